@@ -1,10 +1,11 @@
-// Temporary system-heap front end; replaced by the per-thread cache pool.
 #include "core/MemoryManager.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <malloc.h>
+#include "core/HeapPool.h"
+#include "core/SystemAlignedMemory.h"
+
+#include "platform/os/OsThreadRegistry.h"
+
+#include <new>
 
 namespace Kestrum {
 
@@ -20,35 +21,110 @@ const char* MemoryBudgets::ToString(Type budget)
     return names[budget];
 }
 
+namespace {
+
+// The pool lives in static storage and is never destroyed: static destructors and threads still
+// running at exit keep allocating and freeing through it.
+alignas(HeapPool) unsigned char g_poolStorage[sizeof(HeapPool)];
+
+// The calling thread's heap in the global pool, once bound; null again once the thread is on its way out.
+constinit thread_local ThreadHeap* t_heap = nullptr;
+
+void ReleaseExitingThreadHeap()
+{
+    t_heap = nullptr;
+    MemoryManager::GetHeapPool().ReleaseThreadBinding();
+}
+
+HeapPool* ConstructHeapPool()
+{
+    HeapPool* const pool = new (g_poolStorage) HeapPool();
+    OS::SetThreadExitCallback(&ReleaseExitingThreadHeap);
+    return pool;
+}
+
+} // namespace
+
 namespace MemoryManager {
+
+HeapPool& GetHeapPool()
+{
+    static HeapPool* const pool = ConstructHeapPool();
+    return *pool;
+}
+
+#ifdef KESTRUM_SANITIZE
+
+// The sanitizer must see every block come and go, so no block waits in a cache.
+void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*, int)
+{
+    return SystemAlignedAllocate(size < ThreadHeap::MinimumBlockSize ? ThreadHeap::MinimumBlockSize : size,
+                                 alignment);
+}
+
+void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*,
+                         int)
+{
+    return SystemAlignedReallocate(pointer, size, alignment);
+}
+
+void DeallocateInternal(void* pointer) { SystemAlignedFree(pointer); }
+
+#else
+
+namespace {
+
+// Binds the calling thread to its heap; null once the thread is on its way out.
+ThreadHeap* BindCallingThread()
+{
+    t_heap = GetHeapPool().GetThreadHeap();
+    return t_heap;
+}
+
+// The first call of a thread, and every call of a thread on its way out, comes here; kept out of line so
+// that the common path saves no registers.
+[[gnu::noinline]] void* AllocateOnUnboundThread(std::size_t size, std::size_t alignment)
+{
+    if (ThreadHeap* const heap = BindCallingThread())
+        return heap->Allocate(size, alignment);
+    return GetHeapPool().Allocate(size, alignment);
+}
+
+[[gnu::noinline]] void DeallocateOnUnboundThread(void* pointer)
+{
+    if (ThreadHeap* const heap = BindCallingThread())
+        heap->Deallocate(pointer);
+    else
+        GetHeapPool().Deallocate(pointer);
+}
+
+} // namespace
 
 void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*, int)
 {
-    if (alignment < sizeof(void*))
-        alignment = sizeof(void*);
-    void* block = nullptr;
-    if (posix_memalign(&block, alignment, size ? size : 1) != 0)
-        return nullptr;
-    return block;
+    if (ThreadHeap* const heap = t_heap) [[likely]]
+        return heap->Allocate(size, alignment);
+    return AllocateOnUnboundThread(size, alignment);
 }
 
-void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type budget,
-                         const char* file, int line)
+void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*,
+                         int)
 {
-    if (!pointer)
-        return AllocateInternal(size, alignment, budget, file, line);
-    const std::size_t usable = malloc_usable_size(pointer);
-    if (usable >= size && reinterpret_cast<std::uintptr_t>(pointer) % alignment == 0)
-        return pointer;
-    void* moved = AllocateInternal(size, alignment, budget, file, line);
-    if (!moved)
-        return nullptr;
-    std::memcpy(moved, pointer, usable < size ? usable : size);
-    std::free(pointer);
-    return moved;
+    ThreadHeap* const heap = t_heap ? t_heap : BindCallingThread();
+    if (heap)
+        return heap->Reallocate(pointer, size, alignment);
+    return GetHeapPool().Reallocate(pointer, size, alignment);
 }
 
-void DeallocateInternal(void* pointer) { std::free(pointer); }
+void DeallocateInternal(void* pointer)
+{
+    if (ThreadHeap* const heap = t_heap) [[likely]]
+        heap->Deallocate(pointer);
+    else
+        DeallocateOnUnboundThread(pointer);
+}
+
+#endif
 
 void* Allocate(std::size_t size, MemoryBudgets::Type budget)
 {
@@ -81,23 +157,3 @@ void SetLeakReportPath(const String&) {}
 
 } // namespace MemoryManager
 } // namespace Kestrum
-
-void* operator new(std::size_t size, Kestrum::MemoryBudgets::Type budget)
-{
-    void* block = Kestrum::MemoryManager::Allocate(size, budget);
-    if (!block)
-        std::abort();
-    return block;
-}
-
-void* operator new[](std::size_t size, Kestrum::MemoryBudgets::Type budget)
-{
-    void* block = Kestrum::MemoryManager::Allocate(size, budget);
-    if (!block)
-        std::abort();
-    return block;
-}
-
-void operator delete(void* pointer, Kestrum::MemoryBudgets::Type) noexcept { Kestrum::MemoryManager::Deallocate(pointer); }
-
-void operator delete[](void* pointer, Kestrum::MemoryBudgets::Type) noexcept { Kestrum::MemoryManager::Deallocate(pointer); }

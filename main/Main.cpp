@@ -1,26 +1,20 @@
-#include "core/MemoryManager.h"
+#include "engine/EnginePC.h"
+#include "game/app/GameBoot.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <csignal>
 
 namespace {
 
-int ParseFrameCount(int argc, char** argv)
+void RequestQuit(int)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "-frames=", 8) == 0)
-            return std::atoi(argv[i] + 8);
-    }
-    return -1;
+    Kestrum::EnginePC::PostQuitMessage();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int frames = ParseFrameCount(argc, argv);
-    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
-    }
-    return 0;
+    std::signal(SIGINT, RequestQuit);
+    std::signal(SIGTERM, RequestQuit);
+    return Kestrum::RunGame(argc, argv);
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class HString;
+class String;
+
+// Settings text to typed values. Each returns true on success; a failed numeric conversion leaves the
+// value as it was. Numbers are read in the C locale whatever the process locale is.
+
+// Any text (always succeeds).
+bool FromString(const String& text, HString& value);
+bool FromString(const String& text, String& value);
+// "true" or "1", "false" or "0", without regard to ASCII case.
+bool FromString(const String& text, bool& value);
+// Leading white space, an optional sign and decimal digits; anything after the digits is ignored
+// ("12ab" gives 12). A value outside the type's range fails; for the unsigned types a negative value
+// wraps as in C ("-1" gives the largest value) as long as its magnitude is within the range.
+bool FromString(const String& text, std::int32_t& value);
+bool FromString(const String& text, std::uint32_t& value);
+bool FromString(const String& text, std::uint16_t& value);
+bool FromString(const String& text, std::uint8_t& value);
+// A leading floating-point number in C syntax (decimal, hexadecimal, inf, nan); trailing text is ignored.
+bool FromString(const String& text, float& value);
+bool FromString(const String& text, double& value);
+
+} // namespace Kestrum

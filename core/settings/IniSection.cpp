@@ -1,0 +1,119 @@
+#include "core/settings/IniSection.h"
+
+#include "core/FromString.h"
+#include "core/HString.h"
+#include "core/StringLocale.h"
+#include "core/math/Vector2D.h"
+#include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
+#include "core/settings/IniValueText.h"
+
+#include <cstdlib>
+
+namespace Kestrum {
+
+namespace {
+
+// Reads up to count numbers separated by white space into components, in the C locale, stopping at the
+// first text that is not a number. True when all count numbers were read.
+bool ReadNumbers(const String& text, float* const components[], std::uint32_t count)
+{
+    const char* cursor = text.CStr();
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char* end = nullptr;
+        const float number = strtof_l(cursor, &end, GetCLocale());
+        if (end == cursor)
+            return false;
+        *components[index] = number;
+        cursor = end;
+    }
+    return true;
+}
+
+template <typename T>
+bool ConvertValue(const String* text, T& value)
+{
+    return text && FromString(*text, value);
+}
+
+} // namespace
+
+IniSection::IniSection(const String& name)
+    : m_name(name)
+{
+}
+
+bool IniSection::SetValue(const String& key, const String& value)
+{
+    if (key.IsEmpty() || TrimWhiteSpace(key).GetSize() != key.GetSize() || key.FindFirstOf("=\r\n") != String::NotFound)
+        return false;
+    const KeyTable::InsertResult inserted = m_keys.Insert(key, value);
+    if (!inserted.isNew)
+        inserted.position->value = value;
+    return true;
+}
+
+const String* IniSection::FindValue(const String& key) const
+{
+    const KeyTable::ConstIterator found = m_keys.Find(key);
+    return found == m_keys.End() ? nullptr : &found->value;
+}
+
+bool IniSection::GetValue(const String& key, String& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, HString& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, bool& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, std::int32_t& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, std::uint32_t& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, std::uint16_t& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, std::uint8_t& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, float& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, double& value) const { return ConvertValue(FindValue(key), value); }
+
+bool IniSection::GetValue(const String& key, Vector2D& value) const
+{
+    const String* const text = FindValue(key);
+    float* const components[] = {&value.x, &value.y};
+    return text && ReadNumbers(*text, components, 2);
+}
+
+bool IniSection::GetValue(const String& key, Vector3D& value) const
+{
+    const String* const text = FindValue(key);
+    float* const components[] = {&value.x, &value.y, &value.z};
+    return text && ReadNumbers(*text, components, 3);
+}
+
+bool IniSection::GetValue(const String& key, Vector4D& value) const
+{
+    const String* const text = FindValue(key);
+    float* const components[] = {&value.x, &value.y, &value.z, &value.w};
+    return text && ReadNumbers(*text, components, 4);
+}
+
+bool IniSection::ParseNumberList(const StringUtilsDetail::StringList& pieces, Vector<float, MemoryBudgets::Ini>& numbers)
+{
+    numbers.Reserve(pieces.GetSize());
+    for (const String& piece : pieces) {
+        float number = 0.0f;
+        if (!FromString(piece, number))
+            return false;
+        numbers.PushBack(number);
+    }
+    return true;
+}
+
+String IniSection::ToString() const
+{
+    String text;
+    if (m_name != DefaultSectionName)
+        text = "[" + m_name + "]\n";
+    for (const KeyTable::Node& node : m_keys) {
+        text += EncodeIniKey(node.key);
+        text += "=";
+        text += EncodeIniValue(node.value);
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,33 @@
+#include "game/app/GameBoot.h"
+
+#include "core/MemoryManager.h"
+#include "core/Thread.h"
+#include "core/files/FileManager.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/MountPackages.h"
+#include "online/EnginePCSteam.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+int RunGame(const int argumentCount, const char* const* const arguments)
+{
+    FileManager::SetMountCallback(&MountPackages);
+    const std::uint32_t mainThread = Thread::GetThisThreadId();
+    SetMainThreadId(mainThread);
+    SetSpecialThreadId(mainThread);
+
+    EnginePCSteam* const engine = new (MemoryBudgets::Game) EnginePCSteam(argumentCount, arguments);
+    CorvaneGameApp* const application = new (MemoryBudgets::Game) CorvaneGameApp(*engine);
+    if (!application->IsEngineStarted()) {
+        std::fprintf(stderr, "Corvane: the engine could not start; see the messages above\n");
+        delete application;
+        return 1;
+    }
+    application->Run();
+    delete application;
+    return 0;
+}
+
+} // namespace Kestrum

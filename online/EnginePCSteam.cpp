@@ -1,0 +1,140 @@
+#include "online/EnginePCSteam.h"
+
+#include "core/MemoryManager.h"
+#include "engine/SessionInterface.h"
+#include "online/GameInfo.h"
+#include "online/NetworkManager.h"
+#include "world/animation/AnimationRuntime.h"
+#include "world/physics/PhysXManager.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+EnginePCSteam::EnginePCSteam(const int argumentCount, const char* const* const arguments)
+    : EnginePC(argumentCount, arguments)
+{
+}
+
+EnginePCSteam::~EnginePCSteam() = default;
+
+bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
+{
+    switch (subsystem) {
+    case EngineSubsystem::PhysicsManager:
+        return StartPhysicsManager();
+    case EngineSubsystem::AnimationRuntime:
+        if (!AnimationRuntime::Create()) {
+            std::fprintf(stderr, "Kestrum: the animation runtime exists already\n");
+            return false;
+        }
+        return true;
+    case EngineSubsystem::GameInfo:
+        m_gameInfo.Reset(new (MemoryBudgets::Game) GameInfo());
+        return true;
+    case EngineSubsystem::NetworkManager:
+        return StartNetworkManager();
+    case EngineSubsystem::GameInfoNetworking:
+        if (m_gameInfo)
+            m_gameInfo->Initialize();
+        return true;
+    default:
+        return EnginePC::StartSubsystem(subsystem);
+    }
+}
+
+void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
+{
+    switch (subsystem) {
+    case EngineSubsystem::PhysicsManager:
+        StopPhysicsManager();
+        break;
+    case EngineSubsystem::AnimationRuntime:
+        AnimationRuntime::Destroy();
+        break;
+    case EngineSubsystem::GameInfo:
+        m_gameInfo.Clear();
+        break;
+    case EngineSubsystem::NetworkManager:
+        StopNetworkManager();
+        break;
+    case EngineSubsystem::GameInfoNetworking:
+        if (m_gameInfo)
+            m_gameInfo->Shutdown();
+        break;
+    default:
+        EnginePC::StopSubsystem(subsystem);
+        break;
+    }
+}
+
+bool EnginePCSteam::StartPhysicsManager()
+{
+    PhysXManager* const physics = new (MemoryBudgets::Game) PhysXManager();
+    m_physicsManager.Reset(physics);
+    physics->Initialize();
+    SetDeferredQueue(DeferredQueueSlot::PhysicsContactReports, &physics->GetContactReportQueue());
+    SetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports, &physics->GetTriggerReportQueue());
+    return true;
+}
+
+void EnginePCSteam::StopPhysicsManager()
+{
+    SetDeferredQueue(DeferredQueueSlot::PhysicsContactReports, nullptr);
+    SetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports, nullptr);
+    if (m_physicsManager)
+        m_physicsManager->Shutdown();
+    m_physicsManager.Clear();
+}
+
+bool EnginePCSteam::StartNetworkManager()
+{
+    NetworkManager* const network = new (MemoryBudgets::Network) NetworkManager();
+    if (!network->Initialize()) {
+        std::fprintf(stderr, "Kestrum: the network manager could not start\n");
+        delete network;
+        return false;
+    }
+    return true;
+}
+
+void EnginePCSteam::StopNetworkManager()
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network)
+        return;
+    network->Disconnect();
+    delete network;
+}
+
+void EnginePCSteam::TickAnimationRuntime()
+{
+    AnimationRuntime::Tick();
+}
+
+void EnginePCSteam::TickGameInfo()
+{
+    m_gameInfo->Tick();
+}
+
+void EnginePCSteam::DisconnectNetwork()
+{
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->Disconnect();
+}
+
+void EnginePCSteam::CreateSession()
+{
+    m_session.Reset(new (MemoryBudgets::Game) SessionInterface());
+    m_session->Initialize();
+}
+
+void EnginePCSteam::DestroySession()
+{
+    if (!m_session)
+        return;
+    m_session->Shutdown();
+    m_session.Reset();
+}
+
+} // namespace Kestrum

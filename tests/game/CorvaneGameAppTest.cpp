@@ -1,0 +1,92 @@
+#include "core/GameEventManager.h"
+#include "core/settings/NamedIniRegistry.h"
+#include "game/app/CorvaneGameApp.h"
+#include "online/EnginePCSteam.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+using Arguments = std::vector<const char*>;
+
+EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& arguments)
+{
+    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
+    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
+    return *engine;
+}
+
+struct DamageRecorder {
+    std::vector<std::int32_t> hazards;
+    void Apply(const HazardDamageEntry& entry) { hazards.push_back(entry.hazardHandle); }
+};
+
+TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
+{
+    const EngineContentFolder content;
+    const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
+    {
+        CorvaneGameApp application(MakeEngine(content, arguments));
+        ASSERT_TRUE(application.IsEngineStarted());
+        application.Run();
+        EXPECT_EQ(application.GetFrameLimit(), 3u);
+        EXPECT_EQ(application.GetUpdateCount(), 3u);
+        EXPECT_EQ(application.GetEngine().GetFrameCount(), 3u);
+        EXPECT_EQ(application.GetState(), GameApp::StateShuttingDown);
+    }
+    EXPECT_EQ(GameApp::GetInstance(), nullptr);
+    EXPECT_EQ(NamedIniRegistry::GetInstance(), nullptr);
+    EXPECT_EQ(GameEventManager::GetInstance(), nullptr);
+}
+
+TEST(CorvaneGameAppTest, AnUnreadableFrameCountMeansNoLimit)
+{
+    const EngineContentFolder content;
+    const Arguments arguments = {"game", "-frames=many"};
+    CorvaneGameApp application(MakeEngine(content, arguments));
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    EXPECT_EQ(application.GetFrameLimit(), CorvaneGameApp::NoFrameLimit);
+}
+
+TEST(CorvaneGameAppTest, InstallsTheSettingsRegistryHooks)
+{
+    const EngineContentFolder content;
+    const Arguments arguments = {"game"};
+    CorvaneGameApp application(MakeEngine(content, arguments));
+    ASSERT_TRUE(application.IsEngineStarted());
+    NamedIniRegistry& registry = *application.GetEngine().GetNamedIniRegistry();
+    NamedIniKey key;
+    key.name = HString("crate");
+    EXPECT_EQ(registry.Register(key, String("mass=1\nfriction=2\n")), NamedIniRegistry::NotStored);
+    EXPECT_EQ(registry.Register(key, String("[Crate]\nmass=1\n")), NamedIniRegistry::Registered);
+}
+
+TEST(CorvaneGameAppTest, TheFrameWaitAppliesTheHazardDamageQueue)
+{
+    const EngineContentFolder content;
+    const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
+    CorvaneGameApp application(MakeEngine(content, arguments));
+    ASSERT_TRUE(application.IsEngineStarted());
+    HazardDamageQueue& queue = application.GetHazardDamageQueue();
+    EXPECT_EQ(application.GetEngine().GetDeferredQueue(DeferredQueueSlot::HazardDamage), &queue);
+
+    DamageRecorder recorder;
+    queue.SetApplier(HazardDamageQueue::Applier::FromMember(&recorder, &DamageRecorder::Apply));
+    for (std::int32_t hazard = 1; hazard <= 3; ++hazard) {
+        HazardDamageEntry entry;
+        entry.hazardHandle = hazard;
+        queue.Queue(entry);
+    }
+    // The frame waits take 3 -> 1 -> 0.
+    application.Run();
+    EXPECT_EQ(recorder.hazards, (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+} // namespace
+} // namespace Kestrum::Test

@@ -1,0 +1,178 @@
+#include "core/GameEventManager.h"
+#include "engine/SessionInterface.h"
+#include "online/EnginePCSteam.h"
+#include "online/GameInfo.h"
+#include "online/NetworkManager.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "world/animation/AnimationRuntime.h"
+#include "world/physics/PhysXManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+using Arguments = std::vector<const char*>;
+
+// Records the steps, and whether the network was still connected when shutdown began.
+class RecordingEnginePCSteam : public EnginePCSteam {
+public:
+    RecordingEnginePCSteam(const std::string& baseFolder, const Arguments& arguments)
+        : EnginePCSteam(static_cast<int>(arguments.size()), arguments.data())
+    {
+        SetBaseFolder(String(baseFolder.c_str()));
+    }
+
+    std::vector<EngineSubsystem> starts;
+    std::vector<EngineSubsystem> stops;
+    bool networkConnectedAtFirstStop = true;
+
+protected:
+    bool StartSubsystem(EngineSubsystem subsystem) override
+    {
+        starts.push_back(subsystem);
+        return EnginePCSteam::StartSubsystem(subsystem);
+    }
+    void StopSubsystem(EngineSubsystem subsystem) override
+    {
+        if (stops.empty())
+            networkConnectedAtFirstStop = NetworkManager::GetInstance() && NetworkManager::GetInstance()->HasPeer();
+        stops.push_back(subsystem);
+        EnginePCSteam::StopSubsystem(subsystem);
+    }
+};
+
+class EnginePCSteamTest : public testing::Test {
+protected:
+    EngineContentFolder content;
+    Arguments arguments = {"game", "-maxfps=1000"};
+    RecordingEnginePCSteam engine{content.GetBaseFolder(), arguments};
+};
+
+TEST_F(EnginePCSteamTest, CreatesTheWorldAndOnlineManagersInOrderAndReleasesThemInReverse)
+{
+    ASSERT_TRUE(engine.Initialize());
+
+    PhysXManager* const physics = engine.GetPhysicsManager();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_TRUE(physics->IsInitialized());
+    EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsContactReports), &physics->GetContactReportQueue());
+    EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports), &physics->GetTriggerReportQueue());
+    EXPECT_NE(AnimationRuntime::GetInstance(), nullptr);
+    ASSERT_NE(engine.GetGameInfo(), nullptr);
+    EXPECT_TRUE(engine.GetGameInfo()->HasNetworkObject());
+    ASSERT_NE(NetworkManager::GetInstance(), nullptr);
+    EXPECT_TRUE(NetworkManager::GetInstance()->HasPeer());
+    EXPECT_NE(engine.GetSession(), nullptr);
+    EXPECT_EQ(engine.GetProfiles(), nullptr);
+
+    engine.Shutdown();
+    std::vector<EngineSubsystem> reversedStops = engine.stops;
+    std::reverse(reversedStops.begin(), reversedStops.end());
+    EXPECT_EQ(reversedStops, engine.starts);
+    EXPECT_EQ(engine.starts.size(), static_cast<std::size_t>(EngineSubsystem::Count));
+    EXPECT_FALSE(engine.networkConnectedAtFirstStop);
+
+    EXPECT_EQ(engine.GetPhysicsManager(), nullptr);
+    EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsContactReports), nullptr);
+    EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports), nullptr);
+    EXPECT_EQ(AnimationRuntime::GetInstance(), nullptr);
+    EXPECT_EQ(engine.GetGameInfo(), nullptr);
+    EXPECT_EQ(NetworkManager::GetInstance(), nullptr);
+    EXPECT_EQ(engine.GetSession(), nullptr);
+    EXPECT_EQ(GameEventManager::GetInstance(), nullptr);
+}
+
+int g_kicks = 0;
+void CountKick() { ++g_kicks; }
+
+TEST_F(EnginePCSteamTest, EachTickTicksTheSessionAndTheGameInformation)
+{
+    ASSERT_TRUE(engine.Initialize());
+    g_kicks = 0;
+    GameEventManager& events = *GameEventManager::GetInstance();
+    ASSERT_TRUE(events.AddFunctionCallback(events.FindEvent(String(GameInfo::KickedEventName)), &CountKick));
+
+    engine.GetGameInfo()->SetKickPending();
+    engine.GetSession()->SetUserOnlineState(0, SessionInterface::SignedInOnline);
+    EXPECT_TRUE(engine.Tick());
+    EXPECT_EQ(g_kicks, 1);
+    EXPECT_FALSE(engine.GetGameInfo()->IsKickPending());
+    EXPECT_EQ(engine.GetSession()->GetUserSignInState(0), SessionInterface::SignedInOnline);
+    EXPECT_TRUE(engine.Tick());
+    EXPECT_EQ(g_kicks, 1);
+    engine.Shutdown();
+}
+
+struct ContactCounter {
+    int calls = 0;
+    void OnContact(PhysXObjectHandle, PhysXObjectHandle, const PhysXContactEvent&) { ++calls; }
+};
+
+TEST_F(EnginePCSteamTest, TheFrameWaitDrainsThePhysicsReports)
+{
+    ASSERT_TRUE(engine.Initialize());
+    PhysXManager& physics = *engine.GetPhysicsManager();
+    ContactCounter counter;
+    physics.SetContactHandler(PhysXManager::ContactHandler::FromMember(&counter, &ContactCounter::OnContact));
+    for (int i = 0; i < 10; ++i)
+        physics.QueueContactReport(PhysXContactEvent{});
+    physics.QueueTriggerReport(PhysXTriggerEvent{});
+
+    // Each wait passes at least once and takes a third plus one: 10, 6, 3, 1, 0.
+    EXPECT_TRUE(engine.Tick());
+    EXPECT_LE(physics.GetPendingContactReportCount(), 6u);
+    EXPECT_EQ(physics.GetPendingTriggerReportCount(), 0u);
+    for (int tick = 0; tick < 3; ++tick)
+        engine.Tick();
+    EXPECT_EQ(physics.GetPendingContactReportCount(), 0u);
+    EXPECT_EQ(counter.calls, 20);
+    engine.Shutdown();
+}
+
+TEST(NetworkManagerTest, TheProcessWidePointerNamesTheLiveManager)
+{
+    EXPECT_EQ(NetworkManager::GetInstance(), nullptr);
+    {
+        NetworkManager network;
+        EXPECT_EQ(NetworkManager::GetInstance(), &network);
+        EXPECT_TRUE(network.Initialize());
+        EXPECT_TRUE(network.HasPeer());
+        network.Disconnect();
+        EXPECT_FALSE(network.HasPeer());
+        network.Disconnect();
+    }
+    EXPECT_EQ(NetworkManager::GetInstance(), nullptr);
+}
+
+TEST(GameInfoTest, AKickIsAnnouncedOnceAtTheNextTick)
+{
+    ASSERT_TRUE(GameEventManager::Create());
+    {
+        GameInfo info;
+        g_kicks = 0;
+        GameEventManager& events = *GameEventManager::GetInstance();
+        ASSERT_TRUE(events.AddFunctionCallback(events.FindEvent(String("Online.Kicked")), &CountKick));
+        info.Tick();
+        EXPECT_EQ(g_kicks, 0);
+        info.SetKickPending();
+        info.SetKickPending();
+        info.Tick();
+        info.Tick();
+        EXPECT_EQ(g_kicks, 1);
+
+        EXPECT_FALSE(info.HasNetworkObject());
+        info.Initialize();
+        EXPECT_TRUE(info.HasNetworkObject());
+        info.Shutdown();
+        EXPECT_FALSE(info.HasNetworkObject());
+    }
+    GameEventManager::Destroy();
+}
+
+} // namespace
+} // namespace Kestrum::Test
