@@ -39,6 +39,13 @@ int NiceValueOf(ThreadPriority priority)
 // Stays valid while the thread lives; the first query per thread makes the system call.
 thread_local std::uint32_t t_threadId = 0;
 
+// A forked child's one thread has a new id.
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+pthread_once_t g_forkHandlerOnce = PTHREAD_ONCE_INIT;
+
+void InstallForkHandler() { pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild); }
+
 } // namespace
 
 bool StartThread(ThreadHandle& handle, ThreadRoutine routine, void* argument, std::size_t stackSize)
@@ -70,8 +77,10 @@ bool JoinThread(ThreadHandle& handle)
 
 std::uint32_t GetCurrentThreadId()
 {
-    if (t_threadId == 0)
+    if (t_threadId == 0) {
+        pthread_once(&g_forkHandlerOnce, &InstallForkHandler);
         t_threadId = static_cast<std::uint32_t>(gettid());
+    }
     return t_threadId;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace Kestrum::OS {
@@ -95,6 +97,18 @@ TEST(OsThread, ThreadIdsAreStablePerThreadAndDistinct)
     worker.join();
     EXPECT_NE(other, 0u);
     EXPECT_NE(other, mine);
+}
+
+TEST(OsThread, AForkedChildAnswersItsOwnId)
+{
+    const std::uint32_t parent = GetCurrentThreadId();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(GetCurrentThreadId() == static_cast<std::uint32_t>(getpid()) && GetCurrentThreadId() != parent ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(OsThread, ProcessorCountIsPositive) { EXPECT_GE(GetProcessorCount(), 1u); }
