@@ -1,6 +1,7 @@
 #include "core/Job.h"
 #include "core/JobManager.h"
 #include "core/Thread.h"
+#include "tests/core/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,7 @@
 namespace Kestrum {
 namespace {
 
-constexpr std::chrono::seconds WaitLimit{10};
-
-template <typename Condition>
-bool WaitFor(const Condition& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using TestSupport::WaitUntil;
 
 enum class Place { MainThread, SpecialWorker, OtherThread };
 
@@ -136,7 +125,7 @@ protected:
     {
         m_gate.arrivedAt.store(CurrentPlace());
         m_gate.arrived.fetch_add(1);
-        WaitFor([this] { return m_gate.open.load(); });
+        WaitUntil([this] { return m_gate.open.load(); });
         return JobState::Complete;
     }
     void OnResetJob() override {}
@@ -205,7 +194,7 @@ protected:
 
     bool WaitForJobsAtRest()
     {
-        return WaitFor([this] {
+        return WaitUntil([this] {
             return std::none_of(m_jobs.begin(), m_jobs.end(), [](const auto& job) { return job->IsJobRunning(); });
         });
     }
@@ -227,7 +216,7 @@ private:
     {
         m_jobs.push_back(std::make_unique<GateJob>(place, gate));
         m_jobs.back()->StartJob(false);
-        ASSERT_TRUE(WaitFor([&gate] { return gate.arrived.load() == 1; }));
+        ASSERT_TRUE(WaitUntil([&gate] { return gate.arrived.load() == 1; }));
     }
 };
 
@@ -244,7 +233,7 @@ TEST(JobManagerSetupTest, WorkerCountAndTheSpecialWorker)
 
             JobManager::Worker& last = manager.GetWorker(expected - 1);
             EXPECT_EQ(&manager.GetSpecialWorker(), &last);
-            EXPECT_TRUE(WaitFor([&last] { return last.IsSpecial(); }));
+            EXPECT_TRUE(WaitUntil([&last] { return last.IsSpecial(); }));
             for (std::uint32_t index = 0; index + 1 < expected; ++index)
                 EXPECT_FALSE(manager.GetWorker(index).IsSpecial()) << "worker " << index;
         }
@@ -262,7 +251,7 @@ TEST(JobManagerSetupTest, TheOnlyWorkerRunsBothSpecialAndOtherWorkerJobs)
     any.StartJob(false);
 
     // Nothing helps from the main thread: the worker alone must run every step.
-    ASSERT_TRUE(WaitFor([&] { return !special.IsJobRunning() && !any.IsJobRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !special.IsJobRunning() && !any.IsJobRunning(); }));
     const std::vector<Place> onTheSpecialWorker{Place::SpecialWorker, Place::SpecialWorker};
     EXPECT_EQ(special.GetPlaces(), onTheSpecialWorker);
     EXPECT_EQ(any.GetPlaces(), onTheSpecialWorker);
@@ -389,7 +378,7 @@ TEST_P(JobManagerStealTest, FreedWorkerTakesWorkFromTheMostLoadedWorker)
         StartJob(JobState::AnyWorker, priority);
 
     m_specialGate.open.store(true);
-    ASSERT_TRUE(WaitFor([this] {
+    ASSERT_TRUE(WaitUntil([this] {
         return std::none_of(m_jobs.begin() + 2, m_jobs.end(), [](const auto& job) { return job->IsJobRunning(); });
     }));
     std::vector<int> expected;
@@ -518,7 +507,7 @@ TEST(JobManagerWakeTest, EveryQueuedJobWakesAWorker)
     for (int round = 0; round < Rounds; ++round) {
         TestJob& job = round % 2 == 0 ? special : any;
         job.StartJob(true);
-        ASSERT_TRUE(WaitFor([&job] { return !job.IsJobRunning(); })) << "round " << round;
+        ASSERT_TRUE(WaitUntil([&job] { return !job.IsJobRunning(); })) << "round " << round;
     }
     EXPECT_EQ(special.GetExecuteCount(), Rounds / 2);
     EXPECT_EQ(any.GetExecuteCount(), Rounds / 2);
@@ -557,7 +546,7 @@ TEST(JobManagerStressTest, JobsMovingBetweenPlacesEachRunEveryStepWhereSent)
     for (const auto& job : mainJobs)
         job->WaitUntilJobIsNotRunning();
     // The other thread's jobs still need the main thread for their main-thread steps.
-    const bool otherFinished = WaitFor([&] {
+    const bool otherFinished = WaitUntil([&] {
         manager.RunPendingJobs(0, false);
         return otherDone.load();
     });

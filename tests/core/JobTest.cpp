@@ -1,6 +1,7 @@
 #include "core/Job.h"
 #include "core/JobManager.h"
 #include "core/Thread.h"
+#include "tests/core/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@
 namespace Kestrum {
 namespace {
 
-constexpr std::chrono::seconds WaitLimit{10};
-
-template <typename Condition>
-bool WaitFor(const Condition& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + WaitLimit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using TestSupport::WaitUntil;
 
 enum class Place { MainThread, SpecialWorker, OtherThread };
 

@@ -7,6 +7,8 @@
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FilePath.h"
 
+#include "tests/core/ThreadTestSupport.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,19 +25,8 @@
 // type record that notes every callback.
 namespace Kestrum::ContentTest {
 
-constexpr std::chrono::seconds BoundedWait{10};
-
-template <typename Condition>
-bool WaitUntil(const Condition& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + BoundedWait;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using TestSupport::BoundedWait;
+using TestSupport::WaitUntil;
 
 // Ends the test process when a call that must return does not return in time.
 class Watchdog {
