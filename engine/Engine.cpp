@@ -10,9 +10,11 @@
 #include "core/files/CoreStartup.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"
+#include "core/loc/LocManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "core/settings/SettingsFileCache.h"
 #include "engine/ApplicationSettings.h"
+#include "engine/input/InputManager.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
 
@@ -223,6 +225,10 @@ bool Engine::StartSubsystem(const EngineSubsystem subsystem)
         return StartCoreLibrary();
     case EngineSubsystem::ApplicationSettings:
         return StartApplicationSettings();
+    case EngineSubsystem::InputManager:
+        return InputManager::Create();
+    case EngineSubsystem::LocManager:
+        return LocManager::Create();
     case EngineSubsystem::JobManager:
         return StartJobManager();
     case EngineSubsystem::ContentLoadManager:
@@ -246,6 +252,12 @@ void Engine::StopSubsystem(const EngineSubsystem subsystem)
         break;
     case EngineSubsystem::ApplicationSettings:
         StopApplicationSettings();
+        break;
+    case EngineSubsystem::InputManager:
+        InputManager::Destroy();
+        break;
+    case EngineSubsystem::LocManager:
+        LocManager::Destroy();
         break;
     case EngineSubsystem::JobManager:
         m_jobManager.Clear();

@@ -16,10 +16,12 @@ class Console;
 class DebugRenderer;
 class EffectManager;
 class GameInfo;
+class ImplPlatformContent;
 class JobManager;
 class MaterialLibrary;
 class NamedIniRegistry;
 class PhysXManager;
+struct PlatformContentRecord;
 class ProfilesInterface;
 class RenderDevice;
 class Renderer;
@@ -69,6 +71,9 @@ public:
     virtual bool HasFocus() = 0;
     // A copy of the game paths' per-user folder.
     virtual String GetUserDirectory();
+    // A new platform-content object for a save game (owned by the caller); null where the engine has
+    // no storage.
+    virtual ImplPlatformContent* CreatePlatformContent(const PlatformContentRecord&) { return nullptr; }
 
     float GetFrameDeltaSeconds() const { return m_frameSeconds; }
     double GetTime() const { return m_totalSeconds; }

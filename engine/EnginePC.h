@@ -1,7 +1,12 @@
 #pragma once
 
+#include "core/Delegate.h"
+#include "core/ScopedPtr.h"
 #include "core/String.h"
+#include "engine/DeviceWindow.h"
 #include "engine/Engine.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Window.h"
 
 #include <cstdint>
 
@@ -12,11 +17,21 @@ namespace Kestrum {
 // and user profiles through six operations that a platform subclass supplies. Each frame it waits out
 // the frame period, handles the quit request, notes the focus and ticks its subsystems.
 //
-// There is no window yet: the process counts as having the focus, and a quit request (PostQuitMessage,
-// safe to call from a signal handler) ends the application loop at the next tick.
+// The window opens between the two halves of start-up, titled by BuildWindowTitle, and is destroyed
+// where the render device goes at shutdown. Its events reach WindowProcedure through the message queue
+// that PumpMessages empties; a quit message (from "UI.ExitGame", from closing the window, or from
+// PostQuitMessage, which is safe to call from a signal handler) ends the application loop.
 class EnginePC : public Engine {
 public:
-    using CursorCallback = void* (*)(void* userData);
+    // The cursor to show while the pointer is over the window's client area.
+    using CursorCallback = const Windowing::Cursor* (*)(void* userData);
+    // Whether the named input action was pressed this frame, on any device.
+    using ActionPressedQuery = Delegate<bool(const String&)>;
+
+    static constexpr const char* ExitGameAction = "UI.ExitGame";
+    static constexpr const char* ToggleFullscreenAction = "UI.ToggleFullscreen";
+    static constexpr const char* ExitFullscreenAction = "UI.ExitFullscreen";
+    static constexpr const char* ToggleAspectRatioAction = "UI.ToggleAspectRatio";
 
     static constexpr const char* DefaultApplicationName = "Kestrum";
     static constexpr const char* VersionText = " v0.1.ZI90538";
@@ -42,6 +57,22 @@ public:
     // False when it takes a posted quit request.
     bool PumpMessages() override;
     bool HasFocus() override { return m_hasFocus; }
+    // A PCPlatformContent saving into the user's folder inside the per-user folder. The live PC engine
+    // is the factory save games reach.
+    ImplPlatformContent* CreatePlatformContent(const PlatformContentRecord& record) override;
+    // Then pads report nothing and stop vibrating while suspended.
+    void SetSuspended(bool suspended) override;
+
+    // The device that owns the game window; null before it opens and after shutdown.
+    virtual DeviceWindow* GetDeviceWindow() { return m_deviceWindow.Get(); }
+    // The game window; null while there is none.
+    Windowing::Window* GetWindow();
+
+    // Where the window actions ask whether their action was pressed; unset, the input manager answers.
+    void SetActionPressedQuery(const ActionPressedQuery& query) { m_actionPressed = query; }
+
+    // Handles the game window's messages; default handling while no engine is initialised.
+    static std::intptr_t WindowProcedure(Windowing::Window& window, const Windowing::Message& message);
 
     // The base folder handed to core start-up; empty (the default) finds it from the executable.
     void SetBaseFolder(const String& baseFolder) { m_baseFolder = baseFolder; }
@@ -64,8 +95,32 @@ protected:
     virtual void CreateProfiles() = 0;
     virtual void DestroyProfiles() = 0;
 
+    // The input devices may have changed: the input manager enumerates them again.
+    virtual void RequestInputDeviceEnumeration();
+    // Pads stop reporting and vibrating while disabled.
+    virtual void EnablePads(bool enabled);
+
 private:
     void ParseCommandLine();
+    bool OpenWindow();
+    void CloseWindow();
+    // Starts the input hardware and hands the keyboard, the mouse and the four pads to the input manager.
+    void CreateInputDevices();
+    void ReleaseInputHardware();
+
+    // Quit, fullscreen toggles and the aspect-ratio switch, from their named actions.
+    void RunWindowActions();
+    bool WasActionPressed(const char* action) const;
+    // True when a quit message was among those taken.
+    bool DispatchWaitingMessages();
+    void UpdateFocus();
+    void UpdateMouseCursor();
+    void SetCallbackCursor();
+
+    std::intptr_t HandleWindowMessage(Windowing::Window& window, const Windowing::Message& message);
+    void OnActivated();
+    void OnDeactivated();
+    void OnSize(const Windowing::Message& message);
     // The game's "Data" folder in the base folder.
     static String GetContentFolder();
     static bool HasContentFolder();
@@ -75,9 +130,12 @@ private:
     String m_baseFolder;
     String m_windowTitle;
     bool m_hasFocus = false;
+    bool m_inputHardwareStarted = false;
     std::int32_t m_iconResource = -1;
     CursorCallback m_cursorCallback = nullptr;
     void* m_cursorUserData = nullptr;
+    ActionPressedQuery m_actionPressed;
+    ScopedPtr<DeviceWindow> m_deviceWindow;
 };
 
 } // namespace Kestrum

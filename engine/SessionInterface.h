@@ -1,10 +1,45 @@
 #pragma once
 
+#include "core/Delegate.h"
 #include "core/String.h"
 
 #include <cstdint>
 
 namespace Kestrum {
+
+// The state of the game's multiplayer session.
+enum class SessionState : std::int32_t {
+    None = 0,
+    Creating = 1,
+    Created = 2,
+    Starting = 3,
+    Started = 4,
+    Ending = 5,
+    Deleting = 6,
+    ErrorCreationFailed = 7,
+};
+
+// The operation a session callback reports on.
+enum class SessionOperation : std::int32_t {
+    Join = 1,
+    Create = 2,
+    Start = 3,
+    End = 4,
+    Delete = 5,
+    Search = 8,
+};
+
+using SessionCallback = Delegate<void(SessionOperation operation, bool success)>;
+
+// What a session is created from.
+struct SessionSettings {
+    std::uint32_t user = 0;
+    std::int32_t gameType = 0;
+    std::int32_t maxPlayers = 4;
+    bool usesPresence = true;
+    // A session of this machine alone: it may be created while another session is live.
+    bool isLocalOnly = false;
+};
 
 // The platform-neutral online session: the sign-in and online state of the four local users and the
 // hand-over of join requests to the application. Platform sessions derive from it; their tick writes the
@@ -58,6 +93,45 @@ public:
 
     std::int32_t GetSigninChangedEvent() const { return m_signinChangedEvent; }
 
+    // The session's player records, as far as the four local users go: whether a user is a local player
+    // of the session, and whether the session knows the user at all.
+    virtual bool IsLocalPlayerUser(std::uint32_t user) const;
+    virtual bool IsKnownUser(std::uint32_t user) const;
+    void SetLocalPlayerUser(std::uint32_t user, bool isLocalPlayer);
+    void SetKnownUser(std::uint32_t user, bool isKnown);
+    // Clears the player records.
+    virtual void ResetPlayers();
+    std::uint32_t CountLocalPlayerUsers() const;
+    std::uint32_t CountKnownUsers() const;
+
+    // Whether this machine takes part in a live network session; platform layers write it.
+    bool IsInSession() const { return m_inSession; }
+    void SetInSession(bool inSession) { m_inSession = inSession; }
+    SessionState GetSessionState() const { return m_sessionState; }
+
+    // The session's life. A platform session overrides them; the base has no platform, so each refuses
+    // through the callback and leaves the state as it is.
+    virtual SessionState CreateSessionFromSettings(const SessionSettings& settings, const SessionCallback& callback);
+    virtual SessionState CreateOfflineSession(const SessionSettings& settings, const SessionCallback& callback);
+    virtual SessionState CreateHostSession(const SessionSettings& settings, const SessionCallback& callback);
+    virtual SessionState StartSessionGameplay(const SessionCallback& callback);
+    virtual SessionState EndSessionGameplay(const SessionCallback& callback);
+    virtual SessionState DeleteSession(const SessionCallback& callback);
+    virtual SessionState SetSessionPrivacy(std::int32_t value1, std::int32_t value2, std::int32_t privacy,
+                                           const SessionCallback& callback);
+    virtual SessionState HostSessionForUser(std::uint32_t user, const SessionCallback& callback);
+    virtual SessionState FindSessions(const SessionCallback& callback);
+    virtual SessionState JoinFoundSession(std::uint32_t index, const SessionCallback& callback);
+    virtual void MigrateSessionHost(std::int32_t value1, std::int32_t value2, std::int32_t value3,
+                                    std::int32_t value4, std::int32_t value5);
+    virtual bool OnUserSignedIn(std::uint32_t user, std::int32_t value, const SessionCallback& callback);
+    // The event of a lost connection to the platform's login service; -1 without one.
+    virtual std::int32_t GetLoginConnectionLostEvent() const { return -1; }
+
+protected:
+    void SetSessionState(SessionState state) { m_sessionState = state; }
+    static void Report(const SessionCallback& callback, SessionOperation operation, bool success);
+
 private:
     static bool IsValidUser(std::uint32_t user) { return user < LocalUserCount; }
     void ReportSignInChanges();
@@ -66,6 +140,10 @@ private:
     std::int32_t m_signInStates[LocalUserCount];
     std::int32_t m_onlineStates[LocalUserCount];
     bool m_userFlags[LocalUserCount];
+    bool m_localPlayerUsers[LocalUserCount] = {};
+    bool m_knownUsers[LocalUserCount] = {};
+    bool m_inSession = false;
+    SessionState m_sessionState = SessionState::None;
     bool m_readyForJoinRequests = false;
     bool m_hasPendingJoinRequest = false;
     String m_pendingJoinRequest;

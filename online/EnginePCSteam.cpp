@@ -1,7 +1,9 @@
 #include "online/EnginePCSteam.h"
 
 #include "core/MemoryManager.h"
-#include "engine/SessionInterface.h"
+#include "engine/PCProfiles.h"
+#include "engine/PCSession.h"
+#include "engine/sound/SoundManager.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationRuntime.h"
@@ -38,6 +40,9 @@ bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
         if (m_gameInfo)
             m_gameInfo->Initialize();
         return true;
+    case EngineSubsystem::SoundManager:
+        m_soundManager.Reset(new (MemoryBudgets::Game) SoundManager());
+        return true;
     default:
         return EnginePC::StartSubsystem(subsystem);
     }
@@ -61,6 +66,9 @@ void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
     case EngineSubsystem::GameInfoNetworking:
         if (m_gameInfo)
             m_gameInfo->Shutdown();
+        break;
+    case EngineSubsystem::SoundManager:
+        m_soundManager.Clear();
         break;
     default:
         EnginePC::StopSubsystem(subsystem);
@@ -125,7 +133,7 @@ void EnginePCSteam::DisconnectNetwork()
 
 void EnginePCSteam::CreateSession()
 {
-    m_session.Reset(new (MemoryBudgets::Game) SessionInterface());
+    m_session.Reset(new (MemoryBudgets::Game) PCSession());
     m_session->Initialize();
 }
 
@@ -135,6 +143,22 @@ void EnginePCSteam::DestroySession()
         return;
     m_session->Shutdown();
     m_session.Reset();
+}
+
+void EnginePCSteam::CreateProfiles()
+{
+    String windowName;
+    GetCommandLineArgument(String("WindowName"), windowName);
+    m_profiles.Reset(new (MemoryBudgets::Game) PCProfiles(m_session.Get(), windowName));
+    m_profiles->Initialize();
+}
+
+void EnginePCSteam::DestroyProfiles()
+{
+    if (!m_profiles)
+        return;
+    m_profiles->Shutdown();
+    m_profiles.Reset();
 }
 
 } // namespace Kestrum

@@ -11,13 +11,14 @@ namespace Kestrum {
 // manager).
 //
 // There is no platform client yet, so start-up and the tick are the PC engine's own; there are no
-// leaderboards or profiles (GetProfiles answers null) and the session is the platform-neutral one.
+// leaderboards; the session and profiles are the PC's (the session's network link arrives with the
+// network manager's transport).
 class EnginePCSteam : public EnginePC {
 public:
     EnginePCSteam(int argumentCount, const char* const* arguments);
     ~EnginePCSteam() override;
 
-    ProfilesInterface* GetProfiles() override { return nullptr; }
+    ProfilesInterface* GetProfiles() override { return m_profiles.Get(); }
     SessionInterface* GetSession() override { return m_session.Get(); }
 
 protected:
@@ -31,8 +32,8 @@ protected:
     void DestroySession() override;
     void CreateLeaderboardManager() override {}
     void DestroyLeaderboardManager() override {}
-    void CreateProfiles() override {}
-    void DestroyProfiles() override {}
+    void CreateProfiles() override;
+    void DestroyProfiles() override;
 
 private:
     bool StartPhysicsManager();
@@ -41,6 +42,7 @@ private:
     void StopNetworkManager();
 
     ScopedPtr<SessionInterface> m_session;
+    ScopedPtr<ProfilesInterface> m_profiles;
 };
 
 } // namespace Kestrum

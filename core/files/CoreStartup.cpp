@@ -5,6 +5,7 @@
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"
+#include "core/objects/HandleTable.h"
 
 #include <cstdio>
 #include <ctime>
@@ -38,11 +39,18 @@ bool CoreInitialize(const String& baseDir)
         return false;
     }
     MemoryManager::SetLeakReportPath(MakeLeakReportPathForNow(GamePaths::GetInstance()->GetLogDir()));
+    if (!HandleTable::Create()) {
+        std::fprintf(stderr, "CoreInitialize: the handle table already exists; stopping\n");
+        FileManager::Destroy();
+        GamePaths::Destroy();
+        return false;
+    }
     return true;
 }
 
 void CoreShutdown()
 {
+    DestroyHandleTable();
     FileManager::Destroy();
     GamePaths::Destroy();
 }

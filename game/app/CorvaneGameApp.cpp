@@ -1,13 +1,45 @@
 #include "game/app/CorvaneGameApp.h"
 
 #include "core/FromString.h"
+#include "core/content/ContentLoadManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "engine/Engine.h"
+#include "engine/input/InputManager.h"
+#include "engine/sound/SoundCamera.h"
+#include "engine/sound/SoundEvent.h"
+#include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
 
 #include <cstdio>
 
 namespace Kestrum {
+
+namespace {
+
+const char* const SoundProjectPath = "Audio\\Corvane.fev";
+
+// The title music and a menu click from the sample sound project; nothing plays without a sound manager
+// or the project.
+void StartTitleSound(Engine& engine)
+{
+    SoundManager* const sound = engine.GetSoundManager();
+    ContentLoadManager* const content = engine.GetContentLoadManager();
+    if (!sound || !content)
+        return;
+    const FilePath project = FilePath::CreateAlternateContentFilePath(String(SoundProjectPath));
+    const ContentId click(project, HString("UI/Click"));
+    if (!content->LoadSync(HString("Music"), ContentId(project)) || !content->LoadSync(HString("Sound"), click)) {
+        std::fprintf(stderr, "Corvane: the sound project %s did not load\n", SoundProjectPath);
+        return;
+    }
+    if (sound->PlayMusicCue(HString("Title")))
+        std::fprintf(stderr, "Corvane: music cue \"Title\" playing\n");
+    SoundEvent clickSound;
+    if (sound->PrepareSoundEvent(click, clickSound))
+        clickSound.Start(Vector3D::Zero, Vector3D::Zero, false);
+}
+
+} // namespace
 
 CorvaneGameApp::CorvaneGameApp(Engine& engine)
     : GameApp(engine)
@@ -27,6 +59,7 @@ CorvaneGameApp::~CorvaneGameApp()
 void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
+    StartTitleSound(GetEngine());
 }
 
 void CorvaneGameApp::ReadFrameLimit()
@@ -43,8 +76,12 @@ void CorvaneGameApp::Shutdown()
     GameApp::Shutdown();
 }
 
-void CorvaneGameApp::Update(float)
+void CorvaneGameApp::Update(float frameSeconds)
 {
+    if (InputManager* const input = InputManager::GetInstance())
+        input->Tick(frameSeconds, false);
+    if (SoundManager* const sound = GetEngine().GetSoundManager())
+        sound->UpdateListener(frameSeconds, FixedSoundCamera());
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();

@@ -68,7 +68,7 @@ TEST_F(EnginePCSteamTest, CreatesTheWorldAndOnlineManagersInOrderAndReleasesThem
     ASSERT_NE(NetworkManager::GetInstance(), nullptr);
     EXPECT_TRUE(NetworkManager::GetInstance()->HasPeer());
     EXPECT_NE(engine.GetSession(), nullptr);
-    EXPECT_EQ(engine.GetProfiles(), nullptr);
+    EXPECT_NE(engine.GetProfiles(), nullptr);
 
     engine.Shutdown();
     std::vector<EngineSubsystem> reversedStops = engine.stops;

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Writes the sample sound project's tones (8-bit mono PCM WAV files) into packages/Sound/Audio/."""
+import math
+import os
+import struct
+
+RATE = 11025
+FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "packages", "Sound", "Audio")
+
+
+def write_wave(name, samples):
+    data = bytes(max(0, min(255, int(round(s * 127)) + 128)) for s in samples)
+    pad = b"\0" if len(data) % 2 else b""
+    header = b"RIFF" + struct.pack("<I", 36 + len(data) + len(pad)) + b"WAVE"
+    fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE, 1, 8)
+    with open(os.path.join(FOLDER, name), "wb") as out:
+        out.write(header + fmt + b"data" + struct.pack("<I", len(data)) + data + pad)
+
+
+def tone(frequency, seconds, volume, fade=True):
+    count = int(RATE * seconds)
+    result = []
+    for i in range(count):
+        envelope = 1.0 - i / count if fade else 1.0
+        result.append(volume * envelope * math.sin(2 * math.pi * frequency * i / RATE))
+    return result
+
+
+def chord(frequencies, seconds, volume):
+    count = int(RATE * seconds)
+    return [volume * sum(math.sin(2 * math.pi * f * i / RATE) for f in frequencies) / len(frequencies)
+            for i in range(count)]
+
+
+os.makedirs(FOLDER, exist_ok=True)
+write_wave("ui_click.wav", tone(1200, 0.06, 0.6))
+write_wave("ui_back.wav", tone(600, 0.08, 0.6))
+write_wave("robot_hum.wav", chord([110, 165], 0.4, 0.5))
+write_wave("explosion.wav", tone(80, 0.3, 0.8))
+# One bar of a slow arpeggio: the music loops it.
+write_wave("music_title.wav", sum((tone(f, 0.25, 0.4) for f in (262, 330, 392, 330)), []))
+write_wave("music_level.wav", sum((tone(f, 0.2, 0.4) for f in (220, 262, 330, 262, 196)), []))

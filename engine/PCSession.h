@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/Vector.h"
+#include "engine/PCSessionNetwork.h"
+#include "engine/SessionInterface.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// The PC's session: every local user counts as signed in online; sessions are offline or on the local
+// network, through the network manager's PCSessionNetwork (none: hosting fails, searches find nothing).
+//
+// The found games hold at most MaxFoundGames answers, one per address; later answers from a known
+// address are dropped.
+class PCSession : public SessionInterface {
+public:
+    static constexpr std::uint32_t MaxFoundGames = 64;
+    static constexpr const char* LoginConnectionLostEventName = "LoginConnectionLost";
+
+    explicit PCSession(PCSessionNetwork* network = nullptr);
+    ~PCSession() override;
+
+    // Subscribes to the network's search answers and registers "LoginConnectionLost".
+    void Initialize() override;
+    // Undoes Initialize.
+    void Shutdown() override;
+    // Marks the four local users signed in online, then runs the base tick.
+    void Tick() override;
+
+    // Created when not in a live session or when the settings are local-only; else ErrorCreationFailed.
+    SessionState CreateSessionFromSettings(const SessionSettings& settings, const SessionCallback& callback) override;
+    SessionState CreateOfflineSession(const SessionSettings& settings, const SessionCallback& callback) override;
+    // Created when the network starts hosting, else ErrorCreationFailed.
+    SessionState CreateHostSession(const SessionSettings& settings, const SessionCallback& callback) override;
+    SessionState StartSessionGameplay(const SessionCallback& callback) override;
+    // Back to Created from Started.
+    SessionState EndSessionGameplay(const SessionCallback& callback) override;
+    // None, with the player records cleared.
+    SessionState DeleteSession(const SessionCallback& callback) override;
+    // The privacy is ignored and no callback is called.
+    SessionState SetSessionPrivacy(std::int32_t value1, std::int32_t value2, std::int32_t privacy,
+                                   const SessionCallback& callback) override;
+    // Starts hosting and creates a fresh session for the user; reports as a join.
+    SessionState HostSessionForUser(std::uint32_t user, const SessionCallback& callback) override;
+    // Empties the found games and starts a search; refused while in a session.
+    SessionState FindSessions(const SessionCallback& callback) override;
+    // Connects to the found game at the index; refused while in a session or for an index past the
+    // found games (nothing changes then).
+    SessionState JoinFoundSession(std::uint32_t index, const SessionCallback& callback) override;
+    void MigrateSessionHost(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    // True; no callback.
+    bool OnUserSignedIn(std::uint32_t user, std::int32_t value, const SessionCallback& callback) override;
+    std::int32_t GetLoginConnectionLostEvent() const override { return m_loginConnectionLostEvent; }
+
+    // Takes one search answer into the found games (capped, one per address).
+    void OnGameSearchResult(NetworkSearchResult result);
+    std::uint32_t GetFoundGameCount() const { return m_foundGames.GetSize(); }
+    const NetworkSearchResult& GetFoundGame(std::uint32_t index) const { return m_foundGames[index]; }
+
+private:
+    bool IsFoundGameAddress(const NetworkSearchResult& result) const;
+
+    PCSessionNetwork* m_network;
+    Vector<NetworkSearchResult, MemoryBudgets::Network> m_foundGames;
+    std::int32_t m_loginConnectionLostEvent = -1;
+    std::int32_t m_gameSearchResultEvent = -1;
+};
+
+} // namespace Kestrum

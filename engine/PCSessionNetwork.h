@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/GameEventManager.h"
+#include "core/String.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// One game found by a search on the local network: the answering system's address.
+struct NetworkSearchResult {
+    String host;
+    std::uint16_t port = 0;
+
+    // Host names compare ignoring ASCII case.
+    bool HasSameAddress(const NetworkSearchResult& other) const
+    {
+        return port == other.port && host.CompareASCIICaseInsensitive(other.host) == 0;
+    }
+    // "host|port", the form the network manager's connect splits.
+    String ToConnectText() const
+    {
+        String text;
+        text.Printf("%s|%u", host.CStr(), static_cast<unsigned>(port));
+        return text;
+    }
+};
+
+// What the PC session needs of the network manager, which lives in a layer above the engine and
+// implements this for it: hosting, connecting to a found game and searching the local network. Search
+// answers arrive through the named event it names, one NetworkSearchResult per trigger.
+class PCSessionNetwork {
+public:
+    static constexpr const char* GameSearchResultEventName = "GameSearchResult";
+
+    virtual ~PCSessionNetwork() = default;
+
+    // Switches to hosting; false when it cannot listen.
+    virtual bool StartServer() = 0;
+    // Connects to "host|port".
+    virtual void Connect(const String& address) = 0;
+    virtual void SearchForGames() = 0;
+    // The id of the "GameSearchResult" event; -1 while it is not registered.
+    virtual std::int32_t GetGameSearchResultEvent() const = 0;
+};
+
+} // namespace Kestrum
+
+KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::NetworkSearchResult, 99);

@@ -1,0 +1,643 @@
+#include "platform/sound/EventSystem.h"
+
+#include "platform/sound/AudioOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace Kestrum::Audio {
+
+namespace {
+
+// The longest stretch Update mixes on the NoSound output, so a long stall does not end every sound.
+constexpr double MaxNoSoundSeconds = 0.25;
+
+template <typename T, typename Vector>
+void EraseValue(Vector& values, T value)
+{
+    values.erase(std::remove(values.begin(), values.end(), value), values.end());
+}
+
+std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash)
+{
+    for (const char c : text) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string JoinMediaPath(const std::string& mediaPath, const std::string& name)
+{
+    return mediaPath + name;
+}
+
+} // namespace
+
+// Categories, groups and projects.
+
+Result EventCategory::SetVolume(const float volume)
+{
+    if (!(volume >= 0.0f && volume <= 1.0f))
+        return Result::InvalidParameter;
+    m_volume = volume;
+    return Result::Ok;
+}
+
+Result EventCategory::GetVolume(float& volume) const
+{
+    volume = m_volume;
+    return Result::Ok;
+}
+
+Result EventCategory::SetPaused(const bool paused)
+{
+    m_paused = paused;
+    return Result::Ok;
+}
+
+Result EventCategory::GetPaused(bool& paused) const
+{
+    paused = m_paused;
+    return Result::Ok;
+}
+
+Result EventCategory::SetMute(const bool mute)
+{
+    m_muted = mute;
+    return Result::Ok;
+}
+
+Result EventCategory::GetMute(bool& mute) const
+{
+    mute = m_muted;
+    return Result::Ok;
+}
+
+Result EventGroup::FreeEventData(Event* const event, bool)
+{
+    if (!event || !m_system)
+        return Result::InvalidParameter;
+    const std::lock_guard<std::recursive_mutex> lock(m_system->m_mutex);
+    EventDefinition& definition = event->m_definition;
+    if (definition.instanceCount == 0)
+        m_system->FreeEventData(definition);
+    return Result::Ok;
+}
+
+Result EventProject::Release()
+{
+    if (!m_system)
+        return Result::InvalidParameter;
+    EventSystem& system = *m_system;
+    const std::lock_guard<std::recursive_mutex> lock(system.m_mutex);
+    if (system.ProjectHasInstances(*this))
+        return Result::InvalidParameter;
+    EraseValue(system.m_projects, this);
+    system.DestroyProject(this);
+    return Result::Ok;
+}
+
+Result EventProject::GetEventByIndex(const std::uint32_t index, const EventMode mode, Event** const event)
+{
+    if (!event || index >= m_events.size())
+        return Result::InvalidParameter;
+    return m_system->ResolveEvent(*m_events[index], mode, event);
+}
+
+// The system.
+
+Result EventSystem::Create(EventSystem** const system)
+{
+    if (!system)
+        return Result::InvalidParameter;
+    *system = new (AllocateOrUseHeap(sizeof(EventSystem))) EventSystem();
+    return Result::Ok;
+}
+
+Result EventSystem::Release()
+{
+    if (m_output) {
+        m_output->Close();
+        m_output->~AudioOutput();
+        Free(m_output);
+        m_output = nullptr;
+    }
+    Unload();
+    for (EventCategory* const category : m_categories)
+        DeleteInPool(category);
+    m_categories.clear();
+    this->~EventSystem();
+    Free(this);
+    return Result::Ok;
+}
+
+Result EventSystem::Init(const std::uint32_t maxChannels, const OutputType output)
+{
+    if (m_initialized)
+        return Result::AlreadyInitialized;
+    if (output == OutputType::Device) {
+        AudioOutput* const device = new (AllocateOrUseHeap(sizeof(AudioOutput))) AudioOutput();
+        if (!device->Open(*this, OutputRate)) {
+            device->~AudioOutput();
+            Free(device);
+            return Result::OutputInitFailed;
+        }
+        m_output = device;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_maxChannels = maxChannels;
+    m_outputType = output;
+    EventCategory* const master = NewInPool<EventCategory>();
+    master->m_name = "master";
+    m_categories.push_back(master);
+    m_lastUpdate = std::chrono::steady_clock::now();
+    m_initialized = true;
+    return Result::Ok;
+}
+
+Result EventSystem::SetMediaPath(const char* const path)
+{
+    if (!path)
+        return Result::InvalidParameter;
+    m_mediaPath = path;
+    return Result::Ok;
+}
+
+Result EventSystem::SetFileSystem(const FileCallbacks& callbacks)
+{
+    if (!callbacks.open || !callbacks.close || !callbacks.read || !callbacks.seek)
+        return Result::InvalidParameter;
+    m_files = callbacks;
+    return Result::Ok;
+}
+
+Result EventSystem::Set3DSettings(const float dopplerScale, const float distanceFactor, const float rollOffScale)
+{
+    if (distanceFactor <= 0.0f)
+        return Result::InvalidParameter;
+    m_dopplerScale = dopplerScale;
+    m_distanceFactor = distanceFactor;
+    m_rollOffScale = rollOffScale;
+    return Result::Ok;
+}
+
+Result EventSystem::Get3DSettings(float& dopplerScale, float& distanceFactor, float& rollOffScale) const
+{
+    dopplerScale = m_dopplerScale;
+    distanceFactor = m_distanceFactor;
+    rollOffScale = m_rollOffScale;
+    return Result::Ok;
+}
+
+Result EventSystem::Set3DNumListeners(const std::uint32_t count)
+{
+    return count == 1 ? Result::Ok : Result::InvalidParameter;
+}
+
+Result EventSystem::Set3DListenerAttributes(const std::uint32_t listener, const Vec3* const position, const Vec3*,
+                                            const Vec3* const forward, const Vec3* const up)
+{
+    if (listener != 0)
+        return Result::InvalidParameter;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (position)
+        m_listener.position = *position;
+    if (forward)
+        m_listener.forward = *forward;
+    if (up)
+        m_listener.up = *up;
+    return Result::Ok;
+}
+
+ListenerState EventSystem::GetListener() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_listener;
+}
+
+Result EventSystem::Update()
+{
+    if (!m_initialized)
+        return Result::NotInitialized;
+    if (m_outputType == OutputType::NoSound)
+        MixElapsedTime();
+    ReportEndedInstances();
+    return Result::Ok;
+}
+
+void EventSystem::MixElapsedTime()
+{
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const double seconds = std::min(std::chrono::duration<double>(now - m_lastUpdate).count(), MaxNoSoundSeconds);
+    m_lastUpdate = now;
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * OutputRate);
+    if (frames == 0)
+        return;
+    std::vector<float, PoolAllocator<float>> scratch(static_cast<std::size_t>(frames) * 2);
+    Mix(scratch.data(), frames);
+}
+
+void EventSystem::ReportEndedInstances()
+{
+    std::vector<Event*, PoolAllocator<Event*>> ended;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (Event* const instance : m_instances) {
+            if (instance->m_ended || instance->m_voice.finished)
+                ended.push_back(instance);
+        }
+    }
+    for (Event* const instance : ended) {
+        if (instance->m_callback)
+            instance->m_callback(instance, EventCallbackType::Finished, instance->m_callbackUserData);
+    }
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (Event* const instance : ended) {
+        EraseValue(m_instances, instance);
+        --instance->m_definition.instanceCount;
+        instance->~Event();
+        Free(instance);
+    }
+}
+
+Result EventSystem::Load(const char* const text, const std::uint32_t length, EventProject** const project)
+{
+    if (!m_initialized)
+        return Result::NotInitialized;
+    if (!text || !project)
+        return Result::InvalidParameter;
+    *project = nullptr;
+    EventProject* const loaded = NewInPool<EventProject>();
+    std::string error;
+    if (ParseProjectDescription(text, length, loaded->m_description, error) != Result::Ok) {
+        std::fprintf(stderr, "Kestrum: sound project refused, %s\n", error.c_str());
+        DeleteInPool(loaded);
+        return Result::ProjectFormat;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    loaded->m_system = this;
+    loaded->m_mediaPath = m_mediaPath;
+    for (const EventDescription& description : loaded->m_description.events) {
+        const Guid guid = MakeGuid(loaded->m_description.name, description.name);
+        if (FindDefinition(guid)) {
+            DestroyProject(loaded);
+            return Result::EventGuidConflict;
+        }
+        EventDefinition* const definition = NewInPool<EventDefinition>();
+        definition->description = description;
+        definition->guid = guid;
+        definition->project = loaded;
+        loaded->m_events.push_back(definition);
+    }
+    AddCategories(loaded->m_description);
+    for (EventDefinition* const definition : loaded->m_events) {
+        definition->category = FindCategory(definition->description.category);
+        EventGroup* group = nullptr;
+        for (EventGroup* const existing : loaded->m_groups) {
+            if (existing->m_name == definition->description.group)
+                group = existing;
+        }
+        if (!group) {
+            group = NewInPool<EventGroup>();
+            group->m_system = this;
+            group->m_name = definition->description.group;
+            loaded->m_groups.push_back(group);
+        }
+        definition->group = group;
+        definition->event = new (AllocateOrUseHeap(sizeof(Event))) Event(*this, *definition, false);
+    }
+    m_projects.push_back(loaded);
+    AddMusic(*loaded);
+    *project = loaded;
+    return Result::Ok;
+}
+
+Result EventSystem::Unload()
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    StopAllMusic();
+    FreeMusicData();
+    for (Event* const instance : m_instances) {
+        --instance->m_definition.instanceCount;
+        instance->~Event();
+        Free(instance);
+    }
+    m_instances.clear();
+    for (EventProject* const project : m_projects)
+        DestroyProject(project);
+    m_projects.clear();
+    return Result::Ok;
+}
+
+void EventSystem::DestroyProject(EventProject* const project)
+{
+    RemoveMusic(*project);
+    for (EventDefinition* const definition : project->m_events) {
+        FreeEventData(*definition);
+        if (definition->event) {
+            definition->event->~Event();
+            Free(definition->event);
+        }
+        DeleteInPool(definition);
+    }
+    for (EventGroup* const group : project->m_groups)
+        DeleteInPool(group);
+    DeleteInPool(project);
+}
+
+bool EventSystem::ProjectHasInstances(const EventProject& project) const
+{
+    for (const EventDefinition* const definition : project.m_events) {
+        if (definition->instanceCount > 0)
+            return true;
+    }
+    return false;
+}
+
+Result EventSystem::GetProject(const char* const name, EventProject** const project)
+{
+    if (!name || !project)
+        return Result::InvalidParameter;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (EventProject* const candidate : m_projects) {
+        if (candidate->m_description.name == name) {
+            *project = candidate;
+            return Result::Ok;
+        }
+    }
+    *project = nullptr;
+    return Result::ProjectNotFound;
+}
+
+EventDefinition* EventSystem::FindDefinition(const char* const name) const
+{
+    const std::string wanted(name);
+    for (EventProject* const project : m_projects) {
+        for (EventDefinition* const definition : project->m_events) {
+            if (definition->description.name == wanted ||
+                project->m_description.name + "/" + definition->description.name == wanted)
+                return definition;
+        }
+    }
+    return nullptr;
+}
+
+EventDefinition* EventSystem::FindDefinition(const Guid& guid) const
+{
+    for (EventProject* const project : m_projects) {
+        for (EventDefinition* const definition : project->m_events) {
+            if (definition->guid == guid)
+                return definition;
+        }
+    }
+    return nullptr;
+}
+
+Result EventSystem::GetEvent(const char* const name, const EventMode mode, Event** const event)
+{
+    if (!name || !event)
+        return Result::InvalidParameter;
+    *event = nullptr;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    EventDefinition* const definition = FindDefinition(name);
+    return definition ? ResolveEvent(*definition, mode, event) : Result::EventNotFound;
+}
+
+Result EventSystem::GetEventByGuid(const Guid& guid, const EventMode mode, Event** const event)
+{
+    if (!event)
+        return Result::InvalidParameter;
+    *event = nullptr;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    EventDefinition* const definition = guid.IsZero() ? nullptr : FindDefinition(guid);
+    return definition ? ResolveEvent(*definition, mode, event) : Result::EventNotFound;
+}
+
+Result EventSystem::ResolveEvent(EventDefinition& definition, const EventMode mode, Event** const event)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    *event = nullptr;
+    if (mode == EventMode::InfoOnly) {
+        *event = definition.event;
+        return Result::Ok;
+    }
+    const Result loaded = LoadEventData(definition);
+    if (mode == EventMode::LoadData) {
+        *event = definition.event;
+        return loaded == Result::FileNotFound || loaded == Result::WaveFormat || loaded == Result::Ok ? Result::Ok
+                                                                                                      : loaded;
+    }
+    if (loaded != Result::Ok)
+        return loaded;
+    if (definition.instanceCount >= definition.description.maxPlaybacks || m_instances.size() >= m_maxChannels)
+        return Result::EventMaxPlaybacks;
+    *event = CreateInstance(definition);
+    return Result::Ok;
+}
+
+Event* EventSystem::CreateInstance(EventDefinition& definition)
+{
+    Event* const instance = new (AllocateOrUseHeap(sizeof(Event))) Event(*this, definition, true);
+    const Event& source = *definition.event;
+    instance->m_volume = source.m_volume;
+    instance->m_voice = source.m_voice;
+    instance->m_voice.wave = definition.waves[definition.nextWave % definition.waves.size()];
+    definition.nextWave = (definition.nextWave + 1) % static_cast<std::uint32_t>(definition.waves.size());
+    ++definition.instanceCount;
+    m_instances.push_back(instance);
+    return instance;
+}
+
+Result EventSystem::LoadEventData(EventDefinition& definition)
+{
+    if (definition.dataLoaded)
+        return Result::Ok;
+    if (definition.dataError)
+        return Result::WaveFormat;
+    for (const std::string& name : definition.description.waves) {
+        WaveData* wave = nullptr;
+        const Result result = LoadWave(definition.project->m_mediaPath, name, wave);
+        if (result != Result::Ok) {
+            std::fprintf(stderr, "Kestrum: the wave %s of the sound event %s did not load: %s\n", name.c_str(),
+                         definition.description.name.c_str(), GetErrorString(result));
+            FreeEventData(definition);
+            definition.dataError = true;
+            return result;
+        }
+        definition.waves.push_back(wave);
+    }
+    definition.dataLoaded = true;
+    return Result::Ok;
+}
+
+void EventSystem::FreeEventData(EventDefinition& definition)
+{
+    for (WaveData* const wave : definition.waves)
+        DeleteInPool(wave);
+    definition.waves.clear();
+    definition.dataLoaded = false;
+    definition.dataError = false;
+    definition.nextWave = 0;
+}
+
+Result EventSystem::LoadWave(const std::string& mediaPath, const std::string& name, WaveData*& wave)
+{
+    if (!m_files.open)
+        return Result::FileNotFound;
+    const std::string path = JoinMediaPath(mediaPath, name);
+    std::uint32_t size = 0;
+    void* handle = nullptr;
+    Result result = m_files.open(path.c_str(), &size, &handle);
+    if (result != Result::Ok)
+        return result;
+    std::vector<std::uint8_t, PoolAllocator<std::uint8_t>> bytes(size);
+    std::uint32_t bytesRead = 0;
+    result = size ? m_files.read(handle, bytes.data(), size, &bytesRead) : Result::Ok;
+    m_files.close(handle);
+    if (result != Result::Ok && result != Result::FileEof)
+        return result;
+    if (bytesRead != size)
+        return Result::FileBad;
+    wave = NewInPool<WaveData>();
+    result = DecodeWave(bytes.data(), bytes.size(), *wave);
+    if (result != Result::Ok) {
+        DeleteInPool(wave);
+        wave = nullptr;
+    }
+    return result;
+}
+
+void EventSystem::AddCategories(const ProjectDescription& description)
+{
+    for (const CategoryDescription& category : description.categories) {
+        if (FindCategory(category.name))
+            continue;
+        EventCategory* const added = NewInPool<EventCategory>();
+        added->m_name = category.name;
+        added->m_volume = category.volume;
+        m_categories.push_back(added);
+    }
+    // Parents are linked once every category of the project exists; a category kept from an earlier
+    // project keeps its parent.
+    for (const CategoryDescription& category : description.categories) {
+        EventCategory* const added = FindCategory(category.name);
+        if (!added->m_parent && category.name != "master")
+            added->m_parent = FindCategory(category.parent);
+    }
+}
+
+EventCategory* EventSystem::FindCategory(const std::string& name) const
+{
+    for (EventCategory* const category : m_categories) {
+        if (category->m_name == name)
+            return category;
+    }
+    return nullptr;
+}
+
+Result EventSystem::GetCategory(const char* const name, EventCategory** const category)
+{
+    if (!name || !category)
+        return Result::InvalidParameter;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    *category = FindCategory(name);
+    return *category ? Result::Ok : Result::CategoryNotFound;
+}
+
+float EventSystem::GetEffectiveVolume(const EventCategory* category) const
+{
+    float volume = 1.0f;
+    for (std::uint32_t depth = 0; category && depth < m_categories.size(); ++depth, category = category->m_parent) {
+        if (category->m_muted)
+            return 0.0f;
+        volume *= category->m_volume;
+    }
+    return volume;
+}
+
+bool EventSystem::IsEffectivelyPaused(const EventCategory* category) const
+{
+    for (std::uint32_t depth = 0; category && depth < m_categories.size(); ++depth, category = category->m_parent) {
+        if (category->m_paused)
+            return true;
+    }
+    return false;
+}
+
+void EventSystem::RefreshVoice(Event& instance) const
+{
+    instance.m_voice.gain = instance.m_volume * GetEffectiveVolume(instance.m_definition.category);
+    instance.m_voice.paused =
+        !instance.m_started || instance.m_userPaused || IsEffectivelyPaused(instance.m_definition.category);
+}
+
+Result EventSystem::GetMemoryUsed(std::uint32_t& bytes) const
+{
+    bytes = static_cast<std::uint32_t>(std::min<std::size_t>(Audio::GetMemoryUsed(), 0xFFFFFFFFu));
+    return Result::Ok;
+}
+
+void EventSystem::Mix(float* const stereo, const std::uint32_t frames)
+{
+    std::fill(stereo, stereo + static_cast<std::size_t>(frames) * 2, 0.0f);
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (Event* const instance : m_instances) {
+        if (instance->m_ended)
+            continue;
+        RefreshVoice(*instance);
+        MixVoice(instance->m_voice, m_listener, OutputRate, stereo, frames);
+    }
+    for (MusicPlayback* const playback : m_musicPlaybacks) {
+        playback->voice.gain = GetEffectiveVolume(m_musicCategory);
+        playback->voice.paused = IsEffectivelyPaused(m_musicCategory);
+        MixVoice(playback->voice, m_listener, OutputRate, stereo, frames);
+    }
+}
+
+void EventSystem::GetPlayingEvents(std::vector<PlayingEventRecord>& records) const
+{
+    records.clear();
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (Event* const instance : m_instances) {
+        if (!instance->m_started || instance->m_ended || instance->m_voice.finished)
+            continue;
+        const EventDefinition& definition = instance->m_definition;
+        PlayingEventRecord record;
+        record.project = definition.project->m_description.name;
+        record.event = definition.description.name;
+        record.category = definition.category ? definition.category->m_name : std::string();
+        record.volume = instance->m_volume * GetEffectiveVolume(definition.category);
+        Voice voice = instance->m_voice;
+        voice.gain = record.volume;
+        ComputeVoiceGains(voice, m_listener, record.leftGain, record.rightGain);
+        record.position = voice.position;
+        record.is2D = voice.positionMode == PositionMode::HeadRelative;
+        record.paused = instance->m_userPaused || IsEffectivelyPaused(definition.category);
+        for (const EventParameter& parameter : instance->m_parameters)
+            record.parameters.emplace_back(parameter.m_name, parameter.m_value);
+        records.push_back(record);
+    }
+}
+
+std::uint32_t EventSystem::GetInstanceCount() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return static_cast<std::uint32_t>(m_instances.size());
+}
+
+Guid EventSystem::MakeGuid(const std::string& projectName, const std::string& eventName)
+{
+    const std::string key = projectName + "/" + eventName;
+    const std::uint64_t low = Fnv1a(key, 14695981039346656037ull);
+    const std::uint64_t high = Fnv1a(key, low ^ 0x9E3779B97F4A7C15ull);
+    Guid guid;
+    for (int i = 0; i < 8; ++i) {
+        guid.bytes[i] = static_cast<std::uint8_t>(low >> (8 * i));
+        guid.bytes[8 + i] = static_cast<std::uint8_t>(high >> (8 * i));
+    }
+    return guid;
+}
+
+} // namespace Kestrum::Audio

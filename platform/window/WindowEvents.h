@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/window/Window.h"
+
+#include <cstdint>
+
+namespace Kestrum::Windowing {
+
+// Events as the window system or the user would produce them. They enter the window system's own
+// event queue, so they reach the window procedure exactly as real ones do: tests and scripted runs
+// use them, and the layer itself reports with them what a missing window manager would.
+enum class SimulatedEvent {
+    Close,
+    FocusGained,
+    FocusLost,
+    Minimized,
+    Maximized,
+    Restored,
+    Moved,
+    DeviceAdded,
+    DeviceRemoved,
+    PointerLeft,
+    Quit,
+};
+
+// False when the window system is not running.
+bool SimulateWindowEvent(const Window& window, SimulatedEvent event);
+// The pointer moves to x, y of the window's client area.
+bool SimulateMouseMotion(const Window& window, std::int32_t x, std::int32_t y);
+// A key goes down or up; with alt it is a system key.
+bool SimulateKey(const Window& window, bool down, bool alt);
+
+} // namespace Kestrum::Windowing

@@ -1,0 +1,201 @@
+#include "engine/PCSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+class FakeNetwork : public PCSessionNetwork {
+public:
+    bool StartServer() override
+    {
+        ++serverStarts;
+        return canHost;
+    }
+    void Connect(const String& address) override { connects.push_back(address.CStr()); }
+    void SearchForGames() override { ++searches; }
+    std::int32_t GetGameSearchResultEvent() const override { return searchEvent; }
+
+    bool canHost = true;
+    int serverStarts = 0;
+    int searches = 0;
+    std::vector<std::string> connects;
+    std::int32_t searchEvent = -1;
+};
+
+struct Report {
+    int calls = 0;
+    SessionOperation operation = SessionOperation::Join;
+    bool success = false;
+    void Record(SessionOperation op, bool ok)
+    {
+        ++calls;
+        operation = op;
+        success = ok;
+    }
+    SessionCallback Callback() { return SessionCallback::FromMember<&Report::Record>(this); }
+};
+
+class PCSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GameEventManager::Create());
+        network.searchEvent =
+            GameEventManager::GetInstance()->RegisterTypedEvent<NetworkSearchResult>(String("GameSearchResult"));
+        session.Initialize();
+    }
+    void TearDown() override
+    {
+        session.Shutdown();
+        GameEventManager::Destroy();
+    }
+
+    void Announce(const char* host, std::uint16_t port)
+    {
+        NetworkSearchResult result;
+        result.host = host;
+        result.port = port;
+        GameEventManager::GetInstance()->TriggerEvent(network.searchEvent, result);
+    }
+
+    FakeNetwork network;
+    PCSession session{&network};
+    Report report;
+};
+
+TEST_F(PCSessionTest, OperationsMoveThroughTheSessionStates)
+{
+    struct Step {
+        const char* name;
+        SessionState (*run)(PCSession&, const SessionCallback&);
+        SessionOperation operation;
+        bool success;
+        SessionState state;
+    };
+    const SessionSettings settings;
+    static SessionSettings s_settings;
+    const Step steps[] = {
+        {"create", [](PCSession& s, const SessionCallback& c) { return s.CreateSessionFromSettings(s_settings, c); },
+         SessionOperation::Create, true, SessionState::Created},
+        {"start", [](PCSession& s, const SessionCallback& c) { return s.StartSessionGameplay(c); },
+         SessionOperation::Start, true, SessionState::Started},
+        {"end", [](PCSession& s, const SessionCallback& c) { return s.EndSessionGameplay(c); }, SessionOperation::End,
+         true, SessionState::Created},
+        {"end again", [](PCSession& s, const SessionCallback& c) { return s.EndSessionGameplay(c); },
+         SessionOperation::End, true, SessionState::Created},
+        {"delete", [](PCSession& s, const SessionCallback& c) { return s.DeleteSession(c); },
+         SessionOperation::Delete, true, SessionState::None},
+        {"offline", [](PCSession& s, const SessionCallback& c) { return s.CreateOfflineSession(s_settings, c); },
+         SessionOperation::Create, true, SessionState::Created},
+        {"host", [](PCSession& s, const SessionCallback& c) { return s.CreateHostSession(s_settings, c); },
+         SessionOperation::Create, true, SessionState::Created},
+        {"host for user", [](PCSession& s, const SessionCallback& c) { return s.HostSessionForUser(1, c); },
+         SessionOperation::Join, true, SessionState::Created},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        report = Report();
+        EXPECT_EQ(step.run(session, report.Callback()), step.state);
+        EXPECT_EQ(session.GetSessionState(), step.state);
+        EXPECT_EQ(report.calls, 1);
+        EXPECT_EQ(report.operation, step.operation);
+        EXPECT_EQ(report.success, step.success);
+    }
+    EXPECT_EQ(session.SetSessionPrivacy(0, 0, 1, report.Callback()), SessionState::Created);
+    EXPECT_EQ(report.calls, 1);
+}
+
+TEST_F(PCSessionTest, RefusalsWhileInASessionOrWithoutHosting)
+{
+    SessionSettings settings;
+    session.SetInSession(true);
+    EXPECT_EQ(session.CreateSessionFromSettings(settings, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_FALSE(report.success);
+    settings.isLocalOnly = true;
+    EXPECT_EQ(session.CreateSessionFromSettings(settings, report.Callback()), SessionState::Created);
+    EXPECT_TRUE(report.success);
+    EXPECT_EQ(session.HostSessionForUser(0, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(report.operation, SessionOperation::Join);
+    EXPECT_FALSE(report.success);
+    session.FindSessions(report.Callback());
+    EXPECT_EQ(report.operation, SessionOperation::Search);
+    EXPECT_FALSE(report.success);
+    EXPECT_EQ(network.searches, 0);
+
+    session.SetInSession(false);
+    network.canHost = false;
+    EXPECT_EQ(session.CreateHostSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_FALSE(report.success);
+    EXPECT_EQ(session.HostSessionForUser(0, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_FALSE(report.success);
+
+    PCSession unlinked;
+    EXPECT_EQ(unlinked.CreateHostSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
+}
+
+TEST_F(PCSessionTest, FoundGamesAreDeduplicatedByAddressAndCapped)
+{
+    session.FindSessions(report.Callback());
+    EXPECT_TRUE(report.success);
+    EXPECT_EQ(network.searches, 1);
+    Announce("192.168.1.5", 7777);
+    Announce("192.168.1.5", 7777);
+    Announce("192.168.1.5", 7778);
+    Announce("HOST.local", 7777);
+    Announce("host.LOCAL", 7777);
+    EXPECT_EQ(session.GetFoundGameCount(), 3u);
+
+    for (std::uint16_t port = 1; port <= 2 * PCSession::MaxFoundGames; ++port)
+        Announce("10.0.0.1", port);
+    EXPECT_EQ(session.GetFoundGameCount(), PCSession::MaxFoundGames);
+
+    session.FindSessions(report.Callback());
+    EXPECT_EQ(session.GetFoundGameCount(), 0u);
+}
+
+TEST_F(PCSessionTest, JoiningConnectsToAFoundGameAndRefusesAnIndexPastThem)
+{
+    session.FindSessions(SessionCallback());
+    Announce("192.168.1.5", 7777);
+    Announce("192.168.1.6", 7000);
+
+    EXPECT_EQ(session.JoinFoundSession(2, report.Callback()), SessionState::None);
+    EXPECT_EQ(report.operation, SessionOperation::Join);
+    EXPECT_FALSE(report.success);
+    EXPECT_TRUE(network.connects.empty());
+
+    EXPECT_EQ(session.JoinFoundSession(1, report.Callback()), SessionState::Created);
+    EXPECT_TRUE(report.success);
+    EXPECT_EQ(network.connects, std::vector<std::string>{"192.168.1.6|7000"});
+
+    session.SetInSession(true);
+    session.JoinFoundSession(0, report.Callback());
+    EXPECT_FALSE(report.success);
+    EXPECT_EQ(network.connects.size(), 1u);
+}
+
+TEST_F(PCSessionTest, TickSignsEveryLocalUserInOnlineAndDeleteClearsThePlayers)
+{
+    session.SetLocalPlayerUser(0, true);
+    session.SetKnownUser(2, true);
+    EXPECT_EQ(session.CountLocalPlayerUsers(), 1u);
+    EXPECT_EQ(session.CountKnownUsers(), 1u);
+    session.Tick();
+    for (std::uint32_t user = 0; user < SessionInterface::LocalUserCount; ++user)
+        EXPECT_EQ(session.GetUserSignInState(user), SessionInterface::SignedInOnline);
+    EXPECT_EQ(session.GetUserSignInState(4), 0);
+    EXPECT_TRUE(session.OnUserSignedIn(0, 0, report.Callback()));
+    EXPECT_EQ(report.calls, 0);
+
+    session.DeleteSession(SessionCallback());
+    EXPECT_EQ(session.CountLocalPlayerUsers(), 0u);
+    EXPECT_EQ(session.CountKnownUsers(), 0u);
+    EXPECT_GE(session.GetLoginConnectionLostEvent(), 0);
+}
+
+} // namespace
+} // namespace Kestrum

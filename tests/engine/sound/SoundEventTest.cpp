@@ -1,0 +1,206 @@
+#include "engine/sound/SoundEvent.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+
+namespace Kestrum::SoundTest {
+namespace {
+
+class SoundEventTest : public SoundFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        ASSERT_TRUE(LoadSound("Test.fev"));
+    }
+
+    SoundEvent Prepare(const char* event)
+    {
+        SoundEvent sound;
+        EXPECT_TRUE(m_sound->PrepareSoundEvent(ContentId(ProjectPath("Test.fev"), HString(event)), sound));
+        return sound;
+    }
+
+    std::uint32_t InstanceCount() const { return m_sound->GetEventSystem()->GetInstanceCount(); }
+};
+
+TEST_F(SoundEventTest, FireAndForgetStartsLeaveEveryInstancePlaying)
+{
+    SoundEvent click = Prepare("UI/Click");
+    ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), false));
+    ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), false));
+    EXPECT_FALSE(click.IsStopOnRelease());
+    PlayFor(0.01f);
+    EXPECT_EQ(Playing().size(), 2u);
+}
+
+TEST_F(SoundEventTest, AnOwnedStartStopsThePreviousInstance)
+{
+    SoundEvent click = Prepare("UI/Click");
+    ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), true));
+    Audio::Event* const first = click.GetInstance();
+    ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), true));
+    EXPECT_NE(click.GetInstance(), first);
+    EXPECT_EQ(Playing().size(), 1u);
+    PlayFor(0.01f);
+    EXPECT_EQ(InstanceCount(), 1u);
+}
+
+TEST_F(SoundEventTest, AnEventWithoutAnEndIsAlwaysOwned)
+{
+    {
+        SoundEvent hum = Prepare("World/Hum");
+        ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), false));
+        EXPECT_TRUE(hum.IsStopOnRelease());
+        ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), false));
+        PlayFor(0.01f);
+        EXPECT_EQ(InstanceCount(), 1u); // the first was stopped by the second start
+    }
+    PlayFor(0.01f);
+    EXPECT_EQ(InstanceCount(), 0u); // and the last by the destructor
+}
+
+TEST_F(SoundEventTest, AFireAndForgetInstancePlaysOnAfterItsSoundEventGoes)
+{
+    {
+        SoundEvent click = Prepare("UI/Click");
+        ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), false));
+    }
+    PlayFor(0.01f);
+    EXPECT_EQ(Playing().size(), 1u);
+}
+
+TEST_F(SoundEventTest, TheInstanceIsForgottenWhenItEnds)
+{
+    SoundEvent click = Prepare("UI/Click");
+    ASSERT_TRUE(click.Start(Vector3D(), Vector3D(), true));
+    EXPECT_TRUE(click.IsActive());
+    PlayFor(0.05f);
+    EXPECT_TRUE(click.IsActive());
+    PlayFor(0.1f);
+    EXPECT_FALSE(click.IsActive());
+    EXPECT_EQ(InstanceCount(), 0u);
+}
+
+TEST_F(SoundEventTest, ParametersAreFoundOnceAndThenByTheCachedIndex)
+{
+    SoundEvent linear = Prepare("World/Linear");
+    EXPECT_FALSE(linear.SetParameter(HString("Load"), 0.5f)); // no instance
+    ASSERT_TRUE(linear.Start(Vector3D(), Vector3D(), true));
+    EXPECT_EQ(linear.GetCachedParameterIndex(), SoundEvent::NoParameterIndex);
+    ASSERT_TRUE(linear.SetParameter(HString("Load"), 0.5f));
+    EXPECT_EQ(linear.GetCachedParameterName(), HString("Load"));
+    EXPECT_EQ(linear.GetCachedParameterIndex(), 1u);
+    ASSERT_TRUE(linear.SetParameter(HString("Load"), 0.75f));
+    EXPECT_FALSE(linear.SetParameter(HString("Pitch"), 1.0f));
+    EXPECT_EQ(linear.GetCachedParameterName(), HString("Load")); // a failed lookup keeps the cache
+    EXPECT_TRUE(linear.KeyOffParameter(HString("Speed")));
+
+    const std::vector<Audio::PlayingEventRecord> playing = Playing();
+    ASSERT_EQ(playing.size(), 1u);
+    ASSERT_EQ(playing[0].parameters.size(), 2u);
+    EXPECT_FLOAT_EQ(playing[0].parameters[1].second, 0.75f);
+}
+
+TEST_F(SoundEventTest, SwitchingAPlaying3DInstanceTo2DPutsItOnTheListener)
+{
+    m_sound->SetSoundCeiling(10.0f);
+    SoundEvent linear = Prepare("World/Linear");
+    ASSERT_TRUE(linear.Start(Vector3D(40.0f, 0.0f, 0.0f), Vector3D(), true));
+    linear.Set3DAttributes(Vector3D(30.0f, 25.0f, 0.0f), Vector3D());
+    EXPECT_FLOAT_EQ(Playing()[0].position.y, 10.0f); // under the ceiling
+    EXPECT_FLOAT_EQ(Playing()[0].position.x, 30.0f);
+    EXPECT_FALSE(Playing()[0].is2D);
+
+    linear.Set2D(true);
+    EXPECT_TRUE(Playing()[0].is2D);
+    EXPECT_FLOAT_EQ(Playing()[0].position.x, 0.0f);
+    linear.Set3DAttributes(Vector3D(5.0f, 0.0f, 0.0f), Vector3D()); // ignored for 2D
+    EXPECT_FLOAT_EQ(Playing()[0].position.x, 0.0f);
+    linear.Set2D(false);
+    EXPECT_FALSE(Playing()[0].is2D);
+}
+
+TEST_F(SoundEventTest, ACopyHasNoInstanceOfItsOwn)
+{
+    SoundEvent original = Prepare("World/Hum");
+    ASSERT_TRUE(original.Start(Vector3D(), Vector3D(), true));
+    SoundEvent copy(original);
+    EXPECT_FALSE(copy.IsActive());
+    EXPECT_TRUE(copy.HasEvent());
+    EXPECT_EQ(copy.GetEventName(), original.GetEventName());
+    ASSERT_TRUE(copy.Start(Vector3D(), Vector3D(), true));
+    PlayFor(0.01f);
+    EXPECT_TRUE(original.IsActive());
+    EXPECT_EQ(InstanceCount(), 2u);
+}
+
+TEST_F(SoundEventTest, PausingAndStoppingReachTheInstance)
+{
+    SoundEvent hum = Prepare("World/Hum");
+    ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), true));
+    hum.SetPaused(true);
+    EXPECT_TRUE(Playing()[0].paused);
+    hum.SetPaused(false);
+    EXPECT_FALSE(Playing()[0].paused);
+    hum.Stop(false);
+    EXPECT_FALSE(hum.IsActive());
+    EXPECT_TRUE(Playing().empty());
+    hum.Reset();
+    EXPECT_FALSE(hum.HasEvent());
+    EXPECT_FALSE(hum.Start(Vector3D(), Vector3D(), true));
+}
+
+TEST(SoundEventRefTest, ReadsReferencesFromText)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* event;
+        const char* bone;
+    };
+    const Case cases[] = {
+        {"(SoundProject=Sound\\Test.fev, SoundName=UI/Click)", true, "UI/Click", ""},
+        {"(SoundName=UI/Click, SoundBone=Head, SoundProject=Sound\\Test.fev)", true, "UI/Click", "Head"},
+        {"(SoundProject=Sound\\Test.fev)", false, "", ""},
+        {"(SoundName=UI/Click)", false, "", ""},
+        {"(SoundProject=Sound\\Test.fev, SoundName=UI/Click", false, "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        SoundEventRef reference;
+        reference.eventName = HString("Stale");
+        EXPECT_EQ(FromString(String(test.text), reference), test.valid);
+        EXPECT_EQ(reference.IsValid(), test.valid);
+        EXPECT_EQ(reference.eventName, HString(test.event));
+        EXPECT_EQ(reference.boneName, HString(test.bone));
+        if (test.valid) {
+            EXPECT_EQ(reference.project, FilePath::CreateAlternateContentFilePath(String("sound\\test.fev")));
+        } else {
+            EXPECT_FALSE(reference.project.IsValid());
+        }
+    }
+}
+
+TEST(SoundEventRefTest, WritesReadableTextWithoutTheBoneAndMakesContentIds)
+{
+    SoundEventRef reference;
+    ASSERT_TRUE(FromString(String("(SoundProject=Sound\\Test.fev, SoundName=UI/Click, SoundBone=Head)"), reference));
+    const String text = ToString(reference);
+    EXPECT_STREQ(text.CStr(), "(SoundProject=sound\\test.fev, SoundName=UI/Click)");
+    SoundEventRef back;
+    ASSERT_TRUE(FromString(text, back));
+    EXPECT_EQ(back.project, reference.project);
+    EXPECT_EQ(back.eventName, reference.eventName);
+    EXPECT_TRUE(back.boneName.IsEmpty());
+
+    ContentId id;
+    ASSERT_TRUE(MakeContentId(reference, id));
+    EXPECT_EQ(id.GetFilePath(), reference.project);
+    EXPECT_EQ(id.GetName(), HString("UI/Click"));
+    reference.eventName = HString();
+    ContentId untouched;
+    EXPECT_FALSE(MakeContentId(reference, untouched));
+    EXPECT_FALSE(untouched.IsValid());
+}
+
+} // namespace
+} // namespace Kestrum::SoundTest
