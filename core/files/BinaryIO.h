@@ -21,6 +21,30 @@ class Vector4D;
 // little-endian whatever the host. Each returns true only when all of the value's bytes moved; a reader
 // that fails may leave its destination partly written.
 
+// The same little-endian layout in memory: a value loaded from, or stored to, the bytes at the pointer.
+inline std::uint32_t LoadUInt32LE(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+inline std::uint64_t LoadUInt64LE(const std::uint8_t* bytes)
+{
+    return std::uint64_t(LoadUInt32LE(bytes)) | std::uint64_t(LoadUInt32LE(bytes + 4)) << 32;
+}
+
+inline void StoreUInt32LE(std::uint8_t* bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline void StoreUInt64LE(std::uint8_t* bytes, std::uint64_t value)
+{
+    StoreUInt32LE(bytes, static_cast<std::uint32_t>(value));
+    StoreUInt32LE(bytes + 4, static_cast<std::uint32_t>(value >> 32));
+}
+
 bool ReadBool(SyncFile& file, bool& value); // any non-zero byte is true
 bool ReadUInt8(SyncFile& file, std::uint8_t& value);
 bool ReadInt8(SyncFile& file, std::int8_t& value);

@@ -23,6 +23,12 @@ bool OpenDiskFile(DiskSyncFile* diskFile, ScopedPtr<SyncFile>& file)
     return true;
 }
 
+// One look at the disk for a file (not a folder) that exists; false otherwise.
+bool GetRegularFileStatus(const String& fullPath, OS::FileStatus& status)
+{
+    return OS::GetFileStatus(fullPath.CStr(), status) && !status.isDirectory;
+}
+
 // A FilePath that is not valid names no file under the game folders, so the disk is not asked.
 bool GetFullPath(const FilePath& filePath, String& fullPath)
 {
@@ -36,9 +42,10 @@ bool GetFullPath(const FilePath& filePath, String& fullPath)
 
 bool DiskFileSystem::GetFileSize(const String& fullPath, std::uint64_t& size)
 {
-    if (!Exists(fullPath))
+    OS::FileStatus status;
+    if (!GetRegularFileStatus(fullPath, status))
         return false;
-    size = DiskFileUtil::GetFileSize(fullPath);
+    size = status.size;
     return true;
 }
 
@@ -50,9 +57,10 @@ bool DiskFileSystem::GetFileSize(FilePath filePath, std::uint64_t& size)
 
 bool DiskFileSystem::GetModifiedTime(const String& fullPath, std::uint64_t& time)
 {
-    if (!Exists(fullPath))
+    OS::FileStatus status;
+    if (!GetRegularFileStatus(fullPath, status))
         return false;
-    time = DiskFileUtil::GetModifiedTime(fullPath);
+    time = static_cast<std::uint64_t>(status.modifiedTime);
     return true;
 }
 

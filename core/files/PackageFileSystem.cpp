@@ -16,17 +16,6 @@ namespace {
 
 constexpr std::uint64_t UnknownPosition = UINT64_MAX;
 
-std::uint32_t LoadUInt32(const std::uint8_t* bytes)
-{
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
-std::uint64_t LoadUInt64(const std::uint8_t* bytes)
-{
-    return std::uint64_t(LoadUInt32(bytes)) | std::uint64_t(LoadUInt32(bytes + 4)) << 32;
-}
-
 int ToLowerASCII(unsigned char character)
 {
     return character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character;
@@ -111,12 +100,12 @@ bool PackageFileSystem::ReadHeader(Header& header)
     std::uint8_t bytes[HeaderSize];
     if (m_packageFile.ReadRawData(bytes, HeaderSize) != HeaderSize)
         return Fail("the header is cut short");
-    header.magic = LoadUInt32(bytes + 0);
-    header.version = LoadUInt32(bytes + 4);
-    header.directoryOffset = LoadUInt64(bytes + 8);
-    header.entryCount = LoadUInt32(bytes + 16);
-    header.gameDirectoryCode = LoadUInt32(bytes + 20);
-    header.keepNames = LoadUInt32(bytes + 24);
+    header.magic = LoadUInt32LE(bytes + 0);
+    header.version = LoadUInt32LE(bytes + 4);
+    header.directoryOffset = LoadUInt64LE(bytes + 8);
+    header.entryCount = LoadUInt32LE(bytes + 16);
+    header.gameDirectoryCode = LoadUInt32LE(bytes + 20);
+    header.keepNames = LoadUInt32LE(bytes + 24);
     if (header.magic != Magic)
         return Fail("not a package (wrong magic)");
     if (header.version != Version) {

@@ -137,7 +137,6 @@ void LocManager::DetermineLanguage()
 void LocManager::LoadStrings()
 {
     m_stringsFile = GetLanguageFilePath(m_currentLanguage, nullptr);
-    m_hasOverrides = true;
     m_overridesFile = GetLanguageFilePath(m_currentLanguage, PlatformName);
     ParseStrings();
 }
@@ -149,7 +148,7 @@ void LocManager::ParseStrings()
         return;
     m_strings.Clear();
     InsertStrings(strings.GetSection(m_stringsSectionName));
-    if (m_hasOverrides && strings.Load(m_overridesFile, false, false))
+    if (strings.Load(m_overridesFile, false, false))
         InsertStrings(strings.GetSection(m_overridesSectionName));
 }
 

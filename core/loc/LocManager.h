@@ -92,7 +92,6 @@ private:
     StringTable m_strings;
     FilePath m_stringsFile;
     FilePath m_overridesFile;
-    bool m_hasOverrides = false;
     String m_defaultLanguage = DefaultLanguageName;
     String m_currentLanguage = DefaultLanguageName;
     Vector<String, MemoryBudgets::Strings> m_supportedLanguages;

@@ -2,6 +2,7 @@
 
 #include "core/StreamBuffer.h"
 #include "core/Utf8.h"
+#include "core/files/BinaryIO.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,12 +17,6 @@ void AppendLittleEndian(Vector<std::uint8_t, MemoryBudgets::TBDContainer>& bytes
     bytes.PushBack(std::uint8_t(value >> 8));
     bytes.PushBack(std::uint8_t(value >> 16));
     bytes.PushBack(std::uint8_t(value >> 24));
-}
-
-std::uint32_t ReadLittleEndian(const std::uint8_t* const bytes)
-{
-    return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
-           (std::uint32_t(bytes[3]) << 24);
 }
 
 } // namespace
@@ -48,7 +43,7 @@ SaveValue SaveValue::FromString(const String& text)
 bool SaveValue::ToUInt32(std::uint32_t& value) const
 {
     if (m_byteCount == 4 && m_bytes.GetSize() == 4) {
-        value = ReadLittleEndian(m_bytes.GetData());
+        value = LoadUInt32LE(m_bytes.GetData());
         return true;
     }
     if (m_byteCount == 0)
@@ -66,7 +61,7 @@ bool SaveValue::ToString(String& text) const
     if (m_byteCount % 4 != 0 || m_bytes.GetSize() != m_byteCount)
         return false;
     for (std::uint32_t offset = 0; offset < m_byteCount; offset += 4) {
-        const UniChar character = ReadLittleEndian(m_bytes.GetData() + offset);
+        const UniChar character = LoadUInt32LE(m_bytes.GetData() + offset);
         if (!IsValidUnicodeChar(character)) {
             text.Clear();
             return false;

@@ -90,6 +90,24 @@ Audio::OutputType ToOutputType(const SoundManager::Output output)
     return Audio::OutputType::NoSound;
 }
 
+// The named category; null without a sound system or when there is none of that name.
+Audio::EventCategory* FindCategory(Audio::EventSystem* const system, const HString category)
+{
+    Audio::EventCategory* found = nullptr;
+    if (!system || system->GetCategory(category.CStr(), &found) != Audio::Result::Ok)
+        return nullptr;
+    return found;
+}
+
+// The event of a qualified name, for its information only; null when there is none.
+Audio::Event* FindEventInfo(Audio::EventSystem& system, const String& name)
+{
+    Audio::Event* event = nullptr;
+    if (system.GetEvent(name.CStr(), Audio::EventMode::InfoOnly, &event) != Audio::Result::Ok)
+        return nullptr;
+    return event;
+}
+
 float ReadProperty(Audio::Event& event, const Audio::EventProperty property)
 {
     float value = 0.0f;
@@ -227,8 +245,8 @@ void SoundManager::UpdateListener(float, const SoundCamera& camera)
 
 bool SoundManager::SetCategoryVolume(const HString category, const float volume)
 {
-    Audio::EventCategory* found = nullptr;
-    if (!m_eventSystem || m_eventSystem->GetCategory(category.CStr(), &found) != Audio::Result::Ok || !found)
+    Audio::EventCategory* const found = FindCategory(m_eventSystem, category);
+    if (!found)
         return false;
     found->SetVolume(std::clamp(volume, 0.0f, 1.0f));
     return true;
@@ -241,8 +259,8 @@ void SoundManager::SetMasterVolume(const float volume)
 
 float SoundManager::GetCategoryVolume(const HString category) const
 {
-    Audio::EventCategory* found = nullptr;
-    if (!m_eventSystem || m_eventSystem->GetCategory(category.CStr(), &found) != Audio::Result::Ok || !found)
+    Audio::EventCategory* const found = FindCategory(m_eventSystem, category);
+    if (!found)
         return 0.0f;
     float volume = 0.0f;
     found->GetVolume(volume);
@@ -251,8 +269,8 @@ float SoundManager::GetCategoryVolume(const HString category) const
 
 bool SoundManager::SetCategoryPaused(const HString category, const bool paused)
 {
-    Audio::EventCategory* found = nullptr;
-    if (!m_eventSystem || m_eventSystem->GetCategory(category.CStr(), &found) != Audio::Result::Ok || !found)
+    Audio::EventCategory* const found = FindCategory(m_eventSystem, category);
+    if (!found)
         return false;
     found->SetPaused(paused);
     return true;
@@ -292,9 +310,8 @@ bool SoundManager::PrepareSoundEvent(const ContentId& id, SoundEvent& soundEvent
     soundEvent.Reset();
     if (!id.IsValid() || !m_eventSystem)
         return false;
-    Audio::Event* event = nullptr;
-    const String name = GetQualifiedEventName(id);
-    if (m_eventSystem->GetEvent(name.CStr(), Audio::EventMode::InfoOnly, &event) != Audio::Result::Ok || !event)
+    Audio::Event* const event = FindEventInfo(*m_eventSystem, GetQualifiedEventName(id));
+    if (!event)
         return false;
     Audio::EventInfo info;
     if (event->GetInfo(info) != Audio::Result::Ok)
@@ -456,10 +473,8 @@ bool SoundManager::OnSoundUnloaded(const ContentId& id)
     SoundManager* const manager = GetInstance();
     if (!manager || !manager->m_eventSystem || id.GetName().IsEmpty())
         return true;
-    Audio::Event* event = nullptr;
-    const String name = manager->GetQualifiedEventName(id);
-    if (manager->m_eventSystem->GetEvent(name.CStr(), Audio::EventMode::InfoOnly, &event) != Audio::Result::Ok ||
-        !event)
+    Audio::Event* const event = FindEventInfo(*manager->m_eventSystem, manager->GetQualifiedEventName(id));
+    if (!event)
         return true;
     Audio::EventGroup* group = nullptr;
     if (event->GetParentGroup(&group) == Audio::Result::Ok && group)

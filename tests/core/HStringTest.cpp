@@ -1,11 +1,11 @@
 #include "core/HString.h"
 
 #include "core/String.h"
+#include "tests/core/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -97,9 +97,7 @@ TEST(HString, SameTextFromManyThreadsYieldsOneIndex)
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             ready.fetch_add(1);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (ready.load() < threadCount && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
+            Kestrum::TestSupport::WaitUntil([&] { return ready.load() >= threadCount; });
             // Each thread walks the names in its own order so that first interns race.
             for (int i = 0; i < nameCount; ++i) {
                 const int n = (i * 7 + t * 31) % nameCount;
@@ -244,9 +242,7 @@ TEST_F(HStringTableTest, ConcurrentInternsOfCollidingTextsAgree)
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             ready.fetch_add(1);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (ready.load() < threadCount && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
+            Kestrum::TestSupport::WaitUntil([&] { return ready.load() >= threadCount; });
             for (int i = 0; i < textCount; ++i) {
                 const int n = (t % 2 == 0) ? i : textCount - 1 - i;
                 const std::string text = "colliding" + std::to_string(n);

@@ -1,6 +1,7 @@
 #include "core/Job.h"
 #include "core/JobManager.h"
 #include "core/Thread.h"
+#include "tests/core/JobTestSupport.h"
 #include "tests/core/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,9 @@
 namespace Kestrum {
 namespace {
 
+using TestSupport::CurrentPlace;
+using TestSupport::Place;
 using TestSupport::WaitUntil;
-
-enum class Place { MainThread, SpecialWorker, OtherThread };
-
-Place CurrentPlace()
-{
-    if (IsMainThread())
-        return Place::MainThread;
-    return IsSpecialThread() ? Place::SpecialWorker : Place::OtherThread;
-}
 
 Place PlaceOf(const JobState state)
 {

@@ -2,7 +2,8 @@
 #include "core/MemoryManager.h"
 #include "core/Thread.h"
 
-#include "ThreadTestSupport.h"
+#include "tests/core/MemoryTestSupport.h"
+#include "tests/core/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@
 namespace Kestrum {
 namespace {
 
-bool IsAligned(const void* pointer, std::size_t alignment)
-{
-    return reinterpret_cast<std::uintptr_t>(pointer) % alignment == 0;
-}
+using TestSupport::IsAligned;
 
 TEST(MemoryManager, AllocateFormsAnswerAlignedWritableBlocks)
 {

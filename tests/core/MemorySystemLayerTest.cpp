@@ -1,4 +1,5 @@
 #include "core/SystemAlignedMemory.h"
+#include "tests/core/MemoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@
 namespace Kestrum {
 namespace {
 
-bool IsAligned(const void* pointer, std::size_t alignment)
-{
-    return alignment <= 1 || reinterpret_cast<std::uintptr_t>(pointer) % alignment == 0;
-}
+using TestSupport::IsAligned;
 
 struct AlignedCase {
     std::size_t size;

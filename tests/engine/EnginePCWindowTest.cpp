@@ -5,10 +5,10 @@
 #include "platform/window/MessageQueue.h"
 #include "platform/window/WindowEvents.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/platform/window/HeadlessDrivers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,10 +16,8 @@
 namespace Kestrum::Test {
 namespace {
 
-// Without a display the window system draws off screen; an explicit choice in the environment wins.
 const bool g_headlessDriverChosen = [] {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Kestrum::Test::ChooseHeadlessDrivers();
     return true;
 }();
 

@@ -3,6 +3,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "online/EnginePCSteam.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& a
     engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
     return *engine;
 }
-
-struct DamageRecorder {
-    std::vector<std::int32_t> hazards;
-    void Apply(const HazardDamageEntry& entry) { hazards.push_back(entry.hazardHandle); }
-};
 
 TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
 {

@@ -1,4 +1,5 @@
 #include "game/level/HazardDamageQueue.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-struct DamageRecorder {
-    std::vector<std::int32_t> hazards;
-    void Apply(const HazardDamageEntry& entry) { hazards.push_back(entry.hazardHandle); }
-};
 
 HazardDamageEntry Damage(std::int32_t hazard)
 {

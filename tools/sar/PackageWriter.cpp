@@ -1,5 +1,6 @@
 #include "tools/sar/PackageWriter.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/files/PackageFileSystem.h"
 #include "core/files/Path.h"
 
@@ -18,18 +19,6 @@ namespace {
 constexpr std::uint32_t EntryTableSize = 6151;
 constexpr std::uint32_t CopyChunkSize = 1u << 20;
 constexpr std::uint32_t RecordFixedSize = 8 + 8 + 4;
-
-void StoreUInt32(std::uint8_t* bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void StoreUInt64(std::uint8_t* bytes, std::uint64_t value)
-{
-    StoreUInt32(bytes, static_cast<std::uint32_t>(value));
-    StoreUInt32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
-}
 
 bool WriteBytes(std::FILE* stream, const void* bytes, std::size_t count)
 {
@@ -225,13 +214,13 @@ bool PackageWriter::WriteTo(std::FILE* stream, const String& streamName, String&
         error = DescribeErrno("write", streamName);
         return false;
     }
-    StoreUInt32(header + 0, PackageFileSystem::Magic);
-    StoreUInt32(header + 4, PackageFileSystem::Version);
-    StoreUInt64(header + 8, offset);
-    StoreUInt32(header + 16, m_entries.GetSize());
-    StoreUInt32(header + 20, m_directoryCode);
-    StoreUInt32(header + 24, m_keepNames ? 1u : 0u);
-    StoreUInt32(header + 28, 0);
+    StoreUInt32LE(header + 0, PackageFileSystem::Magic);
+    StoreUInt32LE(header + 4, PackageFileSystem::Version);
+    StoreUInt64LE(header + 8, offset);
+    StoreUInt32LE(header + 16, m_entries.GetSize());
+    StoreUInt32LE(header + 20, m_directoryCode);
+    StoreUInt32LE(header + 24, m_keepNames ? 1u : 0u);
+    StoreUInt32LE(header + 28, 0);
     if (std::fseek(stream, 0, SEEK_SET) != 0 || !WriteBytes(stream, header, sizeof(header))) {
         error = DescribeErrno("write", streamName);
         return false;
@@ -282,9 +271,9 @@ bool PackageWriter::WriteDirectory(std::FILE* stream, const Vector<WrittenEntry,
     for (std::uint32_t index = 0; index < m_entries.GetSize(); ++index) {
         const String& name = m_entries[index].name;
         std::uint8_t record[RecordFixedSize];
-        StoreUInt64(record, written[index].dataOffset);
-        StoreUInt64(record + 8, written[index].dataSize);
-        StoreUInt32(record + 16, name.GetSize() + 1);
+        StoreUInt64LE(record, written[index].dataOffset);
+        StoreUInt64LE(record + 8, written[index].dataSize);
+        StoreUInt32LE(record + 16, name.GetSize() + 1);
         if (!WriteBytes(stream, record, sizeof(record)) || !WriteBytes(stream, name.CStr(), name.GetSize() + 1))
             return false;
     }

@@ -13,24 +13,10 @@ namespace Kestrum {
 namespace {
 
 using FileTestSupport::MemorySyncFile;
+using FileTestSupport::ReadLines;
+using FileTestSupport::ReadText;
 using FileTestSupport::ScopedGamePaths;
 using FileTestSupport::TemporaryFolder;
-
-std::string ReadText(SyncFile& file, std::uint32_t count)
-{
-    std::string bytes(count, '\0');
-    bytes.resize(file.ReadRawData(bytes.data(), count));
-    return bytes;
-}
-
-std::vector<std::string> ReadAllLines(SyncFile& file)
-{
-    std::vector<std::string> lines;
-    String line;
-    while (file.ReadLine(line))
-        lines.emplace_back(line.CStr());
-    return lines;
-}
 
 class DiskFileTest : public ::testing::Test {
 protected:
@@ -163,12 +149,12 @@ TEST_F(DiskFileTest, LinesEndAtLineFeedsAndCarriageReturns)
     for (const LineCase& c : cases) {
         m_folder.WriteFile("lines.txt", c.bytes);
         DiskSyncFile disk(PathOf("lines.txt"), OpenMode::Read);
-        EXPECT_EQ(ReadAllLines(disk), c.diskLines) << c.name;
+        EXPECT_EQ(ReadLines(disk), c.diskLines) << c.name;
 
         DiskSyncFile source(PathOf("lines.txt"), OpenMode::Read);
         BufferedSyncFile buffered(source);
         ASSERT_TRUE(buffered.IsOpen()) << c.name;
-        EXPECT_EQ(ReadAllLines(buffered), c.bufferedLines) << c.name;
+        EXPECT_EQ(ReadLines(buffered), c.bufferedLines) << c.name;
     }
 }
 

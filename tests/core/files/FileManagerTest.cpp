@@ -16,15 +16,9 @@ namespace Kestrum {
 namespace {
 
 using FileTestSupport::MemorySyncFile;
+using FileTestSupport::ReadText;
 using FileTestSupport::ScopedGamePaths;
 using FileTestSupport::TemporaryFolder;
-
-std::string ReadText(SyncFile& file)
-{
-    std::string bytes(64, '\0');
-    bytes.resize(file.ReadRawData(bytes.data(), 64));
-    return bytes;
-}
 
 // A file system of named in-memory files, answering both by full path and by FilePath name.
 class FakeFileSystem : public IFileSystem {

@@ -79,6 +79,24 @@ private:
     std::filesystem::path m_path;
 };
 
+// Up to count bytes read from the file, as text.
+inline std::string ReadText(SyncFile& file, std::uint32_t count = 64)
+{
+    std::string bytes(count, '\0');
+    bytes.resize(file.ReadRawData(bytes.data(), count));
+    return bytes;
+}
+
+// The lines ReadLine gives until it fails (at most 100, so a reader that never stops still ends).
+inline std::vector<std::string> ReadLines(SyncFile& file)
+{
+    std::vector<std::string> lines;
+    String line;
+    while (file.ReadLine(line) && lines.size() < 100)
+        lines.emplace_back(line.CStr());
+    return lines;
+}
+
 // Sets (or, with no value, removes) an environment variable for the object's life.
 class ScopedEnvironment {
 public:

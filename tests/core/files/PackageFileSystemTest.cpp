@@ -16,6 +16,7 @@
 namespace Kestrum {
 namespace {
 
+using FileTestSupport::ReadLines;
 using FileTestSupport::ScopedGamePaths;
 using FileTestSupport::TemporaryFolder;
 
@@ -228,7 +229,8 @@ TEST_F(PackageFileSystemTest, BrokenPackagesAreMountedButServeNothing)
         {"non-ASCII name",
          [] { return CorruptSample([](RawImage& i) { i.bytes[i.recordPositions[1] + RecordName] = 0xC3; }); },
          "not a valid content path"},
-        {"truncated directory", [] { return CorruptSample([](RawImage& i) { i.bytes.resize(i.bytes.size() - 3); }); },
+        {"truncated directory",
+         [] { return CorruptSample([](RawImage& i) { i.bytes.erase(i.bytes.end() - 3, i.bytes.end()); }); },
          "record 2"},
         {"more records counted than present",
          [] { return CorruptSample([](RawImage& i) { PatchUInt32(i.bytes, 16, 4); }); }, "record 3"},
@@ -470,15 +472,6 @@ TEST_F(PackageFileSystemTest, SeekMovesInsideTheEntry)
             EXPECT_EQ(byte, static_cast<char>(test.nextByte));
         }
     }
-}
-
-std::vector<std::string> ReadLines(SyncFile& file)
-{
-    std::vector<std::string> lines;
-    String line;
-    while (file.ReadLine(line) && lines.size() < 100)
-        lines.emplace_back(line.CStr());
-    return lines;
 }
 
 TEST_F(PackageFileSystemTest, ReadLineFollowsTheDiskRulesAndStopsAtTheEntryEnd)

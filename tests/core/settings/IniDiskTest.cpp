@@ -5,6 +5,7 @@
 #include "core/settings/IniFile.h"
 
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/core/settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace Kestrum {
 namespace {
 
 using FileTestSupport::ScopedGamePaths;
+using SettingsTest::GetValueText;
 using FileTestSupport::TemporaryFolder;
 
 // Game paths over a temporary folder, the disk mounted and the settings file cache made.
@@ -33,13 +35,6 @@ protected:
     void WriteConfigFile(const std::string& relative, const std::string& text) const
     {
         m_folder.WriteFile("game/Data/Config/" + relative, text);
-    }
-
-    static std::string GetValueText(const IniFile& file, const char* section, const char* key)
-    {
-        const IniSection* const found = file.GetSection(section);
-        String value;
-        return found && found->GetValue(key, value) ? value.CStr() : "<absent>";
     }
 
     TemporaryFolder m_folder;

@@ -11,17 +11,9 @@
 namespace Kestrum {
 namespace {
 
+using SettingsTest::GetValueText;
 using SettingsTest::MemoryFilesFixture;
 using SettingsTest::SplitFileLines;
-
-std::string GetValueText(const IniFile& file, const char* section, const char* key)
-{
-    const IniSection* const found = file.GetSection(section);
-    String value;
-    if (!found || !found->GetValue(key, value))
-        return "<absent>";
-    return value.CStr();
-}
 
 class IniIncludeTest : public MemoryFilesFixture {};
 

@@ -5,6 +5,7 @@
 #include "core/files/FilePath.h"
 #include "core/files/IFileSystem.h"
 #include "core/files/SyncFile.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/SettingsFileCache.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,16 @@
 #include <string>
 
 namespace Kestrum::SettingsTest {
+
+// The text of the key in the section, "<absent>" when the section or the key is missing.
+inline std::string GetValueText(const IniFile& file, const char* section, const char* key)
+{
+    const IniSection* const found = file.GetSection(section);
+    String value;
+    if (!found || !found->GetValue(key, value))
+        return "<absent>";
+    return value.CStr();
+}
 
 // Splits text the way a disk file's ReadLine does: at a line feed, a carriage return or both, each
 // line ending in "\n".

@@ -1,10 +1,10 @@
 #include "platform/input/InputInjection.h"
 #include "platform/input/KeyNumbers.h"
 #include "platform/input/PlatformInput.h"
+#include "tests/platform/window/HeadlessDrivers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 namespace Kestrum::PlatformInput {
@@ -180,8 +180,7 @@ TEST(ScancodeTableTest, EveryKeyNumberHasAScancode)
 // The hardware side with SDL's headless drivers: nothing is pressed and no pad is present.
 TEST(SdlInputTest, HeadlessHardwareReadsNothingPressed)
 {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Kestrum::Test::ChooseHeadlessDrivers();
     ASSERT_FALSE(IsInjectionActive());
     if (!Initialize())
         GTEST_SKIP() << "SDL's game-controller subsystem cannot start here";

@@ -3,20 +3,18 @@
 #include "platform/window/VideoSystem.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowEvents.h"
+#include "tests/platform/window/HeadlessDrivers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace Kestrum::Windowing {
 namespace {
 
-// Without a display the window system draws off screen; an explicit choice in the environment wins.
 const bool g_headlessDriverChosen = [] {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Kestrum::Test::ChooseHeadlessDrivers();
     return true;
 }();
 
