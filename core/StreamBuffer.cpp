@@ -1,5 +1,6 @@
 #include "core/StreamBuffer.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/files/SyncFile.h"
 
 #include <cstring>
@@ -61,8 +62,7 @@ bool StreamBuffer::ReadUInt32(std::uint32_t& value)
     std::uint8_t bytes[4];
     if (!Read(bytes, sizeof(bytes)))
         return false;
-    value = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
-            (std::uint32_t(bytes[3]) << 24);
+    value = LoadUInt32LE(bytes);
     return true;
 }
 
@@ -73,8 +73,8 @@ bool StreamBuffer::ReadUInt8(std::uint8_t& value)
 
 void StreamBuffer::WriteUInt32(const std::uint32_t value)
 {
-    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                   std::uint8_t(value >> 24)};
+    std::uint8_t bytes[4];
+    StoreUInt32LE(bytes, value);
     Write(bytes, sizeof(bytes));
 }
 

@@ -467,68 +467,58 @@ std::uint32_t String::FindLast(const String& search, std::uint32_t start) const
     }
 }
 
-std::uint32_t String::FindFirstOf(const String& set, std::uint32_t start) const
+std::uint32_t String::FindFirstInSetOrNot(const String& set, std::uint32_t start, const bool inSet) const
 {
     if (start >= m_size)
         return NotFound;
     if (set.IsASCII()) {
-        const std::uint32_t position = start + static_cast<std::uint32_t>(std::strcspn(CStr() + start, set.CStr()));
+        const char* const from = CStr() + start;
+        const std::size_t skipped = inSet ? std::strcspn(from, set.CStr()) : std::strspn(from, set.CStr());
+        const std::uint32_t position = start + static_cast<std::uint32_t>(skipped);
         return position < m_size ? position : NotFound;
     }
     for (Iterator it(*this, SkipToSequenceStart(CStr(), start, m_size)); it != End(); ++it)
-        if (SetContains(set, *it))
+        if (SetContains(set, *it) == inSet)
             return it.GetIndex();
     return NotFound;
+}
+
+std::uint32_t String::FindLastInSetOrNot(const String& set, std::uint32_t start, const bool inSet) const
+{
+    if (m_size == 0)
+        return NotFound;
+    const char* const text = CStr();
+    std::uint32_t position = MoveToSequenceStart(text, std::min(start, m_size - 1));
+    const bool asciiSet = set.IsASCII();
+    for (;;) {
+        const bool contained = asciiSet ? std::strchr(set.CStr(), text[position]) != nullptr
+                                        : SetContains(set, UTF8DecodeChar(text + position));
+        if (contained == inSet)
+            return position;
+        if (position == 0)
+            return NotFound;
+        position = MoveToSequenceStart(text, position - 1);
+    }
+}
+
+std::uint32_t String::FindFirstOf(const String& set, std::uint32_t start) const
+{
+    return FindFirstInSetOrNot(set, start, true);
 }
 
 std::uint32_t String::FindFirstNotOf(const String& set, std::uint32_t start) const
 {
-    if (start >= m_size)
-        return NotFound;
-    if (set.IsASCII()) {
-        const std::uint32_t position = start + static_cast<std::uint32_t>(std::strspn(CStr() + start, set.CStr()));
-        return position < m_size ? position : NotFound;
-    }
-    for (Iterator it(*this, SkipToSequenceStart(CStr(), start, m_size)); it != End(); ++it)
-        if (!SetContains(set, *it))
-            return it.GetIndex();
-    return NotFound;
+    return FindFirstInSetOrNot(set, start, false);
 }
 
 std::uint32_t String::FindLastOf(const String& set, std::uint32_t start) const
 {
-    if (m_size == 0)
-        return NotFound;
-    const char* const text = CStr();
-    std::uint32_t position = MoveToSequenceStart(text, std::min(start, m_size - 1));
-    const bool asciiSet = set.IsASCII();
-    for (;;) {
-        const bool inSet = asciiSet ? std::strchr(set.CStr(), text[position]) != nullptr
-                                    : SetContains(set, UTF8DecodeChar(text + position));
-        if (inSet)
-            return position;
-        if (position == 0)
-            return NotFound;
-        position = MoveToSequenceStart(text, position - 1);
-    }
+    return FindLastInSetOrNot(set, start, true);
 }
 
 std::uint32_t String::FindLastNotOf(const String& set, std::uint32_t start) const
 {
-    if (m_size == 0)
-        return NotFound;
-    const char* const text = CStr();
-    std::uint32_t position = MoveToSequenceStart(text, std::min(start, m_size - 1));
-    const bool asciiSet = set.IsASCII();
-    for (;;) {
-        const bool inSet = asciiSet ? std::strchr(set.CStr(), text[position]) != nullptr
-                                    : SetContains(set, UTF8DecodeChar(text + position));
-        if (!inSet)
-            return position;
-        if (position == 0)
-            return NotFound;
-        position = MoveToSequenceStart(text, position - 1);
-    }
+    return FindLastInSetOrNot(set, start, false);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -134,6 +134,10 @@ public:
     Iterator End() const { return Iterator(*this, m_size); }
 
 private:
+    // The first (last) position at or after (before) start whose character is in the set when inSet,
+    // or outside it otherwise.
+    std::uint32_t FindFirstInSetOrNot(const String& set, std::uint32_t start, bool inSet) const;
+    std::uint32_t FindLastInSetOrNot(const String& set, std::uint32_t start, bool inSet) const;
     bool IsInline() const { return m_capacity <= InlineCapacity; }
     char* GetBuffer() { return IsInline() ? m_buffer.inlineText : m_buffer.heapText; }
     bool ReserveBytes(std::uint64_t capacity);
