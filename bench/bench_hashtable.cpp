@@ -2,8 +2,8 @@
 // The engine table keeps its 53 buckets however full it gets, so its chains lengthen with the size;
 // the standard map rehashes to keep them short. Each line printed at the end is the engine table's
 // time per lookup divided by the standard map's (above 1: the engine table is slower).
-#include "core/HString.h"
-#include "core/HashTable.h"
+#include "core/text/HString.h"
+#include "core/containers/HashTable.h"
 
 #include <benchmark/benchmark.h>
 

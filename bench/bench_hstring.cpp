@@ -1,7 +1,7 @@
 // Interning names that already exist, from 1, 4 and 8 threads: the engine's name table against a
 // std::unordered_map<std::string, std::uint16_t> guarded by a std::mutex doing the same lookups.
 // Prints the throughput ratio (engine / baseline; above 1 means the engine is faster).
-#include "core/HString.h"
+#include "core/text/HString.h"
 
 #include <benchmark/benchmark.h>
 

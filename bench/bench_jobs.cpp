@@ -3,9 +3,9 @@
 // fanning 16 empty jobs out and waiting for all of them. The engine's waits help run queued jobs, as
 // the engine's own code waits; the pool's waiter only waits. Each line printed at the end is the
 // manager's time divided by the pool's (above 1: the manager is slower).
-#include "core/Job.h"
-#include "core/JobManager.h"
-#include "core/Thread.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobManager.h"
+#include "core/threads/Thread.h"
 
 #include <benchmark/benchmark.h>
 

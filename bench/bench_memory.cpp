@@ -1,5 +1,5 @@
 // Small-block allocation: the memory manager against glibc malloc and mimalloc, in the same run.
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
 

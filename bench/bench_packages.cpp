@@ -3,7 +3,7 @@
 // file under one lock, so its reads never run in parallel; loose files open one stream each.
 // Each line printed at the end is the package's entries per second divided by the loose files' (above 1:
 // the package is faster).
-#include "core/ScopedPtr.h"
+#include "core/containers/ScopedPtr.h"
 #include "core/files/FilePath.h"
 #include "core/files/PackageFileSystem.h"
 #include "tools/sar/PackageWriter.h"

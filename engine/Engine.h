@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/GameTimer.h"
-#include "core/String.h"
+#include "core/containers/HashTable.h"
+#include "core/threads/GameTimer.h"
+#include "core/text/String.h"
 #include "engine/DeferredWorkQueue.h"
 #include "engine/EngineHolder.h"
 #include "engine/EngineSubsystem.h"

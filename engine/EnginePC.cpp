@@ -2,7 +2,7 @@
 
 #include "core/files/DiskFileUtil.h"
 #include "core/files/GamePaths.h"
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/Path.h"
 #include "engine/ApplicationSettings.h"
 #include "engine/BasicDeviceWindow.h"

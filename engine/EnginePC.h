@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Delegate.h"
-#include "core/ScopedPtr.h"
-#include "core/String.h"
+#include "core/containers/Delegate.h"
+#include "core/containers/ScopedPtr.h"
+#include "core/text/String.h"
 #include "engine/DeviceWindow.h"
 #include "engine/Engine.h"
 #include "platform/window/Cursor.h"

@@ -1,6 +1,6 @@
 #include "engine/GameApp.h"
 
-#include "core/SafeDelete.h"
+#include "core/containers/SafeDelete.h"
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 

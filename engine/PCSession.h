@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector.h"
+#include "core/containers/Vector.h"
 #include "engine/PCSessionNetwork.h"
 #include "engine/SessionInterface.h"
 

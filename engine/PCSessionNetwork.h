@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GameEventManager.h"
-#include "core/String.h"
+#include "core/events/GameEventManager.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

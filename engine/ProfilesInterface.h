@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/GameEventManager.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/events/GameEventManager.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

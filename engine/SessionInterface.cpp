@@ -1,6 +1,6 @@
 #include "engine/SessionInterface.h"
 
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "engine/GameApp.h"
 
 namespace Kestrum {

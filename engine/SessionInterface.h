@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Delegate.h"
-#include "core/String.h"
+#include "core/containers/Delegate.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

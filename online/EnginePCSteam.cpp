@@ -1,6 +1,6 @@
 #include "online/EnginePCSteam.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "engine/PCProfiles.h"
 #include "engine/PCSession.h"
 #include "engine/sound/SoundManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ScopedPtr.h"
+#include "core/containers/ScopedPtr.h"
 #include "engine/EnginePC.h"
 
 namespace Kestrum {

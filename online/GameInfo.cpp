@@ -1,6 +1,6 @@
 #include "online/GameInfo.h"
 
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 
 namespace Kestrum {
 

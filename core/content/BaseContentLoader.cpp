@@ -1,7 +1,7 @@
 #include "core/content/BaseContentLoader.h"
 
-#include "core/JobManager.h"
-#include "core/Thread.h"
+#include "core/jobs/JobManager.h"
+#include "core/threads/Thread.h"
 #include "core/content/ContentLoadManager.h"
 
 namespace Kestrum {

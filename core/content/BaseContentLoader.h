@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Job.h"
+#include "core/jobs/Job.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HString.h"
+#include "core/text/HString.h"
 
 #include <cstdint>
 

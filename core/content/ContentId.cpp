@@ -1,6 +1,6 @@
 #include "core/content/ContentId.h"
 
-#include "core/Hash.h"
+#include "core/containers/Hash.h"
 
 namespace Kestrum {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/HString.h"
-#include "core/HashTable.h"
-#include "core/MemoryBudgets.h"
-#include "core/Vector.h"
+#include "core/text/HString.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/containers/Vector.h"
 #include "core/content/ContentEntry.h"
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentId.h"

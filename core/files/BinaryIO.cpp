@@ -1,6 +1,6 @@
 #include "core/files/BinaryIO.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "core/math/AABB.h"
 #include "core/math/Matrix3x4.h"
 #include "core/math/Matrix4D.h"

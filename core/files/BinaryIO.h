@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HString.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/files/SyncFile.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/files/BufferedSyncFile.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/files/CoreStartup.h"
 
-#include "core/GameTimer.h"
-#include "core/MemoryManager.h"
+#include "core/threads/GameTimer.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"

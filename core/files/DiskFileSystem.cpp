@@ -1,6 +1,6 @@
 #include "core/files/DiskFileSystem.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/DiskFileUtil.h"
 #include "core/files/DiskSyncFile.h"
 #include "core/files/Path.h"

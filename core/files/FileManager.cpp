@@ -1,7 +1,7 @@
 #include "core/files/FileManager.h"
 
-#include "core/MemoryManager.h"
-#include "core/SafeDelete.h"
+#include "core/memory/MemoryManager.h"
+#include "core/containers/SafeDelete.h"
 #include "core/files/DiskFileSystem.h"
 
 namespace Kestrum {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/MemoryBudgets.h"
-#include "core/ScopedPtr.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/containers/ScopedPtr.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/files/IFileSystem.h"
 #include "core/files/SyncFile.h"

@@ -1,7 +1,7 @@
 #include "core/files/FilePath.h"
 
-#include "core/Hash.h"
-#include "core/String.h"
+#include "core/containers/Hash.h"
+#include "core/text/String.h"
 #include "core/files/Path.h"
 
 namespace Kestrum {

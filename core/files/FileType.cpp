@@ -1,6 +1,6 @@
 #include "core/files/FileType.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace Kestrum {
 namespace FileType {

@@ -1,6 +1,6 @@
 #include "core/files/GameDirectory.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "core/files/GamePaths.h"
 
 namespace Kestrum {

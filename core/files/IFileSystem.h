@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ScopedPtr.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/containers/ScopedPtr.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/files/SyncFile.h"
 

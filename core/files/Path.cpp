@@ -1,7 +1,7 @@
 #include "core/files/Path.h"
 
-#include "core/StringUtils.h"
-#include "core/Vector.h"
+#include "core/text/StringUtils.h"
+#include "core/containers/Vector.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/math/AABB.h"
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/HString.h"
-#include "core/String.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

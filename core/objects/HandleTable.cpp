@@ -1,7 +1,7 @@
 #include "core/objects/HandleTable.h"
 
-#include "core/MemoryManager.h"
-#include "core/SafeDelete.h"
+#include "core/memory/MemoryManager.h"
+#include "core/containers/SafeDelete.h"
 
 namespace Kestrum {
 

@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 
-#include "core/SafeDelete.h"
+#include "core/containers/SafeDelete.h"
 #include "core/objects/ComponentRoles.h"
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/ObjectName.h"

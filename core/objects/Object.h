@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Atomic32.h"
-#include "core/HString.h"
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/threads/Atomic32.h"
+#include "core/text/HString.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/math/AABB.h"
 #include "core/math/Matrix3x3.h"
 #include "core/math/Matrix4D.h"

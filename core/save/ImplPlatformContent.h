@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Delegate.h"
-#include "core/StreamBuffer.h"
-#include "core/String.h"
+#include "core/containers/Delegate.h"
+#include "core/save/StreamBuffer.h"
+#include "core/text/String.h"
 #include "core/save/PlatformContentRecord.h"
 
 #include <cstdint>

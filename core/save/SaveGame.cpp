@@ -1,7 +1,7 @@
 #include "core/save/SaveGame.h"
 
-#include "core/GameTimer.h"
-#include "core/StreamBuffer.h"
+#include "core/threads/GameTimer.h"
+#include "core/save/StreamBuffer.h"
 #include "core/save/ImplPlatformContent.h"
 
 namespace Kestrum {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Delegate.h"
-#include "core/HString.h"
-#include "core/HashTable.h"
-#include "core/String.h"
+#include "core/containers/Delegate.h"
+#include "core/text/HString.h"
+#include "core/containers/HashTable.h"
+#include "core/text/String.h"
 #include "core/save/PlatformContentRecord.h"
 #include "core/save/SaveGameResult.h"
 #include "core/save/SaveValue.h"

@@ -1,7 +1,7 @@
 #include "core/save/SaveValue.h"
 
-#include "core/StreamBuffer.h"
-#include "core/Utf8.h"
+#include "core/save/StreamBuffer.h"
+#include "core/text/Utf8.h"
 #include "core/files/BinaryIO.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "core/settings/CSVFile.h"
 
-#include "core/HashTable.h"
-#include "core/MemoryManager.h"
-#include "core/StringLocale.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryManager.h"
+#include "core/text/StringLocale.h"
 #include "core/files/FileManager.h"
 #include "core/settings/CSVTable.h"
 

@@ -1,6 +1,6 @@
 #include "core/settings/CSVTable.h"
 
-#include "core/Hash.h"
+#include "core/containers/Hash.h"
 
 #include <cmath>
 #include <cstdio>

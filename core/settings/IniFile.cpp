@@ -1,7 +1,7 @@
 #include "core/settings/IniFile.h"
 
-#include "core/SafeDelete.h"
-#include "core/ScopedPtr.h"
+#include "core/containers/SafeDelete.h"
+#include "core/containers/ScopedPtr.h"
 #include "core/files/FileManager.h"
 #include "core/files/Path.h"
 #include "core/files/SyncFile.h"

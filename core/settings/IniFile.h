@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
 #include "core/files/FilePath.h"
 #include "core/settings/IniParseResult.h"
 #include "core/settings/IniSection.h"

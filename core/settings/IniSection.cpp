@@ -1,8 +1,8 @@
 #include "core/settings/IniSection.h"
 
-#include "core/FromString.h"
-#include "core/HString.h"
-#include "core/StringLocale.h"
+#include "core/text/FromString.h"
+#include "core/text/HString.h"
+#include "core/text/StringLocale.h"
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"

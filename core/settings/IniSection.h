@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
-#include "core/StringUtils.h"
-#include "core/Vector.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+#include "core/text/StringUtils.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

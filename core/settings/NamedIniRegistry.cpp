@@ -1,8 +1,8 @@
 #include "core/settings/NamedIniRegistry.h"
 
-#include "core/Hash.h"
-#include "core/SafeDelete.h"
-#include "core/ScopedPtr.h"
+#include "core/containers/Hash.h"
+#include "core/containers/SafeDelete.h"
+#include "core/containers/ScopedPtr.h"
 #include "core/settings/IniFile.h"
 
 namespace Kestrum {

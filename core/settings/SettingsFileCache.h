@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/MemoryBudgets.h"
-#include "core/Mutex.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/threads/Mutex.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 
 #include <cstdint>

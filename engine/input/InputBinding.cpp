@@ -1,6 +1,6 @@
 #include "engine/input/InputBinding.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "engine/input/ButtonNames.h"
 
 namespace Kestrum {

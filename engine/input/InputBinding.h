@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MemoryBudgets.h"
-#include "core/Vector.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

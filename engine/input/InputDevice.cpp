@@ -1,6 +1,6 @@
 #include "engine/input/InputDevice.h"
 
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GameEventManager.h"
-#include "core/Vector.h"
+#include "core/events/GameEventManager.h"
+#include "core/containers/Vector.h"
 #include "engine/input/ButtonNames.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "engine/input/InputManager.h"
 
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/files/GamePaths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
-#include "core/StringUtils.h"
+#include "core/text/StringUtils.h"
 #include "engine/input/GamePadDevice.h"
 #include "engine/input/MouseDevice.h"
 

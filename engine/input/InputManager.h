@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/MemoryBudgets.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/containers/HashTable.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "engine/input/ButtonNames.h"
 #include "engine/input/InputBinding.h"
 #include "engine/input/InputDevice.h"

@@ -1,6 +1,6 @@
 #include "engine/sound/SoundEvent.h"
 
-#include "core/StringUtils.h"
+#include "core/text/StringUtils.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/sound/EventSystem.h"
 

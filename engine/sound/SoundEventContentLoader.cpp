@@ -1,6 +1,6 @@
 #include "engine/sound/SoundEventContentLoader.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"

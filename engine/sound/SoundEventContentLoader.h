@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HString.h"
+#include "core/text/HString.h"
 #include "core/content/BaseContentLoader.h"
 #include "core/content/ContentId.h"
 

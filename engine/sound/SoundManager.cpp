@@ -1,9 +1,9 @@
 #include "engine/sound/SoundManager.h"
 
-#include "core/MemoryManager.h"
-#include "core/ScopedPtr.h"
-#include "core/SystemAlignedMemory.h"
-#include "core/Vector.h"
+#include "core/memory/MemoryManager.h"
+#include "core/containers/ScopedPtr.h"
+#include "core/memory/SystemAlignedMemory.h"
+#include "core/containers/Vector.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HString.h"
-#include "core/HashTable.h"
-#include "core/String.h"
+#include "core/text/HString.h"
+#include "core/containers/HashTable.h"
+#include "core/text/String.h"
 #include "core/content/ContentEntry.h"
 #include "core/content/ContentId.h"
 #include "core/files/FilePath.h"

@@ -1,6 +1,6 @@
 #include "game/app/CorvaneGameApp.h"
 
-#include "core/FromString.h"
+#include "core/text/FromString.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "engine/Engine.h"

@@ -1,7 +1,7 @@
 #include "game/app/GameBoot.h"
 
-#include "core/MemoryManager.h"
-#include "core/Thread.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
 #include "core/files/FileManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MountPackages.h"

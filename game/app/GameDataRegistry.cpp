@@ -1,6 +1,6 @@
 #include "game/app/GameDataRegistry.h"
 
-#include "core/Vector.h"
+#include "core/containers/Vector.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 

@@ -1,5 +1,5 @@
-#include "core/GameEventManager.h"
-#include "core/JobManager.h"
+#include "core/events/GameEventManager.h"
+#include "core/jobs/JobManager.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"

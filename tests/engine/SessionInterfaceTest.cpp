@@ -1,4 +1,4 @@
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "engine/SessionInterface.h"
 
 #include <gtest/gtest.h>

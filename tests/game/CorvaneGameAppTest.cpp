@@ -1,4 +1,4 @@
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "game/app/CorvaneGameApp.h"
 #include "online/EnginePCSteam.h"

@@ -1,4 +1,4 @@
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "engine/SessionInterface.h"
 #include "online/EnginePCSteam.h"
 #include "online/GameInfo.h"

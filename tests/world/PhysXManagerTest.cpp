@@ -1,4 +1,4 @@
-#include "core/Thread.h"
+#include "core/threads/Thread.h"
 #include "world/physics/PhysXManager.h"
 
 #include <gtest/gtest.h>

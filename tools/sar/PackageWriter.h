@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/HashTable.h"
-#include "core/String.h"
-#include "core/Vector.h"
+#include "core/containers/HashTable.h"
+#include "core/text/String.h"
+#include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/files/GameDirectory.h"
 

@@ -1,6 +1,6 @@
 // sar_builder <output.sar> <directory code> <source folder> [--keep-names]
 // Packs every regular file below the source folder into a ".sar" package.
-#include "core/String.h"
+#include "core/text/String.h"
 #include "tools/sar/PackageWriter.h"
 
 #include <cstdio>

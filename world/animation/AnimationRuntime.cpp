@@ -1,7 +1,7 @@
 #include "world/animation/AnimationRuntime.h"
 
-#include "core/MemoryManager.h"
-#include "core/SafeDelete.h"
+#include "core/memory/MemoryManager.h"
+#include "core/containers/SafeDelete.h"
 
 namespace Kestrum {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Delegate.h"
-#include "core/MemoryBudgets.h"
-#include "core/Vector.h"
+#include "core/containers/Delegate.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/MemoryBudgets.h"
-#include "core/Mutex.h"
-#include "core/Vector.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/threads/Mutex.h"
+#include "core/containers/Vector.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "FakeContent.h"
 
-#include "core/Hash.h"
+#include "core/containers/Hash.h"
 #include "core/content/BaseContentLoader.h"
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentId.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/JobManager.h"
-#include "core/String.h"
-#include "core/Thread.h"
+#include "core/jobs/JobManager.h"
+#include "core/text/String.h"
+#include "core/threads/Thread.h"
 #include "core/content/BaseContentLoader.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FilePath.h"
 
-#include "tests/core/ThreadTestSupport.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "core/files/FileManager.h"
 
-#include "core/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/DiskFileSystem.h"
 #include "core/files/GamePaths.h"
 #include "tests/core/files/FileTestSupport.h"

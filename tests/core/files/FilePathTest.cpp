@@ -1,7 +1,7 @@
 #include "core/files/FilePath.h"
 
-#include "core/Hash.h"
-#include "core/HashTable.h"
+#include "core/containers/Hash.h"
+#include "core/containers/HashTable.h"
 #include "core/files/GamePaths.h"
 #include "tests/core/files/FileTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"
 #include "core/files/SyncFile.h"

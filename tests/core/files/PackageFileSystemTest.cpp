@@ -1,7 +1,7 @@
 #include "core/files/FileManager.h"
 #include "core/files/PackageFileSystem.h"
 #include "core/files/PackageSyncFile.h"
-#include "tests/core/ThreadTestSupport.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/core/files/FileTestSupport.h"
 
 #include <gtest/gtest.h>

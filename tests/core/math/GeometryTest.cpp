@@ -1,4 +1,4 @@
-#include "core/Vector.h"
+#include "core/containers/Vector.h"
 #include "core/math/AABB.h"
 #include "core/math/Frustum.h"
 #include "core/math/Matrix4D.h"

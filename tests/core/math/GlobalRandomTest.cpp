@@ -1,4 +1,4 @@
-#include "core/GlobalRandom.h"
+#include "core/math/GlobalRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/objects/HandleTable.h"
 
-#include "core/ScopedPtr.h"
+#include "core/containers/ScopedPtr.h"
 #include "core/objects/Handleable.h"
 
 #include <gtest/gtest.h>

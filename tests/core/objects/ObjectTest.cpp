@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 
-#include "core/ScopedPtr.h"
+#include "core/containers/ScopedPtr.h"
 #include "core/files/FilePath.h"
 #include "tests/core/objects/ObjectTestSupport.h"
 

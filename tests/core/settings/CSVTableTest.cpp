@@ -1,4 +1,4 @@
-#include "core/HString.h"
+#include "core/text/HString.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/CSVTable.h"
 

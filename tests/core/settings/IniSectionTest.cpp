@@ -1,4 +1,4 @@
-#include "core/HString.h"
+#include "core/text/HString.h"
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"

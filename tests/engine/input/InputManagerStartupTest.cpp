@@ -1,4 +1,4 @@
-#include "core/GameEventManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/loc/LocManager.h"
 #include "engine/input/InputManager.h"
 

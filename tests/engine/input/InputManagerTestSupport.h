@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/GameEventManager.h"
-#include "core/String.h"
+#include "core/events/GameEventManager.h"
+#include "core/text/String.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "engine/input/InputDeviceEnumerators.h"

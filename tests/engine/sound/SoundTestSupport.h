@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/JobManager.h"
-#include "core/Thread.h"
+#include "core/jobs/JobManager.h"
+#include "core/threads/Thread.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/CoreStartup.h"
 #include "core/files/FilePath.h"

@@ -1,9 +1,0 @@
-#include "core/Signal.h"
-
-namespace Kestrum {
-
-void Signal::Activate() { m_event.Set(); }
-
-bool Signal::Wait(std::uint32_t milliseconds) { return m_event.Wait(milliseconds); }
-
-} // namespace Kestrum
