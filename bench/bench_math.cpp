@@ -4,6 +4,8 @@
 #include "core/math/Matrix4D.h"
 #include "core/math/NurbsCurve.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -103,32 +105,6 @@ Matrix4D MultiplyWithOperator(const Matrix4D& a, const Matrix4D& b) { return a *
 void EngineMatrixProduct(benchmark::State& state) { RunMatrixChain<&MultiplyWithOperator>(state); }
 void RowColumnMatrixProduct(benchmark::State& state) { RunMatrixChain<&MultiplyByRowsAndColumns>(state); }
 
-// Keeps the time per iteration of every run so the ratios can be printed after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* title, const std::string& engine, const std::string& baseline) const
-    {
-        const auto engineTime = m_nanoseconds.find(engine);
-        const auto baselineTime = m_nanoseconds.find(baseline);
-        if (engineTime == m_nanoseconds.end() || baselineTime == m_nanoseconds.end() || baselineTime->second <= 0.0)
-            return;
-        std::printf("  %s: %.1f ns vs %.1f ns, ratio %.3f\n", title, engineTime->second, baselineTime->second,
-                    engineTime->second / baselineTime->second);
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +116,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("GetParameterAtX with the x-index / scanning all 4096 samples (256 lookups)",
