@@ -1,5 +1,7 @@
 #include "game/progress/SaveGameSlot.h"
 
+#include "core/loc/LocManager.h"
+
 namespace Kestrum {
 
 SaveGameSlot::SaveGameSlot(const PlatformContentRecord& record, const std::uint32_t expectedVersion,
@@ -11,15 +13,40 @@ SaveGameSlot::SaveGameSlot(const PlatformContentRecord& record, const std::uint3
 
 void SaveGameSlot::BuildTitle()
 {
-    String title;
-    title.Printf("Slot %u", m_slotIndex + 1);
-    SetTitle(title);
-    m_description.Printf("Corvane save slot %u", m_slotIndex + 1);
+    SetTitle(InsertNumber(Localize(HString(TitleKey)), m_slotIndex));
+    m_description = InsertNumber(Localize(HString(DescriptionKey)), m_slotIndex);
 }
 
 bool SaveGameSlot::HasSpaceFor(const std::uint64_t byteSize) const
 {
     return FitsSizeLimit(byteSize, SizeLimitLow, SizeLimitHigh);
+}
+
+String SaveGameSlot::InsertNumber(const String& text, const std::uint32_t number)
+{
+    String digits;
+    digits.Printf("%u", number);
+    String result;
+    const char* const bytes = text.CStr();
+    const std::uint32_t length = text.GetSize();
+    std::uint32_t copied = 0;
+    for (std::uint32_t position = 0; position + 1 < length; ++position) {
+        if (bytes[position] != '%')
+            continue;
+        const char next = bytes[position + 1];
+        const bool isNumber = next == 'u' || next == 'd' || next == 'i';
+        if (!isNumber && next != '%')
+            continue;
+        result.Append(bytes + copied, position - copied);
+        if (isNumber)
+            result.Append(digits);
+        else
+            result.Append("%");
+        copied = position + 2;
+        ++position;
+    }
+    result.Append(bytes + copied, length - copied);
+    return result;
 }
 
 } // namespace Kestrum
