@@ -6,7 +6,7 @@ namespace Kestrum {
 
 SaveGameSlot::SaveGameSlot(const PlatformContentRecord& record, const std::uint32_t expectedVersion,
                            const std::uint32_t slotIndex)
-    : SaveGame(record, expectedVersion)
+    : GameSaveFile(record, expectedVersion)
     , m_slotIndex(slotIndex)
 {
 }
@@ -15,11 +15,6 @@ void SaveGameSlot::BuildTitle()
 {
     SetTitle(InsertNumber(Localize(HString(TitleKey)), m_slotIndex));
     m_description = InsertNumber(Localize(HString(DescriptionKey)), m_slotIndex);
-}
-
-bool SaveGameSlot::HasSpaceFor(const std::uint64_t byteSize) const
-{
-    return FitsSizeLimit(byteSize, SizeLimitLow, SizeLimitHigh);
 }
 
 String SaveGameSlot::InsertNumber(const String& text, const std::uint32_t number)

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "core/save/SaveGame.h"
+#include "game/progress/GameSaveFile.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
 // One of a player's profile save slots.
-class SaveGameSlot : public SaveGame {
+class SaveGameSlot : public GameSaveFile {
 public:
-    // Room the platform is asked for per user.
-    static constexpr std::uint32_t SizeLimitLow = 131072;
-    static constexpr std::uint32_t SizeLimitHigh = 0;
-
     // Localisation keys of the title and the description; "%u" in their texts stands for the slot index.
     static constexpr const char* TitleKey = "gearfall_save_file_name";
     static constexpr const char* DescriptionKey = "gearfall_save_slot_details";
@@ -21,7 +17,6 @@ public:
 
     // The localised title and description with the slot index in them.
     void BuildTitle() override;
-    bool HasSpaceFor(std::uint64_t byteSize) const override;
 
     std::uint32_t GetSlotIndex() const { return m_slotIndex; }
     const String& GetDescription() const { return m_description; }
