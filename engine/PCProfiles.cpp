@@ -1,6 +1,7 @@
 #include "engine/PCProfiles.h"
 
 #include "engine/SessionInterface.h"
+#include "engine/input/InputManager.h"
 #include "platform/os/OsUser.h"
 
 #include <string>
@@ -48,6 +49,12 @@ bool PCProfiles::GetUserId(std::uint64_t& id, std::uint32_t)
 {
     id = 0;
     return true;
+}
+
+std::int32_t PCProfiles::GetConnectedPadCount()
+{
+    const InputManager* const input = InputManager::GetInstance();
+    return input ? std::int32_t(input->GetConnectedDeviceCount(XInputPadDeviceType)) : 0;
 }
 
 std::uint32_t PCProfiles::GetMappedUser(std::uint32_t& mappedUser, std::uint32_t)

@@ -33,8 +33,8 @@ public:
     // user of 4 or more.
     bool GetUserName(String& name, std::uint32_t user) override;
     bool GetUserId(std::uint64_t& id, std::uint32_t user) override;
-    // No pad count reaches the profiles yet.
-    std::int32_t GetConnectedPadCount() override { return 0; }
+    // The input manager's connected XInput pads; 0 without an input manager.
+    std::int32_t GetConnectedPadCount() override;
     std::uint32_t GetMappedUser(std::uint32_t& mappedUser, std::uint32_t user) override;
     bool IsStorageRequestPending() override { return false; }
     // The byte count is not used; always granted.

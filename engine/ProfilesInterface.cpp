@@ -1,5 +1,7 @@
 #include "engine/ProfilesInterface.h"
 
+#include "engine/Engine.h"
+#include "engine/GameApp.h"
 #include "engine/SessionInterface.h"
 
 namespace Kestrum {
@@ -85,6 +87,13 @@ void ProfilesInterface::ReleaseUser(std::uint32_t) {}
 bool ProfilesInterface::ShowReceivedInvites()
 {
     return false;
+}
+
+bool IsUserSignInInProgress(const std::uint32_t user)
+{
+    const GameApp* const application = GameApp::GetInstance();
+    ProfilesInterface* const profiles = application ? application->GetEngine().GetProfiles() : nullptr;
+    return profiles && profiles->IsSignInInProgress(user);
 }
 
 } // namespace Kestrum

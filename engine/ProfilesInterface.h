@@ -105,4 +105,8 @@ private:
     std::int32_t m_networkLoginFinishedEvent = -1;
 };
 
+// The engine's profiles object's IsSignInInProgress for the user; false while no application with an
+// engine and profiles runs.
+bool IsUserSignInInProgress(std::uint32_t user);
+
 } // namespace Kestrum

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kestrum {
 
@@ -19,8 +20,16 @@ Vector<InputDevice*, MemoryBudgets::Input>& GetLiveDevices()
     return devices;
 }
 
+// Saturates where the value lies beyond the 32-bit range; not a number gives 0.
 std::int32_t TruncateTowardZero(const float value)
 {
+    constexpr float Limit = 2147483648.0f;
+    if (std::isnan(value))
+        return 0;
+    if (value >= Limit)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= -Limit)
+        return std::numeric_limits<std::int32_t>::min();
     return std::int32_t(value);
 }
 

@@ -88,7 +88,8 @@ public:
     void SetUnipolarValue(std::int32_t raw);
 
     // Raw values from low to high read 0 around the middle of the range; size is the fraction of the
-    // range covered.
+    // range covered. Bounds beyond the 32-bit range stop at its ends; a size that is not a number gives
+    // bounds of 0.
     void SetCentredDeadZone(float size);
     // Raw values from 0 to size x the range read 0.
     void SetOneSidedDeadZone(float size);

@@ -8,8 +8,10 @@
 #include "engine/input/GamePadDevice.h"
 #include "engine/input/MouseDevice.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace Kestrum {
@@ -287,9 +289,22 @@ void InputManager::LoadSettings()
 
 void InputManager::ReadDeadZones(const IniSection& section)
 {
-    section.GetValue(String("LeftStickDeadZone"), m_leftStickDeadZone);
-    section.GetValue(String("RightStickDeadZone"), m_rightStickDeadZone);
-    section.GetValue(String("TriggerDeadZone"), m_triggerDeadZone);
+    ReadDeadZone(section, "LeftStickDeadZone", m_leftStickDeadZone);
+    ReadDeadZone(section, "RightStickDeadZone", m_rightStickDeadZone);
+    ReadDeadZone(section, "TriggerDeadZone", m_triggerDeadZone);
+}
+
+void InputManager::ReadDeadZone(const IniSection& section, const char* const key, float& deadZone)
+{
+    float value = 0.0f;
+    if (!section.GetValue(String(key), value))
+        return;
+    if (!std::isfinite(value)) {
+        std::fprintf(stderr, "Kestrum: input.ini: %s is not a finite number; the dead zone stays %g\n", key,
+                     double(deadZone));
+        return;
+    }
+    deadZone = std::clamp(value, 0.0f, 1.0f);
 }
 
 void InputManager::ReadButtonBindings(const IniSection& section)

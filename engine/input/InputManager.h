@@ -23,7 +23,7 @@ class Vector2D;
 // the devices of one player.
 //
 // "input.ini" in the configuration folder: section "InputSettings" holds "LeftStickDeadZone",
-// "RightStickDeadZone" and "TriggerDeadZone"; in "InputButtonBindings" each key is a chord
+// "RightStickDeadZone" and "TriggerDeadZone" (fractions of an axis's range, kept within [0, 1]); in "InputButtonBindings" each key is a chord
 // ("Escape", "Shift+Tab", "Left Ctrl+S") and its value a comma-separated list of action names; in
 // "InputAxisBindings" each key is an axis name ("XboxLeftThumbstickX") and its value a list of names.
 //
@@ -140,6 +140,9 @@ private:
     static bool AcceptsDevice(const InputDevice& device, std::uint32_t deviceFilter);
 
     void ReadDeadZones(const IniSection& section);
+    // A present key gives a size within [0, 1]; a value that is not a finite number is refused with a
+    // message and the size stays as it was.
+    static void ReadDeadZone(const IniSection& section, const char* key, float& deadZone);
     void ReadButtonBindings(const IniSection& section);
     void ReadAxisBindings(const IniSection& section);
     void AppendButtonBinding(const String& name, const ButtonBinding& binding);

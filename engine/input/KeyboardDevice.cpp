@@ -7,11 +7,8 @@ namespace Kestrum {
 DirectInputKeyboard::DirectInputKeyboard()
     : InputDevice(KeyboardDeviceType)
 {
-    for (std::uint32_t key = 0; key < PlatformInput::KeyboardKeyCount; ++key) {
-        const ButtonCode code = GetButtonCodeFromScanCode(key);
-        if (code != ButtonUnknown)
-            AddButton(code, std::int32_t(key));
-    }
+    for (std::uint32_t key = 0; key < PlatformInput::KeyboardKeyCount; ++key)
+        AddButton(GetButtonCodeFromScanCode(key), std::int32_t(key));
     PlatformInput::AcquireKeyboard();
 }
 

@@ -4,7 +4,9 @@
 
 namespace Kestrum {
 
-// The system keyboard (type 0, device id 0): one button per mapped key, in key-number order.
+// The system keyboard (type 0, device id 0): one button per key number, 256 in key-number order. Keys
+// without a button code are ButtonUnknown buttons: they never match a binding, but a pressed one is still
+// reported by GetFirstPressedButton.
 class DirectInputKeyboard : public InputDevice {
 public:
     DirectInputKeyboard();

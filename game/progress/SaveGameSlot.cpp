@@ -1,25 +1,47 @@
 #include "game/progress/SaveGameSlot.h"
 
+#include "core/loc/LocManager.h"
+
 namespace Kestrum {
 
 SaveGameSlot::SaveGameSlot(const PlatformContentRecord& record, const std::uint32_t expectedVersion,
                            const std::uint32_t slotIndex)
-    : SaveGame(record, expectedVersion)
+    : GameSaveFile(record, expectedVersion)
     , m_slotIndex(slotIndex)
 {
 }
 
 void SaveGameSlot::BuildTitle()
 {
-    String title;
-    title.Printf("Slot %u", m_slotIndex + 1);
-    SetTitle(title);
-    m_description.Printf("Corvane save slot %u", m_slotIndex + 1);
+    SetTitle(InsertNumber(Localize(HString(TitleKey)), m_slotIndex));
+    m_description = InsertNumber(Localize(HString(DescriptionKey)), m_slotIndex);
 }
 
-bool SaveGameSlot::HasSpaceFor(const std::uint64_t byteSize) const
+String SaveGameSlot::InsertNumber(const String& text, const std::uint32_t number)
 {
-    return FitsSizeLimit(byteSize, SizeLimitLow, SizeLimitHigh);
+    String digits;
+    digits.Printf("%u", number);
+    String result;
+    const char* const bytes = text.CStr();
+    const std::uint32_t length = text.GetSize();
+    std::uint32_t copied = 0;
+    for (std::uint32_t position = 0; position + 1 < length; ++position) {
+        if (bytes[position] != '%')
+            continue;
+        const char next = bytes[position + 1];
+        const bool isNumber = next == 'u' || next == 'd' || next == 'i';
+        if (!isNumber && next != '%')
+            continue;
+        result.Append(bytes + copied, position - copied);
+        if (isNumber)
+            result.Append(digits);
+        else
+            result.Append("%");
+        copied = position + 2;
+        ++position;
+    }
+    result.Append(bytes + copied, length - copied);
+    return result;
 }
 
 } // namespace Kestrum

@@ -1,6 +1,12 @@
 #include "engine/PCProfiles.h"
 
+#include "engine/GameApp.h"
 #include "engine/PCSession.h"
+#include "engine/input/InputDeviceEnumerators.h"
+#include "engine/input/InputManager.h"
+#include "platform/input/InputInjection.h"
+
+#include "tests/engine/TestEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +137,80 @@ TEST_F(PCProfilesTest, UserNamesCarryTheSlotAndTheWindowName)
     friends.PushBack(FriendRecord());
     profiles->GetFriends(Vector<std::uint32_t>(), true, friends);
     EXPECT_TRUE(friends.IsEmpty());
+}
+
+TEST_F(PCProfilesTest, ConnectedPadsAreCountedByTheInputManager)
+{
+    EXPECT_EQ(profiles->GetConnectedPadCount(), 0); // no input manager
+
+    PlatformInput::ScopedInputInjection injection;
+    ASSERT_TRUE(InputManager::Create());
+    InputManager& input = *InputManager::GetInstance();
+    DirectInputDeviceEnumerator keyboardAndMouse;
+    XInputDeviceEnumerator pads;
+    input.EnumerateDevices(keyboardAndMouse);
+    input.EnumerateDevices(pads);
+    input.Tick(1.0f / 60.0f, false);
+    EXPECT_EQ(profiles->GetConnectedPadCount(), 0); // the keyboard and the mouse are no pads
+
+    PlatformInput::InjectPadState(0, PlatformInput::PadState());
+    PlatformInput::InjectPadState(3, PlatformInput::PadState());
+    input.RequestDeviceEnumeration();
+    input.Tick(1.0f / 60.0f, false);
+    EXPECT_EQ(profiles->GetConnectedPadCount(), 2);
+
+    PlatformInput::InjectPadConnected(0, false);
+    input.Tick(1.0f / 60.0f, false);
+    EXPECT_EQ(profiles->GetConnectedPadCount(), 1);
+    InputManager::Destroy();
+}
+
+// Profiles whose sign-in is under way for one user.
+class SigningInProfiles : public PCProfiles {
+public:
+    using PCProfiles::PCProfiles;
+    bool IsSignInInProgress(std::uint32_t user) override { return user == signingInUser; }
+    std::uint32_t signingInUser = 1;
+};
+
+class ProfilesEngine : public Test::ScriptedClockEngine {
+public:
+    explicit ProfilesEngine(ProfilesInterface* profiles) : m_profiles(profiles) {}
+    ProfilesInterface* GetProfiles() override { return m_profiles; }
+
+private:
+    ProfilesInterface* m_profiles;
+};
+
+class IdleApp : public GameApp {
+public:
+    using GameApp::GameApp;
+    void OnLostConnectionToHost() override {}
+    void Initialize() override {}
+    void Update(float) override {}
+    void Render(float) override {}
+    void ShowDialogBox(const DialogRequest&) override {}
+    void ShowBlockingLoadAnimation() override {}
+    void HideBlockingLoadAnimation() override {}
+    bool IsInputAllowed() override { return true; }
+};
+
+TEST_F(PCProfilesTest, SignInProgressIsAskedOfTheEnginesProfiles)
+{
+    EXPECT_FALSE(IsUserSignInInProgress(1)); // no application
+    SigningInProfiles signingIn(&*session);
+    {
+        IdleApp application(*new ProfilesEngine(&signingIn));
+        EXPECT_FALSE(IsUserSignInInProgress(0));
+        EXPECT_TRUE(IsUserSignInInProgress(1));
+        signingIn.signingInUser = ProfilesInterface::NoUser;
+        EXPECT_FALSE(IsUserSignInInProgress(1));
+    }
+    {
+        IdleApp withoutProfiles(*new ProfilesEngine(nullptr));
+        EXPECT_FALSE(IsUserSignInInProgress(1));
+    }
+    EXPECT_FALSE(profiles->IsSignInInProgress(0)); // the PC's own answer
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Kestrum {
 namespace {
 
@@ -72,6 +74,42 @@ TEST(DeviceAxisTest, DeadZoneBoundsFollowTheRange)
     trigger.SetOneSidedDeadZone(0.1f);
     EXPECT_EQ(trigger.GetDeadZoneLow(), 0);
     EXPECT_EQ(trigger.GetDeadZoneHigh(), 25);
+}
+
+// Bounds are computed in floats; beyond the 32-bit range they stop at its ends instead of wrapping (the
+// bare conversion is undefined, and on x86 turns a huge zone into no zone at all).
+TEST(DeviceAxisTest, DeadZoneBoundsSaturateAtTheIntegerRange)
+{
+    constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+    InputAxis wide;
+    wide.SetRange(Lowest, Highest);
+    wide.SetOneSidedDeadZone(1.0f);
+    EXPECT_EQ(wide.GetDeadZoneHigh(), Highest);
+    wide.SetCentredDeadZone(1.0f);
+    EXPECT_EQ(wide.GetDeadZoneLow(), Lowest);
+    EXPECT_EQ(wide.GetDeadZoneHigh(), Highest);
+
+    struct SizeCase {
+        float size;
+        std::int32_t centredLow;
+        std::int32_t centredHigh;
+        std::int32_t oneSidedHigh;
+    };
+    const SizeCase cases[] = {
+        {1e10f, Lowest, Highest, Highest},
+        {std::numeric_limits<float>::infinity(), Lowest, Highest, Highest},
+        {-1e10f, Highest, Lowest, Lowest},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0},
+    };
+    for (const SizeCase& test : cases) {
+        InputAxis axis;
+        axis.SetCentredDeadZone(test.size);
+        EXPECT_EQ(axis.GetDeadZoneLow(), test.centredLow) << test.size;
+        EXPECT_EQ(axis.GetDeadZoneHigh(), test.centredHigh) << test.size;
+        axis.SetOneSidedDeadZone(test.size);
+        EXPECT_EQ(axis.GetDeadZoneHigh(), test.oneSidedHigh) << test.size;
+    }
 }
 
 struct PairCase {

@@ -202,14 +202,15 @@ TEST_F(DeviceTest, AFailedKeyboardReadReleasesEveryKeyAndAcquiresAgain)
     EXPECT_TRUE(keyboard.IsButtonDown(LeftShift));
 }
 
-TEST_F(DeviceTest, EveryMappedKeyReachesItsButton)
+TEST_F(DeviceTest, EveryKeyReachesItsButtonAndKeysWithoutACodeReadAsUnknown)
 {
     DirectInputKeyboard keyboard;
-    EXPECT_EQ(keyboard.GetButtonCount(), 107u);
-    for (std::uint32_t key = 1; key < Platform::KeyboardKeyCount; ++key) {
+    ASSERT_EQ(keyboard.GetButtonCount(), Platform::KeyboardKeyCount);
+    std::uint32_t unknownKeys = 0;
+    for (std::uint32_t key = 0; key < Platform::KeyboardKeyCount; ++key) {
         const ButtonCode code = GetButtonCodeFromScanCode(key);
-        if (code == ButtonUnknown)
-            continue;
+        EXPECT_EQ(keyboard.GetButton(key).GetCode(), code) << "key " << key;
+        unknownKeys += code == ButtonUnknown ? 1u : 0u;
         Platform::InjectKey(std::uint8_t(key), true);
         keyboard.Poll(false);
         std::int32_t pressed = ButtonUnknown;
@@ -217,6 +218,30 @@ TEST_F(DeviceTest, EveryMappedKeyReachesItsButton)
         EXPECT_EQ(pressed, code) << "key " << key;
         Platform::InjectKey(std::uint8_t(key), false);
     }
+    EXPECT_EQ(unknownKeys, 256u - 107u);
+}
+
+// The controls screen rebinds with the first pressed button: a key the engine has no code for answers
+// ButtonUnknown (so the screen can refuse it) and sends its events as ButtonUnknown, ahead of keys with a
+// higher key number.
+TEST_F(DeviceTest, AKeyWithoutACodeIsReportedAsTheFirstPressedButton)
+{
+    DirectInputKeyboard keyboard;
+    Platform::InjectKey(Platform::KeyF12, true);
+    Platform::InjectKey(Platform::KeyOem102, true);
+    Frame(keyboard, 1.0f / 60.0f);
+    std::int32_t first = KeyA;
+    ASSERT_TRUE(keyboard.GetFirstPressedButton(first));
+    EXPECT_EQ(first, ButtonUnknown);
+    ASSERT_EQ(buttonEvents.size(), 2u);
+    EXPECT_EQ(buttonEvents[0].code, ButtonUnknown);
+    EXPECT_EQ(buttonEvents[0].type, ButtonPressed);
+    EXPECT_EQ(buttonEvents[1].code, KeyF1 + 11);
+
+    Platform::InjectKey(Platform::KeyOem102, false);
+    keyboard.Poll(false);
+    ASSERT_TRUE(keyboard.GetFirstPressedButton(first));
+    EXPECT_EQ(first, KeyF1 + 11);
 }
 
 // A mouse at rest must read exactly 0: an action bound to a mouse axis and a stick takes the first device

@@ -300,6 +300,36 @@ TEST_F(InputManagerTest, DeadZonesGoToEachDeviceByItsType)
     }
 }
 
+// Dead zones come from a text file: sizes are kept within [0, 1], and a value that is not a finite
+// number is refused (the size stays as it was) instead of reaching a float-to-integer conversion.
+TEST_F(InputManagerTest, DeadZonesFromTheFileStayWithinTheirRange)
+{
+    struct DeadZoneCase {
+        const char* text;
+        float size; // what a size of 0.25 becomes after a reload with this text
+        std::int32_t triggerHigh;
+    };
+    const DeadZoneCase cases[] = {
+        {"0.5", 0.5f, 127},  {"1e10", 1.0f, 255},  {"1e99", 0.25f, 63}, {"-3", 0.0f, 0},
+        {"nan", 0.25f, 63},  {"inf", 0.25f, 63},   {"-inf", 0.25f, 63}, {"1", 1.0f, 255},
+    };
+    for (const DeadZoneCase& test : cases) {
+        StartInput("[InputSettings]\nLeftStickDeadZone=0.25\nRightStickDeadZone=0.25\nTriggerDeadZone=0.25\n");
+        const std::string value = test.text;
+        WriteInputIni("[InputSettings]\nLeftStickDeadZone=" + value + "\nRightStickDeadZone=" + value +
+                      "\nTriggerDeadZone=" + value + "\n");
+        Input().LoadSettings();
+        Input().ApplyDeadZones();
+        EXPECT_EQ(Input().GetLeftStickDeadZone(), test.size) << test.text;
+        EXPECT_EQ(Input().GetRightStickDeadZone(), test.size) << test.text;
+        EXPECT_EQ(Input().GetTriggerDeadZone(), test.size) << test.text;
+        const InputAxis* const trigger = Input().GetDevice(2)->FindAxis(XboxLeftTriggerAxis);
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_EQ(trigger->GetDeadZoneHigh(), test.triggerHigh) << test.text;
+        StopInput();
+    }
+}
+
 TEST_F(InputManagerTest, EveryChangeGoesOutAsANamedEvent)
 {
     StartInput(SampleSettings);

@@ -160,12 +160,16 @@ TEST(ScancodeTableTest, ScancodesMapToTheKeysOfTheSameMeaning)
         {98, KeyNumpad0},    {99, KeyDecimal},    {101, KeyApps},       {104, KeyF13},
         {106, KeyF15},       {224, KeyLeftControl}, {225, KeyLeftShift}, {226, KeyLeftMenu},
         {227, KeyLeftWindows}, {228, KeyRightControl}, {230, KeyRightMenu}, {231, KeyRightWindows},
+        // keys the engine has no button for still arrive at their key numbers
+        {100, KeyOem102},    {103, KeyNumpadEquals}, {127, KeyMute},      {128, KeyVolumeUp},
+        {135, KeyAbntC1},    {137, KeyYen},       {262, KeyMute},       {282, KeySleep},
         {0, KeyNone},        {107, KeyNone},      {-1, KeyNone},        {100000, KeyNone},
     };
     for (const ScancodeCase& test : cases)
         EXPECT_EQ(GetKeyNumberFromScancode(test.scancode), test.key) << test.scancode;
 }
 
+// The 107 keys the engine has buttons for, and 28 further keys (international, media, browser, power).
 TEST(ScancodeTableTest, EveryKeyNumberHasAScancode)
 {
     std::set<std::uint8_t> keys;
@@ -174,7 +178,7 @@ TEST(ScancodeTableTest, EveryKeyNumberHasAScancode)
         if (key != KeyNone)
             keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 107u);
+    EXPECT_EQ(keys.size(), 107u + 28u);
 }
 
 // The hardware side with SDL's headless drivers: nothing is pressed and no pad is present.
