@@ -6,6 +6,7 @@
 #include "core/files/Path.h"
 #include "core/files/SyncFile.h"
 #include "core/settings/IniValueText.h"
+#include "core/text/StringUtils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,8 +61,6 @@ private:
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool IsTrimmedBlank(char c) { return IsLineBlank(c) || c == '\f'; }
-
 bool IsBlankLine(const char* line, std::uint32_t size)
 {
     for (std::uint32_t index = 0; index < size; ++index) {
@@ -69,16 +68,6 @@ bool IsBlankLine(const char* line, std::uint32_t size)
             return false;
     }
     return true;
-}
-
-// The bytes [begin, end) without white space at either end.
-String MakeTrimmed(const char* begin, const char* end)
-{
-    while (begin < end && IsTrimmedBlank(*begin))
-        ++begin;
-    while (end > begin && IsTrimmedBlank(end[-1]))
-        --end;
-    return String(begin, static_cast<std::uint32_t>(end - begin));
 }
 
 const char* FindLastOf(const char* begin, const char* end, char c)
@@ -286,10 +275,10 @@ private:
         const char* const equals = static_cast<const char*>(std::memchr(line, '=', size));
         if (!equals)
             return true;
-        const String key = MakeTrimmed(line, equals);
+        const String key = TrimWhiteSpace(line, equals);
         if (key.IsEmpty())
             return true;
-        const String value = DecodeIniValue(MakeTrimmed(equals + 1, end));
+        const String value = DecodeIniValue(TrimWhiteSpace(equals + 1, end));
         IniSection::KeyTable& keys = m_current->m_keys;
         const IniSection::KeyTable::InsertResult inserted = keys.Insert(key, value);
         if (inserted.isNew)

@@ -6,8 +6,13 @@
 
 namespace Kestrum {
 
-// The text between the first and the last character that is not one of " \t\r\n\f"; empty when all are.
+// One of the characters trimming removes: " \t\r\n\f" (space, tab, CR, LF, form feed).
+bool IsWhiteSpace(char c);
+// The text between the first and the last character that is not white space; empty when all are.
 String TrimWhiteSpace(const String& text);
+// The same for the bytes [begin, end): narrows the range in place, or returns the trimmed text.
+void TrimWhiteSpaceRange(const char*& begin, const char*& end);
+String TrimWhiteSpace(const char* begin, const char* end);
 
 namespace StringUtilsDetail {
 
