@@ -51,23 +51,7 @@ bool ReadTableToken(const char*& cursor, const char* end, String& token, char& t
 
 } // namespace
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
 String TrimWhiteSpace(const String& text) { return TrimWhiteSpace(text.CStr(), text.CStr() + text.GetSize()); }
-
-void TrimWhiteSpaceRange(const char*& begin, const char*& end)
-{
-    while (begin < end && IsWhiteSpace(*begin))
-        ++begin;
-    while (end > begin && IsWhiteSpace(end[-1]))
-        --end;
-}
-
-String TrimWhiteSpace(const char* begin, const char* end)
-{
-    TrimWhiteSpaceRange(begin, end);
-    return String(begin, static_cast<std::uint32_t>(end - begin));
-}
 
 namespace StringUtilsDetail {
 
