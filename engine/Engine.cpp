@@ -317,6 +317,8 @@ bool Engine::StartApplicationSettings()
 
 void Engine::StopApplicationSettings()
 {
+    if (const GameEventManager* const events = GameEventManager::GetInstance())
+        events->LogUnregisteredEvents();
     GameEventManager::Destroy();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 
+#include <cstdio>
 #include <new>
 
 namespace Kestrum {
@@ -72,10 +73,8 @@ std::int32_t GameEventManager::RegisterEntry(const String& name, std::int32_t ar
     if (id == InvalidEventId)
         return InvalidEventId;
 
-    // Callbacks that take arguments would be handed arguments of other types under a new signature.
     EventEntry& entry = m_entries[std::uint32_t(id)];
-    if (entry.argumentCount > 0 && !HasSignature(id, argumentCount, codes))
-        RemoveAllCallbacks(id);
+    RemoveCallbacksThatDoNotFit(id, argumentCount, codes);
 
     entry.state = asPlaceholder ? Placeholder : Registered;
     entry.enabled = !asPlaceholder;
@@ -184,6 +183,13 @@ String GameEventManager::ReportUnregisteredEvents() const
     return report;
 }
 
+void GameEventManager::LogUnregisteredEvents() const
+{
+    const String report = ReportUnregisteredEvents();
+    if (!report.IsEmpty())
+        std::fprintf(stderr, "%s", report.CStr());
+}
+
 bool GameEventManager::HasSignature(std::int32_t id, std::int32_t count, const std::int32_t* codes) const
 {
     if (!IsValidId(id))
@@ -196,6 +202,29 @@ bool GameEventManager::HasSignature(std::int32_t id, std::int32_t count, const s
             return false;
     }
     return true;
+}
+
+bool GameEventManager::CallbackFits(const EventCallback& callback, std::int32_t count, const std::int32_t* codes)
+{
+    // A callback without parameters ignores whatever a trigger passes.
+    if (callback.argumentCount == 0)
+        return true;
+    if (callback.argumentCount != count)
+        return false;
+    for (std::int32_t index = 0; index < count; ++index) {
+        if (callback.argumentTypes[index] != codes[index])
+            return false;
+    }
+    return true;
+}
+
+void GameEventManager::RemoveCallbacksThatDoNotFit(std::int32_t id, std::int32_t count, const std::int32_t* codes)
+{
+    const CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
+    for (std::uint32_t index = callbacks.GetSize(); index > 0; --index) {
+        if (!CallbackFits(callbacks[index - 1], count, codes))
+            RemoveCallbackAt(id, index - 1);
+    }
 }
 
 std::int32_t GameEventManager::FindOrAddPlaceholder(const String& name)
@@ -221,7 +250,12 @@ bool GameEventManager::AddCallbackWithSignature(std::int32_t id, std::int32_t co
 {
     if (!callback.IsBound() || !HasSignature(id, count, codes))
         return false;
-    m_entries[std::uint32_t(id)].callbacks.PushBack(callback);
+    EventCallback added;
+    added.callback = callback;
+    added.argumentCount = count;
+    for (std::int32_t index = 0; index < count; ++index)
+        added.argumentTypes[index] = codes[index];
+    m_entries[std::uint32_t(id)].callbacks.PushBack(added);
     return true;
 }
 
@@ -237,39 +271,47 @@ void GameEventManager::RemoveFirstCallback(std::int32_t id, const Callback& call
 {
     if (!IsValidId(id) || !callback.IsBound())
         return;
-    Vector<Callback, MemoryBudgets::TBDContainer>& callbacks = m_entries[std::uint32_t(id)].callbacks;
-    const Vector<Callback, MemoryBudgets::TBDContainer>::Iterator found = callbacks.Find(callback);
-    if (found == callbacks.End())
-        return;
+    const CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
+    for (std::uint32_t index = 0; index < callbacks.GetSize(); ++index) {
+        if (callbacks[index].callback == callback) {
+            RemoveCallbackAt(id, index);
+            return;
+        }
+    }
+}
+
+void GameEventManager::RemoveCallbackAt(std::int32_t id, std::uint32_t index)
+{
+    CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
     if (m_triggerDepth == 0) {
-        callbacks.Erase(found);
+        callbacks.Erase(callbacks.Begin() + index);
         return;
     }
-    found->Reset();
+    callbacks[index].callback.Reset();
     if (!m_eventsWithRemovals.Contains(id))
         m_eventsWithRemovals.PushBack(id);
 }
 
 void GameEventManager::RemoveAllCallbacks(std::int32_t id)
 {
-    Vector<Callback, MemoryBudgets::TBDContainer>& callbacks = m_entries[std::uint32_t(id)].callbacks;
+    CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
     if (m_triggerDepth == 0) {
         callbacks.Clear();
         return;
     }
-    for (Callback& callback : callbacks)
-        callback.Reset();
+    for (EventCallback& entry : callbacks)
+        entry.callback.Reset();
     if (!m_eventsWithRemovals.Contains(id))
         m_eventsWithRemovals.PushBack(id);
 }
 
 void GameEventManager::InvokeCallbacks(std::int32_t id, void* const* arguments)
 {
-    const Vector<Callback, MemoryBudgets::TBDContainer>& callbacks = m_entries[std::uint32_t(id)].callbacks;
+    const CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
     const std::uint32_t countAtStart = callbacks.GetSize();
     ++m_triggerDepth;
     for (std::uint32_t index = 0; index < countAtStart && index < callbacks.GetSize(); ++index) {
-        const Callback callback = callbacks[index];
+        const Callback callback = callbacks[index].callback;
         if (callback.IsBound())
             callback(arguments);
     }
@@ -281,9 +323,9 @@ void GameEventManager::InvokeCallbacks(std::int32_t id, void* const* arguments)
 void GameEventManager::CompactCallbacksRemovedWhileTriggering()
 {
     for (const std::int32_t id : m_eventsWithRemovals) {
-        Vector<Callback, MemoryBudgets::TBDContainer>& callbacks = m_entries[std::uint32_t(id)].callbacks;
-        for (Vector<Callback, MemoryBudgets::TBDContainer>::Iterator it = callbacks.Begin(); it != callbacks.End();) {
-            if (it->IsBound())
+        CallbackList& callbacks = m_entries[std::uint32_t(id)].callbacks;
+        for (CallbackList::Iterator it = callbacks.Begin(); it != callbacks.End();) {
+            if (it->callback.IsBound())
                 ++it;
             else
                 it = callbacks.Erase(it);

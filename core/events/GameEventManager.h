@@ -81,13 +81,24 @@ public:
     using Callback = Delegate<void(void* const* arguments)>;
     using FunctionCallback = void (*)();
 
+    // A callback with the argument codes of its own parameters.
+    struct EventCallback {
+        Callback callback;
+        std::int32_t argumentCount = 0;
+        std::int32_t argumentTypes[MaxArguments] = {};
+
+        // The same callback, whatever its codes.
+        bool operator==(const EventCallback& other) const { return callback == other.callback; }
+    };
+    using CallbackList = Vector<EventCallback, MemoryBudgets::TBDContainer>;
+
     struct EventEntry {
         std::int32_t state = Free;
         bool enabled = false;
         String name;
         std::int32_t argumentCount = -1;
         std::int32_t argumentTypes[MaxArguments] = {};
-        Vector<Callback, MemoryBudgets::TBDContainer> callbacks;
+        CallbackList callbacks;
     };
 
     // The process-wide manager: Create makes and initialises it (false when it already exists),
@@ -106,7 +117,9 @@ public:
     // Registers name with argumentCount arguments of the given type codes, reusing the entry that already
     // holds the name (a placeholder becomes the event, keeping its callbacks; a registered event takes the
     // new signature and is enabled again). Else takes the lowest free entry. -1 when the table is full or
-    // argumentCount is outside 0 to 8.
+    // argumentCount is outside 0 to 8. Under a new signature the entry keeps each callback that still fits
+    // it (one without parameters, or one whose codes equal the new ones) and drops the others, which would
+    // be handed arguments of other types.
     std::int32_t RegisterEvent(const String& name, std::int32_t argumentCount, std::int32_t type1 = 0,
                                std::int32_t type2 = 0, std::int32_t type3 = 0, std::int32_t type4 = 0,
                                std::int32_t type5 = 0, std::int32_t type6 = 0, std::int32_t type7 = 0,
@@ -148,9 +161,12 @@ public:
     // Typed, by id: object->method receives the trigger's arguments.
     template <typename Object, typename Method>
     bool AddCallback(std::int32_t id, Object* object, Method method);
+    // The typed form for a method of exactly one parameter (the engine's one-argument events, such as a
+    // float tick).
     template <typename Object, typename Method>
     bool RegisterCallback(std::int32_t id, Object* object, Method method)
     {
+        static_assert(SignatureOf<Method>::Type::count == 1, "RegisterCallback takes a method of one parameter");
         return AddCallback(id, object, method);
     }
     template <typename Object, typename Method>
@@ -171,6 +187,8 @@ public:
 
     // The log text naming every placeholder entry; empty when there is none.
     String ReportUnregisteredEvents() const;
+    // Writes ReportUnregisteredEvents to stderr when it is not empty; the engine calls it at shutdown.
+    void LogUnregisteredEvents() const;
 
 private:
     template <typename Method>
@@ -236,6 +254,8 @@ private:
 
     bool IsValidId(std::int32_t id) const { return id >= 0 && id < std::int32_t(m_entries.GetSize()); }
     bool HasSignature(std::int32_t id, std::int32_t count, const std::int32_t* codes) const;
+    static bool CallbackFits(const EventCallback& callback, std::int32_t count, const std::int32_t* codes);
+    void RemoveCallbacksThatDoNotFit(std::int32_t id, std::int32_t count, const std::int32_t* codes);
     std::int32_t RegisterEntry(const String& name, std::int32_t argumentCount, const std::int32_t* codes,
                                bool asPlaceholder);
     std::int32_t FindOrAddPlaceholder(const String& name);
@@ -244,6 +264,7 @@ private:
                                   const Callback& callback);
     bool AddCallbackByName(const String& name, const Callback& callback);
     void RemoveFirstCallback(std::int32_t id, const Callback& callback);
+    void RemoveCallbackAt(std::int32_t id, std::uint32_t index);
     void RemoveAllCallbacks(std::int32_t id);
     void InvokeCallbacks(std::int32_t id, void* const* arguments);
     void CompactCallbacksRemovedWhileTriggering();

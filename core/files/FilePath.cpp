@@ -8,43 +8,56 @@ namespace Kestrum {
 
 namespace {
 
-// The part of a full path below the kind's folder; false when the folder is not in it or nothing
-// follows it.
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The part of a normalised full path below the kind's folder, without leading separators; false when
+// the path does not start with the folder.
 bool CutToFolder(const String& fullPath, GameDirectory::Type kind, String& belowFolder)
 {
     const String& folder = GameDirectory::GetPath(kind);
-    if (folder.IsEmpty())
+    if (folder.IsEmpty() || !fullPath.StartsWith(folder))
         return false;
-    const std::uint32_t position = fullPath.Find(folder);
-    if (position == String::NotFound)
-        return false;
-    const std::uint32_t end = position + folder.GetSize();
-    if (end >= fullPath.GetSize())
-        return false;
-    belowFolder = fullPath.Substring(end);
+    std::uint32_t start = folder.GetSize();
+    while (start < fullPath.GetSize() && IsSeparator(fullPath[start]))
+        ++start;
+    belowFolder = fullPath.Substring(start);
     return true;
+}
+
+// True when the last segment of a name without extension could not be written back: nothing, "." or "..".
+bool HasUnnamedLastSegment(const String& stem)
+{
+    const String last = Path::GetFileName(stem);
+    return last.IsEmpty() || last == "." || last == "..";
 }
 
 } // namespace
 
+// Every spelling of one file gives one FilePath: the path is normalised and its "." and ".." segments
+// resolved before it is split into name and extension and its file name is measured.
 FilePath FilePath::CreateFromPath(GameDirectory::Type kind, const String& path)
 {
-    if (Path::GetFileName(path).GetSize() > MaxFileNameLength)
-        return FilePath();
     if (path.IsEmpty() || !path.IsASCII())
         return FilePath();
 
-    const String normalized = Path::Normalize(path);
-    const FileType::Type type = FileType::FromExtension(Path::GetExtension(normalized).ToLowerASCII());
-    String name = Path::GetPathWithoutExtension(normalized);
-    if (Path::IsRooted(name) && !CutToFolder(name, kind, name))
+    String belowFolder = Path::Normalize(path);
+    if (Path::IsRooted(belowFolder) && !CutToFolder(belowFolder, kind, belowFolder))
         return FilePath();
 
     // A name whose "." and ".." segments do not resolve inside the folder would reach other files.
-    String simplified;
-    if (!Path::CombineAndSimplify(String(), name, simplified))
+    String resolved;
+    if (!Path::CombineAndSimplify(String(), belowFolder, resolved))
         return FilePath();
-    return FilePath(kind, type, HString(simplified.ToLowerASCII()));
+    if (resolved.IsEmpty() || IsSeparator(resolved[0]) || IsSeparator(resolved[resolved.GetSize() - 1]))
+        return FilePath();
+    if (Path::GetFileName(resolved).GetSize() > MaxFileNameLength)
+        return FilePath();
+
+    const FileType::Type type = FileType::FromExtension(Path::GetExtension(resolved).ToLowerASCII());
+    const String stem = Path::GetPathWithoutExtension(resolved);
+    if (HasUnnamedLastSegment(stem))
+        return FilePath();
+    return FilePath(kind, type, HString(stem.ToLowerASCII()));
 }
 
 FilePath FilePath::CreateConfigFilePath(const String& path) { return CreateFromPath(GameDirectory::Config, path); }

@@ -22,9 +22,12 @@ public:
     FilePath() = default;
 
     // The path of a file of the given kind, from a path relative to the kind's folder or a full path
-    // under that folder (the folder found letter for letter as the game paths spell it). Invalid for an
-    // empty or non-ASCII path, an overlong file name, a full path outside the kind's folder, and a path
-    // whose "." and ".." segments cannot be resolved without leaving the folder.
+    // that starts with that folder (spelt letter for letter as the game paths spell it). The path is
+    // normalised and its "." and ".." segments resolved before the extension is cut and the file name
+    // measured. Invalid for an empty or non-ASCII path, a full path outside the kind's folder, a path
+    // whose "." and ".." segments cannot be resolved without leaving the folder, a path that names a
+    // folder rather than a file, a file name over 43 bytes, and a file whose name without extension is
+    // empty, "." or "..".
     static FilePath CreateFromPath(GameDirectory::Type kind, const String& path);
     static FilePath CreateConfigFilePath(const String& path);
     static FilePath CreateContentFilePath(const String& path);

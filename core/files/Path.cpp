@@ -14,11 +14,6 @@ using SegmentList = Vector<String, MemoryBudgets::Strings>;
 
 bool IsSeparator(char character) { return character == '\\' || character == '/'; }
 
-bool IsWhiteSpace(char character)
-{
-    return character == ' ' || character == '\t' || character == '\r' || character == '\n' || character == '\f';
-}
-
 // The index of the last separator (either kind), NotFound when none.
 std::uint32_t FindLastSeparator(const String& path)
 {
@@ -51,7 +46,8 @@ std::uint32_t CountLeadingSeparators(const String& path)
     return count;
 }
 
-// The non-empty segments between separators, from position start.
+// The segments between separators from position start, each trimmed of white space (so that no later
+// trim of a piece of the result changes it, nor turns a segment into "." or ".."); empty ones are left out.
 SegmentList SplitSegments(const String& path, std::uint32_t start)
 {
     SegmentList segments;
@@ -61,8 +57,9 @@ SegmentList SplitSegments(const String& path, std::uint32_t start)
     for (std::uint32_t i = start; i <= size; ++i) {
         if (i < size && text[i] != '\\')
             continue;
-        if (i > segmentStart)
-            segments.PushBack(String(text + segmentStart, i - segmentStart));
+        const String segment = TrimWhiteSpace(text + segmentStart, text + i);
+        if (!segment.IsEmpty())
+            segments.PushBack(segment);
         segmentStart = i + 1;
     }
     return segments;

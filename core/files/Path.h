@@ -23,8 +23,9 @@ bool IsRooted(const String& path);
 // Both normalised; b alone when a is empty or b is rooted, else a and b joined by one separator.
 String Combine(const String& a, const String& b);
 
-// Combines base and relative, then removes every "." segment and every ".." segment together with the
-// segment before it. Only whole segments count: "a..b" and "..." are names. Fails (out untouched) when a
+// Combines base and relative, trims white space from each segment (dropping segments left empty), then
+// removes every "." segment and every ".." segment together with the segment before it, so simplifying
+// or normalising the result again changes nothing. Only whole segments count: "a..b" and "..." are names. Fails (out untouched) when a
 // ".." would remove the first segment of a relative path, climb above the root of a rooted one, or ends
 // the path. When the result is rooted but the base was a non-empty relative path, the leading "\\" is
 // dropped unless it starts a network path ("\\\\").

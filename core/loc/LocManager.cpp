@@ -123,8 +123,8 @@ void LocManager::ReadSupportedLanguages(const IniSection* const section)
         else
             ReportUnsafeLanguageName(language);
     }
-    // A missing list, or one whose every name was refused, supports the default language alone.
-    if (!hasList || (m_supportedLanguages.IsEmpty() && !listed.IsEmpty()))
+    // A missing or empty list, or one whose every name was refused, supports the default language alone.
+    if (!hasList || m_supportedLanguages.IsEmpty())
         m_supportedLanguages.PushBack(m_defaultLanguage);
 }
 
@@ -146,9 +146,15 @@ void LocManager::ParseStrings()
     IniFile strings;
     if (!strings.Load(m_stringsFile, false, false))
         return;
+    // The overrides are read on their own and merged key by key: loaded into the same file, a section
+    // name both files use would refuse the whole overrides file as a duplicate.
+    IniFile overrides;
+    const bool hasOverrides = overrides.Load(m_overridesFile, false, false);
+    if (hasOverrides)
+        strings.Merge(overrides, true);
     m_strings.Clear();
     InsertStrings(strings.GetSection(m_stringsSectionName));
-    if (strings.Load(m_overridesFile, false, false))
+    if (hasOverrides)
         InsertStrings(strings.GetSection(m_overridesSectionName));
 }
 

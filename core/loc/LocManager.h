@@ -17,7 +17,8 @@ class IniSection;
 // folder (section "Localization": "DefaultLanguage", "SupportedLanguages", "AutoLocalizeTexfieldPrefix");
 // the language is picked from the user's locale among the supported ones; its strings come from
 // "Loc\\<language>\\locale.inix" (section "Strings") with "Loc\\<language>\\PC\\locale.inix" (section
-// "StringOverrides") replacing texts of the same keys.
+// "StringOverrides") replacing texts of the same keys. The two files are merged key by key, so sections
+// of the same name in both do not refuse the overrides. An empty "SupportedLanguages" counts as missing.
 //
 // Language names become parts of file paths, so only names made of ASCII letters, digits, "_" and "-" are
 // taken from the settings; others are refused with a message on stderr.

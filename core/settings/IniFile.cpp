@@ -6,6 +6,7 @@
 #include "core/files/Path.h"
 #include "core/files/SyncFile.h"
 #include "core/settings/IniValueText.h"
+#include "core/text/StringUtils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,9 +23,43 @@ struct IncludeChain {
     const IncludeChain* outer;
 };
 
-bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The files one load has already expanded (read, parsed and their own includes merged), with how deep
+// their own includes nest. Including such a file again merges its expansion instead of reading and
+// parsing it again, so every file is read at most once per load, however often it is included.
+class IncludeMemo {
+public:
+    struct Entry {
+        FilePath file;
+        IniFile* expanded;
+        std::uint32_t height;
+    };
 
-bool IsTrimmedBlank(char c) { return IsLineBlank(c) || c == '\f'; }
+    IncludeMemo() = default;
+    IncludeMemo(const IncludeMemo&) = delete;
+    IncludeMemo& operator=(const IncludeMemo&) = delete;
+    ~IncludeMemo()
+    {
+        for (Entry& entry : m_entries)
+            SafeDelete(entry.expanded);
+    }
+
+    const Entry* Find(FilePath file) const
+    {
+        for (const Entry& entry : m_entries) {
+            if (entry.file == file)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    // Takes ownership of expanded.
+    void Add(FilePath file, IniFile* expanded, std::uint32_t height) { m_entries.PushBack(Entry{file, expanded, height}); }
+
+private:
+    Vector<Entry, MemoryBudgets::Ini> m_entries;
+};
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsBlankLine(const char* line, std::uint32_t size)
 {
@@ -33,16 +68,6 @@ bool IsBlankLine(const char* line, std::uint32_t size)
             return false;
     }
     return true;
-}
-
-// The bytes [begin, end) without white space at either end.
-String MakeTrimmed(const char* begin, const char* end)
-{
-    while (begin < end && IsTrimmedBlank(*begin))
-        ++begin;
-    while (end > begin && IsTrimmedBlank(end[-1]))
-        --end;
-    return String(begin, static_cast<std::uint32_t>(end - begin));
 }
 
 const char* FindLastOf(const char* begin, const char* end, char c)
@@ -88,24 +113,30 @@ FilePath ResolveIncludePath(const String& path, FilePath includingFile)
 } // namespace
 
 // One parse of lines into a file. Sections it creates are numbered from the count the file held when
-// its own lines began (after the includes were merged).
+// the parse began, before its includes were merged.
 class IniFile::Parser {
 public:
-    Parser(IniFile& file, bool allowDuplicates, FilePath includingFile, const IncludeChain* chain, std::uint32_t depth)
+    Parser(IniFile& file, bool allowDuplicates, FilePath includingFile, const IncludeChain* chain, std::uint32_t depth,
+           IncludeMemo* memo)
         : m_file(file)
         , m_allowDuplicates(allowDuplicates)
         , m_includingFile(includingFile)
         , m_chain(chain)
         , m_depth(depth)
+        , m_memo(memo)
     {
     }
+
+    // How deep the includes of this parse nested below it: 0 without includes.
+    std::uint32_t GetIncludeHeight() const { return m_includeHeight; }
 
     IniParseResult ParseLines(const IniLines& lines, bool processIncludes)
     {
         IniParseResult result;
+        BeginParse();
         if (processIncludes && !ProcessIncludes(lines, result))
             return result;
-        BeginMainPass();
+        m_current = nullptr;
         std::int32_t lineNumber = 0;
         for (const String& line : lines) {
             ++lineNumber;
@@ -119,7 +150,7 @@ public:
     IniParseResult ParseText(const char* text, std::uint32_t size)
     {
         IniParseResult result;
-        BeginMainPass();
+        BeginParse();
         const char* const end = text + size;
         const char* lineStart = text;
         std::int32_t lineNumber = 0;
@@ -138,7 +169,7 @@ public:
     }
 
 private:
-    void BeginMainPass()
+    void BeginParse()
     {
         m_firstOrderIndex = static_cast<std::int32_t>(m_file.m_sections.GetSize());
         m_createdCount = 0;
@@ -163,16 +194,22 @@ private:
         if (!target.IsValid())
             return Fail(result, "Include directive \"" + path + "\" names no file inside the game folders.", lineNumber);
         const String fullPath = target.GetAbsoluteFilename();
-        if (m_depth + 1 > MaxIncludeDepth)
-            return Fail(result, "Include directive \"" + fullPath + "\" nests includes too deeply.", lineNumber);
         if (IsBeingParsed(target))
             return Fail(result, "Include directive \"" + fullPath + "\" makes a cycle of includes.", lineNumber);
+        const IncludeMemo::Entry* const expanded = m_memo ? m_memo->Find(target) : nullptr;
+        if (m_depth + 1 + (expanded ? expanded->height : 0) > MaxIncludeDepth)
+            return Fail(result, "Include directive \"" + fullPath + "\" nests includes too deeply.", lineNumber);
+        if (expanded) {
+            m_file.Merge(*expanded->expanded, m_allowDuplicates);
+            NoteIncludeHeight(expanded->height);
+            return true;
+        }
         IniLines includedLines;
         if (!ReadFileLines(target, includedLines))
             return Fail(result, "Failed loading include directive \"" + fullPath + "\".", lineNumber);
-        IniFile included;
+        ScopedPtr<IniFile> included(new (MemoryBudgets::Ini) IniFile());
         const IncludeChain link{target, m_chain};
-        Parser nested(included, m_allowDuplicates, target, &link, m_depth + 1);
+        Parser nested(*included, m_allowDuplicates, target, &link, m_depth + 1, m_memo);
         const IniParseResult includedResult = nested.ParseLines(includedLines, true);
         if (includedResult.failed) {
             String message;
@@ -180,8 +217,17 @@ private:
                            includedResult.line, includedResult.message.CStr());
             return Fail(result, message, lineNumber);
         }
-        m_file.Merge(included, m_allowDuplicates);
+        m_file.Merge(*included, m_allowDuplicates);
+        NoteIncludeHeight(nested.GetIncludeHeight());
+        if (m_memo)
+            m_memo->Add(target, included.Detach(), nested.GetIncludeHeight());
         return true;
+    }
+
+    void NoteIncludeHeight(std::uint32_t includedHeight)
+    {
+        if (includedHeight + 1 > m_includeHeight)
+            m_includeHeight = includedHeight + 1;
     }
 
     bool IsBeingParsed(FilePath file) const
@@ -229,10 +275,10 @@ private:
         const char* const equals = static_cast<const char*>(std::memchr(line, '=', size));
         if (!equals)
             return true;
-        const String key = MakeTrimmed(line, equals);
+        const String key = TrimWhiteSpace(line, equals);
         if (key.IsEmpty())
             return true;
-        const String value = DecodeIniValue(MakeTrimmed(equals + 1, end));
+        const String value = DecodeIniValue(TrimWhiteSpace(equals + 1, end));
         IniSection::KeyTable& keys = m_current->m_keys;
         const IniSection::KeyTable::InsertResult inserted = keys.Insert(key, value);
         if (inserted.isNew)
@@ -263,6 +309,8 @@ private:
     const FilePath m_includingFile;
     const IncludeChain* const m_chain;
     const std::uint32_t m_depth;
+    IncludeMemo* const m_memo;
+    std::uint32_t m_includeHeight = 0;
     IniSection* m_current = nullptr;
     std::int32_t m_firstOrderIndex = 0;
     std::int32_t m_createdCount = 0;
@@ -285,7 +333,8 @@ bool IniFile::Load(FilePath filePath, bool allowDuplicates, bool processIncludes
     if (!ReadFileLines(filePath, lines))
         return false;
     const IncludeChain top{filePath, nullptr};
-    Parser parser(*this, allowDuplicates, filePath, &top, 0);
+    IncludeMemo memo;
+    Parser parser(*this, allowDuplicates, filePath, &top, 0, &memo);
     const IniParseResult result = parser.ParseLines(lines, processIncludes);
     if (result.failed)
         ReportFailure(filePath.GetAbsoluteFilename(), result);
@@ -308,7 +357,7 @@ bool IniFile::LoadFile(const String& fullPath, bool allowDuplicates, bool proces
 
 bool IniFile::ParseText(const String& text, const String& /*name*/, bool allowDuplicates)
 {
-    Parser parser(*this, allowDuplicates, FilePath(), nullptr, 0);
+    Parser parser(*this, allowDuplicates, FilePath(), nullptr, 0, nullptr);
     const IniParseResult result = parser.ParseText(text.CStr(), text.GetSize());
     return !result.failed;
 }
@@ -316,7 +365,8 @@ bool IniFile::ParseText(const String& text, const String& /*name*/, bool allowDu
 IniParseResult IniFile::Parse(const IniLines& lines, bool allowDuplicates, bool processIncludes, FilePath includingFile)
 {
     const IncludeChain top{includingFile, nullptr};
-    Parser parser(*this, allowDuplicates, includingFile, includingFile.IsValid() ? &top : nullptr, 0);
+    IncludeMemo memo;
+    Parser parser(*this, allowDuplicates, includingFile, includingFile.IsValid() ? &top : nullptr, 0, &memo);
     return parser.ParseLines(lines, processIncludes);
 }
 

@@ -25,7 +25,11 @@ class SyncFile;
 // With includes on, every line holding #include "path" first merges the named file, looked up next to
 // the including file (relative paths) and never outside the including file's game folder; all includes
 // are merged before the file's own lines. An include cycle, or a nesting deeper than MaxIncludeDepth,
-// fails the parse.
+// fails the parse. Within one load each included file is read and parsed once: including it again merges
+// the same result again, so repeated includes cost a merge, not another expansion of its own includes.
+//
+// Sections a parse creates are numbered (GetOrderIndex) from the count the file held when the parse
+// began, before its includes were merged.
 //
 // Parsing adds to what the file holds; a failed parse keeps what it added before the failing line.
 class IniFile {

@@ -2,33 +2,14 @@
 
 #include "core/text/FromString.h"
 #include "core/text/HString.h"
-#include "core/text/StringLocale.h"
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/settings/IniValueText.h"
 
-#include <cstdlib>
-
 namespace Kestrum {
 
 namespace {
-
-// Reads up to count numbers separated by white space into components, in the C locale, stopping at the
-// first text that is not a number. True when all count numbers were read.
-bool ReadNumbers(const String& text, float* const components[], std::uint32_t count)
-{
-    const char* cursor = text.CStr();
-    for (std::uint32_t index = 0; index < count; ++index) {
-        char* end = nullptr;
-        const float number = strtof_l(cursor, &end, GetCLocale());
-        if (end == cursor)
-            return false;
-        *components[index] = number;
-        cursor = end;
-    }
-    return true;
-}
 
 template <typename T>
 bool ConvertValue(const String* text, T& value)
@@ -69,26 +50,9 @@ bool IniSection::GetValue(const String& key, std::uint8_t& value) const { return
 bool IniSection::GetValue(const String& key, float& value) const { return ConvertValue(FindValue(key), value); }
 bool IniSection::GetValue(const String& key, double& value) const { return ConvertValue(FindValue(key), value); }
 
-bool IniSection::GetValue(const String& key, Vector2D& value) const
-{
-    const String* const text = FindValue(key);
-    float* const components[] = {&value.x, &value.y};
-    return text && ReadNumbers(*text, components, 2);
-}
-
-bool IniSection::GetValue(const String& key, Vector3D& value) const
-{
-    const String* const text = FindValue(key);
-    float* const components[] = {&value.x, &value.y, &value.z};
-    return text && ReadNumbers(*text, components, 3);
-}
-
-bool IniSection::GetValue(const String& key, Vector4D& value) const
-{
-    const String* const text = FindValue(key);
-    float* const components[] = {&value.x, &value.y, &value.z, &value.w};
-    return text && ReadNumbers(*text, components, 4);
-}
+bool IniSection::GetValue(const String& key, Vector2D& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, Vector3D& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, Vector4D& value) const { return ConvertValue(FindValue(key), value); }
 
 bool IniSection::ParseNumberList(const StringUtilsDetail::StringList& pieces, Vector<float, MemoryBudgets::Ini>& numbers)
 {

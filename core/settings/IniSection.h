@@ -16,9 +16,8 @@ class Vector3D;
 class Vector4D;
 
 // One named block of settings: keys and values as texts, keys compared byte for byte (case-sensitive).
-// The typed getters convert a value on request; each returns false, leaving the destination as it was,
-// when the key is absent or its text does not convert. A vector value that holds fewer numbers than the
-// vector needs sets the components read before the conversion stopped and returns false.
+// The typed getters convert a value on request (FromString); each returns false, leaving the destination
+// as it was, when the key is absent or its text does not convert.
 class IniSection {
 public:
     using KeyTable = HashTable<String, String, MemoryBudgets::Ini>;

@@ -1,5 +1,7 @@
 #include "core/settings/IniValueText.h"
 
+#include "core/text/StringUtils.h"
+
 #include <cstdint>
 
 namespace Kestrum {
@@ -11,8 +13,6 @@ constexpr unsigned char PairLeadByte = 0xC3;
 bool IsPairLead(char c) { return static_cast<unsigned char>(c) == PairLeadByte; }
 
 bool IsQuotedWhole(const char* text, std::uint32_t size) { return size > 1 && text[0] == '"' && text[size - 1] == '"'; }
-
-bool IsTrimmedBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 bool NeedsDecoding(const char* text, std::uint32_t size)
 {
@@ -120,7 +120,7 @@ String EncodeIniValue(const String& value)
     }
     escaped.Append(bytes + runStart, size - runStart);
     const std::uint32_t escapedSize = escaped.GetSize();
-    if (escapedSize > 0 && (IsTrimmedBlank(escaped[0]) || IsTrimmedBlank(escaped[escapedSize - 1])))
+    if (escapedSize > 0 && (IsWhiteSpace(escaped[0]) || IsWhiteSpace(escaped[escapedSize - 1])))
         return "\"" + escaped + "\"";
     return escaped;
 }

@@ -3,6 +3,10 @@
 #include "core/text/HString.h"
 #include "core/text/String.h"
 #include "core/text/StringLocale.h"
+#include "core/math/Color4.h"
+#include "core/math/Vector2D.h"
+#include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -43,6 +47,21 @@ bool ParseUnsigned(const String& text, Unsigned& value)
         return false;
     const Unsigned magnitude = static_cast<Unsigned>(parsed.magnitude);
     value = parsed.negative ? static_cast<Unsigned>(Unsigned(0) - magnitude) : magnitude;
+    return true;
+}
+
+// Reads count numbers, each after optional white space, as sscanf's "%f %f ..." does. True when all count
+// numbers were read; numbers is written in any case.
+bool ReadFloats(const String& text, float* numbers, std::uint32_t count)
+{
+    const char* cursor = text.CStr();
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char* end = nullptr;
+        numbers[index] = strtof_l(cursor, &end, GetCLocale());
+        if (end == cursor)
+            return false;
+        cursor = end;
+    }
     return true;
 }
 
@@ -110,6 +129,42 @@ bool FromString(const String& text, double& value)
     if (end == text.CStr())
         return false;
     value = parsed;
+    return true;
+}
+
+bool FromString(const String& text, Vector2D& value)
+{
+    float numbers[2];
+    if (!ReadFloats(text, numbers, 2))
+        return false;
+    value = Vector2D(numbers[0], numbers[1]);
+    return true;
+}
+
+bool FromString(const String& text, Vector3D& value)
+{
+    float numbers[3];
+    if (!ReadFloats(text, numbers, 3))
+        return false;
+    value = Vector3D(numbers[0], numbers[1], numbers[2]);
+    return true;
+}
+
+bool FromString(const String& text, Vector4D& value)
+{
+    float numbers[4];
+    if (!ReadFloats(text, numbers, 4))
+        return false;
+    value = Vector4D(numbers[0], numbers[1], numbers[2], numbers[3]);
+    return true;
+}
+
+bool FromString(const String& text, Color4& value)
+{
+    float numbers[4];
+    if (!ReadFloats(text, numbers, 4))
+        return false;
+    value = Color4(numbers[0], numbers[1], numbers[2], numbers[3]);
     return true;
 }
 

@@ -6,6 +6,10 @@ namespace Kestrum {
 
 class HString;
 class String;
+class Vector2D;
+class Vector3D;
+class Vector4D;
+struct Color4;
 
 // Settings text to typed values. Each returns true on success; a failed numeric conversion leaves the
 // value as it was. Numbers are read in the C locale whatever the process locale is.
@@ -25,5 +29,12 @@ bool FromString(const String& text, std::uint8_t& value);
 // A leading floating-point number in C syntax (decimal, hexadecimal, inf, nan); trailing text is ignored.
 bool FromString(const String& text, float& value);
 bool FromString(const String& text, double& value);
+// Two, three or four such numbers, each after optional white space ("%f %f ..."); text after the last
+// one is ignored. Fewer numbers than the type holds fail and leave the value as it was.
+bool FromString(const String& text, Vector2D& value);
+bool FromString(const String& text, Vector3D& value);
+bool FromString(const String& text, Vector4D& value);
+// Red, green, blue and alpha, as for Vector4D.
+bool FromString(const String& text, Color4& value);
 
 } // namespace Kestrum

@@ -6,28 +6,17 @@ namespace Kestrum {
 
 namespace {
 
-bool IsTrimmedSpace(char c) { return c != '\0' && std::strchr(" \t\r\n\f", c) != nullptr; }
-
 bool IsOnlyWhiteSpace(const char* begin, const char* end)
 {
     for (const char* cursor = begin; cursor < end; ++cursor)
-        if (!IsTrimmedSpace(*cursor))
+        if (!IsWhiteSpace(*cursor))
             return false;
     return true;
 }
 
-String TrimmedRange(const char* begin, const char* end)
-{
-    while (begin < end && IsTrimmedSpace(*begin))
-        ++begin;
-    while (end > begin && IsTrimmedSpace(end[-1]))
-        --end;
-    return String(begin, static_cast<std::uint32_t>(end - begin));
-}
-
 void AddPieceWhenNotEmpty(const char* begin, const char* end, StringUtilsDetail::StringList& pieces)
 {
-    const String piece = TrimmedRange(begin, end);
+    const String piece = TrimWhiteSpace(begin, end);
     if (!piece.IsEmpty())
         pieces.PushBack(piece);
 }
@@ -48,7 +37,7 @@ bool ReadTableToken(const char*& cursor, const char* end, String& token, char& t
         if (!quoted && depth == 0 && (c == '=' || c == ',' || c == ')')) {
             terminator = c;
             ++cursor;
-            token = TrimmedRange(raw.CStr(), raw.CStr() + raw.GetSize());
+            token = TrimWhiteSpace(raw.CStr(), raw.CStr() + raw.GetSize());
             return true;
         }
         if (!quoted && c == '(')
@@ -62,7 +51,7 @@ bool ReadTableToken(const char*& cursor, const char* end, String& token, char& t
 
 } // namespace
 
-String TrimWhiteSpace(const String& text) { return TrimmedRange(text.CStr(), text.CStr() + text.GetSize()); }
+String TrimWhiteSpace(const String& text) { return TrimWhiteSpace(text.CStr(), text.CStr() + text.GetSize()); }
 
 namespace StringUtilsDetail {
 

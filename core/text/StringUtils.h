@@ -6,8 +6,23 @@
 
 namespace Kestrum {
 
-// The text between the first and the last character that is not one of " \t\r\n\f"; empty when all are.
+// One of the characters trimming removes: " \t\r\n\f" (space, tab, CR, LF, form feed).
+inline bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+// The text between the first and the last character that is not white space; empty when all are.
 String TrimWhiteSpace(const String& text);
+// The same for the bytes [begin, end): narrows the range in place, or returns the trimmed text.
+inline void TrimWhiteSpaceRange(const char*& begin, const char*& end)
+{
+    while (begin < end && IsWhiteSpace(*begin))
+        ++begin;
+    while (end > begin && IsWhiteSpace(end[-1]))
+        --end;
+}
+inline String TrimWhiteSpace(const char* begin, const char* end)
+{
+    TrimWhiteSpaceRange(begin, end);
+    return String(begin, static_cast<std::uint32_t>(end - begin));
+}
 
 namespace StringUtilsDetail {
 

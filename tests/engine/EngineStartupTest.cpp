@@ -118,6 +118,23 @@ TEST(EngineStartupTest, HoldsTheCoreManagersWhileRunningAndNothingAfterShutdown)
     EXPECT_EQ(FileManager::GetInstance(), nullptr);
 }
 
+void OnNeverRegistered() {}
+
+TEST(EngineStartupTest, ShutdownReportsEventsThatStillWaitForRegistration)
+{
+    const EngineContentFolder content;
+    RecordingEngine engine(content.GetBaseFolder());
+    ASSERT_TRUE(engine.Initialize());
+    ASSERT_TRUE(GameEventManager::GetInstance()->AddCallback("Level.NeverRegistered", &OnNeverRegistered));
+    testing::internal::CaptureStderr();
+    engine.Shutdown();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("GameEventManager: The following events have callbacks but no event registered\n\n"
+                          "    Level.NeverRegistered\n"),
+              std::string::npos)
+        << errors;
+}
+
 // A step that fails ends start-up there; shutdown then stops exactly what had started, newest first.
 class EngineStartupFailureTest : public testing::TestWithParam<EngineSubsystem> {};
 

@@ -365,6 +365,74 @@ TEST_F(GameEventManagerTest, ReRegisteringKeepsCallbacksThatStillFit)
     EXPECT_EQ(g_calls.size(), 1u);
 }
 
+TEST_F(GameEventManagerTest, ANewSignatureDropsOnlyTheCallbacksThatNoLongerFit)
+{
+    Listener waiting{"waiting"};
+    Listener ticker{"ticker"};
+    Listener stater{"stater"};
+    ASSERT_TRUE(manager.RegisterComponentCallback("Tick", &waiting, &Listener::OnEvent));
+    const std::int32_t tick = manager.RegisterTypedEvent<float>("Tick");
+    ASSERT_TRUE(manager.RegisterCallback(tick, &ticker, &Listener::OnTick));
+    manager.TriggerEvent(tick, 2.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"waiting", "ticker:tick2"}));
+
+    // The callback without parameters still fits; the float one would read an int and a bool.
+    g_calls.clear();
+    ASSERT_EQ((manager.RegisterTypedEvent<std::int32_t, bool>("Tick")), tick);
+    ASSERT_EQ(manager.GetEntry(tick)->callbacks.GetSize(), 1u);
+    ASSERT_TRUE(manager.AddCallback(tick, &stater, &Listener::OnState));
+    manager.TriggerEvent(tick, std::int32_t(4), false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"waiting", "stater:state4-"}));
+
+    // Each callback keeps its own codes: back to float, the (int, bool) one goes and the float one stays gone.
+    g_calls.clear();
+    ASSERT_EQ(manager.RegisterTypedEvent<float>("Tick"), tick);
+    const GameEventManager::CallbackList& callbacks = manager.GetEntry(tick)->callbacks;
+    ASSERT_EQ(callbacks.GetSize(), 1u);
+    EXPECT_EQ(callbacks[0].argumentCount, 0);
+    manager.TriggerEvent(tick, 3.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"waiting"}));
+
+    // Without arguments again, the waiting callback is triggered by the plain trigger.
+    g_calls.clear();
+    ASSERT_EQ(manager.RegisterEvent("Tick"), tick);
+    manager.TriggerEvent(tick);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"waiting"}));
+}
+
+TEST_F(GameEventManagerTest, ReRegisteringWhileTriggeringDropsUnfitCallbacksAfterTheLoop)
+{
+    struct Changer {
+        GameEventManager* manager;
+        void Change(float)
+        {
+            g_calls.push_back("change");
+            manager->RegisterTypedEvent<std::int32_t, bool>("Tick");
+        }
+    };
+    Changer changer{&manager};
+    Listener later{"later"};
+    const std::int32_t tick = manager.RegisterTypedEvent<float>("Tick");
+    manager.AddCallback(tick, &changer, &Changer::Change);
+    manager.AddCallback(tick, &later, &Listener::OnTick);
+    manager.TriggerEvent(tick, 1.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"change"}));
+    EXPECT_TRUE(manager.GetEntry(tick)->callbacks.IsEmpty());
+}
+
+TEST_F(GameEventManagerTest, TheReportGoesToTheLogOnlyWhenPlaceholdersRemain)
+{
+    testing::internal::CaptureStderr();
+    manager.LogUnregisteredEvents();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    manager.AddCallback("Level.Unheard", &OnAlarm);
+    testing::internal::CaptureStderr();
+    manager.LogUnregisteredEvents();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "GameEventManager: The following events have callbacks but no event registered\n\n"
+              "    Level.Unheard\n");
+}
+
 TEST_F(GameEventManagerTest, CallbacksMayChangeTheListWhileItRuns)
 {
     struct Editor {

@@ -69,6 +69,13 @@ TEST_F(FilePathTest, FullAndRelativePathsInAnyCaseGiveTheSamePath)
         "levels\\.\\tower.xol",
         "levels\\sub\\..\\tower.xol",
         ContentDir().ReplaceAll("\\", "/") + "Levels/Tower.xol",
+        // Doubled separators, also right after the folder.
+        ContentDir() + "\\Levels\\\\Tower.xol",
+        ContentDir() + "//levels//tower.xol",
+        "levels\\\\tower.xol",
+        // White space and dot segments resolve before the name is split and measured.
+        "levels\\tower.xol\\.",
+        " levels\\x\\..\\tower.xol\t",
     };
     for (const String& path : sameFiles) {
         const FilePath other = FilePath::CreateContentFilePath(path);
@@ -94,6 +101,20 @@ TEST_F(FilePathTest, PathsThatDoNotNameAFileUnderTheFolderAreInvalid)
         ContentDir() + "..\\Config\\application.ini",
         ContentDir() + "levels\\..\\..\\..\\x.ini",
         ".",
+        // The folder must start a full path, not merely appear in it.
+        "\\elsewhere" + ContentDir() + "x.ini",
+        "\\elsewhere\\" + ContentDir() + "x.ini",
+        // The folder itself, however many separators follow it, and other paths that name a folder.
+        ContentDir() + "\\",
+        ContentDir() + "\\\\",
+        ContentDir() + ".",
+        "levels\\",
+        "levels\\tower.xol\\",
+        // A file whose name without extension would be empty, "." or "..".
+        ".ini",
+        "sub\\.ini",
+        "sub\\..ini",
+        "sub\\...ini",
     };
     for (const String& path : invalid)
         EXPECT_FALSE(FilePath::CreateContentFilePath(path).IsValid()) << path.CStr();
@@ -125,6 +146,25 @@ TEST_F(FilePathTest, FileNameLengthLimitIs43Bytes)
     // The folders before the file name do not count.
     const std::string longFolder(100, 'f');
     EXPECT_TRUE(FilePath::CreateContentFilePath(String((longFolder + "\\a.dds").c_str())).IsValid());
+    // The limit applies to the file the path names once resolved: white space around the path and a
+    // trailing "." do not hide a longer name, nor make a fitting one too long.
+    EXPECT_FALSE(FilePath::CreateContentFilePath(String(("dir\\" + stem43 + "n.dds\\.").c_str())).IsValid());
+    EXPECT_FALSE(FilePath::CreateContentFilePath(String(("dir\\" + stem43 + "nn\\x\\..").c_str())).IsValid());
+    EXPECT_TRUE(FilePath::CreateContentFilePath(String(("  dir\\" + stem43 + ".dds  ").c_str())).IsValid());
+}
+
+// Every valid FilePath names one file: its full path read back gives the same FilePath.
+TEST_F(FilePathTest, TheFullPathOfAFilePathGivesItBack)
+{
+    const char* const paths[] = {
+        "levels\\tower.xol", "a..b\\c.ini", "..hidden.txt", "x\\...\\y.ini", "notes\\readme.xyz",
+        "sub\\..x.ini", "levels\\v1.2\\map.dds", "sub\\a\\..\\b.INI",
+    };
+    for (const char* text : paths) {
+        const FilePath path = FilePath::CreateContentFilePath(text);
+        ASSERT_TRUE(path.IsValid()) << text;
+        EXPECT_TRUE(FilePath::CreateContentFilePath(path.GetAbsoluteFilename()) == path) << text;
+    }
 }
 
 TEST_F(FilePathTest, TypeAndFullPathFollowTheExtension)

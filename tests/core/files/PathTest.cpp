@@ -133,6 +133,38 @@ TEST(PathTest, CombineAndSimplifyFailsWhenParentReferencesClimbOut)
     }
 }
 
+// White space at segment ends is trimmed before dot segments are resolved: a segment of a line feed and
+// ".." is a parent reference, and no result changes when it is normalised or simplified again.
+TEST(PathTest, CombineAndSimplifyTrimsSegmentsFirstSoItsResultIsStable)
+{
+    const SimplifyCase cases[] = {
+        {"", "x\\..\\\n..\\y", nullptr},
+        {"", "a\\b\\\n..\\c", "a\\c"},
+        {"", "a\\b\\ ..\t\\c", "a\\c"},
+        {"", "a\\ . \\b", "a\\b"},
+        {"", "a\\ \\b", "a\\b"},
+        {"", " a \\ b ", "a\\b"},
+        {"base", "\\ x", "x"},
+        {"\\work\\cfg ", "\t..\\ x.ini", "\\work\\x.ini"},
+        {"C:\\a", "b\\\f..\\..\\c", "C:\\c"},
+    };
+    for (const SimplifyCase& c : cases) {
+        String out("untouched");
+        const bool simplified = Path::CombineAndSimplify(c.base, c.relative, out);
+        if (!c.expected) {
+            EXPECT_FALSE(simplified) << c.base << " + " << c.relative << " gave " << out.CStr();
+            continue;
+        }
+        ASSERT_TRUE(simplified) << c.base << " + " << c.relative;
+        EXPECT_EQ(out, c.expected) << c.base << " + " << c.relative;
+        String again;
+        ASSERT_TRUE(Path::CombineAndSimplify(String(), out, again)) << out.CStr();
+        EXPECT_EQ(again, out);
+        EXPECT_EQ(Path::Normalize(out), out);
+        EXPECT_EQ(Path::Normalize(Path::GetFileName(out)), Path::GetFileName(out));
+    }
+}
+
 TEST(PathTest, PartsOfAPath)
 {
     const struct {

@@ -178,13 +178,53 @@ TEST_F(LocManagerTest, AStringsFileThatDoesNotLoadKeepsTheTableItHad)
     EXPECT_EQ(Text(manager.Localize("title")), "Corvane");
 }
 
-TEST_F(LocManagerTest, AnOverridesFileRepeatingTheStringsSectionIsNotApplied)
+// Section names both files use are merged key by key, the override file's texts winning; loaded into one
+// file, the shared name would refuse the whole override file as a duplicate section.
+TEST_F(LocManagerTest, OverridesSharingASectionNameWithTheStringsAreMergedKeyByKey)
+{
+    WriteContentFile("Loc/English/locale.inix",
+                     "[Strings]\ntitle=Corvane\nquit=Quit\n[StringOverrides]\nplatform=Base platform\nkeep=kept\n");
+    WriteContentFile("Loc/English/PC/locale.inix",
+                     "[StringOverrides]\ntitle=Override\nplatform=PC platform\n[Strings]\nother=x\nquit=Exit\n");
+    const LocManager manager;
+    const struct {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"title", "Override"}, {"platform", "PC platform"}, {"keep", "kept"}, {"other", "x"}, {"quit", "Exit"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(Text(manager.Localize(entry.key)), entry.text) << entry.key;
+}
+
+// An overrides file that does not parse applies nothing of itself; the base strings stand.
+TEST_F(LocManagerTest, AnOverridesFileThatFailsToParseIsNotApplied)
 {
     WriteStrings("English", "title=Corvane\n");
-    WriteContentFile("Loc/English/PC/locale.inix", "[StringOverrides]\ntitle=Override\n[Strings]\nother=x\n");
+    WriteOverrides("English", "title=Override\ntitle=Twice\n");
+    testing::internal::CaptureStderr();
     const LocManager manager;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Illegal Duplicate Key"), std::string::npos);
     EXPECT_EQ(Text(manager.Localize("title")), "Corvane");
-    EXPECT_EQ(Text(manager.Localize("other")), "other");
+}
+
+// An empty list is no list: the default language is supported and its strings load.
+TEST_F(LocManagerTest, AnEmptySupportedLanguagesListSupportsTheDefaultLanguage)
+{
+    WriteStrings("English", "title=Corvane\n");
+    WriteStrings("German", "title=Korvane\n");
+    for (const char* settings : {"SupportedLanguages=\n", "SupportedLanguages=  ,  ,\n", "SupportedLanguages=\"\"\n"}) {
+        WriteSettings(settings);
+        const LocManager manager;
+        ASSERT_EQ(manager.GetSupportedLanguages().GetSize(), 1u) << settings;
+        EXPECT_EQ(Text(manager.GetSupportedLanguages()[0]), "English") << settings;
+        EXPECT_EQ(Text(manager.Localize("title")), "Corvane") << settings;
+    }
+    WriteSettings("DefaultLanguage=German\nSupportedLanguages=\n");
+    const ScopedEnvironment german("LC_ALL", std::string("de_DE.UTF-8"));
+    const LocManager manager;
+    EXPECT_EQ(Text(manager.GetLanguage()), "German");
+    EXPECT_EQ(Text(manager.Localize("title")), "Korvane");
 }
 
 TEST_F(LocManagerTest, StringsAreReadThroughTheSettingsCacheWhenItExists)

@@ -115,6 +115,26 @@ TEST_F(ObjectTest, ComponentJoiningAnObjectPendingDeletionShutsDownAtOnce)
     EXPECT_EQ(object.GetComponentTypeMask(), 0u);
 }
 
+// Types 0 to 8 answer from their typed slot alone, even when a further component of that type exists;
+// other types answer with the first further component of the type.
+TEST_F(ObjectTest, ComponentByTypeReadsTheTypedSlotForTypesUpToEight)
+{
+    Object object;
+    ProbeComponent* const furtherLight = new ProbeComponent(ComponentTypes::Light);
+    ProbeComponent* const particle = new ProbeComponent(ComponentTypes::Particle);
+    ProbeComponent* const online = new ProbeComponent(ComponentTypes::Online);
+    object.AddComponent(furtherLight);
+    object.SetParticleComponent(particle);
+    object.SetOnlineComponent(online);
+    EXPECT_TRUE(object.HasComponentType(ComponentTypes::Light));
+    EXPECT_EQ(object.GetComponentByType(ComponentTypes::Light), nullptr);
+    EXPECT_EQ(object.GetComponentByType(6), particle);
+    EXPECT_EQ(object.GetComponentByType(7), nullptr);
+    EXPECT_EQ(object.GetComponentByType(8), online);
+    EXPECT_EQ(object.GetComponentByType(9), nullptr);
+    EXPECT_EQ(object.GetComponentByType(-1), nullptr);
+}
+
 TEST_F(ObjectTest, FurtherComponentsKeepTheirOrderAndAnswerByType)
 {
     Object object;

@@ -26,9 +26,16 @@ TEST_F(IniIncludeTest, IncludeNextToTheFileIsMergedFirst)
     ASSERT_TRUE(file.Load(Config("menus\\main.ini"), false, true));
     EXPECT_EQ(GetValueText(file, "Main", "k"), "main");
     EXPECT_EQ(GetValueText(file, "Other", "k"), "other");
-    // The included file's sections come first, so the file's own sections number on after them.
+    // Order indices count from the sections the file held when the parse began, before the includes: the
+    // included file numbers its own sections from 0, and so does the including file.
     EXPECT_EQ(file.GetSection("Other")->GetOrderIndex(), 0);
-    EXPECT_EQ(file.GetSection("Main")->GetOrderIndex(), 2);
+    EXPECT_EQ(file.GetSection("Shared")->GetOrderIndex(), 1);
+    EXPECT_EQ(file.GetSection("Main")->GetOrderIndex(), 0);
+
+    IniFile more;
+    ASSERT_TRUE(more.ParseText("[Before1]\n[Before2]\n", "", false));
+    ASSERT_TRUE(more.Load(Config("menus\\main.ini"), false, true));
+    EXPECT_EQ(more.GetSection("Main")->GetOrderIndex(), 2);
 }
 
 TEST_F(IniIncludeTest, SectionInBothFilesIsADuplicateUnlessAllowed)
@@ -150,6 +157,69 @@ TEST_F(IniIncludeTest, TheSameFileMayBeIncludedTwiceWithoutACycle)
     ASSERT_TRUE(file.Load(Config("main.ini"), true, true));
     EXPECT_EQ(GetValueText(file, "Common", "c"), "1");
     EXPECT_NE(file.GetSection("B"), nullptr);
+}
+
+// Seven files of about 1.2 KB, each including the next eight times: expanded include by include, the last
+// file would be read 8^6 = 262,144 times. Each file is read and parsed once per load.
+TEST_F(IniIncludeTest, EachFileIsReadOncePerLoadHoweverOftenItIsIncluded)
+{
+    const std::uint32_t fileCount = 7;
+    const auto name = [](std::uint32_t index) { return "wide" + std::to_string(index) + ".ini"; };
+    for (std::uint32_t index = 0; index < fileCount; ++index) {
+        std::string text;
+        for (int repeat = 0; repeat < 8 && index + 1 < fileCount; ++repeat)
+            text += "#include \"" + name(index + 1) + "\"\n";
+        text += "[Section" + std::to_string(index) + "]\n";
+        while (text.size() < 1200)
+            text += "key" + std::to_string(text.size()) + "=a value of some length\n";
+        m_files->AddFile(Config(name(index).c_str()), text);
+    }
+    for (const bool allowDuplicates : {false, true}) {
+        const int opensBefore = m_files->GetTotalOpenCount();
+        IniFile file;
+        ASSERT_TRUE(file.Load(Config(name(0).c_str()), allowDuplicates, true));
+        EXPECT_EQ(m_files->GetTotalOpenCount() - opensBefore, int(fileCount));
+        EXPECT_EQ(file.GetSectionCount(), fileCount);
+        EXPECT_NE(file.GetSection("Section6"), nullptr);
+    }
+}
+
+// A file included again is merged again, so with duplicates allowed the later include still wins.
+TEST_F(IniIncludeTest, AFileIncludedAgainStillOverridesWhatCameBetween)
+{
+    m_files->AddFile(Config("main.ini"), "#include \"a.ini\"\n#include \"b.ini\"\n#include \"a.ini\"\n");
+    m_files->AddFile(Config("a.ini"), "[S]\nk=a\n");
+    m_files->AddFile(Config("b.ini"), "[S]\nk=b\nj=b\n");
+    IniFile file;
+    ASSERT_TRUE(file.Load(Config("main.ini"), true, true));
+    EXPECT_EQ(GetValueText(file, "S", "k"), "a");
+    EXPECT_EQ(GetValueText(file, "S", "j"), "b");
+    EXPECT_EQ(m_files->GetOpenCount(Config("a.ini")), 1);
+}
+
+// A file already expanded at a shallow level, included again deeper, still counts its own nesting.
+TEST_F(IniIncludeTest, AnExpandedFileIncludedDeeperStillCountsItsNesting)
+{
+    // main includes chain0 (a chain of MaxIncludeDepth - 1 files below it) and then deep0, whose chain of
+    // includes reaches chain0 again one level further down than allowed.
+    const std::uint32_t limit = IniFile::MaxIncludeDepth;
+    for (std::uint32_t index = 0; index + 1 < limit; ++index) {
+        const std::string next = index + 2 < limit ? "#include \"chain" + std::to_string(index + 1) + ".ini\"\n" : "";
+        m_files->AddFile(Config(("chain" + std::to_string(index) + ".ini").c_str()), next + "[C" + std::to_string(index) + "]\n");
+    }
+    m_files->AddFile(Config("deep0.ini"), "#include \"deep1.ini\"\n");
+    m_files->AddFile(Config("deep1.ini"), "#include \"chain0.ini\"\n");
+    m_files->AddFile(Config("main.ini"), "#include \"chain0.ini\"\n#include \"deep0.ini\"\n");
+    IniFile file;
+    const IniParseResult result = file.Parse(SplitFileLines("#include \"chain0.ini\"\n#include \"deep0.ini\"\n"),
+                                             false, true, Config("main.ini"));
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.line, 2);
+    EXPECT_NE(std::string(result.message.CStr()).find("nests includes too deeply"), std::string::npos)
+        << result.message.CStr();
+
+    IniFile shallow;
+    EXPECT_TRUE(shallow.Load(Config("deep1.ini"), false, true));
 }
 
 TEST_F(IniIncludeTest, IncludesOffTreatsTheDirectiveAsAComment)

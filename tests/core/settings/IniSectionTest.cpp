@@ -116,13 +116,13 @@ TEST(IniSectionGetters, VectorsReadNumbersSeparatedByBlanks)
     EXPECT_FLOAT_EQ(v4.w, 4.0f);
 }
 
-TEST(IniSectionGetters, ShortVectorSetsTheComponentsReadAndFails)
+TEST(IniSectionGetters, ShortVectorFailsAndKeepsTheValue)
 {
     const OneKeySection section("Key", "1 2 x");
     Vector3D value(7.0f, 8.0f, 9.0f);
     EXPECT_FALSE(section.GetValue("Key", value));
-    EXPECT_FLOAT_EQ(value.x, 1.0f);
-    EXPECT_FLOAT_EQ(value.y, 2.0f);
+    EXPECT_FLOAT_EQ(value.x, 7.0f);
+    EXPECT_FLOAT_EQ(value.y, 8.0f);
     EXPECT_FLOAT_EQ(value.z, 9.0f);
 }
 

@@ -1,6 +1,10 @@
 #include "core/text/FromString.h"
 
 #include "core/text/HString.h"
+#include "core/math/Color4.h"
+#include "core/math/Vector2D.h"
+#include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
 #include "core/text/String.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +138,48 @@ TEST(FromString, TextsAlwaysConvert)
     String copy("old");
     EXPECT_TRUE(FromString(String("any text at all \xC3\xA9"), copy));
     EXPECT_STREQ(copy.CStr(), "any text at all \xC3\xA9");
+}
+
+// As sscanf's "%f %f ...": each number after optional white space, so "1-2" is two numbers; text after
+// the last number is ignored; fewer numbers fail and leave the sentinel.
+TEST(FromString, VectorsAndColours)
+{
+    const Kestrum::Vector4D sentinel(7.0f, 8.0f, 9.0f, 10.0f);
+    const struct {
+        const char* text;
+        std::uint32_t numbers; // how many leading numbers the text holds
+        Kestrum::Vector4D expected;
+    } cases[] = {
+        {"1 2 3 4", 4, {1, 2, 3, 4}},
+        {" 1.5\t-2\n3e1   4 trailing", 4, {1.5f, -2, 30, 4}},
+        {"1-2+3-4", 4, {1, -2, 3, -4}},
+        {"0.25 0.5 0.75", 3, {0.25f, 0.5f, 0.75f, 0}},
+        {"1 2", 2, {1, 2, 0, 0}},
+        {"1,2,3,4", 1, {1, 0, 0, 0}},
+        {"x 1 2 3", 0, {}},
+        {"", 0, {}},
+    };
+    for (const auto& c : cases) {
+        const String text(c.text);
+        Kestrum::Vector2D v2(sentinel.x, sentinel.y);
+        Kestrum::Vector3D v3(sentinel.x, sentinel.y, sentinel.z);
+        Kestrum::Vector4D v4 = sentinel;
+        Kestrum::Color4 colour(sentinel);
+        EXPECT_EQ(FromString(text, v2), c.numbers >= 2) << c.text;
+        EXPECT_EQ(FromString(text, v3), c.numbers >= 3) << c.text;
+        EXPECT_EQ(FromString(text, v4), c.numbers >= 4) << c.text;
+        EXPECT_EQ(FromString(text, colour), c.numbers >= 4) << c.text;
+        const Kestrum::Vector4D& want2 = c.numbers >= 2 ? c.expected : sentinel;
+        const Kestrum::Vector4D& want3 = c.numbers >= 3 ? c.expected : sentinel;
+        const Kestrum::Vector4D& want4 = c.numbers >= 4 ? c.expected : sentinel;
+        EXPECT_EQ(v2.x, want2.x) << c.text;
+        EXPECT_EQ(v2.y, want2.y) << c.text;
+        EXPECT_EQ(v3.x, want3.x) << c.text;
+        EXPECT_EQ(v3.z, want3.z) << c.text;
+        EXPECT_EQ(v4.y, want4.y) << c.text;
+        EXPECT_EQ(v4.w, want4.w) << c.text;
+        EXPECT_EQ(colour, Kestrum::Color4(want4)) << c.text;
+    }
 }
 
 } // namespace

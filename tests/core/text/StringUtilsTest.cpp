@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -39,8 +41,19 @@ TEST(StringTrim, RemovesOuterWhiteSpaceOnly)
         {"  a b  ", "a b"}, {"\t\r\n\fx\f\n\r\t", "x"}, {" \t\r\n\f ", ""}, {"", ""},
         {"none", "none"},   {"\vv\v", "\vv\v"},      {" \xC3\xA9 ", "\xC3\xA9"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_STREQ(Kestrum::TrimWhiteSpace(String(c.text)).CStr(), c.expected) << '"' << c.text << '"';
+        // The byte-range forms see only the range: here the text without its first and last byte.
+        const std::size_t size = std::strlen(c.text);
+        if (size < 2)
+            continue;
+        const String inner(c.text + 1, static_cast<std::uint32_t>(size - 2));
+        const char* begin = c.text + 1;
+        const char* end = c.text + size - 1;
+        Kestrum::TrimWhiteSpaceRange(begin, end);
+        EXPECT_EQ(String(begin, static_cast<std::uint32_t>(end - begin)), Kestrum::TrimWhiteSpace(inner)) << c.text;
+        EXPECT_EQ(Kestrum::TrimWhiteSpace(c.text + 1, c.text + size - 1), Kestrum::TrimWhiteSpace(inner)) << c.text;
+    }
 }
 
 TEST(StringSplit, SplitsAtCommasOutsideParentheses)
