@@ -11,6 +11,8 @@
 
 namespace Kestrum {
 
+class IniSection;
+
 namespace Audio {
 class Event;
 class EventParameter;
@@ -109,6 +111,10 @@ bool FromString(const String& text, SoundEventRef& reference);
 String ToString(const SoundEventRef& reference);
 // The content id the sound content types are requested with; false for a reference that is not valid.
 bool MakeContentId(const SoundEventRef& reference, ContentId& id);
+// IniSection's lookup for a sound-event reference: the key's text read with FromString. False, with the
+// reference untouched, when the section lacks the key; false, with the reference reset, when its value
+// is not a reference.
+bool GetValue(const IniSection& section, const String& key, SoundEventRef& reference);
 
 template <MemoryBudgets::Type Budget>
 bool LoadSoundEventSettings(SoundEventRef& reference, const HashTable<String, String, Budget>& table)

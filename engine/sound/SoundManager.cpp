@@ -150,11 +150,15 @@ SoundManager* SoundManager::GetInstance()
 
 bool SoundManager::StartEventSystem(const Output output)
 {
+    // Sound takes no memory beyond its pool: without one the game runs without sound.
     m_memoryPool = SystemAlignedAllocate(MemoryPoolSize, MemoryPoolAlignment);
-    if (m_memoryPool && !Audio::InitializeMemory(m_memoryPool, MemoryPoolSize)) {
-        std::fprintf(stderr, "Kestrum: the sound memory pool is taken already; sound uses the heap\n");
-        SystemAlignedFree(m_memoryPool);
+    if (!m_memoryPool || !Audio::InitializeMemory(m_memoryPool, MemoryPoolSize)) {
+        std::fprintf(stderr, "Kestrum: warning: %s; the game runs without sound\n",
+                     m_memoryPool ? "the sound memory pool is taken already" : "no memory for the sound memory pool");
+        if (m_memoryPool)
+            SystemAlignedFree(m_memoryPool);
         m_memoryPool = nullptr;
+        return false;
     }
     if (Audio::EventSystem::Create(&m_eventSystem) != Audio::Result::Ok) {
         std::fprintf(stderr, "Kestrum: warning: the sound system could not be made; the game runs without sound\n");

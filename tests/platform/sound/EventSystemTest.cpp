@@ -1,4 +1,5 @@
 #include "platform/sound/EventSystem.h"
+#include "tests/platform/sound/SoundLayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,52 +12,7 @@
 namespace Kestrum::Audio {
 namespace {
 
-// Files the event system reads, by the name it asks for.
-std::map<std::string, std::vector<std::uint8_t>>& MemoryFiles()
-{
-    static std::map<std::string, std::vector<std::uint8_t>> files;
-    return files;
-}
-
-struct OpenMemoryFile {
-    const std::vector<std::uint8_t>* bytes = nullptr;
-    std::uint32_t position = 0;
-};
-
-Result OpenFile(const char* name, std::uint32_t* size, void** handle)
-{
-    const auto found = MemoryFiles().find(name);
-    if (found == MemoryFiles().end())
-        return Result::FileNotFound;
-    *size = static_cast<std::uint32_t>(found->second.size());
-    *handle = new OpenMemoryFile{&found->second, 0};
-    return Result::Ok;
-}
-
-Result CloseFile(void* handle)
-{
-    delete static_cast<OpenMemoryFile*>(handle);
-    return Result::Ok;
-}
-
-Result ReadFile(void* handle, void* buffer, std::uint32_t count, std::uint32_t* bytesRead)
-{
-    OpenMemoryFile& file = *static_cast<OpenMemoryFile*>(handle);
-    const std::uint32_t available = static_cast<std::uint32_t>(file.bytes->size()) - file.position;
-    *bytesRead = std::min(count, available);
-    std::memcpy(buffer, file.bytes->data() + file.position, *bytesRead);
-    file.position += *bytesRead;
-    return *bytesRead < count ? Result::FileEof : Result::Ok;
-}
-
-Result SeekFile(void* handle, std::uint32_t position)
-{
-    OpenMemoryFile& file = *static_cast<OpenMemoryFile*>(handle);
-    if (position > file.bytes->size())
-        return Result::FileCouldNotSeek;
-    file.position = position;
-    return Result::Ok;
-}
+using LayerTest::MemoryFiles;
 
 const char* const ProjectText = "[Project]\n"
                                 "Name=Test\n"
@@ -95,12 +51,7 @@ protected:
         MemoryFiles()["media/level.wav"] = EncodeWave(1, 8000, 16, std::vector<float>(800, 0.2f));
         ASSERT_EQ(EventSystem::Create(&m_system), Result::Ok);
         ASSERT_EQ(m_system->Init(16, OutputType::Manual), Result::Ok);
-        FileCallbacks callbacks;
-        callbacks.open = &OpenFile;
-        callbacks.close = &CloseFile;
-        callbacks.read = &ReadFile;
-        callbacks.seek = &SeekFile;
-        ASSERT_EQ(m_system->SetFileSystem(callbacks), Result::Ok);
+        ASSERT_EQ(m_system->SetFileSystem(LayerTest::MemoryFileCallbacks()), Result::Ok);
         ASSERT_EQ(m_system->SetMediaPath("media/"), Result::Ok);
     }
 
@@ -408,7 +359,7 @@ TEST(AudioMemoryTest, BlocksComeFromThePoolOnceItIsSet)
 {
     ASSERT_FALSE(HasMemoryPool());
     std::vector<std::uint8_t> pool(64 * 1024);
-    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size()));
+    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size(), 0));
     EXPECT_FALSE(InitializeMemory(pool.data(), pool.size()));
     void* const a = Allocate(1000);
     void* const b = Allocate(2000);

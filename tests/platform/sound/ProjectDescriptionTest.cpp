@@ -76,7 +76,8 @@ TEST(ProjectDescriptionTest, ReadsEventsCategoriesAndMusic)
     EXPECT_TRUE(project.hasMusic);
     EXPECT_EQ(project.musicCategory, "sfx");
     ASSERT_EQ(project.cues.size(), 1u);
-    EXPECT_EQ(project.cues[0].wave, "music.wav");
+    ASSERT_EQ(project.cues[0].segments.size(), 1u);
+    EXPECT_EQ(project.cues[0].segments[0].wave, "music.wav");
     ASSERT_EQ(project.musicParameters.size(), 1u);
     EXPECT_FLOAT_EQ(project.musicParameters[0].initial, 0.0f);
 }
