@@ -381,5 +381,65 @@ TEST(AudioMemoryTest, BlocksComeFromThePoolOnceItIsSet)
     EXPECT_FALSE(HasMemoryPool());
 }
 
+TEST(AudioMemoryTest, AFullPoolRefusesLoadsWithAMessageAndKeepsWhatPlays)
+{
+    LayerTest::MemoryFiles().clear();
+    // 2 s of 16-bit samples: 192 KB of file and 384 KB decoded, more than the pool holds.
+    LayerTest::MemoryFiles()["big.wav"] = LayerTest::MakeLevelWave(EventSystem::OutputRate, {{2.0f, 0.5f}});
+    LayerTest::MemoryFiles()["small.wav"] = LayerTest::MakeLevelWave(EventSystem::OutputRate, {{0.01f, 0.5f}});
+    std::vector<std::uint8_t> pool(512 * 1024);
+    const std::size_t reserve = 64 * 1024;
+    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size(), reserve));
+    const auto inPool = [&pool](const void* block) {
+        return static_cast<const std::uint8_t*>(block) >= pool.data() &&
+               static_cast<const std::uint8_t*>(block) < pool.data() + pool.size();
+    };
+    EventSystem* system = nullptr;
+    ASSERT_EQ(EventSystem::Create(&system), Result::Ok);
+    EXPECT_TRUE(inPool(system));
+    ASSERT_EQ(system->Init(8, OutputType::Manual), Result::Ok);
+    system->SetFileSystem(LayerTest::MemoryFileCallbacks());
+    const char* const text = "[Project]\nName=P\n[Event Big]\nWave=big.wav\n[Event Small]\nWave=small.wav\nMode=2D\n";
+    EventProject* project = nullptr;
+    ASSERT_EQ(system->Load(text, static_cast<std::uint32_t>(std::strlen(text)), &project), Result::Ok);
+
+    Event* small = nullptr;
+    ASSERT_EQ(system->GetEvent("Small", EventMode::Playable, &small), Result::Ok);
+    EXPECT_TRUE(inPool(small));
+    small->Start();
+
+    ::testing::internal::CaptureStderr();
+    Event* big = nullptr;
+    EXPECT_EQ(system->GetEvent("Big", EventMode::Playable, &big), Result::OutOfMemory);
+    EXPECT_EQ(big, nullptr);
+    std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("sound memory pool is full"), std::string::npos) << message;
+    EXPECT_NE(message.find("big.wav"), std::string::npos) << message;
+    EXPECT_LE(GetMemoryUsed() + reserve, pool.size());
+
+    // A pool filled to its reserve refuses a project, and takes it once there is room again.
+    void* const filler = Allocate(GetMemoryFree() - reserve - 256);
+    ASSERT_NE(filler, nullptr);
+    EXPECT_EQ(Allocate(1024), nullptr);
+    const char* const other = "[Project]\nName=Q\n[Event Other]\nWave=small.wav\n";
+    EventProject* second = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(system->Load(other, static_cast<std::uint32_t>(std::strlen(other)), &second), Result::OutOfMemory);
+    message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("sound memory pool is full"), std::string::npos) << message;
+    EXPECT_EQ(system->GetProjectCount(), 1u);
+
+    // What was loaded still plays.
+    std::vector<float> out(200, 0.0f);
+    system->Mix(out.data(), 100);
+    EXPECT_NEAR(out[0], 0.5f, 1e-4f);
+
+    Free(filler);
+    EXPECT_EQ(system->Load(other, static_cast<std::uint32_t>(std::strlen(other)), &second), Result::Ok);
+    system->Release();
+    EXPECT_EQ(GetMemoryUsed(), 0u);
+    ShutdownMemory();
+}
+
 } // namespace
 } // namespace Kestrum::Audio
