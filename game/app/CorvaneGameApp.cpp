@@ -9,8 +9,10 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "platform/sound/EventSystem.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Kestrum {
 
@@ -93,8 +95,24 @@ void CorvaneGameApp::ReadFrameLimit()
         m_frameLimit = NoFrameLimit;
 }
 
+// Which segment of the title cue plays now, as the sound system's inspection reports it.
+void CorvaneGameApp::ReportTitleMusic()
+{
+    SoundManager* const sound = GetEngine().GetSoundManager();
+    Audio::EventSystem* const system = sound ? sound->GetEventSystem() : nullptr;
+    if (!system)
+        return;
+    std::vector<Audio::PlayingMusicRecord> music;
+    system->GetPlayingMusic(music);
+    for (const Audio::PlayingMusicRecord& record : music) {
+        std::fprintf(stderr, "Corvane: music cue \"%s\" in segment %u (%s)\n", record.cue.c_str(), record.segment + 1,
+                     record.wave.c_str());
+    }
+}
+
 void CorvaneGameApp::Shutdown()
 {
+    ReportTitleMusic();
     ReleaseTitleSound();
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();

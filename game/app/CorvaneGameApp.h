@@ -39,6 +39,7 @@ private:
     void ReadFrameLimit();
     void StartTitleSound();
     void ReleaseTitleSound();
+    void ReportTitleMusic();
 
     HazardDamageQueue m_hazardDamageQueue;
     SoundEvent m_travelSound;

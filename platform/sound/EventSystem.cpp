@@ -247,8 +247,9 @@ void EventSystem::MixElapsedTime()
     const std::uint32_t frames = static_cast<std::uint32_t>(seconds * OutputRate);
     if (frames == 0)
         return;
-    PoolVector<float> scratch(static_cast<std::size_t>(frames) * 2);
-    Mix(scratch.data(), frames);
+    if (m_noSoundScratch.size() < static_cast<std::size_t>(frames) * 2)
+        m_noSoundScratch.resize(static_cast<std::size_t>(frames) * 2);
+    Mix(m_noSoundScratch.data(), frames);
 }
 
 void EventSystem::ReportEndedInstances()

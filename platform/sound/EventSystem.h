@@ -292,6 +292,7 @@ private:
     bool m_musicDataLoaded = false;
     std::uint32_t m_nextMusicId = 1;
     std::chrono::steady_clock::time_point m_lastUpdate;
+    PoolVector<float> m_noSoundScratch; // the NoSound output's mix, heard by no one
 };
 
 // Where a music cue plays.
