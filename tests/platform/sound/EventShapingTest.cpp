@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,10 @@ TEST_F(EventShapingTest, SettingAParameterMovesVolumeAndLayersFromTheNextSample)
         EXPECT_NEAR(m_recording->Samples()[first], test.expected, 1e-4f);
         EXPECT_NEAR(m_recording->Samples().back(), test.expected, 1e-4f);
     }
+    EXPECT_EQ(load->SetValue(std::nanf("")), Result::InvalidParameter);
+    float value = 0.0f;
+    load->GetValue(value);
+    EXPECT_FLOAT_EQ(value, 0.0f); // the last value set, -3 clamped
 }
 
 TEST_F(EventShapingTest, APitchCurveChangesTheRateOfZeroCrossings)
@@ -416,6 +421,7 @@ TEST_F(EventShapingTest, TheMusicParameterPicksTheSegmentThatFollowsAtTheSegment
     EXPECT_EQ(playing[0].segment, 1u);
     EXPECT_EQ(playing[0].wave, "high.wav");
 
+    EXPECT_EQ(music->SetParameterValue(intensity.id, std::nanf("")), Result::InvalidParameter);
     ASSERT_EQ(music->SetParameterValue(intensity.id, 0.1f), Result::Ok);
     m_recording->Record(0.2f);
     EXPECT_NEAR(m_recording->Level(0.5f, 0.6f), 0.6f, 1e-4f);
