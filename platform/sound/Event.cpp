@@ -216,6 +216,8 @@ Result Event::GetPaused(bool& paused) const
 
 Result Event::Set3DAttributes(const Vec3* const position, const Vec3* const velocity)
 {
+    if ((position && !position->IsFinite()) || (velocity && !velocity->IsFinite()))
+        return Result::InvalidParameter;
     const std::lock_guard<std::recursive_mutex> lock(m_system.m_mutex);
     if (position)
         m_voice.position = *position;

@@ -58,7 +58,8 @@ public:
     Result Stop(bool immediate);
     Result SetPaused(bool paused);
     Result GetPaused(bool& paused) const;
-    // Either pointer may be null (that value is kept).
+    // Either pointer may be null (that value is kept). A value that is not finite is refused
+    // (InvalidParameter) and changes nothing, so it cannot spoil the mix.
     Result Set3DAttributes(const Vec3* position, const Vec3* velocity);
     Result Get3DAttributes(Vec3& position, Vec3& velocity) const;
     Result GetInfo(EventInfo& info) const;

@@ -211,6 +211,10 @@ Result EventSystem::Set3DListenerAttributes(const std::uint32_t listener, const 
 {
     if (listener != 0)
         return Result::InvalidParameter;
+    for (const Vec3* const vector : {position, velocity, forward, up}) {
+        if (vector && !vector->IsFinite())
+            return Result::InvalidParameter;
+    }
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (position)
         m_listener.position = *position;

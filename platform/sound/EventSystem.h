@@ -155,8 +155,8 @@ public:
     Result Set3DSettings(float dopplerScale, float distanceFactor, float rollOffScale);
     Result Get3DSettings(float& dopplerScale, float& distanceFactor, float& rollOffScale) const;
     Result Set3DNumListeners(std::uint32_t count);
-    // Null pointers keep the value they stand for. The velocity (units per second) shifts the pitch of
-    // the sounds it moves toward or away from.
+    // Null pointers keep the value they stand for; values that are not finite are refused. The velocity
+    // (units per second) shifts the pitch of the sounds it moves toward or away from.
     Result Set3DListenerAttributes(std::uint32_t listener, const Vec3* position, const Vec3* velocity,
                                    const Vec3* forward, const Vec3* up);
     ListenerState GetListener() const;

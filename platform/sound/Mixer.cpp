@@ -118,11 +118,11 @@ float ComputeDopplerFactor(const Voice& voice, const ListenerState& listener, co
     const float receiver = Dot(listener.velocity, direction) * settings.dopplerScale;
     const float numerator = speed - receiver;
     const float denominator = speed - source;
-    if (!(denominator > 0.0f))
+    if (!std::isfinite(numerator) || !std::isfinite(denominator))
+        return 1.0f;
+    if (denominator <= 0.0f)
         return MaxDopplerFactor;
     const float factor = numerator / denominator;
-    if (!std::isfinite(factor))
-        return 1.0f;
     return std::clamp(factor, 1.0f / MaxDopplerFactor, MaxDopplerFactor);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,27 @@ TEST_F(EventShapingTest, VelocitiesAndTheDopplerAndDistanceSettingsShiftThePitch
     }
     EXPECT_EQ(m_system->Set3DSettings(1.0f, 0.0f, 1.0f), Result::InvalidParameter);
     EXPECT_EQ(m_system->Set3DSettings(-1.0f, 1.0f, 1.0f), Result::InvalidParameter);
+}
+
+TEST_F(EventShapingTest, PositionsAndVelocitiesThatAreNotFiniteAreRefusedAndKeepTheMixClean)
+{
+    ASSERT_EQ(m_system->Set3DSettings(1.0f, 1.0f, 1.0f), Result::Ok);
+    Event* const fall = Prepare("World/Fall");
+    const Vec3 ahead{0.0f, 0.0f, -55.0f};
+    ASSERT_EQ(fall->Set3DAttributes(&ahead, nullptr), Result::Ok);
+    fall->Start();
+    const float nan = std::nanf("");
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Vec3 bad[] = {{nan, 0.0f, 0.0f}, {0.0f, infinity, 0.0f}, {0.0f, 0.0f, -infinity}};
+    for (const Vec3& value : bad) {
+        EXPECT_EQ(fall->Set3DAttributes(&value, nullptr), Result::InvalidParameter);
+        EXPECT_EQ(fall->Set3DAttributes(nullptr, &value), Result::InvalidParameter);
+        EXPECT_EQ(m_system->Set3DListenerAttributes(0, &value, nullptr, nullptr, nullptr), Result::InvalidParameter);
+        EXPECT_EQ(m_system->Set3DListenerAttributes(0, nullptr, &value, nullptr, nullptr), Result::InvalidParameter);
+        EXPECT_EQ(m_system->Set3DListenerAttributes(0, nullptr, nullptr, &value, nullptr), Result::InvalidParameter);
+    }
+    m_recording->Record(0.02f);
+    EXPECT_NEAR(m_recording->Level(0.0f, 0.02f), 0.25f, 1e-4f);
 }
 
 TEST_F(EventShapingTest, DistanceRollOffScaleAndPanShapeTheLevel)
