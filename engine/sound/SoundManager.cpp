@@ -119,7 +119,9 @@ float ReadProperty(Audio::Event& event, const Audio::EventProperty property)
 
 SoundManager::SoundManager(const Output output)
 {
-    g_instance = this;
+    // One sound manager per process: a second one finds the memory pool taken and stays silent.
+    if (!g_instance)
+        g_instance = this;
     if (!StartEventSystem(output))
         return;
     RegisterContentTypes();
@@ -127,7 +129,8 @@ SoundManager::SoundManager(const Output output)
 
 SoundManager::~SoundManager()
 {
-    UnregisterContentTypes();
+    if (m_contentTypesRegistered)
+        UnregisterContentTypes();
     if (m_eventSystem) {
         UnloadAll();
         m_currentMusicCue.SetCue(MusicCue::NoCue);
@@ -217,6 +220,7 @@ void SoundManager::RegisterContentTypes()
     sound.onUnloaded = &OnSoundUnloaded;
     sound.onAfterUnload = &ReleaseUnusedProjects;
     content->RegisterContentType(SoundContentType, sound);
+    m_contentTypesRegistered = true;
 }
 
 void SoundManager::UnregisterContentTypes()

@@ -140,6 +140,7 @@ private:
     float m_soundCeilingOffset = 0.0f;
     void* m_memoryPool = nullptr;
     bool m_usingNullOutput = false;
+    bool m_contentTypesRegistered = false;
 };
 
 } // namespace Kestrum
