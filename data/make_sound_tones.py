@@ -26,6 +26,12 @@ def tone(frequency, seconds, volume, fade=True):
     return result
 
 
+def steady(frequency, seconds, volume):
+    """A tone without fade; whole cycles make it loop without a click."""
+    count = int(RATE * seconds)
+    return [volume * math.sin(2 * math.pi * frequency * i / RATE) for i in range(count)]
+
+
 def chord(frequencies, seconds, volume):
     count = int(RATE * seconds)
     return [volume * sum(math.sin(2 * math.pi * f * i / RATE) for f in frequencies) / len(frequencies)
@@ -40,3 +46,10 @@ write_wave("explosion.wav", tone(80, 0.3, 0.8))
 # One bar of a slow arpeggio: the music loops it.
 write_wave("music_title.wav", sum((tone(f, 0.25, 0.4) for f in (262, 330, 392, 330)), []))
 write_wave("music_level.wav", sum((tone(f, 0.2, 0.4) for f in (220, 262, 330, 262, 196)), []))
+# The high-intensity segment of the title cue: the same bar an octave up.
+write_wave("music_title_high.wav", sum((tone(2 * f, 0.25, 0.4) for f in (262, 330, 392, 330)), []))
+# Travel: 0.3 s rising start, a 0.4 s hum held until keyed off (150 Hz: 60 whole cycles), a 0.5 s tail.
+travel_start = [s * i / int(RATE * 0.3) for i, s in enumerate(steady(150, 0.3, 0.5))]
+write_wave("world_travel.wav", travel_start + steady(150, 0.4, 0.5) + tone(150, 0.5, 0.5))
+# A drone that loops until it is stopped, then fades out (220 Hz over 0.5 s: 110 whole cycles).
+write_wave("robot_drone.wav", chord([220, 330], 0.5, 0.5))

@@ -1,5 +1,6 @@
 #include "engine/sound/SoundEvent.h"
 
+#include "core/settings/IniSection.h"
 #include "core/text/StringUtils.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/sound/EventSystem.h"
@@ -231,6 +232,14 @@ String ToString(const SoundEventRef& reference)
     text += String(reference.eventName.CStr());
     text += String(")");
     return text;
+}
+
+bool GetValue(const IniSection& section, const String& key, SoundEventRef& reference)
+{
+    String text;
+    if (!section.GetValue(key, text))
+        return false;
+    return FromString(text, reference);
 }
 
 bool MakeContentId(const SoundEventRef& reference, ContentId& id)

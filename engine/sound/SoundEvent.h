@@ -11,6 +11,8 @@
 
 namespace Kestrum {
 
+class IniSection;
+
 namespace Audio {
 class Event;
 class EventParameter;
@@ -51,6 +53,7 @@ public:
     // fire-and-forget one plays on. Events without an end are always owned. False when there is no
     // event, the sound system does not know it, or the instance did not start.
     bool Start(const Vector3D& position, const Vector3D& velocity, bool stopOnRelease);
+    // Stops the held instance, at once or over its event's fade-out time, and forgets it.
     void Stop(bool immediate);
     // Forgets the instance; it plays on.
     void ReleaseInstance();
@@ -58,7 +61,9 @@ public:
     // Moves the held 3D instance (clamped under the sound ceiling); nothing for 2D or without one.
     void Set3DAttributes(const Vector3D& position, const Vector3D& velocity);
     void SetPaused(bool paused);
+    // The value (clamped to the parameter's range) moves the instance's volume, pitch and layers at once.
     bool SetParameter(HString name, float value);
+    // An instance held on the parameter plays on past its sustained section to its end.
     bool KeyOffParameter(HString name);
     // The held instance's parameter, the last name found being cached with its index; null without an
     // instance or for a name the event lacks.
@@ -109,6 +114,10 @@ bool FromString(const String& text, SoundEventRef& reference);
 String ToString(const SoundEventRef& reference);
 // The content id the sound content types are requested with; false for a reference that is not valid.
 bool MakeContentId(const SoundEventRef& reference, ContentId& id);
+// IniSection's lookup for a sound-event reference: the key's text read with FromString. False, with the
+// reference untouched, when the section lacks the key; false, with the reference reset, when its value
+// is not a reference.
+bool GetValue(const IniSection& section, const String& key, SoundEventRef& reference);
 
 template <MemoryBudgets::Type Budget>
 bool LoadSoundEventSettings(SoundEventRef& reference, const HashTable<String, String, Budget>& table)

@@ -119,7 +119,9 @@ float ReadProperty(Audio::Event& event, const Audio::EventProperty property)
 
 SoundManager::SoundManager(const Output output)
 {
-    g_instance = this;
+    // One sound manager per process: a second one finds the memory pool taken and stays silent.
+    if (!g_instance)
+        g_instance = this;
     if (!StartEventSystem(output))
         return;
     RegisterContentTypes();
@@ -127,7 +129,8 @@ SoundManager::SoundManager(const Output output)
 
 SoundManager::~SoundManager()
 {
-    UnregisterContentTypes();
+    if (m_contentTypesRegistered)
+        UnregisterContentTypes();
     if (m_eventSystem) {
         UnloadAll();
         m_currentMusicCue.SetCue(MusicCue::NoCue);
@@ -150,11 +153,15 @@ SoundManager* SoundManager::GetInstance()
 
 bool SoundManager::StartEventSystem(const Output output)
 {
+    // Sound takes no memory beyond its pool: without one the game runs without sound.
     m_memoryPool = SystemAlignedAllocate(MemoryPoolSize, MemoryPoolAlignment);
-    if (m_memoryPool && !Audio::InitializeMemory(m_memoryPool, MemoryPoolSize)) {
-        std::fprintf(stderr, "Kestrum: the sound memory pool is taken already; sound uses the heap\n");
-        SystemAlignedFree(m_memoryPool);
+    if (!m_memoryPool || !Audio::InitializeMemory(m_memoryPool, MemoryPoolSize)) {
+        std::fprintf(stderr, "Kestrum: warning: %s; the game runs without sound\n",
+                     m_memoryPool ? "the sound memory pool is taken already" : "no memory for the sound memory pool");
+        if (m_memoryPool)
+            SystemAlignedFree(m_memoryPool);
         m_memoryPool = nullptr;
+        return false;
     }
     if (Audio::EventSystem::Create(&m_eventSystem) != Audio::Result::Ok) {
         std::fprintf(stderr, "Kestrum: warning: the sound system could not be made; the game runs without sound\n");
@@ -213,6 +220,7 @@ void SoundManager::RegisterContentTypes()
     sound.onUnloaded = &OnSoundUnloaded;
     sound.onAfterUnload = &ReleaseUnusedProjects;
     content->RegisterContentType(SoundContentType, sound);
+    m_contentTypesRegistered = true;
 }
 
 void SoundManager::UnregisterContentTypes()

@@ -73,6 +73,8 @@ public:
     bool SetCategoryPaused(HString category, bool paused);
     void SetMasterPaused(bool paused);
 
+    // Doppler scale (0: no pitch shift), distance factor (game units per metre; the speed of sound in
+    // units) and roll-off scale (stretches the attenuation beyond the minimum distance) of every 3D sound.
     void Set3DSettings(float dopplerScale, float distanceFactor, float rollOffScale);
     void SetListenerDistanceLimits(float minimum, float maximum);
     void SetSoundCeiling(float height) { m_soundCeiling = height; }
@@ -91,6 +93,7 @@ public:
 
     bool PlayMusicCue(HString cue);
     void StopMusicCue();
+    // The value picks the segment that follows when the playing one ends.
     bool SetMusicParameter(HString parameter, float value);
     const MusicCue& GetCurrentMusicCue() const { return m_currentMusicCue; }
     bool HasMusicSystem() const { return m_musicSystem != nullptr; }
@@ -137,6 +140,7 @@ private:
     float m_soundCeilingOffset = 0.0f;
     void* m_memoryPool = nullptr;
     bool m_usingNullOutput = false;
+    bool m_contentTypesRegistered = false;
 };
 
 } // namespace Kestrum

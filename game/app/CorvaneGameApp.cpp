@@ -9,35 +9,18 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "platform/sound/EventSystem.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Kestrum {
 
 namespace {
 
 const char* const SoundProjectPath = "Audio\\Corvane.fev";
-
-// The title music and a menu click from the sample sound project; nothing plays without a sound manager
-// or the project.
-void StartTitleSound(Engine& engine)
-{
-    SoundManager* const sound = engine.GetSoundManager();
-    ContentLoadManager* const content = engine.GetContentLoadManager();
-    if (!sound || !content)
-        return;
-    const FilePath project = FilePath::CreateAlternateContentFilePath(String(SoundProjectPath));
-    const ContentId click(project, HString("UI/Click"));
-    if (!content->LoadSync(HString("Music"), ContentId(project)) || !content->LoadSync(HString("Sound"), click)) {
-        std::fprintf(stderr, "Corvane: the sound project %s did not load\n", SoundProjectPath);
-        return;
-    }
-    if (sound->PlayMusicCue(HString("Title")))
-        std::fprintf(stderr, "Corvane: music cue \"Title\" playing\n");
-    SoundEvent clickSound;
-    if (sound->PrepareSoundEvent(click, clickSound))
-        clickSound.Start(Vector3D::Zero, Vector3D::Zero, false);
-}
+const char* const TravelSoundName = "World/Travel";
+const char* const DroneSoundName = "Robots/Drone";
 
 } // namespace
 
@@ -59,7 +42,49 @@ CorvaneGameApp::~CorvaneGameApp()
 void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
-    StartTitleSound(GetEngine());
+    StartTitleSound();
+}
+
+// The title music, a menu click, the travel sound held until keyed off and a robot's drone that fades
+// when stopped, from the sample sound project; nothing plays without a sound manager or the project.
+void CorvaneGameApp::StartTitleSound()
+{
+    SoundManager* const sound = GetEngine().GetSoundManager();
+    ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (!sound || !content)
+        return;
+    const FilePath project = FilePath::CreateAlternateContentFilePath(String(SoundProjectPath));
+    const ContentId click(project, HString("UI/Click"));
+    const ContentId travel(project, HString(TravelSoundName));
+    const ContentId drone(project, HString(DroneSoundName));
+    if (!content->LoadSync(HString("Music"), ContentId(project)) || !content->LoadSync(HString("Sound"), click) ||
+        !content->LoadSync(HString("Sound"), travel) || !content->LoadSync(HString("Sound"), drone)) {
+        std::fprintf(stderr, "Corvane: the sound project %s did not load\n", SoundProjectPath);
+        return;
+    }
+    if (sound->PlayMusicCue(HString("Title")) && sound->SetMusicParameter(HString("Intensity"), 1.0f))
+        std::fprintf(stderr, "Corvane: music cue \"Title\" playing; intensity 1 picks its high segment next\n");
+    SoundEvent clickSound;
+    if (sound->PrepareSoundEvent(click, clickSound))
+        clickSound.Start(Vector3D::Zero, Vector3D::Zero, false);
+    if (sound->PrepareSoundEvent(travel, m_travelSound) && m_travelSound.Start(Vector3D::Zero, Vector3D::Zero, true))
+        std::fprintf(stderr, "Corvane: sound \"%s\" held\n", TravelSoundName);
+    if (sound->PrepareSoundEvent(drone, m_droneSound) && m_droneSound.Start(Vector3D::Zero, Vector3D::Zero, true))
+        std::fprintf(stderr, "Corvane: sound \"%s\" looping\n", DroneSoundName);
+}
+
+// Lets the held travel sound play out and fades the drone out.
+void CorvaneGameApp::ReleaseTitleSound()
+{
+    if (m_soundsReleased)
+        return;
+    m_soundsReleased = true;
+    if (m_travelSound.KeyOffParameter(HString("duration")))
+        std::fprintf(stderr, "Corvane: sound \"%s\" keyed off\n", TravelSoundName);
+    if (m_droneSound.IsActive()) {
+        m_droneSound.Stop(false);
+        std::fprintf(stderr, "Corvane: sound \"%s\" fading out\n", DroneSoundName);
+    }
 }
 
 void CorvaneGameApp::ReadFrameLimit()
@@ -70,8 +95,27 @@ void CorvaneGameApp::ReadFrameLimit()
         m_frameLimit = NoFrameLimit;
 }
 
+// Which segment of the title cue plays now, as the sound system's inspection reports it.
+void CorvaneGameApp::ReportTitleMusic()
+{
+    SoundManager* const sound = GetEngine().GetSoundManager();
+    Audio::EventSystem* const system = sound ? sound->GetEventSystem() : nullptr;
+    if (!system)
+        return;
+    std::vector<Audio::PlayingMusicRecord> music;
+    system->GetPlayingMusic(music);
+    for (const Audio::PlayingMusicRecord& record : music) {
+        std::fprintf(stderr, "Corvane: music cue \"%s\" in segment %u (%s)\n", record.cue.c_str(), record.segment + 1,
+                     record.wave.c_str());
+    }
+}
+
 void CorvaneGameApp::Shutdown()
 {
+    ReportTitleMusic();
+    ReleaseTitleSound();
+    // What still plays ends with the sound manager.
+    m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
     GameApp::Shutdown();
 }
@@ -83,6 +127,11 @@ void CorvaneGameApp::Update(float frameSeconds)
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
     ++m_updateCount;
+    if (m_frameLimit != NoFrameLimit && m_updateCount == m_frameLimit / 2)
+        ReleaseTitleSound();
+    if (m_soundsReleased && m_travelSoundHeld && !m_travelSound.IsActive())
+        std::fprintf(stderr, "Corvane: sound \"%s\" played out\n", TravelSoundName);
+    m_travelSoundHeld = m_travelSound.IsActive();
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GameApp.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/level/HazardDamageQueue.h"
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 namespace Kestrum {
 
 // The game's application. So far it only wires the game's services into the engine (the settings
-// registry's hooks and the hazards' damage queue) and runs frames; with "-frames=N" on the command line
-// it quits after N frames.
+// registry's hooks and the hazards' damage queue), plays the title's sounds and runs frames; with
+// "-frames=N" on the command line it lets the held and looping title sounds end half way and quits
+// after N frames.
 class CorvaneGameApp : public GameApp {
 public:
     // 0: no frame limit.
@@ -35,8 +37,15 @@ public:
 
 private:
     void ReadFrameLimit();
+    void StartTitleSound();
+    void ReleaseTitleSound();
+    void ReportTitleMusic();
 
     HazardDamageQueue m_hazardDamageQueue;
+    SoundEvent m_travelSound;
+    SoundEvent m_droneSound;
+    bool m_soundsReleased = false;
+    bool m_travelSoundHeld = false;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/sound/AudioMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +24,7 @@ struct Pool {
     std::uint8_t* begin = nullptr;
     std::uint8_t* end = nullptr;
     std::size_t used = 0;
+    std::size_t reserve = 0;
 };
 
 Pool& GetPool()
@@ -77,9 +79,42 @@ bool IsInPool(const Pool& pool, const void* block)
     return pool.begin && bytes >= pool.begin && bytes < pool.end;
 }
 
+void* TakeBlock(Pool& pool, const std::size_t size)
+{
+    for (BlockHeader* header = reinterpret_cast<BlockHeader*>(pool.begin); header; header = NextBlock(pool, header)) {
+        if (!header->free || header->size < size)
+            continue;
+        SplitBlock(pool, header, size);
+        header->free = false;
+        pool.used += header->size + HeaderSize;
+        return reinterpret_cast<std::uint8_t*>(header) + HeaderSize;
+    }
+    return nullptr;
+}
+
+bool HasFreeBlock(const Pool& pool, const std::size_t size)
+{
+    for (BlockHeader* header = reinterpret_cast<BlockHeader*>(pool.begin); header; header = NextBlock(pool, header)) {
+        if (header->free && header->size >= size)
+            return true;
+    }
+    return false;
+}
+
+// Whether a data block of the size leaves the reserve free.
+bool CanTake(const Pool& pool, const std::size_t size)
+{
+    if (!pool.begin)
+        return true;
+    const std::size_t capacity = static_cast<std::size_t>(pool.end - pool.begin);
+    const std::size_t needed = size + HeaderSize;
+    return pool.used + needed <= capacity && capacity - pool.used - needed >= pool.reserve &&
+           HasFreeBlock(pool, size);
+}
+
 } // namespace
 
-bool InitializeMemory(void* const block, const std::size_t size)
+bool InitializeMemory(void* const block, const std::size_t size, const std::size_t reserve)
 {
     Pool& pool = GetPool();
     const std::lock_guard<std::mutex> lock(pool.mutex);
@@ -96,6 +131,7 @@ bool InitializeMemory(void* const block, const std::size_t size)
     first->size = usable - HeaderSize;
     first->free = true;
     pool.used = 0;
+    pool.reserve = std::min(reserve, usable / 4);
     return true;
 }
 
@@ -106,6 +142,7 @@ void ShutdownMemory()
     pool.begin = nullptr;
     pool.end = nullptr;
     pool.used = 0;
+    pool.reserve = 0;
 }
 
 bool HasMemoryPool()
@@ -115,6 +152,13 @@ bool HasMemoryPool()
     return pool.begin != nullptr;
 }
 
+bool CanAllocate(const std::size_t requested)
+{
+    Pool& pool = GetPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    return CanTake(pool, RoundUp(requested == 0 ? 1 : requested));
+}
+
 void* Allocate(const std::size_t requested)
 {
     Pool& pool = GetPool();
@@ -122,23 +166,21 @@ void* Allocate(const std::size_t requested)
     const std::size_t size = RoundUp(requested == 0 ? 1 : requested);
     if (!pool.begin)
         return std::aligned_alloc(Alignment, size);
-    for (BlockHeader* header = reinterpret_cast<BlockHeader*>(pool.begin); header; header = NextBlock(pool, header)) {
-        if (!header->free || header->size < size)
-            continue;
-        SplitBlock(pool, header, size);
-        header->free = false;
-        pool.used += header->size + HeaderSize;
-        return reinterpret_cast<std::uint8_t*>(header) + HeaderSize;
-    }
-    return nullptr;
+    return CanTake(pool, size) ? TakeBlock(pool, size) : nullptr;
 }
 
-void* AllocateOrUseHeap(const std::size_t size)
+void* AllocateRecord(const std::size_t requested)
 {
-    if (void* const block = Allocate(size))
+    Pool& pool = GetPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    const std::size_t size = RoundUp(requested == 0 ? 1 : requested);
+    if (!pool.begin)
+        return std::aligned_alloc(Alignment, size);
+    if (void* const block = TakeBlock(pool, size))
         return block;
-    std::fprintf(stderr, "Kestrum: the sound memory pool is full; %zu bytes taken from the heap\n", size);
-    return std::aligned_alloc(Alignment, RoundUp(size == 0 ? 1 : size));
+    std::fprintf(stderr, "Kestrum: the sound memory pool is exhausted (%zu bytes wanted, %zu of %zu in use)\n",
+                 requested, pool.used, static_cast<std::size_t>(pool.end - pool.begin));
+    std::abort();
 }
 
 void Free(void* const block)
@@ -162,6 +204,13 @@ std::size_t GetMemoryUsed()
     Pool& pool = GetPool();
     const std::lock_guard<std::mutex> lock(pool.mutex);
     return pool.used;
+}
+
+std::size_t GetMemoryFree()
+{
+    Pool& pool = GetPool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.begin ? static_cast<std::size_t>(pool.end - pool.begin) - pool.used : 0;
 }
 
 } // namespace Kestrum::Audio

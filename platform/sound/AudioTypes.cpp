@@ -1,5 +1,6 @@
 #include "platform/sound/AudioTypes.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Kestrum::Audio {
@@ -29,6 +30,11 @@ const char* GetErrorString(const Result result)
     case Result::CueNotFound: return "The requested music cue could not be found.";
     }
     return "Unknown error.";
+}
+
+bool Vec3::IsFinite() const
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
 bool Guid::IsZero() const

@@ -35,6 +35,8 @@ struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+
+    bool IsFinite() const;
 };
 
 // An event's identity across projects: 16 bytes, all zero for none.

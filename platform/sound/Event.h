@@ -5,7 +5,6 @@
 #include "platform/sound/Mixer.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Kestrum::Audio {
 
@@ -27,7 +26,8 @@ class EventParameter {
 public:
     Result SetValue(float value);
     Result GetValue(float& value) const;
-    // Marks the parameter keyed off (the sound's sustain ends).
+    // Keys the parameter off: an event sustained on it (or on any parameter) plays on past its
+    // sustain section to its end.
     Result KeyOff();
     bool IsKeyedOff() const { return m_keyedOff; }
     // The parameter's index within its event and its name.
@@ -37,6 +37,7 @@ private:
     friend class Event;
     friend class EventSystem;
 
+    Event* m_owner = nullptr;
     const char* m_name = nullptr;
     std::int32_t m_index = -1;
     float m_minimum = 0.0f;
@@ -51,11 +52,14 @@ private:
 class Event {
 public:
     Result Start();
-    // Either way the instance ends; it is reported at the next update.
+    // Immediately, or for an event without a fade-out time, or one that is paused or not started, the
+    // instance ends at once; otherwise it fades out over the event's fade-out time and then ends. It is
+    // reported at the next update after it ended.
     Result Stop(bool immediate);
     Result SetPaused(bool paused);
     Result GetPaused(bool& paused) const;
-    // Either pointer may be null (that value is kept).
+    // Either pointer may be null (that value is kept). A value that is not finite is refused
+    // (InvalidParameter) and changes nothing, so it cannot spoil the mix.
     Result Set3DAttributes(const Vec3* position, const Vec3* velocity);
     Result Get3DAttributes(Vec3& position, Vec3& velocity) const;
     Result GetInfo(EventInfo& info) const;
@@ -76,21 +80,39 @@ public:
 private:
     friend class EventSystem;
     friend class EventGroup;
+    friend class EventParameter;
 
     Event(EventSystem& system, EventDefinition& definition, bool isInstance);
+
+    // Started, and every layer has played out or faded out.
+    bool IsFinished() const;
+    // Ended or finished: nothing more is heard of it.
+    bool IsOver() const { return m_ended || IsFinished(); }
+    // Whether the sustain section still repeats.
+    bool IsHeld() const;
+    bool IsLayerSounding(std::size_t layer) const;
+    // The volume (event, curves and the categories' volume given) and pitch factor as they stand.
+    float ComputeVolume(float categoryVolume) const;
+    float ComputePitch() const;
+    // Brings the layers' voices up to the event's position, volume, pitch, sustain and pause state.
+    void RefreshLayers(float categoryVolume, bool categoryPaused);
 
     EventSystem& m_system;
     EventDefinition& m_definition;
     const bool m_isInstance;
+    // Where the event stands and how it is heard; the layers' voices take it over in RefreshLayers.
     Voice m_voice;
-    Vec3 m_velocity;
+    // The playing voices: the main wave first, then the layers of the description in order.
+    PoolVector<Voice> m_layers;
     float m_volume = 1.0f;
     bool m_started = false;
     bool m_ended = false;
+    bool m_stolen = false;
+    bool m_stopping = false;
     bool m_userPaused = false;
     EventCallback m_callback = nullptr;
     void* m_callbackUserData = nullptr;
-    std::vector<EventParameter, PoolAllocator<EventParameter>> m_parameters;
+    PoolVector<EventParameter> m_parameters;
 };
 
 } // namespace Kestrum::Audio

@@ -3,6 +3,9 @@
 #include "platform/sound/AudioOutput.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +22,7 @@ void EraseValue(Vector& values, T value)
     values.erase(std::remove(values.begin(), values.end(), value), values.end());
 }
 
-std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash)
+std::uint64_t Fnv1a(const std::string_view text, std::uint64_t hash)
 {
     for (const char c : text) {
         hash ^= static_cast<std::uint8_t>(c);
@@ -28,10 +31,14 @@ std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash)
     return hash;
 }
 
-std::string JoinMediaPath(const std::string& mediaPath, const std::string& name)
+PoolString JoinMediaPath(const PoolString& mediaPath, const PoolString& name)
 {
     return mediaPath + name;
 }
+
+// A text big enough to hold a project's records: the parsed description and its events take a few
+// times the text's size.
+constexpr std::size_t ProjectRecordBytesPerTextByte = 8;
 
 } // namespace
 
@@ -112,7 +119,7 @@ Result EventSystem::Create(EventSystem** const system)
 {
     if (!system)
         return Result::InvalidParameter;
-    *system = new (AllocateOrUseHeap(sizeof(EventSystem))) EventSystem();
+    *system = new (AllocateRecord(sizeof(EventSystem))) EventSystem();
     return Result::Ok;
 }
 
@@ -138,7 +145,7 @@ Result EventSystem::Init(const std::uint32_t maxChannels, const OutputType outpu
     if (m_initialized)
         return Result::AlreadyInitialized;
     if (output == OutputType::Device) {
-        AudioOutput* const device = new (AllocateOrUseHeap(sizeof(AudioOutput))) AudioOutput();
+        AudioOutput* const device = new (AllocateRecord(sizeof(AudioOutput))) AudioOutput();
         if (!device->Open(*this, OutputRate)) {
             device->~AudioOutput();
             Free(device);
@@ -175,19 +182,22 @@ Result EventSystem::SetFileSystem(const FileCallbacks& callbacks)
 
 Result EventSystem::Set3DSettings(const float dopplerScale, const float distanceFactor, const float rollOffScale)
 {
-    if (distanceFactor <= 0.0f)
+    if (!(distanceFactor > 0.0f) || !(dopplerScale >= 0.0f) || !(rollOffScale >= 0.0f) ||
+        !std::isfinite(distanceFactor) || !std::isfinite(dopplerScale) || !std::isfinite(rollOffScale))
         return Result::InvalidParameter;
-    m_dopplerScale = dopplerScale;
-    m_distanceFactor = distanceFactor;
-    m_rollOffScale = rollOffScale;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_settings.dopplerScale = dopplerScale;
+    m_settings.distanceFactor = distanceFactor;
+    m_settings.rollOffScale = rollOffScale;
     return Result::Ok;
 }
 
 Result EventSystem::Get3DSettings(float& dopplerScale, float& distanceFactor, float& rollOffScale) const
 {
-    dopplerScale = m_dopplerScale;
-    distanceFactor = m_distanceFactor;
-    rollOffScale = m_rollOffScale;
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    dopplerScale = m_settings.dopplerScale;
+    distanceFactor = m_settings.distanceFactor;
+    rollOffScale = m_settings.rollOffScale;
     return Result::Ok;
 }
 
@@ -196,14 +206,20 @@ Result EventSystem::Set3DNumListeners(const std::uint32_t count)
     return count == 1 ? Result::Ok : Result::InvalidParameter;
 }
 
-Result EventSystem::Set3DListenerAttributes(const std::uint32_t listener, const Vec3* const position, const Vec3*,
-                                            const Vec3* const forward, const Vec3* const up)
+Result EventSystem::Set3DListenerAttributes(const std::uint32_t listener, const Vec3* const position,
+                                            const Vec3* const velocity, const Vec3* const forward, const Vec3* const up)
 {
     if (listener != 0)
         return Result::InvalidParameter;
+    for (const Vec3* const vector : {position, velocity, forward, up}) {
+        if (vector && !vector->IsFinite())
+            return Result::InvalidParameter;
+    }
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (position)
         m_listener.position = *position;
+    if (velocity)
+        m_listener.velocity = *velocity;
     if (forward)
         m_listener.forward = *forward;
     if (up)
@@ -235,23 +251,26 @@ void EventSystem::MixElapsedTime()
     const std::uint32_t frames = static_cast<std::uint32_t>(seconds * OutputRate);
     if (frames == 0)
         return;
-    std::vector<float, PoolAllocator<float>> scratch(static_cast<std::size_t>(frames) * 2);
-    Mix(scratch.data(), frames);
+    if (m_noSoundScratch.size() < static_cast<std::size_t>(frames) * 2)
+        m_noSoundScratch.resize(static_cast<std::size_t>(frames) * 2);
+    Mix(m_noSoundScratch.data(), frames);
 }
 
 void EventSystem::ReportEndedInstances()
 {
-    std::vector<Event*, PoolAllocator<Event*>> ended;
+    PoolVector<Event*> ended;
     {
         const std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (Event* const instance : m_instances) {
-            if (instance->m_ended || instance->m_voice.finished)
+            if (instance->IsOver())
                 ended.push_back(instance);
         }
     }
     for (Event* const instance : ended) {
-        if (instance->m_callback)
-            instance->m_callback(instance, EventCallbackType::Finished, instance->m_callbackUserData);
+        if (instance->m_callback) {
+            const EventCallbackType type = instance->m_stolen ? EventCallbackType::Stolen : EventCallbackType::Finished;
+            instance->m_callback(instance, type, instance->m_callbackUserData);
+        }
     }
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (Event* const instance : ended) {
@@ -269,6 +288,14 @@ Result EventSystem::Load(const char* const text, const std::uint32_t length, Eve
     if (!text || !project)
         return Result::InvalidParameter;
     *project = nullptr;
+    if (!CanAllocate(static_cast<std::size_t>(length) * ProjectRecordBytesPerTextByte)) {
+        std::fprintf(stderr,
+                     "Kestrum: sound project refused: the sound memory pool is full (%zu of %zu bytes free, the "
+                     "project needs about %zu)\n",
+                     Audio::GetMemoryFree(), Audio::GetMemoryUsed() + Audio::GetMemoryFree(),
+                     static_cast<std::size_t>(length) * ProjectRecordBytesPerTextByte);
+        return Result::OutOfMemory;
+    }
     EventProject* const loaded = NewInPool<EventProject>();
     std::string error;
     if (ParseProjectDescription(text, length, loaded->m_description, error) != Result::Ok) {
@@ -306,7 +333,7 @@ Result EventSystem::Load(const char* const text, const std::uint32_t length, Eve
             loaded->m_groups.push_back(group);
         }
         definition->group = group;
-        definition->event = new (AllocateOrUseHeap(sizeof(Event))) Event(*this, *definition, false);
+        definition->event = new (AllocateRecord(sizeof(Event))) Event(*this, *definition, false);
     }
     m_projects.push_back(loaded);
     AddMusic(*loaded);
@@ -373,11 +400,15 @@ Result EventSystem::GetProject(const char* const name, EventProject** const proj
 
 EventDefinition* EventSystem::FindDefinition(const char* const name) const
 {
-    const std::string wanted(name);
+    const std::string_view wanted(name);
     for (EventProject* const project : m_projects) {
+        const std::string_view projectName(project->m_description.name);
         for (EventDefinition* const definition : project->m_events) {
-            if (definition->description.name == wanted ||
-                project->m_description.name + "/" + definition->description.name == wanted)
+            const std::string_view eventName(definition->description.name);
+            if (eventName == wanted)
+                return definition;
+            if (wanted.size() == projectName.size() + 1 + eventName.size() && wanted.starts_with(projectName) &&
+                wanted[projectName.size()] == '/' && wanted.ends_with(eventName))
                 return definition;
         }
     }
@@ -431,19 +462,91 @@ Result EventSystem::ResolveEvent(EventDefinition& definition, const EventMode mo
     }
     if (loaded != Result::Ok)
         return loaded;
-    if (definition.instanceCount >= definition.description.maxPlaybacks || m_instances.size() >= m_maxChannels)
+    if (m_instances.size() >= m_maxChannels || !MakeRoomForInstance(definition))
         return Result::EventMaxPlaybacks;
     *event = CreateInstance(definition);
     return Result::Ok;
 }
 
+bool EventSystem::MakeRoomForInstance(EventDefinition& definition)
+{
+    Event* oldest = nullptr;
+    Event* quietest = nullptr;
+    float quietestGain = 0.0f;
+    std::uint32_t live = 0;
+    for (Event* const instance : m_instances) {
+        if (&instance->m_definition != &definition || instance->IsOver())
+            continue;
+        ++live;
+        if (!oldest)
+            oldest = instance;
+        const float gain = GetAudibleGain(*instance);
+        if (!quietest || gain < quietestGain) {
+            quietest = instance;
+            quietestGain = gain;
+        }
+    }
+    if (live < definition.description.maxPlaybacks)
+        return true;
+    Event* victim = nullptr;
+    switch (definition.description.steal) {
+    case StealMode::None:
+        return false;
+    case StealMode::Oldest:
+        victim = oldest;
+        break;
+    case StealMode::Quietest:
+        victim = quietest;
+        break;
+    }
+    if (!victim)
+        return false;
+    victim->m_ended = true;
+    victim->m_stolen = true;
+    return true;
+}
+
+float EventSystem::GetAudibleGain(Event& instance) const
+{
+    RefreshVoice(instance);
+    float loudest = 0.0f;
+    for (const Voice& voice : instance.m_layers) {
+        float left = 0.0f;
+        float right = 0.0f;
+        ComputeVoiceGains(voice, m_listener, m_settings, left, right);
+        loudest = std::max(loudest, std::max(left, right) * voice.envelope);
+    }
+    return loudest;
+}
+
+namespace {
+
+Voice MakeLayerVoice(const Voice& source, const WaveData* const wave, const EventDescription& description)
+{
+    Voice voice = source;
+    voice.wave = wave;
+    if (description.hasSustain && wave) {
+        const double frames = wave->GetFrameCount();
+        voice.sustainStart = std::min(frames, std::round(static_cast<double>(description.sustainStart) * wave->sampleRate));
+        voice.sustainEnd = std::min(frames, std::round(static_cast<double>(description.sustainEnd) * wave->sampleRate));
+    }
+    return voice;
+}
+
+} // namespace
+
 Event* EventSystem::CreateInstance(EventDefinition& definition)
 {
-    Event* const instance = new (AllocateOrUseHeap(sizeof(Event))) Event(*this, definition, true);
+    Event* const instance = new (AllocateRecord(sizeof(Event))) Event(*this, definition, true);
     const Event& source = *definition.event;
+    const EventDescription& description = definition.description;
     instance->m_volume = source.m_volume;
     instance->m_voice = source.m_voice;
-    instance->m_voice.wave = definition.waves[definition.nextWave % definition.waves.size()];
+    instance->m_layers.reserve(1 + definition.layerWaves.size());
+    instance->m_layers.push_back(
+        MakeLayerVoice(source.m_voice, definition.waves[definition.nextWave % definition.waves.size()], description));
+    for (const WaveData* const wave : definition.layerWaves)
+        instance->m_layers.push_back(MakeLayerVoice(source.m_voice, wave, description));
     definition.nextWave = (definition.nextWave + 1) % static_cast<std::uint32_t>(definition.waves.size());
     ++definition.instanceCount;
     m_instances.push_back(instance);
@@ -456,19 +559,35 @@ Result EventSystem::LoadEventData(EventDefinition& definition)
         return Result::Ok;
     if (definition.dataError)
         return Result::WaveFormat;
-    for (const std::string& name : definition.description.waves) {
+    PoolVector<PoolString> layerNames;
+    for (const LayerDescription& layer : definition.description.layers)
+        layerNames.push_back(layer.wave);
+    Result result = LoadWaves(definition, definition.description.waves, definition.waves);
+    if (result == Result::Ok)
+        result = LoadWaves(definition, layerNames, definition.layerWaves);
+    if (result != Result::Ok) {
+        FreeEventData(definition);
+        // A full pool may have room later, after other data is freed.
+        definition.dataError = result != Result::OutOfMemory;
+        return result;
+    }
+    definition.dataLoaded = true;
+    return Result::Ok;
+}
+
+Result EventSystem::LoadWaves(const EventDefinition& definition, const PoolVector<PoolString>& names,
+                              PoolVector<WaveData*>& waves)
+{
+    for (const PoolString& name : names) {
         WaveData* wave = nullptr;
         const Result result = LoadWave(definition.project->m_mediaPath, name, wave);
         if (result != Result::Ok) {
             std::fprintf(stderr, "Kestrum: the wave %s of the sound event %s did not load: %s\n", name.c_str(),
                          definition.description.name.c_str(), GetErrorString(result));
-            FreeEventData(definition);
-            definition.dataError = true;
             return result;
         }
-        definition.waves.push_back(wave);
+        waves.push_back(wave);
     }
-    definition.dataLoaded = true;
     return Result::Ok;
 }
 
@@ -477,22 +596,32 @@ void EventSystem::FreeEventData(EventDefinition& definition)
     for (WaveData* const wave : definition.waves)
         DeleteInPool(wave);
     definition.waves.clear();
+    for (WaveData* const wave : definition.layerWaves)
+        DeleteInPool(wave);
+    definition.layerWaves.clear();
     definition.dataLoaded = false;
     definition.dataError = false;
     definition.nextWave = 0;
 }
 
-Result EventSystem::LoadWave(const std::string& mediaPath, const std::string& name, WaveData*& wave)
+Result EventSystem::LoadWave(const PoolString& mediaPath, const PoolString& name, WaveData*& wave)
 {
     if (!m_files.open)
         return Result::FileNotFound;
-    const std::string path = JoinMediaPath(mediaPath, name);
+    const PoolString path = JoinMediaPath(mediaPath, name);
     std::uint32_t size = 0;
     void* handle = nullptr;
     Result result = m_files.open(path.c_str(), &size, &handle);
     if (result != Result::Ok)
         return result;
-    std::vector<std::uint8_t, PoolAllocator<std::uint8_t>> bytes(size);
+    // The file's bytes and, at most, four bytes of samples for each of them (8-bit waves).
+    if (!CanAllocate(static_cast<std::size_t>(size) * 5)) {
+        m_files.close(handle);
+        std::fprintf(stderr, "Kestrum: the sound memory pool is full: %s (%u bytes) is not loaded (%zu bytes free)\n",
+                     path.c_str(), size, Audio::GetMemoryFree());
+        return Result::OutOfMemory;
+    }
+    PoolVector<std::uint8_t> bytes(size);
     std::uint32_t bytesRead = 0;
     result = size ? m_files.read(handle, bytes.data(), size, &bytesRead) : Result::Ok;
     m_files.close(handle);
@@ -528,7 +657,7 @@ void EventSystem::AddCategories(const ProjectDescription& description)
     }
 }
 
-EventCategory* EventSystem::FindCategory(const std::string& name) const
+EventCategory* EventSystem::FindCategory(const PoolString& name) const
 {
     for (EventCategory* const category : m_categories) {
         if (category->m_name == name)
@@ -568,9 +697,8 @@ bool EventSystem::IsEffectivelyPaused(const EventCategory* category) const
 
 void EventSystem::RefreshVoice(Event& instance) const
 {
-    instance.m_voice.gain = instance.m_volume * GetEffectiveVolume(instance.m_definition.category);
-    instance.m_voice.paused =
-        !instance.m_started || instance.m_userPaused || IsEffectivelyPaused(instance.m_definition.category);
+    instance.RefreshLayers(GetEffectiveVolume(instance.m_definition.category),
+                           IsEffectivelyPaused(instance.m_definition.category));
 }
 
 Result EventSystem::GetMemoryUsed(std::uint32_t& bytes) const
@@ -587,13 +715,11 @@ void EventSystem::Mix(float* const stereo, const std::uint32_t frames)
         if (instance->m_ended)
             continue;
         RefreshVoice(*instance);
-        MixVoice(instance->m_voice, m_listener, OutputRate, stereo, frames);
+        for (Voice& voice : instance->m_layers)
+            MixVoice(voice, m_listener, m_settings, OutputRate, stereo, frames);
     }
-    for (MusicPlayback* const playback : m_musicPlaybacks) {
-        playback->voice.gain = GetEffectiveVolume(m_musicCategory);
-        playback->voice.paused = IsEffectivelyPaused(m_musicCategory);
-        MixVoice(playback->voice, m_listener, OutputRate, stereo, frames);
-    }
+    for (MusicPlayback* const playback : m_musicPlaybacks)
+        MixMusic(*playback, stereo, frames);
 }
 
 void EventSystem::GetPlayingEvents(std::vector<PlayingEventRecord>& records) const
@@ -601,17 +727,20 @@ void EventSystem::GetPlayingEvents(std::vector<PlayingEventRecord>& records) con
     records.clear();
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (Event* const instance : m_instances) {
-        if (!instance->m_started || instance->m_ended || instance->m_voice.finished)
+        if (!instance->m_started || instance->IsOver())
             continue;
         const EventDefinition& definition = instance->m_definition;
+        RefreshVoice(*instance);
+        const Voice& voice = instance->m_layers.front();
         PlayingEventRecord record;
-        record.project = definition.project->m_description.name;
-        record.event = definition.description.name;
-        record.category = definition.category ? definition.category->m_name : std::string();
-        record.volume = instance->m_volume * GetEffectiveVolume(definition.category);
-        Voice voice = instance->m_voice;
-        voice.gain = record.volume;
-        ComputeVoiceGains(voice, m_listener, record.leftGain, record.rightGain);
+        record.project = definition.project->m_description.name.c_str();
+        record.event = definition.description.name.c_str();
+        record.category = definition.category ? definition.category->m_name.c_str() : "";
+        record.volume = instance->ComputeVolume(GetEffectiveVolume(definition.category));
+        ComputeVoiceGains(voice, m_listener, m_settings, record.leftGain, record.rightGain);
+        record.pitch = voice.pitch * ComputeDopplerFactor(voice, m_listener, m_settings);
+        record.held = voice.held;
+        record.stopping = instance->m_stopping;
         record.position = voice.position;
         record.is2D = voice.positionMode == PositionMode::HeadRelative;
         record.paused = instance->m_userPaused || IsEffectivelyPaused(definition.category);
@@ -627,9 +756,11 @@ std::uint32_t EventSystem::GetInstanceCount() const
     return static_cast<std::uint32_t>(m_instances.size());
 }
 
-Guid EventSystem::MakeGuid(const std::string& projectName, const std::string& eventName)
+Guid EventSystem::MakeGuid(const std::string_view projectName, const std::string_view eventName)
 {
-    const std::string key = projectName + "/" + eventName;
+    PoolString key(projectName);
+    key += '/';
+    key += eventName;
     const std::uint64_t low = Fnv1a(key, 14695981039346656037ull);
     const std::uint64_t high = Fnv1a(key, low ^ 0x9E3779B97F4A7C15ull);
     Guid guid;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
 private:
     friend class EventSystem;
 
-    std::string m_name;
+    PoolString m_name;
     EventCategory* m_parent = nullptr;
     float m_volume = 1.0f;
     bool m_paused = false;
@@ -53,7 +54,7 @@ private:
     friend class EventSystem;
 
     EventSystem* m_system = nullptr;
-    std::string m_name;
+    PoolString m_name;
 };
 
 // What a project holds about one of its events.
@@ -64,7 +65,8 @@ struct EventDefinition {
     EventGroup* group = nullptr;
     EventCategory* category = nullptr;
     Event* event = nullptr; // the event itself (information only)
-    std::vector<WaveData*, PoolAllocator<WaveData*>> waves;
+    PoolVector<WaveData*> waves;      // the main wave's choices
+    PoolVector<WaveData*> layerWaves; // one for each layer of the description
     bool dataLoaded = false;
     bool dataError = false;
     std::uint32_t instanceCount = 0;
@@ -85,9 +87,9 @@ private:
 
     EventSystem* m_system = nullptr;
     ProjectDescription m_description;
-    std::string m_mediaPath;
-    std::vector<EventDefinition*, PoolAllocator<EventDefinition*>> m_events;
-    std::vector<EventGroup*, PoolAllocator<EventGroup*>> m_groups;
+    PoolString m_mediaPath;
+    PoolVector<EventDefinition*> m_events;
+    PoolVector<EventGroup*> m_groups;
 };
 
 // Where the mixed sound goes.
@@ -105,11 +107,17 @@ struct PlayingEventRecord {
     std::string project;
     std::string event;
     std::string category;
-    // Event volume times the categories' volumes, before distance.
+    // Event volume times its volume curves and the categories' volumes, before distance.
     float volume = 0.0f;
-    // Left and right gains as mixed now (distance and pan included).
+    // Left and right gains of the main wave as mixed now (distance and pan included).
     float leftGain = 0.0f;
     float rightGain = 0.0f;
+    // The playback rate factor: pitch curves times the Doppler shift.
+    float pitch = 1.0f;
+    // The sustain section still repeats (not keyed off).
+    bool held = false;
+    // Fading out after a stop that was not immediate.
+    bool stopping = false;
     Vec3 position;
     bool is2D = false;
     bool paused = false;
@@ -118,6 +126,9 @@ struct PlayingEventRecord {
 
 struct PlayingMusicRecord {
     std::string cue;
+    // The segment playing now: its index in the cue and its wave.
+    std::uint32_t segment = 0;
+    std::string wave;
     float volume = 0.0f;
 };
 
@@ -138,13 +149,14 @@ public:
 
     // Wave paths in projects are found relative to this folder (the file callbacks get the joined name).
     Result SetMediaPath(const char* path);
-    const std::string& GetMediaPath() const { return m_mediaPath; }
+    const PoolString& GetMediaPath() const { return m_mediaPath; }
     Result SetFileSystem(const FileCallbacks& callbacks);
 
     Result Set3DSettings(float dopplerScale, float distanceFactor, float rollOffScale);
     Result Get3DSettings(float& dopplerScale, float& distanceFactor, float& rollOffScale) const;
     Result Set3DNumListeners(std::uint32_t count);
-    // Null pointers keep the value they stand for.
+    // Null pointers keep the value they stand for; values that are not finite are refused. The velocity
+    // (units per second) shifts the pitch of the sounds it moves toward or away from.
     Result Set3DListenerAttributes(std::uint32_t listener, const Vec3* position, const Vec3* velocity,
                                    const Vec3* forward, const Vec3* up);
     ListenerState GetListener() const;
@@ -154,14 +166,18 @@ public:
     Result Update();
 
     // Loads a project from its text (kept by the caller). EventGuidConflict when one of its events has
-    // the identity of an event loaded already; ProjectFormat for a faulty text.
+    // the identity of an event loaded already; ProjectFormat for a faulty text; OutOfMemory, with a
+    // message, when the sound memory has no room for it.
     Result Load(const char* text, std::uint32_t length, EventProject** project);
     // Unloads every project (stopping their sounds) and the music.
     Result Unload();
     Result GetProject(const char* name, EventProject** project);
     std::uint32_t GetProjectCount() const { return static_cast<std::uint32_t>(m_projects.size()); }
 
-    // By "Group/Event" or "Project/Group/Event".
+    // By "Group/Event" or "Project/Group/Event". A playable lookup loads the event's waves first (refused
+    // with OutOfMemory and a message when the sound memory has no room for them), and at the event's
+    // playback limit either refuses (EventMaxPlaybacks) or ends the instance its steal mode names, which
+    // is reported Stolen at the next update.
     Result GetEvent(const char* name, EventMode mode, Event** event);
     Result GetEventByGuid(const Guid& guid, EventMode mode, Event** event);
     Result GetCategory(const char* name, EventCategory** category);
@@ -179,10 +195,11 @@ public:
     std::uint32_t GetInstanceCount() const;
 
     // The identity an event of a project gets.
-    static Guid MakeGuid(const std::string& projectName, const std::string& eventName);
+    static Guid MakeGuid(std::string_view projectName, std::string_view eventName);
 
 private:
     friend class Event;
+    friend class EventParameter;
     friend class EventGroup;
     friend class EventProject;
     friend class MusicSystem;
@@ -196,13 +213,19 @@ private:
     Result ResolveEvent(EventDefinition& definition, EventMode mode, Event** event);
     Result LoadEventData(EventDefinition& definition);
     void FreeEventData(EventDefinition& definition);
-    Result LoadWave(const std::string& mediaPath, const std::string& name, WaveData*& wave);
+    Result LoadWaves(const EventDefinition& definition, const PoolVector<PoolString>& names,
+                     PoolVector<WaveData*>& waves);
+    Result LoadWave(const PoolString& mediaPath, const PoolString& name, WaveData*& wave);
+    // Makes room for a new instance at the event's playback limit; false when the event refuses.
+    bool MakeRoomForInstance(EventDefinition& definition);
     Event* CreateInstance(EventDefinition& definition);
     void AddCategories(const ProjectDescription& description);
-    EventCategory* FindCategory(const std::string& name) const;
+    EventCategory* FindCategory(const PoolString& name) const;
     float GetEffectiveVolume(const EventCategory* category) const;
     bool IsEffectivelyPaused(const EventCategory* category) const;
     void RefreshVoice(Event& instance) const;
+    // How loud the instance is heard now (the louder side of its loudest voice).
+    float GetAudibleGain(Event& instance) const;
     void ReportEndedInstances();
     void DestroyProject(EventProject* project);
     bool ProjectHasInstances(const EventProject& project) const;
@@ -210,16 +233,22 @@ private:
     void MixElapsedTime();
 
     // Music.
+    struct MusicSegment {
+        PoolString wave;
+        WaveData* data = nullptr;
+        std::uint32_t parameterId = 0; // 0: no condition
+        float from = 0.0f;
+        float to = 0.0f;
+    };
     struct MusicCue {
-        std::string name;
-        std::string wave;
-        std::string mediaPath;
+        PoolString name;
+        PoolString mediaPath;
         std::uint32_t id = 0;
         EventProject* project = nullptr;
-        WaveData* data = nullptr;
+        PoolVector<MusicSegment> segments;
     };
     struct MusicParameter {
-        std::string name;
+        PoolString name;
         std::uint32_t id = 0;
         float minimum = 0.0f;
         float maximum = 1.0f;
@@ -229,6 +258,13 @@ private:
     void AddMusic(EventProject& project);
     void RemoveMusic(const EventProject& project);
     const MusicCue* FindCue(std::uint32_t cueId) const;
+    const MusicParameter* FindMusicParameter(std::uint32_t parameterId) const;
+    bool IsSegmentChosen(const MusicSegment& segment) const;
+    // The segment that follows the given one: the next in order, wrapping, whose condition holds; the
+    // given one when no other does. The first to begin with: the first whose condition holds.
+    std::uint32_t ChooseNextSegment(const MusicCue& cue, std::uint32_t current) const;
+    std::uint32_t ChooseFirstSegment(const MusicCue& cue) const;
+    void MixMusic(MusicPlayback& playback, float* stereo, std::uint32_t frames);
     MusicPlayback* BeginMusic(std::uint32_t cueId);
     void EndMusic(MusicPlayback* playback);
     void DetachMusic(MusicPlayback* playback);
@@ -241,28 +277,28 @@ private:
     OutputType m_outputType = OutputType::Manual;
     AudioOutput* m_output = nullptr;
     std::uint32_t m_maxChannels = 0;
-    std::string m_mediaPath;
+    PoolString m_mediaPath;
     FileCallbacks m_files;
-    float m_dopplerScale = 1.0f;
-    float m_distanceFactor = 1.0f;
-    float m_rollOffScale = 1.0f;
+    Spatial3DSettings m_settings;
     ListenerState m_listener;
-    std::vector<EventProject*, PoolAllocator<EventProject*>> m_projects;
-    std::vector<EventCategory*, PoolAllocator<EventCategory*>> m_categories;
-    std::vector<Event*, PoolAllocator<Event*>> m_instances;
+    PoolVector<EventProject*> m_projects;
+    PoolVector<EventCategory*> m_categories;
+    PoolVector<Event*> m_instances; // oldest first
     MusicSystem* m_music = nullptr;
-    std::vector<MusicCue, PoolAllocator<MusicCue>> m_cues;
-    std::vector<MusicParameter, PoolAllocator<MusicParameter>> m_musicParameters;
-    std::vector<MusicPlayback*, PoolAllocator<MusicPlayback*>> m_musicPlaybacks;
+    PoolVector<MusicCue> m_cues;
+    PoolVector<MusicParameter> m_musicParameters;
+    PoolVector<MusicPlayback*> m_musicPlaybacks;
     EventCategory* m_musicCategory = nullptr;
     bool m_musicDataLoaded = false;
     std::uint32_t m_nextMusicId = 1;
     std::chrono::steady_clock::time_point m_lastUpdate;
+    PoolVector<float> m_noSoundScratch; // the NoSound output's mix, heard by no one
 };
 
 // Where a music cue plays.
 struct MusicPlayback {
     std::uint32_t cueId = 0;
+    std::uint32_t segment = 0;
     Voice voice;
     MusicPrompt* prompt = nullptr;
 };
@@ -271,7 +307,7 @@ struct MusicPlayback {
 template <typename T, typename... Arguments>
 T* NewInPool(Arguments&&... arguments)
 {
-    void* const block = AllocateOrUseHeap(sizeof(T));
+    void* const block = AllocateRecord(sizeof(T));
     return new (block) T(std::forward<Arguments>(arguments)...);
 }
 

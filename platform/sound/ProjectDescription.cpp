@@ -12,17 +12,19 @@ namespace {
 
 enum class Section { None, Project, Category, Event, Music };
 
-std::string Trim(const std::string& text)
+using Text = PoolString;
+
+Text Trim(const Text& text)
 {
     const char* const spaces = " \t\r\n";
     const std::size_t first = text.find_first_not_of(spaces);
-    if (first == std::string::npos)
-        return std::string();
+    if (first == Text::npos)
+        return Text();
     const std::size_t last = text.find_last_not_of(spaces);
     return text.substr(first, last - first + 1);
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b)
+bool EqualsIgnoringCase(const Text& a, const char* b)
 {
     if (a.size() != std::strlen(b))
         return false;
@@ -35,10 +37,10 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
     return true;
 }
 
-bool ParseFloat(const std::string& text, float& value)
+bool ParseFloat(const Text& text, float& value)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string trimmed = Trim(text);
+    const Text trimmed = Trim(text);
     if (trimmed.empty())
         return false;
     char* end = nullptr;
@@ -49,31 +51,31 @@ bool ParseFloat(const std::string& text, float& value)
     return true;
 }
 
-bool ParseUnsigned(const std::string& text, std::uint32_t& value)
+bool ParseUnsigned(const Text& text, std::uint32_t& value)
 {
-    const std::string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.find_first_not_of("0123456789") != std::string::npos || trimmed.size() > 9)
+    const Text trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.find_first_not_of("0123456789") != Text::npos || trimmed.size() > 9)
         return false;
     value = static_cast<std::uint32_t>(std::strtoul(trimmed.c_str(), nullptr, 10));
     return true;
 }
 
-std::vector<std::string> SplitAtCommas(const std::string& text)
+PoolVector<Text> SplitAtCommas(const Text& text)
 {
-    std::vector<std::string> fields;
+    PoolVector<Text> fields;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        fields.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos)
+        fields.push_back(Trim(text.substr(start, comma == Text::npos ? Text::npos : comma - start)));
+        if (comma == Text::npos)
             return fields;
         start = comma + 1;
     }
 }
 
-bool ParseParameter(const std::string& text, ParameterDescription& parameter)
+bool ParseParameter(const Text& text, ParameterDescription& parameter)
 {
-    const std::vector<std::string> fields = SplitAtCommas(text);
+    const PoolVector<Text> fields = SplitAtCommas(text);
     if (fields.size() < 3 || fields.size() > 4 || fields[0].empty())
         return false;
     parameter.name = fields[0];
@@ -91,6 +93,68 @@ bool IsUnitInterval(const float value)
     return value >= 0.0f && value <= 1.0f;
 }
 
+// "<parameter>,<from>,<to>" from the fields at first.
+bool ParseRange(const PoolVector<Text>& fields, const std::size_t first, ParameterRange& range)
+{
+    if (fields.size() == first)
+        return true;
+    if (fields.size() != first + 3 || fields[first].empty())
+        return false;
+    range.parameter = fields[first];
+    return ParseFloat(fields[first + 1], range.from) && ParseFloat(fields[first + 2], range.to) && range.from <= range.to;
+}
+
+bool ParseCurve(const Text& text, CurveDescription& curve)
+{
+    const PoolVector<Text> fields = SplitAtCommas(text);
+    if (fields.size() < 3 || fields[0].empty())
+        return false;
+    curve.parameter = fields[0];
+    if (EqualsIgnoringCase(fields[1], "Volume"))
+        curve.target = CurveTarget::Volume;
+    else if (EqualsIgnoringCase(fields[1], "Pitch"))
+        curve.target = CurveTarget::Pitch;
+    else
+        return false;
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        const std::size_t colon = fields[i].find(':');
+        CurvePoint point;
+        if (colon == Text::npos || !ParseFloat(fields[i].substr(0, colon), point.x) ||
+            !ParseFloat(fields[i].substr(colon + 1), point.y))
+            return false;
+        // Volume factors are not negative; pitch factors are positive and within ten octaves' reach.
+        const bool valid = curve.target == CurveTarget::Volume ? point.y >= 0.0f && point.y <= 16.0f
+                                                               : point.y > 0.0f && point.y <= 16.0f;
+        if (!valid || (!curve.points.empty() && point.x <= curve.points.back().x))
+            return false;
+        curve.points.push_back(point);
+    }
+    return true;
+}
+
+std::int32_t FindParameter(const PoolVector<ParameterDescription>& parameters, const Text& name)
+{
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].name == name)
+            return static_cast<std::int32_t>(i);
+    }
+    return NoParameter;
+}
+
+// Resolves the range's parameter; false when it names one the list lacks.
+bool ResolveRange(const PoolVector<ParameterDescription>& parameters, ParameterRange& range)
+{
+    if (range.parameter.empty())
+        return true;
+    range.parameterIndex = FindParameter(parameters, range.parameter);
+    return range.parameterIndex != NoParameter;
+}
+
+std::string ToStd(const Text& text)
+{
+    return std::string(text.data(), text.size());
+}
+
 class Parser {
 public:
     Parser(ProjectDescription& project, std::string& error)
@@ -98,19 +162,19 @@ public:
     {
     }
 
-    bool ParseLine(const std::string& rawLine)
+    bool ParseLine(const Text& rawLine)
     {
         ++m_lineNumber;
-        const std::string line = Trim(rawLine);
+        const Text line = Trim(rawLine);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             return true;
         if (line[0] == '[')
             return ParseSectionHeader(line);
         const std::size_t equals = line.find('=');
-        if (equals == std::string::npos)
+        if (equals == Text::npos)
             return Fail("a line that is neither a section nor key=value");
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
+        const Text key = Trim(line.substr(0, equals));
+        const Text value = Trim(line.substr(equals + 1));
         if (key.empty())
             return Fail("an empty key");
         return ParseKey(key, value);
@@ -120,20 +184,48 @@ public:
     {
         if (m_project.name.empty())
             return Fail("no [Project] Name");
-        for (const EventDescription& event : m_project.events) {
+        for (EventDescription& event : m_project.events) {
+            const std::string name = ToStd(event.name);
             if (event.waves.empty())
-                return Fail("the event " + event.name + " has no Wave");
+                return Fail("the event " + name + " has no Wave");
             if (!FindCategory(event.category))
-                return Fail("the event " + event.name + " names an unknown category " + event.category);
+                return Fail("the event " + name + " names an unknown category " + ToStd(event.category));
             if (event.minDistance > event.maxDistance)
-                return Fail("the event " + event.name + " has MinDistance above MaxDistance");
+                return Fail("the event " + name + " has MinDistance above MaxDistance");
+            for (CurveDescription& curve : event.curves) {
+                curve.parameterIndex = FindParameter(event.parameters, curve.parameter);
+                if (curve.parameterIndex == NoParameter)
+                    return Fail("the event " + name + " has a curve over an unknown parameter " + ToStd(curve.parameter));
+            }
+            for (LayerDescription& layer : event.layers) {
+                if (!ResolveRange(event.parameters, layer.condition))
+                    return Fail("the event " + name + " has a layer on an unknown parameter " +
+                                ToStd(layer.condition.parameter));
+            }
+            if (!event.sustainParameter.empty()) {
+                event.sustainParameterIndex = FindParameter(event.parameters, event.sustainParameter);
+                if (event.sustainParameterIndex == NoParameter)
+                    return Fail("the event " + name + " sustains on an unknown parameter " +
+                                ToStd(event.sustainParameter));
+            }
+            if (event.hasSustain && event.loop)
+                return Fail("the event " + name + " both loops and sustains");
         }
         for (const CategoryDescription& category : m_project.categories) {
             if (category.name != "master" && !FindCategory(category.parent))
-                return Fail("the category " + category.name + " names an unknown parent " + category.parent);
+                return Fail("the category " + ToStd(category.name) + " names an unknown parent " + ToStd(category.parent));
         }
         if (m_project.hasMusic && !FindCategory(m_project.musicCategory))
-            return Fail("the music names an unknown category " + m_project.musicCategory);
+            return Fail("the music names an unknown category " + ToStd(m_project.musicCategory));
+        for (MusicCueDescription& cue : m_project.cues) {
+            if (cue.segments.empty())
+                return Fail("the cue " + ToStd(cue.name) + " has no segment");
+            for (MusicSegmentDescription& segment : cue.segments) {
+                if (!ResolveRange(m_project.musicParameters, segment.condition))
+                    return Fail("the cue " + ToStd(cue.name) + " has a segment on an unknown parameter " +
+                                ToStd(segment.condition.parameter));
+            }
+        }
         return true;
     }
 
@@ -144,7 +236,7 @@ private:
         return false;
     }
 
-    bool FindCategory(const std::string& name) const
+    bool FindCategory(const Text& name) const
     {
         for (const CategoryDescription& category : m_project.categories) {
             if (category.name == name)
@@ -153,14 +245,14 @@ private:
         return false;
     }
 
-    bool ParseSectionHeader(const std::string& line)
+    bool ParseSectionHeader(const Text& line)
     {
         if (line.back() != ']')
             return Fail("a section header without \"]\"");
-        const std::string inside = Trim(line.substr(1, line.size() - 2));
+        const Text inside = Trim(line.substr(1, line.size() - 2));
         const std::size_t space = inside.find_first_of(" \t");
-        const std::string kind = inside.substr(0, space);
-        const std::string name = space == std::string::npos ? std::string() : Trim(inside.substr(space + 1));
+        const Text kind = inside.substr(0, space);
+        const Text name = space == Text::npos ? Text() : Trim(inside.substr(space + 1));
         if (EqualsIgnoringCase(kind, "Project") && name.empty()) {
             m_section = Section::Project;
             return true;
@@ -176,42 +268,42 @@ private:
             return BeginCategory(name);
         if (EqualsIgnoringCase(kind, "Event") && !name.empty())
             return BeginEvent(name);
-        return Fail("an unknown section [" + inside + "]");
+        return Fail("an unknown section [" + ToStd(inside) + "]");
     }
 
-    bool BeginCategory(const std::string& name)
+    bool BeginCategory(const Text& name)
     {
         if (name == "master")
             return Fail("the category master is built in");
         if (FindCategory(name))
-            return Fail("a second category " + name);
+            return Fail("a second category " + ToStd(name));
         CategoryDescription category;
         category.name = name;
-        category.parent = "master";
+        category.parent = Text("master");
         m_project.categories.push_back(category);
         m_section = Section::Category;
         return true;
     }
 
-    bool BeginEvent(const std::string& name)
+    bool BeginEvent(const Text& name)
     {
         if (name.front() == '/' || name.back() == '/')
             return Fail("an event name with an empty part");
         for (const EventDescription& event : m_project.events) {
             if (event.name == name)
-                return Fail("a second event " + name);
+                return Fail("a second event " + ToStd(name));
         }
         EventDescription event;
         event.name = name;
         const std::size_t slash = name.rfind('/');
-        if (slash != std::string::npos)
+        if (slash != Text::npos)
             event.group = name.substr(0, slash);
         m_project.events.push_back(event);
         m_section = Section::Event;
         return true;
     }
 
-    bool ParseKey(const std::string& key, const std::string& value)
+    bool ParseKey(const Text& key, const Text& value)
     {
         switch (m_section) {
         case Section::Project:
@@ -229,10 +321,10 @@ private:
         case Section::None:
             return Fail("a key outside any section");
         }
-        return Fail("an unknown key or bad value: " + key);
+        return Fail("an unknown key or bad value: " + ToStd(key));
     }
 
-    bool ParseCategoryKey(CategoryDescription& category, const std::string& key, const std::string& value)
+    bool ParseCategoryKey(CategoryDescription& category, const Text& key, const Text& value)
     {
         if (EqualsIgnoringCase(key, "Parent") && !value.empty() && value != category.name) {
             category.parent = value;
@@ -240,10 +332,10 @@ private:
         }
         if (EqualsIgnoringCase(key, "Volume") && ParseFloat(value, category.volume) && IsUnitInterval(category.volume))
             return true;
-        return Fail("an unknown key or bad value: " + key);
+        return Fail("an unknown key or bad value: " + ToStd(key));
     }
 
-    bool ParseEventKey(EventDescription& event, const std::string& key, const std::string& value)
+    bool ParseEventKey(EventDescription& event, const Text& key, const Text& value)
     {
         bool ok = false;
         if (EqualsIgnoringCase(key, "Category")) {
@@ -281,23 +373,68 @@ private:
                 ok = ok && existing.name != parameter.name;
             if (ok)
                 event.parameters.push_back(parameter);
+        } else if (EqualsIgnoringCase(key, "Curve")) {
+            CurveDescription curve;
+            ok = ParseCurve(value, curve);
+            if (ok)
+                event.curves.push_back(curve);
+        } else if (EqualsIgnoringCase(key, "Layer")) {
+            const PoolVector<Text> fields = SplitAtCommas(value);
+            LayerDescription layer;
+            layer.wave = fields[0];
+            ok = !layer.wave.empty() && ParseRange(fields, 1, layer.condition);
+            if (ok)
+                event.layers.push_back(layer);
+        } else if (EqualsIgnoringCase(key, "Sustain")) {
+            const PoolVector<Text> fields = SplitAtCommas(value);
+            ok = !event.hasSustain && (fields.size() == 2 || (fields.size() == 3 && !fields[2].empty())) &&
+                 ParseFloat(fields[0], event.sustainStart) && ParseFloat(fields[1], event.sustainEnd) &&
+                 event.sustainStart >= 0.0f && event.sustainEnd > event.sustainStart;
+            if (ok && fields.size() == 3)
+                event.sustainParameter = fields[2];
+            event.hasSustain = ok;
+        } else if (EqualsIgnoringCase(key, "FadeOut")) {
+            ok = ParseFloat(value, event.fadeOut) && event.fadeOut >= 0.0f && event.fadeOut <= 60.0f;
+        } else if (EqualsIgnoringCase(key, "Steal")) {
+            ok = true;
+            if (EqualsIgnoringCase(value, "None"))
+                event.steal = StealMode::None;
+            else if (EqualsIgnoringCase(value, "Oldest"))
+                event.steal = StealMode::Oldest;
+            else if (EqualsIgnoringCase(value, "Quietest"))
+                event.steal = StealMode::Quietest;
+            else
+                ok = false;
         }
-        return ok || Fail("an unknown key or bad value: " + key);
+        return ok || Fail("an unknown key or bad value: " + ToStd(key));
     }
 
-    bool ParseMusicKey(const std::string& key, const std::string& value)
+    bool ParseMusicKey(const Text& key, const Text& value)
     {
         bool ok = false;
         if (EqualsIgnoringCase(key, "Category")) {
             m_project.musicCategory = value;
             ok = !value.empty();
         } else if (EqualsIgnoringCase(key, "Cue")) {
-            const std::vector<std::string> fields = SplitAtCommas(value);
-            ok = fields.size() == 2 && !fields[0].empty() && !fields[1].empty();
-            for (const MusicCueDescription& existing : m_project.cues)
-                ok = ok && existing.name != fields[0];
-            if (ok)
-                m_project.cues.push_back(MusicCueDescription{fields[0], fields[1]});
+            const PoolVector<Text> fields = SplitAtCommas(value);
+            ok = (fields.size() == 1 || (fields.size() == 2 && !fields[1].empty())) && !fields[0].empty() &&
+                 !FindCue(fields[0]);
+            if (ok) {
+                MusicCueDescription cue;
+                cue.name = fields[0];
+                if (fields.size() == 2)
+                    cue.segments.push_back(MusicSegmentDescription{fields[1], ParameterRange()});
+                m_project.cues.push_back(cue);
+            }
+        } else if (EqualsIgnoringCase(key, "Segment")) {
+            const PoolVector<Text> fields = SplitAtCommas(value);
+            MusicCueDescription* const cue = fields.size() >= 2 ? FindCue(fields[0]) : nullptr;
+            MusicSegmentDescription segment;
+            ok = cue && !fields[1].empty() && ParseRange(fields, 2, segment.condition);
+            if (ok) {
+                segment.wave = fields[1];
+                cue->segments.push_back(segment);
+            }
         } else if (EqualsIgnoringCase(key, "Parameter")) {
             ParameterDescription parameter;
             ok = ParseParameter(value, parameter);
@@ -306,7 +443,16 @@ private:
             if (ok)
                 m_project.musicParameters.push_back(parameter);
         }
-        return ok || Fail("an unknown key or bad value: " + key);
+        return ok || Fail("an unknown key or bad value: " + ToStd(key));
+    }
+
+    MusicCueDescription* FindCue(const Text& name)
+    {
+        for (MusicCueDescription& cue : m_project.cues) {
+            if (cue.name == name)
+                return &cue;
+        }
+        return nullptr;
     }
 
     ProjectDescription& m_project;
@@ -321,7 +467,7 @@ Result ParseProjectDescription(const char* const text, const std::size_t size, P
                                std::string& error)
 {
     project = ProjectDescription();
-    project.categories.push_back(CategoryDescription{"master", std::string(), 1.0f});
+    project.categories.push_back(CategoryDescription{Text("master"), Text(), 1.0f});
     if (!text) {
         error = "no text";
         return Result::ProjectFormat;
@@ -331,7 +477,7 @@ Result ParseProjectDescription(const char* const text, const std::size_t size, P
     while (start < size) {
         const void* const found = std::memchr(text + start, '\n', size - start);
         const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
-        if (!parser.ParseLine(std::string(text + start, end - start)))
+        if (!parser.ParseLine(Text(text + start, end - start)))
             return Result::ProjectFormat;
         start = end + 1;
     }

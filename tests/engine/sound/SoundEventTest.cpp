@@ -1,5 +1,9 @@
+#include "core/settings/IniFile.h"
 #include "engine/sound/SoundEvent.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Kestrum::SoundTest {
 namespace {
@@ -147,6 +151,91 @@ TEST_F(SoundEventTest, PausingAndStoppingReachTheInstance)
     hum.Reset();
     EXPECT_FALSE(hum.HasEvent());
     EXPECT_FALSE(hum.Start(Vector3D(), Vector3D(), true));
+}
+
+TEST_F(SoundEventTest, KeyingOffTheSustainParameterLetsTheLoopPlayOutToItsEnd)
+{
+    SoundEvent travel = Prepare("World/Travel");
+    ASSERT_TRUE(travel.Start(Vector3D(), Vector3D(), false));
+    EXPECT_TRUE(travel.IsStopOnRelease()); // held without end: owned
+    const std::vector<float> held = Record(1.0f);
+    EXPECT_NEAR(held[2400], 0.2f, 1e-3f);
+    EXPECT_NEAR(held.back(), 0.4f, 1e-3f); // still in the repeating section
+    EXPECT_TRUE(travel.IsActive());
+
+    EXPECT_FALSE(travel.KeyOffParameter(HString("speed")));
+    ASSERT_TRUE(travel.KeyOffParameter(HString("duration")));
+    const std::vector<float> released = Record(0.6f);
+    const std::size_t loud = static_cast<std::size_t>(
+        std::count_if(released.begin(), released.end(), [](const float s) { return std::fabs(s - 0.6f) < 1e-3f; }));
+    EXPECT_NEAR(static_cast<double>(loud), 14400.0, 2.0);
+    EXPECT_EQ(released.back(), 0.0f);
+    EXPECT_FALSE(travel.IsActive()); // the instance ended and told the sound event
+    EXPECT_EQ(InstanceCount(), 0u);
+}
+
+TEST_F(SoundEventTest, StopFadesOutOverTheEventsTimeUnlessImmediate)
+{
+    SoundEvent fade = Prepare("World/Fade");
+    ASSERT_TRUE(fade.Start(Vector3D(), Vector3D(), true));
+    EXPECT_NEAR(Record(0.1f).back(), 0.25f, 1e-4f); // volume curve at 0: half
+    ASSERT_TRUE(fade.SetParameter(HString("Load"), 1.0f));
+    const std::vector<float> louder = Record(0.1f);
+    EXPECT_NEAR(louder.front(), 0.5f, 1e-4f); // from the next sample on
+
+    fade.Stop(false);
+    EXPECT_FALSE(fade.IsActive()); // released to fade on its own
+    const std::vector<float> fading = Record(0.6f);
+    EXPECT_NEAR(fading[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(fading[12000], 0.25f, 1e-3f);
+    EXPECT_NEAR(fading[18000], 0.125f, 1e-3f);
+    for (std::size_t i = 1; i < 24000; ++i)
+        ASSERT_LE(fading[i], fading[i - 1]) << i;
+    EXPECT_EQ(fading[24000], 0.0f);
+    EXPECT_EQ(InstanceCount(), 0u);
+
+    ASSERT_TRUE(fade.Start(Vector3D(), Vector3D(), true));
+    Record(0.05f);
+    fade.Stop(true);
+    EXPECT_EQ(Record(0.05f).front(), 0.0f);
+}
+
+TEST_F(SoundEventTest, TheSoundManagers3DSettingsReachTheMix)
+{
+    // The game's distance factor of 100 (centimetres): sound travels 34,000 units a second. A siren
+    // closing in at 3,400 units a second is heard at 34,000 / 30,600 of its pitch.
+    m_sound->Set3DSettings(1.0f, 100.0f, 1.0f);
+    SoundEvent hum = Prepare("World/Hum");
+    ASSERT_TRUE(hum.Start(Vector3D(0.0f, 0.0f, -100.0f), Vector3D(0.0f, 0.0f, 3400.0f), true));
+    hum.Set3DAttributes(Vector3D(0.0f, 0.0f, -100.0f), Vector3D(0.0f, 0.0f, 3400.0f));
+    std::vector<Audio::PlayingEventRecord> playing = Playing();
+    ASSERT_EQ(playing.size(), 1u);
+    EXPECT_NEAR(playing[0].pitch, 34000.0f / 30600.0f, 1e-4f);
+    m_sound->Set3DSettings(0.0f, 100.0f, 1.0f);
+    playing = Playing();
+    EXPECT_NEAR(playing[0].pitch, 1.0f, 1e-6f);
+}
+
+TEST(SoundEventRefTest, ReadsReferencesFromIniSections)
+{
+    // Ini values escape their backslashes.
+    IniFile file;
+    ASSERT_TRUE(file.ParseText(String("[Robot]\n"
+                                      "SpinUp=(SoundProject=Sound\\\\Test.fev, SoundName=World/Travel, SoundBone=Rotor)\n"
+                                      "Broken=(SoundName=World/Travel)\n"),
+                               String("robot.ini"), false));
+    const IniSection* const section = file.GetSection(String("Robot"));
+    ASSERT_NE(section, nullptr);
+    SoundEventRef reference;
+    ASSERT_TRUE(GetValue(*section, String("SpinUp"), reference));
+    EXPECT_EQ(reference.project, FilePath::CreateAlternateContentFilePath(String("Sound\\Test.fev")));
+    EXPECT_EQ(reference.eventName, HString("World/Travel"));
+    EXPECT_EQ(reference.boneName, HString("Rotor"));
+
+    EXPECT_FALSE(GetValue(*section, String("Missing"), reference));
+    EXPECT_TRUE(reference.IsValid()); // untouched
+    EXPECT_FALSE(GetValue(*section, String("Broken"), reference));
+    EXPECT_FALSE(reference.IsValid()); // reset
 }
 
 TEST(SoundEventRefTest, ReadsReferencesFromText)

@@ -264,6 +264,32 @@ TEST_F(SoundManagerTest, WithoutAnAudioDeviceTheManagerWarnsAndPlaysOnTheSilentO
     m_sound->UpdateListener(0.016f, m_camera);
 }
 
+TEST_F(SoundManagerTest, SoundTakesNoMemoryOutsideItsPool)
+{
+    // The manager's sound lives in its pool.
+    EXPECT_TRUE(Audio::HasMemoryPool());
+    ASSERT_TRUE(LoadSound("Test.fev", "UI/Click"));
+    EXPECT_GT(m_sound->GetSoundMemoryUsage(), 0u);
+
+    // A second manager finds the pool taken: it warns and the game runs without sound, rather than
+    // taking sound memory from anywhere else.
+    ::testing::internal::CaptureStderr();
+    SoundManager* const second = new SoundManager(SoundManager::Output::Manual);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(second->GetEventSystem(), nullptr);
+    EXPECT_NE(message.find("the sound memory pool is taken already"), std::string::npos) << message;
+    EXPECT_FALSE(second->PlayMusicCue(HString("Title")));
+    EXPECT_EQ(SoundManager::GetInstance(), m_sound);
+    delete second;
+
+    // The first manager plays on.
+    EXPECT_EQ(SoundManager::GetInstance(), m_sound);
+    ASSERT_TRUE(LoadSound("Test.fev", "World/Hum"));
+    SoundEvent hum;
+    ASSERT_TRUE(m_sound->PrepareSoundEvent(ContentId(ProjectPath("Test.fev"), HString("World/Hum")), hum));
+    EXPECT_TRUE(hum.Start(Vector3D(), Vector3D(), true));
+}
+
 TEST_F(SoundManagerTest, TheDummyAudioDriverIsAUsableDevice)
 {
     delete m_sound;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ inline const char* const TestProjectText = "[Project]\n"
                                            "[Event World/Hum]\n"
                                            "Wave=tone.wav\n"
                                            "Loop=1\n"
+                                           "[Event World/Travel]\n"
+                                           "Wave=sections.wav\n"
+                                           "Mode=2D\n"
+                                           "Parameter=duration,0,1\n"
+                                           "Sustain=0.1,0.2,duration\n"
+                                           "[Event World/Fade]\n"
+                                           "Wave=level.wav\n"
+                                           "Loop=1\n"
+                                           "Mode=2D\n"
+                                           "FadeOut=0.5\n"
+                                           "Parameter=Load,0,1\n"
+                                           "Curve=Load,Volume,0:0.5,1:1\n"
                                            "[Music]\n"
                                            "Category=music\n"
                                            "Cue=Title,title.wav\n"
@@ -83,6 +96,13 @@ protected:
         WriteBinaryFile(sound / "click.wav", Audio::EncodeWave(1, 8000, 16, std::vector<float>(800, 0.5f)));
         WriteBinaryFile(sound / "tone.wav", Audio::EncodeWave(1, 8000, 8, std::vector<float>(800, 0.25f)));
         WriteBinaryFile(sound / "title.wav", Audio::EncodeWave(2, 8000, 16, std::vector<float>(1600, 0.1f)));
+        // At the output's rate: 0.1 s at 0.2, 0.1 s at 0.4 (the sustain section), 0.3 s at 0.6.
+        std::vector<float> sections(4800, 0.2f);
+        sections.insert(sections.end(), 4800, 0.4f);
+        sections.insert(sections.end(), 14400, 0.6f);
+        WriteBinaryFile(sound / "sections.wav", Audio::EncodeWave(1, Audio::EventSystem::OutputRate, 16, sections));
+        WriteBinaryFile(sound / "level.wav",
+                        Audio::EncodeWave(1, Audio::EventSystem::OutputRate, 16, std::vector<float>(48000, 0.5f)));
 
         SetMainThreadId(Thread::GetThisThreadId());
         ASSERT_TRUE(CoreInitialize(String(m_folder.GetBaseFolder().c_str())));
@@ -139,6 +159,26 @@ protected:
         std::vector<float> out(static_cast<std::size_t>(frames) * 2);
         m_sound->GetEventSystem()->Mix(out.data(), frames);
         m_sound->UpdateListener(seconds, m_camera);
+    }
+
+    // Mixes the given time as a device would, in blocks, then runs the frame's listener update; answers
+    // the left channel.
+    std::vector<float> Record(const float seconds)
+    {
+        constexpr std::uint32_t BlockFrames = 1024;
+        std::uint32_t remaining = static_cast<std::uint32_t>(seconds * Audio::EventSystem::OutputRate);
+        std::vector<float> left;
+        std::vector<float> block;
+        while (remaining > 0) {
+            const std::uint32_t frames = std::min(remaining, BlockFrames);
+            block.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+            m_sound->GetEventSystem()->Mix(block.data(), frames);
+            for (std::uint32_t i = 0; i < frames; ++i)
+                left.push_back(block[i * 2]);
+            remaining -= frames;
+        }
+        m_sound->UpdateListener(seconds, m_camera);
+        return left;
     }
 
     Kestrum::Test::EngineContentFolder m_folder;

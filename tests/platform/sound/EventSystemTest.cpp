@@ -1,4 +1,5 @@
 #include "platform/sound/EventSystem.h"
+#include "tests/platform/sound/SoundLayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,52 +12,7 @@
 namespace Kestrum::Audio {
 namespace {
 
-// Files the event system reads, by the name it asks for.
-std::map<std::string, std::vector<std::uint8_t>>& MemoryFiles()
-{
-    static std::map<std::string, std::vector<std::uint8_t>> files;
-    return files;
-}
-
-struct OpenMemoryFile {
-    const std::vector<std::uint8_t>* bytes = nullptr;
-    std::uint32_t position = 0;
-};
-
-Result OpenFile(const char* name, std::uint32_t* size, void** handle)
-{
-    const auto found = MemoryFiles().find(name);
-    if (found == MemoryFiles().end())
-        return Result::FileNotFound;
-    *size = static_cast<std::uint32_t>(found->second.size());
-    *handle = new OpenMemoryFile{&found->second, 0};
-    return Result::Ok;
-}
-
-Result CloseFile(void* handle)
-{
-    delete static_cast<OpenMemoryFile*>(handle);
-    return Result::Ok;
-}
-
-Result ReadFile(void* handle, void* buffer, std::uint32_t count, std::uint32_t* bytesRead)
-{
-    OpenMemoryFile& file = *static_cast<OpenMemoryFile*>(handle);
-    const std::uint32_t available = static_cast<std::uint32_t>(file.bytes->size()) - file.position;
-    *bytesRead = std::min(count, available);
-    std::memcpy(buffer, file.bytes->data() + file.position, *bytesRead);
-    file.position += *bytesRead;
-    return *bytesRead < count ? Result::FileEof : Result::Ok;
-}
-
-Result SeekFile(void* handle, std::uint32_t position)
-{
-    OpenMemoryFile& file = *static_cast<OpenMemoryFile*>(handle);
-    if (position > file.bytes->size())
-        return Result::FileCouldNotSeek;
-    file.position = position;
-    return Result::Ok;
-}
+using LayerTest::MemoryFiles;
 
 const char* const ProjectText = "[Project]\n"
                                 "Name=Test\n"
@@ -95,12 +51,7 @@ protected:
         MemoryFiles()["media/level.wav"] = EncodeWave(1, 8000, 16, std::vector<float>(800, 0.2f));
         ASSERT_EQ(EventSystem::Create(&m_system), Result::Ok);
         ASSERT_EQ(m_system->Init(16, OutputType::Manual), Result::Ok);
-        FileCallbacks callbacks;
-        callbacks.open = &OpenFile;
-        callbacks.close = &CloseFile;
-        callbacks.read = &ReadFile;
-        callbacks.seek = &SeekFile;
-        ASSERT_EQ(m_system->SetFileSystem(callbacks), Result::Ok);
+        ASSERT_EQ(m_system->SetFileSystem(LayerTest::MemoryFileCallbacks()), Result::Ok);
         ASSERT_EQ(m_system->SetMediaPath("media/"), Result::Ok);
     }
 
@@ -408,7 +359,7 @@ TEST(AudioMemoryTest, BlocksComeFromThePoolOnceItIsSet)
 {
     ASSERT_FALSE(HasMemoryPool());
     std::vector<std::uint8_t> pool(64 * 1024);
-    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size()));
+    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size(), 0));
     EXPECT_FALSE(InitializeMemory(pool.data(), pool.size()));
     void* const a = Allocate(1000);
     void* const b = Allocate(2000);
@@ -428,6 +379,66 @@ TEST(AudioMemoryTest, BlocksComeFromThePoolOnceItIsSet)
     Free(large);
     ShutdownMemory();
     EXPECT_FALSE(HasMemoryPool());
+}
+
+TEST(AudioMemoryTest, AFullPoolRefusesLoadsWithAMessageAndKeepsWhatPlays)
+{
+    LayerTest::MemoryFiles().clear();
+    // 2 s of 16-bit samples: 192 KB of file and 384 KB decoded, more than the pool holds.
+    LayerTest::MemoryFiles()["big.wav"] = LayerTest::MakeLevelWave(EventSystem::OutputRate, {{2.0f, 0.5f}});
+    LayerTest::MemoryFiles()["small.wav"] = LayerTest::MakeLevelWave(EventSystem::OutputRate, {{0.01f, 0.5f}});
+    std::vector<std::uint8_t> pool(512 * 1024);
+    const std::size_t reserve = 64 * 1024;
+    ASSERT_TRUE(InitializeMemory(pool.data(), pool.size(), reserve));
+    const auto inPool = [&pool](const void* block) {
+        return static_cast<const std::uint8_t*>(block) >= pool.data() &&
+               static_cast<const std::uint8_t*>(block) < pool.data() + pool.size();
+    };
+    EventSystem* system = nullptr;
+    ASSERT_EQ(EventSystem::Create(&system), Result::Ok);
+    EXPECT_TRUE(inPool(system));
+    ASSERT_EQ(system->Init(8, OutputType::Manual), Result::Ok);
+    system->SetFileSystem(LayerTest::MemoryFileCallbacks());
+    const char* const text = "[Project]\nName=P\n[Event Big]\nWave=big.wav\n[Event Small]\nWave=small.wav\nMode=2D\n";
+    EventProject* project = nullptr;
+    ASSERT_EQ(system->Load(text, static_cast<std::uint32_t>(std::strlen(text)), &project), Result::Ok);
+
+    Event* small = nullptr;
+    ASSERT_EQ(system->GetEvent("Small", EventMode::Playable, &small), Result::Ok);
+    EXPECT_TRUE(inPool(small));
+    small->Start();
+
+    ::testing::internal::CaptureStderr();
+    Event* big = nullptr;
+    EXPECT_EQ(system->GetEvent("Big", EventMode::Playable, &big), Result::OutOfMemory);
+    EXPECT_EQ(big, nullptr);
+    std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("sound memory pool is full"), std::string::npos) << message;
+    EXPECT_NE(message.find("big.wav"), std::string::npos) << message;
+    EXPECT_LE(GetMemoryUsed() + reserve, pool.size());
+
+    // A pool filled to its reserve refuses a project, and takes it once there is room again.
+    void* const filler = Allocate(GetMemoryFree() - reserve - 256);
+    ASSERT_NE(filler, nullptr);
+    EXPECT_EQ(Allocate(1024), nullptr);
+    const char* const other = "[Project]\nName=Q\n[Event Other]\nWave=small.wav\n";
+    EventProject* second = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(system->Load(other, static_cast<std::uint32_t>(std::strlen(other)), &second), Result::OutOfMemory);
+    message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("sound memory pool is full"), std::string::npos) << message;
+    EXPECT_EQ(system->GetProjectCount(), 1u);
+
+    // What was loaded still plays.
+    std::vector<float> out(200, 0.0f);
+    system->Mix(out.data(), 100);
+    EXPECT_NEAR(out[0], 0.5f, 1e-4f);
+
+    Free(filler);
+    EXPECT_EQ(system->Load(other, static_cast<std::uint32_t>(std::strlen(other)), &second), Result::Ok);
+    system->Release();
+    EXPECT_EQ(GetMemoryUsed(), 0u);
+    ShutdownMemory();
 }
 
 } // namespace

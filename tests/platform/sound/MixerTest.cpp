@@ -28,7 +28,7 @@ struct StereoPeak {
 StereoPeak MixOnce(Voice& voice, const ListenerState& listener)
 {
     std::vector<float> out(Frames * 2, 0.0f);
-    MixVoice(voice, listener, Rate, out.data(), Frames);
+    MixVoice(voice, listener, Spatial3DSettings(), Rate, out.data(), Frames);
     StereoPeak peak;
     for (std::uint32_t i = 0; i < Frames; ++i) {
         peak.left = std::max(peak.left, std::fabs(out[i * 2]));
@@ -152,7 +152,7 @@ TEST(MixerTest, AVoiceEndsWhenItRunsOutUnlessItLoops)
     const WaveData tone = MakeConstantWave(1.0f, Frames / 2);
     Voice once = MakeVoice(tone, Vec3());
     std::vector<float> out(Frames * 2, 0.0f);
-    MixVoice(once, ListenerState(), Rate, out.data(), Frames);
+    MixVoice(once, ListenerState(), Spatial3DSettings(), Rate, out.data(), Frames);
     EXPECT_TRUE(once.finished);
     EXPECT_EQ(out[(Frames / 2) * 2], 0.0f); // nothing after the end
     EXPECT_EQ(out[(Frames / 2 - 1) * 2], 1.0f);
@@ -160,14 +160,14 @@ TEST(MixerTest, AVoiceEndsWhenItRunsOutUnlessItLoops)
     Voice looping = MakeVoice(tone, Vec3());
     looping.loop = true;
     std::vector<float> loopOut(Frames * 2, 0.0f);
-    MixVoice(looping, ListenerState(), Rate, loopOut.data(), Frames);
+    MixVoice(looping, ListenerState(), Spatial3DSettings(), Rate, loopOut.data(), Frames);
     EXPECT_FALSE(looping.finished);
     EXPECT_EQ(loopOut[(Frames - 1) * 2], 1.0f);
 
     Voice paused = MakeVoice(tone, Vec3());
     paused.paused = true;
     std::vector<float> pausedOut(Frames * 2, 0.0f);
-    MixVoice(paused, ListenerState(), Rate, pausedOut.data(), Frames);
+    MixVoice(paused, ListenerState(), Spatial3DSettings(), Rate, pausedOut.data(), Frames);
     EXPECT_EQ(paused.cursor, 0.0);
     EXPECT_EQ(pausedOut[0], 0.0f);
 }
@@ -177,7 +177,7 @@ TEST(MixerTest, ResamplesToTheOutputRate)
     const WaveData tone = MakeConstantWave(1.0f, Frames);
     Voice voice = MakeVoice(tone, Vec3());
     std::vector<float> out(Frames * 2, 0.0f);
-    MixVoice(voice, ListenerState(), Rate * 2, out.data(), Frames); // the output runs twice as fast
+    MixVoice(voice, ListenerState(), Spatial3DSettings(), Rate * 2, out.data(), Frames); // the output runs twice as fast
     EXPECT_DOUBLE_EQ(voice.cursor, Frames / 2.0);
     EXPECT_FALSE(voice.finished);
 }

@@ -76,9 +76,60 @@ TEST(ProjectDescriptionTest, ReadsEventsCategoriesAndMusic)
     EXPECT_TRUE(project.hasMusic);
     EXPECT_EQ(project.musicCategory, "sfx");
     ASSERT_EQ(project.cues.size(), 1u);
-    EXPECT_EQ(project.cues[0].wave, "music.wav");
+    ASSERT_EQ(project.cues[0].segments.size(), 1u);
+    EXPECT_EQ(project.cues[0].segments[0].wave, "music.wav");
     ASSERT_EQ(project.musicParameters.size(), 1u);
     EXPECT_FLOAT_EQ(project.musicParameters[0].initial, 0.0f);
+}
+
+TEST(ProjectDescriptionTest, ReadsCurvesLayersSustainFadesStealingAndSegments)
+{
+    const std::string text = "[Project]\nName=P\n"
+                             "[Event Travel]\n"
+                             "Wave=travel.wav\n"
+                             "Sustain=0.5, 1.5, Duration\n"
+                             "Layer=engine.wav, Speed, 0.5, 1\n"
+                             "Layer=wind.wav\n"
+                             "Curve=Speed, Pitch, 0:0.5, 1:2\n"
+                             "Curve=Speed, Volume, 0:1, 0.5:0.25, 1:1\n"
+                             "FadeOut=0.75\n"
+                             "Steal=quietest\n"
+                             "Parameter=Duration,0,10\n" // declared after its use
+                             "Parameter=Speed,0,1\n"
+                             "[Music]\n"
+                             "Cue=Title\n"
+                             "Segment=Title,calm.wav,Intensity,0,0.5\n"
+                             "Segment=Title,loud.wav,Intensity,0.5,1\n"
+                             "Cue=Level,level.wav\n"
+                             "Parameter=Intensity,0,1\n";
+    ProjectDescription project;
+    std::string error;
+    ASSERT_EQ(Parse(text, project, error), Result::Ok) << error;
+    const EventDescription& travel = project.events[0];
+    EXPECT_TRUE(travel.hasSustain);
+    EXPECT_FLOAT_EQ(travel.sustainStart, 0.5f);
+    EXPECT_FLOAT_EQ(travel.sustainEnd, 1.5f);
+    EXPECT_EQ(travel.sustainParameterIndex, 0);
+    ASSERT_EQ(travel.layers.size(), 2u);
+    EXPECT_EQ(travel.layers[0].wave, "engine.wav");
+    EXPECT_EQ(travel.layers[0].condition.parameterIndex, 1);
+    EXPECT_FLOAT_EQ(travel.layers[0].condition.from, 0.5f);
+    EXPECT_EQ(travel.layers[1].condition.parameterIndex, NoParameter);
+    ASSERT_EQ(travel.curves.size(), 2u);
+    EXPECT_EQ(travel.curves[0].target, CurveTarget::Pitch);
+    EXPECT_EQ(travel.curves[1].parameterIndex, 1);
+    ASSERT_EQ(travel.curves[1].points.size(), 3u);
+    EXPECT_FLOAT_EQ(travel.curves[1].points[1].y, 0.25f);
+    EXPECT_FLOAT_EQ(travel.fadeOut, 0.75f);
+    EXPECT_EQ(travel.steal, StealMode::Quietest);
+
+    ASSERT_EQ(project.cues.size(), 2u);
+    ASSERT_EQ(project.cues[0].segments.size(), 2u);
+    EXPECT_EQ(project.cues[0].segments[1].wave, "loud.wav");
+    EXPECT_EQ(project.cues[0].segments[1].condition.parameterIndex, 0);
+    EXPECT_FLOAT_EQ(project.cues[0].segments[1].condition.to, 1.0f);
+    ASSERT_EQ(project.cues[1].segments.size(), 1u);
+    EXPECT_EQ(project.cues[1].segments[0].condition.parameterIndex, NoParameter);
 }
 
 struct MalformedCase {
@@ -113,9 +164,23 @@ TEST(ProjectDescriptionTest, RefusesMalformedLinesNamingTheLine)
         {"category twice", "[Category a]\n[Category a]\n", 4},
         {"category own parent", "[Category a]\nParent=a\n", 4},
         {"music twice", "[Music]\n[Music]\n", 4},
-        {"cue without wave", "[Music]\nCue=Title\n", 4},
+        {"cue without segments", "[Music]\nCue=Title\n", 4},
         {"cue twice", "[Music]\nCue=T,a.wav\nCue=T,b.wav\n", 5},
         {"number with trailing text", "[Event A]\nMaxDistance=10m\n", 4},
+        {"curve without points", "[Event A]\nCurve=P,Volume\n", 4},
+        {"curve of an unknown target", "[Event A]\nCurve=P,Colour,0:1\n", 4},
+        {"curve point without colon", "[Event A]\nCurve=P,Volume,0\n", 4},
+        {"curve points out of order", "[Event A]\nCurve=P,Volume,1:1,0:1\n", 4},
+        {"negative volume factor", "[Event A]\nCurve=P,Volume,0:-1\n", 4},
+        {"zero pitch factor", "[Event A]\nCurve=P,Pitch,0:0\n", 4},
+        {"layer with half a condition", "[Event A]\nLayer=b.wav,P,0\n", 4},
+        {"layer range reversed", "[Event A]\nLayer=b.wav,P,1,0\n", 4},
+        {"sustain reversed", "[Event A]\nSustain=0.2,0.1\n", 4},
+        {"sustain twice", "[Event A]\nSustain=0,0.1\nSustain=0,0.1\n", 5},
+        {"negative fade-out", "[Event A]\nFadeOut=-1\n", 4},
+        {"unknown steal mode", "[Event A]\nSteal=Newest\n", 4},
+        {"segment of an unknown cue", "[Music]\nSegment=T,a.wav\n", 4},
+        {"segment without wave", "[Music]\nCue=T\nSegment=T\n", 5},
     };
     for (const MalformedCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -136,6 +201,12 @@ TEST(ProjectDescriptionTest, RefusesInconsistentProjects)
         "[Project]\nName=P\n[Event A]\nWave=a\nMinDistance=5\nMaxDistance=2\n",
         "[Project]\nName=P\n[Category a]\nParent=none\n",             // unknown parent
         "[Project]\nName=P\n[Music]\nCategory=none\n",                // unknown music category
+        "[Project]\nName=P\n[Event A]\nWave=a\nCurve=P,Volume,0:1\n",  // curve over an unknown parameter
+        "[Project]\nName=P\n[Event A]\nWave=a\nLayer=b,P,0,1\n",       // layer on an unknown parameter
+        "[Project]\nName=P\n[Event A]\nWave=a\nSustain=0,1,P\n",       // sustain on an unknown parameter
+        "[Project]\nName=P\n[Event A]\nWave=a\nSustain=0,1\nLoop=1\n", // both loops and sustains
+        "[Project]\nName=P\n[Music]\nCue=T\n",                        // a cue without segments
+        "[Project]\nName=P\n[Music]\nCue=T,a\nSegment=T,b,I,0,1\n",   // segment on an unknown parameter
     };
     for (const char* const text : texts) {
         SCOPED_TRACE(text);
