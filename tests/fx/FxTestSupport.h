@@ -121,6 +121,10 @@ public:
         return m_remainingLinger-- > 0;
     }
     void Reset() override { m_log.calls.push_back(std::string(GetTypeName()) + ".Reset"); }
+    void Render(std::int32_t context) override
+    {
+        m_log.calls.push_back(std::string(GetTypeName()) + ".Render" + std::to_string(context));
+    }
     void SetPaused(bool paused) override
     {
         m_log.calls.push_back(std::string(GetTypeName()) + (paused ? ".Pause" : ".Resume"));
