@@ -128,7 +128,7 @@ FxInstanceData::~FxInstanceData()
     }
     m_masterHandle.InvalidateList();
     if (m_componentSlots != nullptr) {
-        for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+        for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
             Component* component = slot->component;
             if (component == nullptr)
                 continue;
@@ -273,7 +273,7 @@ bool FxInstanceData::IsInFinalPass() const
 
 bool FxInstanceData::AnyLingering() const
 {
-    for (const ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (const ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->lingering)
             return true;
     }
@@ -282,7 +282,8 @@ bool FxInstanceData::AnyLingering() const
 
 bool FxInstanceData::IsFinished() const
 {
-    return IsInFinalPass() && !AnyLingering() && m_pendingTime >= m_remainingAfter + m_remainingInPhase;
+    // Cheapest test first: a running instance fails it.
+    return m_pendingTime >= m_remainingAfter + m_remainingInPhase && IsInFinalPass() && !AnyLingering();
 }
 
 float FxInstanceData::GetTimeBeforePhase(std::uint32_t phaseIndex) const
@@ -295,7 +296,7 @@ float FxInstanceData::GetTimeBeforePhase(std::uint32_t phaseIndex) const
 
 void FxInstanceData::StopAndLingerAll(float dt, bool inRange)
 {
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component == nullptr)
             continue;
         if (slot->active) {
@@ -332,7 +333,7 @@ void FxInstanceData::Update(float dt)
             } while (step > 0.0f && m_remainingInPhase > 0.0f);
             if (step > 0.0f) {
                 // Past the end of the timeline: the rest of the step goes to lingering components.
-                for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+                for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
                     if (slot->component == nullptr)
                         continue;
                     if (slot->active) {
@@ -351,7 +352,7 @@ void FxInstanceData::Update(float dt)
             m_pendingTime = 0.0f;
         } else {
             m_pendingTime += dt;
-            for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+            for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
                 if (slot->component != nullptr && slot->lingering)
                     slot->lingering = slot->component->UpdateStopped(dt, false);
             }
@@ -390,7 +391,7 @@ void FxInstanceData::UpdateComponents(float d)
     const float now = m_time;
     const std::uint8_t* phase = HasCurrentPhase() ? GetPhase(m_currentPhase) : nullptr;
     const bool aboutToLoop = phase != nullptr && !IsLastRepeat(m_currentPhase) && m_remainingInPhase <= 0.0f;
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         Component* component = slot->component;
         if (component == nullptr)
             continue;
@@ -423,7 +424,7 @@ void FxInstanceData::UpdateComponents(float d)
 
 void FxInstanceData::ActivateComponents()
 {
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         Component* component = slot->component;
         if (component == nullptr)
             continue;
@@ -528,7 +529,7 @@ void FxInstanceData::Play()
     if (IsFinished()) {
         Restart();
     } else if (m_paused) {
-        for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+        for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
             if (slot->component != nullptr && (slot->active || slot->lingering))
                 slot->component->SetPaused(false);
         }
@@ -542,7 +543,7 @@ void FxInstanceData::Pause()
         return;
     PhaseChangeGuard guard(*this, true);
     m_paused = true;
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component != nullptr && (slot->active || slot->lingering))
             slot->component->SetPaused(true);
     }
@@ -550,7 +551,7 @@ void FxInstanceData::Pause()
 
 void FxInstanceData::Restart()
 {
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component != nullptr)
             slot->component->Reset();
     }
@@ -568,7 +569,7 @@ void FxInstanceData::Restart()
 void FxInstanceData::Stop(bool immediately)
 {
     PhaseChangeGuard guard(*this, false);
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component == nullptr)
             continue;
         if (slot->active) {
@@ -625,7 +626,7 @@ void FxInstanceData::SetLevelValue(float value)
         }
     }
     if (m_level != previous) {
-        for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+        for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
             if (slot->component != nullptr && slot->active)
                 slot->component->OnLevelChanged(static_cast<std::int32_t>(previous));
         }
@@ -638,7 +639,7 @@ void FxInstanceData::SetRangeState(std::int32_t state)
         return;
     if (m_rangeState == InRange) {
         m_rangeState = state;
-        for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+        for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
             if (slot->component != nullptr && slot->active)
                 slot->component->OnLeaveRange(state == AboveRange);
         }
@@ -646,7 +647,7 @@ void FxInstanceData::SetRangeState(std::int32_t state)
     }
     const bool fromAbove = m_rangeState == AboveRange;
     m_rangeState = state;
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component != nullptr && slot->active)
             slot->component->OnEnterRange(fromAbove);
     }
@@ -654,7 +655,7 @@ void FxInstanceData::SetRangeState(std::int32_t state)
 
 void FxInstanceData::Render(std::int32_t context)
 {
-    for (ComponentSlot* slot = GetComponentsBegin(); slot != GetComponentsEnd(); ++slot) {
+    for (ComponentSlot* slot = GetComponentsBegin(), *slotsEnd = GetComponentsEnd(); slot != slotsEnd; ++slot) {
         if (slot->component != nullptr && (slot->active || slot->lingering))
             slot->component->Render(context);
     }
