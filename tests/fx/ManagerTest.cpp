@@ -119,25 +119,28 @@ TEST_F(FxManagerTest, UpdatePassReleasesWhatNobodyHolds)
     AddFactory("C");
     ASSERT_TRUE(Load("bank U\ntype C { }\nfx Short id 1 duration 1 { component C start 0 end 0.5 }"));
     int userData = 0;
-    Lumora::FxInstance& fireAndForget = m_manager->CreateFx("Short", &userData);
+    // Nobody keeps these two: listeners tell when they go (their master handles go with them).
+    CallbackListener fireAndForget;
+    CallbackListener pausedUnheld;
+    m_manager->CreateFx("Short", &userData).AddListener(&fireAndForget);
     EXPECT_EQ(m_factories[0]->lastUserData, &userData);
     Lumora::FxInstance held = m_manager->CreateFx("Short", nullptr);
     held.SetAutoDestroy(false);
     Lumora::FxInstance heldAutoDestroy = m_manager->CreateFx("Short", nullptr);
     Lumora::FxInstance pausedHeld = m_manager->CreateFx("Short", nullptr);
     pausedHeld.Pause();
-    Lumora::FxInstance& pausedUnheld = m_manager->CreateFx("Short", nullptr);
-    pausedUnheld.Pause();
-    EXPECT_TRUE(fireAndForget.IsValid());
+    Lumora::FxInstance& pausedMaster = m_manager->CreateFx("Short", nullptr);
+    pausedMaster.AddListener(&pausedUnheld);
+    pausedMaster.Pause();
 
     m_manager->Update(0.5f);
-    EXPECT_TRUE(fireAndForget.IsValid());
-    EXPECT_FALSE(pausedUnheld.IsValid());
+    EXPECT_EQ(fireAndForget.calls, 0);
+    EXPECT_EQ(pausedUnheld.calls, 1);
     m_manager->Render(3);
     EXPECT_EQ(std::count(m_log.calls.begin(), m_log.calls.end(), "C.Render3"), 3);
     held.SetRenderEnabled(false);
     m_manager->Update(0.6f);
-    EXPECT_FALSE(fireAndForget.IsValid());
+    EXPECT_EQ(fireAndForget.calls, 1);
     EXPECT_FALSE(heldAutoDestroy.IsValid());
     EXPECT_TRUE(held.IsValid());
     EXPECT_TRUE(held.IsFinished());
