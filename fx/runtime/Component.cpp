@@ -115,16 +115,6 @@ bool Component::IsActive() const
     return false;
 }
 
-float Component::GetStartTime() const
-{
-    return ReadFloat(m_creation.record, ComponentStart);
-}
-
-float Component::GetEndTime() const
-{
-    return ReadFloat(m_creation.record, ComponentEnd);
-}
-
 std::uint32_t Component::GetRecordTag() const
 {
     return ReadWord(m_creation.record, ComponentTag);

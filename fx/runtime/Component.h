@@ -60,8 +60,8 @@ public:
     bool IsFxInFinalPass() const;
     // False when the component is in no slot of its instance.
     bool IsActive() const;
-    float GetStartTime() const;
-    float GetEndTime() const;
+    float GetStartTime() const { return ReadFloat(m_creation.record, BankLayout::ComponentStart); }
+    float GetEndTime() const { return ReadFloat(m_creation.record, BankLayout::ComponentEnd); }
     std::uint32_t GetRecordTag() const;
     // (time - start) / (end - start) clamped to [0, 1]; 0 for a window that is not positive.
     float GetNormalizedTime(float time) const;
