@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Lumora {
+
+// Walks everything the runtime can reach from a bank header (Fx tables, definitions, level tables, inputs,
+// phases, component records, type records, property defaults, overrides, bindings and value records) and
+// checks, in 64-bit arithmetic, that each lies inside the image; also that every string the string pool
+// hands out ends inside it. Returns 0 when the image is sound, else the bank-loading error code: 3 for
+// something past the end, 7 for a string pool without its terminator.
+std::int32_t CheckBankImage(const std::uint8_t* image, std::uint32_t imageSize);
+
+} // namespace Lumora
