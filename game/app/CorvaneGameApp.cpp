@@ -9,6 +9,8 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "world/components/RPCName.h"
+#include "world/scene/BasicSceneManager.h"
 
 #include <cstdio>
 
@@ -59,6 +61,11 @@ CorvaneGameApp::~CorvaneGameApp()
 void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
+    if (!InitializeRPCNames()) {
+        Quit();
+        return;
+    }
+    GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
     StartTitleSound(GetEngine());
 }
 
@@ -82,9 +89,23 @@ void CorvaneGameApp::Update(float frameSeconds)
         input->Tick(frameSeconds, false);
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
+    TickScene(frameSeconds);
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
+}
+
+void CorvaneGameApp::TickScene(const float frameSeconds)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene)
+        return;
+    scene->Update(false);
+    scene->BeginTick(frameSeconds);
+    for (const std::uint16_t limit : {100, 200, 300, 65535})
+        scene->TickUpTo(limit);
+    scene->EndTick();
+    ++m_sceneTickCount;
 }
 
 void CorvaneGameApp::Render(float) {}
