@@ -79,6 +79,8 @@ void CorvaneGameApp::ReadFrameLimit()
 
 void CorvaneGameApp::Shutdown()
 {
+    if (m_sceneTickCount > 0)
+        std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
     m_hazardDamageQueue.Clear();
     GameApp::Shutdown();
 }
