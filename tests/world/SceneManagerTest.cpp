@@ -338,3 +338,43 @@ TEST_F(SceneManagerTest, FindsObjectsAndCurvesByDottedPath)
 
 } // namespace
 } // namespace Kestrum::WorldTest
+
+namespace Kestrum::WorldTest {
+namespace {
+
+class SortingSceneManager : public BasicSceneManager {
+public:
+    using SceneManager::SortTickList;
+};
+
+TEST(TickListSortTest, SortsStablyWithFewOrManyDistinctPriorities)
+{
+    for (const std::int32_t distinct : {1, 5, 32, 33, 200}) {
+        std::vector<LoggingComponent*> owners;
+        Log unused;
+        SceneManager::TickList list;
+        std::uint32_t seed = 12345;
+        for (std::int32_t i = 0; i < 600; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::int32_t priority = std::int32_t((seed >> 16) % std::uint32_t(distinct)) * 7 - 40;
+            owners.push_back(new LoggingComponent(unused, std::to_string(i), priority));
+            list.PushBack({owners.back(), priority});
+        }
+        SceneManager::TickList scratch;
+        SortingSceneManager::SortTickList(list, scratch);
+        ASSERT_EQ(list.GetSize(), 600u);
+        for (std::uint32_t i = 1; i < list.GetSize(); ++i) {
+            ASSERT_LE(list[i - 1].priority, list[i].priority) << distinct;
+            // Equal priorities keep the order they were gathered in.
+            if (list[i - 1].priority == list[i].priority) {
+                ASSERT_LT(std::stoi(list[i - 1].component->GetName().CStr()),
+                          std::stoi(list[i].component->GetName().CStr()));
+            }
+        }
+        for (LoggingComponent* const owner : owners)
+            delete owner;
+    }
+}
+
+} // namespace
+} // namespace Kestrum::WorldTest

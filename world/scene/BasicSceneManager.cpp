@@ -47,7 +47,7 @@ void BasicSceneManager::FinishTickQuery()
         if (!object->IsPendingDeletion())
             AppendTickEntries(*object, m_gathered);
     }
-    SortTickList(m_gathered);
+    SortTickList(m_gathered, m_scratch);
     TakeTickList(m_gathered);
 }
 

@@ -29,6 +29,7 @@ protected:
 private:
     Vector<Object*, MemoryBudgets::Game> m_objects;
     TickList m_gathered;
+    TickList m_scratch;
     bool m_queryStarted = false;
 };
 

@@ -362,10 +362,55 @@ void SceneManager::AppendTickEntries(const Object& object, TickList& list)
     AppendIfTicking(object.GetAnimationComponent(), list);
 }
 
-void SceneManager::SortTickList(TickList& list)
+void SceneManager::SortTickList(TickList& list, TickList& scratch)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TickEntry& a, const TickEntry& b) { return a.priority < b.priority; });
+    // Lists hold few distinct priorities: count them, then place each entry after every entry of a lower
+    // priority and after the earlier entries of its own. Many distinct priorities take the general sort.
+    constexpr std::uint32_t MaxDistinct = 32;
+    std::int32_t priorities[MaxDistinct];
+    std::uint32_t counts[MaxDistinct];
+    std::uint32_t distinct = 0;
+    bool isSorted = true;
+    const auto findPriority = [&](const std::int32_t priority) {
+        std::uint32_t index = 0;
+        while (index < distinct && priorities[index] != priority)
+            ++index;
+        return index;
+    };
+    const std::uint32_t size = list.GetSize();
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const std::int32_t priority = list[i].priority;
+        if (i > 0 && priority < list[i - 1].priority)
+            isSorted = false;
+        const std::uint32_t index = findPriority(priority);
+        if (index == distinct) {
+            if (distinct == MaxDistinct) {
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const TickEntry& a, const TickEntry& b) { return a.priority < b.priority; });
+                return;
+            }
+            priorities[distinct] = priority;
+            counts[distinct] = 0;
+            ++distinct;
+        }
+        ++counts[index];
+    }
+    if (isSorted)
+        return;
+
+    // Each distinct priority's first position: the number of entries with a lower priority.
+    std::uint32_t starts[MaxDistinct];
+    for (std::uint32_t a = 0; a < distinct; ++a) {
+        starts[a] = 0;
+        for (std::uint32_t b = 0; b < distinct; ++b) {
+            if (priorities[b] < priorities[a])
+                starts[a] += counts[b];
+        }
+    }
+    scratch.Resize(size);
+    for (std::uint32_t i = 0; i < size; ++i)
+        scratch[starts[findPriority(list[i].priority)]++] = list[i];
+    list.Swap(scratch);
 }
 
 } // namespace Kestrum

@@ -136,8 +136,8 @@ protected:
     // Appends the object's components that need a tick, in tick-visit order: typed slots 1, 2, 3, 4, 5, 8,
     // 6, 7, the further components, then the animation slot. Nothing unless FlagHasTickingComponent is set.
     static void AppendTickEntries(const Object& object, TickList& list);
-    // Stable, ascending priority.
-    static void SortTickList(TickList& list);
+    // Stable, ascending priority; scratch is working space.
+    static void SortTickList(TickList& list, TickList& scratch);
 
 private:
     struct PendingChange {
