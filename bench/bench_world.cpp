@@ -4,7 +4,8 @@
 // - building the tree from 10,000 boxes against sorting their 20,000 split events on three axes once
 //   (the work of a single split, so the ratio reads as "splits' worth");
 // - the scene manager's frame (update, four priority bands, end) over 2,000 ticking components on 500
-//   objects against a plain loop that ticks and post-ticks the same components from a vector.
+//   objects, and its four bands alone over an already gathered list, against a plain loop that ticks and
+//   post-ticks the same components from a vector.
 // Each printed ratio is engine time / baseline time (below 1: the engine is faster).
 #include "bench/RatioReporter.h"
 #include "core/math/Frustum.h"
@@ -189,22 +190,61 @@ void SceneManagerFrame(benchmark::State& state)
     scene.ClearScene();
 }
 
+// Hands the same gathered list back at every FinishTickQuery, so the frame costs only the band walk.
+class PregatheredSceneManager : public BasicSceneManager {
+public:
+    void Gather()
+    {
+        BasicSceneManager::BeginTickQuery();
+        BasicSceneManager::FinishTickQuery();
+        m_list = GetTickList();
+    }
+    void FinishTickQuery() override
+    {
+        TickList copy = m_list;
+        TakeTickList(copy);
+    }
+
+private:
+    TickList m_list;
+};
+
+void SceneManagerBands(benchmark::State& state)
+{
+    PregatheredSceneManager scene;
+    for (std::int32_t i = 0; i < SceneObjectCount; ++i) {
+        Object* const object = scene.CreateObject(String("Room.Object"));
+        for (std::int32_t c = 0; c < ComponentsPerObject; ++c)
+            object->AddComponent(new WorkComponent(Priorities[(i + c) % 8]));
+    }
+    scene.Update(false);
+    scene.Gather();
+    for (auto _ : state) {
+        scene.BeginTick(1.0f / 60.0f);
+        for (const std::uint16_t limit : {100, 200, 300, 65535})
+            scene.TickUpTo(limit);
+    }
+    scene.EndTick();
+    scene.ClearScene();
+}
+
 void PlainComponentLoop(benchmark::State& state)
 {
-    std::vector<WorkComponent*> components;
+    // Called through the base, as the scene manager calls them.
+    std::vector<Component*> components;
     for (std::int32_t i = 0; i < SceneObjectCount; ++i) {
         for (std::int32_t c = 0; c < ComponentsPerObject; ++c)
             components.push_back(new WorkComponent(Priorities[(i + c) % 8]));
     }
     for (auto _ : state) {
-        for (WorkComponent* const component : components)
+        for (Component* const component : components)
             component->Tick(1.0f / 60.0f);
-        for (WorkComponent* const component : components)
+        for (Component* const component : components)
             component->PostTick(1.0f / 60.0f);
     }
     float sum = 0.0f;
-    for (WorkComponent* const component : components) {
-        sum += component->GetValue();
+    for (Component* const component : components) {
+        sum += static_cast<WorkComponent*>(component)->GetValue();
         delete component;
     }
     benchmark::DoNotOptimize(sum);
@@ -222,6 +262,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("kdTree/Build", &TreeBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SortSplitEvents/ThreeAxes", &SortEventsOnce)->Arg(10000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SceneManager/Frame", &SceneManagerFrame);
+    benchmark::RegisterBenchmark("SceneManager/TickBands", &SceneManagerBands);
     benchmark::RegisterBenchmark("PlainLoop/TickAndPostTick", &PlainComponentLoop);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -235,8 +276,10 @@ int main(int argc, char** argv)
     }
     reporter.PrintRatio("kd-tree build / one three-axis sort of the split events, 10000 boxes", "kdTree/Build/10000",
                         "SortSplitEvents/ThreeAxes/10000");
-    reporter.PrintRatio("scene manager frame / plain tick loop, 2000 components", "SceneManager/Frame",
-                        "PlainLoop/TickAndPostTick");
+    reporter.PrintRatio("scene manager frame, gathering included / plain tick loop, 2000 components",
+                        "SceneManager/Frame", "PlainLoop/TickAndPostTick");
+    reporter.PrintRatio("scene manager tick bands, list gathered / plain tick loop, 2000 components",
+                        "SceneManager/TickBands", "PlainLoop/TickAndPostTick");
     benchmark::Shutdown();
     HandleTable::Destroy();
     return 0;
