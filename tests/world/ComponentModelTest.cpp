@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace Kestrum::WorldTest {
 namespace {
 
@@ -75,6 +78,30 @@ TEST(ComponentModelTest, AComponentAttachedToAnObjectQueuedForDestructionIsShutD
         scene.Update(false);
     }
     HandleTable::Destroy();
+}
+
+// An owner that keeps no frame: only the callbacks an owner must give.
+class ImmediateOwner : public IObjectOwner {
+public:
+    void OnObjectFlagsChanged(Object&, std::int32_t, std::int32_t) override {}
+    void OnObjectComponentMaskChanged(Object&, std::uint32_t, std::uint32_t) override {}
+    void DestroyComponentLater(Component* component) override { delete component; }
+};
+
+TEST(ComponentModelTest, AnOwnerWithoutAFrameDestroysObjectsAtOnceAndOnlyOnce)
+{
+    std::vector<std::string> log;
+    int destroyed = 0;
+    ImmediateOwner owner;
+    Object* object = new Object();
+    object->SetOwner(&owner);
+    object->AddComponent(new LoggingComponent(log, "c", 150, ComponentTypes::Unknown, &destroyed));
+    const std::uint32_t live = Object::GetLiveObjectCount();
+    owner.DestroyObject(object);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(Object::GetLiveObjectCount(), live - 1);
+    owner.DestroyObject(object);
 }
 
 TEST(DottedNamesTest, SplitAndJoin)

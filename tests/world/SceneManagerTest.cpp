@@ -41,6 +41,7 @@ TEST_F(SceneManagerTest, PriorityGroupsTickThenPostTickUpToEachLimit)
 {
     Object* const first = AddToScene("First");
     Object* const second = AddToScene("Second");
+    first->AddComponent(new LoggingComponent(m_ticks, "n-20", -20));
     first->AddComponent(new LoggingComponent(m_ticks, "b150", 150));
     first->AddComponent(new LoggingComponent(m_ticks, "c200", 200));
     second->AddComponent(new LoggingComponent(m_ticks, "a100", 100));
@@ -52,6 +53,7 @@ TEST_F(SceneManagerTest, PriorityGroupsTickThenPostTickUpToEachLimit)
         Log expected;
     };
     const Step steps[] = {
+        {0, {"tick n-20", "post n-20"}},
         {99, {}},
         {150, {"tick a100", "post a100", "tick b150", "tick d150", "post b150", "post d150"}},
         {150, {}},

@@ -9,6 +9,7 @@
 #include "world/scene/DottedNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace Kestrum {
@@ -283,7 +284,8 @@ void SceneManager::TickUpTo(const std::uint16_t maximumPriority)
     const std::int32_t limit = maximumPriority;
     const std::uint32_t size = m_tickList.GetSize();
     std::uint32_t cursor = std::uint32_t(m_tickCursor);
-    std::int64_t last = -1;
+    // Below every priority, so negative priorities form groups of their own too.
+    std::int64_t last = INT64_MIN;
     bool stop = false;
     while (!stop && cursor < size) {
         const std::uint32_t first = cursor;
