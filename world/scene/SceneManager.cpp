@@ -44,9 +44,8 @@ SceneManager::~SceneManager()
             owned.PushBack(object);
     }
     for (auto& prototype : m_prototypes) {
-        Object* const object = prototype.value.GetPtr();
-        if (IsOwnedHere(object) && !owned.Contains(object))
-            owned.PushBack(object);
+        if (!owned.Contains(prototype.value))
+            owned.PushBack(prototype.value);
     }
     for (Object* const object : m_pendingRemovals) {
         if (!owned.Contains(object))
@@ -84,30 +83,18 @@ Object* SceneManager::CreateObject(const String& name)
 
 Object* SceneManager::CreatePrototype(const HString type)
 {
-    auto entry = m_prototypes.Find(type);
-    if (entry != m_prototypes.End() && entry->value.IsValid())
+    if (m_prototypes.Contains(type))
         return nullptr;
     Object* const prototype = new (MemoryBudgets::Game) Object(true);
-    if (!prototype->GetHandle().IsValid()) {
-        std::fprintf(stderr, "SceneManager: no handle for the prototype of \"%s\"\n", type.CStr());
-        delete prototype;
-        return nullptr;
-    }
     prototype->SetOwner(this);
-    if (entry == m_prototypes.End())
-        m_prototypes.Insert(type, prototype->GetHandle());
-    else
-        entry->value = prototype->GetHandle();
+    m_prototypes.Insert(type, prototype);
     return prototype;
 }
 
 Object* SceneManager::CreateObjectFromPrototype(const HString type, const String& name)
 {
-    ObjectHandle handle;
-    if (!m_prototypes.GetValue(type, handle))
-        return nullptr;
-    const Object* const prototype = handle.GetPtr();
-    if (!prototype)
+    Object* prototype = nullptr;
+    if (!m_prototypes.GetValue(type, prototype))
         return nullptr;
 
     Object* const object = new (MemoryBudgets::Game) Object();
@@ -124,6 +111,19 @@ Object* SceneManager::CreateObjectFromPrototype(const HString type, const String
         actor->Enable();
     m_pendingAdditions.PushBack(object);
     return object;
+}
+
+void SceneManager::ForgetPrototype(const Object* object)
+{
+    if (!object->IsNotListed())
+        return;
+    for (auto& prototype : m_prototypes) {
+        if (prototype.value == object) {
+            const HString type = prototype.key;
+            m_prototypes.Erase(type);
+            return;
+        }
+    }
 }
 
 void SceneManager::DestroyObject(Object*& object)
@@ -172,6 +172,7 @@ void SceneManager::Flush(const bool destroyAll)
             if (object->IsInScene())
                 RemoveObject(*object, destroyAll);
             DropPendingChanges(object);
+            ForgetPrototype(object);
             delete object;
         }
     } while (!m_pendingAdditions.IsEmpty() || !m_deferredDeletions.IsEmpty() || !m_pendingRemovals.IsEmpty());
@@ -330,12 +331,11 @@ void SceneManager::Update(const bool destroyAll)
 
 void SceneManager::ClearScene()
 {
-    for (auto& prototype : m_prototypes) {
-        Object* object = prototype.value.GetPtr();
-        if (IsOwnedHere(object))
-            DestroyObject(object);
-    }
+    Vector<Object*, MemoryBudgets::Game> prototypes;
+    m_prototypes.GetValues(prototypes);
     m_prototypes.Clear();
+    for (Object* prototype : prototypes)
+        DestroyObject(prototype);
     DestroyAllObjects();
     Update(true);
     // The query Update started may hold components of the objects just deleted.

@@ -5,7 +5,6 @@
 #include "core/math/AABB.h"
 #include "core/math/Vector4D.h"
 #include "core/objects/IObjectOwner.h"
-#include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
 
@@ -51,8 +50,8 @@ public:
 
     // A new named object, added to the scene at the next flush.
     Object* CreateObject(const String& name);
-    // The prototype of a type: made once (FlagNew | FlagNotListed, never in the scene); null when the type
-    // already has a live prototype or the object gets no handle.
+    // The prototype of a type: made once (FlagNew | FlagNotListed, never in the scene); null while the type
+    // has one. A destroyed prototype leaves its type free once it is deleted.
     Object* CreatePrototype(HString type);
     // A copy of the type's prototype: object type, inherited flags, local matrix, rotation, position,
     // bounds and clones of its components. Null when the type has no live prototype.
@@ -149,12 +148,14 @@ private:
 
     bool IsOwnedHere(const Object* object) const;
     void DropPendingChanges(const Object* object);
+    void ForgetPrototype(const Object* object);
     void DeleteDeferredComponents();
 
     const Engine* const m_engine;
     Vector<NurbsCurve*, MemoryBudgets::Game> m_curves;
     TickList m_tickList;
-    HashTable<HString, ObjectHandle, MemoryBudgets::Game> m_prototypes;
+    // Entries are removed when their prototype is deleted, so every pointer here is live.
+    HashTable<HString, Object*, MemoryBudgets::Game> m_prototypes;
     Vector<Object*, MemoryBudgets::Game> m_pendingAdditions;
     Vector<Object*, MemoryBudgets::Game> m_pendingRemovals;
     Vector<Component*, MemoryBudgets::Game> m_deferredDeletions;
