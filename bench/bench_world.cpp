@@ -259,8 +259,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("kdTree/Query", &TreeQuery)->Arg(count);
         benchmark::RegisterBenchmark("LinearScan/Query", &LinearQuery)->Arg(count);
     }
-    benchmark::RegisterBenchmark("kdTree/Build", &TreeBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SortSplitEvents/ThreeAxes", &SortEventsOnce)->Arg(10000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("kdTree/Build", &TreeBuild)->Arg(10000);
+    benchmark::RegisterBenchmark("SortSplitEvents/ThreeAxes", &SortEventsOnce)->Arg(10000);
     benchmark::RegisterBenchmark("SceneManager/Frame", &SceneManagerFrame);
     benchmark::RegisterBenchmark("SceneManager/TickBands", &SceneManagerBands);
     benchmark::RegisterBenchmark("PlainLoop/TickAndPostTick", &PlainComponentLoop);
