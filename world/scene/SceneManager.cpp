@@ -16,12 +16,6 @@ namespace Kestrum {
 
 namespace {
 
-constexpr std::int32_t TickVisitOrderBeforeFurther[] = {
-    ComponentTypes::Attachment, ComponentTypes::Game,     ComponentTypes::Light,
-    ComponentTypes::Model,      ComponentTypes::Movement, ComponentTypes::Online,
-    ComponentTypes::Particle,   ComponentTypes::PhysXActor,
-};
-
 void AppendIfTicking(Component* component, SceneManager::TickList& list)
 {
     if (component && component->NeedsTick())
@@ -357,8 +351,14 @@ void SceneManager::AppendTickEntries(const Object& object, TickList& list)
 {
     if (!object.HasFlag(Object::FlagHasTickingComponent))
         return;
-    for (const std::int32_t slot : TickVisitOrderBeforeFurther)
-        AppendIfTicking(object.GetComponentByType(slot), list);
+    AppendIfTicking(object.GetAttachmentComponent(), list);
+    AppendIfTicking(object.GetGameComponent(), list);
+    AppendIfTicking(object.GetLightComponent(), list);
+    AppendIfTicking(object.GetModelComponent(), list);
+    AppendIfTicking(object.GetMovementComponent(), list);
+    AppendIfTicking(object.GetOnlineComponent(), list);
+    AppendIfTicking(object.GetParticleComponent(), list);
+    AppendIfTicking(object.GetPhysXActorComponent(), list);
     for (std::uint32_t i = 0; i < object.GetAttachmentCount(); ++i)
         AppendIfTicking(object.GetAttachment(i), list);
     AppendIfTicking(object.GetAnimationComponent(), list);
