@@ -240,7 +240,7 @@ template <typename Manager>
 void Engine::ClearAndDeleteSceneManager(SceneManager* manager)
 {
     Manager* const typed = static_cast<Manager*>(manager);
-    typed->Clear();
+    typed->ClearScene();
     delete typed;
 }
 

@@ -70,6 +70,14 @@ void ContentLoadManager::Load(const HString contentType, const ContentId& id, co
     Load(contentType, id, m_defaultGroupMask, forceReload);
 }
 
+void ContentLoadManager::Prefetch(const HString contentType, const ContentId& id, const std::uint32_t groups,
+                                  const bool forceReload)
+{
+    if (m_entries.Contains(id))
+        return;
+    Load(contentType, id, groups, forceReload);
+}
+
 bool ContentLoadManager::LoadSync(const HString contentType, const ContentId& id, const std::uint32_t groups,
                                   const bool forceReload)
 {

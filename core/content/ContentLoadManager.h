@@ -54,6 +54,10 @@ public:
     // A group mask passed without the reload flag is a mistake, not a request to reload.
     void Load(HString contentType, const ContentId& id, std::uint32_t groups) = delete;
 
+    // Requests the content only when the manager has no entry for it yet; a known entry, loaded or not,
+    // keeps its groups.
+    void Prefetch(HString contentType, const ContentId& id, std::uint32_t groups, bool forceReload);
+
     // Loads and pumps until the content is loaded (true) or failed (false). Answers false at once for
     // an invalid id, and as soon as nothing more can change the state: an unregistered type, a
     // request dropped by a flush, or a type that left it short of loaded or failed.

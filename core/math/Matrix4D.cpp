@@ -299,4 +299,12 @@ float Matrix4D::GetAspectRatioFromProjection(const Matrix4D& projection)
     return projection.GetElement(1, 1) / projection.GetElement(0, 0);
 }
 
+Matrix4D Matrix4D::Lerp(const Matrix4D& a, const Matrix4D& b, const float t)
+{
+    Matrix4D result;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        result.m[i] = a.m[i] * (1.0f - t) + b.m[i] * t;
+    return result;
+}
+
 } // namespace Kestrum

@@ -86,6 +86,8 @@ public:
     // matrix with its upper 3 x 3 replaced by the transpose of its inverse (identity when singular) and row 3
     // set to (0, 0, 0, 1): carries surface directions.
     static Matrix4D CreateNormalMatrix(const Matrix4D& matrix);
+    // Element by element, a x (1 - t) + b x t.
+    static Matrix4D Lerp(const Matrix4D& a, const Matrix4D& b, float t);
     static Matrix4D CreateTranslation(float x, float y, float z);
     static Matrix4D CreateTranslation(const Vector3D& translation);
     static Matrix4D CreateScale(float scale);

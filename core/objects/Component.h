@@ -22,8 +22,26 @@ enum Type : std::int32_t {
     Particle = 6,
     PhysXActor = 7,
     Online = 8,
+    Unknown = 9,
+    Flipbook = 10,
+    Lifetime = 11,
+    KilledRobotsTrigger = 12,
+    TouchTrigger = 13,
+    EventTrigger = 14,
+    Event = 15,
+    Spawn = 16,
+    WorldDamage = 17,
     Dependency = 18,
     PhysXDamageCollision = 19,
+    LightEvent = 20,
+    HitscanTracer = 21,
+    ScrollingTexture = 22,
+    LightControl = 23,
+    ProgrammerLightControl = 24,
+    PlayerInteraction = 26,
+    Rotation = 27,
+    TutorialPopup = 28,
+    NetworkAnimSync = 29,
     Count = 30,
 };
 } // namespace ComponentTypes
@@ -39,6 +57,13 @@ struct AnimationEvent {
 
 // The base of everything attached to an Object. The object that holds a component owns it; the world's
 // and the game's components derive from this class.
+//
+// Tick contract (the scene manager carries it out): each frame it collects, from every object with
+// FlagHasTickingComponent, each component whose NeedsTick is true, visiting the typed slots 1, 2, 3, 4,
+// 5, 8, 6, 7, then the further components in list order, then the animation slot (0). The list is sorted
+// by GetUpdatePriority, stable, ascending, and run one priority group at a time: Tick on every member
+// that is not shutting down, then PostTick on every member. NeedsTick and GetUpdatePriority may be asked
+// from a worker while the main thread is elsewhere, so they read only the component's own state.
 class Component {
 public:
     static constexpr std::int32_t DefaultUpdatePriority = 150;

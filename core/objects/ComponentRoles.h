@@ -84,4 +84,11 @@ public:
     virtual void RebindReplicatedComponents(const Component& sourceOnlineComponent, Object& owner) = 0;
 };
 
+// The physics-actor component: enabled when its object is copied from a prototype.
+class IObjectActorEnable {
+public:
+    virtual ~IObjectActorEnable() = default;
+    virtual void Enable() = 0;
+};
+
 } // namespace Kestrum

@@ -10,6 +10,8 @@
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
+#include "world/components/RPCName.h"
+#include "world/scene/BasicSceneManager.h"
 
 #include <cstdio>
 #include <vector>
@@ -42,6 +44,11 @@ CorvaneGameApp::~CorvaneGameApp()
 void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
+    if (!InitializeRPCNames()) {
+        Quit();
+        return;
+    }
+    GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
     StartTitleSound();
 }
 
@@ -112,6 +119,8 @@ void CorvaneGameApp::ReportTitleMusic()
 
 void CorvaneGameApp::Shutdown()
 {
+    if (m_sceneTickCount > 0)
+        std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
     ReportTitleMusic();
     ReleaseTitleSound();
     // What still plays ends with the sound manager.
@@ -126,6 +135,7 @@ void CorvaneGameApp::Update(float frameSeconds)
         input->Tick(frameSeconds, false);
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
+    TickScene(frameSeconds);
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount == m_frameLimit / 2)
         ReleaseTitleSound();
@@ -134,6 +144,19 @@ void CorvaneGameApp::Update(float frameSeconds)
     m_travelSoundHeld = m_travelSound.IsActive();
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
+}
+
+void CorvaneGameApp::TickScene(const float frameSeconds)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene)
+        return;
+    scene->Update(false);
+    scene->BeginTick(frameSeconds);
+    for (const std::uint16_t limit : {100, 200, 300, 65535})
+        scene->TickUpTo(limit);
+    scene->EndTick();
+    ++m_sceneTickCount;
 }
 
 void CorvaneGameApp::Render(float) {}

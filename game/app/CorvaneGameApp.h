@@ -9,9 +9,10 @@
 namespace Kestrum {
 
 // The game's application. So far it only wires the game's services into the engine (the settings
-// registry's hooks and the hazards' damage queue), plays the title's sounds and runs frames; with
-// "-frames=N" on the command line it lets the held and looping title sounds end half way and quits
-// after N frames.
+// The game's application. So far it wires the game's services into the engine (the settings registry's
+// hooks, the hazards' damage queue, the remote-call names and a scene manager), plays the title's sounds
+// and runs frames, ticking the scene in each; with "-frames=N" on the command line it lets the held and
+// looping title sounds end half way and quits after N frames.
 class CorvaneGameApp : public GameApp {
 public:
     // 0: no frame limit.
@@ -34,12 +35,15 @@ public:
     HazardDamageQueue& GetHazardDamageQueue() { return m_hazardDamageQueue; }
     std::uint32_t GetFrameLimit() const { return m_frameLimit; }
     std::uint32_t GetUpdateCount() const { return m_updateCount; }
+    std::uint32_t GetSceneTickCount() const { return m_sceneTickCount; }
 
 private:
     void ReadFrameLimit();
     void StartTitleSound();
     void ReleaseTitleSound();
     void ReportTitleMusic();
+    // Update, the four tick bands and EndTick of the engine's scene manager.
+    void TickScene(float frameSeconds);
 
     HazardDamageQueue m_hazardDamageQueue;
     SoundEvent m_travelSound;
@@ -48,6 +52,7 @@ private:
     bool m_travelSoundHeld = false;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
+    std::uint32_t m_sceneTickCount = 0;
 };
 
 } // namespace Kestrum

@@ -1,6 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/TestEngines.h"
-#include "world/scene/SceneManager.h"
+#include "world/scene/BasicSceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace Kestrum::Test {
 namespace {
 
-class RecordingSceneManager : public SceneManager {
+class RecordingSceneManager : public BasicSceneManager {
 public:
     RecordingSceneManager(std::vector<std::string>& log, std::string name)
         : m_log(log)
@@ -18,7 +18,11 @@ public:
     {
     }
     ~RecordingSceneManager() override { m_log.push_back("delete " + m_name); }
-    void Clear() override { m_log.push_back("clear " + m_name); }
+    void Clear() override
+    {
+        m_log.push_back("clear " + m_name);
+        BasicSceneManager::Clear();
+    }
 
 private:
     std::vector<std::string>& m_log;

@@ -1,0 +1,51 @@
+#include "core/objects/Object.h"
+#include "game/app/CorvaneGameApp.h"
+#include "online/EnginePCSteam.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "world/components/RPCName.h"
+#include "world/scene/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+class CountingComponent : public Component {
+public:
+    explicit CountingComponent(int& ticks)
+        : Component(ComponentTypes::Unknown, String("Counter"))
+        , m_ticks(ticks)
+    {
+    }
+    bool NeedsTick() const override { return true; }
+    void Tick(float) override { ++m_ticks; }
+
+private:
+    int& m_ticks;
+};
+
+TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
+{
+    const EngineContentFolder content;
+    const std::vector<const char*> arguments = {"game", "-frames=4", "-maxfps=1000"};
+    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
+    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
+    CorvaneGameApp application(*engine);
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    SceneManager* const scene = application.GetEngine().GetSceneManager();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(GetRPCIdName(0), "CampfireMoment::ClientActivate");
+
+    int ticks = 0;
+    scene->CreateObject(String("Room.Counter"))->AddComponent(new CountingComponent(ticks));
+    for (int frame = 0; frame < 4; ++frame)
+        application.Update(1.0f / 60.0f);
+    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(application.GetSceneTickCount(), 4u);
+}
+
+} // namespace
+} // namespace Kestrum::Test
