@@ -9,6 +9,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "render/device/RenderDevice.h"
 
 #include <cstdio>
 
@@ -60,6 +61,9 @@ void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
     StartTitleSound(GetEngine());
+    // Nothing is presented before a scene has been drawn.
+    if (RenderDevice* const device = GetEngine().GetRenderDevice())
+        device->ClearPendingPresent();
 }
 
 void CorvaneGameApp::ReadFrameLimit()
@@ -87,7 +91,16 @@ void CorvaneGameApp::Update(float frameSeconds)
         Quit();
 }
 
-void CorvaneGameApp::Render(float) {}
+void CorvaneGameApp::Render(float)
+{
+    RenderDevice* const device = GetEngine().GetRenderDevice();
+    if (!device || !device->RecoverIfNeeded())
+        return;
+    device->Present();
+    device->BeginScene();
+    device->Clear(ClearFlags, ClearColor, 1.0f, 0);
+    device->EndScene();
+}
 
 void CorvaneGameApp::ShowDialogBox(const DialogRequest& request)
 {

@@ -44,13 +44,20 @@ Window::~Window()
 }
 
 bool Window::Create(const char* const title, const std::int32_t x, const std::int32_t y,
-                    const std::int32_t clientWidth, const std::int32_t clientHeight, const WindowProcedure procedure)
+                    const std::int32_t clientWidth, const std::int32_t clientHeight, const WindowProcedure procedure,
+                    const bool graphicsCapable)
 {
     Destroy();
     if (!AcquireVideo())
         return false;
     SDL_Window* const native = SDL_CreateWindow(title ? title : "", ToSdlPosition(x), ToSdlPosition(y),
-                                                std::max(clientWidth, 1), std::max(clientHeight, 1), SDL_WINDOW_HIDDEN);
+                                                std::max(clientWidth, 1), std::max(clientHeight, 1),
+                                                SDL_WINDOW_HIDDEN | (graphicsCapable ? SDL_WINDOW_OPENGL : 0));
+    if (!native && graphicsCapable) {
+        std::fprintf(stderr, "Kestrum: the window cannot hold OpenGL drawing: %s\n", SDL_GetError());
+        ReleaseVideo();
+        return false;
+    }
     if (!native) {
         std::fprintf(stderr, "Kestrum: the window could not be created: %s\n", SDL_GetError());
         ReleaseVideo();

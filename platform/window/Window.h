@@ -39,9 +39,10 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Opens the window, hidden, with the given client size; x and y place its outer top-left corner
-    // (CenteredPosition centres it). False when the window system cannot start or make the window.
+    // (CenteredPosition centres it). A graphics-capable window can hold the graphics layer's drawing
+    // context. False when the window system cannot start or make the window.
     bool Create(const char* title, std::int32_t x, std::int32_t y, std::int32_t clientWidth,
-                std::int32_t clientHeight, WindowProcedure procedure);
+                std::int32_t clientHeight, WindowProcedure procedure, bool graphicsCapable = false);
     // Sends Destroy to the procedure, then closes the window. Nothing when there is no window.
     void Destroy();
     bool Exists() const { return m_native != nullptr; }
