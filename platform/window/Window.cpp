@@ -236,6 +236,30 @@ bool Window::GetCursorPosition(std::int32_t& x, std::int32_t& y) const
     return true;
 }
 
+void Window::ClipCursor(const Rect* const clientRect)
+{
+    if (!m_native)
+        return;
+    if (!clientRect) {
+        SDL_SetWindowMouseRect(ToNative(m_native), nullptr);
+        return;
+    }
+    const SDL_Rect rect{clientRect->left, clientRect->top, clientRect->GetWidth(), clientRect->GetHeight()};
+    SDL_SetWindowMouseRect(ToNative(m_native), &rect);
+}
+
+bool Window::GetCursorClip(Rect& clientRect) const
+{
+    const SDL_Rect* const rect = m_native ? SDL_GetWindowMouseRect(ToNative(m_native)) : nullptr;
+    if (!rect)
+        return false;
+    clientRect.left = rect->x;
+    clientRect.top = rect->y;
+    clientRect.right = rect->x + rect->w;
+    clientRect.bottom = rect->y + rect->h;
+    return true;
+}
+
 std::intptr_t Window::SendMessage(const Message& message)
 {
     return m_procedure ? m_procedure(*this, message) : DefWindowProc(*this, message);

@@ -88,6 +88,11 @@ public:
     // over the window.
     bool GetCursorPosition(std::int32_t& x, std::int32_t& y) const;
 
+    // Keeps the pointer inside the rectangle of the client area; null releases it.
+    void ClipCursor(const Rect* clientRect);
+    // False when the pointer is free.
+    bool GetCursorClip(Rect& clientRect) const;
+
     // Calls the window procedure at once.
     std::intptr_t SendMessage(const Message& message);
 

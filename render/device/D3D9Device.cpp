@@ -59,17 +59,18 @@ D3D9Device::~D3D9Device()
     DestroyDeviceWindow();
 }
 
-String D3D9Device::GetUserConfigPath()
+String D3D9Device::GetUserConfigPath() const
 {
-    String folder;
-    if (EnginePC* const engine = EnginePC::GetInstance())
-        folder = engine->GetUserDirectory();
-    return Path::Combine(folder, String(GamePaths::UserConfigFileName));
+    return Path::Combine(m_userDirectory, String(GamePaths::UserConfigFileName));
 }
 
 bool D3D9Device::Initialize(const String& title, std::int32_t, const Windowing::WindowProcedure procedure,
                             String& error)
 {
+    if (m_userDirectory.IsEmpty()) {
+        if (EnginePC* const engine = EnginePC::GetInstance())
+            m_userDirectory = engine->GetUserDirectory();
+    }
     CreateDeviceWindow(title, procedure);
     if (!m_window.Exists()) {
         error = "the game window could not be opened for OpenGL drawing";
@@ -323,7 +324,19 @@ void D3D9Device::UpdateWindowRect()
 
 void D3D9Device::DestroyDeviceWindow()
 {
+    m_window.ClipCursor(nullptr);
     m_window.Destroy();
+}
+
+void D3D9Device::UpdateCursorClip()
+{
+    if (m_minimized || m_presentation.windowed) {
+        m_window.ClipCursor(nullptr);
+        return;
+    }
+    const Windowing::Rect rect{0, 0, static_cast<std::int32_t>(m_presentation.backBufferWidth),
+                               static_cast<std::int32_t>(m_presentation.backBufferHeight)};
+    m_window.ClipCursor(&rect);
 }
 
 void D3D9Device::SwitchWindowMode()

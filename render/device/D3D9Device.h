@@ -104,7 +104,8 @@ public:
     void DestroyDeviceWindow() override;
 
     DisplayMode ApplyDisplayMode(const DisplayMode& mode);
-    void UpdateCursorClip() {}
+    // Keeps the pointer inside the back buffer while fullscreen and not minimised.
+    void UpdateCursorClip();
     Gfx::Device& GetGfxDevice() { return m_device; }
     const PresentationParameters& GetPresentationParameters() const { return m_presentation; }
     D3D9EffectStateManager* GetStateManager() const { return m_stateManager; }
@@ -123,7 +124,10 @@ public:
     static Viewport ComputeBackBufferViewport(std::uint32_t width, std::uint32_t height, bool fixedAspect, float aspect);
     // "DefaultResolutions.csv"'s row for the adapter id; each of width and height is left when missing.
     static void ReadDefaultResolution(std::uint32_t& width, std::uint32_t& height);
-    static String GetUserConfigPath();
+    // "gflconfig.ini" in the per-user folder.
+    String GetUserConfigPath() const;
+    // The per-user folder; the engine's unless set before Initialize.
+    void SetUserDirectory(const String& folder) { m_userDirectory = folder; }
 
 private:
     void CreateDeviceWindow(const String& title, Windowing::WindowProcedure procedure);
@@ -152,6 +156,7 @@ private:
     DisplayMode m_lastGoodMode;
     DisplayMode m_returnedMode;
     IniFile m_userConfig;
+    String m_userDirectory;
     bool m_fullscreenRequestedAtStart = false;
     bool m_userConfigLoaded = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/containers/SharedPtr.h"
 #include "core/containers/Vector.h"
 #include "core/memory/MemoryBudgets.h"
 #include "core/threads/Mutex.h"
@@ -90,7 +91,8 @@ private:
     Gfx::Buffer* m_buffer;
 };
 
-class VertexBuffer {
+// Shared: meshes hold their vertex buffer through SharedPtr.
+class VertexBuffer : public RefCounted {
 public:
     explicit VertexBuffer(std::uint32_t stride) : m_stride(stride) {}
     virtual ~VertexBuffer() = default;

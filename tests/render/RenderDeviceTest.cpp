@@ -1,3 +1,5 @@
+#include "../core/files/FileTestSupport.h"
+
 #include "core/settings/IniFile.h"
 #include "core/text/HString.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -156,9 +158,11 @@ class D3D9DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
         String error;
         ASSERT_TRUE(m_device.Initialize(String("render test"), 0, nullptr, error)) << error.CStr();
     }
+    FileTestSupport::TemporaryFolder m_folder;
     D3D9Device m_device;
 };
 
