@@ -7,6 +7,7 @@
 #include "render/device/D3D9Device.h"
 #include "render/device/PixelFormat.h"
 #include "render/device/RenderTarget.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/Texture.h"
 #include "render/device/VertexFormat.h"
 
@@ -34,6 +35,26 @@ TEST(RenderDeviceViewportTest, FixedAspectRatioLetterboxesOrPillarboxes)
     for (const Case& test : cases)
         EXPECT_EQ(D3D9Device::ComputeBackBufferViewport(test.width, test.height, test.fixed, test.aspect), test.expected)
             << test.width << "x" << test.height;
+}
+
+TEST(RenderDeviceCodesTest, ColoursBlendsPrimitivesAndResultNames)
+{
+    EXPECT_EQ(ColorToARGB(Vector4D(1.0f, 0.5f, 0.0f, 1.0f)), 0xFFFF8000u);
+    EXPECT_EQ(ColorToARGB(Vector4D(2.0f, -1.0f, 0.0f, 0.0f)), 0x00FF0000u);
+    EXPECT_FLOAT_EQ(ColorFromARGB(0x80FF0000u).w, 128.0f / 255.0f);
+    const std::uint32_t blends[][2] = {{0, Gfx::Blend::Zero}, {1, Gfx::Blend::One}, {2, Gfx::Blend::SrcColor},
+                                       {5, Gfx::Blend::InvSrcAlpha}, {9, Gfx::Blend::InvDestColor}, {42, Gfx::Blend::One}};
+    for (const auto& blend : blends)
+        EXPECT_EQ(ToD3DBlend(blend[0]), blend[1]) << blend[0];
+    const std::uint32_t primitives[][2] = {{1, Gfx::Primitive::PointList}, {4, Gfx::Primitive::TriangleFan},
+                                           {5, Gfx::Primitive::TriangleList}, {6, Gfx::Primitive::TriangleStrip},
+                                           {0, Gfx::Primitive::TriangleList}};
+    for (const auto& primitive : primitives)
+        EXPECT_EQ(ToD3DPrimitiveType(primitive[0]), primitive[1]) << primitive[0];
+    EXPECT_STREQ(GetD3DResultName(0), "D3D_OK");
+    EXPECT_STREQ(GetD3DResultName(0x88760868u), "D3DERR_DEVICELOST");
+    EXPECT_STREQ(GetD3DResultName(0x8876086Cu), "D3DERR_INVALIDCALL");
+    EXPECT_STREQ(GetD3DResultName(12345), "");
 }
 
 TEST(RenderDeviceModesTest, ModesAreListedOncePerSizeNearestTheDesktopRate)

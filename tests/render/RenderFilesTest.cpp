@@ -187,6 +187,18 @@ TEST_F(RenderFilesTest, TheBackBufferViewportKeepsTheFixedAspectRatioOnScreen)
     }
 }
 
+TEST_F(RenderFilesTest, ApplicationSizesBelowOneBecomeOne)
+{
+    m_folder.WriteFile("game/Data/Config/application.ini",
+                       "[Application]\nViewportWidth=0\nViewportHeight=-5\nVSync=true\nFullscreenOnMaximize=false\n");
+    IniFile::InvalidateCachedFile(FilePath::CreateConfigFilePath("application.ini"));
+    D3D9Device device;
+    EXPECT_EQ(device.GetWindowSettings().width, 1);
+    EXPECT_EQ(device.GetWindowSettings().height, 1);
+    EXPECT_TRUE(device.GetWindowSettings().vsync);
+    EXPECT_FALSE(device.GetFullscreenOnMaximize());
+}
+
 TEST(InjectionMeshTest, GridPointsSitOnTexelCentres)
 {
     std::vector<float> vertices(3 * 2 * 3);
