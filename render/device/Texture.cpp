@@ -7,7 +7,6 @@
 #include "platform/gfx/ImageDecoder.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace Kestrum {
 
@@ -245,17 +244,15 @@ BaseTexture* TextureHandle::GetTexture() const
 
 FilePath ChooseTextureFile(const FilePath path)
 {
-    const FilePath source = FilePath::CreateFromPath(GameDirectory::Source, path.GetRelativePath());
-    String prepared = path.GetRelativePath();
-    const char* const dot = std::strrchr(prepared.CStr(), '.');
-    if (dot)
-        prepared = String(prepared.CStr(), static_cast<std::uint32_t>(dot - prepared.CStr()));
-    prepared += ".sif";
-    const FilePath preparedPath = FilePath::CreateFromPath(GameDirectory::AlternateContent, prepared);
+    const String relative = path.GetRelativePath();
+    const FilePath source =
+        FilePath::CreateFromPath(GameDirectory::Source, relative + FileType::GetExtension(path.GetFileType()));
+    const FilePath prepared =
+        FilePath::CreateFromPath(GameDirectory::AlternateContent, relative + FileType::GetExtension(FileType::Sif));
     const FileManager* const files = FileManager::GetInstance();
     if (!files)
-        return preparedPath;
-    return files->GetModifiedTime(preparedPath) >= files->GetModifiedTime(source) ? preparedPath : source;
+        return prepared;
+    return files->GetModifiedTime(prepared) >= files->GetModifiedTime(source) ? prepared : source;
 }
 
 BaseTexture* CreateTextureFromMemory(const FilePath path, const void* const data, const std::uint32_t size)
