@@ -10,6 +10,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/VertexFormat.h"
 
 #include <cstdio>
 
@@ -62,8 +63,10 @@ void CorvaneGameApp::Initialize()
     ReadFrameLimit();
     StartTitleSound(GetEngine());
     // Nothing is presented before a scene has been drawn.
-    if (RenderDevice* const device = GetEngine().GetRenderDevice())
+    if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
+        CreateStandardVertexFormats(*device);
         device->ClearPendingPresent();
+    }
 }
 
 void CorvaneGameApp::ReadFrameLimit()
