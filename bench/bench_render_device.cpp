@@ -99,6 +99,39 @@ void DrawQuads(benchmark::State& state)
     }
 }
 
+// The same parameter traffic without the draws: what the lookups cost on their own.
+template <bool BySemantic>
+void SetParameters(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    EffectParameter handles[ParameterCount];
+    for (int index = 0; index < ParameterCount; ++index)
+        handles[index] = scene.effect->GetParameterHandle(scene.semantics[index]);
+    for (auto _ : state) {
+        for (int draw = 0; draw < DrawCount; ++draw) {
+            const Vector4D value(0.01f * static_cast<float>(draw % 10), 0.0f, 0.0f, 0.1f);
+            for (int index = 0; index < ParameterCount; ++index) {
+                if (BySemantic)
+                    scene.effect->SetVector4D(scene.semantics[index], value);
+                else
+                    handles[index].SetVector4D(value);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ParametersBySemantic(benchmark::State& state)
+{
+    SetParameters<true>(state);
+}
+void BM_ParametersByHandle(benchmark::State& state)
+{
+    SetParameters<false>(state);
+}
+BENCHMARK(BM_ParametersBySemantic);
+BENCHMARK(BM_ParametersByHandle);
+
 void BM_QuadsBySemantic(benchmark::State& state)
 {
     DrawQuads<true>(state);
@@ -115,11 +148,15 @@ BENCHMARK(BM_QuadsByHandle);
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
+    // The software rasteriser draws on the calling thread, so its worker scheduling adds no noise.
+    setenv("LP_NUM_THREADS", "0", 0);
     benchmark::Initialize(&argc, argv);
     Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("Ratios (below 1: the semantic lookups cost nothing):\n");
+    std::printf("Ratios (by semantic / by handle; 1 means the lookups cost nothing):\n");
     reporter.PrintRatio("10,000 draws, 10 parameters by semantic vs by handle", "BM_QuadsBySemantic", "BM_QuadsByHandle");
+    reporter.PrintRatio("the parameters alone, by semantic vs by handle", "BM_ParametersBySemantic",
+                        "BM_ParametersByHandle");
     benchmark::Shutdown();
     return 0;
 }
