@@ -3,14 +3,13 @@
 #include "core/files/DiskFileUtil.h"
 #include "core/files/DiskSyncFile.h"
 #include "core/files/Path.h"
-#include "core/save/SaveGameResult.h"
-#include "engine/ProfilesInterface.h"
-#include "engine/SessionInterface.h"
 #include "core/files/ReplaceFileSafely.h"
 #include "core/files/SyncFile.h"
+#include "core/save/SaveGameResult.h"
 #include "core/save/StreamBuffer.h"
+#include "engine/ProfilesInterface.h"
+#include "engine/SessionInterface.h"
 
-#include <string>
 
 namespace Kestrum {
 
