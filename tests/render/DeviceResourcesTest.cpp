@@ -3,7 +3,9 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxEffect.h"
 #include "render/device/D3D9Device.h"
+#include "core/settings/IniFile.h"
 #include "render/device/Effect.h"
+#include "render/device/RenderTarget.h"
 #include "render/device/Texture.h"
 #include "render/device/VertexFormat.h"
 
@@ -178,6 +180,65 @@ TEST_F(DeviceResourcesTest, InstancedDrawsPlaceEachInstanceAndCountOneCall)
     delete indexBuffer;
     delete geometry;
     delete instances;
+    delete effect;
+}
+
+constexpr const char* CopyEffect = R"(
+parameter texture Source : kestrum_SourceTexture;
+technique Main { pass P0 {
+    CullMode = None; ZEnable = False;
+    sampler SourceSampler = Source { MinFilter = Point; MagFilter = Point; }
+    vertex {{
+        layout(location = KESTRUM_POSITION) in vec3 inPosition;
+        layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
+        out vec2 texCoord;
+        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
+    }}
+    fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
+} }
+)";
+
+TEST_F(DeviceResourcesTest, AnInputOutputTargetResolvesToWhatThePassDrewAndIsSampled)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Ping]\nWidth=8\nHeight=4\nFormat=A8R8G8B8\nInputOutput=true\n"), String("t"), false));
+    D3D9RenderTarget2D target(*ini.GetSection(String("Ping")));
+    target.OnResetDevice();
+    ASSERT_TRUE(target.IsCreated());
+    Effect* const effect = MakeEffect(CopyEffect);
+    ASSERT_NE(effect, nullptr);
+    const VertexElement elements[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}, EndVertexElement};
+    m_device.SetVertexFormat(m_device.CreateVertexFormat(elements, 0));
+    const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+
+    const auto drawAndSample = [&](const Vector4D& colour) {
+        target.Select(0);
+        m_device.Clear(1, colour, 1.0f, 0);
+        target.Resolve();
+        D3D9RenderTarget2D::Unbind(0);
+        m_device.BeginScene();
+        effect->SetTechnique(effect->GetTechniqueHandle(HString("Main")));
+        effect->SetTexture(HString("kestrum_SourceTexture"), TextureHandle(&target));
+        for (EffectPass pass = effect->Begin(); pass; pass = pass.Next()) {
+            pass.BeginPass();
+            m_device.DrawPrimitiveUP(6, 2, quad, 20);
+            pass.EndPass();
+        }
+        effect->End();
+        effect->UnbindTextures();
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 10, 10, 1, 1, pixels));
+        return pixels;
+    };
+    const std::vector<std::uint8_t> green = drawAndSample(Vector4D(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(green[1], 255);
+    // The next pass draws into the other texture while the first result stays readable until it resolves.
+    Gfx::Texture* const first = target.GetNativeTexture();
+    const std::vector<std::uint8_t> red = drawAndSample(Vector4D(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(red[0], 255);
+    EXPECT_EQ(red[1], 0);
+    EXPECT_NE(target.GetNativeTexture(), first);
     delete effect;
 }
 
