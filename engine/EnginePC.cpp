@@ -144,16 +144,21 @@ Windowing::Window* EnginePC::GetWindow()
     return deviceWindow ? deviceWindow->GetWindow() : nullptr;
 }
 
-bool EnginePC::OpenWindow()
+DeviceWindow* EnginePC::CreateDeviceWindow(const String& title, const Windowing::WindowProcedure procedure)
 {
     BasicDeviceWindow* const deviceWindow = new (MemoryBudgets::Game) BasicDeviceWindow();
-    m_deviceWindow.Reset(deviceWindow);
-    if (!deviceWindow->Create(m_windowTitle, &WindowProcedure)) {
+    if (!deviceWindow->Create(title, procedure)) {
         std::fprintf(stderr, "Kestrum: the game window could not be opened\n");
-        m_deviceWindow.Reset();
-        return false;
+        delete deviceWindow;
+        return nullptr;
     }
-    return true;
+    return deviceWindow;
+}
+
+bool EnginePC::OpenWindow()
+{
+    m_deviceWindow.Reset(CreateDeviceWindow(m_windowTitle, &WindowProcedure));
+    return m_deviceWindow.Get() != nullptr;
 }
 
 void EnginePC::CloseWindow()
@@ -255,6 +260,8 @@ void EnginePC::RunWindowActions()
                 window->SetClientSize(StandardClientWidth, StandardClientHeight);
             else
                 window->SetClientSize(WideClientWidth, WideClientHeight);
+            // The device's back buffer follows the new client size at its next reset.
+            deviceWindow->UpdateWindowRect();
         }
     }
 }

@@ -95,6 +95,10 @@ protected:
     virtual void CreateProfiles() = 0;
     virtual void DestroyProfiles() = 0;
 
+    // Makes the device that opens and owns the game window; null, after printing why, when it cannot. The
+    // PC engine's own is a plain window; a platform with a render device makes the device here.
+    virtual DeviceWindow* CreateDeviceWindow(const String& title, Windowing::WindowProcedure procedure);
+
     // The input devices may have changed: the input manager enumerates them again.
     virtual void RequestInputDeviceEnumeration();
     // Pads stop reporting and vibrating while disabled.

@@ -3,12 +3,13 @@
 #include "core/files/DiskFileUtil.h"
 #include "core/files/DiskSyncFile.h"
 #include "core/files/Path.h"
+#include "core/files/ReplaceFileSafely.h"
+#include "core/files/SyncFile.h"
 #include "core/save/SaveGameResult.h"
+#include "core/save/StreamBuffer.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
-#include "platform/os/OsFileReplace.h"
 
-#include <string>
 
 namespace Kestrum {
 
@@ -54,36 +55,16 @@ String PCPlatformContent::MakeSaveFolder(const String& userDirectory, ProfilesIn
 void PCPlatformContent::Save(const Completion& completion, std::uint32_t)
 {
     CreateDirectoryPath(m_saveFolder);
-    const String path = GetSavePath();
-    const String temporaryPath(OS::MakeTemporarySiblingPath(path.CStr()).c_str());
-    {
-        DiskSyncFile file(temporaryPath, OpenMode::WriteTruncate);
-        if (!file.IsOpen()) {
-            Complete(completion, ResultCode(SaveGameResult::CreateFailed));
-            return;
-        }
-        const bool written = GetData().SaveToFile(file);
-        file.Flush();
-        file.Close();
-        if (!written) {
-            OS::RemoveFile(temporaryPath.CStr());
-            Complete(completion, ResultCode(SaveGameResult::WriteFailed));
-            return;
-        }
-    }
-    if (!WriteReplacingFile(temporaryPath)) {
-        OS::RemoveFile(temporaryPath.CStr());
+    const auto writer = [](SyncFile& file, const void* const data) {
+        return static_cast<const StreamBuffer*>(data)->SaveToFile(file);
+    };
+    const ReplaceFileResult result = ReplaceFileSafely(GetSavePath(), writer, &GetData(), GetData().GetSize());
+    if (result == ReplaceFileResult::CreateFailed)
+        Complete(completion, ResultCode(SaveGameResult::CreateFailed));
+    else if (result == ReplaceFileResult::WriteFailed)
         Complete(completion, ResultCode(SaveGameResult::WriteFailed));
-        return;
-    }
-    Complete(completion, ResultCode(SaveGameResult::Success));
-}
-
-bool PCPlatformContent::WriteReplacingFile(const String& temporaryPath) const
-{
-    // A buffered write that fails while closing leaves a short file behind.
-    return DiskFileUtil::GetFileSize(temporaryPath) == GetData().GetSize() && OS::SyncFileToStorage(temporaryPath.CStr()) &&
-           OS::ReplaceFile(temporaryPath.CStr(), GetSavePath().CStr());
+    else
+        Complete(completion, ResultCode(SaveGameResult::Success));
 }
 
 void PCPlatformContent::Load(const Completion& completion)

@@ -34,8 +34,6 @@ public:
     static String MakeSaveFolder(const String& userDirectory, ProfilesInterface* profiles, std::uint32_t user);
 
 private:
-    bool WriteReplacingFile(const String& path) const;
-
     String m_saveFolder;
 };
 

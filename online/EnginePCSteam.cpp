@@ -6,6 +6,7 @@
 #include "engine/sound/SoundManager.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
+#include "render/device/D3D9Device.h"
 #include "world/animation/AnimationRuntime.h"
 #include "world/physics/PhysXManager.h"
 
@@ -19,6 +20,31 @@ EnginePCSteam::EnginePCSteam(const int argumentCount, const char* const* const a
 }
 
 EnginePCSteam::~EnginePCSteam() = default;
+
+DeviceWindow* EnginePCSteam::CreateDeviceWindow(const String& title, const Windowing::WindowProcedure procedure)
+{
+    D3D9Device* const device = new (MemoryBudgets::Rendering) D3D9Device();
+    String error;
+    if (!device->Initialize(title, GetIconResource(), procedure, error)) {
+        std::fprintf(stderr, "Kestrum: the render device could not be created: %s\n", error.CStr());
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+RenderDevice* EnginePCSteam::GetRenderDevice()
+{
+    // Every device window this engine makes is its render device.
+    return static_cast<D3D9Device*>(GetDeviceWindow());
+}
+
+float EnginePCSteam::GetDisplayRefreshRate() const
+{
+    const DeviceWindow* const window = const_cast<EnginePCSteam*>(this)->GetDeviceWindow();
+    const float rate = window ? static_cast<const D3D9Device*>(window)->GetRefreshRate() : 0.0f;
+    return rate > DefaultRefreshRate ? rate : DefaultRefreshRate;
+}
 
 bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
 {

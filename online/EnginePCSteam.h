@@ -19,9 +19,14 @@ public:
     ~EnginePCSteam() override;
 
     ProfilesInterface* GetProfiles() override { return m_profiles.Get(); }
+    // The render device, which owns the game window; null before the window opens and after it closes.
+    RenderDevice* GetRenderDevice() override;
+    // The larger of the device's refresh rate and 60.
+    float GetDisplayRefreshRate() const override;
     SessionInterface* GetSession() override { return m_session.Get(); }
 
 protected:
+    DeviceWindow* CreateDeviceWindow(const String& title, Windowing::WindowProcedure procedure) override;
     bool StartSubsystem(EngineSubsystem subsystem) override;
     void StopSubsystem(EngineSubsystem subsystem) override;
     void TickAnimationRuntime() override;

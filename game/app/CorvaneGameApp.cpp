@@ -12,6 +12,8 @@
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
 #include "world/scene/BasicSceneManager.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/VertexFormat.h"
 
 #include <cstdio>
 #include <vector>
@@ -50,6 +52,11 @@ void CorvaneGameApp::Initialize()
     }
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
     StartTitleSound();
+    // Nothing is presented before a scene has been drawn.
+    if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
+        CreateStandardVertexFormats(*device);
+        device->ClearPendingPresent();
+    }
 }
 
 // The title music, a menu click, the travel sound held until keyed off and a robot's drone that fades
@@ -159,7 +166,17 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     ++m_sceneTickCount;
 }
 
-void CorvaneGameApp::Render(float) {}
+
+void CorvaneGameApp::Render(float)
+{
+    RenderDevice* const device = GetEngine().GetRenderDevice();
+    if (!device || !device->RecoverIfNeeded())
+        return;
+    device->Present();
+    device->BeginScene();
+    device->Clear(ClearFlags, ClearColor, 1.0f, 0);
+    device->EndScene();
+}
 
 void CorvaneGameApp::ShowDialogBox(const DialogRequest& request)
 {

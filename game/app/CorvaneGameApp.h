@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/Vector4D.h"
 #include "engine/GameApp.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/level/HazardDamageQueue.h"
@@ -17,6 +18,9 @@ class CorvaneGameApp : public GameApp {
 public:
     // 0: no frame limit.
     static constexpr std::uint32_t NoFrameLimit = 0;
+    // Colour, depth and stencil.
+    static constexpr std::uint32_t ClearFlags = 7;
+    static constexpr Vector4D ClearColor{0.1f, 0.12f, 0.16f, 1.0f};
 
     explicit CorvaneGameApp(Engine& engine);
     ~CorvaneGameApp() override;
@@ -26,6 +30,7 @@ public:
     // Empties the damage queue, then the base.
     void Shutdown() override;
     void Update(float frameSeconds) override;
+    // Recovers the device when needed, presents the previous frame and draws this one: a clear for now.
     void Render(float frameSeconds) override;
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}

@@ -44,13 +44,20 @@ Window::~Window()
 }
 
 bool Window::Create(const char* const title, const std::int32_t x, const std::int32_t y,
-                    const std::int32_t clientWidth, const std::int32_t clientHeight, const WindowProcedure procedure)
+                    const std::int32_t clientWidth, const std::int32_t clientHeight, const WindowProcedure procedure,
+                    const bool graphicsCapable)
 {
     Destroy();
     if (!AcquireVideo())
         return false;
     SDL_Window* const native = SDL_CreateWindow(title ? title : "", ToSdlPosition(x), ToSdlPosition(y),
-                                                std::max(clientWidth, 1), std::max(clientHeight, 1), SDL_WINDOW_HIDDEN);
+                                                std::max(clientWidth, 1), std::max(clientHeight, 1),
+                                                SDL_WINDOW_HIDDEN | (graphicsCapable ? SDL_WINDOW_OPENGL : 0));
+    if (!native && graphicsCapable) {
+        std::fprintf(stderr, "Kestrum: the window cannot hold OpenGL drawing: %s\n", SDL_GetError());
+        ReleaseVideo();
+        return false;
+    }
     if (!native) {
         std::fprintf(stderr, "Kestrum: the window could not be created: %s\n", SDL_GetError());
         ReleaseVideo();
@@ -226,6 +233,30 @@ bool Window::GetCursorPosition(std::int32_t& x, std::int32_t& y) const
         return false;
     x = m_cursorX;
     y = m_cursorY;
+    return true;
+}
+
+void Window::ClipCursor(const Rect* const clientRect)
+{
+    if (!m_native)
+        return;
+    if (!clientRect) {
+        SDL_SetWindowMouseRect(ToNative(m_native), nullptr);
+        return;
+    }
+    const SDL_Rect rect{clientRect->left, clientRect->top, clientRect->GetWidth(), clientRect->GetHeight()};
+    SDL_SetWindowMouseRect(ToNative(m_native), &rect);
+}
+
+bool Window::GetCursorClip(Rect& clientRect) const
+{
+    const SDL_Rect* const rect = m_native ? SDL_GetWindowMouseRect(ToNative(m_native)) : nullptr;
+    if (!rect)
+        return false;
+    clientRect.left = rect->x;
+    clientRect.top = rect->y;
+    clientRect.right = rect->x + rect->w;
+    clientRect.bottom = rect->y + rect->h;
     return true;
 }
 

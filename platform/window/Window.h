@@ -39,9 +39,10 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Opens the window, hidden, with the given client size; x and y place its outer top-left corner
-    // (CenteredPosition centres it). False when the window system cannot start or make the window.
+    // (CenteredPosition centres it). A graphics-capable window can hold the graphics layer's drawing
+    // context. False when the window system cannot start or make the window.
     bool Create(const char* title, std::int32_t x, std::int32_t y, std::int32_t clientWidth,
-                std::int32_t clientHeight, WindowProcedure procedure);
+                std::int32_t clientHeight, WindowProcedure procedure, bool graphicsCapable = false);
     // Sends Destroy to the procedure, then closes the window. Nothing when there is no window.
     void Destroy();
     bool Exists() const { return m_native != nullptr; }
@@ -86,6 +87,11 @@ public:
     // The pointer's position relative to the client area; false while the pointer is not known to be
     // over the window.
     bool GetCursorPosition(std::int32_t& x, std::int32_t& y) const;
+
+    // Keeps the pointer inside the rectangle of the client area; null releases it.
+    void ClipCursor(const Rect* clientRect);
+    // False when the pointer is free.
+    bool GetCursorClip(Rect& clientRect) const;
 
     // Calls the window procedure at once.
     std::intptr_t SendMessage(const Message& message);

@@ -1,0 +1,23 @@
+#include "platform/gfx/GLApi.h"
+
+#include <SDL.h>
+
+namespace Kestrum::Gfx::GL {
+
+#define KESTRUM_GL_DEFINE(type, name) type name = nullptr;
+KESTRUM_GL_FUNCTIONS(KESTRUM_GL_DEFINE)
+#undef KESTRUM_GL_DEFINE
+
+bool Load(const char*& missing)
+{
+    missing = nullptr;
+#define KESTRUM_GL_LOAD(type, name)                                                                                    \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                                                  \
+    if (!name && !missing)                                                                                             \
+        missing = "gl" #name;
+    KESTRUM_GL_FUNCTIONS(KESTRUM_GL_LOAD)
+#undef KESTRUM_GL_LOAD
+    return missing == nullptr;
+}
+
+} // namespace Kestrum::Gfx::GL

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/containers/SharedPtr.h"
+#include "core/containers/Vector.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4D.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+#include "render/device/BaseGraphicsObject.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class IndexBuffer;
+class VertexBuffer;
+class VertexFormat;
+
+// Primitives of n indices for an engine primitive type: n, n/2, n-1, n-2, n/3, n-2 for types 1 to 6.
+std::uint32_t GetPrimitiveCount(std::int32_t primitiveType, std::uint32_t indexCount);
+
+// One draw of a mesh: an index buffer (or none) drawn with one material.
+class MeshPrimitiveGroup {
+public:
+    MeshPrimitiveGroup() = default;
+    MeshPrimitiveGroup(IndexBuffer* indexBuffer, std::int32_t primitiveType, std::uint32_t indexCount,
+                       std::uint32_t minVertexIndex, std::uint32_t vertexCount, std::int32_t materialIndex,
+                       bool ownsIndexBuffer);
+    ~MeshPrimitiveGroup();
+    MeshPrimitiveGroup(const MeshPrimitiveGroup&) = delete;
+    MeshPrimitiveGroup& operator=(const MeshPrimitiveGroup&) = delete;
+
+    // Deletes the index buffer when the group owns it.
+    void ReleaseIndexBuffer();
+
+    IndexBuffer* GetIndexBuffer() const { return m_indexBuffer; }
+    std::int32_t GetPrimitiveType() const { return m_primitiveType; }
+    std::uint32_t GetIndexCount() const { return m_indexCount; }
+    std::uint32_t GetMinVertexIndex() const { return m_minVertexIndex; }
+    std::uint32_t GetVertexCount() const { return m_vertexCount; }
+    std::int32_t GetMaterialIndex() const { return m_materialIndex; }
+
+private:
+    IndexBuffer* m_indexBuffer = nullptr;
+    std::int32_t m_primitiveType = 0;
+    std::uint32_t m_indexCount = 0;
+    std::uint32_t m_minVertexIndex = 0;
+    std::uint32_t m_vertexCount = 0;
+    std::int32_t m_materialIndex = -1;
+    bool m_ownsIndexBuffer = true;
+};
+
+// Static geometry: one vertex buffer and format, and its primitive groups. Loading from level data and
+// drawing arrive with the renderer.
+class Mesh : public BaseGraphicsObject {
+public:
+    Mesh() = default;
+    ~Mesh() override;
+
+    // Replaces the geometry; the mesh owns the groups.
+    void SetGeometry(const String& name, const SharedPtr<VertexBuffer>& vertexBuffer, VertexFormat* format,
+                     std::uint32_t dataSize);
+    void AddPrimitiveGroup(MeshPrimitiveGroup* group);
+    void ClearPrimitiveGroups();
+
+    const String& GetName() const { return m_name; }
+    const SharedPtr<VertexBuffer>& GetVertexBuffer() const { return m_vertexBuffer; }
+    VertexFormat* GetVertexFormat() const { return m_vertexFormat; }
+    std::uint32_t GetPrimitiveGroupCount() const { return m_groups.GetSize(); }
+    const MeshPrimitiveGroup* GetPrimitiveGroup(std::uint32_t index) const
+    {
+        return index < m_groups.GetSize() ? m_groups[index] : nullptr;
+    }
+    const AABB& GetBounds() const { return m_bounds; }
+    const Matrix4D& GetTransform() const { return m_transform; }
+    std::uint32_t GetDataSize() const { return m_dataSize; }
+
+private:
+    Vector<MeshPrimitiveGroup*, MemoryBudgets::Rendering> m_groups;
+    AABB m_bounds;
+    Matrix4D m_transform;
+    Matrix4D m_inverseTransform;
+    String m_name;
+    SharedPtr<VertexBuffer> m_vertexBuffer;
+    VertexFormat* m_vertexFormat = nullptr;
+    bool m_flag = false;
+    std::uint32_t m_dataSize = 0;
+};
+
+} // namespace Kestrum

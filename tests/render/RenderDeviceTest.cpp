@@ -1,0 +1,250 @@
+#include "../core/files/FileTestSupport.h"
+
+#include "core/settings/IniFile.h"
+#include "core/text/HString.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "render/device/BaseGraphicsObject.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/PixelFormat.h"
+#include "render/device/RenderTarget.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/Texture.h"
+#include "render/device/VertexFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+TEST(RenderDeviceViewportTest, FixedAspectRatioLetterboxesOrPillarboxes)
+{
+    struct Case {
+        std::uint32_t width, height;
+        bool fixed;
+        float aspect;
+        Viewport expected;
+    };
+    const Case cases[] = {
+        {1024, 768, true, 1.7777778f, {1024, 768, 0, 96, 1024, 576}},
+        {1920, 1080, true, 1.3333334f, {1920, 1080, 240, 0, 1440, 1080}},
+        {1280, 720, true, 1.7777778f, {1280, 720, 0, 0, 1280, 720}},
+        {800, 600, false, 1.7777778f, {800, 600, 0, 0, 800, 600}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(D3D9Device::ComputeBackBufferViewport(test.width, test.height, test.fixed, test.aspect), test.expected)
+            << test.width << "x" << test.height;
+}
+
+TEST(RenderDeviceCodesTest, ColoursBlendsPrimitivesAndResultNames)
+{
+    EXPECT_EQ(ColorToARGB(Vector4D(1.0f, 0.5f, 0.0f, 1.0f)), 0xFFFF8000u);
+    EXPECT_EQ(ColorToARGB(Vector4D(2.0f, -1.0f, 0.0f, 0.0f)), 0x00FF0000u);
+    EXPECT_FLOAT_EQ(ColorFromARGB(0x80FF0000u).w, 128.0f / 255.0f);
+    const std::uint32_t blends[][2] = {{0, Gfx::Blend::Zero}, {1, Gfx::Blend::One}, {2, Gfx::Blend::SrcColor},
+                                       {5, Gfx::Blend::InvSrcAlpha}, {9, Gfx::Blend::InvDestColor}, {42, Gfx::Blend::One}};
+    for (const auto& blend : blends)
+        EXPECT_EQ(ToD3DBlend(blend[0]), blend[1]) << blend[0];
+    const std::uint32_t primitives[][2] = {{1, Gfx::Primitive::PointList}, {4, Gfx::Primitive::TriangleFan},
+                                           {5, Gfx::Primitive::TriangleList}, {6, Gfx::Primitive::TriangleStrip},
+                                           {0, Gfx::Primitive::TriangleList}};
+    for (const auto& primitive : primitives)
+        EXPECT_EQ(ToD3DPrimitiveType(primitive[0]), primitive[1]) << primitive[0];
+    EXPECT_STREQ(GetD3DResultName(0), "D3D_OK");
+    EXPECT_STREQ(GetD3DResultName(0x88760868u), "D3DERR_DEVICELOST");
+    EXPECT_STREQ(GetD3DResultName(0x8876086Cu), "D3DERR_INVALIDCALL");
+    EXPECT_STREQ(GetD3DResultName(12345), "");
+}
+
+TEST(RenderDeviceModesTest, ModesAreListedOncePerSizeNearestTheDesktopRate)
+{
+    const Gfx::DisplayMode modes[] = {{1024, 768, 60, 22}, {1024, 768, 75, 22}, {800, 479, 60, 22}, {800, 600, 60, 22}};
+    Vector<D3D9Device::DisplayMode, MemoryBudgets::Rendering> list;
+    D3D9Device::BuildDisplayModeList(modes, 4, 60, list);
+    ASSERT_EQ(list.GetSize(), 2u);
+    EXPECT_EQ(list[0].refreshRate, 60u);
+    EXPECT_EQ(list[1].width, 800u);
+    D3D9Device::BuildDisplayModeList(modes, 4, 70, list);
+    EXPECT_EQ(list[0].refreshRate, 75u);
+}
+
+TEST(PixelFormatTest, NamesSizesAndDeviceForms)
+{
+    EXPECT_EQ(GetPixelFormatFromName(HString("A8R8G8B8sRGB")), 3u);
+    EXPECT_EQ(GetPixelFormatBytes(3), 4u);
+    EXPECT_EQ(FromD3DFormat(ToD3DFormat(3)), 2u);
+    EXPECT_EQ(GetPixelFormatFromName(HString("A32B32G32R32")), 37u);
+    EXPECT_EQ(GetPixelFormatBytes(37), 16u);
+    EXPECT_EQ(GetPixelFormatFromName(HString("a8r8g8b8")), 0u);
+    EXPECT_EQ(ToD3DFormat(0), Gfx::Format::X8R8G8B8);
+    EXPECT_EQ(FromD3DFormat(Gfx::Format::X8R8G8B8), 4u);
+    EXPECT_EQ(GetDepthFormatFromName(HString("D24S8")), 4u);
+    EXPECT_EQ(ToD3DDepthFormat(0), Gfx::Format::D24X8);
+}
+
+TEST(VertexFormatTest, StrideEndsAtTheLargestOffset)
+{
+    const VertexElement a[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}, EndVertexElement};
+    const VertexElement b[] = {{0, 12, 1, 0, 5, 0}, {0, 0, 3, 0, 0, 0}, EndVertexElement};
+    EXPECT_EQ(VertexFormat(a).GetStride(0), 20u);
+    EXPECT_EQ(VertexFormat(b).GetStride(0), 20u);
+    EXPECT_EQ(VertexFormat(a).GetStride(1), 0u);
+    EXPECT_EQ(GetDeclTypeSize(4), 4u);
+    EXPECT_EQ(GetDeclTypeSize(17), 0u);
+}
+
+TEST(TextureLockInfoTest, ChannelsFollowTheMemoryOrder)
+{
+    std::uint8_t texel[4] = {0x10, 0x20, 0x30, 0x40};
+    TextureLockInfo info{texel, 4, 1, 1, PixelFormats::A8R8G8B8};
+    const Vector4D read = info.GetPixel(0, 0);
+    EXPECT_FLOAT_EQ(read.x, 0x30 / 255.0f);
+    EXPECT_FLOAT_EQ(read.z, 0x10 / 255.0f);
+    info.SetPixel(0, 0, Vector4D(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(texel[0], 0);
+    EXPECT_EQ(texel[1], 127);
+    EXPECT_EQ(texel[2], 255);
+    EXPECT_EQ(info.GetPixel(1, 0).w, 1.0f);
+    info.format = PixelFormats::R5G6B5;
+    EXPECT_EQ(info.GetPixel(0, 0).x, 1.0f);
+}
+
+TEST(TextureHandleTest, IndirectHandlesAnswerNullWhenStaleOrOutOfRange)
+{
+    TextureHandle handle;
+    handle.SetIndex(5);
+    EXPECT_TRUE(handle.IsIndirect());
+    EXPECT_EQ(handle.GetIndex(), 5u);
+    EXPECT_EQ(handle.GetTexture(), nullptr);
+    BaseTexture texture(String("t"));
+    const std::uint32_t index = TextureTable::Add(&texture);
+    handle.SetIndex(index);
+    EXPECT_EQ(handle.GetTexture(), &texture);
+    TextureTable::Remove(index);
+    EXPECT_EQ(handle.GetTexture(), nullptr);
+    EXPECT_EQ(TextureHandle(&texture).GetTexture(), &texture);
+}
+
+TEST(ImageDecoderTest, SmallFilesOfEachKindDecode)
+{
+    // 2 x 1 uncompressed TGA, bottom-left origin: first stored row is the bottom one.
+    const std::uint8_t tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
+    Gfx::Image image;
+    std::string error;
+    ASSERT_TRUE(Gfx::DecodeImage(tga, sizeof(tga), image, error)) << error;
+    EXPECT_EQ(image.info.width, 2u);
+    EXPECT_EQ(image.levels[0][4], 4);
+    // A BMP that claims more rows than it holds is refused.
+    std::vector<std::uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 4;
+    bmp[22] = 4;
+    bmp[28] = 24;
+    EXPECT_FALSE(Gfx::DecodeImage(bmp.data(), bmp.size(), image, error));
+    // A DXT1 DDS of 4 x 4: one 8-byte block.
+    std::vector<std::uint8_t> dds(128 + 8, 0);
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int byte = 0; byte < 4; ++byte)
+            dds[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+    };
+    put(0, 0x20534444);
+    put(4, 124);
+    put(12, 4);
+    put(16, 4);
+    put(28, 1);
+    put(80, 4);
+    put(84, Gfx::Format::DXT1);
+    ASSERT_TRUE(Gfx::DecodeImage(dds.data(), dds.size(), image, error)) << error;
+    EXPECT_EQ(image.info.format, Gfx::Format::DXT1);
+    dds.resize(130);
+    EXPECT_FALSE(Gfx::DecodeImage(dds.data(), dds.size(), image, error));
+}
+
+class RecordingObject : public BaseGraphicsObject {
+public:
+    RecordingObject(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
+    void OnLostDevice() override { m_log.push_back(-m_id); }
+    void OnResetDevice() override { m_log.push_back(m_id); }
+
+private:
+    std::vector<int>& m_log;
+    int m_id;
+};
+
+class D3D9DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
+        String error;
+        ASSERT_TRUE(m_device.Initialize(String("render test"), 0, nullptr, error)) << error.CStr();
+    }
+    FileTestSupport::TemporaryFolder m_folder;
+    D3D9Device m_device;
+};
+
+TEST_F(D3D9DeviceTest, ClearsToTheTruncatedColourAndPresents)
+{
+    m_device.ClearPendingPresent();
+    EXPECT_TRUE(m_device.Present());
+    EXPECT_EQ(m_device.GetGfxDevice().GetPresentCount(), 0u);
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    m_device.BeginScene();
+    m_device.Clear(1, Vector4D(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0);
+    m_device.EndScene();
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, 1, 1, pixels));
+    EXPECT_EQ(pixels[0], 127);
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_TRUE(m_device.Present());
+    EXPECT_EQ(m_device.GetGfxDevice().GetPresentCount(), 1u);
+}
+
+TEST_F(D3D9DeviceTest, AResetAtANewSizeRecreatesTargetsNewestFirst)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Target]\nWidth=8\nHeight=4\nFormat=A8R8G8B8\n"), String("t"), false));
+    std::vector<int> log;
+    RecordingObject older(log, 1);
+    D3D9RenderTarget2D target(*ini.GetSection(String("Target")));
+    RecordingObject newer(log, 2);
+    m_device.GetWindow()->SetClientSize(320, 200);
+    m_device.UpdateWindowRect();
+    EXPECT_FALSE(m_device.IsDeviceReady());
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    EXPECT_EQ(log, (std::vector<int>{-2, -1, 2, 1}));
+    EXPECT_EQ(m_device.GetGfxDevice().GetBackBufferWidth(), 320u);
+    EXPECT_EQ(m_device.GetBackBufferViewport().height, 200u);
+    ASSERT_TRUE(target.IsCreated());
+
+    // Draw into the target, resolve it and read it through its texture's surface.
+    target.Select(0);
+    m_device.Clear(1, Vector4D(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    target.Resolve();
+    Gfx::Surface* const surface = target.GetNativeTexture()->GetSurfaceLevel(0);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(m_device.GetGfxDevice().ReadPixels(surface, 0, 0, 8, 4, pixels));
+    EXPECT_EQ(pixels[1], 255);
+    surface->Release();
+    D3D9RenderTarget2D::Unbind(0);
+}
+
+TEST_F(D3D9DeviceTest, ToggleFullscreenTwiceStillResetsOnce)
+{
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    const bool wanted = m_device.WantsFullscreen();
+    m_device.ToggleFullscreen();
+    m_device.ToggleFullscreen();
+    EXPECT_EQ(m_device.WantsFullscreen(), wanted);
+    EXPECT_TRUE(m_device.IsResetNeeded());
+    EXPECT_TRUE(m_device.RecoverIfNeeded());
+    EXPECT_TRUE(m_device.IsWindowed());
+    EXPECT_EQ(m_device.GetDisplayMode(1000), nullptr);
+}
+
+} // namespace
+} // namespace Kestrum
