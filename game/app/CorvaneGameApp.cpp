@@ -9,6 +9,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "world/physics/PhysXManager.h"
 
 #include <cstdio>
 
@@ -39,6 +40,10 @@ void StartTitleSound(Engine& engine)
         clickSound.Start(Vector3D::Zero, Vector3D::Zero, false);
 }
 
+// Until levels bring their settings: the level settings' default gravity and a world of 2 km a side.
+const Vector3D DefaultGravity(0.0f, 0.0f, -666.0f);
+const AABB DefaultWorldBounds(Vector3D(-100000.0f, -100000.0f, -100000.0f), Vector3D(100000.0f, 100000.0f, 100000.0f));
+
 } // namespace
 
 CorvaneGameApp::CorvaneGameApp(Engine& engine)
@@ -60,6 +65,9 @@ void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
     StartTitleSound(GetEngine());
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))
+        Quit();
 }
 
 void CorvaneGameApp::ReadFrameLimit()
@@ -73,15 +81,22 @@ void CorvaneGameApp::ReadFrameLimit()
 void CorvaneGameApp::Shutdown()
 {
     m_hazardDamageQueue.Clear();
+    if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
+        physics->DestroyScene();
     GameApp::Shutdown();
 }
 
 void CorvaneGameApp::Update(float frameSeconds)
 {
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics)
+        physics->BeginSimulation(frameSeconds);
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
+    if (physics)
+        physics->EndSimulation(false);
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();

@@ -198,8 +198,9 @@ struct ActorDesc {
     std::int32_t userData = -1;
 };
 
-// Two actors whose shapes touched during a step. An actor released before the report was delivered is
-// null, with its deleted flag set.
+// Two actors whose shapes touched during a step, in the order they were created; the forces are those
+// the first actor exerts on the second. An actor released before the report was delivered is null, with
+// its deleted flag set.
 struct ContactPair {
     Actor* actors[2] = {nullptr, nullptr};
     bool isDeletedActor[2] = {false, false};

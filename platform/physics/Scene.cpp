@@ -403,9 +403,11 @@ void SceneBackend::GatherContacts(const float substep)
         }
         if (!touching)
             continue;
-        // The impulses above act on the first body; the pair is kept in creation order.
+        // The impulses above act on the manifold's first body. The pair is kept in creation order and
+        // reports what acts on its second actor.
         if (b->m_serial < a->m_serial) {
             std::swap(a, b);
+        } else {
             normal = -normal;
             friction = -friction;
         }

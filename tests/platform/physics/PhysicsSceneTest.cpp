@@ -132,8 +132,8 @@ TEST_F(SceneTest, TheForceThresholdMarksTheStartOfAHardContact)
         Run(30);
         ASSERT_FALSE(contacts.records.empty());
         EXPECT_EQ(contacts.records[0].events, c.firstEvents);
-        // The force on the first actor of the pair, the ground: downwards.
-        EXPECT_LT(contacts.records[0].normalForce.z, -100.0f);
+        // The force on the second actor of the pair, the box: upwards.
+        EXPECT_GT(contacts.records[0].normalForce.z, 100.0f);
     }
 }
 
