@@ -69,6 +69,8 @@ void PhysicsSdk::Release(PhysicsSdk* sdk)
     PhysicsSdk* expected = sdk;
     g_sdk.compare_exchange_strong(expected, nullptr);
     delete sdk;
+    gCompoundChildShapePairCallback = nullptr;
+    gCompoundCompoundChildShapePairCallback = nullptr;
     if (hooked) {
         btAlignedAllocSetCustom(nullptr, nullptr);
         btAlignedAllocSetCustomAligned(nullptr, nullptr);
