@@ -528,9 +528,12 @@ void SceneBackend::ForgetActor(Actor& actor)
             }
         }
     }
-    std::erase_if(pendingTriggers, [&actor](const PendingTrigger& pending) {
-        return &pending.trigger->GetActor() == &actor || &pending.other->GetActor() == &actor;
-    });
+    for (PendingTrigger& pending : pendingTriggers) {
+        if ((pending.trigger && &pending.trigger->GetActor() == &actor) || (pending.other && &pending.other->GetActor() == &actor)) {
+            pending.trigger = nullptr;
+            pending.other = nullptr;
+        }
+    }
 }
 
 void SceneBackend::Step(const float substep)
@@ -840,18 +843,22 @@ bool Scene::FetchResults(bool)
     if (!backend.resultsPending)
         return false;
     backend.resultsPending = false;
-    std::vector<SceneBackend::PendingContact> contacts;
-    std::vector<SceneBackend::PendingTrigger> triggers;
-    contacts.swap(backend.pendingContacts);
-    triggers.swap(backend.pendingTriggers);
+    // By index: a report may release actors, which clears them from the entries not yet delivered.
     if (backend.contactReport) {
-        for (const SceneBackend::PendingContact& pending : contacts)
+        for (std::size_t i = 0; i < backend.pendingContacts.size(); ++i) {
+            const SceneBackend::PendingContact pending = backend.pendingContacts[i];
             backend.contactReport->OnContactNotify(pending.pair, pending.events);
+        }
     }
+    backend.pendingContacts.clear();
     if (backend.triggerReport) {
-        for (const SceneBackend::PendingTrigger& pending : triggers)
-            backend.triggerReport->OnTrigger(*pending.trigger, *pending.other, pending.status);
+        for (std::size_t i = 0; i < backend.pendingTriggers.size(); ++i) {
+            const SceneBackend::PendingTrigger pending = backend.pendingTriggers[i];
+            if (pending.trigger && pending.other)
+                backend.triggerReport->OnTrigger(*pending.trigger, *pending.other, pending.status);
+        }
     }
+    backend.pendingTriggers.clear();
     return true;
 }
 

@@ -186,6 +186,41 @@ TEST_F(SceneTest, AnActorReleasedBeforeItsReportIsDeliveredIsMarkedDeleted)
     EXPECT_FALSE(scene->FetchResults(true));
 }
 
+// Releases an actor when it hears its first contact.
+class ReleasingContacts : public RecordingContacts {
+public:
+    void OnContactNotify(const ContactPair& pair, std::uint32_t events) override
+    {
+        RecordingContacts::OnContactNotify(pair, events);
+        if (toRelease) {
+            toRelease->GetScene().ReleaseActor(*toRelease);
+            toRelease = nullptr;
+        }
+    }
+    Actor* toRelease = nullptr;
+};
+
+TEST_F(SceneTest, AReportThatReleasesAnActorLeavesTheLaterReportsNamingNoActor)
+{
+    ReleasingContacts releasing;
+    scene->SetUserContactReport(&releasing);
+    scene->SetActorGroupPairFlags(0, 0, ContactPairFlags::NotifyOnStartTouch);
+    Actor* const wall = scene->CreateActor(StaticBox({0.0f, 0.0f, 0.0f}, {10.0f, 100.0f, 10.0f}));
+    Actor* const first = scene->CreateActor(KinematicBox({-25.0f, -50.0f, 0.0f}, {10.0f, 10.0f, 10.0f}));
+    Actor* const second = scene->CreateActor(KinematicBox({-25.0f, 50.0f, 0.0f}, {10.0f, 10.0f, 10.0f}));
+    first->MoveGlobalPosition({-15.0f, -50.0f, 0.0f});
+    second->MoveGlobalPosition({-15.0f, 50.0f, 0.0f});
+    releasing.toRelease = wall;
+    Run(1);
+    ASSERT_EQ(releasing.records.size(), 2u);
+    EXPECT_EQ(releasing.records[0].a, wall);
+    EXPECT_EQ(releasing.records[0].b, first);
+    EXPECT_EQ(releasing.records[1].a, nullptr);
+    EXPECT_TRUE(releasing.records[1].deletedA);
+    EXPECT_EQ(releasing.records[1].b, second);
+    EXPECT_EQ(scene->GetActorCount(), 2u);
+}
+
 TEST_F(SceneTest, BodyFlagsTakeEffect)
 {
     Actor* const floating = scene->CreateActor(DynamicBox({0.0f, 0.0f, 0.0f}, {5.0f, 5.0f, 5.0f}));
