@@ -168,6 +168,9 @@ struct SceneBackend {
 
     std::vector<Actor*> actors;
     std::vector<std::unique_ptr<Joint>> joints;
+    // The fixed body joints to the world hold on to; the scene's own, so that nothing the SDK's allocator
+    // gave outlives the SDK.
+    std::unique_ptr<btRigidBody> worldAnchor;
     std::uint32_t nextSerial = 0;
     Vec3 gravity;
     float maxTimestep;

@@ -713,8 +713,10 @@ Joint* Scene::CreateFixedJoint(Actor* actorA, Actor* actorB)
         ReportSceneError(*this, ErrorCode::InvalidParameter, "a fixed joint needs two different actors of its scene");
         return nullptr;
     }
-    btRigidBody& bodyA = actorA ? *actorA->m_backend->body : btTypedConstraint::getFixedBody();
-    btRigidBody& bodyB = actorB ? *actorB->m_backend->body : btTypedConstraint::getFixedBody();
+    if (!m_backend->worldAnchor)
+        m_backend->worldAnchor = std::make_unique<btRigidBody>(0, nullptr, nullptr);
+    btRigidBody& bodyA = actorA ? *actorA->m_backend->body : *m_backend->worldAnchor;
+    btRigidBody& bodyB = actorB ? *actorB->m_backend->body : *m_backend->worldAnchor;
     const btTransform worldA = actorA ? bodyA.getWorldTransform() : btTransform::getIdentity();
     const btTransform worldB = actorB ? bodyB.getWorldTransform() : btTransform::getIdentity();
     auto joint = std::make_unique<Joint>();

@@ -365,6 +365,10 @@ TEST(PhysicsSdkTest, OnlyOneSdkAtATimeAndItsMemoryComesFromTheAllocator)
     Scene* const scene = sdk->CreateScene(desc);
     ASSERT_NE(scene, nullptr);
     scene->CreateActor(StaticBox({}, {1.0f, 1.0f, 1.0f}));
+    Actor* const hanging = scene->CreateActor(DynamicBox({0.0f, 0.0f, 10.0f}, {1.0f, 1.0f, 1.0f}));
+    ASSERT_NE(scene->CreateFixedJoint(nullptr, hanging), nullptr);
+    scene->Simulate(0.1f);
+    scene->FetchResults(true);
     EXPECT_GT(allocator.allocations, 0);
     PhysicsSdk::Release(sdk);
     EXPECT_EQ(allocator.frees, allocator.allocations);
