@@ -106,7 +106,11 @@ bool EnginePCSteam::StartPhysicsManager()
 {
     PhysXManager* const physics = new (MemoryBudgets::Game) PhysXManager();
     m_physicsManager.Reset(physics);
-    physics->Initialize();
+    if (!physics->Initialize()) {
+        std::fprintf(stderr, "Kestrum: the physics manager could not start\n");
+        m_physicsManager.Clear();
+        return false;
+    }
     SetDeferredQueue(DeferredQueueSlot::PhysicsContactReports, &physics->GetContactReportQueue());
     SetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports, &physics->GetTriggerReportQueue());
     return true;

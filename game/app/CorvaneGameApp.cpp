@@ -14,6 +14,7 @@
 #include "world/scene/BasicSceneManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
+#include "world/physics/PhysXManager.h"
 
 #include <cstdio>
 #include <vector>
@@ -25,6 +26,10 @@ namespace {
 const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
+
+// Until levels bring their settings: the level settings' default gravity and a world of 2 km a side.
+const Vector3D DefaultGravity(0.0f, 0.0f, -666.0f);
+const AABB DefaultWorldBounds(Vector3D(-100000.0f, -100000.0f, -100000.0f), Vector3D(100000.0f, 100000.0f, 100000.0f));
 
 } // namespace
 
@@ -52,6 +57,9 @@ void CorvaneGameApp::Initialize()
     }
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
     StartTitleSound();
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))
+        Quit();
     // Nothing is presented before a scene has been drawn.
     if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
         CreateStandardVertexFormats(*device);
@@ -133,16 +141,23 @@ void CorvaneGameApp::Shutdown()
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
+    if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
+        physics->DestroyScene();
     GameApp::Shutdown();
 }
 
 void CorvaneGameApp::Update(float frameSeconds)
 {
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics)
+        physics->BeginSimulation(frameSeconds);
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
     TickScene(frameSeconds);
+    if (physics)
+        physics->EndSimulation(false);
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount == m_frameLimit / 2)
         ReleaseTitleSound();

@@ -2,6 +2,10 @@
 #include "core/settings/NamedIniRegistry.h"
 #include "game/app/CorvaneGameApp.h"
 #include "online/EnginePCSteam.h"
+#include "platform/physics/Actor.h"
+#include "platform/physics/Scene.h"
+#include "world/physics/PhysXManager.h"
+#include "world/physics/PhysXShapeDesc.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -38,6 +42,31 @@ TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
     EXPECT_EQ(GameApp::GetInstance(), nullptr);
     EXPECT_EQ(NamedIniRegistry::GetInstance(), nullptr);
     EXPECT_EQ(GameEventManager::GetInstance(), nullptr);
+}
+
+TEST(CorvaneGameAppTest, EachUpdateStepsThePhysicsSceneItCreated)
+{
+    const EngineContentFolder content;
+    const Arguments arguments = {"game"};
+    CorvaneGameApp application(MakeEngine(content, arguments));
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    PhysXManager& physics = *application.GetEngine().GetPhysicsManager();
+    ASSERT_NE(physics.GetScene(), nullptr);
+    EXPECT_EQ(physics.GetScene()->GetGravity().z, -666.0f);
+    PhysXShapeDesc box;
+    box.kind = PhysXShapeDesc::Box;
+    box.halfExtents = Vector3D(10.0f, 10.0f, 10.0f);
+    box.density = 1.0f;
+    Physics::Actor* const actor = physics.GetScene()->CreateShapeActor(box);
+    ASSERT_NE(actor, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        application.Update(0.02f);
+    EXPECT_FALSE(physics.IsSimulating());
+    EXPECT_LT(actor->GetGlobalPosition().z, -1.0f);
+    actor->GetScene().ReleaseActor(*actor);
+    application.Shutdown();
+    EXPECT_EQ(physics.GetScene(), nullptr);
 }
 
 TEST(CorvaneGameAppTest, AnUnreadableFrameCountMeansNoLimit)

@@ -5,6 +5,9 @@
 #include "online/NetworkManager.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "world/animation/AnimationRuntime.h"
+#include "core/objects/Object.h"
+#include "platform/physics/PhysicsSdk.h"
+#include "world/physics/PhysXContactListener.h"
 #include "world/physics/PhysXManager.h"
 
 #include <gtest/gtest.h>
@@ -108,20 +111,31 @@ TEST_F(EnginePCSteamTest, EachTickTicksTheSessionAndTheGameInformation)
     engine.Shutdown();
 }
 
-struct ContactCounter {
+// A game component that counts the contacts its object receives.
+class CountingGameComponent : public Component, public PhysXContactListener {
+public:
+    CountingGameComponent() : Component(ComponentTypes::Game, String("Unknown CountingGameComponent")) {}
+    void OnContact(Object*, const char*, const char*, std::uint32_t, const Vector3D&, const Vector3D&,
+                   const Vector3D&) override
+    {
+        ++calls;
+    }
     int calls = 0;
-    void OnContact(PhysXObjectHandle, PhysXObjectHandle, const PhysXContactEvent&) { ++calls; }
 };
 
 TEST_F(EnginePCSteamTest, TheFrameWaitDrainsThePhysicsReports)
 {
     ASSERT_TRUE(engine.Initialize());
     PhysXManager& physics = *engine.GetPhysicsManager();
-    ContactCounter counter;
-    physics.SetContactHandler(PhysXManager::ContactHandler::FromMember(&counter, &ContactCounter::OnContact));
+    ASSERT_TRUE(physics.CreateScene(Vector3D(0.0f, 0.0f, -666.0f), AABB(), PhysXGroupCollisionList()));
+    Object object;
+    auto* const game = new CountingGameComponent();
+    object.SetGameComponent(game);
+    PhysXContactEvent contact;
+    contact.handleA = object.GetHandle();
     for (int i = 0; i < 10; ++i)
-        physics.QueueContactReport(PhysXContactEvent{});
-    physics.QueueTriggerReport(PhysXTriggerEvent{});
+        physics.GetScene()->GetContactReport().Push(contact);
+    physics.GetScene()->GetTriggerReport().Push(PhysXTriggerEvent{});
 
     // Each wait passes at least once and takes a third plus one: 10, 6, 3, 1, 0.
     EXPECT_TRUE(engine.Tick());
@@ -130,8 +144,22 @@ TEST_F(EnginePCSteamTest, TheFrameWaitDrainsThePhysicsReports)
     for (int tick = 0; tick < 3; ++tick)
         engine.Tick();
     EXPECT_EQ(physics.GetPendingContactReportCount(), 0u);
-    EXPECT_EQ(counter.calls, 20);
+    EXPECT_EQ(game->calls, 10);
+    physics.DestroyScene();
     engine.Shutdown();
+}
+
+TEST_F(EnginePCSteamTest, APhysicsSdkThatCannotBeCreatedStopsStartUp)
+{
+    // Only one SDK may exist at a time.
+    Physics::PhysicsSdk* const other = Physics::PhysicsSdk::Create(nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(engine.Initialize());
+    EXPECT_EQ(engine.GetPhysicsManager(), nullptr);
+    EXPECT_EQ(engine.starts.back(), EngineSubsystem::PhysicsManager);
+    engine.Shutdown();
+    EXPECT_EQ(std::count(engine.stops.begin(), engine.stops.end(), EngineSubsystem::PhysicsManager), 0);
+    Physics::PhysicsSdk::Release(other);
 }
 
 TEST(NetworkManagerTest, TheProcessWidePointerNamesTheLiveManager)

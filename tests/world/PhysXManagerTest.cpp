@@ -1,157 +1,168 @@
-#include "core/threads/Thread.h"
-#include "world/physics/PhysXManager.h"
+#include "tests/world/PhysicsWorldTestSupport.h"
+#include "world/physics/PhysXOutputStream.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
-#include <tuple>
+#include <thread>
 #include <vector>
 
 namespace Kestrum::Test {
 namespace {
 
-using ContactCall = std::tuple<PhysXObjectHandle, PhysXObjectHandle, std::uint32_t>;
-using TriggerCall = std::tuple<PhysXObjectHandle, PhysXObjectHandle, bool>;
-
-class ReportRecorder {
-public:
-    void OnContact(PhysXObjectHandle object, PhysXObjectHandle other, const PhysXContactEvent& contact)
-    {
-        contacts.emplace_back(object, other, contact.events);
+TEST(PhysXManagerStepTest, FrameTimesAreSteppedInClampedSubsteps)
+{
+    struct Case {
+        float frame;
+        float seconds;
+        std::uint32_t substeps;
+        float substep;
+    };
+    const Case cases[] = {
+        {0.25f, 0.1f, 5, 0.02f},       {0.001f, 0.001f, 1, 0.0025f}, {0.05f, 0.05f, 3, 0.0166667f},
+        {0.02f, 0.02f, 1, 0.02f},      {0.0f, 0.0f, 1, 0.0025f},     {0.1f, 0.1f, 5, 0.02f},
+        {-1.0f, 0.0f, 1, 0.0025f},     {0.021f, 0.021f, 2, 0.0105f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const PhysXManager::StepTiming timing = PhysXManager::ComputeStepTiming(c.frame);
+        EXPECT_FLOAT_EQ(timing.seconds, c.seconds);
+        EXPECT_EQ(timing.substeps, c.substeps);
+        EXPECT_NEAR(timing.substep, c.substep, 1e-6f);
     }
-    void OnTrigger(PhysXObjectHandle trigger, PhysXObjectHandle other, bool entered)
-    {
-        triggers.emplace_back(trigger, other, entered);
-    }
+}
 
-    std::vector<ContactCall> contacts;
-    std::vector<TriggerCall> triggers;
-};
-
-class PhysXManagerTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(manager.Initialize());
-        manager.SetContactHandler(PhysXManager::ContactHandler::FromMember(&recorder, &ReportRecorder::OnContact));
-        manager.SetTriggerHandler(PhysXManager::TriggerHandler::FromMember(&recorder, &ReportRecorder::OnTrigger));
-    }
-
-    static PhysXContactEvent Contact(PhysXObjectHandle a, PhysXObjectHandle b, std::uint32_t events)
-    {
-        PhysXContactEvent contact;
-        contact.handleA = a;
-        contact.handleB = b;
-        contact.events = events;
-        return contact;
-    }
-
+TEST(PhysXManagerStepTest, WithoutASceneTheStepOnlyRunsAndIsWaitedFor)
+{
+    JobManager jobs(2);
     PhysXManager manager;
-    ReportRecorder recorder;
-};
-
-TEST_F(PhysXManagerTest, ContactsGoToBothObjectsOldestFirst)
-{
-    manager.QueueContactReport(Contact(1, 2, 10));
-    manager.QueueContactReport(Contact(3, 4, 20));
-    EXPECT_EQ(manager.GetPendingContactReportCount(), 2u);
-    manager.DispatchContactReport();
-    EXPECT_EQ(recorder.contacts, (std::vector<ContactCall>{{1, 2, 10}, {2, 1, 10}}));
-    EXPECT_EQ(manager.GetPendingContactReportCount(), 1u);
-    manager.DispatchContactReport();
-    manager.DispatchContactReport();
-    EXPECT_EQ(recorder.contacts.size(), 4u);
-    EXPECT_EQ(recorder.contacts[2], ContactCall(3, 4, 20));
+    ASSERT_TRUE(manager.Initialize());
+    manager.BeginSimulation(0.02f);
+    manager.EndSimulation(true);
+    EXPECT_FALSE(manager.IsSimulating());
     EXPECT_EQ(manager.GetPendingContactReportCount(), 0u);
-    EXPECT_TRUE(recorder.triggers.empty());
-}
-
-TEST_F(PhysXManagerTest, TriggersGoToTheTriggerObjectOldestFirst)
-{
-    manager.QueueTriggerReport({5, 6, true});
-    manager.QueueTriggerReport({5, 6, false});
-    manager.DispatchTriggerReport();
-    manager.DispatchTriggerReport();
-    manager.DispatchTriggerReport();
-    EXPECT_EQ(recorder.triggers, (std::vector<TriggerCall>{{5, 6, true}, {5, 6, false}}));
-    EXPECT_TRUE(recorder.contacts.empty());
-}
-
-TEST_F(PhysXManagerTest, TheEngineQueuesReachTheSameReports)
-{
-    manager.QueueContactReport(Contact(1, 2, 0));
-    manager.QueueTriggerReport({7, 8, true});
-    DeferredWorkQueue& contacts = manager.GetContactReportQueue();
-    DeferredWorkQueue& triggers = manager.GetTriggerReportQueue();
-    EXPECT_EQ(contacts.GetPendingCount(), 1u);
-    EXPECT_EQ(triggers.GetPendingCount(), 1u);
-    contacts.ProcessOne();
-    triggers.ProcessOne();
-    EXPECT_EQ(recorder.contacts.size(), 2u);
-    EXPECT_EQ(recorder.triggers.size(), 1u);
-    EXPECT_EQ(contacts.GetPendingCount(), 0u);
-}
-
-TEST_F(PhysXManagerTest, ShutdownDropsWhatIsQueued)
-{
-    manager.QueueContactReport(Contact(1, 2, 0));
-    manager.QueueTriggerReport({7, 8, true});
+    EXPECT_FALSE(manager.DispatchContactReport());
+    EXPECT_FALSE(manager.DispatchTriggerReport());
     manager.Shutdown();
     EXPECT_FALSE(manager.IsInitialized());
+}
+
+TEST(PhysXManagerStepTest, ASceneNeedsTheSdkAndOnlyOneSdkExists)
+{
+    PhysXManager first;
+    PhysXManager second;
+    ASSERT_TRUE(first.Initialize());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.Initialize());
+    EXPECT_FALSE(second.CreateScene(Vector3D(), AABB(), PhysXGroupCollisionList()));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("the physics SDK could not be created"), std::string::npos);
+    EXPECT_NE(messages.find("cannot be created without the physics SDK"), std::string::npos);
+    EXPECT_EQ(second.GetScene(), nullptr);
+    first.Shutdown();
+    EXPECT_TRUE(second.Initialize());
+}
+
+TEST(PhysXOutputStreamTest, EachDistinctMessageIsWrittenOnce)
+{
+    PhysXOutputStream output;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        output.ReportError(Physics::ErrorCode::InvalidParameter, "the same", __FILE__, __LINE__);
+    output.ReportError(Physics::ErrorCode::InvalidOperation, "another", __FILE__, __LINE__);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "Kestrum: physics error 1: the same\nKestrum: physics error 2: another\n");
+    EXPECT_EQ(output.GetReportCount(), 4u);
+    EXPECT_EQ(output.GetDistinctMessageCount(), 2u);
+}
+
+using PhysXManagerTest = PhysicsWorldFixture;
+
+TEST_F(PhysXManagerTest, TheStepSimulatesTheSceneOnAWorker)
+{
+    Physics::Actor* const box = scene->CreateBoxActor(Box(Vector3D(0.0f, 0.0f, 100.0f), Vector3D(5.0f, 5.0f, 5.0f)));
+    ASSERT_NE(box, nullptr);
+    Frame(0.05f);
+    EXPECT_EQ(manager.GetLastStepTiming().substeps, 3u);
+    EXPECT_EQ(scene->GetStatistics().lastSubstepCount, 3u);
+    EXPECT_LT(box->GetGlobalPosition().z, 100.0f);
+    EXPECT_FALSE(manager.IsSimulating());
+}
+
+TEST_F(PhysXManagerTest, ReportsAreDispatchedOnTheMainThreadOldestFirst)
+{
+    Object& a = MakeObject();
+    Object& b = MakeObject();
+    RecordingGameComponent& gameA = GiveGameComponent(a);
+    RecordingGameComponent& gameB = GiveGameComponent(b);
+    for (std::uint32_t events : {2u, 8u, 4u}) {
+        PhysXContactEvent contact;
+        contact.handleA = a.GetHandle();
+        contact.nameA = "crate";
+        contact.handleB = b.GetHandle();
+        contact.nameB = "floor";
+        contact.events = events;
+        contact.normal = Vector3D(0.0f, 0.0f, 1.0f);
+        contact.contactPoint = Vector3D(1.0f, 2.0f, 3.0f);
+        scene->GetContactReport().Push(contact);
+    }
+    EXPECT_EQ(manager.GetPendingContactReportCount(), 3u);
+    EXPECT_TRUE(manager.DispatchContactReport());
+    ASSERT_EQ(gameA.calls.size(), 1u);
+    ASSERT_EQ(gameB.calls.size(), 1u);
+    // A hears of B with the names swapped and the normal turned round; B hears of A as reported.
+    EXPECT_EQ(gameA.calls[0].other, &b);
+    EXPECT_EQ(gameA.calls[0].otherName, "floor");
+    EXPECT_EQ(gameA.calls[0].ownName, "crate");
+    EXPECT_FLOAT_EQ(gameA.calls[0].normal.z, -1.0f);
+    EXPECT_EQ(gameB.calls[0].other, &a);
+    EXPECT_EQ(gameB.calls[0].ownName, "floor");
+    EXPECT_FLOAT_EQ(gameB.calls[0].normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(gameB.calls[0].point.y, 2.0f);
+    EXPECT_TRUE(manager.DispatchContactReport());
+    EXPECT_FALSE(manager.DispatchContactReport());
+    EXPECT_FALSE(manager.DispatchContactReport());
+    std::vector<std::uint32_t> order;
+    for (const ContactCall& call : gameB.calls) {
+        order.push_back(call.events);
+        EXPECT_EQ(call.thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{2u, 8u, 4u}));
+}
+
+TEST_F(PhysXManagerTest, WhatIsStillQueuedIsDispatchedBeforeTheNextStep)
+{
+    Object& a = MakeObject();
+    RecordingGameComponent& game = GiveGameComponent(a);
+    std::vector<TriggerCall> log;
+    a.AddComponent(new RecordingTouchTrigger(1, log));
+    PhysXContactEvent contact;
+    contact.handleA = a.GetHandle();
+    for (int i = 0; i < 50; ++i) {
+        scene->GetContactReport().Push(contact);
+        scene->GetTriggerReport().Push(PhysXTriggerEvent{a.GetHandle(), a.GetHandle(), 1});
+    }
+    manager.BeginSimulation(0.02f);
     EXPECT_EQ(manager.GetPendingContactReportCount(), 0u);
     EXPECT_EQ(manager.GetPendingTriggerReportCount(), 0u);
+    EXPECT_EQ(game.calls.size(), 50u);
+    EXPECT_EQ(log.size(), 50u);
+    manager.EndSimulation(false);
 }
 
-// Reports arrive from the simulation's threads while the main thread dispatches.
-struct Producer {
-    PhysXManager* manager;
-    std::int32_t first;
-    std::int32_t count;
-};
-
-std::uint32_t ProduceContacts(Thread&, void* object)
+TEST_F(PhysXManagerTest, ANewSceneReplacesTheOldOne)
 {
-    const Producer& producer = *static_cast<Producer*>(object);
-    for (std::int32_t i = 0; i < producer.count; ++i) {
-        PhysXContactEvent contact;
-        contact.handleA = producer.first + i;
-        contact.handleB = -1;
-        producer.manager->QueueContactReport(contact);
-    }
-    return 0;
-}
-
-TEST_F(PhysXManagerTest, ReportsQueuedFromOtherThreadsAreAllDispatched)
-{
-    constexpr std::int32_t PerThread = 2000;
-    Producer producers[3] = {{&manager, 0, PerThread}, {&manager, PerThread, PerThread}, {&manager, 2 * PerThread, PerThread}};
-    std::vector<Thread*> threads;
-    for (Producer& producer : producers)
-        threads.push_back(new Thread(&ProduceContacts, &producer));
-    for (Thread* thread : threads)
-        ASSERT_TRUE(thread->Start());
-    std::uint32_t dispatched = 0;
-    for (Thread* thread : threads) {
-        while (manager.GetPendingContactReportCount() > 0) {
-            manager.DispatchContactReport();
-            ++dispatched;
-        }
-        thread->WaitUntilThreadIsNotRunning();
-        delete thread;
-    }
-    while (manager.GetPendingContactReportCount() > 0) {
-        manager.DispatchContactReport();
-        ++dispatched;
-    }
-    EXPECT_EQ(dispatched, 3u * PerThread);
-    std::vector<bool> seen(3 * PerThread, false);
-    for (const ContactCall& call : recorder.contacts) {
-        if (std::get<0>(call) >= 0)
-            seen[std::get<0>(call)] = true;
-    }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 3 * PerThread);
+    StaticBox(Vector3D(), Vector3D(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(scene->GetNxScene()->GetActorCount(), 1u);
+    ASSERT_TRUE(manager.CreateScene(Vector3D(0.0f, 0.0f, -10.0f), AABB(), PhysXGroupCollisionList()));
+    ASSERT_NE(manager.GetScene(), nullptr);
+    EXPECT_EQ(manager.GetScene()->GetNxScene()->GetActorCount(), 0u);
+    EXPECT_EQ(manager.GetSdk()->GetSceneCount(), 1u);
+    EXPECT_FLOAT_EQ(manager.GetScene()->GetGravity().z, -10.0f);
+    manager.DestroyScene();
+    EXPECT_EQ(manager.GetScene(), nullptr);
+    EXPECT_EQ(manager.GetSdk()->GetSceneCount(), 0u);
+    EXPECT_EQ(manager.GetPendingContactReportCount(), 0u);
 }
 
 } // namespace

@@ -1,77 +1,95 @@
 #pragma once
 
-#include "core/containers/Delegate.h"
-#include "core/text/String.h"
+#include "core/jobs/Job.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector3D.h"
 #include "engine/DeferredWorkQueue.h"
-#include "world/physics/PhysXReportQueue.h"
+#include "world/physics/PhysXScene.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Kestrum {
 
-// An object handle as physics reports carry it; -1 is none.
-using PhysXObjectHandle = std::int32_t;
-constexpr PhysXObjectHandle InvalidPhysXObjectHandle = -1;
+namespace Physics {
+class PhysicsSdk;
+} // namespace Physics
 
-// Two actors that touched during a simulation step.
-struct PhysXContactEvent {
-    PhysXObjectHandle handleA = InvalidPhysXObjectHandle;
-    String nameA;
-    PhysXObjectHandle handleB = InvalidPhysXObjectHandle;
-    String nameB;
-    // The contact-pair event flags of the report.
-    std::uint32_t events = 0;
-};
+class PhysXOutputStream;
+class PhysXUserAllocator;
 
-// An actor that entered or left a trigger volume during a simulation step.
-struct PhysXTriggerEvent {
-    PhysXObjectHandle triggerHandle = InvalidPhysXObjectHandle;
-    PhysXObjectHandle otherHandle = InvalidPhysXObjectHandle;
-    bool entered = true;
-};
-
-// The engine's physics subsystem. The engine creates it during start-up, initialises it, and at shutdown
-// shuts it down and deletes it. Contacts and trigger crossings reported during a simulation step are
-// queued and dispatched later on the main thread: the engine's frame limiter drains both queues through
-// GetContactReportQueue and GetTriggerReportQueue.
+// The engine's physics subsystem: owns the physics SDK and the one scene of the running level. The engine
+// creates it during start-up and initialises it (creating the SDK); at shutdown it shuts it down and deletes
+// it. The game creates the scene when it loads a level, and each frame starts the simulation step
+// (BeginSimulation), which runs on a job-manager worker, and joins it later in the frame (EndSimulation).
 //
-// There is no physics simulation yet: Initialize and Shutdown create and release nothing, and the
-// reports are queued by whoever produces them (QueueContactReport, QueueTriggerReport).
+// Contacts and trigger crossings found during a step are queued by the scene's reports when the results are
+// fetched at the join, and dispatched on the main thread: a portion at a time by the engine's frame limiter
+// while it waits (GetContactReportQueue, GetTriggerReportQueue), and whatever is left at the start of the
+// next step.
 class PhysXManager {
 public:
-    // Receives an object of a contact, the other object and the contact.
-    using ContactHandler = Delegate<void(PhysXObjectHandle object, PhysXObjectHandle other, const PhysXContactEvent& contact)>;
-    // Receives the trigger object, the object that crossed it and whether it entered (else it left).
-    using TriggerHandler = Delegate<void(PhysXObjectHandle trigger, PhysXObjectHandle other, bool entered)>;
+    static constexpr float MinimumSubstep = 0.0025f;
+    static constexpr float FixedStep = 0.02f;
+    static constexpr std::uint32_t MaxSubsteps = 5;
+    // The step job's priority and affinity value.
+    static constexpr std::int32_t StepJobPriority = 2;
+
+    // How one frame's time is stepped: the simulated time, the substep count and the substep length.
+    struct StepTiming {
+        float seconds = 0.0f;
+        std::uint32_t substeps = 0;
+        float substep = 0.0f;
+    };
+    // At most MaxSubsteps substeps of at most FixedStep (and at least MinimumSubstep) each.
+    static StepTiming ComputeStepTiming(float frameSeconds);
 
     PhysXManager();
+    // Shuts down first.
     ~PhysXManager();
 
     PhysXManager(const PhysXManager&) = delete;
     PhysXManager& operator=(const PhysXManager&) = delete;
 
+    // Creates the SDK with the engine's tuning. False, with a message, when it cannot be created.
     bool Initialize();
-    // Drops the queued reports.
+    // Destroys the scene and releases the SDK.
     void Shutdown();
-    bool IsInitialized() const { return m_initialized; }
+    bool IsInitialized() const { return m_sdk != nullptr; }
+    Physics::PhysicsSdk* GetSdk() const { return m_sdk; }
 
-    // Any thread.
-    void QueueContactReport(const PhysXContactEvent& contact);
-    void QueueTriggerReport(const PhysXTriggerEvent& trigger);
+    // Replaces the scene with a new one of that gravity and world bounds (no bounds when they are empty);
+    // the entries set which group pairs collide, and pairs that do not collide report nothing. False, with a
+    // message, when the scene cannot be created (there is then no scene).
+    bool CreateScene(const Vector3D& gravity, const AABB& worldBounds, const PhysXGroupCollisionList& groupCollisions);
+    void DestroyScene();
+    PhysXScene* GetScene() const { return m_scene; }
+    const AABB& GetWorldBounds() const { return m_worldBounds; }
 
-    std::uint32_t GetPendingContactReportCount() const { return m_contacts.GetCount(); }
-    // Takes the oldest contact and hands it to the contact handler twice: for the first object with the
-    // second, then for the second with the first. Nothing when empty.
-    void DispatchContactReport();
-    std::uint32_t GetPendingTriggerReportCount() const { return m_triggers.GetCount(); }
-    // Takes the oldest trigger crossing and hands it to the trigger handler. Nothing when empty.
-    void DispatchTriggerReport();
+    // Dispatches what is still queued, then starts the step job with the frame time.
+    void BeginSimulation(float frameSeconds);
+    // Waits for the step job and fetches its results into the report queues; with dispatchEvents, then
+    // dispatches until both queues are empty.
+    void EndSimulation(bool dispatchEvents);
+    // The step job's work: sets the scene's timing and simulates the frame. True so the job completes.
+    bool Step(float frameSeconds);
+    bool IsSimulating() const { return m_simulating; }
+    const StepTiming& GetLastStepTiming() const { return m_lastStep; }
 
-    void SetContactHandler(const ContactHandler& handler) { m_contactHandler = handler; }
-    void SetTriggerHandler(const TriggerHandler& handler) { m_triggerHandler = handler; }
+    // The report queues; 0 and false without a scene.
+    std::uint32_t GetPendingContactReportCount() const;
+    // Dispatches the oldest contact to the game components of both objects; true while more remain.
+    bool DispatchContactReport();
+    std::uint32_t GetPendingTriggerReportCount() const;
+    // Dispatches the oldest trigger crossing to the trigger object's touch-trigger components; true while
+    // more remain.
+    bool DispatchTriggerReport();
 
     DeferredWorkQueue& GetContactReportQueue() { return m_contactQueue; }
     DeferredWorkQueue& GetTriggerReportQueue() { return m_triggerQueue; }
+
+    // Called by the scene as it is destroyed: releases its SDK scene.
+    void ReleaseNxScene(PhysXScene& scene);
 
 private:
     class ContactReportQueue : public DeferredWorkQueue {
@@ -94,13 +112,19 @@ private:
         PhysXManager& m_manager;
     };
 
-    PhysXReportQueue<PhysXContactEvent> m_contacts;
-    PhysXReportQueue<PhysXTriggerEvent> m_triggers;
-    ContactHandler m_contactHandler;
-    TriggerHandler m_triggerHandler;
+    void DispatchAllReports();
+
+    PhysXUserAllocator* m_allocator = nullptr;
+    PhysXOutputStream* m_outputStream = nullptr;
+    PhysXScene* m_scene = nullptr;
+    // Set by the step job's worker, cleared on the main thread after the join.
+    std::atomic<bool> m_simulating{false};
+    Physics::PhysicsSdk* m_sdk = nullptr;
+    AABB m_worldBounds{Vector3D::Zero, Vector3D::Zero};
+    SimpleUpdateJob m_stepJob;
+    StepTiming m_lastStep;
     ContactReportQueue m_contactQueue;
     TriggerReportQueue m_triggerQueue;
-    bool m_initialized = false;
 };
 
 } // namespace Kestrum
