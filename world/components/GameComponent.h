@@ -4,6 +4,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/ComponentRoles.h"
 #include "core/objects/ObjectHandle.h"
+#include "world/physics/PhysXContactListener.h"
 
 namespace Kestrum {
 
@@ -11,7 +12,7 @@ class Object;
 
 // The base of the game layer's per-object logic (players, robots, hazards, pickups, ...). Type index 2;
 // every class derived from it keeps that index. Holds no state of its own.
-class GameComponent : public Component, public IDeactivatable {
+class GameComponent : public Component, public IDeactivatable, public PhysXContactListener {
 public:
     GameComponent();
     ~GameComponent() override = default;
@@ -26,7 +27,7 @@ public:
     // A physics contact between the owner and another object (null when none), on the main thread.
     virtual void OnContact(Object* other, const char* otherActorName, const char* ownActorName,
                            std::uint32_t events, const Vector3D& normal, const Vector3D& contactPoint,
-                           const Vector3D& friction);
+                           const Vector3D& friction) override;
     // The owner's online component asks for the variables this component replicates.
     virtual void RegisterReplicatedVariables();
     // The owner's Deactivate arrives here.
