@@ -46,6 +46,16 @@ void* AllocateZeroed(const std::size_t size)
     return block;
 }
 
+void* AllocateOrDie(const std::size_t size, const std::size_t alignment)
+{
+    void* const block = Allocate(size, alignment);
+    if (!block) {
+        std::fprintf(stderr, "Kestrum: animation: out of memory: %zu bytes\n", size);
+        std::abort();
+    }
+    return block;
+}
+
 void Free(void* const block)
 {
     if (!block)

@@ -7,20 +7,21 @@
 
 namespace Kestrum::Anim {
 
-// The six memory routines the runtime takes every block through. Until the library is initialised
-// with a table, the C heap serves.
+// The memory routines the runtime takes every block through. Until the library is initialised with a
+// table, the C heap serves.
 struct MemoryHooks {
     void* (*allocate)(std::size_t size) = nullptr;                          // alignment 16
     void* (*allocateAligned)(std::size_t size, std::size_t alignment) = nullptr;
     void* (*callocate)(std::size_t size) = nullptr;                         // alignment 16, zero-filled
     void (*free)(void* block) = nullptr;
     void* (*memcpy)(void* to, const void* from, std::size_t size) = nullptr;
-    void* (*memcpy128)(void* to, const void* from, std::size_t size) = nullptr;
 };
 
 namespace Memory {
 void* Allocate(std::size_t size, std::size_t alignment = 16);
 void* AllocateZeroed(std::size_t size);
+// Never null: a failed allocation reports and aborts.
+void* AllocateOrDie(std::size_t size, std::size_t alignment);
 void Free(void* block);
 void Copy(void* to, const void* from, std::size_t size);
 } // namespace Memory
@@ -39,9 +40,10 @@ struct HookAllocator {
     template <typename U>
     HookAllocator(const HookAllocator<U>&) {}
 
+    // Like the engine's own containers, ends the process with a message when no memory is left.
     T* allocate(const std::size_t count)
     {
-        return static_cast<T*>(Memory::Allocate(count * sizeof(T), alignof(T) > 16 ? alignof(T) : 16));
+        return static_cast<T*>(Memory::AllocateOrDie(count * sizeof(T), alignof(T) > 16 ? alignof(T) : 16));
     }
     void deallocate(T* const block, std::size_t) { Memory::Free(block); }
 

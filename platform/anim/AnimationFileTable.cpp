@@ -9,7 +9,7 @@ namespace Kestrum::Anim {
 
 AnimationFileTable* AnimationFileTable::Locate(const char* const text, const std::size_t size)
 {
-    AnimationFileTable* const table = new (Memory::Allocate(sizeof(AnimationFileTable))) AnimationFileTable();
+    AnimationFileTable* const table = new (Memory::AllocateOrDie(sizeof(AnimationFileTable), alignof(AnimationFileTable))) AnimationFileTable();
     TextReader reader(text, size);
     bool ok = true;
     while (ok && reader.NextLine()) {

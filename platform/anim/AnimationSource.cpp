@@ -11,7 +11,7 @@ AnimationSource* AnimationSource::Locate(void* const image, const std::size_t si
 {
     if (!image)
         return nullptr;
-    AnimationSource* const source = new (Memory::Allocate(sizeof(AnimationSource))) AnimationSource();
+    AnimationSource* const source = new (Memory::AllocateOrDie(sizeof(AnimationSource), alignof(AnimationSource))) AnimationSource();
     source->m_image = image;
     TextReader reader(static_cast<const char*>(image), size);
     bool ok = reader.NextLine() && reader.Is(0, "nsa") && reader.Is(1, "1") && reader.GetTokenCount() == 2;

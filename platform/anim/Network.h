@@ -53,8 +53,9 @@ private:
 // animations from the beginning. Requests are used up by the update.
 class Network {
 public:
-    // Null when the definition's rig is not registered. The network's own memory comes from the
-    // allocator, which must outlive it.
+    // Null when the definition's rig is not registered or the allocator has no room. The network itself
+    // and its kept outputs live in the allocator's memory (which must outlive it), its tables in the
+    // runtime's.
     static Network* Create(const NetworkDef& definition, DispatcherBasic& dispatcher, MemoryAllocator& allocator);
     static void Release(Network* network);
 

@@ -29,7 +29,7 @@ NetworkDef* NetworkDef::Locate(const char* const text, const std::size_t size)
         ReportWarning("a network was read before the runtime's node types were registered");
         return nullptr;
     }
-    NetworkDef* const definition = new (Memory::Allocate(sizeof(NetworkDef))) NetworkDef();
+    NetworkDef* const definition = new (Memory::AllocateOrDie(sizeof(NetworkDef), alignof(NetworkDef))) NetworkDef();
     TextReader reader(text, size);
     RuntimeVector<RuntimeVector<RuntimeString>> lateLines;
     bool ok = true;

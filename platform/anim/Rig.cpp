@@ -8,7 +8,7 @@ namespace Kestrum::Anim {
 
 Rig* Rig::Locate(const char* const text, const std::size_t size)
 {
-    Rig* const rig = new (Memory::Allocate(sizeof(Rig))) Rig();
+    Rig* const rig = new (Memory::AllocateOrDie(sizeof(Rig), alignof(Rig))) Rig();
     TextReader reader(text, size);
     std::int64_t trajectory = 0;
     bool ok = true;

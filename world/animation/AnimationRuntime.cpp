@@ -117,7 +117,6 @@ bool AnimationRuntime::InitializeRuntime()
     memory.callocate = &AllocateZeroed;
     memory.free = &FreeBlock;
     memory.memcpy = &CopyBlock;
-    memory.memcpy128 = &CopyBlock;
     Anim::AnimationFileHooks files;
     files.load = &MorphemeContentLoader::LoadAnimationFile;
     files.unload = &MorphemeContentLoader::UnloadAnimationFile;

@@ -39,7 +39,6 @@ inline MemoryHooks CHeapHooks()
     hooks.callocate = &AllocateZeroedBlock;
     hooks.free = &std::free;
     hooks.memcpy = &std::memcpy;
-    hooks.memcpy128 = &std::memcpy;
     return hooks;
 }
 
