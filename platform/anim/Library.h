@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The animation runtime: networks (NetworkDef.h, Network.h) over rigs (Rig.h) and key-framed
+// animations (AnimationSource.h), poses with root motion and mirroring (Pose.h), read from bundles
+// (below). Every format is text; each header documents its own.
 namespace Kestrum::Anim {
 
 class AnimationSource;
