@@ -1,45 +1,103 @@
 #pragma once
 
-#include "core/containers/Delegate.h"
-#include "core/memory/MemoryBudgets.h"
+#include "core/containers/HashTable.h"
 #include "core/containers/Vector.h"
+#include "core/content/ContentEntry.h"
+#include "core/content/ContentId.h"
+#include "core/files/FilePath.h"
+#include "core/memory/MemoryBudgets.h"
+#include "world/animation/MorphemeAllocators.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
-// The process-wide animation runtime manager. The engine creates it at the end of the first half of its
-// start-up and destroys it first in the matching half of shutdown; the frame limiter ticks it repeatedly
-// while it waits, which runs the work queued for the main thread.
+namespace Anim {
+class DispatcherBasic;
+class FastHeapAllocator;
+class MemoryAllocator;
+class Network;
+} // namespace Anim
+
+class BaseContentLoader;
+struct MorphemeBundle;
+
+// The engine's single owner of the animation runtime. The engine creates it at the end of the first half
+// of its start-up and destroys it first in the matching half of shutdown. It starts the runtime over the
+// engine's memory (budget "Animation") and file manager, loads network bundles as content of type
+// "Animation" and keeps them by file, lends each thread a scratch heap for network updates, and destroys
+// released networks later on the main thread: the frame limiter ticks it once on every turn of its
+// waiting loop, and each tick destroys one.
 //
-// There are no animation networks yet: creating it registers no types, and the only main-thread work is
-// what QueueMainThreadWork hands it. Main thread only.
+// Main thread only, except the allocators (any thread).
 class AnimationRuntime {
 public:
-    using MainThreadWork = Delegate<void()>;
+    static constexpr const char* ContentType = "Animation";
 
-    // Makes the manager (budget "Animation"); false when one exists already.
+    // Makes the manager (budget "Animation") and starts the runtime; false when a manager exists already
+    // or the runtime cannot start.
     static bool Create();
-    // Runs the work still queued, then deletes the manager. Nothing when none exists.
+    // Destroys every pending network, releases and frees every bundle, ends the runtime and deletes the
+    // manager. Nothing when none exists.
     static void Destroy();
     static AnimationRuntime* GetInstance();
-    // Runs the queued main-thread work; nothing when no manager exists.
+    // Destroys one network handed over for release; nothing when no manager exists.
     static void Tick();
 
-    AnimationRuntime() = default;
     AnimationRuntime(const AnimationRuntime&) = delete;
     AnimationRuntime& operator=(const AnimationRuntime&) = delete;
 
-    // Work that must run on the main thread, at the next tick, in the order queued.
-    void QueueMainThreadWork(const MainThreadWork& work);
-    std::uint32_t GetPendingWorkCount() const { return m_pendingWork.GetSize(); }
-    std::uint32_t GetTickCount() const { return m_tickCount; }
+    // The loaded bundle of the file, loading it first (synchronously) when needed; false when it cannot
+    // be loaded.
+    bool GetBundle(const FilePath& path, MorphemeBundle*& bundle);
+    Anim::MemoryAllocator* GetPersistentAllocator() { return &m_persistentAllocator; }
+    // The calling thread's scratch heap (null while this thread uses it already); give it back with
+    // ReleaseTempAllocator.
+    Anim::FastHeapAllocator* AcquireTempAllocator() { return m_tempAllocatorPool.Acquire(); }
+    void ReleaseTempAllocator(Anim::FastHeapAllocator* allocator) { m_tempAllocatorPool.Release(allocator); }
+
+    // The network and its dispatcher are destroyed at a later tick, oldest first. Either may be null.
+    void DeferNetworkRelease(Anim::Network* network, Anim::DispatcherBasic* dispatcher);
+    void ProcessDeferredRelease();
+    void FlushDeferredReleases();
+
+    std::uint32_t GetBundleCount() const { return m_bundles.GetSize(); }
+    std::uint32_t GetPendingUnloadCount() const { return m_pendingUnloads.GetSize(); }
+    std::uint32_t GetDeferredReleaseCount() const { return m_deferredReleaseCount; }
+    std::uint32_t GetTempAllocatorCount() { return m_tempAllocatorPool.GetRecordCount(); }
+
+    // The content type's routines.
+    static BaseContentLoader* CreateLoader(const ContentId& id, ContentState* state);
+    static void OnBundleLoaded(const ContentId& id, BaseContentLoader*& loader, ContentState* state);
+    static bool UnloadBundle(const ContentId& id);
+    // Tries again to release the bundles whose assets other bundles still referenced.
+    static void RetryPendingUnloads();
 
 private:
-    void RunPendingWork();
+    struct DeferredRelease {
+        Anim::Network* network = nullptr;
+        Anim::DispatcherBasic* dispatcher = nullptr;
+        DeferredRelease* previous = nullptr;
+        DeferredRelease* next = nullptr;
+    };
 
-    Vector<MainThreadWork, MemoryBudgets::Animation> m_pendingWork;
-    std::uint32_t m_tickCount = 0;
+    AnimationRuntime();
+    ~AnimationRuntime();
+
+    bool InitializeRuntime();
+    void Shutdown();
+    void AddBundle(MorphemeBundle* bundle);
+    void ReleaseBundle(MorphemeBundle* bundle);
+    void RetryPending();
+
+    HashTable<FilePath, MorphemeBundle*, MemoryBudgets::Animation> m_bundles;
+    Vector<MorphemeBundle*, MemoryBudgets::Animation> m_pendingUnloads;
+    DeferredRelease m_deferredReleases; // sentinel of a ring, oldest after it
+    std::uint32_t m_deferredReleaseCount = 0;
+    MorphemeTempAllocatorPool m_tempAllocatorPool;
+    MorphemePersistentMemoryAllocator m_persistentAllocator;
+    bool m_contentTypeRegistered = false;
+    bool m_runtimeStarted = false;
 };
 
 } // namespace Kestrum
