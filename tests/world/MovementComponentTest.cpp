@@ -183,6 +183,25 @@ TEST_F(MovementComponentTest, ACloneHasItsOwnActorAndTheSourcesSettings)
     EXPECT_EQ(clone->GetGroundHandle(), ObjectHandle());
 }
 
+TEST_F(MovementComponentTest, WithoutAnActorTheSettersOnlyStore)
+{
+    const std::uint32_t baseline = LayerActorCount();
+    Object& object = MakeObject();
+    // The scene refuses a box with a negative extent.
+    StraightMover* const mover = new StraightMover(*scene, Vector3D(-1.0f, 10.0f, 10.0f));
+    ASSERT_EQ(mover->GetActor(), nullptr);
+    object.SetMovementComponent(mover);
+    object.SetPosition(Vector3D(5.0f, 0.0f, 0.0f));
+    ExpectVector(mover->GetPosition(), Vector3D(5.0f, 0.0f, 10.0f));
+    mover->MoveTo(Vector3D(6.0f, 0.0f, 10.0f));
+    mover->SetCollisionGroup(3);
+    mover->SetExtents(Vector3D(1.0f, 1.0f, 1.0f));
+    ExpectVector(object.GetPosition(), Vector3D(6.0f, 0.0f, 9.0f));
+    EXPECT_EQ(mover->GetCollisionGroup(), 3);
+    EXPECT_EQ(PhysXScene::GetObjectActor(&object), nullptr);
+    EXPECT_EQ(LayerActorCount(), baseline);
+}
+
 TEST_F(MovementComponentTest, TheGroupIsAppliedOnlyWhenItChanges)
 {
     Object& object = MakeObject();

@@ -52,6 +52,7 @@ TEST_F(PhysicsActorComponentTest, AnObjectWithADynamicActorFallsAndItsPositionFo
     ASSERT_NE(actor, nullptr);
     EXPECT_TRUE(actor->IsSimulatedDynamic());
     EXPECT_TRUE(actor->NeedsTick());
+    EXPECT_TRUE(object.HasFlag(Object::FlagHasTickingComponent));
     EXPECT_EQ(actor->GetOwnerHandle(), object.GetHandle());
 
     // Half a second under 981 units/s²: about 123 units down, moving at about 490 units/s.
@@ -76,6 +77,7 @@ TEST_F(PhysicsActorComponentTest, AKinematicActorStaysWhereTheObjectPutsItAndIgn
     actor->MakeKinematic();
     EXPECT_TRUE(actor->IsKinematic());
     EXPECT_FALSE(actor->NeedsTick());
+    EXPECT_FALSE(object.HasFlag(Object::FlagHasTickingComponent));
 
     object.SetPosition(Vector3D(100.0f, 0.0f, 300.0f));
     actor->ApplyForce(Vector3D(0.0f, 0.0f, 1.0e6f));

@@ -190,14 +190,20 @@ float PhysXActorComponent::GetMass() const
 
 void PhysXActorComponent::RaiseBodyFlag(const std::uint32_t flag)
 {
-    if (m_actor && m_actor->IsDynamic())
-        m_actor->RaiseBodyFlag(flag);
+    if (!m_actor || !m_actor->IsDynamic())
+        return;
+    m_actor->RaiseBodyFlag(flag);
+    if ((flag & Physics::BodyFlags::Kinematic) != 0)
+        UpdateOwnerTickState();
 }
 
 void PhysXActorComponent::ClearBodyFlag(const std::uint32_t flag)
 {
-    if (m_actor && m_actor->IsDynamic())
-        m_actor->ClearBodyFlag(flag);
+    if (!m_actor || !m_actor->IsDynamic())
+        return;
+    m_actor->ClearBodyFlag(flag);
+    if ((flag & Physics::BodyFlags::Kinematic) != 0)
+        UpdateOwnerTickState();
 }
 
 void PhysXActorComponent::MakeKinematic()

@@ -65,7 +65,7 @@ public:
     bool IsSleeping() const;
     float GetMass() const;
 
-    // Body flags: dynamic actors only.
+    // Body flags: dynamic actors only. Turning kinematic on or off also refreshes the owner's tick state.
     void RaiseBodyFlag(std::uint32_t flag);
     void ClearBodyFlag(std::uint32_t flag);
     void MakeKinematic();
