@@ -16,16 +16,18 @@ class Object;
 // What an Object asks of the components in its typed slots. A component kind implements the roles it
 // plays beside deriving from Component; a component without a role is treated as not offering it.
 
-// Movement and physics-actor components: they carry the object's transform while present.
+// Movement and physics-actor components: they carry the object's transform while present. The names say
+// "object" because a component's own position may differ from its object's (the movement box's centre
+// sits its z extent above the object).
 class IObjectTransformDriver {
 public:
     virtual ~IObjectTransformDriver() = default;
     virtual void SetOwnerHandle(ObjectHandle owner) = 0;
-    virtual Vector3D GetPosition() const = 0;
-    virtual void SetPosition(const Vector3D& position) = 0;
-    virtual Quaternion GetRotation() const = 0;
-    virtual void SetRotation(const Quaternion& rotation) = 0;
-    virtual Vector3D GetVelocity() const = 0;
+    virtual Vector3D GetObjectPosition() const = 0;
+    virtual void SetObjectPosition(const Vector3D& position) = 0;
+    virtual Quaternion GetObjectRotation() const = 0;
+    virtual void SetObjectRotation(const Quaternion& rotation) = 0;
+    virtual Vector3D GetObjectVelocity() const = 0;
 };
 
 // The attachment component: while attached, the object sits where its parent puts it.

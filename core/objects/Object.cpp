@@ -250,9 +250,9 @@ Vector3D Object::GetPosition() const
     if (const IObjectAttachment* const attachment = GetActiveAttachment())
         return attachment->GetAttachedPosition();
     if (const IObjectTransformDriver* const actor = GetRole<IObjectTransformDriver>(GetPhysXActorComponent()))
-        return actor->GetPosition();
+        return actor->GetObjectPosition();
     if (const IObjectTransformDriver* const movement = GetRole<IObjectTransformDriver>(GetMovementComponent()))
-        return movement->GetPosition();
+        return movement->GetObjectPosition();
     return m_position;
 }
 
@@ -261,11 +261,11 @@ void Object::SetPosition(const Vector3D& position)
     if (GetActiveAttachment())
         return;
     if (IObjectTransformDriver* const actor = GetRole<IObjectTransformDriver>(GetPhysXActorComponent())) {
-        actor->SetPosition(position);
+        actor->SetObjectPosition(position);
         return;
     }
     if (IObjectTransformDriver* const movement = GetRole<IObjectTransformDriver>(GetMovementComponent())) {
-        movement->SetPosition(position);
+        movement->SetObjectPosition(position);
         return;
     }
     m_position = position;
@@ -276,7 +276,7 @@ Quaternion Object::GetRotation() const
     if (const IObjectAttachment* const attachment = GetActiveAttachment())
         return attachment->GetAttachedRotation();
     if (const IObjectTransformDriver* const actor = GetRole<IObjectTransformDriver>(GetPhysXActorComponent()))
-        return actor->GetRotation();
+        return actor->GetObjectRotation();
     return m_rotation;
 }
 
@@ -285,7 +285,7 @@ void Object::SetRotation(const Quaternion& rotation)
     if (GetActiveAttachment())
         return;
     if (IObjectTransformDriver* const actor = GetRole<IObjectTransformDriver>(GetPhysXActorComponent())) {
-        actor->SetRotation(rotation);
+        actor->SetObjectRotation(rotation);
         return;
     }
     m_rotation = rotation;
@@ -294,7 +294,7 @@ void Object::SetRotation(const Quaternion& rotation)
 Vector3D Object::GetVelocity() const
 {
     if (const IObjectTransformDriver* const actor = GetRole<IObjectTransformDriver>(GetPhysXActorComponent()))
-        return actor->GetVelocity();
+        return actor->GetObjectVelocity();
     return Vector3D();
 }
 

@@ -1,7 +1,10 @@
 #include "world/physics/PhysXScene.h"
 
+#include "core/objects/Object.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
+#include "world/components/MovementComponent.h"
+#include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXConversions.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXShapeDesc.h"
@@ -48,6 +51,9 @@ PhysXScene::PhysXScene(PhysXManager& manager, Physics::Scene& scene, const Vecto
 
 PhysXScene::~PhysXScene()
 {
+    for (PhysXActorComponent* const component : m_actors)
+        component->DetachFromScene();
+    m_actors.Clear();
     if (m_scene) {
         m_scene->SetUserContactReport(nullptr);
         m_scene->SetUserTriggerReport(nullptr);
@@ -139,6 +145,87 @@ Physics::Actor* PhysXScene::CreatePlaneActor(const PhysXShapeDesc& desc)
     if (actor)
         actor->SetGroup(desc.collisionGroup);
     return actor;
+}
+
+PhysXActorComponent* PhysXScene::GetActor(const std::uint32_t index) const
+{
+    return index < m_actors.GetSize() ? m_actors[index] : nullptr;
+}
+
+void PhysXScene::RemoveActor(PhysXActorComponent* component, const bool destroy)
+{
+    for (std::uint32_t i = 0; i < m_actors.GetSize(); ++i) {
+        if (m_actors[i] != component)
+            continue;
+        m_actors.Erase(m_actors.begin() + i);
+        if (destroy)
+            delete component;
+        return;
+    }
+}
+
+PhysXActorComponent* PhysXScene::CreateActor(const PhysXShapeDesc& desc)
+{
+    Physics::Actor* const actor = CreateShapeActor(desc);
+    if (!actor)
+        return nullptr;
+    PhysXActorComponent* const component = new (MemoryBudgets::Physics) PhysXActorComponent(this, actor);
+    m_actors.PushBack(component);
+    return component;
+}
+
+void PhysXScene::JoinActors(Object* objectA, Object* objectB)
+{
+    Physics::Actor* const actorA = GetObjectActor(objectA);
+    Physics::Actor* const actorB = GetObjectActor(objectB);
+    if (!actorA && !actorB)
+        return;
+    Physics::Scene& scene = actorA ? actorA->GetScene() : actorB->GetScene();
+    scene.CreateFixedJoint(actorA, actorB);
+}
+
+void PhysXScene::SleepAllActors()
+{
+    for (PhysXActorComponent* const component : m_actors)
+        component->PutToSleep();
+}
+
+bool PhysXScene::ContainsActor(const Physics::Actor* actor) const
+{
+    if (!actor)
+        return false;
+    for (const PhysXActorComponent* const component : m_actors) {
+        if (component->GetActor() == actor)
+            return true;
+    }
+    return false;
+}
+
+PhysXActorComponent* PhysXScene::FindActorComponent(const Physics::Actor* actor) const
+{
+    if (!actor)
+        return nullptr;
+    if (const Object* const owner = ToObjectHandle(actor->GetUserData()).GetPtr()) {
+        auto* const component = dynamic_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent());
+        if (component && component->GetActor() == actor)
+            return component;
+    }
+    for (PhysXActorComponent* const component : m_actors) {
+        if (component->GetActor() == actor)
+            return component;
+    }
+    return nullptr;
+}
+
+Physics::Actor* PhysXScene::GetObjectActor(const Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (const auto* const component = dynamic_cast<const PhysXActorComponent*>(object->GetPhysXActorComponent()))
+        return component->GetActor();
+    if (const auto* const movement = dynamic_cast<const MovementComponent*>(object->GetMovementComponent()))
+        return movement->GetActor();
+    return nullptr;
 }
 
 bool PhysXScene::GetGroupCollisionFlag(const std::uint16_t groupA, const std::uint16_t groupB) const

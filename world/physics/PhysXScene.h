@@ -19,6 +19,8 @@ class Actor;
 class Scene;
 } // namespace Physics
 
+class Object;
+class PhysXActorComponent;
 class PhysXManager;
 class PhysXShapeDesc;
 
@@ -60,11 +62,35 @@ public:
 
     PhysXScene(PhysXManager& manager, Physics::Scene& scene, const Vector3D& gravity,
                const PhysXGroupCollisionList* groupCollisions);
-    // Takes the reports off the scene and lets the manager release it; actors' components must be gone first.
+    // Takes the reports off the scene and lets the manager release it; actors' components must be gone first
+    // (the listed ones that are not lose their actor and scene, so they no longer reach either).
     virtual ~PhysXScene();
 
     PhysXScene(const PhysXScene&) = delete;
     PhysXScene& operator=(const PhysXScene&) = delete;
+
+    using ActorComponentList = Vector<PhysXActorComponent*, MemoryBudgets::Physics>;
+
+    // The actor components made by CreateActor, oldest first; the scene does not delete them.
+    virtual std::uint32_t GetActorCount() const { return m_actors.GetSize(); }
+    // Null past the end.
+    virtual PhysXActorComponent* GetActor(std::uint32_t index) const;
+    // Takes the component off the list (nothing when it is not listed), and with destroy deletes it.
+    virtual void RemoveActor(PhysXActorComponent* component, bool destroy);
+    // The description's actor wrapped in a new listed component; null when it makes no actor.
+    virtual PhysXActorComponent* CreateActor(const PhysXShapeDesc& desc);
+    // Holds the two objects' actors together with a fixed joint (one without an actor means the world);
+    // nothing when neither has one. The joint lives until one of the actors goes.
+    virtual void JoinActors(Object* objectA, Object* objectB);
+    // Puts every listed component's actor to sleep; the game calls it once the level is loaded.
+    void SleepAllActors();
+    // Whether a listed component wraps the actor.
+    bool ContainsActor(const Physics::Actor* actor) const;
+    // The component of the actor: the physics actor component of the object its user data names when that
+    // component wraps it, else the listed component that does; null for none.
+    PhysXActorComponent* FindActorComponent(const Physics::Actor* actor) const;
+    // The actor of the object's physics actor component, else of its movement component; null for none.
+    static Physics::Actor* GetObjectActor(const Object* object);
 
     // The gravity given at creation.
     virtual Vector3D GetGravity() const { return m_gravity; }
@@ -140,6 +166,7 @@ private:
     Physics::Actor* CreateDynamicActor(const PhysXShapeDesc& desc, const Physics::ShapeDesc& shape, float mass);
 
     PhysXManager& m_manager;
+    ActorComponentList m_actors;
     Physics::SceneStats m_statistics;
     Physics::Scene* m_scene;
     PhysXContactReport m_contactReport;

@@ -62,11 +62,11 @@ public:
     void OnAnimationEvent(AnimationEvent event) override { events.push_back(event); }
 
     void SetOwnerHandle(ObjectHandle owner) override { ownerHandle = owner; }
-    Vector3D GetPosition() const override { return position; }
-    void SetPosition(const Vector3D& value) override { position = value; }
-    Quaternion GetRotation() const override { return rotation; }
-    void SetRotation(const Quaternion& value) override { rotation = value; }
-    Vector3D GetVelocity() const override { return velocity; }
+    Vector3D GetObjectPosition() const override { return position; }
+    void SetObjectPosition(const Vector3D& value) override { position = value; }
+    Quaternion GetObjectRotation() const override { return rotation; }
+    void SetObjectRotation(const Quaternion& value) override { rotation = value; }
+    Vector3D GetObjectVelocity() const override { return velocity; }
 
     bool IsAttached() const override { return attached; }
     Vector3D GetAttachedPosition() const override { return position; }
