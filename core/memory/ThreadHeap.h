@@ -142,11 +142,12 @@ inline std::uint32_t ThreadHeap::GetRequestAlignmentClass(std::size_t alignment)
 inline std::uint32_t ThreadHeap::GetBlockAlignmentClass(const void* block)
 {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
-    if (address % AlignmentOfClass[2] == 0)
-        return 2;
-    if (address % AlignmentOfClass[1] == 0)
-        return 1;
-    return address % AlignmentOfClass[0] == 0 ? 0 : NoBin;
+    if (address % AlignmentOfClass[0] != 0)
+        return NoBin;
+    // Counted rather than branched on: which blocks happen to be 128-aligned follows no pattern that a
+    // branch predictor could learn.
+    return static_cast<std::uint32_t>(address % AlignmentOfClass[1] == 0) +
+           static_cast<std::uint32_t>(address % AlignmentOfClass[2] == 0);
 }
 
 inline std::uint32_t ThreadHeap::GetBinOfBlock(const void* block, std::size_t usableSize)
