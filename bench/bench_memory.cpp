@@ -1,4 +1,5 @@
 // Small-block allocation: the memory manager against glibc malloc and mimalloc, in the same run.
+#include "bench/RatioReporter.h"
 #include "core/memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,44 +149,31 @@ void AcrossThreads(benchmark::State& state, const Allocator* allocator)
     state.SetItemsProcessed(state.iterations() * PerIteration);
 }
 
-// Prints, after the usual table, how much faster the manager was than each baseline (above 1: faster).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; without, its single run.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_timePerIteration[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                m_timePerIteration[name] = run.GetAdjustedRealTime();
+// After the usual table: how much faster the manager was than each baseline (above 1: faster).
+void PrintSpeeds(const Kestrum::Bench::RatioReporter& reporter)
+{
+    std::printf("\nSpeed of the memory manager relative to each baseline (baseline time / manager time):\n");
+    for (const std::string& name : reporter.GetNames()) {
+        const std::size_t slot = name.find("/manager");
+        if (slot == std::string::npos)
+            continue;
+        std::printf("  %-28s", name.c_str());
+        for (const char* baseline : {"glibc", "mimalloc"}) {
+            const std::string other = name.substr(0, slot) + "/" + baseline + name.substr(slot + 8);
+            if (const std::optional<double> ratio = reporter.Ratio(other, name))
+                std::printf("  vs %s %5.2f", baseline, *ratio);
         }
+        std::printf("\n");
     }
+}
 
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nSpeed of the memory manager relative to each baseline (baseline time / manager time):\n");
-        for (const auto& [name, managerTime] : m_timePerIteration) {
-            const std::size_t slot = name.find("/manager");
-            if (slot == std::string::npos)
-                continue;
-            std::printf("  %-40s", name.c_str());
-            for (const char* baseline : {"glibc", "mimalloc"}) {
-                const std::string other = name.substr(0, slot) + "/" + baseline + name.substr(slot + 8);
-                const auto found = m_timePerIteration.find(other);
-                if (found != m_timePerIteration.end())
-                    std::printf("  vs %s %5.2f", baseline, found->second / managerTime);
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, double> m_timePerIteration;
-};
+// The glibc baseline means nothing when another allocator has replaced malloc for the process.
+bool IsMallocTheCLibrarys()
+{
+    Dl_info info = {};
+    void* const address = dlsym(RTLD_DEFAULT, "malloc");
+    return address && dladdr(address, &info) && info.dli_fname && std::strstr(info.dli_fname, "/libc.so");
+}
 
 // The allocators of one case are registered side by side, so that they run close together in time.
 void RegisterCases(const std::vector<const Allocator*>& allocators)
@@ -223,6 +211,10 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
+    if (!IsMallocTheCLibrarys()) {
+        std::printf("malloc is not the C library's in this process: no glibc baseline can be measured\n");
+        return 1;
+    }
     std::vector<const Allocator*> allocators = {&Manager, &Glibc};
     if (LoadMimalloc())
         allocators.push_back(&Mimalloc);
@@ -248,8 +240,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSpeeds(reporter);
     benchmark::Shutdown();
     return 0;
 }
