@@ -108,18 +108,20 @@ void* PlaceBlock(const RawBlock& raw, std::size_t alignment)
 
 void* SystemAlignedAllocate(std::size_t size, std::size_t alignment)
 {
-    const std::size_t placement = GetPlacementAlignment(alignment);
-    if (placement == 0)
-        return nullptr;
-    if (placement <= RuntimeAlignment) {
-        const RawBlock raw = AllocateRaw(size, 0);
+    // Most requests: the runtime's own alignment will do, and the header sits right before the block.
+    if (alignment <= RuntimeAlignment && FitsRawSize(size, 0)) [[likely]] {
+        const RawBlock raw = {AllocateRuntimeBlock(size + HeaderSize), size + HeaderSize};
         if (!raw.address)
             return nullptr;
-        if (IsAlignedTo(raw.address, placement))
+        if (IsAlignedTo(raw.address, RuntimeAlignment)) [[likely]]
             return PlaceBlockAt(raw, HeaderSize);
         // The runtime gave less than its usual alignment: pay for the padding after all.
         FreeRuntimeBlock(raw.address);
-    } else if (HasRuntimeAlignedAt && IsPowerOfTwo(placement)) {
+    }
+    const std::size_t placement = GetPlacementAlignment(alignment);
+    if (placement == 0)
+        return nullptr;
+    if (HasRuntimeAlignedAt && placement > RuntimeAlignment && IsPowerOfTwo(placement)) {
         if (!FitsRawSize(size, 0))
             return nullptr;
         const RawBlock raw = {AllocateRuntimeBlockAlignedAt(size + HeaderSize, placement, HeaderSize),
