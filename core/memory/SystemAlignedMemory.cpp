@@ -109,7 +109,7 @@ void* PlaceBlock(const RawBlock& raw, std::size_t alignment)
 void* SystemAlignedAllocate(std::size_t size, std::size_t alignment)
 {
     // Most requests: the runtime's own alignment will do, and the header sits right before the block.
-    if (alignment <= RuntimeAlignment && FitsRawSize(size, 0)) [[likely]] {
+    if (alignment <= RuntimeAlignment && IsPowerOfTwo(alignment) && FitsRawSize(size, 0)) [[likely]] {
         const RawBlock raw = {AllocateRuntimeBlock(size + HeaderSize), size + HeaderSize};
         if (!raw.address)
             return nullptr;
