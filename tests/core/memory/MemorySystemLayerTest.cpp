@@ -106,6 +106,8 @@ TEST(SystemLayer, CLinkageFormsShareTheLayer)
     KestrumSystemAlignedFree(block);
 }
 
+// Sanitizer builds replace malloc with their own and keep the C library under the memory manager.
+#ifndef KESTRUM_SANITIZE
 // The file that defines the function the program's calls of the name reach.
 std::string GetDefiningLibrary(const char* function)
 {
@@ -122,7 +124,6 @@ TEST(SystemLayer, MallocStaysTheCLibrarys)
         EXPECT_NE(GetDefiningLibrary(function).find("/libc.so"), std::string::npos) << function;
 }
 
-#ifndef KESTRUM_SANITIZE
 TEST(SystemLayer, BlocksComeFromMimallocAndMallocFromTheCLibrary)
 {
     const AlignedCase cases[] = {{0, 4}, {64, 16}, {1000, 128}, {5000, 4096}, {40, 24}, {1 << 20, 16}};
