@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,9 +113,56 @@ void BatchOfMixedSizes(benchmark::State& state, const Allocator* allocator)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
-// One thread allocates, another frees what it is handed through a single-producer queue.
+// Keeps the calling thread on one processor while it lives, then lets it go anywhere it could before.
+// Where a thread pair lands (one core or two, near or far) otherwise changes the cross-thread figures
+// several times over from run to run.
+class ScopedProcessorPin {
+public:
+    explicit ScopedProcessorPin(int processor)
+    {
+        m_isPinned = pthread_getaffinity_np(pthread_self(), sizeof(m_previous), &m_previous) == 0;
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(processor, &only);
+        m_isPinned = m_isPinned && pthread_setaffinity_np(pthread_self(), sizeof(only), &only) == 0;
+    }
+    ~ScopedProcessorPin()
+    {
+        if (m_isPinned)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_previous), &m_previous);
+    }
+    ScopedProcessorPin(const ScopedProcessorPin&) = delete;
+    ScopedProcessorPin& operator=(const ScopedProcessorPin&) = delete;
+
+private:
+    cpu_set_t m_previous;
+    bool m_isPinned = false;
+};
+
+// The two processors the cross-thread pair runs on: the first two the process may use.
+std::pair<int, int> GetPairProcessors()
+{
+    cpu_set_t allowed;
+    std::vector<int> found;
+    if (pthread_getaffinity_np(pthread_self(), sizeof(allowed), &allowed) == 0) {
+        for (int processor = 0; processor < CPU_SETSIZE && found.size() < 2; ++processor) {
+            if (CPU_ISSET(processor, &allowed))
+                found.push_back(processor);
+        }
+    }
+    if (found.size() < 2)
+        return {-1, -1};
+    return {found[0], found[1]};
+}
+
+// One thread allocates, another frees what it is handed through a single-producer queue; each on a
+// processor of its own, the same two for every allocator.
 void AcrossThreads(benchmark::State& state, const Allocator* allocator)
 {
+    const std::pair<int, int> processors = GetPairProcessors();
+    std::optional<ScopedProcessorPin> producerPin;
+    if (processors.first >= 0)
+        producerPin.emplace(processors.first);
     const auto size = static_cast<std::size_t>(state.range(0));
     constexpr std::size_t Capacity = 1024;
     constexpr std::size_t PerIteration = 256;
@@ -122,6 +172,9 @@ void AcrossThreads(benchmark::State& state, const Allocator* allocator)
     std::atomic<bool> done{false};
 
     std::thread consumer([&] {
+        std::optional<ScopedProcessorPin> consumerPin;
+        if (processors.second >= 0)
+            consumerPin.emplace(processors.second);
         std::size_t position = tail.load(std::memory_order_relaxed);
         for (;;) {
             if (position == head.load(std::memory_order_acquire)) {
