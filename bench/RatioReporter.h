@@ -5,55 +5,138 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Kestrum::Bench {
 
-// Console reporter that keeps the time per iteration of every run, so that each executable can print
-// engine/baseline ratios after the usual report. A ratio below 1 means the engine is faster.
+// Console reporter that keeps the figures of every run, so that each executable can print engine/baseline
+// ratios after the usual report.
+//
+// A run is known by its name without the options that do not change what it measures: the registered
+// name, then its arguments and its thread count ("Alloc/64", "Read/small/threads:4"), without
+// "/real_time", "/min_time:..." and the like. With repetitions the median stands for the run; without,
+// its one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string name = GetShortName(run);
+            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool isSingle = run.run_type == Run::RT_Iteration && !m_fromMedian.count(name);
+            if (!isMedian && !isSingle)
+                continue;
+            if (isMedian)
+                m_fromMedian.insert(name);
+            Figures& figures = m_figures[name];
+            figures.nanoseconds = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            figures.counters.clear();
+            for (const auto& [counterName, counter] : run.counters)
+                figures.counters[counterName] = counter.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Time per iteration of a run, by its full benchmark name (with arguments, e.g. "Alloc/64").
-    std::optional<double> TimeOf(const std::string& name) const
+    // The names of the runs reported so far, sorted.
+    std::vector<std::string> GetNames() const
     {
-        const auto found = m_nanoseconds.find(name);
-        if (found == m_nanoseconds.end())
-            return std::nullopt;
-        return found->second;
+        std::vector<std::string> names;
+        for (const auto& entry : m_figures)
+            names.push_back(entry.first);
+        return names;
     }
 
+    // Wall-clock time per iteration in nanoseconds.
+    std::optional<double> TimeOf(const std::string& name) const
+    {
+        const auto found = m_figures.find(name);
+        if (found == m_figures.end())
+            return std::nullopt;
+        return found->second.nanoseconds;
+    }
+
+    // A counter of the run, e.g. "items_per_second" (as rate: per second of the run's time).
+    std::optional<double> CounterOf(const std::string& name, const std::string& counter) const
+    {
+        const auto found = m_figures.find(name);
+        if (found == m_figures.end())
+            return std::nullopt;
+        const auto value = found->second.counters.find(counter);
+        if (value == found->second.counters.end())
+            return std::nullopt;
+        return value->second;
+    }
+
+    // Engine time / baseline time: below 1, the engine is faster.
     std::optional<double> Ratio(const std::string& engine, const std::string& baseline) const
     {
-        const std::optional<double> engineTime = TimeOf(engine);
-        const std::optional<double> baselineTime = TimeOf(baseline);
-        if (!engineTime || !baselineTime || *baselineTime <= 0.0)
-            return std::nullopt;
-        return *engineTime / *baselineTime;
+        return Divide(TimeOf(engine), TimeOf(baseline));
+    }
+
+    // Engine rate / baseline rate of a counter: above 1, the engine is faster.
+    std::optional<double> RateRatio(const std::string& engine, const std::string& baseline,
+                                    const std::string& counter = "items_per_second") const
+    {
+        return Divide(CounterOf(engine, counter), CounterOf(baseline, counter));
     }
 
     void PrintRatio(const std::string& title, const std::string& engine, const std::string& baseline) const
     {
         const std::optional<double> ratio = Ratio(engine, baseline);
         if (!ratio) {
-            std::printf("  %s: not measured (%s or %s missing)\n", title.c_str(), engine.c_str(), baseline.c_str());
+            PrintMissing(title, engine, baseline);
             return;
         }
         std::printf("  %s: %.1f ns vs %.1f ns, ratio %.3f\n", title.c_str(), *TimeOf(engine), *TimeOf(baseline),
                     *ratio);
     }
 
+    void PrintRateRatio(const std::string& title, const std::string& engine, const std::string& baseline,
+                        const std::string& counter = "items_per_second") const
+    {
+        const std::optional<double> ratio = RateRatio(engine, baseline, counter);
+        if (!ratio) {
+            PrintMissing(title, engine, baseline);
+            return;
+        }
+        std::printf("  %s: %.4g vs %.4g %s, ratio %.3f\n", title.c_str(), *CounterOf(engine, counter),
+                    *CounterOf(baseline, counter), counter.c_str(), *ratio);
+    }
+
 private:
-    std::map<std::string, double> m_nanoseconds;
+    struct Figures {
+        double nanoseconds = 0.0;
+        std::map<std::string, double> counters;
+    };
+
+    static std::string GetShortName(const Run& run)
+    {
+        std::string name = run.run_name.function_name;
+        for (const std::string* part : {&run.run_name.args, &run.run_name.threads}) {
+            if (!part->empty())
+                name += "/" + *part;
+        }
+        return name;
+    }
+
+    static std::optional<double> Divide(std::optional<double> numerator, std::optional<double> denominator)
+    {
+        if (!numerator || !denominator || *denominator <= 0.0)
+            return std::nullopt;
+        return *numerator / *denominator;
+    }
+
+    static void PrintMissing(const std::string& title, const std::string& engine, const std::string& baseline)
+    {
+        std::printf("  %s: not measured (%s or %s missing)\n", title.c_str(), engine.c_str(), baseline.c_str());
+    }
+
+    std::map<std::string, Figures> m_figures;
+    std::set<std::string> m_fromMedian;
 };
 
 } // namespace Kestrum::Bench

@@ -2,6 +2,7 @@
 // disk file (the baseline) against a BufferedSyncFile that reads the file once. Also opening a loose
 // file by its exact name against a name in other letter case, which is found by a folder search.
 // Prints the throughput ratios (above 1: the first named is faster).
+#include "bench/RatioReporter.h"
 #include "core/files/BinaryIO.h"
 #include "core/files/BufferedSyncFile.h"
 #include "core/files/DiskSyncFile.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -149,33 +149,6 @@ BENCHMARK(BM_LinesFromDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenExactCase);
 BENCHMARK(BM_OpenOtherCase);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                m_rates[run.run_name.function_name] = rate->second.value;
-        }
-    }
-
-    void PrintRatio(const char* title, const char* first, const char* baseline) const
-    {
-        const auto a = m_rates.find(first);
-        const auto b = m_rates.find(baseline);
-        if (a == m_rates.end() || b == m_rates.end() || b->second <= 0.0)
-            return;
-        std::printf("  %s: %s vs %s, ratio %.2f\n", title, first, baseline, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,12 +157,14 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     PrepareFiles();
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nFile reading (above 1: the first named is faster)\n");
-    reporter.PrintRatio("100000 UInt32 reads", "BM_TypedReadsBuffered", "BM_TypedReadsFromDisk");
-    reporter.PrintRatio("20000 ini lines", "BM_LinesBuffered", "BM_LinesFromDisk");
-    reporter.PrintRatio("open of a loose file", "BM_OpenExactCase", "BM_OpenOtherCase");
+    std::printf("\nFile reading, items per second (above 1: the first named is faster)\n");
+    reporter.PrintRateRatio("100000 UInt32 reads, buffered / from disk", "BM_TypedReadsBuffered",
+                            "BM_TypedReadsFromDisk");
+    reporter.PrintRateRatio("20000 ini lines, buffered / from disk", "BM_LinesBuffered", "BM_LinesFromDisk");
+    reporter.PrintRateRatio("open of a loose file, exact case / other case", "BM_OpenExactCase",
+                            "BM_OpenOtherCase");
     RemoveFiles();
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 // The engine table keeps its 53 buckets however full it gets, so its chains lengthen with the size;
 // the standard map rehashes to keep them short. Each line printed at the end is the engine table's
 // time per lookup divided by the standard map's (above 1: the engine table is slower).
+#include "bench/RatioReporter.h"
 #include "core/text/HString.h"
 #include "core/containers/HashTable.h"
 
@@ -9,7 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -102,39 +103,23 @@ void RegisterPair(const char* kind, void (*engine)(benchmark::State&), void (*st
     }
 }
 
-// Keeps the time per iteration of every run so the ratios can be printed after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nHashTable find time / std::unordered_map find time, same keys, same run\n"
-                    "(HString: the standard map is keyed by the name's 16-bit index):\n");
-        for (const char* kind : {"uint32", "HString"}) {
-            for (const std::int64_t size : Sizes) {
-                const std::string suffix = std::string("/") + kind + "/" + std::to_string(size);
-                const auto engine = m_nanoseconds.find("HashTable" + suffix);
-                const auto standard = m_nanoseconds.find("unordered_map" + suffix);
-                if (engine == m_nanoseconds.end() || standard == m_nanoseconds.end() || standard->second <= 0.0)
-                    continue;
-                std::printf("  %-8s %6lld entries: %8.2f ns vs %6.2f ns, ratio %.2f\n", kind,
-                            static_cast<long long>(size), engine->second, standard->second,
-                            engine->second / standard->second);
-            }
+void PrintRatios(const Kestrum::Bench::RatioReporter& reporter)
+{
+    std::printf("\nHashTable find time / std::unordered_map find time, same keys, same run\n"
+                "(HString: the standard map is keyed by the name's 16-bit index):\n");
+    for (const char* kind : {"uint32", "HString"}) {
+        for (const std::int64_t size : Sizes) {
+            const std::string suffix = std::string("/") + kind + "/" + std::to_string(size);
+            const std::optional<double> engine = reporter.TimeOf("HashTable" + suffix);
+            const std::optional<double> standard = reporter.TimeOf("unordered_map" + suffix);
+            const std::optional<double> ratio = reporter.Ratio("HashTable" + suffix, "unordered_map" + suffix);
+            if (!ratio)
+                continue;
+            std::printf("  %-8s %6lld entries: %8.2f ns vs %6.2f ns, ratio %.2f\n", kind,
+                        static_cast<long long>(size), *engine, *standard, *ratio);
         }
     }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
+}
 
 } // namespace
 
@@ -145,9 +130,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,17 @@
 // Interning names that already exist, from 1, 4 and 8 threads: the engine's name table against a
 // std::unordered_map<std::string, std::uint16_t> guarded by a std::mutex doing the same lookups.
 // Prints the throughput ratio (engine / baseline; above 1 means the engine is faster).
+#include "bench/RatioReporter.h"
 #include "core/text/HString.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -92,40 +92,21 @@ void BM_UnorderedMapUnderMutex(benchmark::State& state)
 BENCHMARK(BM_HStringInternExisting)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(BM_UnorderedMapUnderMutex)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
-// Keeps the throughput of every run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the mean of the repetitions stands for the run.
-            const bool isMean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !isMean))
-                continue;
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                m_rates[{run.run_name.function_name, run.threads}] = rate->second.value;
-        }
+void PrintRatios(const Kestrum::Bench::RatioReporter& reporter)
+{
+    std::printf("\nHString intern of existing names vs std::unordered_map + std::mutex (%zu names)\n", NameCount);
+    for (const int threads : {1, 4, 8}) {
+        const std::string suffix = "/threads:" + std::to_string(threads);
+        const std::string engine = "BM_HStringInternExisting" + suffix;
+        const std::string baseline = "BM_UnorderedMapUnderMutex" + suffix;
+        const std::optional<double> ratio = reporter.RateRatio(engine, baseline);
+        if (!ratio)
+            continue;
+        std::printf("  %d thread(s): %.1f M/s vs %.1f M/s, ratio %.2f (above 1: HString faster)\n", threads,
+                    *reporter.CounterOf(engine, "items_per_second") / 1e6,
+                    *reporter.CounterOf(baseline, "items_per_second") / 1e6, *ratio);
     }
-
-    void PrintRatios() const
-    {
-        std::printf("\nHString intern of existing names vs std::unordered_map + std::mutex (%zu names)\n", NameCount);
-        for (const std::int64_t threads : {1, 4, 8}) {
-            const auto engine = m_rates.find({"BM_HStringInternExisting", threads});
-            const auto baseline = m_rates.find({"BM_UnorderedMapUnderMutex", threads});
-            if (engine == m_rates.end() || baseline == m_rates.end() || baseline->second <= 0.0)
-                continue;
-            std::printf("  %lld thread(s): %.1f M/s vs %.1f M/s, ratio %.2f (above 1: HString faster)\n",
-                        static_cast<long long>(threads), engine->second / 1e6, baseline->second / 1e6,
-                        engine->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::pair<std::string, std::int64_t>, double> m_rates;
-};
+}
 
 } // namespace
 
@@ -135,9 +116,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     PrepareTables();
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // fanning 16 empty jobs out and waiting for all of them. The engine's waits help run queued jobs, as
 // the engine's own code waits; the pool's waiter only waits. Each line printed at the end is the
 // manager's time divided by the pool's (above 1: the manager is slower).
+#include "bench/RatioReporter.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobManager.h"
 #include "core/threads/Thread.h"
@@ -14,8 +15,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,44 +132,20 @@ void RunPoolBatches(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// Keeps the time per iteration of every run so the ratios can be printed after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[WithoutRealTimeSuffix(run.benchmark_name())] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const Kestrum::Bench::RatioReporter& reporter, const std::uint32_t workerCount)
+{
+    std::printf("\nJobManager time / plain thread pool time, %u worker threads each, same run:\n", workerCount);
+    const std::pair<const char*, std::int64_t> kinds[] = {{"throughput", ThroughputBatch}, {"fan-out", FanOut}};
+    for (const auto& [kind, count] : kinds) {
+        const std::string suffix = std::string("/") + kind + "/" + std::to_string(count);
+        const std::optional<double> ratio = reporter.Ratio("JobManager" + suffix, "PlainThreadPool" + suffix);
+        if (!ratio)
+            continue;
+        std::printf("  %-10s %5lld jobs: %10.0f ns vs %10.0f ns per batch, ratio %.2f\n", kind,
+                    static_cast<long long>(count), *reporter.TimeOf("JobManager" + suffix),
+                    *reporter.TimeOf("PlainThreadPool" + suffix), *ratio);
     }
-
-    void PrintRatios(const std::uint32_t workerCount) const
-    {
-        std::printf("\nJobManager time / plain thread pool time, %u worker threads each, same run:\n", workerCount);
-        const std::pair<const char*, std::int64_t> kinds[] = {{"throughput", ThroughputBatch}, {"fan-out", FanOut}};
-        for (const auto& [kind, count] : kinds) {
-            const std::string suffix = std::string("/") + kind + "/" + std::to_string(count);
-            const auto engine = m_nanoseconds.find("JobManager" + suffix);
-            const auto pool = m_nanoseconds.find("PlainThreadPool" + suffix);
-            if (engine == m_nanoseconds.end() || pool == m_nanoseconds.end() || pool->second <= 0.0)
-                continue;
-            std::printf("  %-10s %5lld jobs: %10.0f ns vs %10.0f ns per batch, ratio %.2f\n", kind,
-                        static_cast<long long>(count), engine->second, pool->second, engine->second / pool->second);
-        }
-    }
-
-private:
-    static std::string WithoutRealTimeSuffix(std::string name)
-    {
-        const std::string suffix = "/real_time";
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            name.resize(name.size() - suffix.size());
-        return name;
-    }
-
-    std::map<std::string, double> m_nanoseconds;
-};
+}
 
 } // namespace
 
@@ -192,9 +169,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(workerCount);
+    PrintRatios(reporter, workerCount);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,19 +1,23 @@
 // Small-block allocation: the memory manager against glibc malloc and mimalloc, in the same run.
+#include "bench/RatioReporter.h"
 #include "core/memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,9 +113,56 @@ void BatchOfMixedSizes(benchmark::State& state, const Allocator* allocator)
     state.SetItemsProcessed(state.iterations() * Batch);
 }
 
-// One thread allocates, another frees what it is handed through a single-producer queue.
+// Keeps the calling thread on one processor while it lives, then lets it go anywhere it could before.
+// Where a thread pair lands (one core or two, near or far) otherwise changes the cross-thread figures
+// several times over from run to run.
+class ScopedProcessorPin {
+public:
+    explicit ScopedProcessorPin(int processor)
+    {
+        m_isPinned = pthread_getaffinity_np(pthread_self(), sizeof(m_previous), &m_previous) == 0;
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(processor, &only);
+        m_isPinned = m_isPinned && pthread_setaffinity_np(pthread_self(), sizeof(only), &only) == 0;
+    }
+    ~ScopedProcessorPin()
+    {
+        if (m_isPinned)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_previous), &m_previous);
+    }
+    ScopedProcessorPin(const ScopedProcessorPin&) = delete;
+    ScopedProcessorPin& operator=(const ScopedProcessorPin&) = delete;
+
+private:
+    cpu_set_t m_previous;
+    bool m_isPinned = false;
+};
+
+// The two processors the cross-thread pair runs on: the first two the process may use.
+std::pair<int, int> GetPairProcessors()
+{
+    cpu_set_t allowed;
+    std::vector<int> found;
+    if (pthread_getaffinity_np(pthread_self(), sizeof(allowed), &allowed) == 0) {
+        for (int processor = 0; processor < CPU_SETSIZE && found.size() < 2; ++processor) {
+            if (CPU_ISSET(processor, &allowed))
+                found.push_back(processor);
+        }
+    }
+    if (found.size() < 2)
+        return {-1, -1};
+    return {found[0], found[1]};
+}
+
+// One thread allocates, another frees what it is handed through a single-producer queue; each on a
+// processor of its own, the same two for every allocator.
 void AcrossThreads(benchmark::State& state, const Allocator* allocator)
 {
+    const std::pair<int, int> processors = GetPairProcessors();
+    std::optional<ScopedProcessorPin> producerPin;
+    if (processors.first >= 0)
+        producerPin.emplace(processors.first);
     const auto size = static_cast<std::size_t>(state.range(0));
     constexpr std::size_t Capacity = 1024;
     constexpr std::size_t PerIteration = 256;
@@ -121,6 +172,9 @@ void AcrossThreads(benchmark::State& state, const Allocator* allocator)
     std::atomic<bool> done{false};
 
     std::thread consumer([&] {
+        std::optional<ScopedProcessorPin> consumerPin;
+        if (processors.second >= 0)
+            consumerPin.emplace(processors.second);
         std::size_t position = tail.load(std::memory_order_relaxed);
         for (;;) {
             if (position == head.load(std::memory_order_acquire)) {
@@ -148,44 +202,31 @@ void AcrossThreads(benchmark::State& state, const Allocator* allocator)
     state.SetItemsProcessed(state.iterations() * PerIteration);
 }
 
-// Prints, after the usual table, how much faster the manager was than each baseline (above 1: faster).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; without, its single run.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_timePerIteration[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                m_timePerIteration[name] = run.GetAdjustedRealTime();
+// After the usual table: how much faster the manager was than each baseline (above 1: faster).
+void PrintSpeeds(const Kestrum::Bench::RatioReporter& reporter)
+{
+    std::printf("\nSpeed of the memory manager relative to each baseline (baseline time / manager time):\n");
+    for (const std::string& name : reporter.GetNames()) {
+        const std::size_t slot = name.find("/manager");
+        if (slot == std::string::npos)
+            continue;
+        std::printf("  %-28s", name.c_str());
+        for (const char* baseline : {"glibc", "mimalloc"}) {
+            const std::string other = name.substr(0, slot) + "/" + baseline + name.substr(slot + 8);
+            if (const std::optional<double> ratio = reporter.Ratio(other, name))
+                std::printf("  vs %s %5.2f", baseline, *ratio);
         }
+        std::printf("\n");
     }
+}
 
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nSpeed of the memory manager relative to each baseline (baseline time / manager time):\n");
-        for (const auto& [name, managerTime] : m_timePerIteration) {
-            const std::size_t slot = name.find("/manager");
-            if (slot == std::string::npos)
-                continue;
-            std::printf("  %-40s", name.c_str());
-            for (const char* baseline : {"glibc", "mimalloc"}) {
-                const std::string other = name.substr(0, slot) + "/" + baseline + name.substr(slot + 8);
-                const auto found = m_timePerIteration.find(other);
-                if (found != m_timePerIteration.end())
-                    std::printf("  vs %s %5.2f", baseline, found->second / managerTime);
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, double> m_timePerIteration;
-};
+// The glibc baseline means nothing when another allocator has replaced malloc for the process.
+bool IsMallocTheCLibrarys()
+{
+    Dl_info info = {};
+    void* const address = dlsym(RTLD_DEFAULT, "malloc");
+    return address && dladdr(address, &info) && info.dli_fname && std::strstr(info.dli_fname, "/libc.so");
+}
 
 // The allocators of one case are registered side by side, so that they run close together in time.
 void RegisterCases(const std::vector<const Allocator*>& allocators)
@@ -223,6 +264,10 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
+    if (!IsMallocTheCLibrarys()) {
+        std::printf("malloc is not the C library's in this process: no glibc baseline can be measured\n");
+        return 1;
+    }
     std::vector<const Allocator*> allocators = {&Manager, &Glibc};
     if (LoadMimalloc())
         allocators.push_back(&Mimalloc);
@@ -248,8 +293,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSpeeds(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,9 @@
 // Reading entries of a ".sar" package against reading the same files loose with fopen/fread/fclose,
 // from 1, 4 and 8 threads, for many small files and for a few large ones. A package shares one open
-// file under one lock, so its reads never run in parallel; loose files open one stream each.
+// file, read with positional reads; loose files open one stream each.
 // Each line printed at the end is the package's entries per second divided by the loose files' (above 1:
 // the package is faster).
+#include "bench/RatioReporter.h"
 #include "core/containers/ScopedPtr.h"
 #include "core/files/FilePath.h"
 #include "core/files/PackageFileSystem.h"
@@ -14,7 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -149,48 +150,26 @@ void RegisterReads(const char* kind, const FileSet* set)
     }
 }
 
-// Keeps the rates of every run so the ratios can be printed after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+void PrintRatios(const Bench::RatioReporter& reporter)
+{
+    std::printf("\nPackage entry reads / loose fopen+fread+fclose reads of the same files, same run "
+                "(entries per second; above 1: the package is faster):\n");
+    for (const char* kind : {"small", "large"}) {
+        for (const int threads : ThreadCounts) {
+            const std::string suffix = std::string("/") + kind + "/threads:" + std::to_string(threads);
+            const std::string package = "Package" + suffix;
+            const std::string loose = "Loose" + suffix;
+            const std::optional<double> ratio = reporter.RateRatio(package, loose);
+            if (!ratio)
                 continue;
-            const auto items = run.counters.find("items_per_second");
-            const auto bytes = run.counters.find("bytes_per_second");
-            if (items != run.counters.end() && bytes != run.counters.end())
-                m_rates[run.run_name.function_name + "/" + std::to_string(run.threads)] = {items->second,
-                                                                                         bytes->second};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nPackage entry reads / loose fopen+fread+fclose reads of the same files, same run "
-                    "(entries per second; above 1: the package is faster):\n");
-        for (const char* kind : {"small", "large"}) {
-            for (const int threads : ThreadCounts) {
-                const std::string key = std::string(kind) + "/" + std::to_string(threads);
-                const auto package = m_rates.find("Package/" + key);
-                const auto loose = m_rates.find("Loose/" + key);
-                if (package == m_rates.end() || loose == m_rates.end() || loose->second.items <= 0.0)
-                    continue;
-                std::printf("  %-5s %d thread(s): %10.0f vs %10.0f entries/s, %8.1f vs %8.1f MB/s, ratio %.2f\n", kind,
-                            threads, package->second.items, loose->second.items, package->second.bytes / 1e6,
-                            loose->second.bytes / 1e6, package->second.items / loose->second.items);
-            }
+            std::printf("  %-5s %d thread(s): %10.0f vs %10.0f entries/s, %8.1f vs %8.1f MB/s, ratio %.2f\n", kind,
+                        threads, *reporter.CounterOf(package, "items_per_second"),
+                        *reporter.CounterOf(loose, "items_per_second"),
+                        reporter.CounterOf(package, "bytes_per_second").value_or(0.0) / 1e6,
+                        reporter.CounterOf(loose, "bytes_per_second").value_or(0.0) / 1e6, *ratio);
         }
     }
-
-private:
-    struct Rates {
-        double items = 0.0;
-        double bytes = 0.0;
-    };
-    std::map<std::string, Rates> m_rates;
-};
+}
 
 } // namespace
 
@@ -205,9 +184,9 @@ int main(int argc, char** argv)
     if (BuildFixture(fixture)) {
         RegisterReads("small", &fixture.small);
         RegisterReads("large", &fixture.large);
-        RatioReporter reporter;
+        Bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatios();
+        PrintRatios(reporter);
         result = 0;
     }
     benchmark::Shutdown();

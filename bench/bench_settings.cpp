@@ -3,6 +3,7 @@
 // std::getline into std::unordered_map<std::string, std::string> tables. The lines printed at the end
 // give each parse's time per thousand lines and the engine's time divided by the naive parse's (above 1:
 // the engine is slower).
+#include "bench/RatioReporter.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/CSVTable.h"
 #include "core/settings/IniFile.h"
@@ -11,8 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -244,48 +244,24 @@ void RunParsers(benchmark::State& state, const std::vector<SetParser>& parsers, 
     state.counters["lines"] = static_cast<double>(lineCount);
 }
 
-// Keeps each run's time per iteration (nanoseconds, the default unit) so the per-thousand-line times and the ratio can be printed
-// after the console report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            // With repetitions, the median stands for the benchmark; without, its one run.
-            if (run.run_type == Run::RT_Iteration && !m_fromMedian.count(run.run_name.str()))
-                m_nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-                m_fromMedian.insert(run.run_name.str());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const Bench::RatioReporter& reporter)
+{
+    const SettingsSet& set = GetSettingsSet();
+    std::printf("\nSettings set: %d ini files of %d lines, %d CSV tables of %d rows, parsed in the same run by\n"
+                "IniFile/CSVFile (engine) and by getline + std::unordered_map (naive); microseconds per thousand lines:\n",
+                IniFileCount, IniLinesPerFile, CsvTableCount, CsvRowsPerTable);
+    for (const ParsePair& pair : GetParsePairs()) {
+        const std::string engine = std::string(pair.name) + "/Engine";
+        const std::string naive = std::string(pair.name) + "/Naive";
+        const std::optional<double> ratio = reporter.Ratio(engine, naive);
+        if (!ratio)
+            continue;
+        const double thousands = static_cast<double>(pair.countLines(set)) / 1000.0;
+        std::printf("  %-8s %6lld lines: engine %7.1f us, naive %7.1f us, ratio %.2f\n", pair.name,
+                    static_cast<long long>(pair.countLines(set)), *reporter.TimeOf(engine) / thousands / 1000.0,
+                    *reporter.TimeOf(naive) / thousands / 1000.0, *ratio);
     }
-
-    void PrintRatios() const
-    {
-        const SettingsSet& set = GetSettingsSet();
-        std::printf("\nSettings set: %d ini files of %d lines, %d CSV tables of %d rows, parsed in the same run by\n"
-                    "IniFile/CSVFile (engine) and by getline + std::unordered_map (naive); microseconds per thousand lines:\n",
-                    IniFileCount, IniLinesPerFile, CsvTableCount, CsvRowsPerTable);
-        for (const ParsePair& pair : GetParsePairs()) {
-            const auto engine = m_nanoseconds.find(std::string(pair.name) + "/Engine");
-            const auto naive = m_nanoseconds.find(std::string(pair.name) + "/Naive");
-            if (engine == m_nanoseconds.end() || naive == m_nanoseconds.end() || naive->second <= 0.0)
-                continue;
-            const double thousands = static_cast<double>(pair.countLines(set)) / 1000.0;
-            std::printf("  %-8s %6lld lines: engine %7.1f us, naive %7.1f us, ratio %.2f\n", pair.name,
-                        static_cast<long long>(pair.countLines(set)), engine->second / thousands / 1000.0,
-                        naive->second / thousands / 1000.0, engine->second / naive->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-    std::set<std::string> m_fromMedian;
-};
+}
 
 } // namespace
 
@@ -299,9 +275,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

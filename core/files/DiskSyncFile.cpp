@@ -92,6 +92,13 @@ std::uint32_t DiskSyncFile::ReadRawData(void* destination, std::uint32_t count)
     return static_cast<std::uint32_t>(std::fread(destination, 1, count, m_stream));
 }
 
+std::uint32_t DiskSyncFile::ReadRawDataAt(std::uint64_t offset, void* destination, std::uint32_t count) const
+{
+    if (!CanRead() || count == 0)
+        return 0;
+    return static_cast<std::uint32_t>(OS::ReadFileAt(m_stream, offset, destination, count));
+}
+
 bool DiskSyncFile::ReadLine(String& line)
 {
     if (!CanRead())

@@ -27,6 +27,10 @@ public:
     std::uint32_t ReadLineLimited(std::uint32_t limit, String& line);
 
     std::uint32_t ReadRawData(void* destination, std::uint32_t count) override;
+    // Up to count bytes from the byte offset in the file, leaving the stream's position as it is; several
+    // threads may read this way at once. Bytes written through the stream and not yet flushed are not
+    // seen. The bytes read.
+    std::uint32_t ReadRawDataAt(std::uint64_t offset, void* destination, std::uint32_t count) const;
     // Lines end at a line feed, a carriage return, or a carriage return and line feed.
     bool ReadLine(String& line) override;
     std::uint32_t WriteRawData(const void* source, std::uint32_t count) override;

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace Kestrum {
 
 namespace {
-
-constexpr std::uint64_t UnknownPosition = UINT64_MAX;
 
 int ToLowerASCII(unsigned char character)
 {
@@ -88,7 +87,6 @@ bool PackageFileSystem::ReadDirectory()
         return false;
     if (!m_packageFile.Seek(0, SeekMode::SeekFromStart))
         return Fail("the package file cannot be rewound");
-    m_cachedPosition = 0;
     std::sort(names.Begin(), names.End(), IsOrderedBeforeIgnoringCase);
     m_names = std::move(names);
     m_directoryKind = kind;
@@ -262,37 +260,54 @@ void PackageFileSystem::FindNamesWithPrefix(const String& prefix, std::uint32_t&
     end = static_cast<std::uint32_t>(upper - begin);
 }
 
-std::uint32_t PackageFileSystem::ReadAt(std::uint64_t packageOffset, void* destination, std::uint32_t count)
+std::uint32_t PackageFileSystem::ReadAt(std::uint64_t packageOffset, void* destination, std::uint32_t count) const
 {
-    const Lock lock(m_mutex);
-    if (!SeekSharedFileTo(packageOffset))
-        return 0;
-    const std::uint32_t got = m_packageFile.ReadRawData(destination, count);
-    m_cachedPosition = packageOffset + got;
-    return got;
+    return m_packageFile.ReadRawDataAt(packageOffset, destination, count);
 }
 
-std::uint32_t PackageFileSystem::ReadLineAt(std::uint64_t packageOffset, std::uint32_t limit, String& line)
+// The disk file's line rule over positional reads: a line ends at a line feed, a carriage return, or a
+// carriage return and line feed (the line feed taken only within the limit); a zero byte ends the text
+// but not the line.
+std::uint32_t PackageFileSystem::ReadLineAt(std::uint64_t packageOffset, std::uint32_t limit, String& line) const
 {
-    const Lock lock(m_mutex);
-    if (!SeekSharedFileTo(packageOffset))
-        return 0;
-    const std::uint32_t consumed = m_packageFile.ReadLineLimited(limit, line);
-    m_cachedPosition = packageOffset + consumed;
-    return consumed;
-}
-
-bool PackageFileSystem::SeekSharedFileTo(std::uint64_t packageOffset)
-{
-    if (m_cachedPosition == packageOffset)
-        return true;
-    if (static_cast<std::int64_t>(packageOffset) < 0 ||
-        !m_packageFile.Seek(static_cast<std::int64_t>(packageOffset), SeekMode::SeekFromStart)) {
-        m_cachedPosition = UnknownPosition;
-        return false;
+    String text;
+    bool isTextEnded = false;
+    std::uint32_t taken = 0;
+    char chunk[256];
+    while (taken < limit) {
+        const std::uint32_t wanted = std::min<std::uint32_t>(sizeof(chunk), limit - taken);
+        const std::uint32_t got = ReadAt(packageOffset + taken, chunk, wanted);
+        if (got == 0)
+            break;
+        std::uint32_t length = 0;
+        while (length < got && chunk[length] != '\n' && chunk[length] != '\r')
+            ++length;
+        if (!isTextEnded) {
+            const void* const zero = std::memchr(chunk, '\0', length);
+            isTextEnded = zero != nullptr;
+            text.Append(chunk, isTextEnded ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - chunk) : length);
+        }
+        if (length == got) {
+            taken += got;
+            continue;
+        }
+        taken += length + 1;
+        if (chunk[length] == '\r' && taken < limit) {
+            char next = 0;
+            if (length + 1 < got)
+                next = chunk[length + 1];
+            else if (ReadAt(packageOffset + taken, &next, 1) != 1)
+                next = 0;
+            if (next == '\n')
+                ++taken;
+        }
+        break;
     }
-    m_cachedPosition = packageOffset;
-    return true;
+    if (taken == 0)
+        return 0;
+    text.Append("\n");
+    line = text;
+    return taken;
 }
 
 bool FileManager::MountPackage(const String& fullPath)

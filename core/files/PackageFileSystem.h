@@ -2,7 +2,6 @@
 
 #include "core/text/HString.h"
 #include "core/containers/HashTable.h"
-#include "core/threads/Mutex.h"
 #include "core/text/String.h"
 #include "core/containers/Vector.h"
 #include "core/files/DiskSyncFile.h"
@@ -22,8 +21,9 @@ struct PackageEntry {
 
 // A ".sar" package mounted as a file system. The directory is read once, when the package is made, into
 // a table keyed by FilePath; entries open as PackageSyncFiles, read-only windows onto the one shared
-// package file. Queries read the table without a lock (it never changes after construction); reads of
-// the shared file are serialised by the package's mutex, so any thread may read any entry.
+// package file. Nothing a query or a read touches changes after construction, so neither locks: queries
+// read the table, and entries read the shared file with positional reads, which leave its stream alone.
+// Any thread may read any entry, and reads of several threads run side by side.
 //
 // Layout, little-endian: a 32-byte header (magic, version, UInt64 directory offset, entry count, game
 // directory code, keep-names flag, reserved), the entries' bytes anywhere, and at the directory offset
@@ -79,10 +79,10 @@ public:
                              const String& extensionFilter) override;
 
     // Copies up to count bytes from the package offset into the destination; the bytes copied.
-    std::uint32_t ReadAt(std::uint64_t packageOffset, void* destination, std::uint32_t count);
+    std::uint32_t ReadAt(std::uint64_t packageOffset, void* destination, std::uint32_t count) const;
     // Reads one line (the disk file's line rule) from at most limit bytes at the package offset; the
     // bytes consumed, 0 when no line was produced.
-    std::uint32_t ReadLineAt(std::uint64_t packageOffset, std::uint32_t limit, String& line);
+    std::uint32_t ReadLineAt(std::uint64_t packageOffset, std::uint32_t limit, String& line) const;
 
 private:
     using EntryTable = HashTable<FilePath, PackageEntry, MemoryBudgets::Io>;
@@ -102,18 +102,14 @@ private:
     bool ReadRecords(const Header& header, GameDirectory::Type kind, EntryTable& entries, NameList& names);
     bool CheckEntryLiesInPackage(const String& name, const PackageEntry& entry, std::uint64_t packageSize);
     bool Fail(const String& reason);
-    // Moves the shared file to the package offset unless it is already there; the caller holds the mutex.
-    bool SeekSharedFileTo(std::uint64_t packageOffset);
     // The names from the first one whose start matches the prefix (ignoring case) to the last.
     void FindNamesWithPrefix(const String& prefix, std::uint32_t& first, std::uint32_t& end) const;
 
     String m_packagePath;
     DiskSyncFile m_packageFile;
     GameDirectory::Type m_directoryKind = GameDirectory::Unknown;
-    std::uint64_t m_cachedPosition = 0;
     EntryTable m_entries;
     NameList m_names;
-    Mutex m_mutex;
     String m_loadError;
 };
 

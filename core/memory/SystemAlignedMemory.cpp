@@ -5,17 +5,44 @@
 #include <cstring>
 #include <numeric>
 
+#ifndef KESTRUM_SANITIZE
+#include <mimalloc.h>
+#endif
+
 namespace Kestrum {
 
 namespace {
 
 constexpr std::size_t HeaderSize = sizeof(SystemBlockHeader);
 constexpr std::size_t HeaderAlignment = alignof(SystemBlockHeader);
+// Every block of the runtime at least this large is aligned to this.
 constexpr std::size_t RuntimeAlignment = alignof(std::max_align_t);
 // Larger requests always fail in the runtime; refusing them here also keeps the sums below from overflowing.
 constexpr std::size_t LargestRawSize = PTRDIFF_MAX;
 
 static_assert(HeaderSize % RuntimeAlignment == 0, "a block right after the header keeps the runtime's alignment");
+
+// The runtime heap under the layer: mimalloc, or the C library in sanitizer builds so that the sanitizer
+// sees every block come and go.
+#ifdef KESTRUM_SANITIZE
+
+void* AllocateRuntimeBlock(std::size_t size) { return std::malloc(size); }
+void FreeRuntimeBlock(void* block) { std::free(block); }
+constexpr bool HasRuntimeAlignedAt = false;
+void* AllocateRuntimeBlockAlignedAt(std::size_t, std::size_t, std::size_t) { return nullptr; }
+
+#else
+
+void* AllocateRuntimeBlock(std::size_t size) { return mi_malloc(size); }
+void FreeRuntimeBlock(void* block) { mi_free(block); }
+// A block whose address plus offset is a multiple of the alignment (a power of two), without padding.
+constexpr bool HasRuntimeAlignedAt = true;
+void* AllocateRuntimeBlockAlignedAt(std::size_t size, std::size_t alignment, std::size_t offset)
+{
+    return mi_malloc_aligned_at(size, alignment, offset);
+}
+
+#endif
 
 // The alignment actually used: the one asked for, made a multiple of the header's own. 0 when impossible.
 std::size_t GetPlacementAlignment(std::size_t alignment)
@@ -50,12 +77,14 @@ struct RawBlock {
     std::size_t size;
 };
 
+bool FitsRawSize(std::size_t size, std::size_t padding) { return size <= LargestRawSize - HeaderSize - padding; }
+
 RawBlock AllocateRaw(std::size_t size, std::size_t padding)
 {
-    if (size > LargestRawSize - HeaderSize - padding)
+    if (!FitsRawSize(size, padding))
         return {nullptr, 0};
     const std::size_t rawSize = size + HeaderSize + padding;
-    return {std::malloc(rawSize), rawSize};
+    return {AllocateRuntimeBlock(rawSize), rawSize};
 }
 
 void* PlaceBlockAt(const RawBlock& raw, std::size_t offset)
@@ -79,17 +108,27 @@ void* PlaceBlock(const RawBlock& raw, std::size_t alignment)
 
 void* SystemAlignedAllocate(std::size_t size, std::size_t alignment)
 {
+    // Most requests: the runtime's own alignment will do, and the header sits right before the block.
+    if (alignment <= RuntimeAlignment && IsPowerOfTwo(alignment) && FitsRawSize(size, 0)) [[likely]] {
+        const RawBlock raw = {AllocateRuntimeBlock(size + HeaderSize), size + HeaderSize};
+        if (!raw.address)
+            return nullptr;
+        if (IsAlignedTo(raw.address, RuntimeAlignment)) [[likely]]
+            return PlaceBlockAt(raw, HeaderSize);
+        // The runtime gave less than its usual alignment: pay for the padding after all.
+        FreeRuntimeBlock(raw.address);
+    }
     const std::size_t placement = GetPlacementAlignment(alignment);
     if (placement == 0)
         return nullptr;
-    if (placement <= RuntimeAlignment) {
-        const RawBlock raw = AllocateRaw(size, 0);
-        if (!raw.address)
+    if (HasRuntimeAlignedAt && placement > RuntimeAlignment && IsPowerOfTwo(placement)) {
+        if (!FitsRawSize(size, 0))
             return nullptr;
-        if (IsAlignedTo(raw.address, placement))
+        const RawBlock raw = {AllocateRuntimeBlockAlignedAt(size + HeaderSize, placement, HeaderSize),
+                              size + HeaderSize};
+        if (raw.address)
             return PlaceBlockAt(raw, HeaderSize);
-        // The runtime gave less than its usual alignment: pay for the padding after all.
-        std::free(raw.address);
+        // Alignments the runtime does not offer this way still come with padding below.
     }
     const RawBlock raw = AllocateRaw(size, placement);
     return raw.address ? PlaceBlock(raw, placement) : nullptr;
@@ -114,7 +153,7 @@ void SystemAlignedFree(void* block)
 {
     if (!block)
         return;
-    std::free(static_cast<char*>(block) - GetSystemBlockHeader(block).offsetFromRawBlock);
+    FreeRuntimeBlock(static_cast<char*>(block) - GetSystemBlockHeader(block).offsetFromRawBlock);
 }
 
 std::size_t SystemAlignedGetSize(const void* block)

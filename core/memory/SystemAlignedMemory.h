@@ -4,10 +4,10 @@
 
 namespace Kestrum {
 
-// Blocks of any alignment over the C runtime heap. A hidden header sits right before every block;
-// it records the distance back to the runtime's block and the block's usable size (the raw size asked
-// of the runtime less that distance, so the same on every runtime), and it keeps two link words for the
-// thread caches (see ThreadHeap) while the block waits in a cache.
+// Blocks of any alignment over the runtime heap (mimalloc; the C library in sanitizer builds). A hidden
+// header sits right before every block; it records the distance back to the runtime's block and the
+// block's usable size (the raw size asked of the runtime less that distance, so the same on every
+// runtime), and it keeps two words for the thread caches (see ThreadHeap), null in a new block.
 struct SystemBlockHeader {
     void* cacheLinks[2];
     std::size_t usableSize;

@@ -9,6 +9,8 @@ static_assert(sizeof(void*) * 2 <= ThreadHeap::MinimumBlockSize, "a cached block
 ThreadHeap::ThreadHeap(const SystemCallbacks& system, std::uint32_t cacheLimit)
     : m_system(system), m_cacheLimit(cacheLimit)
 {
+    GetNewerLink(GetAgeAnchor()) = GetAgeAnchor();
+    GetOlderLink(GetAgeAnchor()) = GetAgeAnchor();
 }
 
 ThreadHeap::~ThreadHeap() { Flush(); }
@@ -32,22 +34,23 @@ void* ThreadHeap::Reallocate(void* block, std::size_t size, std::size_t alignmen
 
 void ThreadHeap::Flush()
 {
-    void* block = m_newest;
-    while (block) {
+    void* const anchor = GetAgeAnchor();
+    void* block = GetOlderLink(anchor);
+    while (block != anchor) {
         void* const older = GetOlderLink(block);
         ReleaseToSystem(block);
         block = older;
     }
     std::memset(m_bins, 0, sizeof(m_bins));
-    m_newest = nullptr;
-    m_oldest = nullptr;
+    GetNewerLink(anchor) = anchor;
+    GetOlderLink(anchor) = anchor;
     m_cachedTotal = 0;
 }
 
 void ThreadHeap::Trim()
 {
     while (m_cachedTotal > m_cacheLimit) {
-        void* const oldest = m_oldest;
+        void* const oldest = GetNewerLink(GetAgeAnchor());
         RemoveCachedBlock(oldest, GetBinOfBlock(oldest, GetUsableSize(oldest)));
         ReleaseToSystem(oldest);
     }
@@ -56,10 +59,14 @@ void ThreadHeap::Trim()
 std::size_t ThreadHeap::GetCachedBlockCount() const
 {
     std::size_t count = 0;
-    for (void* block = m_newest; block; block = GetOlderLink(block))
+    for (void* block = GetOlderLink(GetAgeAnchor()); block != GetAgeAnchor(); block = GetOlderLink(block))
         ++count;
     return count;
 }
+
+void* ThreadHeap::GetNewestCachedBlock() const { return ToCachedBlock(GetOlderLink(GetAgeAnchor())); }
+
+void* ThreadHeap::GetOldestCachedBlock() const { return ToCachedBlock(GetNewerLink(GetAgeAnchor())); }
 
 void* ThreadHeap::AllocateFromSystem(std::size_t size, std::size_t alignment)
 {

@@ -19,7 +19,9 @@ namespace Kestrum {
 //
 // Every block must come from the aligned system layer: the heap reads a block's usable size from the
 // layer's hidden header, and a cached block keeps its age links there and its bin links in its own
-// first 16 bytes. Only the owner thread uses a heap; nothing here locks.
+// first 16 bytes. A block that leaves a cache keeps its bin in the header's older-link word, so that
+// freeing it again needs no arithmetic on its address and size (a bin depends on nothing else, and the
+// word is null in a block fresh from the system). Only the owner thread uses a heap; nothing here locks.
 class ThreadHeap {
 public:
     struct SystemCallbacks {
@@ -83,8 +85,9 @@ public:
     std::uint32_t GetCachedTotal() const { return m_cachedTotal; }
     std::uint32_t GetCacheLimit() const { return m_cacheLimit; }
     std::size_t GetCachedBlockCount() const;
-    void* GetNewestCachedBlock() const { return m_newest; }
-    void* GetOldestCachedBlock() const { return m_oldest; }
+    // Null when the cache is empty.
+    void* GetNewestCachedBlock() const;
+    void* GetOldestCachedBlock() const;
     // The block the next take from this bin returns; null when the bin is empty.
     void* GetBinHead(std::uint32_t bin) const { return m_bins[bin]; }
 
@@ -96,18 +99,36 @@ private:
     };
 
     static BinLinks& GetBinLinks(void* block) { return *static_cast<BinLinks*>(block); }
-    // The newest block has no valid newer link.
+    // The age list is a ring through the age anchor: the newest block's newer link and the oldest
+    // block's older link lead to it, and its own links to the newest (older) and the oldest (newer).
     static void*& GetNewerLink(void* block) { return GetSystemBlockHeader(block).cacheLinks[0]; }
     static void*& GetOlderLink(void* block) { return GetSystemBlockHeader(block).cacheLinks[1]; }
     static std::size_t GetUsableSize(void* block) { return GetSystemBlockHeader(block).usableSize; }
+    // The bin of a block in use, kept where its older link lies while it is cached: bin + 1, or 0 when
+    // not known yet.
+    static void SetKnownBin(void* block, std::uint32_t bin)
+    {
+        GetOlderLink(block) = reinterpret_cast<void*>(static_cast<std::uintptr_t>(bin) + 1);
+    }
+    static std::uint32_t GetBinOfBlockInUse(void* block)
+    {
+        const auto known = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetOlderLink(block)));
+        if (known != 0) [[likely]]
+            return known - 1;
+        return GetBinOfBlock(block, GetUsableSize(block));
+    }
 
     void* AllocateFromSystem(std::size_t size, std::size_t alignment);
     void ReleaseToSystem(void* block);
+    // Stands in the age list as a block would; its header holds the links to the two ends.
+    void* GetAgeAnchor() const { return const_cast<SystemBlockHeader*>(&m_ageAnchor) + 1; }
+    // Null for the anchor itself.
+    void* ToCachedBlock(void* listed) const { return listed == GetAgeAnchor() ? nullptr : listed; }
 
     const SystemCallbacks m_system;
     std::atomic<std::uint32_t> m_owner{0};
-    void* m_newest = nullptr;
-    void* m_oldest = nullptr;
+    // Its newer link leads to the oldest cached block, its older link to the newest.
+    SystemBlockHeader m_ageAnchor = {};
     std::uint32_t m_cachedTotal = 0;
     const std::uint32_t m_cacheLimit;
     void* m_bins[BinCount] = {};
@@ -117,7 +138,8 @@ private:
 
 inline std::uint32_t ThreadHeap::GetSizeClass(std::size_t size)
 {
-    return size == 0 ? 0 : static_cast<std::uint32_t>((size - 1) / SizeClassStep);
+    // Written without a branch: 0 and 1 to 16 share class 0.
+    return static_cast<std::uint32_t>((size - static_cast<std::size_t>(size != 0)) / SizeClassStep);
 }
 
 inline std::size_t ThreadHeap::GetClassSize(std::uint32_t sizeClass) { return (sizeClass + 1) * SizeClassStep; }
@@ -142,11 +164,12 @@ inline std::uint32_t ThreadHeap::GetRequestAlignmentClass(std::size_t alignment)
 inline std::uint32_t ThreadHeap::GetBlockAlignmentClass(const void* block)
 {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
-    if (address % AlignmentOfClass[2] == 0)
-        return 2;
-    if (address % AlignmentOfClass[1] == 0)
-        return 1;
-    return address % AlignmentOfClass[0] == 0 ? 0 : NoBin;
+    if (address % AlignmentOfClass[0] != 0)
+        return NoBin;
+    // Counted rather than branched on: which blocks happen to be 128-aligned follows no pattern that a
+    // branch predictor could learn.
+    return static_cast<std::uint32_t>(address % AlignmentOfClass[1] == 0) +
+           static_cast<std::uint32_t>(address % AlignmentOfClass[2] == 0);
 }
 
 inline std::uint32_t ThreadHeap::GetBinOfBlock(const void* block, std::size_t usableSize)
@@ -174,7 +197,7 @@ inline void ThreadHeap::Deallocate(void* block)
 {
     if (!block)
         return;
-    const std::uint32_t bin = GetBinOfBlock(block, GetUsableSize(block));
+    const std::uint32_t bin = GetBinOfBlockInUse(block);
     if (bin == NoBin) {
         ReleaseToSystem(block);
         return;
@@ -211,12 +234,12 @@ inline void ThreadHeap::AddCachedBlock(void* block, std::uint32_t bin)
         GetBinLinks(head).previous = block;
     m_bins[bin] = block;
 
-    GetOlderLink(block) = m_newest;
-    if (m_newest)
-        GetNewerLink(m_newest) = block;
-    else
-        m_oldest = block;
-    m_newest = block;
+    void* const anchor = GetAgeAnchor();
+    void* const newest = GetOlderLink(anchor);
+    GetNewerLink(newest) = block;
+    GetOlderLink(anchor) = block;
+    GetOlderLink(block) = newest;
+    GetNewerLink(block) = anchor;
 
     m_cachedTotal += static_cast<std::uint32_t>(GetClassSize(bin % SizeClassCount));
 }
@@ -233,20 +256,12 @@ inline void ThreadHeap::RemoveCachedBlock(void* block, std::uint32_t bin)
     }
 
     void* const older = GetOlderLink(block);
-    if (m_newest == block) {
-        m_newest = older;
-        if (!older)
-            m_oldest = nullptr;
-    } else {
-        void* const newer = GetNewerLink(block);
-        GetOlderLink(newer) = older;
-        if (older)
-            GetNewerLink(older) = newer;
-        else
-            m_oldest = newer;
-    }
+    void* const newer = GetNewerLink(block);
+    GetOlderLink(newer) = older;
+    GetNewerLink(older) = newer;
 
     m_cachedTotal -= static_cast<std::uint32_t>(GetClassSize(bin % SizeClassCount));
+    SetKnownBin(block, bin);
 }
 
 } // namespace Kestrum

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,6 +157,30 @@ bool SeekFile(std::FILE* stream, std::int64_t offset, int origin)
 std::int64_t TellFile(std::FILE* stream)
 {
     return stream ? static_cast<std::int64_t>(::ftello(stream)) : -1;
+}
+
+std::size_t ReadFileAt(std::FILE* stream, std::uint64_t offset, void* destination, std::size_t count)
+{
+    if (!stream || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return 0;
+    const int descriptor = ::fileno(stream);
+    if (descriptor < 0)
+        return 0;
+    std::size_t total = 0;
+    while (total < count) {
+        const std::uint64_t position = offset + total;
+        if (position > static_cast<std::uint64_t>(INT64_MAX))
+            break;
+        const std::size_t wanted = std::min<std::size_t>(count - total, SSIZE_MAX);
+        const ssize_t got =
+            ::pread(descriptor, static_cast<char*>(destination) + total, wanted, static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
 }
 
 bool MakeDirectory(const char* path)

@@ -37,6 +37,10 @@ std::FILE* OpenFile(const char* path, const char* modeText);
 // origin is SEEK_SET, SEEK_CUR or SEEK_END; offsets are 64-bit.
 bool SeekFile(std::FILE* stream, std::int64_t offset, int origin);
 std::int64_t TellFile(std::FILE* stream);
+// Up to count bytes of the stream's file from the byte offset, read past the stream: its position and
+// buffer stay as they are, and several threads may read one stream this way at once. The bytes read;
+// fewer than count only at the end of the file or on an error (0 for an offset beyond INT64_MAX).
+std::size_t ReadFileAt(std::FILE* stream, std::uint64_t offset, void* destination, std::size_t count);
 
 // Creates one folder (its parent must exist). False when it cannot.
 bool MakeDirectory(const char* path);

@@ -485,6 +485,13 @@ TEST_F(PackageFileSystemTest, ReadLineFollowsTheDiskRulesAndStopsAtTheEntryEnd)
         {"one\r\r\ntwo\n", {"one\n", "\n", "two\n"}},
         {"ends in a carriage return\r", {"ends in a carriage return\n"}},
         {"", {}},
+        // Lines longer than one read, and line ends on either side of a read's end.
+        {std::string(255, 'a') + "\r\nb", {std::string(255, 'a') + "\n", "b\n"}},
+        {std::string(256, 'a') + "\r\nb\r", {std::string(256, 'a') + "\n", "b\n"}},
+        {std::string(600, 'a') + "\n", {std::string(600, 'a') + "\n"}},
+        // A zero byte ends the text, not the line.
+        {std::string("cut") + '\0' + "off\nnext" + std::string(300, 'n') + '\0' + "x",
+         {"cut\n", "next" + std::string(300, 'n') + "\n"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.data);
@@ -609,6 +616,63 @@ TEST_F(PackageFileSystemTest, ThreadsReadEntriesAtOnce)
                 while (const std::uint32_t got = file->ReadRawData(chunk, chunkSize))
                     read.append(chunk, got);
                 if (read != expected.data)
+                    ++mismatches;
+            }
+            ++finished;
+        });
+    }
+    const bool allFinished = TestSupport::WaitUntil([&] { return finished.load() == ThreadCount; });
+    if (!allFinished) {
+        std::fputs("package readers did not finish in time\n", stderr);
+        std::abort();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Half the threads read lines, half raw bytes, each of its own entry and of entries shared with others.
+TEST_F(PackageFileSystemTest, ThreadsReadLinesAndBytesAtOnce)
+{
+    constexpr int ThreadCount = 8;
+    constexpr int EntryCount = 4;
+    RawPackage raw;
+    std::vector<std::vector<std::string>> expectedLines(EntryCount);
+    for (int e = 0; e < EntryCount; ++e) {
+        std::string data;
+        for (int l = 0; l < 60 + 9 * e; ++l) {
+            std::string text = "entry " + std::to_string(e) + " line " + std::to_string(l);
+            text.append(static_cast<std::size_t>((l * 53) % 400), static_cast<char>('a' + e));
+            data += text + (l % 3 == 0 ? "\r\n" : "\n");
+            expectedLines[static_cast<std::size_t>(e)].push_back(text + "\n");
+        }
+        raw.entries.push_back({"lines" + std::to_string(e) + ".txt", data});
+    }
+    PackageFileSystem package(WritePackage(raw));
+    ASSERT_TRUE(package.IsLoaded());
+
+    std::atomic<int> finished{0};
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < ThreadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                const auto e = static_cast<std::size_t>((t + round) % EntryCount);
+                ScopedPtr<SyncFile> file;
+                if (!package.Open(Content(raw.entries[e].name.c_str()), OpenMode::Read, file)) {
+                    ++mismatches;
+                    continue;
+                }
+                if (t % 2 == 0) {
+                    if (ReadLines(*file) != expectedLines[e])
+                        ++mismatches;
+                    continue;
+                }
+                std::string read;
+                char chunk[701];
+                while (const std::uint32_t got = file->ReadRawData(chunk, 1 + (t * 97 + round) % 700))
+                    read.append(chunk, got);
+                if (read != raw.entries[e].data)
                     ++mismatches;
             }
             ++finished;

@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#ifndef KESTRUM_SANITIZE
+#include <mimalloc.h>
+#endif
 
 namespace Kestrum {
 namespace {
@@ -98,6 +105,40 @@ TEST(SystemLayer, CLinkageFormsShareTheLayer)
     EXPECT_GE(SystemAlignedGetSize(block), 66584576u);
     KestrumSystemAlignedFree(block);
 }
+
+// Sanitizer builds replace malloc with their own and keep the C library under the memory manager.
+#ifndef KESTRUM_SANITIZE
+// The file that defines the function the program's calls of the name reach.
+std::string GetDefiningLibrary(const char* function)
+{
+    Dl_info info = {};
+    void* const address = dlsym(RTLD_DEFAULT, function);
+    if (!address || !dladdr(address, &info) || !info.dli_fname)
+        return "<unknown>";
+    return info.dli_fname;
+}
+
+TEST(SystemLayer, MallocStaysTheCLibrarys)
+{
+    for (const char* function : {"malloc", "free", "realloc", "calloc", "posix_memalign"})
+        EXPECT_NE(GetDefiningLibrary(function).find("/libc.so"), std::string::npos) << function;
+}
+
+TEST(SystemLayer, BlocksComeFromMimallocAndMallocFromTheCLibrary)
+{
+    const AlignedCase cases[] = {{0, 4}, {64, 16}, {1000, 128}, {5000, 4096}, {40, 24}, {1 << 20, 16}};
+    for (const AlignedCase& c : cases) {
+        void* const block = SystemAlignedAllocate(c.size, c.alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(mi_is_in_heap_region(block)) << c.size << " aligned to " << c.alignment;
+        SystemAlignedFree(block);
+    }
+    void* const fromC = std::malloc(64);
+    ASSERT_NE(fromC, nullptr);
+    EXPECT_FALSE(mi_is_in_heap_region(fromC));
+    std::free(fromC);
+}
+#endif
 
 } // namespace
 } // namespace Kestrum
