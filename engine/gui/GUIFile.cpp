@@ -25,8 +25,9 @@ GUIFile::GUIFile(const char* path, std::int32_t /*flags*/, std::int32_t /*mode*/
     , m_contentPath(FilePath::CreateContentFilePath(String(path)))
 {
     FileManager* const files = FileManager::GetInstance();
-    if (files && m_contentPath.IsValid()) {
-        files->Open(m_contentPath, OpenMode::Read, m_file);
+    if (files && m_contentPath.IsValid() && !files->Open(m_contentPath, OpenMode::Read, m_file)) {
+        // The UI package is mounted with the configuration files; its movies and font are found there.
+        files->Open(FilePath::CreateConfigFilePath(String(path)), OpenMode::Read, m_file);
     }
 }
 

@@ -11,9 +11,9 @@
 
 namespace Kestrum {
 
-// A file the movie runtime reads, opened through the file manager as content, so movies and their images
-// come from the mounted packages or loose files like all other content and never from outside the game
-// folders. A file that failed to open stays in place and every operation reports failure.
+// A file the movie runtime reads, opened through the file manager as content (else from the configuration
+// folder, where the UI package is mounted), so movies, their images and the font come from the mounted
+// packages or loose files like all other content and never from outside the game folders. A file that failed to open stays in place and every operation reports failure.
 class GUIFile final : public Movie::MovieFile {
 public:
     GUIFile(const char* path, std::int32_t flags, std::int32_t mode);
