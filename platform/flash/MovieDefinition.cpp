@@ -23,7 +23,8 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// Splits a line into words; a double-quoted part (with \" \\ \n escapes) belongs to the word it is in.
+// Splits a line into words; a double-quoted part belongs to the word it is in. Inside quotes \", \\, \n and
+// \t are escapes and any other backslash stands for itself; outside quotes every character does.
 bool Tokenize(std::string_view line, std::vector<std::string>& tokens)
 {
     tokens.clear();
@@ -49,7 +50,8 @@ bool Tokenize(std::string_view line, std::vector<std::string>& tokens)
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < line.size()) {
+                if (c == '\\' && i < line.size() &&
+                    (line[i] == '"' || line[i] == '\\' || line[i] == 'n' || line[i] == 't')) {
                     const char e = line[i++];
                     token += e == 'n' ? '\n' : e == 't' ? '\t' : e;
                 } else {
