@@ -181,6 +181,9 @@ TEST_F(GuiManagerTest, QueuedOperationsRunInOrderAtTheNextAdvance)
         EXPECT_EQ(TakeCalls(), m.calls) << m.screen;
     }
     EXPECT_EQ(std::string(m_gui->GetTopScreenName().CStr()), "c");
+    // A device reset lays every screen out again, bottom to top.
+    m_gui->OnResetDevice();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"b.layout", "c.layout"}));
     ASSERT_NE(m_gui->GetSettingsSection(String("Panel")), nullptr);
     EXPECT_EQ(m_gui->GetSettingsSection(String("Other")), nullptr);
 }
