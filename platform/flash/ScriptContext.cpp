@@ -629,43 +629,58 @@ void ScriptContext::CreateDisplayScriptObject(DisplayObject& object)
     duk_push_pointer(ctx, &object);
     duk_put_prop_string(ctx, -2, NativeKey);
     object.scriptObject = duk_get_heapptr(ctx, -1);
-    if (object.parent && !object.name.empty()) {
-        duk_push_heapptr(ctx, object.parent->scriptObject);
-        duk_push_lstring(ctx, object.name.data(), object.name.size());
-        duk_dup(ctx, -3);
-        duk_def_prop(ctx, -3,
+    duk_pop(ctx);
+    NameInParent(object);
+}
+
+// A script may have frozen or sealed the objects involved, so every change to them runs protected.
+void ScriptContext::NameInParent(const DisplayObject& object)
+{
+    if (!object.parent || !object.parent->scriptObject || object.name.empty() || !object.scriptObject) {
+        return;
+    }
+    Protected([&] {
+        duk_push_heapptr(m_ctx, object.parent->scriptObject);
+        duk_push_lstring(m_ctx, object.name.data(), object.name.size());
+        duk_push_heapptr(m_ctx, object.scriptObject);
+        duk_def_prop(m_ctx, -3,
                      DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
                          DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
-        duk_pop(ctx);
+    });
+}
+
+void ScriptContext::DetachName(const DisplayObject& object)
+{
+    if (!object.parent || !object.parent->scriptObject || object.name.empty() || !object.scriptObject) {
+        return;
     }
-    duk_pop(ctx);
+    Protected([&] {
+        duk_push_heapptr(m_ctx, object.parent->scriptObject);
+        duk_get_prop_lstring(m_ctx, -1, object.name.data(), object.name.size());
+        duk_push_heapptr(m_ctx, object.scriptObject);
+        if (duk_strict_equals(m_ctx, -1, -2)) {
+            duk_del_prop_lstring(m_ctx, -3, object.name.data(), object.name.size());
+        }
+    });
 }
 
 void ScriptContext::DetachDisplayScriptObject(DisplayObject& object)
 {
-    duk_context* ctx = m_ctx;
     if (!object.scriptObject) {
         return;
     }
-    duk_push_heapptr(ctx, object.scriptObject);
-    if (object.parent && object.parent->scriptObject && !object.name.empty()) {
-        duk_push_heapptr(ctx, object.parent->scriptObject);
-        duk_get_prop_lstring(ctx, -1, object.name.data(), object.name.size());
-        if (duk_strict_equals(ctx, -1, -3)) {
-            duk_pop(ctx);
-            duk_del_prop_lstring(ctx, -1, object.name.data(), object.name.size());
-        } else {
-            duk_pop(ctx);
-        }
-        duk_pop(ctx);
-    }
-    duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, -2, NativeKey);
-    duk_pop(ctx);
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, "display");
-    duk_del_prop_index(ctx, -1, static_cast<duk_uarridx_t>(object.serial));
-    duk_pop_2(ctx);
+    DetachName(object);
+    void* const scriptObject = object.scriptObject;
+    Protected([&] {
+        duk_push_heapptr(m_ctx, scriptObject);
+        duk_push_string(m_ctx, NativeKey);
+        duk_push_pointer(m_ctx, nullptr);
+        duk_def_prop(m_ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
+    });
+    duk_push_global_stash(m_ctx);
+    duk_get_prop_string(m_ctx, -1, "display");
+    duk_del_prop_index(m_ctx, -1, static_cast<duk_uarridx_t>(object.serial));
+    duk_pop_2(m_ctx);
     object.scriptObject = nullptr;
 }
 
@@ -673,33 +688,7 @@ void ScriptContext::RenameDisplayScriptObject(DisplayObject& object, const std::
 {
     DetachName(object);
     object.name = newName;
-    if (object.parent && !object.name.empty()) {
-        duk_context* ctx = m_ctx;
-        duk_push_heapptr(ctx, object.parent->scriptObject);
-        duk_push_lstring(ctx, object.name.data(), object.name.size());
-        duk_push_heapptr(ctx, object.scriptObject);
-        duk_def_prop(ctx, -3,
-                     DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
-                         DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
-        duk_pop(ctx);
-    }
-}
-
-void ScriptContext::DetachName(DisplayObject& object)
-{
-    duk_context* ctx = m_ctx;
-    if (!object.parent || !object.parent->scriptObject || object.name.empty()) {
-        return;
-    }
-    duk_push_heapptr(ctx, object.parent->scriptObject);
-    duk_get_prop_lstring(ctx, -1, object.name.data(), object.name.size());
-    duk_push_heapptr(ctx, object.scriptObject);
-    const bool same = duk_strict_equals(ctx, -1, -2) != 0;
-    duk_pop_2(ctx);
-    if (same) {
-        duk_del_prop_lstring(ctx, -1, object.name.data(), object.name.size());
-    }
-    duk_pop(ctx);
+    NameInParent(object);
 }
 
 bool ScriptContext::PushPath(std::string_view path, bool ownerOnly, std::string* lastSegment)

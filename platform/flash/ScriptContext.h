@@ -81,7 +81,8 @@ public:
 private:
     friend class Value;
 
-    void DetachName(DisplayObject& object);
+    void NameInParent(const DisplayObject& object);
+    void DetachName(const DisplayObject& object);
 
     duk_hthread* m_ctx = nullptr;
     MovieView* m_view;

@@ -362,6 +362,26 @@ TEST_F(MovieRuntimeTest, DuplicateMovieClipCopiesTheClipAndItsMembers)
     EXPECT_FALSE(copyTitle.GetText(&text));
 }
 
+TEST_F(MovieRuntimeTest, FrozenScriptObjectsDoNotBreakTheDisplayTree)
+{
+    const auto view = Load();
+    ASSERT_TRUE(view);
+    Value source = Value::MakeString("Object.freeze(_root.menu); Object.freeze(_root.menu.title); Object.freeze(_root);"
+                                     "_root.menu.duplicateMovieClip('copy', 10);"
+                                     "_root.menu.title.removeMovieClip(); _root.menu.removeMovieClip();");
+    view->Invoke("_global.eval", nullptr, &source, 1);
+    // Root, ok and its face, bar, and the copy with its title; the frozen objects keep their stale members.
+    EXPECT_EQ(view->GetDisplayObjectCount(), 6u);
+    EXPECT_FALSE(view->GetScriptErrors().empty());
+    Value title;
+    ASSERT_TRUE(view->GetVariable(&title, "_root.menu.title"));
+    std::string text;
+    EXPECT_FALSE(title.GetText(&text));
+    view->Advance(1.0f);
+    PixelBufferRenderer target(200, 100);
+    view->Display(target);
+}
+
 class PrefixTranslator final : public Translator {
 public:
     bool Translate(const std::string& instanceName, const std::string& text, std::string* result) override
