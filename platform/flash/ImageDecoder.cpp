@@ -47,6 +47,9 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
+// Warnings (a cut-off file, say) are not printed; a failure comes back as the error text.
+void OnJpegMessage(j_common_ptr) {}
+
 void OnJpegError(j_common_ptr info)
 {
     auto* error = reinterpret_cast<JpegError*>(info->err);
@@ -62,6 +65,7 @@ bool DecodeJpegRows(const std::uint8_t* data, std::size_t size, std::uint8_t* rg
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
+    error.manager.output_message = OnJpegMessage;
     if (setjmp(error.jump)) {
         std::strncpy(message, error.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
