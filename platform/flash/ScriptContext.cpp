@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace Kestrum::Movie {
 
@@ -69,6 +71,50 @@ const char* const PropertyNames[PropCount] = {"_x",           "_y",          "_x
                                               "_visible",     "_width",      "_height", "_currentframe",
                                               "_totalframes", "_name",       "_parent", "text",    "htmlText",
                                               "textColor"};
+
+// The script heap takes its memory through the global allocator (the engine's memory manager in the game);
+// each block keeps its size in front of it for reallocation.
+constexpr std::size_t BlockHeader = 16;
+
+void* AllocateScriptMemory(void*, duk_size_t size)
+{
+    if (size == 0) {
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(::operator new(size + BlockHeader, std::nothrow));
+    if (!block) {
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof(size));
+    return block + BlockHeader;
+}
+
+void FreeScriptMemory(void*, void* pointer)
+{
+    if (pointer) {
+        ::operator delete(static_cast<unsigned char*>(pointer) - BlockHeader);
+    }
+}
+
+void* ReallocateScriptMemory(void* udata, void* pointer, duk_size_t size)
+{
+    if (!pointer) {
+        return AllocateScriptMemory(udata, size);
+    }
+    if (size == 0) {
+        FreeScriptMemory(udata, pointer);
+        return nullptr;
+    }
+    duk_size_t oldSize = 0;
+    std::memcpy(&oldSize, static_cast<unsigned char*>(pointer) - BlockHeader, sizeof(oldSize));
+    void* const moved = AllocateScriptMemory(udata, size);
+    if (!moved) {
+        return nullptr;
+    }
+    std::memcpy(moved, pointer, oldSize < size ? oldSize : size);
+    FreeScriptMemory(udata, pointer);
+    return moved;
+}
 
 [[noreturn]] void OnFatal(void*, const char* message)
 {
@@ -440,7 +486,7 @@ ObjectReference::~ObjectReference()
 
 ScriptContext::ScriptContext(MovieView* view) : m_view(view)
 {
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, OnFatal);
+    m_ctx = duk_create_heap(AllocateScriptMemory, ReallocateScriptMemory, FreeScriptMemory, this, OnFatal);
     duk_context* ctx = m_ctx;
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, this);
