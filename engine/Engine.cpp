@@ -14,6 +14,8 @@
 #include "core/settings/NamedIniRegistry.h"
 #include "core/settings/SettingsFileCache.h"
 #include "engine/ApplicationSettings.h"
+#include "engine/console/Console.h"
+#include "core/memory/MemoryManager.h"
 #include "engine/input/InputManager.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
@@ -231,6 +233,11 @@ bool Engine::StartSubsystem(const EngineSubsystem subsystem)
         return LocManager::Create();
     case EngineSubsystem::JobManager:
         return StartJobManager();
+    case EngineSubsystem::Console:
+        m_console.Reset(new (MemoryBudgets::Game) Console());
+        m_console->Initialize();
+        m_console->RegisterEngineCommands();
+        return true;
     case EngineSubsystem::ContentLoadManager:
         return StartContentLoadManager();
     default:
@@ -261,6 +268,11 @@ void Engine::StopSubsystem(const EngineSubsystem subsystem)
         break;
     case EngineSubsystem::JobManager:
         m_jobManager.Clear();
+        break;
+    case EngineSubsystem::Console:
+        if (m_console)
+            m_console->Shutdown();
+        m_console.Clear();
         break;
     case EngineSubsystem::ContentLoadManager:
         m_contentLoadManager.Clear();

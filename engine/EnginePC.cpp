@@ -6,6 +6,9 @@
 #include "core/files/Path.h"
 #include "engine/ApplicationSettings.h"
 #include "engine/BasicDeviceWindow.h"
+#include "engine/console/Console.h"
+#include "engine/console/ConsoleScreen.h"
+#include "engine/gui/GUIManagerD3D9.h"
 #include "engine/input/InputManager.h"
 #include "platform/input/PlatformInput.h"
 #include "engine/PCPlatformContent.h"
@@ -96,6 +99,7 @@ bool EnginePC::Initialize()
     CreateSession();
     CreateLeaderboardManager();
     CreateProfiles();
+    CreateGUIManager();
     SetInitialized();
     return true;
 }
@@ -103,6 +107,7 @@ bool EnginePC::Initialize()
 void EnginePC::Shutdown()
 {
     BeginShutdown();
+    DestroyGUIManager();
     DestroyProfiles();
     DestroyLeaderboardManager();
     DestroySession();
@@ -110,6 +115,23 @@ void EnginePC::Shutdown()
     ShutdownPostRenderDevice();
     CloseWindow();
     ShutdownPreRenderDevice();
+}
+
+void EnginePC::CreateGUIManager()
+{
+    GUIManagerD3D9* const gui = new (MemoryBudgets::UI) GUIManagerD3D9(GetWindow());
+    m_guiManager = gui;
+    gui->Initialize();
+    gui->RegisterScreen(String(Console::ScreenName), &ConsoleScreen::Create);
+}
+
+void EnginePC::DestroyGUIManager()
+{
+    if (!m_guiManager)
+        return;
+    m_guiManager->Shutdown();
+    delete m_guiManager;
+    m_guiManager = nullptr;
 }
 
 void EnginePC::CreateInputDevices()

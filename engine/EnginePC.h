@@ -12,6 +12,8 @@
 
 namespace Kestrum {
 
+class GUIManager;
+
 // The PC engine: parses the process command line, builds the window title and runs the two halves of
 // the engine's start-up; between and after them it creates the platform's session, leaderboard manager
 // and user profiles through six operations that a platform subclass supplies. Each frame it waits out
@@ -67,6 +69,8 @@ public:
     virtual DeviceWindow* GetDeviceWindow() { return m_deviceWindow.Get(); }
     // The game window; null while there is none.
     Windowing::Window* GetWindow();
+    // The GUI manager, made after the profiles; null before and after.
+    GUIManager* GetGUIManager() const { return m_guiManager; }
 
     // Where the window actions ask whether their action was pressed; unset, the input manager answers.
     void SetActionPressedQuery(const ActionPressedQuery& query) { m_actionPressed = query; }
@@ -110,6 +114,8 @@ private:
     void CloseWindow();
     // Starts the input hardware and hands the keyboard, the mouse and the four pads to the input manager.
     void CreateInputDevices();
+    void CreateGUIManager();
+    void DestroyGUIManager();
     void ReleaseInputHardware();
 
     // Quit, fullscreen toggles and the aspect-ratio switch, from their named actions.
@@ -140,6 +146,7 @@ private:
     void* m_cursorUserData = nullptr;
     ActionPressedQuery m_actionPressed;
     ScopedPtr<DeviceWindow> m_deviceWindow;
+    GUIManager* m_guiManager = nullptr;
 };
 
 } // namespace Kestrum

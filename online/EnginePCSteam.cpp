@@ -3,6 +3,8 @@
 #include "core/memory/MemoryManager.h"
 #include "engine/PCProfiles.h"
 #include "engine/PCSession.h"
+#include "engine/console/Console.h"
+#include "engine/console/NetworkSimulation.h"
 #include "engine/sound/SoundManager.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
@@ -13,6 +15,27 @@
 #include <cstdio>
 
 namespace Kestrum {
+
+namespace {
+
+// The console's network commands reach the live network manager through this.
+class NetworkManagerSimulation final : public NetworkSimulation {
+public:
+    void SetSimulatedPacketLoss(float loss) override
+    {
+        if (NetworkManager* const network = NetworkManager::GetInstance())
+            network->SetSimulatedPacketLoss(loss);
+    }
+    void SetSimulatedLatencyRange(std::uint16_t minimum, std::uint16_t maximum) override
+    {
+        if (NetworkManager* const network = NetworkManager::GetInstance())
+            network->SetSimulatedLatencyRange(minimum, maximum);
+    }
+};
+
+NetworkManagerSimulation s_networkSimulation;
+
+} // namespace
 
 EnginePCSteam::EnginePCSteam(const int argumentCount, const char* const* const arguments)
     : EnginePC(argumentCount, arguments)
@@ -133,11 +156,14 @@ bool EnginePCSteam::StartNetworkManager()
         delete network;
         return false;
     }
+    Console::SetNetworkSimulation(&s_networkSimulation);
     return true;
 }
 
 void EnginePCSteam::StopNetworkManager()
 {
+    if (Console::GetNetworkSimulation() == &s_networkSimulation)
+        Console::SetNetworkSimulation(nullptr);
     NetworkManager* const network = NetworkManager::GetInstance();
     if (!network)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Kestrum {
 
 // The game's network peer and remote calls. The engine creates the one manager in the second half of its
@@ -27,8 +29,23 @@ public:
 
     bool HasPeer() const { return m_hasPeer; }
 
+    // Simulated conditions for outgoing packets (the console's "setpacketloss" and "setlatencyrange"),
+    // kept for the transport.
+    void SetSimulatedPacketLoss(float loss) { m_simulatedPacketLoss = loss; }
+    float GetSimulatedPacketLoss() const { return m_simulatedPacketLoss; }
+    void SetSimulatedLatencyRange(std::uint16_t minimum, std::uint16_t maximum)
+    {
+        m_simulatedLatencyMinimum = minimum;
+        m_simulatedLatencyMaximum = maximum;
+    }
+    std::uint16_t GetSimulatedLatencyMinimum() const { return m_simulatedLatencyMinimum; }
+    std::uint16_t GetSimulatedLatencyMaximum() const { return m_simulatedLatencyMaximum; }
+
 private:
     bool m_hasPeer = false;
+    float m_simulatedPacketLoss = 0.0f;
+    std::uint16_t m_simulatedLatencyMinimum = 0;
+    std::uint16_t m_simulatedLatencyMaximum = 0;
 };
 
 } // namespace Kestrum

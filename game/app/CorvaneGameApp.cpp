@@ -4,6 +4,9 @@
 #include "core/content/ContentLoadManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "engine/Engine.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIScreen.h"
+#include "core/memory/MemoryManager.h"
 #include "engine/input/InputManager.h"
 #include "engine/sound/SoundCamera.h"
 #include "engine/sound/SoundEvent.h"
@@ -48,6 +51,29 @@ CorvaneGameApp::~CorvaneGameApp()
         GameDataRegistry::RemoveHooks(*registry);
 }
 
+namespace {
+
+GUIScreenBase* CreateSampleScreen()
+{
+    return new (MemoryBudgets::UI) GUIScreen();
+}
+
+// The sample screen movie over the frame until the menus come with their own screens.
+void ShowSampleScreen()
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    if (!gui)
+        return;
+    gui->RegisterScreen(String("Sample"), &CreateSampleScreen);
+    const GUIScreen* const screen = static_cast<const GUIScreen*>(gui->PushScreen(String("Sample")));
+    if (screen && screen->GetMovie())
+        std::fprintf(stderr, "Corvane: screen \"Sample\" shown\n");
+    else
+        std::fprintf(stderr, "Corvane: screen \"Sample\" did not load\n");
+}
+
+} // namespace
+
 void CorvaneGameApp::Initialize()
 {
     ReadFrameLimit();
@@ -65,6 +91,7 @@ void CorvaneGameApp::Initialize()
         CreateStandardVertexFormats(*device);
         device->ClearPendingPresent();
     }
+    ShowSampleScreen();
 }
 
 // The title music, a menu click, the travel sound held until keyed off and a robot's drone that fades
@@ -156,6 +183,8 @@ void CorvaneGameApp::Update(float frameSeconds)
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->UpdateListener(frameSeconds, FixedSoundCamera());
     TickScene(frameSeconds);
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->Advance(frameSeconds);
     if (physics)
         physics->EndSimulation(false);
     ++m_updateCount;

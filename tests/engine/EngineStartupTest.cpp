@@ -90,6 +90,7 @@ TEST(EngineStartupTest, HoldsTheCoreManagersWhileRunningAndNothingAfterShutdown)
     EXPECT_NE(GameEventManager::GetInstance(), nullptr);
     EXPECT_NE(GamePaths::GetInstance(), nullptr);
     EXPECT_NE(FileManager::GetInstance(), nullptr);
+    EXPECT_NE(engine.GetConsole(), nullptr);
     // Managers of later layers are left to the concrete engine: this one creates none of them.
     EXPECT_EQ(engine.GetGameInfo(), nullptr);
     EXPECT_EQ(engine.GetPhysicsManager(), nullptr);
@@ -97,7 +98,6 @@ TEST(EngineStartupTest, HoldsTheCoreManagersWhileRunningAndNothingAfterShutdown)
     EXPECT_EQ(engine.GetEffectManager(), nullptr);
     EXPECT_EQ(engine.GetMaterialList(), nullptr);
     EXPECT_EQ(engine.GetRenderer(), nullptr);
-    EXPECT_EQ(engine.GetConsole(), nullptr);
     EXPECT_EQ(engine.GetDebugRenderer(), nullptr);
     EXPECT_EQ(engine.GetSoundManager(), nullptr);
     EXPECT_EQ(engine.GetSceneManager(), nullptr);
@@ -110,6 +110,7 @@ TEST(EngineStartupTest, HoldsTheCoreManagersWhileRunningAndNothingAfterShutdown)
     EXPECT_EQ(engine.GetNamedIniRegistry(), nullptr);
     EXPECT_EQ(engine.GetJobManager(), nullptr);
     EXPECT_EQ(engine.GetContentLoadManager(), nullptr);
+    EXPECT_EQ(engine.GetConsole(), nullptr);
     EXPECT_EQ(NamedIniRegistry::GetInstance(), nullptr);
     EXPECT_EQ(JobManager::GetInstance(), nullptr);
     EXPECT_EQ(SettingsFileCache::GetInstance(), nullptr);

@@ -1,5 +1,6 @@
 #include "core/events/GameEventManager.h"
 #include "engine/SessionInterface.h"
+#include "engine/console/Console.h"
 #include "online/EnginePCSteam.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
@@ -88,6 +89,24 @@ TEST_F(EnginePCSteamTest, CreatesTheWorldAndOnlineManagersInOrderAndReleasesThem
     EXPECT_EQ(NetworkManager::GetInstance(), nullptr);
     EXPECT_EQ(engine.GetSession(), nullptr);
     EXPECT_EQ(GameEventManager::GetInstance(), nullptr);
+}
+
+TEST_F(EnginePCSteamTest, TheConsoleNetworkCommandsReachTheNetworkManager)
+{
+    ASSERT_TRUE(engine.Initialize());
+    Console* const console = engine.GetConsole();
+    ASSERT_NE(console, nullptr);
+    for (const char* line : {"setpacketloss 0.25", "setlatencyrange 20 180", "setlatencyrange 200 100"}) {
+        console->SetInputLine(String(line));
+        console->ExecuteLine();
+    }
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    ASSERT_NE(network, nullptr);
+    EXPECT_FLOAT_EQ(network->GetSimulatedPacketLoss(), 0.25f);
+    EXPECT_EQ(network->GetSimulatedLatencyMinimum(), 20);
+    EXPECT_EQ(network->GetSimulatedLatencyMaximum(), 180);
+    engine.Shutdown();
+    EXPECT_EQ(Console::GetNetworkSimulation(), nullptr);
 }
 
 int g_kicks = 0;

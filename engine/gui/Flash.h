@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/events/GameEventManager.h"
+#include "core/text/String.h"
+#include "platform/flash/MovieInterfaces.h"
+#include "platform/flash/MovieView.h"
+#include "platform/flash/Value.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+using FlashValue = Movie::Value;
+
+// The game's hold on one movie view: values by path, calls into the movie's script, copies of clips, and
+// subscriptions that turn script events into named game events. Not owning the view.
+class Flash {
+public:
+    static constexpr const char* CallbackRegistryName = "callbacks";
+
+    explicit Flash(Movie::MovieView* movie) : m_movie(movie) {}
+    virtual ~Flash() = default;
+
+    FlashValue GetRoot() const;
+    // Undefined when the path does not resolve.
+    FlashValue GetVariable(const String& path) const;
+    // The function at the path called without arguments; undefined when the call failed.
+    FlashValue Invoke(const String& path) const;
+
+    // Gives the target's addListener a listener object (the registry's "evobj<id>") whose member named like
+    // the event triggers the game event of that id. False when the target does not resolve.
+    bool AddListener(const String& targetPath, const String& eventName, std::int32_t eventId);
+    // Calls the target's addEventListener(type, registry, "ev<id>") with the registry's "ev<id>" function
+    // triggering the game event. False when the target does not resolve.
+    bool AddEventListener(const String& targetPath, const String& eventType, std::int32_t eventId);
+
+    // Copies the root's clip of that name at the root's next free depth; the source's own members go with it.
+    FlashValue DuplicateClip(const String& clipName, const String& newName);
+
+    String DumpRoot(std::int32_t depthLimit) const;
+    String DumpValue(const FlashValue& value, std::int32_t depthLimit) const;
+
+    Movie::MovieView* GetMovie() const { return m_movie; }
+
+private:
+    bool GetOrCreateRegistry(FlashValue& registry);
+    FlashValue CreateDispatchFunction(std::int32_t eventId);
+
+    Movie::MovieView* m_movie;
+};
+
+// Conversions.
+String GetString(FlashValue value);
+std::int32_t GetInt(FlashValue value);
+float GetNumber(FlashValue value);
+bool GetBool(FlashValue value);
+// The value holds its own copy of the text.
+FlashValue MakeString(const char* text);
+FlashValue MakeString(const String& text);
+FlashValue MakeNumber(std::int32_t value);
+FlashValue MakeNumber(std::uint32_t value);
+FlashValue MakeNumber(float value);
+FlashValue MakeBool(bool value);
+FlashValue GetFlashMember(FlashValue object, const String& name);
+void DumpFlashValue(String& out, const FlashValue& value, std::int32_t indent, std::int32_t depthLimit);
+
+// The native function every script event subscription calls: it triggers the game event whose id travels as
+// its user data, with the argument count and the arguments (valid during the call only). The event must be
+// registered as RegisterTypedEvent<std::uint32_t, const FlashValue*>.
+class DispatchFunc final : public Movie::FunctionHandler {
+public:
+    void Call(const Params& params) override;
+};
+
+} // namespace Kestrum
+
+KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::Movie::Value*, 101);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/text/String.h"
+#include "platform/flash/MovieInterfaces.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kestrum {
+
+class FxDelegateHandler;
+
+// One ExternalInterface call as a handler's method receives it; the arguments live during the call only.
+struct FxDelegateArgs {
+    FxDelegateHandler* handler = nullptr;
+    Movie::MovieView* movie = nullptr;
+    const Movie::Value* args = nullptr;
+    std::uint32_t argCount = 0;
+};
+
+using FxDelegateCallback = void (*)(const FxDelegateArgs& call);
+
+// A handler announces each method it serves to the processor it is given.
+class FxDelegateHandler {
+public:
+    class CallbackProcessor {
+    public:
+        virtual ~CallbackProcessor() = default;
+        virtual void Process(const String& methodName, FxDelegateCallback callback) = 0;
+    };
+
+    virtual ~FxDelegateHandler() = default;
+    virtual void Accept(CallbackProcessor& processor) = 0;
+};
+
+// A movie's ExternalInterface state: dispatches each call by method name to the handler that announced it.
+// A name nobody announced does nothing.
+class FxDelegate final : public Movie::ExternalInterface {
+public:
+    void RegisterHandler(const std::shared_ptr<FxDelegateHandler>& handler);
+    void UnregisterHandler(const std::shared_ptr<FxDelegateHandler>& handler);
+    void Callback(Movie::MovieView* movie, const char* methodName, const Movie::Value* args,
+                  std::uint32_t argCount) override;
+    std::uint32_t GetMethodCount() const { return m_methods.GetSize(); }
+
+private:
+    struct Method {
+        String name;
+        std::shared_ptr<FxDelegateHandler> handler;
+        FxDelegateCallback callback = nullptr;
+    };
+    Vector<Method> m_methods;
+};
+
+} // namespace Kestrum

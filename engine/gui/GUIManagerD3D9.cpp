@@ -1,0 +1,47 @@
+#include "engine/gui/GUIManagerD3D9.h"
+
+#include "engine/EnginePC.h"
+
+namespace Kestrum {
+
+bool GUIManagerD3D9::Initialize()
+{
+    LoadSettings();
+    return InitializeFlash();
+}
+
+void GUIManagerD3D9::Shutdown()
+{
+    GUIManager::Shutdown();
+    m_renderer = nullptr;
+}
+
+GUIManager::Viewport GUIManagerD3D9::GetViewport()
+{
+    Viewport viewport;
+    if (m_window && m_window->Exists()) {
+        const Windowing::Rect client = m_window->GetClientRect();
+        viewport.right = client.GetWidth();
+        viewport.bottom = client.GetHeight();
+    }
+    return viewport;
+}
+
+bool GUIManagerD3D9::GetMousePosition(std::int32_t& x, std::int32_t& y)
+{
+    return m_window && m_window->Exists() && m_window->GetCursorPosition(x, y);
+}
+
+void GUIManagerD3D9::RequestClose()
+{
+    EnginePC::PostQuitMessage();
+}
+
+void GUIManagerD3D9::OnLostDevice() {}
+
+void GUIManagerD3D9::OnResetDevice()
+{
+    ApplyLayoutToScreens();
+}
+
+} // namespace Kestrum

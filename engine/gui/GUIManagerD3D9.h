@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/gui/GUIManager.h"
+#include "platform/window/Window.h"
+
+namespace Kestrum {
+
+// The PC GUI manager over the game window: its client area is the viewport, the cursor is read in client
+// pixels, and closing asks the application to end. It plays no full-screen video. The movies draw into the
+// renderer the render device hands over (SetRenderer); without one they advance and draw nothing.
+class GUIManagerD3D9 final : public GUIManager {
+public:
+    // The window may be null (no display): the viewport is then empty.
+    explicit GUIManagerD3D9(Windowing::Window* window) : m_window(window) {}
+
+    bool PlayVideo(const FilePath&, bool) override { return false; }
+    void StopVideo() override {}
+    bool IsVideoPlaying() override { return false; }
+    // Reads "gui.ini", sets up the movie loader and its states and subscribes to input.
+    bool Initialize() override;
+    void Shutdown() override;
+    Viewport GetViewport() override;
+    bool GetMousePosition(std::int32_t& x, std::int32_t& y) override;
+    void RequestClose() override;
+    // The renderer drops what depends on the device.
+    void OnLostDevice() override;
+    // Takes the device again and lays the screens out for the new size.
+    void OnResetDevice() override;
+
+    void SetWindow(Windowing::Window* window) { m_window = window; }
+
+private:
+    Windowing::Window* m_window;
+};
+
+} // namespace Kestrum

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/flash/MovieTypes.h"
+#include "platform/flash/Renderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Kestrum::Movie {
+
+enum class DisplayKind : std::uint8_t { Clip, Button, Text, Shape, Image };
+
+enum class TextAlign : std::uint8_t { Left, Center, Right };
+
+// One display object as the movie file describes it; clips and buttons hold their children.
+struct DisplayDefinition {
+    DisplayKind kind = DisplayKind::Clip;
+    std::string name;
+    std::int32_t depth = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float xScale = 100.0f;
+    float yScale = 100.0f;
+    float rotation = 0.0f;
+    float alpha = 100.0f;
+    bool visible = true;
+    // Shapes, text fields and images: their size before scaling.
+    float width = 0.0f;
+    float height = 0.0f;
+    Rgba color{255, 255, 255, 255};
+    // Text fields.
+    std::string text;
+    bool html = false;
+    float fontSize = 12.0f;
+    TextAlign align = TextAlign::Left;
+    bool multiline = false;
+    bool wordWrap = false;
+    bool input = false;
+    // Images: index into the movie's bitmaps.
+    std::int32_t bitmapIndex = -1;
+    // Clips: frames, labels (name, frame) and frame actions (frame, script); frames count from 1.
+    std::uint32_t frameCount = 1;
+    std::vector<std::pair<std::string, std::uint32_t>> labels;
+    std::vector<std::pair<std::uint32_t, std::string>> actions;
+    std::vector<DisplayDefinition> children;
+};
+
+// A loaded movie: its stage, frame rate, the tree every instance starts from, its script and its bitmaps.
+// Shared by every view made from it; it never changes after loading.
+struct MovieDefinition {
+    std::string fileName;
+    float stageWidth = 640.0f;
+    float stageHeight = 480.0f;
+    float frameRate = 30.0f;
+    Rgba background{0, 0, 0, 0};
+    DisplayDefinition root;
+    std::string script;
+    // Image sources as the file names them, and their decoded pixels (same order).
+    std::vector<std::string> bitmapSources;
+    std::vector<std::shared_ptr<const Bitmap>> bitmaps;
+};
+
+// The text form ("kmovie 1" ...) and the compressed form ("KMZ1", 32-bit little-endian text size, zlib stream).
+namespace MovieFormat {
+constexpr std::uint32_t MaxInflatedSize = 16u * 1024u * 1024u;
+
+// Inflates a compressed movie; plain text is returned as it is. False (with a reason) on damaged data.
+bool Decompress(const std::vector<std::uint8_t>& bytes, std::string* text, std::string* error);
+// Parses the text form. Image sources are listed, not loaded.
+bool Parse(std::string_view text, MovieDefinition* out, std::string* error);
+// The compressed form of a text (tools and tests write it).
+std::vector<std::uint8_t> Compress(std::string_view text);
+} // namespace MovieFormat
+
+} // namespace Kestrum::Movie

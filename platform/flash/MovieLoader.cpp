@@ -1,0 +1,153 @@
+#include "platform/flash/MovieLoader.h"
+
+#include "platform/flash/ImageDecoder.h"
+#include "platform/flash/MovieView.h"
+
+#include <cstdio>
+
+namespace Kestrum::Movie {
+
+namespace {
+constexpr std::int64_t MaxFileSize = 64ll * 1024 * 1024;
+}
+
+MovieDef::MovieDef(std::shared_ptr<const MovieDefinition> definition, LoaderStates states)
+    : m_definition(std::move(definition)), m_states(std::move(states))
+{
+}
+
+std::unique_ptr<MovieView> MovieDef::CreateInstance() const
+{
+    return std::unique_ptr<MovieView>(new MovieView(m_definition, m_states));
+}
+
+MovieLoader::MovieLoader()
+{
+    m_states.font = std::make_shared<FontCache>();
+}
+
+void MovieLoader::SetFileOpener(std::shared_ptr<FileOpener> opener)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_opener = std::move(opener);
+}
+
+void MovieLoader::SetTranslator(std::shared_ptr<Translator> translator)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.translator = std::move(translator);
+}
+
+void MovieLoader::SetLog(LogFunction log)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.log = std::move(log);
+}
+
+std::shared_ptr<FontCache> MovieLoader::GetFont() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states.font;
+}
+
+void MovieLoader::Log(const std::string& message) const
+{
+    LogFunction log;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        log = m_states.log;
+    }
+    if (log) {
+        log(message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
+
+bool MovieLoader::ReadWholeFile(const char* path, std::vector<std::uint8_t>* bytes, std::string* error) const
+{
+    std::shared_ptr<FileOpener> opener;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        opener = m_opener;
+    }
+    if (!opener) {
+        *error = "no file opener";
+        return false;
+    }
+    std::unique_ptr<MovieFile> file = opener->OpenFile(path, 0, 0);
+    if (!file || !file->IsValid()) {
+        *error = "cannot open";
+        return false;
+    }
+    const std::int64_t length = file->LGetLength();
+    if (length < 0 || length > MaxFileSize) {
+        *error = "file too large";
+        return false;
+    }
+    bytes->assign(static_cast<std::size_t>(length), 0);
+    std::int64_t done = 0;
+    while (done < length) {
+        const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(length - done, 1 << 20));
+        const std::int32_t got = file->Read(bytes->data() + done, chunk);
+        if (got <= 0) {
+            *error = "read failed";
+            return false;
+        }
+        done += got;
+    }
+    file->Close();
+    return true;
+}
+
+bool MovieLoader::LoadFont(const char* path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(path, &bytes, &error)) {
+        Log(std::string("Error: font '") + path + "': " + error);
+        return false;
+    }
+    auto font = std::make_shared<FontCache>();
+    if (!font->Load(std::move(bytes), &error)) {
+        Log(std::string("Error: font '") + path + "': " + error);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.font = std::move(font);
+    return true;
+}
+
+std::shared_ptr<MovieDef> MovieLoader::CreateMovie(const char* fileName, std::uint32_t /*loadFlags*/) const
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(fileName, &bytes, &error)) {
+        Log(std::string("Error: movie loader failed to open '") + fileName + "': " + error);
+        return nullptr;
+    }
+    std::string text;
+    auto definition = std::make_shared<MovieDefinition>();
+    definition->fileName = fileName;
+    if (!MovieFormat::Decompress(bytes, &text, &error) || !MovieFormat::Parse(text, definition.get(), &error)) {
+        Log(std::string("Error: movie '") + fileName + "': " + error);
+        return nullptr;
+    }
+    for (const std::string& source : definition->bitmapSources) {
+        std::vector<std::uint8_t> imageBytes;
+        auto bitmap = std::make_shared<Bitmap>();
+        if (!ReadWholeFile(source.c_str(), &imageBytes, &error) || !DecodeImage(imageBytes, bitmap.get(), &error)) {
+            Log(std::string("Error: movie '") + fileName + "': image '" + source + "': " + error);
+            return nullptr;
+        }
+        definition->bitmaps.push_back(std::move(bitmap));
+    }
+    LoaderStates states;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        states = m_states;
+    }
+    return std::make_shared<MovieDef>(std::move(definition), std::move(states));
+}
+
+} // namespace Kestrum::Movie
