@@ -72,6 +72,7 @@ public:
         return index < m_groups.GetSize() ? m_groups[index] : nullptr;
     }
     const AABB& GetBounds() const { return m_bounds; }
+    void SetBounds(const AABB& bounds) { m_bounds = bounds; }
     const Matrix4D& GetTransform() const { return m_transform; }
     std::uint32_t GetDataSize() const { return m_dataSize; }
 
