@@ -6,6 +6,7 @@
 #include "core/containers/Vector.h"
 #include "core/memory/MemoryBudgets.h"
 #include "render/device/Effect.h"
+#include "render/draw/Material.h"
 
 #include <cstdint>
 
@@ -51,10 +52,10 @@ public:
     MaterialLibrary(const MaterialLibrary&) = delete;
     MaterialLibrary& operator=(const MaterialLibrary&) = delete;
 
-    SharedPtr<class Material> FindOrAdd(class Material* material);
-    SharedPtr<class Material> AddMaterial(class Material* material) { return FindOrAdd(material); }
+    SharedPtr<Material> FindOrAdd(Material* material);
+    SharedPtr<Material> AddMaterial(Material* material) { return FindOrAdd(material); }
     // A count and that many material records, appended to the target list in file order: 0, or -1.
-    std::int32_t Load(SyncFile& file, Vector<SharedPtr<class Material>, MemoryBudgets::Rendering>& target);
+    std::int32_t Load(SyncFile& file, Vector<SharedPtr<Material>, MemoryBudgets::Rendering>& target);
     // Drops every material only the library still holds.
     void ReleaseUnreferenced();
     std::uint32_t GetMaterialCount() const { return m_materials.GetSize(); }
@@ -62,10 +63,10 @@ public:
     static MaterialLibrary* GetCurrent();
 
 private:
-    using Bucket = Vector<class Material*, MemoryBudgets::Rendering>;
+    using Bucket = Vector<Material*, MemoryBudgets::Rendering>;
     void RebuildBuckets();
 
-    Vector<SharedPtr<class Material>, MemoryBudgets::Rendering> m_materials;
+    Vector<SharedPtr<Material>, MemoryBudgets::Rendering> m_materials;
     // Materials by the hash of what their equality compares exactly, each bucket in list order.
     HashTable<std::uint32_t, Bucket, MemoryBudgets::Rendering> m_buckets{1021};
 };
