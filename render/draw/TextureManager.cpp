@@ -51,7 +51,7 @@ ContentLoadStep TextureContentLoader::LoadContent()
 {
     if (GetStepCode() == ContentLoadStep::OnSpecialWorker) {
         const FilePath file = ChooseTextureFile(m_id.GetFilePath());
-        const std::uint32_t limit = file.GetGameDirectory() == GameDirectory::AlternateContent
+        const std::uint32_t limit = file.GetGameDirectory() == GameDirectory::Source
                                         ? TextureManager::MaxLargeFileSize
                                         : TextureManager::MaxFileSize;
         const FileManager* const files = FileManager::GetInstance();
