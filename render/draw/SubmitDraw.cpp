@@ -86,7 +86,7 @@ void DrawGroup(const MeshPrimitiveGroup& group)
                                      GetPrimitiveCount(group.GetPrimitiveType(), group.GetIndexCount()));
     } else {
         device->DrawPrimitive(type, group.GetMinVertexIndex(),
-                              GetPrimitiveCount(group.GetPrimitiveType(), group.GetVertexCount()));
+                              GetPrimitiveCount(group.GetPrimitiveType(), group.GetIndexCount()));
     }
 }
 
