@@ -145,3 +145,61 @@ TEST_F(MeshTest, RecordsThatDoNotFitTheirBuffersFailTheLoad)
 
 } // namespace
 } // namespace Kestrum
+
+#include "core/jobs/JobManager.h"
+#include "core/threads/Thread.h"
+#include "render/draw/RenderContentJobs.h"
+
+namespace Kestrum {
+namespace {
+
+// A loader on a worker that has its mesh made on the main thread.
+class WorkerLoader : public Job {
+public:
+    WorkerLoader(Mesh& mesh, std::vector<std::uint8_t> bytes) : Job(true, 1, -1, false), m_mesh(mesh), m_file(std::move(bytes)) {}
+    ~WorkerLoader() override { ResetJob(); }
+    std::int32_t meshResult = 1;
+    std::int32_t stepResult = 0;
+    bool ranOnWorker = false;
+
+protected:
+    JobState Execute() override
+    {
+        ranOnWorker = !IsMainThread();
+        meshResult = MeshLoadingJob::Run(m_mesh, FilePath::CreateContentFilePath("Levels\\Test.lvl"), m_file);
+        stepResult = PostLoadJob::Run(
+            [](void* object, std::int32_t first, std::int32_t second) {
+                *static_cast<bool*>(object) = IsMainThread();
+                return first + second;
+            },
+            &stepOnMain, 2, 3);
+        return JobState::Complete;
+    }
+    void OnResetJob() override {}
+
+public:
+    bool stepOnMain = false;
+
+private:
+    Mesh& m_mesh;
+    FileTestSupport::MemorySyncFile m_file;
+};
+
+TEST_F(MeshTest, AWorkerHasItsMeshAndPostLoadStepRunOnTheMainThread)
+{
+    SetMainThreadId(Thread::GetThisThreadId());
+    JobManager jobs(2);
+    Mesh mesh;
+    WorkerLoader loader(mesh, MeshRecord().Bytes());
+    loader.StartJob(true);
+    while (loader.IsJobRunning())
+        jobs.RunPendingJobs(0, false);
+    EXPECT_TRUE(loader.ranOnWorker);
+    EXPECT_EQ(loader.meshResult, 0);
+    EXPECT_EQ(mesh.GetPrimitiveGroupCount(), 1u);
+    EXPECT_EQ(loader.stepResult, 5);
+    EXPECT_TRUE(loader.stepOnMain);
+}
+
+} // namespace
+} // namespace Kestrum
