@@ -1,16 +1,23 @@
 #include "render/draw/BatchRenderer.h"
 
+#include "engine/GameApp.h"
+#include "render/draw/Camera.h"
 #include "render/draw/SubmitDraw.h"
 
 namespace Kestrum {
-
-// The instance batch arrives with the world's batches; until then the renderer holds none.
-class InstanceBatch {};
 
 BatchRenderer::~BatchRenderer()
 {
     for (InstanceBatch* const batch : m_batches)
         delete batch;
+}
+
+InstanceBatch* BatchRenderer::AddBatch(const HString name, const InstanceBatchSettings& settings)
+{
+    auto* const batch = new (MemoryBudgets::Rendering) InstanceBatch(settings);
+    m_batches.PushBack(batch);
+    m_names.PushBack(name);
+    return batch;
 }
 
 InstanceBatch* BatchRenderer::GetBatch(const HString name) const
@@ -37,18 +44,37 @@ bool BatchRenderer::RemoveBatch(const HString name)
     return false;
 }
 
-void BatchRenderer::Tick(float) {}
+void BatchRenderer::Tick(const float frameSeconds)
+{
+    for (InstanceBatch* const batch : m_batches)
+        batch->Tick(frameSeconds);
+}
 
 RenderTagMask BatchRenderer::GetRenderTags() const
 {
     return RenderTagMask::FromName(HString("BatchRenderer"));
 }
 
-void BatchRenderer::Pose(float, RenderPass&, RenderTagMask, Camera*) {}
+void BatchRenderer::Pose(float, RenderPass&, RenderTagMask, Camera*)
+{
+    for (InstanceBatch* const batch : m_batches)
+        batch->Upload();
+}
 
 void BatchRenderer::Render(RenderPass& pass, RenderTagMask, Camera*)
 {
-    SubmitPassTarget(pass);
+    GameApp* const app = GameApp::GetInstance();
+    IPoseable* const viewer = app ? app->GetCamera() : nullptr;
+    DrawRecord record;
+    bool submitted = false;
+    for (InstanceBatch* const batch : m_batches) {
+        if (batch->Fill(pass, viewer, record)) {
+            SubmitDraw(record, pass);
+            submitted = true;
+        }
+    }
+    if (!submitted)
+        SubmitPassTarget(pass);
 }
 
 } // namespace Kestrum

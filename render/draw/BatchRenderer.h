@@ -4,10 +4,9 @@
 #include "core/memory/MemoryBudgets.h"
 #include "core/text/HString.h"
 #include "render/draw/IPoseable.h"
+#include "render/draw/InstanceBatch.h"
 
 namespace Kestrum {
-
-class InstanceBatch;
 
 // A pass root that owns named instance batches and draws each non-empty one instanced.
 class BatchRenderer : public IPoseable {
@@ -17,6 +16,8 @@ public:
     BatchRenderer(const BatchRenderer&) = delete;
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
+    // Names are not checked for duplicates.
+    InstanceBatch* AddBatch(HString name, const InstanceBatchSettings& settings);
     // Null / false for a name that is not in the list.
     InstanceBatch* GetBatch(HString name) const;
     bool RemoveBatch(HString name);

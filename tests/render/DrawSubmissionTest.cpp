@@ -253,3 +253,66 @@ TEST_F(DrawSubmissionTest, CameraProjectionFrustumAndScreenPositions)
 
 } // namespace
 } // namespace Kestrum
+
+#include "render/draw/BatchRenderer.h"
+
+namespace Kestrum {
+namespace {
+
+TEST_F(DrawSubmissionTest, BatchesDrawInstancedAndEmptyOnesStillClearThePass)
+{
+    BatchRenderer batches;
+    MeshPrimitiveGroup* const group = new MeshPrimitiveGroup(nullptr, 5, 6, 0, 4, -1, false);
+    Mesh mesh;
+    mesh.AddPrimitiveGroup(group);
+    Material material;
+    InstanceBatchSettings settings;
+    settings.capacity = 3;
+    settings.firstSize = 1;
+    settings.secondSize = 1;
+    settings.mesh = &mesh;
+    settings.material = &material;
+    std::vector<float> expired;
+    settings.userData = &expired;
+    settings.expiry = [](InstanceBatch&, const Vector4D* first, const Vector4D*, void* data) {
+        static_cast<std::vector<float>*>(data)->push_back(first->x);
+    };
+    InstanceBatch* const first = batches.AddBatch(HString("First"), settings);
+    InstanceBatch* const second = batches.AddBatch(HString("Second"), settings);
+    InstanceBatch* const third = batches.AddBatch(HString("Third"), settings);
+    EXPECT_EQ(batches.GetBatch(HString("Second")), second);
+    EXPECT_EQ(batches.GetBatch(HString("Unknown")), nullptr);
+    EXPECT_FALSE(batches.RemoveBatch(HString("Unknown")));
+    EXPECT_TRUE(batches.RemoveBatch(HString("First")));
+    (void)first;
+    EXPECT_EQ(batches.GetBatchCount(), 2u);
+    EXPECT_EQ(batches.GetBatch(HString("Third")), third);
+
+    const auto pass = MakePass("BatchRenderer");
+    batches.Render(*pass, pass->GetTagMask(), nullptr);
+    EXPECT_EQ(Describe(pass->GetCommandStream(), 0), "Begin");
+
+    // A full ring retires its oldest instance to take a new one.
+    for (float value : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        const Vector4D data(value, 0.0f, 0.0f, 0.0f);
+        third->AddInstance(&data, &data);
+    }
+    EXPECT_EQ(expired, std::vector<float>{1.0f});
+    EXPECT_EQ(third->GetLiveCount(), 3);
+    EXPECT_EQ(third->GetOldestIndex(), 1);
+    pass->GetCommandStream().Reset();
+    batches.Pose(0.0f, *pass, pass->GetTagMask(), nullptr);
+    batches.Render(*pass, pass->GetTagMask(), nullptr);
+    RenderCommandStream& stream = pass->GetCommandStream();
+    std::uint32_t instanced = 0;
+    for (std::uint16_t index = 1; index < stream.GetCount(); ++index) {
+        if (stream.GetNode(index)->callback == &RenderCommands::SetInstancing) {
+            EXPECT_EQ(stream.GetNode(index)->data & 0xFFFF, 3u);
+            ++instanced;
+        }
+    }
+    EXPECT_EQ(instanced, 1u);
+}
+
+} // namespace
+} // namespace Kestrum
