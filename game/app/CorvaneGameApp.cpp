@@ -208,8 +208,10 @@ void CorvaneGameApp::Render(const float frameSeconds)
     if (!device->Present())
         return;
     Renderer* const renderer = GetEngine().GetRenderer();
-    if (renderer)
+    if (renderer) {
+        renderer->Tick(frameSeconds);
         renderer->PreparePasses(frameSeconds);
+    }
     if (SoundManager* const sound = GetEngine().GetSoundManager()) {
         if (const Camera* const camera = GetCamera())
             sound->UpdateListener(frameSeconds, *camera);
