@@ -15,6 +15,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "render/draw/Camera.h"
+#include "render/draw/RenderPass.h"
 #include "render/draw/Renderer.h"
 #include "render/draw/RenderSurface.h"
 
@@ -90,6 +91,10 @@ void CorvaneGameApp::StartRenderer()
     renderer->Configure(String(RendererConfigPath), section);
     if (renderer->GetPassCount() == 0)
         std::fprintf(stderr, "Corvane: the render configuration \"%s\" did not load\n", section.CStr());
+    for (std::uint32_t index = 0; index < renderer->GetPassCount(); ++index) {
+        if (!renderer->GetPass(index)->IsValid())
+            std::fprintf(stderr, "Corvane: render pass %u of \"%s\" is invalid and draws nothing\n", index, section.CStr());
+    }
 }
 
 // The title music, a menu click, the travel sound held until keyed off and a robot's drone that fades
