@@ -349,8 +349,8 @@ void SubmitDraw(const DrawRecord& record, RenderPass& pass)
     const DrawInsertFunction add = GetDrawInsertFunction(pass.GetTagMask());
     const float key = record.sortKey;
     std::int32_t techniqueIndex = 0;
-    static const HString shadowSource("ShadowSource");
-    if (pass.GetTagMask().Contains(shadowSource) && record.viewer &&
+    static const RenderTagMask shadowSource = RenderTagMask::FromName(HString("ShadowSource"));
+    if (pass.GetTagMask().Intersects(shadowSource) && record.viewer &&
         record.viewer->GetShadowTechniqueIndex(techniqueIndex)) {
         techniqueIndex = techniqueIndex < 0 ? 0 : techniqueIndex;
         node = stream.AddChild(node, &ClearShadowDepth, static_cast<std::uintptr_t>(techniqueIndex), key);
