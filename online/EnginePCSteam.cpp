@@ -9,6 +9,9 @@
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "render/device/D3D9Device.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/Renderer.h"
+#include "render/draw/TextureManager.h"
 #include "world/animation/AnimationRuntime.h"
 #include "world/physics/PhysXManager.h"
 
@@ -80,6 +83,11 @@ bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
             return false;
         }
         return true;
+    case EngineSubsystem::TextureManager:
+    case EngineSubsystem::EffectManager:
+    case EngineSubsystem::MaterialLibrary:
+    case EngineSubsystem::Renderer:
+        return StartRenderSubsystem(subsystem);
     case EngineSubsystem::GameInfo:
         m_gameInfo.Reset(new (MemoryBudgets::Game) GameInfo());
         return true;
@@ -106,6 +114,18 @@ void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
     case EngineSubsystem::AnimationRuntime:
         AnimationRuntime::Destroy();
         break;
+    case EngineSubsystem::TextureManager:
+        m_textureManager.Clear();
+        break;
+    case EngineSubsystem::EffectManager:
+        m_effectManager.Clear();
+        break;
+    case EngineSubsystem::MaterialLibrary:
+        m_materialLibrary.Clear();
+        break;
+    case EngineSubsystem::Renderer:
+        m_renderer.Clear();
+        break;
     case EngineSubsystem::GameInfo:
         m_gameInfo.Clear();
         break;
@@ -123,6 +143,30 @@ void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
         EnginePC::StopSubsystem(subsystem);
         break;
     }
+}
+
+bool EnginePCSteam::StartRenderSubsystem(const EngineSubsystem subsystem)
+{
+    RenderDevice* const device = GetRenderDevice();
+    if (!device) {
+        std::fprintf(stderr, "Kestrum: the renderer needs a render device\n");
+        return false;
+    }
+    switch (subsystem) {
+    case EngineSubsystem::TextureManager:
+        m_textureManager.Reset(new (MemoryBudgets::Game) TextureManager(*device));
+        break;
+    case EngineSubsystem::EffectManager:
+        m_effectManager.Reset(new (MemoryBudgets::Game) EffectManager(*device));
+        break;
+    case EngineSubsystem::MaterialLibrary:
+        m_materialLibrary.Reset(new (MemoryBudgets::Game) MaterialLibrary());
+        break;
+    default:
+        m_renderer.Reset(new (MemoryBudgets::Game) Renderer(*device));
+        break;
+    }
+    return true;
 }
 
 bool EnginePCSteam::StartPhysicsManager()

@@ -41,6 +41,7 @@ protected:
     void DestroyProfiles() override;
 
 private:
+    bool StartRenderSubsystem(EngineSubsystem subsystem);
     bool StartPhysicsManager();
     void StopPhysicsManager();
     bool StartNetworkManager();

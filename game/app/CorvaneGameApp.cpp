@@ -18,6 +18,10 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
+#include "render/draw/Camera.h"
+#include "render/draw/RenderPass.h"
+#include "render/draw/Renderer.h"
+#include "render/draw/RenderSurface.h"
 
 #include <cstdio>
 #include <vector>
@@ -29,6 +33,15 @@ namespace {
 const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
+const char* const RendererConfigPath = "Renderer\\Renderer.ini";
+
+// The root of the passes that draw the scene: the application's camera.
+IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
+{
+    owned = false;
+    GameApp* const app = GameApp::GetInstance();
+    return app ? app->GetCamera() : nullptr;
+}
 
 // Until levels bring their settings: the level settings' default gravity and a world of 2 km a side.
 const Vector3D DefaultGravity(0.0f, 0.0f, -666.0f);
@@ -92,6 +105,31 @@ void CorvaneGameApp::Initialize()
         device->ClearPendingPresent();
     }
     ShowSampleScreen();
+    StartRenderer();
+}
+
+// The scene camera, until the game's own camera exists, and the render configuration.
+void CorvaneGameApp::StartRenderer()
+{
+    auto* const camera = new (MemoryBudgets::Game) Camera(true);
+    camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
+    camera->LookAt(Vector3D::Zero);
+    SetCamera(camera);
+    Renderer::RegisterPassRootType(HString("SceneCamera"), &CreateSceneCameraRoot);
+    Renderer* const renderer = GetEngine().GetRenderer();
+    if (!renderer)
+        return;
+    String section("DefaultConfig");
+    String argument;
+    if (GetEngine().GetCommandLineArgument(String("renderer_config"), argument) && !argument.IsEmpty())
+        section = argument;
+    renderer->Configure(String(RendererConfigPath), section);
+    if (renderer->GetPassCount() == 0)
+        std::fprintf(stderr, "Corvane: the render configuration \"%s\" did not load\n", section.CStr());
+    for (std::uint32_t index = 0; index < renderer->GetPassCount(); ++index) {
+        if (!renderer->GetPass(index)->IsValid())
+            std::fprintf(stderr, "Corvane: render pass %u of \"%s\" is invalid and draws nothing\n", index, section.CStr());
+    }
 }
 
 // The title music, a menu click, the travel sound held until keyed off and a robot's drone that fades
@@ -180,8 +218,6 @@ void CorvaneGameApp::Update(float frameSeconds)
         physics->BeginSimulation(frameSeconds);
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
-    if (SoundManager* const sound = GetEngine().GetSoundManager())
-        sound->UpdateListener(frameSeconds, FixedSoundCamera());
     TickScene(frameSeconds);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
@@ -211,14 +247,38 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
 }
 
 
-void CorvaneGameApp::Render(float)
+// Draws the frame: recover the device, present the previous frame, record and execute the passes, then the
+// debug and GUI layers over the back buffer.
+void CorvaneGameApp::Render(const float frameSeconds)
 {
     RenderDevice* const device = GetEngine().GetRenderDevice();
     if (!device || !device->RecoverIfNeeded())
         return;
-    device->Present();
+    if (!device->Present())
+        return;
+    Renderer* const renderer = GetEngine().GetRenderer();
+    if (renderer) {
+        renderer->Tick(frameSeconds);
+        renderer->PreparePasses(frameSeconds);
+    }
+    if (SoundManager* const sound = GetEngine().GetSoundManager()) {
+        if (const Camera* const camera = GetCamera())
+            sound->UpdateListener(frameSeconds, *camera);
+        else
+            sound->UpdateListener(frameSeconds, FixedSoundCamera());
+    }
     device->BeginScene();
-    device->Clear(ClearFlags, ClearColor, 1.0f, 0);
+    if (renderer)
+        renderer->ExecutePasses();
+    else
+        device->Clear(ClearFlags, ClearColor, 1.0f, 0);
+    // The debug renderer draws its shapes for the camera here.
+    device->BeginEvent(String("Scaleform"));
+    device->ResetRenderTargets();
+    // The GUI draws here.
+    device->ResetRenderTargets();
+    device->EndEvent();
+    RenderSurface::SelectBackBuffer();
     device->EndScene();
 }
 

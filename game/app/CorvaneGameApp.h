@@ -30,7 +30,7 @@ public:
     // Empties the damage queue, then the base.
     void Shutdown() override;
     void Update(float frameSeconds) override;
-    // Recovers the device when needed, presents the previous frame and draws this one: a clear for now.
+    // Recovers the device when needed, presents the previous frame and draws this one through the renderer.
     void Render(float frameSeconds) override;
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}
@@ -44,6 +44,7 @@ public:
 
 private:
     void ReadFrameLimit();
+    void StartRenderer();
     void StartTitleSound();
     void ReleaseTitleSound();
     void ReportTitleMusic();

@@ -10,6 +10,7 @@
 #include "core/settings/CSVFile.h"
 #include "core/settings/CSVTable.h"
 #include "engine/EnginePC.h"
+#include "render/draw/RenderSurface.h"
 #include "platform/gfx/GfxEffect.h"
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/Effect.h"
@@ -690,11 +691,16 @@ std::uint32_t D3D9Device::DrawIndexedPrimitiveInstanced(const std::uint32_t type
 
 void D3D9Device::SetRenderSurface(RenderSurface* const surface)
 {
-    // Render surfaces arrive with the renderer; until then every selection is the back buffer.
-    if (!surface) {
-        D3D9RenderTarget2D::Unbind(0);
-        m_device.SetRenderTarget(0, nullptr);
+    if (surface) {
+        surface->Select();
+        return;
     }
+    for (std::uint32_t index = 4; index-- > 0;)
+        D3D9RenderTarget2D::Unbind(index);
+    m_device.SetRenderTarget(0, nullptr);
+    D3D9DepthStencilSurface::Unbind();
+    SetViewport(GetBackBufferViewport());
+    OnRenderSurfaceSelected();
 }
 
 void D3D9Device::SaveSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/HashTable.h"
+#include "core/containers/SharedPtr.h"
 #include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/memory/MemoryBudgets.h"
@@ -77,7 +78,7 @@ private:
 };
 
 // A compiled effect: parameters found by semantic, valid techniques by name.
-class Effect : public BaseGraphicsObject {
+class Effect : public BaseGraphicsObject, public RefCounted {
 public:
     // Takes the effect's reference (it may be null: every operation then does nothing).
     Effect(Gfx::Effect* effect, const String& name, std::uint32_t dataSize);

@@ -5,6 +5,7 @@
 #include "core/math/AABB.h"
 #include "core/math/Matrix4D.h"
 #include "core/memory/MemoryBudgets.h"
+#include "core/settings/NamedIniRegistry.h"
 #include "core/text/String.h"
 #include "render/device/BaseGraphicsObject.h"
 
@@ -12,7 +13,10 @@
 
 namespace Kestrum {
 
+class FilePath;
 class IndexBuffer;
+class RenderDevice;
+class SyncFile;
 class VertexBuffer;
 class VertexFormat;
 
@@ -32,6 +36,11 @@ public:
 
     // Deletes the index buffer when the group owns it.
     void ReleaseIndexBuffer();
+    // One group record: the counts, then the 16-bit indices into a new index buffer. Indices must lie in
+    // the group's vertices and the vertices in the buffer's count. False (the group reset) on failure.
+    bool Read(SyncFile& file, RenderDevice& device, std::uint32_t bufferVertexCount, std::uint64_t fileSize,
+              String& error);
+    void Reset();
 
     IndexBuffer* GetIndexBuffer() const { return m_indexBuffer; }
     std::int32_t GetPrimitiveType() const { return m_primitiveType; }
@@ -50,12 +59,19 @@ private:
     bool m_ownsIndexBuffer = true;
 };
 
-// Static geometry: one vertex buffer and format, and its primitive groups. Loading from level data and
-// drawing arrive with the renderer.
+// Static geometry: one vertex buffer and format, and its primitive groups.
 class Mesh : public BaseGraphicsObject {
 public:
     Mesh() = default;
     ~Mesh() override;
+
+    // One mesh record of level data: 0, or -1 with the mesh reset and the reason in the log.
+    std::int32_t Load(FilePath path, SyncFile& file);
+    void Reset();
+    const NamedIniKey& GetSettingsKey() const { return m_settingsKey; }
+    const Matrix4D& GetInverseTransform() const { return m_inverseTransform; }
+    bool GetFlag() const { return m_flag; }
+    const String& GetLoadError() const { return m_loadError; }
 
     // Replaces the geometry; the mesh owns the groups.
     void SetGeometry(const String& name, const SharedPtr<VertexBuffer>& vertexBuffer, VertexFormat* format,
@@ -72,6 +88,7 @@ public:
         return index < m_groups.GetSize() ? m_groups[index] : nullptr;
     }
     const AABB& GetBounds() const { return m_bounds; }
+    void SetBounds(const AABB& bounds) { m_bounds = bounds; }
     const Matrix4D& GetTransform() const { return m_transform; }
     std::uint32_t GetDataSize() const { return m_dataSize; }
 
@@ -81,6 +98,8 @@ private:
     Matrix4D m_transform;
     Matrix4D m_inverseTransform;
     String m_name;
+    NamedIniKey m_settingsKey;
+    String m_loadError;
     SharedPtr<VertexBuffer> m_vertexBuffer;
     VertexFormat* m_vertexFormat = nullptr;
     bool m_flag = false;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/math/Matrix4D.h"
+#include "core/math/Vector3D.h"
+#include "render/draw/RenderTags.h"
+
+namespace Kestrum {
+
+class AABB;
+class Camera;
+class RenderPass;
+
+// Something a render pass can pose and draw: a pass root, or an object of the scene a root visits.
+class IPoseable {
+public:
+    virtual ~IPoseable() = default;
+
+    virtual RenderTagMask GetRenderTags() const = 0;
+    // Gives the object the frame time; the camera is the visiting camera, or null when a pass calls its root.
+    virtual void Pose(float frameSeconds, RenderPass& pass, RenderTagMask tags, Camera* camera);
+    // Records the object's draws into the pass's command stream.
+    virtual void Render(RenderPass& pass, RenderTagMask tags, Camera* camera) = 0;
+    virtual bool IsVisible() const { return true; }
+    virtual float GetNearPlaneDistance(const AABB& bounds) const;
+    virtual const Matrix4D& GetProjectionMatrix() const { return Matrix4D::Identity; }
+    virtual const Matrix4D& GetViewMatrix() const { return Matrix4D::Identity; }
+    virtual const Matrix4D& GetViewProjectionMatrix() const { return Matrix4D::Identity; }
+    virtual Vector3D GetPosition() const { return Vector3D::Zero; }
+    // Lights answer true with the index of their shadow technique; shadow passes clear depth per light.
+    virtual bool GetShadowTechniqueIndex(std::int32_t& index) const
+    {
+        index = 0;
+        return false;
+    }
+};
+
+// The engine's scene as the renderer sees it: the world's scene manager answers it.
+class RenderScene {
+public:
+    using Callback = void (*)(IPoseable& object, void* data);
+
+    virtual ~RenderScene() = default;
+    // Calls the callback for every object in the camera's frustum that carries one of the tags.
+    virtual void QueryObjects(const Camera& camera, RenderTagMask tags, Callback callback, void* data,
+                              RenderStats& stats) = 0;
+    // Four floats of ambient light for the effects.
+    virtual Vector4D GetAmbientLight() const { return Vector4D(0.0f, 0.0f, 0.0f, 0.0f); }
+
+    // The scene the renderer's cameras ask; null when there is none.
+    static RenderScene* GetCurrent();
+    static void SetCurrent(RenderScene* scene);
+};
+
+} // namespace Kestrum

@@ -1,0 +1,365 @@
+#include "../core/files/FileTestSupport.h"
+
+#include "core/files/FileManager.h"
+#include "core/jobs/JobManager.h"
+#include "core/settings/IniFile.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/Effect.h"
+#include "render/device/InjectionMesh.h"
+#include "render/device/RenderTarget.h"
+#include "render/device/VertexFormat.h"
+#include "render/draw/Camera.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/Material.h"
+#include "render/draw/Mesh.h"
+#include "render/draw/RenderPass.h"
+#include "render/draw/RenderSurface.h"
+#include "render/draw/Renderer.h"
+#include "render/draw/SubmitDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+using FileTestSupport::ScopedGamePaths;
+using FileTestSupport::TemporaryFolder;
+
+void MountDisk(FileManager& files)
+{
+    files.MountDiskFileSystem();
+}
+
+constexpr const char* SceneEffect = R"(
+parameter float4x4 ViewProjection : kestrum_ViewProjection;
+parameter float4 Tint : kestrum_Tint;
+parameter float4 Placement : kestrum_Placement;
+technique Main { pass P0 {
+    CullMode = None; ZEnable = False;
+    vertex {{
+        layout(location = KESTRUM_POSITION) in vec3 inPosition;
+        void main() { gl_Position = ViewProjection * vec4(inPosition.xy * Placement.xy + Placement.zw, 0.0, 1.0); }
+    }}
+    fragment {{ out vec4 c; void main() { c = Tint; } }}
+} }
+)";
+
+constexpr const char* CompositeEffect = R"(
+parameter texture Source : kestrum_SourceTexture;
+technique Main { pass P0 {
+    CullMode = None; ZEnable = False;
+    sampler SourceSampler = Source { MinFilter = Point; MagFilter = Point; }
+    vertex {{
+        layout(location = KESTRUM_POSITION) in vec3 inPosition;
+        layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
+        out vec2 texCoord;
+        void main() { texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y); gl_Position = vec4(inPosition, 1.0); }
+    }}
+    fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
+} }
+)";
+
+// A scene of one object that draws the renderer's unit quad with its material.
+class QuadObject : public IPoseable {
+public:
+    RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Opaque")); }
+    void Render(RenderPass& pass, RenderTagMask, Camera* camera) override
+    {
+        Mesh* const mesh = Renderer::GetCurrent()->GetMesh(HString("ScreenSpaceUnitQuad"));
+        DrawRecord record;
+        record.material = material;
+        record.vertexFormat = mesh->GetVertexFormat();
+        record.vertexBuffer = mesh->GetVertexBuffer().Get();
+        record.drawData = mesh->GetPrimitiveGroup(0);
+        record.viewer = camera;
+        SubmitDraw(record, pass);
+    }
+    Material* material = nullptr;
+};
+
+class OneObjectScene : public RenderScene {
+public:
+    void QueryObjects(const Camera&, RenderTagMask tags, Callback callback, void* data, RenderStats& stats) override
+    {
+        ++stats.counters[0];
+        if (object && tags.Intersects(object->GetRenderTags()))
+            callback(*object, data);
+    }
+    IPoseable* object = nullptr;
+};
+
+Camera* g_sceneCamera = nullptr;
+
+IPoseable* SceneCameraRoot(const IniSection&, bool& owned)
+{
+    owned = false;
+    return g_sceneCamera;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileManager::Create(&MountDisk));
+        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
+        String error;
+        ASSERT_TRUE(m_device.Initialize(String("renderer test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        CreateStandardVertexFormats(m_device);
+        m_jobs.reset(new JobManager(2));
+        m_effects.reset(new EffectManager(m_device));
+        m_renderer.reset(new Renderer(m_device));
+        g_sceneCamera = &m_camera;
+        Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
+        m_folder.WriteFile("game/Data/Content/Effects/Test/Scene.fx", SceneEffect);
+        m_folder.WriteFile("game/Data/Content/Effects/Test/Composite.fx", CompositeEffect);
+    }
+    void TearDown() override
+    {
+        RenderScene::SetCurrent(nullptr);
+        m_renderer.reset();
+        m_effects.reset();
+        m_jobs.reset();
+        FileManager::Destroy();
+    }
+
+    // The configuration files, each given as file name -> text; the top file is Renderer.ini.
+    void WriteConfiguration(const std::map<std::string, std::string>& files, const std::string& folder = "Renderer")
+    {
+        for (const auto& [name, text] : files)
+            m_folder.WriteFile("game/Data/Config/" + folder + "/" + name, text);
+    }
+
+    std::map<std::string, std::string> FrameConfiguration() const
+    {
+        return {
+            {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Depth.ini\nRenderTargets=Targets.ini\n"
+                             "RenderSurfaces=Surfaces.ini\nRenderPassMaterials=Materials.ini\nRenderPasses=Passes.ini\n"},
+            {"Depth.ini", "[SceneDepth]\nWidth=32\nHeight=32\nFormat=D24S8\n"},
+            {"Targets.ini", "[SceneColor]\nWidth=32\nHeight=32\nFormat=A8R8G8B8\n"},
+            {"Surfaces.ini", "[Scene]\nTarget0=SceneColor\nDepthStencil=SceneDepth\n"},
+            {"Materials.ini", "[Composite]\nkestrum_SourceTexture=SceneColor\n"},
+            {"Passes.ini", "[Scene]\nPassRootType=SceneCamera\nSurface=Scene\nClearFlags=Color, Depth\n"
+                           "ClearColor=0 0 1 1\nPassEffectTechnique=Main\nPoseableGroups=Opaque\nResolveTarget0=true\n"
+                           "[Composite]\nPassRootType=PostProcess\nPassEffect=Effects\\\\Test\\\\Composite.fx\n"
+                           "PassMaterial=Composite\nPassMesh=ScreenSpaceUnitQuad\nPassEffectTechnique=Main\n"
+                           "PoseableGroups=PostProcess\nClearFlags=Color\n"},
+        };
+    }
+
+    void Configure(const char* section = "DefaultConfig", const std::string& folder = "Renderer")
+    {
+        m_renderer->Configure(String((folder + "\\Renderer.ini").c_str()), String(section));
+    }
+
+    void DrawFrame()
+    {
+        m_renderer->PreparePasses(1.0f / 30.0f);
+        m_device.BeginScene();
+        m_renderer->ExecutePasses();
+        RenderSurface::SelectBackBuffer();
+        m_device.EndScene();
+    }
+
+    std::vector<std::uint8_t> ReadBackBuffer(std::uint32_t x, std::uint32_t y)
+    {
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, x, y, 1, 1, pixels));
+        return pixels;
+    }
+
+    TemporaryFolder m_folder;
+    ScopedGamePaths m_paths{m_folder};
+    D3D9Device m_device;
+    std::unique_ptr<JobManager> m_jobs;
+    std::unique_ptr<EffectManager> m_effects;
+    std::unique_ptr<Renderer> m_renderer;
+    Camera m_camera;
+};
+
+TEST_F(RendererTest, AConfiguredFrameDrawsTheMeshIntoItsTargetAndComposesItToTheBackBuffer)
+{
+    WriteConfiguration(FrameConfiguration());
+    Configure();
+    ASSERT_EQ(m_renderer->GetPassCount(), 2u);
+    ASSERT_TRUE(m_renderer->GetPass(0)->IsValid());
+    EXPECT_NE(m_effects->GetEffect(EffectKey(FilePath::CreateContentFilePath("Effects\\Test\\Composite.fx"))).Get(), nullptr);
+    EXPECT_NE(m_renderer->GetPassMaterial(HString("Composite")), nullptr);
+    EXPECT_NE(m_renderer->GetMesh(HString("ScreenSpaceUnitQuad")), nullptr);
+    ASSERT_TRUE(m_renderer->GetPass(1)->IsValid());
+    EXPECT_EQ(m_renderer->GetConfigurationSection(), "DefaultConfig");
+    // Without an engine the device makes its surfaces at the next reset.
+    m_renderer->GetRenderTarget(HString("SceneColor"))->OnResetDevice();
+    m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->OnResetDevice();
+
+    EffectKey key(FilePath::CreateContentFilePath("Effects\\Test\\Scene.fx"));
+    SharedPtr<Effect> effect = m_effects->GetEffect(key);
+    ASSERT_NE(effect.Get(), nullptr);
+    SharedPtr<Material> material(new (MemoryBudgets::Rendering) Material(String("Red"), HString("Opaque"), effect.Get()));
+    material->SetParameterFromText(HString("kestrum_Tint"), String("1 0 0 1"));
+    material->SetParameterFromText(HString("kestrum_Placement"), String("0.5 0.5 0 0"));
+    OneObjectScene scene;
+    RenderScene::SetCurrent(&scene);
+    m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+    m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+
+    // The object draws with its own effect, the technique its record names and its material.
+    struct EffectObject : QuadObject {
+        void Render(RenderPass& pass, RenderTagMask tags, Camera* camera) override
+        {
+            (void)tags;
+            Mesh* const mesh = Renderer::GetCurrent()->GetMesh(HString("ScreenSpaceUnitQuad"));
+            DrawRecord record;
+            record.flags = DrawRecord::UseRecordTechnique;
+            record.effect = material->GetEffect();
+            record.technique = HString("Main");
+            record.material = material;
+            record.vertexFormat = mesh->GetVertexFormat();
+            record.vertexBuffer = mesh->GetVertexBuffer().Get();
+            record.drawData = mesh->GetPrimitiveGroup(0);
+            record.viewer = camera;
+            SubmitDraw(record, pass);
+        }
+    } drawn;
+    drawn.material = material.Get();
+    scene.object = &drawn;
+
+    const Viewport& viewport = m_device.GetBackBufferViewport();
+    DrawFrame();
+    const std::vector<std::uint8_t> centre = ReadBackBuffer(viewport.x + viewport.width / 2, viewport.y + viewport.height / 2);
+    const std::vector<std::uint8_t> corner = ReadBackBuffer(viewport.x + 2, viewport.y + 2);
+    ASSERT_EQ(centre.size(), 4u);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_EQ(m_renderer->GetStats().counters[0], 1);
+
+    // Every frame draws again; with the object gone only the scene's clear reaches the back buffer.
+    scene.object = nullptr;
+    DrawFrame();
+    const std::vector<std::uint8_t> cleared = ReadBackBuffer(viewport.x + viewport.width / 2, viewport.y + viewport.height / 2);
+    EXPECT_EQ(cleared[0], 0);
+    EXPECT_EQ(cleared[2], 255);
+}
+
+TEST_F(RendererTest, ConfigurationFailuresLeaveTheRendererReset)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        bool configured;
+    };
+    const std::string passes = FrameConfiguration()["Passes.ini"];
+    const Case cases[] = {
+        {"as given", "Passes.ini", passes, true},
+        {"a reserved target name", "Targets.ini", "[backBUFFER]\nWidth=4\nHeight=4\n", false},
+        {"a reserved depth name", "Depth.ini", "[BackBuffer]\nWidth=4\nHeight=4\n", false},
+        {"no passes key", "Renderer.ini",
+         "[DefaultConfig]\nDepthStencilSurfaces=Depth.ini\nRenderTargets=Targets.ini\nRenderSurfaces=Surfaces.ini\n"
+         "RenderPassMaterials=Materials.ini\n",
+         false},
+        {"a missing named file", "Surfaces.ini", "", false},
+        {"PrePose after a drawing pass", "Passes.ini",
+         passes + "[Pose]\nPassRootType=SceneCamera\nPrePose=true\nPoseableGroups=Opaque\n", false},
+        {"PrePose first", "Passes.ini",
+         "[Pose]\nPassRootType=SceneCamera\nPrePose=true\nPoseableGroups=Opaque\n[Pose2]\nPassRootType=SceneCamera\n"
+         "PrePose=true\nPoseableGroups=Opaque\n" + passes,
+         true},
+    };
+    std::uint32_t number = 0;
+    for (const Case& test : cases) {
+        auto files = FrameConfiguration();
+        if (test.text.empty())
+            files.erase(test.file);
+        else
+            files[test.file] = test.text;
+        const std::string folder = "Case" + std::to_string(number++);
+        WriteConfiguration(files, folder);
+        Configure("DefaultConfig", folder);
+        EXPECT_EQ(m_renderer->GetPassCount() > 0, test.configured) << test.name;
+        EXPECT_EQ(m_renderer->GetMesh(HString("UnitSphere")) != nullptr, test.configured) << test.name;
+        EXPECT_EQ(m_renderer->GetRenderTarget(HString("SceneColor")) != nullptr, test.configured) << test.name;
+    }
+    // A section that does not exist fails alike.
+    WriteConfiguration(FrameConfiguration());
+    Configure("NoSuchConfig");
+    EXPECT_EQ(m_renderer->GetPassCount(), 0u);
+    EXPECT_EQ(m_renderer->GetConfigurationPath(), "");
+}
+
+TEST_F(RendererTest, PassSettingsDecideValidityAndFlags)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nClearFlags=color, DEPTH\n", true, 0x3},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nClearFlags=Colour\n", false, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\n", false, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nUsePerCommandEffectTechnique=true\n", true, 0},
+        {"PassRootType=SceneCamera\nPassEffectTechnique=Main\n", false, 0},
+        {"PassRootType=Unregistered\nPoseableGroups=Opaque\nPassEffectTechnique=Main\n", false, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Nothing\nPassEffectTechnique=Main\n", true, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nPassMesh=Injection_64p_64p\n", true, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nPassMesh=Injection_64\n", false, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nPassMaterial=None\n", false, 0},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nSurface=Scene\nClearFlags=Stencil\n"
+         "ResolveTarget0=true\nResolveDepth=true\n",
+         true, 0x4 | 0x10000 | 0x8000},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffectTechnique=Main\nSurface=Plain\nClearFlags=Stencil\n",
+         false, 0x4},
+        {"PassRootType=SceneCamera\nPoseableGroups=Opaque\nPassEffect=Effects\\\\Test\\\\Missing.fx\nPassEffectTechnique=Main\n",
+         false, 0},
+    };
+    std::uint32_t number = 0;
+    for (const Case& test : cases) {
+        auto files = FrameConfiguration();
+        files["Depth.ini"] = "[SceneDepth]\nWidth=32\nHeight=32\nFormat=D24S8\n[PlainDepth]\nWidth=32\nHeight=32\nFormat=D24X8\n";
+        files["Surfaces.ini"] = "[Scene]\nTarget0=SceneColor\nDepthStencil=SceneDepth\n[Plain]\nDepthStencil=PlainDepth\n";
+        files["Passes.ini"] = std::string("[Only]\n") + test.text + "ClearColor=1 2 3\nRenderIterationCount=2\n";
+        const std::string folder = "Pass" + std::to_string(number++);
+        WriteConfiguration(files, folder);
+        Configure("DefaultConfig", folder);
+        ASSERT_EQ(m_renderer->GetPassCount(), 1u) << test.text;
+        const RenderPass& pass = *m_renderer->GetPass(0);
+        EXPECT_EQ(pass.IsValid(), test.valid) << test.text;
+        EXPECT_EQ(pass.GetFlags(), test.flags) << test.text;
+        EXPECT_EQ(pass.GetClearColor().x, 0.0f) << test.text;
+        EXPECT_EQ(pass.GetClearColor().w, 1.0f) << test.text;
+        EXPECT_EQ(pass.GetIterationCount(), 2u) << test.text;
+    }
+}
+
+TEST_F(RendererTest, InjectionMeshNamesAndGlobalParameters)
+{
+    Mesh* const mesh = m_renderer->GetMesh(HString("Injection_32p_0.25"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(m_renderer->GetMesh(HString("Injection_32p_0.25")), mesh);
+    EXPECT_EQ(m_renderer->GetMesh(HString("Injection_32")), nullptr);
+    EXPECT_EQ(m_renderer->GetMesh(HString("Injection_x_1")), nullptr);
+    EXPECT_EQ(m_renderer->GetMesh(HString("Injection__1")), nullptr);
+
+    const IMaterialParameter* fog = m_renderer->FindGlobalMaterialParameter(HString("FogGlobalDensity"));
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(fog->GetType(), MaterialParameterKind::Float);
+    m_renderer->SetGlobalMaterialParameter(HString("FogGlobalDensity"), Vector3D(1.0f, 2.0f, 3.0f));
+    fog = m_renderer->FindGlobalMaterialParameter(HString("FogGlobalDensity"));
+    EXPECT_EQ(fog->GetType(), MaterialParameterKind::Vector3);
+    m_renderer->ResetGlobalMaterialParameters();
+    const auto* const scale =
+        static_cast<const FloatMaterialParameter*>(m_renderer->FindGlobalMaterialParameter(HString("IndirectLightingScale")));
+    EXPECT_FLOAT_EQ(scale->GetValue(), 0.85f);
+    EXPECT_EQ(m_renderer->FindGlobalMaterialParameter(HString("FogGlobalDensity"))->GetType(), MaterialParameterKind::Float);
+}
+
+} // namespace
+} // namespace Kestrum
