@@ -271,6 +271,32 @@ bool Renderer::LoadNamedFile(const String& topPath, const IniSection& section, c
     return LoadIni(fullPath, file);
 }
 
+// Creates one object per section of the file the configuration names under key, skipping the default section
+// and names already made; a section named like the back buffer refuses the whole configuration.
+template <typename Table, typename Create>
+bool Renderer::CreateNamedObjects(const String& path, const IniSection& section, const char* const key, Table& table,
+                                  const Create& create)
+{
+    static const String defaultSection("DefaultSection");
+    bool present = false;
+    IniFile file;
+    if (!LoadNamedFile(path, section, key, file, present))
+        return false;
+    for (auto entry = file.GetSections().Begin(); entry != file.GetSections().End(); ++entry) {
+        const IniSection& object = *entry.GetValue();
+        if (object.GetName() == defaultSection)
+            continue;
+        if (IsReservedName(object.GetName()))
+            return false;
+        const HString name(object.GetName());
+        if (table.Contains(name))
+            continue;
+        if (auto* const created = create(object))
+            table.Insert(name, created);
+    }
+    return true;
+}
+
 bool Renderer::ConfigureFromSection(const String& path, const IniSection& section)
 {
     static const String defaultSection("DefaultSection");
@@ -280,37 +306,12 @@ bool Renderer::ConfigureFromSection(const String& path, const IniSection& sectio
     if (present && (!deviceLoaded || !m_device.Configure(deviceFile)))
         return false;
 
-    IniFile depthFile;
-    if (!LoadNamedFile(path, section, "DepthStencilSurfaces", depthFile, present))
+    if (!CreateNamedObjects(path, section, "DepthStencilSurfaces", m_depthStencilSurfaces,
+                            [this](const IniSection& object) { return m_device.CreateDepthStencilSurface(object); }))
         return false;
-    for (auto entry = depthFile.GetSections().Begin(); entry != depthFile.GetSections().End(); ++entry) {
-        const IniSection& object = *entry.GetValue();
-        if (object.GetName() == defaultSection)
-            continue;
-        if (IsReservedName(object.GetName()))
-            return false;
-        const HString name(object.GetName());
-        if (m_depthStencilSurfaces.Contains(name))
-            continue;
-        if (DepthStencilSurface* const surface = m_device.CreateDepthStencilSurface(object))
-            m_depthStencilSurfaces.Insert(name, surface);
-    }
-
-    IniFile targetFile;
-    if (!LoadNamedFile(path, section, "RenderTargets", targetFile, present))
+    if (!CreateNamedObjects(path, section, "RenderTargets", m_renderTargets,
+                            [this](const IniSection& object) { return m_device.CreateRenderTarget2D(object); }))
         return false;
-    for (auto entry = targetFile.GetSections().Begin(); entry != targetFile.GetSections().End(); ++entry) {
-        const IniSection& object = *entry.GetValue();
-        if (object.GetName() == defaultSection)
-            continue;
-        if (IsReservedName(object.GetName()))
-            return false;
-        const HString name(object.GetName());
-        if (m_renderTargets.Contains(name))
-            continue;
-        if (RenderTarget2D* const target = m_device.CreateRenderTarget2D(object))
-            m_renderTargets.Insert(name, target);
-    }
 
     IniFile surfaceFile;
     if (!LoadNamedFile(path, section, "RenderSurfaces", surfaceFile, present))

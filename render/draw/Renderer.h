@@ -94,6 +94,9 @@ private:
     bool ConfigureFromSection(const String& path, const IniSection& section);
     bool LoadNamedFile(const String& topPath, const IniSection& section, const char* key, IniFile& file,
                        bool& present) const;
+    template <typename Table, typename Create>
+    bool CreateNamedObjects(const String& path, const IniSection& section, const char* key, Table& table,
+                            const Create& create);
     bool CreateBuiltInMeshes();
     bool CreateMeshFromData(HString name, const AABB& bounds, VertexFormat* format, const void* vertices,
                             std::uint32_t vertexBytes, std::uint32_t vertexCount, const std::uint16_t* indices,
