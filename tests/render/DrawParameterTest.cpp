@@ -13,6 +13,7 @@
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderPass.h"
 #include "render/draw/RenderSurface.h"
+#include "render/draw/RenderTags.h"
 #include "render/draw/Renderer.h"
 #include "render/draw/SubmitDraw.h"
 
@@ -290,6 +291,25 @@ TEST_F(DrawParameterTest, ParameterArraysTakeEveryMatrixOfAVector)
     // An empty vector and a name the effect lacks set nothing and say so.
     EXPECT_FALSE(parameter.SetMatrix3x4Array(Vector<Matrix3x4, MemoryBudgets::Rendering>()));
     EXPECT_FALSE(m_effect->GetParameterByName(HString("kestrum_Bones")).SetMatrix3x4Array(bones));
+}
+
+TEST(RenderTagMasks, CombineRegisteredNamesAndIgnoreOthers)
+{
+    RegisterRenderTags();
+    const RenderTagMask opaque = RenderTagMask::FromName(HString("Opaque"));
+    const RenderTagMask sprite = RenderTagMask::FromName(HString("Sprite"));
+    EXPECT_TRUE(RenderTagMask::FromName(HString("NoSuchTag")).IsEmpty());
+    ASSERT_FALSE(opaque.IsEmpty());
+    EXPECT_FALSE(opaque.Intersects(sprite));
+
+    RenderTagMask both = opaque | sprite | RenderTagMask::FromName(HString("NoSuchTag"));
+    EXPECT_TRUE(both.Intersects(opaque) && both.Intersects(sprite));
+    EXPECT_TRUE(both.Contains(HString("Opaque")) && both.Contains(HString("Sprite")));
+    EXPECT_FALSE(both.Contains(HString("Transparent")));
+    RenderTagMask added;
+    added.Add(HString("Sprite"));
+    added |= opaque;
+    EXPECT_EQ(added, both);
 }
 
 TEST(PrimitiveCounts, FollowThePrimitiveTypeAndNeverWrapBelowZero)
