@@ -184,8 +184,12 @@ void Effect::RegisterSemantics()
     for (std::uint32_t index = 0; index < m_effect->GetParameterCount(); ++index) {
         const EffectParameterHandle handle = m_effect->GetParameter(index);
         Gfx::ParameterDesc desc;
-        if (m_effect->GetParameterDesc(handle, desc) && !desc.semantic.empty())
+        if (!m_effect->GetParameterDesc(handle, desc))
+            continue;
+        if (!desc.semantic.empty())
             m_semantics.Insert(HString(desc.semantic.c_str()), handle);
+        if (!desc.name.empty())
+            m_names.Insert(HString(desc.name.c_str()), handle);
     }
 }
 
@@ -251,6 +255,12 @@ EffectParameter Effect::GetParameterHandle(const HString semantic) const
 {
     const auto found = m_semantics.Find(semantic);
     return EffectParameter(m_effect, found != m_semantics.End() ? found.GetValue() : 0);
+}
+
+EffectParameter Effect::GetParameterByName(const HString name) const
+{
+    const auto found = m_names.Find(name);
+    return EffectParameter(m_effect, found != m_names.End() ? found.GetValue() : 0);
 }
 
 EffectParameterHandle Effect::GetTechniqueHandle(const HString name) const

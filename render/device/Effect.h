@@ -41,6 +41,11 @@ public:
     bool SetIntArray(const std::int32_t* values, std::uint32_t count) const;
     bool SetMatrix3x4(const float values[12]) const;
     bool SetMatrix3x4Array(const Matrix3x4* values, std::uint32_t count) const;
+    template <MemoryBudgets::Type Budget>
+    bool SetMatrix3x4Array(const Vector<Matrix3x4, Budget>& matrices) const
+    {
+        return SetMatrix3x4Array(matrices.GetData(), matrices.GetSize());
+    }
     bool SetMatrix4D(const Matrix4D& value) const;
     bool SetVector2D(const Vector2D& value) const;
     bool SetVector2DArray(const Vector2D* values, std::uint32_t count) const;
@@ -100,6 +105,12 @@ public:
     void SetVector4D(HString semantic, const Vector4D& value) { GetParameterHandle(semantic).SetVector4D(value); }
     void SetColor4(HString semantic, const float color[4]);
 
+    // By the parameter's own name rather than its semantic; a name the effect lacks sets nothing.
+    EffectParameter GetParameterByName(HString name) const;
+    void SetFloatByName(HString name, float value) { GetParameterByName(name).SetFloat(value); }
+    void SetVector4ByName(HString name, const Vector4D& value) { GetParameterByName(name).SetVector4D(value); }
+    void SetMatrixByName(HString name, const Matrix4D& value) { GetParameterByName(name).SetMatrix4D(value); }
+
     Gfx::Effect* GetNativeEffect() const { return m_effect; }
     const String& GetName() const { return m_name; }
     std::uint32_t GetDataSize() const { return m_dataSize; }
@@ -110,6 +121,7 @@ private:
     void RegisterTechniques();
 
     HashTable<HString, EffectParameterHandle, MemoryBudgets::Rendering> m_semantics;
+    HashTable<HString, EffectParameterHandle, MemoryBudgets::Rendering> m_names;
     HashTable<HString, EffectParameterHandle, MemoryBudgets::Rendering> m_techniques;
     Gfx::Effect* m_effect;
     String m_name;

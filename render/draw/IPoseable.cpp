@@ -9,6 +9,11 @@ std::atomic<RenderScene*> s_currentScene{nullptr};
 
 void IPoseable::Pose(float, RenderPass&, RenderTagMask, Camera*) {}
 
+bool IPoseable::GetLocalBounds(AABB&) const
+{
+    return false;
+}
+
 float IPoseable::GetNearPlaneDistance(const AABB&) const
 {
     return 0.0f;

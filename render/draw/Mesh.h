@@ -48,6 +48,7 @@ public:
     std::uint32_t GetMinVertexIndex() const { return m_minVertexIndex; }
     std::uint32_t GetVertexCount() const { return m_vertexCount; }
     std::int32_t GetMaterialIndex() const { return m_materialIndex; }
+    std::uint32_t GetPrimitiveCount() const { return Kestrum::GetPrimitiveCount(m_primitiveType, m_indexCount); }
 
 private:
     IndexBuffer* m_indexBuffer = nullptr;

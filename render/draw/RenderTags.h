@@ -23,6 +23,12 @@ public:
     std::uint32_t GetBits() const { return m_bits; }
     bool IsEmpty() const { return m_bits == 0; }
     bool operator==(const RenderTagMask& other) const = default;
+    RenderTagMask operator|(RenderTagMask other) const { return RenderTagMask(m_bits | other.m_bits); }
+    RenderTagMask& operator|=(RenderTagMask other)
+    {
+        m_bits |= other.m_bits;
+        return *this;
+    }
 
 private:
     std::uint32_t m_bits = 0;

@@ -83,10 +83,10 @@ void DrawGroup(const MeshPrimitiveGroup& group)
     const std::uint32_t type = static_cast<std::uint32_t>(group.GetPrimitiveType());
     if (group.GetIndexBuffer()) {
         device->DrawIndexedPrimitive(type, 0, group.GetMinVertexIndex(), group.GetVertexCount(), 0,
-                                     GetPrimitiveCount(group.GetPrimitiveType(), group.GetIndexCount()));
+                                     group.GetPrimitiveCount());
     } else {
         device->DrawPrimitive(type, group.GetMinVertexIndex(),
-                              GetPrimitiveCount(group.GetPrimitiveType(), group.GetIndexCount()));
+                              group.GetPrimitiveCount());
     }
 }
 
@@ -98,7 +98,7 @@ void DrawGroupInstanced(const MeshPrimitiveGroup& group)
     s_currentEffectPass.Commit();
     device->DrawIndexedPrimitiveInstanced(static_cast<std::uint32_t>(group.GetPrimitiveType()), 0,
                                           group.GetMinVertexIndex(), group.GetVertexCount(), 0,
-                                          GetPrimitiveCount(group.GetPrimitiveType(), group.GetIndexCount()),
+                                          group.GetPrimitiveCount(),
                                           s_instanceCount, s_secondInstancingValue);
 }
 
