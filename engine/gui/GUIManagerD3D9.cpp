@@ -14,6 +14,18 @@ void GUIManagerD3D9::Shutdown()
 {
     GUIManager::Shutdown();
     m_renderer = nullptr;
+    m_deviceRenderer.Reset();
+}
+
+void GUIManagerD3D9::SetGraphicsDevice(Gfx::Device* const device)
+{
+    if (m_renderer == m_deviceRenderer.Get())
+        m_renderer = nullptr;
+    m_deviceRenderer.Reset();
+    if (device) {
+        m_deviceRenderer.Reset(new (MemoryBudgets::UI) Movie::GfxRenderer(*device));
+        m_renderer = m_deviceRenderer.Get();
+    }
 }
 
 GUIManager::Viewport GUIManagerD3D9::GetViewport()
@@ -37,7 +49,11 @@ void GUIManagerD3D9::RequestClose()
     EnginePC::PostQuitMessage();
 }
 
-void GUIManagerD3D9::OnLostDevice() {}
+void GUIManagerD3D9::OnLostDevice()
+{
+    if (m_renderer)
+        m_renderer->ReleaseDeviceObjects();
+}
 
 void GUIManagerD3D9::OnResetDevice()
 {
