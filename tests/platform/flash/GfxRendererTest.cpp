@@ -29,6 +29,11 @@ class GfxRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if KESTRUM_SANITIZE
+        // The OpenGL driver's own start-up allocations read as leaks once it is unloaded; the graphics suites
+        // run in the ordinary build.
+        GTEST_SKIP() << "OpenGL is not run under the sanitizers";
+#endif
         ASSERT_TRUE(m_window.Create("movie test", 0, 0, 200, 100, nullptr, true));
         std::string error;
         ASSERT_TRUE(m_device.Create(m_window.GetNativeHandle(), 200, 100, false, error)) << error;
