@@ -2,6 +2,8 @@
 
 #include "engine/EnginePC.h"
 
+#include <cstdio>
+
 namespace Kestrum {
 
 bool GUIManagerD3D9::Initialize()
@@ -25,6 +27,16 @@ void GUIManagerD3D9::SetGraphicsDevice(Gfx::Device* const device)
     if (device) {
         m_deviceRenderer.Reset(new (MemoryBudgets::UI) Movie::GfxRenderer(*device));
         m_renderer = m_deviceRenderer.Get();
+    }
+}
+
+void GUIManagerD3D9::Render(const float seconds)
+{
+    GUIManager::Render(seconds);
+    if (m_deviceRenderer && m_deviceRenderer->GetError() != m_reportedError) {
+        m_reportedError = m_deviceRenderer->GetError();
+        if (!m_reportedError.empty())
+            std::fprintf(stderr, "GUI: the screens cannot be drawn: %s\n", m_reportedError.c_str());
     }
 }
 

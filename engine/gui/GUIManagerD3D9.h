@@ -6,6 +6,8 @@
 #include "platform/flash/GfxRenderer.h"
 #include "platform/window/Window.h"
 
+#include <string>
+
 namespace Kestrum {
 
 // The PC GUI manager over the game window: its client area is the viewport, the cursor is read in client
@@ -24,6 +26,8 @@ public:
     bool Initialize() override;
     void Shutdown() override;
     Viewport GetViewport() override;
+    // Draws the screens; a device renderer that cannot draw says why once.
+    void Render(float seconds) override;
     bool GetMousePosition(std::int32_t& x, std::int32_t& y) override;
     void RequestClose() override;
     // The renderer drops what depends on the device.
@@ -38,6 +42,7 @@ public:
 private:
     Windowing::Window* m_window;
     ScopedPtr<Movie::GfxRenderer> m_deviceRenderer;
+    std::string m_reportedError;
 };
 
 } // namespace Kestrum
