@@ -5,6 +5,18 @@ namespace Kestrum {
 namespace Windowing {
 class Window;
 }
+namespace Gfx {
+class Device;
+}
+
+// Who else holds device memory outside the graphics objects (the GUI): told first when the device is
+// lost and last when it has been reset.
+class DeviceResetListener {
+public:
+    virtual ~DeviceResetListener() = default;
+    virtual void OnLostDevice() = 0;
+    virtual void OnResetDevice() = 0;
+};
 
 // The game window as the device that presents into it sees it: what the PC engine's window actions and
 // window procedure ask of the render device. The device owns the window; input and the engine only
@@ -28,6 +40,10 @@ public:
     virtual bool GetFullscreenOnMaximize() const = 0;
     // Releases the cursor and destroys the window.
     virtual void DestroyDeviceWindow() = 0;
+    // The graphics device that draws into the window, for the GUI; null while no render device owns it.
+    virtual Gfx::Device* GetGraphicsDevice() { return nullptr; }
+    // One listener (null: none) told of device loss and reset; a window without a device never tells.
+    virtual void SetDeviceResetListener(DeviceResetListener*) {}
 };
 
 } // namespace Kestrum

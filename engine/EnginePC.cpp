@@ -122,6 +122,10 @@ void EnginePC::CreateGUIManager()
     GUIManagerD3D9* const gui = new (MemoryBudgets::UI) GUIManagerD3D9(GetWindow());
     m_guiManager = gui;
     gui->Initialize();
+    if (DeviceWindow* const deviceWindow = GetDeviceWindow()) {
+        gui->SetGraphicsDevice(deviceWindow->GetGraphicsDevice());
+        deviceWindow->SetDeviceResetListener(gui);
+    }
     gui->RegisterScreen(String(Console::ScreenName), &ConsoleScreen::Create);
 }
 
@@ -129,6 +133,8 @@ void EnginePC::DestroyGUIManager()
 {
     if (!m_guiManager)
         return;
+    if (DeviceWindow* const deviceWindow = GetDeviceWindow())
+        deviceWindow->SetDeviceResetListener(nullptr);
     m_guiManager->Shutdown();
     delete m_guiManager;
     m_guiManager = nullptr;

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "core/containers/ScopedPtr.h"
+#include "engine/DeviceWindow.h"
 #include "engine/gui/GUIManager.h"
+#include "platform/flash/GfxRenderer.h"
 #include "platform/window/Window.h"
+
+#include <string>
 
 namespace Kestrum {
 
 // The PC GUI manager over the game window: its client area is the viewport, the cursor is read in client
-// pixels, and closing asks the application to end. It plays no full-screen video. The movies draw into the
-// renderer the render device hands over (SetRenderer); without one they advance and draw nothing.
-class GUIManagerD3D9 final : public GUIManager {
+// pixels, and closing asks the application to end. It plays no full-screen video. The movies draw through
+// the graphics device the render device hands over (SetGraphicsDevice) or into a renderer set directly
+// (SetRenderer); without either they advance and draw nothing. It listens for the device's loss and reset.
+class GUIManagerD3D9 final : public GUIManager, public DeviceResetListener {
 public:
     // The window may be null (no display): the viewport is then empty.
     explicit GUIManagerD3D9(Windowing::Window* window) : m_window(window) {}
@@ -20,6 +26,8 @@ public:
     bool Initialize() override;
     void Shutdown() override;
     Viewport GetViewport() override;
+    // Draws the screens; a device renderer that cannot draw says why once.
+    void Render(float seconds) override;
     bool GetMousePosition(std::int32_t& x, std::int32_t& y) override;
     void RequestClose() override;
     // The renderer drops what depends on the device.
@@ -28,9 +36,13 @@ public:
     void OnResetDevice() override;
 
     void SetWindow(Windowing::Window* window) { m_window = window; }
+    // The movies draw into the device's bound render target from now on; null stops drawing.
+    void SetGraphicsDevice(Gfx::Device* device);
 
 private:
     Windowing::Window* m_window;
+    ScopedPtr<Movie::GfxRenderer> m_deviceRenderer;
+    std::string m_reportedError;
 };
 
 } // namespace Kestrum

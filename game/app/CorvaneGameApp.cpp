@@ -275,7 +275,8 @@ void CorvaneGameApp::Render(const float frameSeconds)
     // The debug renderer draws its shapes for the camera here.
     device->BeginEvent(String("Scaleform"));
     device->ResetRenderTargets();
-    // The GUI draws here.
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->Render(frameSeconds);
     device->ResetRenderTargets();
     device->EndEvent();
     RenderSurface::SelectBackBuffer();

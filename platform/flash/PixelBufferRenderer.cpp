@@ -55,35 +55,59 @@ Rgba PixelBufferRenderer::GetPixel(std::uint32_t x, std::uint32_t y) const
     return Rgba{m_pixels[at], m_pixels[at + 1], m_pixels[at + 2], m_pixels[at + 3]};
 }
 
-void PixelBufferRenderer::DrawQuad(const Quad& quad)
+void PixelBufferRenderer::DrawQuad(const Quad& q)
 {
     ++m_quadCount;
-    DrawTriangle(quad, 0, 1, 2);
-    DrawTriangle(quad, 0, 2, 3);
-}
-
-void PixelBufferRenderer::DrawTriangle(const Quad& q, int i0, int i1, int i2)
-{
-    const float x0 = q.x[i0], y0 = q.y[i0], x1 = q.x[i1], y1 = q.y[i1], x2 = q.x[i2], y2 = q.y[i2];
-    const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    // The quad is filled as one convex shape, so the pixels on the diagonal its two triangles share are
+    // blended once; texture coordinates come from whichever triangle holds the pixel.
+    float area = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        area += q.x[i] * q.y[j] - q.x[j] * q.y[i];
+    }
     if (std::fabs(area) < 1e-8f) {
         return;
     }
-    const int minX = std::max(m_clipLeft, static_cast<int>(std::floor(std::min({x0, x1, x2}))));
-    const int maxX = std::min(m_clipRight - 1, static_cast<int>(std::ceil(std::max({x0, x1, x2}))));
-    const int minY = std::max(m_clipTop, static_cast<int>(std::floor(std::min({y0, y1, y2}))));
-    const int maxY = std::min(m_clipBottom - 1, static_cast<int>(std::ceil(std::max({y0, y1, y2}))));
-    const float invArea = 1.0f / area;
+    const float orientation = area > 0.0f ? 1.0f : -1.0f;
+    const int minX = std::max(m_clipLeft, static_cast<int>(std::floor(std::min({q.x[0], q.x[1], q.x[2], q.x[3]}))));
+    const int maxX = std::min(m_clipRight - 1, static_cast<int>(std::ceil(std::max({q.x[0], q.x[1], q.x[2], q.x[3]}))));
+    const int minY = std::max(m_clipTop, static_cast<int>(std::floor(std::min({q.y[0], q.y[1], q.y[2], q.y[3]}))));
+    const int maxY = std::min(m_clipBottom - 1, static_cast<int>(std::ceil(std::max({q.y[0], q.y[1], q.y[2], q.y[3]}))));
+    const auto weights = [&q](int i0, int i1, int i2, float cx, float cy, float w[3]) {
+        const float x0 = q.x[i0], y0 = q.y[i0], x1 = q.x[i1], y1 = q.y[i1], x2 = q.x[i2], y2 = q.y[i2];
+        const float triangleArea = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        if (std::fabs(triangleArea) < 1e-8f) {
+            return false;
+        }
+        w[0] = ((x1 - cx) * (y2 - cy) - (x2 - cx) * (y1 - cy)) / triangleArea;
+        w[1] = ((x2 - cx) * (y0 - cy) - (x0 - cx) * (y2 - cy)) / triangleArea;
+        w[2] = 1.0f - w[0] - w[1];
+        return true;
+    };
     for (int py = minY; py <= maxY; ++py) {
         for (int px = minX; px <= maxX; ++px) {
             const float cx = static_cast<float>(px) + 0.5f;
             const float cy = static_cast<float>(py) + 0.5f;
-            const float w0 = ((x1 - cx) * (y2 - cy) - (x2 - cx) * (y1 - cy)) * invArea;
-            const float w1 = ((x2 - cx) * (y0 - cy) - (x0 - cx) * (y2 - cy)) * invArea;
-            const float w2 = 1.0f - w0 - w1;
-            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) {
+            bool inside = true;
+            for (int i = 0; i < 4 && inside; ++i) {
+                const int j = (i + 1) % 4;
+                const float edge = (q.x[j] - q.x[i]) * (cy - q.y[i]) - (q.y[j] - q.y[i]) * (cx - q.x[i]);
+                inside = edge * orientation >= 0.0f;
+            }
+            if (!inside) {
                 continue;
             }
+            float w[3] = {};
+            int corners[3] = {0, 1, 2};
+            if (!weights(0, 1, 2, cx, cy, w) || w[1] < 0.0f) {
+                corners[1] = 2;
+                corners[2] = 3;
+                if (!weights(0, 2, 3, cx, cy, w)) {
+                    continue;
+                }
+            }
+            const int i0 = corners[0], i1 = corners[1], i2 = corners[2];
+            const float w0 = w[0], w1 = w[1], w2 = w[2];
             float src[4] = {q.color[0], q.color[1], q.color[2], q.color[3]};
             if (q.bitmap && q.bitmap->width > 0 && q.bitmap->height > 0) {
                 const float u = w0 * q.u[i0] + w1 * q.u[i1] + w2 * q.u[i2];

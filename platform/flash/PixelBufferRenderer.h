@@ -24,7 +24,6 @@ public:
     std::uint32_t GetQuadCount() const { return m_quadCount; }
 
 private:
-    void DrawTriangle(const Quad& quad, int i0, int i1, int i2);
 
     std::uint32_t m_width;
     std::uint32_t m_height;

@@ -41,6 +41,8 @@ public:
     virtual void BeginDisplay(int x, int y, int width, int height) = 0;
     virtual void DrawQuad(const Quad& quad) = 0;
     virtual void EndDisplay() = 0;
+    // The device was lost: whatever the renderer made on it goes.
+    virtual void ReleaseDeviceObjects() {}
 };
 
 } // namespace Kestrum::Movie

@@ -102,6 +102,8 @@ public:
     void UpdateWindowRect() override;
     bool GetFullscreenOnMaximize() const override { return m_settings.fullscreenOnMaximize; }
     void DestroyDeviceWindow() override;
+    Gfx::Device* GetGraphicsDevice() override { return m_device.IsCreated() ? &m_device : nullptr; }
+    void SetDeviceResetListener(DeviceResetListener* listener) override { SetResetListener(listener); }
 
     DisplayMode ApplyDisplayMode(const DisplayMode& mode);
     // Keeps the pointer inside the back buffer while fullscreen and not minimised.

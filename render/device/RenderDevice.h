@@ -4,6 +4,7 @@
 #include "core/math/Vector4D.h"
 #include "core/memory/MemoryBudgets.h"
 #include "core/text/String.h"
+#include "engine/DeviceWindow.h"
 #include "render/device/PixelFormat.h"
 
 #include <cstdint>
@@ -43,15 +44,6 @@ std::uint32_t ColorToARGB(const Vector4D& color);
 // Engine codes to the device's.
 std::uint32_t ToD3DBlend(std::uint32_t blend);
 std::uint32_t ToD3DPrimitiveType(std::uint32_t type);
-
-// Who else holds device memory outside the graphics objects (the GUI): told first when the device is
-// lost and last when it has been reset.
-class DeviceResetListener {
-public:
-    virtual ~DeviceResetListener() = default;
-    virtual void OnLostDevice() = 0;
-    virtual void OnResetDevice() = 0;
-};
 
 // The one graphics device of the engine.
 class RenderDevice {

@@ -175,6 +175,16 @@ private:
     int m_id;
 };
 
+class RecordingListener : public DeviceResetListener {
+public:
+    explicit RecordingListener(std::vector<int>& log) : m_log(log) {}
+    void OnLostDevice() override { m_log.push_back(-9); }
+    void OnResetDevice() override { m_log.push_back(9); }
+
+private:
+    std::vector<int>& m_log;
+};
+
 class D3D9DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -212,11 +222,17 @@ TEST_F(D3D9DeviceTest, AResetAtANewSizeRecreatesTargetsNewestFirst)
     RecordingObject older(log, 1);
     D3D9RenderTarget2D target(*ini.GetSection(String("Target")));
     RecordingObject newer(log, 2);
+    // The GUI's hook through the window interface: told of loss first and of the reset last.
+    RecordingListener gui(log);
+    DeviceWindow& window = m_device;
+    EXPECT_EQ(window.GetGraphicsDevice(), &m_device.GetGfxDevice());
+    window.SetDeviceResetListener(&gui);
     m_device.GetWindow()->SetClientSize(320, 200);
     m_device.UpdateWindowRect();
     EXPECT_FALSE(m_device.IsDeviceReady());
     ASSERT_TRUE(m_device.RecoverIfNeeded());
-    EXPECT_EQ(log, (std::vector<int>{-2, -1, 2, 1}));
+    window.SetDeviceResetListener(nullptr);
+    EXPECT_EQ(log, (std::vector<int>{-9, -2, -1, 2, 1, 9}));
     EXPECT_EQ(m_device.GetGfxDevice().GetBackBufferWidth(), 320u);
     EXPECT_EQ(m_device.GetBackBufferViewport().height, 200u);
     ASSERT_TRUE(target.IsCreated());

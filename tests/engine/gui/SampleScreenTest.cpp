@@ -8,6 +8,9 @@
 #include "core/jobs/JobManager.h"
 #include "core/threads/Thread.h"
 #include "platform/flash/PixelBufferRenderer.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/window/Window.h"
+#include "tests/platform/window/HeadlessDrivers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,77 @@ TEST(SampleScreenTest, TheSampleScreenDrawsItsPanelTextAndButtonFromThePackage)
     GameEventManager::Destroy();
     FileManager::Destroy();
     GamePaths::Destroy();
+}
+
+// The same screen drawn by the GUI through the graphics device over a cleared frame, read back; then the
+// device is lost and reset at the same size and the screen draws again.
+TEST(SampleScreenTest, TheSampleScreenDrawsOverTheFrameThroughTheGraphicsDevice)
+{
+    Kestrum::Test::ChooseHeadlessDrivers();
+    Windowing::Window window;
+    ASSERT_TRUE(window.Create("gui test", 0, 0, 1280, 720, nullptr, true));
+    Gfx::Device device;
+    std::string error;
+    ASSERT_TRUE(device.Create(window.GetNativeHandle(), 1280, 720, false, error)) << error;
+    ASSERT_TRUE(GamePaths::CreateWithBaseDir(String(KESTRUM_CONTENT_DIR "/")));
+    ASSERT_TRUE(FileManager::Create(&MountUIPackage));
+    ASSERT_TRUE(GameEventManager::Create());
+    SetMainThreadId(Thread::GetThisThreadId());
+    {
+        JobManager jobs(2);
+        ContentLoadManager content;
+        GUIManagerD3D9 gui(&window);
+        ASSERT_TRUE(gui.Initialize());
+        gui.SetGraphicsDevice(&device);
+        ASSERT_NE(gui.GetRenderer(), nullptr);
+        gui.RegisterScreen(String("Sample"), &MakeScreen);
+        GUIScreen* const screen = static_cast<GUIScreen*>(gui.PushScreen(String("Sample")));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->GetMovie(), nullptr);
+        gui.Advance(1.0f / 30.0f);
+
+        const auto drawFrame = [&] {
+            device.SetRenderTarget(0, nullptr);
+            device.SetViewport(0, 0, 1280, 720, 0.0f, 1.0f);
+            device.Clear(Gfx::ClearFlag::Target, 0xFF204060u, 1.0f, 0);
+            gui.Render(0.0f);
+            std::vector<std::uint8_t> pixels;
+            EXPECT_TRUE(device.ReadPixels(nullptr, 0, 0, 1280, 720, pixels));
+            return pixels;
+        };
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<std::uint8_t> pixels = drawFrame();
+            const auto at = [&](std::uint32_t x, std::uint32_t y) { return &pixels[(y * 1280 + x) * 4]; };
+            // The stripe along the panel's top edge, the panel itself, and the cleared frame outside it.
+            EXPECT_EQ(at(640, 262)[0], 0xE0) << round;
+            EXPECT_EQ(at(640, 262)[1], 0xA0) << round;
+            EXPECT_EQ(at(100, 100)[0], 0x20) << round;
+            EXPECT_EQ(at(100, 100)[1], 0x40) << round;
+            EXPECT_EQ(at(100, 100)[2], 0x60) << round;
+            int white = 0;
+            for (std::uint32_t y = 280; y < 320; ++y) {
+                for (std::uint32_t x = 460; x < 820; ++x) {
+                    const std::uint8_t* const p = at(x, y);
+                    white += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, 100) << round;
+            EXPECT_GT(at(595, 395)[0], 0x80) << round;
+            EXPECT_LT(at(595, 395)[2], 0x60) << round;
+
+            // Loss first: the renderer gives up its textures; reset last: the next frame draws again.
+            gui.OnLostDevice();
+            ASSERT_TRUE(device.ResetBackBuffer(1280, 720));
+            gui.OnResetDevice();
+        }
+        gui.Shutdown();
+        content.UnloadContent(0xFFFFFFFFu);
+    }
+    GameEventManager::Destroy();
+    FileManager::Destroy();
+    GamePaths::Destroy();
+    device.Destroy();
+    window.Destroy();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Kestrum::Movie {
 namespace {
 
@@ -530,6 +532,33 @@ TEST_F(MovieRuntimeTest, DisplayDrawsShapesAndTextWhereExpected)
     view->Display(target);
     EXPECT_EQ(target.GetPixel(120, 60).r, 0);
     EXPECT_EQ(target.GetPixel(25, 90).b, 0);
+}
+
+TEST(PixelBufferRendererTest, TranslucentQuadsBlendEachPixelOnce)
+{
+    // A square and a rotated square at half alpha: the pixels on the diagonal the two triangles share
+    // get the same colour as the rest.
+    for (const float angle : {0.0f, 0.5f}) {
+        PixelBufferRenderer target(40, 40);
+        target.Clear(Rgba{0, 0, 0, 255});
+        Quad quad;
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float corners[4][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+        for (int i = 0; i < 4; ++i) {
+            quad.x[i] = 20.0f + corners[i][0] * c - corners[i][1] * s;
+            quad.y[i] = 20.0f + corners[i][0] * s + corners[i][1] * c;
+        }
+        quad.color[3] = 0.5f;
+        target.BeginDisplay(0, 0, 40, 40);
+        target.DrawQuad(quad);
+        target.EndDisplay();
+        for (int d = -5; d <= 5; ++d) {
+            const auto x = static_cast<std::uint32_t>(20 + d);
+            EXPECT_EQ(target.GetPixel(x, x).r, 128) << angle << " " << d;
+            EXPECT_EQ(target.GetPixel(x, static_cast<std::uint32_t>(20 - d)).r, 128) << angle << " " << d;
+        }
+        EXPECT_EQ(target.GetPixel(1, 1).r, 0);
+    }
 }
 
 } // namespace
