@@ -152,6 +152,46 @@ TEST_F(AnimationComponentTest, RootMotionMovesTheOwnerAlongItsFacing)
     EXPECT_EQ(root.m[7], 0.0f);
 }
 
+class RecordingSkin : public ISkinningTarget {
+public:
+    void SetSkinningMatrices(const Matrix3x4* const matrices, const std::uint32_t count) override
+    {
+        skinning.assign(matrices, matrices + count);
+    }
+    std::vector<Matrix3x4> skinning;
+};
+
+float Determinant(const Matrix3x4& m)
+{
+    return m.m[0] * (m.m[5] * m.m[10] - m.m[6] * m.m[9]) - m.m[1] * (m.m[4] * m.m[10] - m.m[6] * m.m[8]) +
+           m.m[2] * (m.m[4] * m.m[9] - m.m[5] * m.m[8]);
+}
+
+TEST_F(AnimationComponentTest, SkinningFollowsTheModelsBonesAndKeepsTheMirrorWhileBonesStayProper)
+{
+    ASSERT_TRUE(m_component->SetNetwork(BundlePath("Character"), true));
+    const char* const modelBones[] = {"Head", "Tail", "Root"};
+    m_component->SetModelSkeleton(modelBones, 3);
+    EXPECT_EQ(m_component->GetModelBoneCount(), 3u);
+    m_component->Tick(0.1f);
+    m_component->SetMirrorMode(AnimationPose::MirrorX);
+    m_component->Tick(0.1f);
+
+    // The change of mirror makes the next skinning wait for the update that applies it.
+    RecordingSkin skin;
+    m_component->ApplySkinning(skin);
+    ASSERT_EQ(skin.skinning.size(), 3u);
+    for (const Matrix3x4& matrix : skin.skinning)
+        EXPECT_NEAR(Determinant(matrix), -1.0f, 1e-4f);
+    // A model bone the rig lacks moves with the root.
+    for (int element = 0; element < 12; ++element)
+        EXPECT_EQ(skin.skinning[1].m[element], skin.skinning[2].m[element]);
+    for (std::int32_t bone = 0; bone < 3; ++bone)
+        EXPECT_NEAR(Determinant(m_component->GetBoneTransform(bone, false)), 1.0f, 1e-4f);
+    // The root walked 2 units along x in two updates: mirroring keeps the translation.
+    EXPECT_NEAR(m_component->GetBoneTransform(0, false).m[3], 2.0f, 1e-4f);
+}
+
 TEST_F(AnimationComponentTest, IrrelevantOwnerAdvancesOnlyOnTheFirstTickAfterBinding)
 {
     m_object.SetRelevant(false);

@@ -325,7 +325,7 @@ bool AnimationComponent::UpdateNetwork(const float deltaTime)
         m_network->GetTransformBuffer(m_network->GetNetworkDef().GetRootNodeID());
     const std::uint32_t back = 1 - m_front;
     if (pose && AnimationPose::UpdatePose(m_network->GetRig(), *pose, m_inverseBindPose.GetData(),
-                                          m_boneMap.GetData(), m_modelBoneCount, m_mirrorMode, m_rootMotion,
+                                          m_boneMap.GetData(), m_modelBoneCount, m_mirrorMode.load(), m_rootMotion,
                                           m_rigPose[back].GetData(), m_skinning[back].GetData())) {
         m_forceUpdate = false;
         m_poseReady.store(true, std::memory_order_release);

@@ -141,7 +141,7 @@ private:
     Anim::DispatcherBasic* m_dispatcher = nullptr;
     Mutex m_poseMutex;
     SimpleUpdateJob m_updateJob;
-    std::int32_t m_mirrorMode = AnimationPose::MirrorNone;
+    std::atomic<std::int32_t> m_mirrorMode{AnimationPose::MirrorNone}; // read by the job
     float m_timeScale = 1.0f;
     float m_playSpeed = 1.0f;
     float m_accumulatedExternalTime = 0.0f;
