@@ -35,8 +35,6 @@ protected:
                                                Vector3D(10000.0f, 10000.0f, 10000.0f)),
                                           m_groups));
         m_owner = new Object();
-        m_animation = new AnimationComponent();
-        m_owner->SetAnimationComponent(m_animation);
         m_volumes = new PhysXDamageCollisionComponent();
         m_owner->AddComponent(m_volumes);
         m_owner->SetRelevant(true);
@@ -73,7 +71,8 @@ protected:
 
     void Frame()
     {
-        m_animation->Tick(0.1f);
+        if (m_animation)
+            m_animation->Tick(0.1f);
         m_volumes->Tick(0.1f);
         m_physics.BeginSimulation(0.02f);
         m_physics.EndSimulation(false);
@@ -88,14 +87,16 @@ protected:
 
 TEST_F(AnimationDamageVolumeTest, VolumesFollowTheirBonesOrTheOwner)
 {
-    ASSERT_TRUE(m_animation->SetNetwork(BundlePath("Strolling"), false));
     Physics::Actor* const head = KinematicBox("Head");
     Physics::Actor* const body = KinematicBox("Body");
     m_volumes->AddVolume(head, -1);
     m_volumes->AddVolume(body, -1);
     m_volumes->AddVolume(nullptr, 0);
     ASSERT_EQ(m_volumes->GetVolumeCount(), 2u);
-    m_volumes->BindVolumesToBones();
+    // The object's new animation binds the volumes named after its bones.
+    ASSERT_TRUE(m_owner->CreateAnimationComponent(BundlePath("Strolling")));
+    m_animation = dynamic_cast<AnimationComponent*>(m_owner->GetAnimationComponent());
+    ASSERT_NE(m_animation, nullptr);
     EXPECT_EQ(m_volumes->GetVolumeBone(0), 2);
     EXPECT_EQ(m_volumes->GetVolumeBone(1), -1);
     EXPECT_EQ(head->GetUserData(), static_cast<std::int32_t>(m_owner->GetHandle().GetValue()));

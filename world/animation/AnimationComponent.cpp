@@ -45,6 +45,11 @@ AnimationComponent::AnimationComponent()
 {
 }
 
+Component* AnimationComponent::Create()
+{
+    return new (MemoryBudgets::Animation) AnimationComponent();
+}
+
 AnimationComponent::~AnimationComponent()
 {
     m_updateJob.WaitUntilJobIsNotRunning();

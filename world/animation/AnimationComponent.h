@@ -9,6 +9,7 @@
 #include "core/math/Vector3D.h"
 #include "core/memory/MemoryBudgets.h"
 #include "core/objects/Component.h"
+#include "core/objects/ComponentRoles.h"
 #include "core/text/HString.h"
 #include "core/threads/Mutex.h"
 #include "world/animation/AnimationPose.h"
@@ -38,13 +39,17 @@ public:
 // by 16-bit ids (0xFFFF is the invalid id: every operation given it does nothing). The events the
 // network samples reach the owner's components at the next tick. Readers see the pose of the last
 // finished update: the job writes back buffers, which the next reader or tick publishes.
-class AnimationComponent : public Component {
+class AnimationComponent : public Component, public IAnimationNetworkLoader {
 public:
     static constexpr std::uint16_t InvalidId = 0xFFFF;
     static constexpr std::int32_t UpdateJobPriority = 3;
 
     AnimationComponent();
     ~AnimationComponent() override;
+
+    // The factory objects use for a mesh that names an animation network (Object::CreateAnimationComponent);
+    // the animation runtime installs it while it exists.
+    static Component* Create();
 
     // A copy with the settings (not level placed, mirror, time scale or external time), bound to the same
     // bundle; allocated with the Animation budget.
@@ -63,6 +68,8 @@ public:
     // Binds the network of the bundle (loading it when needed); false when the bundle cannot be loaded
     // or has no network.
     bool SetNetwork(const FilePath& bundlePath, bool eventSampling);
+    // SetNetwork with the component's own event sampling.
+    bool LoadNetwork(const FilePath& bundlePath) override { return SetNetwork(bundlePath, m_eventSampling); }
     FilePath GetNetworkFilePath() const;
     bool HasNetwork() const { return m_network != nullptr; }
 

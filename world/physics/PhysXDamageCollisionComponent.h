@@ -4,6 +4,7 @@
 #include "core/math/AABB.h"
 #include "core/memory/MemoryBudgets.h"
 #include "core/objects/Component.h"
+#include "core/objects/ComponentRoles.h"
 #include "core/text/String.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct DamageVolume {
 // its animation, so that shots, sweeps and explosions can hit body parts. A volume's index in the list
 // identifies it in damage messages. Main thread only; the volumes move during the tick, between
 // simulation steps.
-class PhysXDamageCollisionComponent : public Component {
+class PhysXDamageCollisionComponent : public Component, public IAnimationChangeListener {
 public:
     PhysXDamageCollisionComponent();
     // Releases the volumes' actors.
@@ -57,6 +58,8 @@ public:
     bool SetVolumeGroup(const String& name, std::uint16_t group);
     // Each volume whose name is a bone of the owner's animation follows that bone.
     void BindVolumesToBones();
+    // A new animation for the owner: the volumes bind to its bones.
+    void OnAnimationComponentChanged(Component*) override { BindVolumesToBones(); }
     void SetFollowOwnerPosition(bool follow) { m_followOwnerPosition = follow; }
     void SetBoneTranslationOnly(bool translationOnly) { m_boneTranslationOnly = translationOnly; }
     // Box depths and capsule heights take the value at the next tick.
