@@ -1,6 +1,7 @@
 #include "world/animation/AnimationComponent.h"
 
 #include "core/objects/Object.h"
+#include "core/settings/IniSection.h"
 #include "tests/world/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,58 @@ TEST_F(AnimationComponentTest, SkinningFollowsTheModelsBonesAndKeepsTheMirrorWhi
         EXPECT_NEAR(Determinant(m_component->GetBoneTransform(bone, false)), 1.0f, 1e-4f);
     // The root walked 2 units along x in two updates: mirroring keeps the translation.
     EXPECT_NEAR(m_component->GetBoneTransform(0, false).m[3], 2.0f, 1e-4f);
+}
+
+TEST_F(AnimationComponentTest, SettingsChooseThePlaySpeedAndBindTheNetworkOnce)
+{
+    {
+        IniSection section(String("Fixed"));
+        section.SetValue(String("PlaySpeed"), String("2"));
+        section.SetValue(String("AnimationNetwork"), String("Animation\\Character.mor"));
+        m_component->LoadSettings(section);
+        EXPECT_EQ(m_component->GetPlaySpeed(), 2.0f);
+        ASSERT_TRUE(m_component->HasNetwork());
+        EXPECT_EQ(m_component->GetControlParameterFloat(m_component->GetNodeIDByName("ControlParameters|PlaySpeed")),
+                  2.0f);
+        // A bound component keeps its network.
+        section.SetValue(String("AnimationNetwork"), String("Animation\\Missing.mor"));
+        m_component->LoadSettings(section);
+        EXPECT_TRUE(m_component->HasNetwork());
+        EXPECT_EQ(m_component->GetNetworkFilePath(), BundlePath("Character"));
+    }
+    for (int draw = 0; draw < 20; ++draw) {
+        AnimationComponent component;
+        IniSection section(String("Ranged"));
+        section.SetValue(String("PlaySpeed"), String("7"));
+        section.SetValue(String("PlaySpeedRange"), String("0.5 1.5"));
+        component.LoadSettings(section);
+        EXPECT_GE(component.GetPlaySpeed(), 0.5f);
+        EXPECT_LT(component.GetPlaySpeed(), 1.5f);
+    }
+}
+
+TEST_F(AnimationComponentTest, ExternalTimeWorksOffItsBacklogHalfASecondAtATime)
+{
+    ASSERT_TRUE(m_component->SetNetwork(BundlePath("Character"), true));
+    m_component->Tick(0.0f); // the forced first update, at time 0
+    m_object.SetRelevant(false);
+    m_component->SetUseExternalTime(true);
+    for (int frame = 0; frame < 10; ++frame)
+        m_component->Tick(0.1f);
+    m_object.SetRelevant(true);
+    m_component->SetAllowPoseLatency(false);
+    // Idle walks ten units a second and loops each second. The backlog of 1.0 s plus each frame's 0.1 s is
+    // taken at most 0.5 s an update: the clip reaches 0.5, 1.0 (its loop point), 1.3, then 1.4 s.
+    const float expected[] = {5.0f, -1.0f, 3.0f, 4.0f};
+    for (const float x : expected) {
+        m_component->Tick(0.1f);
+        RecordingSkin skin;
+        m_component->ApplySkinning(skin);
+        ASSERT_EQ(skin.skinning.size(), 3u);
+        if (x >= 0.0f) {
+            EXPECT_NEAR(skin.skinning[0].m[3], x, 1e-3f);
+        }
+    }
 }
 
 TEST_F(AnimationComponentTest, IrrelevantOwnerAdvancesOnlyOnTheFirstTickAfterBinding)
