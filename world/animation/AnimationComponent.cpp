@@ -116,8 +116,13 @@ bool AnimationComponent::SetNetwork(const FilePath& bundlePath, const bool event
     MorphemeBundle* bundle = nullptr;
     if (!runtime || !runtime->GetBundle(bundlePath, bundle) || !bundle)
         return false;
-    // A second binding replaces the first network.
+    // A second binding replaces the first network, and the event names of its definition.
     ReleaseNetwork();
+    m_eventNames.Clear();
+    m_pendingEvents.Clear();
+    m_poseReady.store(false, std::memory_order_release);
+    m_rigBoneCount = 0;
+    m_modelBoneCount = 0;
     m_bundle = bundle;
     if (!bundle->networkDefinition)
         return false;
