@@ -327,8 +327,7 @@ int main(int argc, char** argv)
                         "AnimationPose/Update100/engine", "AnimationPose/Update100/naive-Matrix4D");
     std::printf("  (%u workers; the main thread helps while it waits)\n", Thread::GetProcessorCount());
     reporter.PrintRatio("32 network updates on all workers / on one worker",
-                        "AnimationNetwork/Crowd32/all-workers/real_time",
-                        "AnimationNetwork/Crowd32/one-worker/real_time");
+                        "AnimationNetwork/Crowd32/all-workers", "AnimationNetwork/Crowd32/one-worker");
     benchmark::Shutdown();
     return 0;
 }

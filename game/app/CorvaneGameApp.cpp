@@ -15,6 +15,9 @@
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
 #include "world/scene/BasicSceneManager.h"
+#include "world/animation/AnimationComponent.h"
+#include "world/animation/AnimationRuntime.h"
+#include "core/objects/Object.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -106,6 +109,76 @@ void CorvaneGameApp::Initialize()
     }
     ShowSampleScreen();
     StartRenderer();
+    StartSampleCharacter();
+}
+
+namespace {
+
+// Counts the animation events its object's components hear.
+class SampleEventCounter : public Component {
+public:
+    SampleEventCounter() : Component(ComponentTypes::Unknown, String("SampleEventCounter")) {}
+    void OnAnimationEvent(AnimationEvent event) override
+    {
+        for (Count& count : counts) {
+            if (count.name == event.name) {
+                ++count.times;
+                return;
+            }
+        }
+        counts.push_back({event.name, 1});
+    }
+
+    struct Count {
+        HString name;
+        std::uint32_t times = 0;
+    };
+    std::vector<Count> counts;
+};
+
+} // namespace
+
+// The sample bundle is packaged with the content (its folder's kind), so it is named there rather than in
+// the alternate content folder that level settings use.
+void CorvaneGameApp::StartSampleCharacter()
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene || !AnimationRuntime::GetInstance())
+        return;
+    m_sampleCharacter = scene->CreateObject(String("SampleSentry"));
+    auto* const animation = new (MemoryBudgets::Animation) AnimationComponent();
+    m_sampleCharacter->SetAnimationComponent(animation);
+    m_sampleCharacter->AddComponent(new (MemoryBudgets::Game) SampleEventCounter());
+    m_sampleCharacter->SetRelevant(true);
+    if (!animation->SetNetwork(FilePath::CreateFromPath(GameDirectory::Content, String("Animation\\Sentry.mor")), true)) {
+        std::fprintf(stderr, "Corvane: the sample character's animation did not load\n");
+        return;
+    }
+    animation->SendRequest(animation->GetNodeIDByName("Behaviour"), animation->GetMessageIDByName("Wave"));
+}
+
+void CorvaneGameApp::EndSampleCharacter()
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene || !m_sampleCharacter)
+        return;
+    auto* const animation = static_cast<AnimationComponent*>(m_sampleCharacter->GetAnimationComponent());
+    const auto* const counter = static_cast<const SampleEventCounter*>(m_sampleCharacter->GetAttachment(0));
+    if (animation && animation->HasNetwork() && counter) {
+        std::int32_t arm = -1;
+        animation->FindBoneIndex(String("ArmR"), arm);
+        const Vector3D hand = animation->GetBoneWorldPosition(arm);
+        String events;
+        for (const SampleEventCounter::Count& count : counter->counts) {
+            String entry;
+            entry.Printf("%s%s x%u", events.IsEmpty() ? "" : ", ", count.name.CStr(), count.times);
+            events += entry;
+        }
+        std::fprintf(stderr, "Corvane: the sample sentry animated: events %s; right arm at (%.1f, %.1f, %.1f)\n",
+                     events.IsEmpty() ? "none" : events.CStr(), hand.x, hand.y, hand.z);
+    }
+    scene->DestroyObject(m_sampleCharacter);
+    scene->Flush(false);
 }
 
 // The scene camera, until the game's own camera exists, and the render configuration.
@@ -201,6 +274,7 @@ void CorvaneGameApp::Shutdown()
 {
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
+    EndSampleCharacter();
     ReportTitleMusic();
     ReleaseTitleSound();
     // What still plays ends with the sound manager.

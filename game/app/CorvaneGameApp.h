@@ -9,6 +9,8 @@
 
 namespace Kestrum {
 
+class Object;
+
 // The game's application. So far it only wires the game's services into the engine (the settings
 // The game's application. So far it wires the game's services into the engine (the settings registry's
 // hooks, the hazards' damage queue, the remote-call names and a scene manager), plays the title's sounds
@@ -48,6 +50,9 @@ private:
     void StartTitleSound();
     void ReleaseTitleSound();
     void ReportTitleMusic();
+    // The sample character animated by the scene ("Content\\Animation\\Sentry.mor"), and what it did.
+    void StartSampleCharacter();
+    void EndSampleCharacter();
     // Update, the four tick bands and EndTick of the engine's scene manager.
     void TickScene(float frameSeconds);
 
@@ -59,6 +64,7 @@ private:
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;
+    Object* m_sampleCharacter = nullptr;
 };
 
 } // namespace Kestrum

@@ -6,7 +6,9 @@
 #include "platform/anim/AnimationSource.h"
 #include "platform/anim/Library.h"
 #include "platform/anim/Network.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/animation/MorphemeBundle.h"
+#include "core/objects/Object.h"
 #include "world/animation/MorphemeContentLoader.h"
 
 #include <cstdio>
@@ -60,6 +62,7 @@ bool AnimationRuntime::Create()
         g_animationRuntime = nullptr;
         return false;
     }
+    Object::SetAnimationComponentFactory(&AnimationComponent::Create);
     return true;
 }
 
@@ -67,6 +70,7 @@ void AnimationRuntime::Destroy()
 {
     if (!g_animationRuntime)
         return;
+    Object::SetAnimationComponentFactory(nullptr);
     g_animationRuntime->Shutdown();
     delete g_animationRuntime;
     g_animationRuntime = nullptr;
