@@ -3,7 +3,7 @@
 #include "core/files/GamePaths.h"
 #include "core/memory/MemoryManager.h"
 #include "tests/core/files/FileTestSupport.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 

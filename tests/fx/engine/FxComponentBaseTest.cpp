@@ -1,6 +1,6 @@
 #include "fx/engine/FxComponentBase.h"
 #include "fx/runtime/Property.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 

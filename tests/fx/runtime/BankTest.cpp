@@ -1,7 +1,7 @@
 #include "fx/runtime/Bank.h"
 #include "fx/runtime/BankFormat.h"
 #include "fx/runtime/Manager.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "fx/runtime/Allocator.h"
 #include "fx/runtime/Errors.h"
 #include "fx/runtime/Manager.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 

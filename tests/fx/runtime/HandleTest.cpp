@@ -1,6 +1,6 @@
 #include "fx/runtime/FxInstance.h"
 #include "fx/runtime/Listener.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 

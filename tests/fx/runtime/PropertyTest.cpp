@@ -1,5 +1,5 @@
 #include "fx/runtime/Property.h"
-#include "tests/fx/FxTestSupport.h"
+#include "tests/fx/runtime/FxTestSupport.h"
 
 #include <gtest/gtest.h>
 
