@@ -12,37 +12,17 @@
 namespace Kestrum::Movie {
 
 // One object of a view's display tree. Clips and buttons hold children ordered by depth.
-class DisplayObject {
+class DisplayObject : public DisplayProperties {
 public:
-    DisplayKind kind = DisplayKind::Clip;
-    std::string name;
-    std::int32_t depth = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    float xScale = 100.0f;
-    float yScale = 100.0f;
-    float rotation = 0.0f;
-    float alpha = 100.0f;
-    bool visible = true;
-    float width = 0.0f;
-    float height = 0.0f;
-    Rgba color{255, 255, 255, 255};
-
     // Text fields: the text shown, and the HTML it came from when set as HTML.
     std::string text;
     std::string htmlText;
     bool html = false;
-    float fontSize = 12.0f;
-    TextAlign align = TextAlign::Left;
-    bool multiline = false;
-    bool wordWrap = false;
-    bool input = false;
 
     std::shared_ptr<const Bitmap> bitmap;
 
     // Clips: the frame shown (from 1) and whether the timeline moves on each frame.
     std::uint32_t currentFrame = 1;
-    std::uint32_t frameCount = 1;
     bool playing = true;
 
     // What the object was made from (clips keep it for their labels, actions and duplicates).

@@ -16,8 +16,8 @@ enum class DisplayKind : std::uint8_t { Clip, Button, Text, Shape, Image };
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };
 
-// One display object as the movie file describes it; clips and buttons hold their children.
-struct DisplayDefinition {
+// What a display object shows and where: set from its definition when it is made, changed by scripts after.
+struct DisplayProperties {
     DisplayKind kind = DisplayKind::Clip;
     std::string name;
     std::int32_t depth = 0;
@@ -33,17 +33,23 @@ struct DisplayDefinition {
     float height = 0.0f;
     Rgba color{255, 255, 255, 255};
     // Text fields.
-    std::string text;
-    bool html = false;
     float fontSize = 12.0f;
     TextAlign align = TextAlign::Left;
     bool multiline = false;
     bool wordWrap = false;
     bool input = false;
+    // Clips: frames count from 1.
+    std::uint32_t frameCount = 1;
+};
+
+// One display object as the movie file describes it; clips and buttons hold their children.
+struct DisplayDefinition : DisplayProperties {
+    // Text fields: the text, as HTML when html is set.
+    std::string text;
+    bool html = false;
     // Images: index into the movie's bitmaps.
     std::int32_t bitmapIndex = -1;
-    // Clips: frames, labels (name, frame) and frame actions (frame, script); frames count from 1.
-    std::uint32_t frameCount = 1;
+    // Clips: labels (name, frame) and frame actions (frame, script).
     std::vector<std::pair<std::string, std::uint32_t>> labels;
     std::vector<std::pair<std::uint32_t, std::string>> actions;
     std::vector<DisplayDefinition> children;

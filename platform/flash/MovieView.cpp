@@ -158,25 +158,7 @@ std::shared_ptr<DisplayObject> MovieView::Instantiate(const DisplayDefinition& d
                                                       DisplayObject* parent)
 {
     auto object = std::make_shared<DisplayObject>();
-    object->kind = definition.kind;
-    object->name = definition.name;
-    object->depth = definition.depth;
-    object->x = definition.x;
-    object->y = definition.y;
-    object->xScale = definition.xScale;
-    object->yScale = definition.yScale;
-    object->rotation = definition.rotation;
-    object->alpha = definition.alpha;
-    object->visible = definition.visible;
-    object->width = definition.width;
-    object->height = definition.height;
-    object->color = definition.color;
-    object->fontSize = definition.fontSize;
-    object->align = definition.align;
-    object->multiline = definition.multiline;
-    object->wordWrap = definition.wordWrap;
-    object->input = definition.input;
-    object->frameCount = definition.frameCount;
+    static_cast<DisplayProperties&>(*object) = definition;
     object->ownedDefinition = std::move(owned);
     object->definition = &definition;
     object->serial = m_nextSerial++;
