@@ -11,23 +11,6 @@ namespace Lumora {
 
 using namespace BankLayout;
 
-namespace {
-
-void RaiseProperty(std::int32_t code, const Component* component, const char* name, std::int32_t asked = 0,
-                   std::int32_t actual = 0)
-{
-    ErrorInfo error;
-    error.category = ErrorCategory::ComponentProperties;
-    error.code = code;
-    error.component = component;
-    error.text1 = name;
-    error.number1 = asked;
-    error.number2 = actual;
-    RaiseError(error);
-}
-
-} // namespace
-
 Component::Component(const ComponentCreationRecord& creation) : m_creation(creation) {}
 
 Component::~Component() = default;
@@ -133,7 +116,7 @@ bool Component::IsPropertyPerLevel(const char* name) const
 {
     const std::uint8_t* definition = FindPropertyDefinition(GetImage(), GetTypeRecord(), name);
     if (definition == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, this, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, this, name);
         return false;
     }
     const std::uint32_t key = m_creation.bank->OffsetOf(definition);
@@ -150,7 +133,7 @@ std::uint32_t Component::GetPropertyArrayCount(const char* name) const
 {
     const std::uint8_t* definition = FindPropertyDefinition(GetImage(), GetTypeRecord(), name);
     if (definition == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, this, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, this, name);
         return 0;
     }
     return (ReadWord(definition, PropertyFlags) & PropertyHighestIndexMask) + 1;
@@ -170,17 +153,17 @@ const std::uint8_t* Component::GetValueByName(std::uint32_t arrayIndex, std::int
                                               const char* name) const
 {
     if (name == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, this, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, this, name);
         return nullptr;
     }
     const std::uint8_t* definition = FindPropertyDefinition(GetImage(), GetTypeRecord(), name);
     if (definition == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, this, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, this, name);
         return nullptr;
     }
     const std::int32_t type = ReadInt(definition + PropertyTypeCode);
     if (type != typeCode) {
-        RaiseProperty(ErrorCode::PropertyWrongType, this, name, typeCode, type);
+        RaisePropertyError(ErrorCode::PropertyWrongType, this, name, typeCode, type);
         return nullptr;
     }
     const PropertyValue found = FindPropertyValue(definition, m_creation, typeCode);

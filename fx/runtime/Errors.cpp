@@ -54,6 +54,19 @@ void RaiseError(const ErrorInfo& error)
         g_errorHandler->HandleError(error);
 }
 
+void RaisePropertyError(const std::int32_t code, const Component* const component, const char* const name,
+                        const std::int32_t asked, const std::int32_t actual)
+{
+    ErrorInfo error;
+    error.category = ErrorCategory::ComponentProperties;
+    error.code = code;
+    error.component = component;
+    error.text1 = name;
+    error.number1 = asked;
+    error.number2 = actual;
+    RaiseError(error);
+}
+
 const char* GetPropertyTypeName(std::int32_t typeCode)
 {
     static constexpr const char* Names[] = {

@@ -89,6 +89,9 @@ ErrorHandler* GetErrorHandler();
 
 // Passes the record to the current handler.
 void RaiseError(const ErrorInfo& error);
+// A component-properties error about the property name of component; asked and actual are its numbers.
+void RaisePropertyError(std::int32_t code, const Component* component, const char* name, std::int32_t asked = 0,
+                        std::int32_t actual = 0);
 
 // "Integer" ... "Vector4" for the codes 0 to 14, "Unknown" otherwise.
 const char* GetPropertyTypeName(std::int32_t typeCode);

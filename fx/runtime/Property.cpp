@@ -15,19 +15,6 @@ using namespace BankLayout;
 
 namespace {
 
-void RaiseProperty(std::int32_t code, const Component* component, const char* name, std::int32_t asked = 0,
-                   std::int32_t actual = 0)
-{
-    ErrorInfo error;
-    error.category = ErrorCategory::ComponentProperties;
-    error.code = code;
-    error.component = component;
-    error.text1 = name;
-    error.number1 = asked;
-    error.number2 = actual;
-    RaiseError(error);
-}
-
 template <typename T>
 T ReadAs(const void* value)
 {
@@ -255,23 +242,23 @@ bool BaseProperty::Bind(const char* name, Component* component, std::int32_t typ
     Unbind();
     m_binding = PropertyBinding();
     if (component == nullptr) {
-        RaiseProperty(ErrorCode::NullComponent, nullptr, name);
+        RaisePropertyError(ErrorCode::NullComponent, nullptr, name);
         return false;
     }
     m_component = component;
     if (name == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, component, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, component, name);
         return false;
     }
     const std::uint8_t* definition = FindPropertyDefinition(component->GetImage(), component->GetTypeRecord(), name);
     if (definition == nullptr) {
-        RaiseProperty(ErrorCode::PropertyNotFound, component, name);
+        RaisePropertyError(ErrorCode::PropertyNotFound, component, name);
         return false;
     }
     m_binding.definition = definition;
     const std::int32_t type = ReadInt(definition + PropertyTypeCode);
     if (type != typeCode) {
-        RaiseProperty(ErrorCode::PropertyWrongType, component, name, typeCode, type);
+        RaisePropertyError(ErrorCode::PropertyWrongType, component, name, typeCode, type);
         // Unbound: nothing is read from a definition of another type.
         m_binding.definition = nullptr;
         return false;
@@ -347,7 +334,7 @@ const void* BaseProperty::GetValue(std::uint32_t arrayIndex, std::int32_t level,
         return nullptr;
     const std::int32_t type = ReadInt(m_binding.definition + PropertyTypeCode);
     if (type != typeCode) {
-        RaiseProperty(ErrorCode::PropertyWrongType, m_component, GetName(), typeCode, type);
+        RaisePropertyError(ErrorCode::PropertyWrongType, m_component, GetName(), typeCode, type);
         return nullptr;
     }
     const std::uint8_t* base = m_binding.inputCell != nullptr ? *m_binding.inputCell : m_binding.value;
