@@ -14,7 +14,7 @@
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
-#include "world/scene/BasicSceneManager.h"
+#include "world/scene/kdTreeSceneManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -94,7 +94,7 @@ void CorvaneGameApp::Initialize()
         Quit();
         return;
     }
-    GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
+    GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
     StartTitleSound();
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
     if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))
