@@ -4,6 +4,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/Object.h"
 #include "render/draw/Camera.h"
+#include "world/level/QuenDataContentLoader.h"
 
 #include <cmath>
 
@@ -86,6 +87,7 @@ kdTreeSceneManager::kdTreeSceneManager(const Engine* engine)
     m_sortScratch.Reserve(ReservedRecords);
     // The renderer's cameras ask the newest scene manager.
     RenderScene::SetCurrent(this);
+    m_handlesLevelData = QuenDataContent::Register();
 }
 
 kdTreeSceneManager::~kdTreeSceneManager()
@@ -93,6 +95,8 @@ kdTreeSceneManager::~kdTreeSceneManager()
     m_job.WaitUntilJobIsNotRunning();
     if (RenderScene::GetCurrent() == this)
         RenderScene::SetCurrent(nullptr);
+    if (m_handlesLevelData)
+        QuenDataContent::Unregister();
 }
 
 IPoseable* kdTreeSceneManager::GetDrawablePart(const Object& object, const std::int32_t type)
