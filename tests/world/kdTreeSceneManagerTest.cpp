@@ -1,6 +1,7 @@
 #include "core/jobs/JobManager.h"
 #include "core/math/Matrix4D.h"
 #include "tests/world/WorldTestSupport.h"
+#include "world/components/OnlineComponent.h"
 #include "world/scene/kdTreeSceneManager.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,38 @@ TEST_F(kdTreeSceneManagerTest, DisabledKeyLightClearsItsFlagAndAGatedQueryGivesE
     gated.BeginTick(0.1f);
     EXPECT_EQ(gated.GetTickList().GetSize(), 0u);
     gated.EndTick();
+}
+
+TEST_F(kdTreeSceneManagerTest, AWaitingServerPositionRefreshesTheObjectsBounds)
+{
+    Object* const object = AddObject("Remote", Vector3D(0.0f, 0.0f, 0.0f),
+                                     new DrawablePart(ComponentTypes::Model, 1, true, UnitBox));
+    auto* const online = new OnlineComponent();
+    object->SetOnlineComponent(online);
+    RunFrame();
+    m_scene.Update(false);
+    EXPECT_TRUE(m_scene.GetUpdatedObjects().IsEmpty());
+
+    online->SetServerPosition(Vector3D(30.0f, 0.0f, 0.0f));
+    m_scene.Update(false);
+    m_scene.BeginTick(0.1f);
+    EXPECT_EQ(m_scene.GetUpdatedObjects().GetSize(), 1u);
+    EXPECT_TRUE(online->IsServerPositionPending()); // read, not cleared
+    m_scene.EndTick();
+    // While the position waits, each frame's query asks for the bounds to follow the object.
+    object->SetPosition(Vector3D(20.0f, 0.0f, 0.0f));
+    m_scene.Update(false);
+    EXPECT_NEAR(object->GetBounds().GetCenter().x, 20.0f, 1e-4f);
+
+    online->ApplyServerPosition();
+    EXPECT_FALSE(online->IsServerPositionPending());
+    EXPECT_NEAR(object->GetPosition().x, 30.0f, 1e-4f);
+    m_scene.BeginTick(0.1f);
+    m_scene.EndTick();
+    m_scene.Update(false);
+    m_scene.BeginTick(0.1f);
+    EXPECT_TRUE(m_scene.GetUpdatedObjects().IsEmpty());
+    m_scene.EndTick();
 }
 
 } // namespace
