@@ -14,10 +14,10 @@
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
-#include "world/scene/BasicSceneManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/animation/AnimationRuntime.h"
 #include "core/objects/Object.h"
+#include "world/scene/kdTreeSceneManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -97,7 +97,7 @@ void CorvaneGameApp::Initialize()
         Quit();
         return;
     }
-    GetEngine().SetSceneManager(new (MemoryBudgets::Game) BasicSceneManager(&GetEngine()));
+    GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
     StartTitleSound();
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
     if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))

@@ -1,0 +1,232 @@
+#include "core/math/NurbsCurve.h"
+#include "render/draw/EffectManager.h"
+#include "tests/core/files/FileTestSupport.h"
+#include "tools/quen/LevelDataWriter.h"
+#include "world/level/LevelDataReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace Kestrum {
+namespace {
+
+using QuenTool::LevelDescription;
+
+const char* const SampleLevel = R"(
+[Level]
+Mode = 0
+Ambient = 0.25 0.5 0.75
+[Placement]
+Kind = 2
+Name = Crate.Crate01
+File = Levels\Props\Crate.quen
+Position = 10 20 30
+Settings = [Crate]\nHealth = 5
+[Curve]
+Name = Patrol
+Order = 3
+Looping = 1
+Settings = [Patrol]\nSpeed = 2
+Point = 0 0 0
+Point = 10 0 0
+Point = 10 10 0 2
+Point = 0 10 0
+[Light]
+Name = Sun
+Type = 1
+Direction = 0 0.6 -0.8
+[Light]
+Name = KeySun
+Type = 4
+ShadowColour = 0.1 0.2 0.3 1
+Direction = 0 0 -1
+[Light]
+Name = Lamp
+Type = 2
+Position = 1 2 3
+Ranges = 7 8 9 10
+[Light]
+Name = BigLamp
+Type = 5
+Ranges = 7 8 9 10
+[Light]
+Name = Spot
+Type = 6
+Colour = 1 0.5 0
+Texture = Textures\Gobo.dds
+Cone = 0.2 0.4
+Position = 5 5 5
+Ranges = 2 3 4 5
+)";
+
+std::vector<std::uint8_t> BuildSample(const char* text = SampleLevel)
+{
+    LevelDescription level;
+    std::string error;
+    EXPECT_TRUE(QuenTool::ParseLevelDescription(text, level, error)) << error;
+    return QuenTool::WriteLevelData(level);
+}
+
+
+SharedPtr<LevelDataReader> ReadBytes(std::vector<std::uint8_t> bytes)
+{
+    FileTestSupport::MemorySyncFile file(std::move(bytes));
+    return SharedPtr<LevelDataReader>(new LevelDataReader(FilePath::CreateContentFilePath(String("Levels\\Test.quen")), file));
+}
+
+// Materials of level data go into the engine's material library.
+class LevelDataReaderTest : public ::testing::Test {
+protected:
+    MaterialLibrary m_materials;
+};
+
+TEST_F(LevelDataReaderTest, AGeneratedLevelReadsBackSectionBySection)
+{
+    const std::vector<std::uint8_t> bytes = BuildSample();
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<std::uint8_t>{0x66, 0x66, 0x86, 0x3F}));
+    const SharedPtr<LevelDataReader> reader = ReadBytes(bytes);
+    ASSERT_EQ(reader->GetState(), LevelDataReader::Valid) << reader->GetError().CStr();
+
+    EXPECT_EQ(reader->GetAmbientColour().y, 0.5f);
+    ASSERT_EQ(reader->GetPlacements().GetSize(), 1u);
+    const LevelPlacement& crate = reader->GetPlacements()[0];
+    EXPECT_EQ(crate.kind, 2);
+    EXPECT_EQ(crate.name, "Crate.Crate01");
+    EXPECT_TRUE(crate.file.IsValid());
+    EXPECT_EQ(crate.transform.GetTranslation().z, 30.0f);
+    EXPECT_EQ(reader->GetPlacementSettings()[0], "[Crate]\nHealth = 5");
+
+    ASSERT_EQ(reader->GetCurveCount(), 1u);
+    const NurbsCurve& patrol = *reader->GetCurve(0);
+    EXPECT_EQ(patrol.GetName(), "Patrol");
+    EXPECT_EQ(patrol.GetOrder(), 3);
+    EXPECT_TRUE(patrol.IsLooping());
+    EXPECT_EQ(patrol.GetControlPointCount(), 4);
+    EXPECT_EQ(patrol.GetControlPoint(2).w, 2.0f);
+    EXPECT_EQ(patrol.GetKnotCount(), 7);
+    EXPECT_EQ(reader->GetCurveSettings()[0], "[Patrol]\nSpeed = 2");
+
+    const auto& lights = reader->GetLights();
+    ASSERT_EQ(lights.GetSize(), 5u);
+    EXPECT_EQ(lights[0].shadowColour.x, 0.0f); // type 1 carries no shadow colour
+    EXPECT_NEAR(lights[0].direction.y, 0.6f, 1e-6f);
+    EXPECT_EQ(lights[1].shadowColour.z, 0.3f);
+    EXPECT_EQ(lights[2].position.z, 3.0f);
+    EXPECT_EQ(lights[2].ranges.x, 1.0f); // type 2 keeps ranges x and y
+    EXPECT_EQ(lights[2].ranges.y, 1.0f);
+    EXPECT_EQ(lights[2].ranges.z, 9.0f);
+    EXPECT_EQ(lights[3].ranges.x, 7.0f);
+    EXPECT_EQ(lights[4].coneAngles.y, 0.4f);
+    EXPECT_EQ(lights[4].ranges.w, 5.0f);
+    EXPECT_TRUE(lights[4].texture.IsValid());
+    EXPECT_EQ(reader->GetSkeleton(), nullptr);
+}
+
+TEST_F(LevelDataReaderTest, AModelFileReadsItsSkeletonWithSpacesInNamesReplaced)
+{
+    const std::vector<std::uint8_t> bytes = BuildSample(R"(
+[Level]
+Mode = 1
+[Bone]
+Name = Root Bone
+[Bone]
+Name = Left Hand
+Position = 1 2 3
+)");
+    const SharedPtr<LevelDataReader> reader = ReadBytes(bytes);
+    ASSERT_EQ(reader->GetState(), LevelDataReader::Valid) << reader->GetError().CStr();
+    ASSERT_NE(reader->GetSkeleton(), nullptr);
+    EXPECT_EQ(reader->GetSkeleton()->GetBoneCount(), 2u);
+    EXPECT_EQ(reader->GetSkeleton()->FindBone(String("Left_Hand")), 1);
+    EXPECT_EQ(reader->GetSkeleton()->FindBone(String("Left Hand")), -1);
+    EXPECT_EQ(reader->GetSkeleton()->GetBone(1).transform.GetTranslation().y, 2.0f);
+    EXPECT_EQ(reader->GetLights().GetSize(), 0u);
+    EXPECT_EQ(reader->GetCurveCount(), 0u);
+}
+
+void PutUInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutFloat(std::vector<std::uint8_t>& bytes, std::size_t at, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    PutUInt32(bytes, at, bits);
+}
+
+std::size_t Find(const std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    const auto found = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    return static_cast<std::size_t>(found - bytes.begin());
+}
+
+TEST_F(LevelDataReaderTest, CorruptedFilesAreRefusedCleanly)
+{
+    const std::vector<std::uint8_t> good = BuildSample();
+    // Offsets: version 0, mode 4, placement count 8, first placement kind 12, its name's count 16.
+    const std::size_t patrol = Find(good, std::string("Patrol", 7));
+    const std::size_t sun = Find(good, std::string("Sun", 4));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"version 1.0499", [](auto& b) { PutFloat(b, 0, 1.0499f); }},
+        {"version 1.051", [](auto& b) { PutFloat(b, 0, 1.051f); }},
+        {"mode 2", [](auto& b) { PutUInt32(b, 4, 2); }},
+        {"placement count beyond the file", [](auto& b) { PutUInt32(b, 8, 0x10000000); }},
+        {"negative placement count", [](auto& b) { PutUInt32(b, 8, 0xFFFFFFFF); }},
+        {"name of length 0", [](auto& b) { PutUInt32(b, 16, 0); }},
+        {"name longer than the file", [](auto& b) { PutUInt32(b, 16, 0x01000000); }},
+        {"curve order 9", [=](auto& b) { PutUInt32(b, patrol + 7, 9); }},
+        {"curve point count beyond the file", [=](auto& b) { PutUInt32(b, patrol + 12, 0x7FFFFFFF); }},
+        {"knot count not points + order", [=](auto& b) { PutUInt32(b, patrol + 16 + 4 * 16, 6); }},
+        {"light type 7", [=](auto& b) { PutUInt32(b, sun + 4, 7); }},
+        {"wrong light tag", [=](auto& b) { PutUInt32(b, sun - 8, 3004); }},
+        {"truncated in the lights", [](auto& b) { b.resize(b.size() - 3); }},
+        {"truncated in the curve", [=](auto& b) { b.resize(patrol + 20); }},
+        {"empty file", [](auto& b) { b.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = good;
+        c.damage(bytes);
+        const SharedPtr<LevelDataReader> reader = ReadBytes(bytes);
+        EXPECT_EQ(reader->GetState(), LevelDataReader::FailedOrEmpty);
+        EXPECT_FALSE(reader->GetError().IsEmpty());
+        EXPECT_EQ(reader->GetPlacements().GetSize(), 0u);
+        EXPECT_EQ(reader->GetCurveCount(), 0u);
+        EXPECT_EQ(reader->GetLights().GetSize(), 0u);
+    }
+    // Trailing bytes are ignored.
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0xAB);
+    EXPECT_EQ(ReadBytes(longer)->GetState(), LevelDataReader::Valid);
+}
+
+TEST_F(LevelDataReaderTest, AFileThatCannotBeOpenedIsAFailedReader)
+{
+    const SharedPtr<LevelDataReader> reader(LevelDataReader::Create(FilePath::CreateContentFilePath(String("Levels\\Missing.quen"))));
+    EXPECT_EQ(reader->GetState(), LevelDataReader::FailedOrEmpty);
+    EXPECT_FALSE(reader->GetError().IsEmpty());
+}
+
+TEST_F(LevelDataReaderTest, DescriptionErrorsNameTheLine)
+{
+    LevelDescription level;
+    std::string error;
+    EXPECT_FALSE(QuenTool::ParseLevelDescription("[Level]\nMode = 0\n[Light]\nType = x\n", level, error));
+    EXPECT_NE(error.find("line 4"), std::string::npos);
+    EXPECT_FALSE(QuenTool::ParseLevelDescription("[Nonsense]\n", level, error));
+    EXPECT_FALSE(QuenTool::ParseLevelDescription("[Parameter]\n", level, error));
+}
+
+} // namespace
+} // namespace Kestrum

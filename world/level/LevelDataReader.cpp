@@ -1,0 +1,254 @@
+#include "world/level/LevelDataReader.h"
+
+#include "core/files/BinaryIO.h"
+#include "core/files/SyncFile.h"
+#include "core/math/NurbsCurve.h"
+#include "render/device/VertexFormat.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/Material.h"
+#include "render/draw/Mesh.h"
+#include "render/draw/RenderContentJobs.h"
+
+#include <algorithm>
+
+namespace Kestrum {
+
+using namespace LevelData;
+
+LevelDataReader* LevelDataReader::Create(const FilePath& file)
+{
+    LevelDataReader* const reader = new (MemoryBudgets::Rendering) LevelDataReader(file);
+    reader->m_error = "cannot be opened";
+    return reader;
+}
+
+LevelDataReader::LevelDataReader(const FilePath& file)
+    : m_levelFile(file)
+{
+}
+
+LevelDataReader::LevelDataReader(const FilePath& file, SyncFile& source)
+    : m_levelFile(file)
+{
+    Read(source);
+}
+
+LevelDataReader::~LevelDataReader()
+{
+    Clear();
+}
+
+void LevelDataReader::Clear()
+{
+    delete m_skeleton;
+    m_skeleton = nullptr;
+    m_placements.Clear();
+    m_placementSettings.Clear();
+    for (NurbsCurve* const curve : m_curves)
+        delete curve;
+    m_curves.Clear();
+    m_curveSettings.Clear();
+    for (Mesh* const mesh : m_meshes)
+        delete mesh;
+    m_meshes.Clear();
+    m_materials.Clear();
+    m_lights.Clear();
+    m_ambientColour = Vector3D(0.0f, 0.0f, 0.0f);
+    m_state = Valid;
+}
+
+bool LevelDataReader::Fail(const char* what)
+{
+    if (m_error.IsEmpty())
+        m_error = what;
+    return false;
+}
+
+bool LevelDataReader::Read(SyncFile& source)
+{
+    m_error = String();
+    const auto read = [&]() {
+        if (!source.IsOpen())
+            return Fail("not open");
+        float version = 0.0f;
+        if (!ReadFloat(source, version) || version != Version)
+            return Fail("wrong version");
+        std::int32_t mode = -1;
+        if (!ReadInt32(source, mode))
+            return Fail("short read in the header");
+        if (!ReadPlacements(source))
+            return Fail("bad placement table");
+        if (mode == ModeLevel)
+            return ReadLevelBody(source);
+        if (mode == ModeSkinnedModel)
+            return ReadModelBody(source);
+        return Fail("unknown mode");
+    };
+    if (!read()) {
+        Clear();
+        m_state = FailedOrEmpty;
+        return false;
+    }
+    m_state = Valid;
+    return true;
+}
+
+bool LevelDataReader::ReadPlacements(SyncFile& source)
+{
+    std::int32_t count = 0;
+    if (!ReadCount(source, MinimumPlacementBytes, count))
+        return false;
+    m_placements.Resize(static_cast<std::uint32_t>(count));
+    m_placementSettings.Resize(static_cast<std::uint32_t>(count));
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
+        LevelPlacement& placement = m_placements[i];
+        if (!ReadInt32(source, placement.kind) || !ReadText(source, placement.name) ||
+            !ReadContentPath(source, placement.file) || !ReadMatrix4D(source, placement.transform) ||
+            !ReadText(source, m_placementSettings[i]))
+            return false;
+    }
+    return true;
+}
+
+bool LevelDataReader::ReadLevelBody(SyncFile& source)
+{
+    if (!ReadVector3D(source, m_ambientColour))
+        return Fail("short read in the ambient colour");
+    return ReadMaterials(source) && ReadMeshes(source) && ReadCurves(source) && ReadLights(source);
+}
+
+bool LevelDataReader::ReadModelBody(SyncFile& source)
+{
+    std::int32_t marker = 0;
+    if (!ReadInt32(source, marker) || marker != ModelBodyMarker)
+        return Fail("bad model body");
+    return ReadMaterials(source) && ReadMeshes(source) && ReadSkeleton(source);
+}
+
+bool LevelDataReader::ReadMaterials(SyncFile& source)
+{
+    if (!ReadTag(source, MaterialSection))
+        return Fail("bad material section");
+    // Materials and meshes are made on the main thread; from a worker the jobs carry them there.
+    return MaterialLoadingJob::Run(source, m_materials) == 0 || Fail("bad material");
+}
+
+bool LevelDataReader::ReadMeshes(SyncFile& source)
+{
+    std::int32_t count = 0;
+    if (!ReadTag(source, MeshSection) || !ReadCount(source, MinimumMeshBytes, count))
+        return Fail("bad mesh section");
+    m_meshes.Reserve(static_cast<std::uint32_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Mesh* const mesh = new (MemoryBudgets::Rendering) Mesh();
+        m_meshes.PushBack(mesh);
+        if (MeshLoadingJob::Run(*mesh, m_levelFile, source) != 0)
+            return Fail("bad mesh");
+    }
+    return CheckMaterialIndices();
+}
+
+bool LevelDataReader::CheckMaterialIndices()
+{
+    // Models index the file's materials with each group's material index.
+    for (const Mesh* const mesh : m_meshes) {
+        for (std::uint32_t g = 0; g < mesh->GetPrimitiveGroupCount(); ++g) {
+            const std::int32_t index = mesh->GetPrimitiveGroup(g)->GetMaterialIndex();
+            if (index < 0 || static_cast<std::uint32_t>(index) >= m_materials.GetSize())
+                return Fail("material index outside the material list");
+        }
+    }
+    return true;
+}
+
+bool LevelDataReader::ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings)
+{
+    String name;
+    std::uint32_t order = 0;
+    bool flag = false;
+    std::int32_t pointCount = 0;
+    if (!ReadTag(source, CurveRecord) || !ReadText(source, settings) || !ReadText(source, name) ||
+        !ReadUInt32(source, order) || !ReadBool(source, flag) || !ReadCount(source, 16, pointCount))
+        return false;
+    if (order < 1 || order > static_cast<std::uint32_t>(NurbsCurve::MaxOrder))
+        return false;
+    curve.SetName(name);
+    curve.SetOrder(static_cast<std::int32_t>(order));
+    curve.SetLooping(flag);
+    curve.SetControlPointCount(pointCount);
+    for (std::int32_t i = 0; i < pointCount; ++i) {
+        Vector4D point;
+        if (!ReadVector4D(source, point))
+            return false;
+        curve.SetControlPoint(i, point);
+    }
+    std::int32_t knotCount = 0;
+    if (!ReadCount(source, 4, knotCount) || !curve.SetKnotCount(knotCount))
+        return false;
+    for (std::int32_t i = 0; i < knotCount; ++i) {
+        float knot = 0.0f;
+        if (!ReadFloat(source, knot))
+            return false;
+        curve.SetKnot(i, knot);
+    }
+    return curve.Build(Matrix4D::Identity, true);
+}
+
+bool LevelDataReader::ReadCurves(SyncFile& source)
+{
+    std::int32_t count = 0;
+    if (!ReadTag(source, CurveSection) || !ReadCount(source, MinimumCurveBytes, count))
+        return Fail("bad curve section");
+    m_curveSettings.Resize(static_cast<std::uint32_t>(count));
+    m_curves.Reserve(static_cast<std::uint32_t>(count));
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
+        NurbsCurve* const curve = new (MemoryBudgets::Rendering) NurbsCurve();
+        m_curves.PushBack(curve);
+        if (!ReadCurve(source, *curve, m_curveSettings[i]))
+            return Fail("bad curve");
+    }
+    return true;
+}
+
+bool LevelDataReader::ReadLights(SyncFile& source)
+{
+    std::int32_t count = 0;
+    if (!ReadTag(source, LightSection) || !ReadCount(source, MinimumLightBytes, count))
+        return Fail("bad light section");
+    m_lights.Resize(static_cast<std::uint32_t>(count));
+    for (LevelLightRecord& light : m_lights) {
+        if (!ReadLightRecord(source, light))
+            return Fail("bad light");
+    }
+    return true;
+}
+
+bool LevelDataReader::ReadSkeleton(SyncFile& source)
+{
+    m_skeleton = new (MemoryBudgets::Rendering) Skeleton();
+    if (m_skeleton->Read(source) != 0)
+        return Fail("bad skeleton");
+    if (m_skeleton->GetBoneCount() == 0) {
+        delete m_skeleton;
+        m_skeleton = nullptr;
+    }
+    return true;
+}
+
+std::uint64_t LevelDataReader::GetMeshBytes() const
+{
+    std::uint64_t bytes = 0;
+    for (const Mesh* const mesh : m_meshes) {
+        std::uint64_t vertexCount = 0;
+        for (std::uint32_t g = 0; g < mesh->GetPrimitiveGroupCount(); ++g) {
+            const MeshPrimitiveGroup& group = *mesh->GetPrimitiveGroup(g);
+            bytes += 2ull * group.GetIndexCount();
+            vertexCount = std::max<std::uint64_t>(vertexCount, group.GetMinVertexIndex() + group.GetVertexCount());
+        }
+        if (const VertexBuffer* const vertices = mesh->GetVertexBuffer().Get())
+            bytes += vertices->GetStride() * vertexCount;
+    }
+    return bytes;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/containers/SharedPtr.h"
+#include "core/containers/Vector.h"
+#include "core/files/FilePath.h"
+#include "core/math/Vector3D.h"
+#include "world/level/LevelDataFormat.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class Material;
+class Mesh;
+class NurbsCurve;
+class SyncFile;
+
+// One loaded level data file: materials, meshes, placements, curves, lights, the ambient colour and, for
+// a skinned model, its skeleton. Reference counted; a failed read keeps nothing and says why.
+class LevelDataReader : public RefCounted {
+public:
+    enum State : std::int32_t {
+        Valid = 0,
+        FailedOrEmpty = 1,
+    };
+    using MaterialList = Vector<SharedPtr<Material>, MemoryBudgets::Rendering>;
+    using TextList = Vector<String, MemoryBudgets::Rendering>;
+
+    // An empty reader for a file that could not be opened.
+    static LevelDataReader* Create(const FilePath& file);
+    LevelDataReader(const FilePath& file, SyncFile& source);
+    ~LevelDataReader() override;
+
+    // Valid on success; otherwise everything read is dropped, the state is FailedOrEmpty and GetError says why.
+    bool Read(SyncFile& source);
+    void Clear();
+
+    State GetState() const { return m_state; }
+    const String& GetError() const { return m_error; }
+    const FilePath& GetLevelFile() const { return m_levelFile; }
+    const Vector3D& GetAmbientColour() const { return m_ambientColour; }
+    const MaterialList& GetMaterials() const { return m_materials; }
+    std::uint32_t GetMeshCount() const { return m_meshes.GetSize(); }
+    Mesh* GetMesh(std::uint32_t index) const { return m_meshes[index]; }
+    std::uint32_t GetCurveCount() const { return m_curves.GetSize(); }
+    NurbsCurve* GetCurve(std::uint32_t index) const { return m_curves[index]; }
+    const Vector<LevelLightRecord, MemoryBudgets::Rendering>& GetLights() const { return m_lights; }
+    const Vector<LevelPlacement, MemoryBudgets::Rendering>& GetPlacements() const { return m_placements; }
+    // The settings texts, index for index with the placements and curves.
+    const TextList& GetPlacementSettings() const { return m_placementSettings; }
+    const TextList& GetCurveSettings() const { return m_curveSettings; }
+    // Null unless a model file had bones.
+    const Skeleton* GetSkeleton() const { return m_skeleton; }
+    std::uint64_t GetMeshBytes() const;
+
+private:
+    explicit LevelDataReader(const FilePath& file);
+
+    bool Fail(const char* what);
+    bool ReadPlacements(SyncFile& source);
+    bool ReadLevelBody(SyncFile& source);
+    bool ReadModelBody(SyncFile& source);
+    bool ReadMaterials(SyncFile& source);
+    bool ReadMeshes(SyncFile& source);
+    bool ReadCurves(SyncFile& source);
+    bool ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings);
+    bool ReadLights(SyncFile& source);
+    bool ReadSkeleton(SyncFile& source);
+    bool CheckMaterialIndices();
+
+    State m_state = FailedOrEmpty;
+    String m_error;
+    FilePath m_levelFile;
+    Vector3D m_ambientColour{0.0f, 0.0f, 0.0f};
+    Vector<LevelLightRecord, MemoryBudgets::Rendering> m_lights;
+    MaterialList m_materials;
+    Vector<Mesh*, MemoryBudgets::Rendering> m_meshes;
+    Vector<NurbsCurve*, MemoryBudgets::Rendering> m_curves;
+    TextList m_curveSettings;
+    Vector<LevelPlacement, MemoryBudgets::Rendering> m_placements;
+    TextList m_placementSettings;
+    Skeleton* m_skeleton = nullptr;
+};
+
+} // namespace Kestrum
