@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "platform/gfx/GfxTypes.h"
+#include "render/device/EnginePrimitive.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "render/draw/Mesh.h"
@@ -45,7 +46,7 @@ ParticleSystem::ParticleSystem(RenderDevice* device)
                 std::memcpy(data, quad, sizeof(quad));
                 indices->Unlock();
             }
-            m_quadGroup = std::make_unique<MeshPrimitiveGroup>(indices, Gfx::Primitive::TriangleList, 6, 0, 4, 0, true);
+            m_quadGroup = std::make_unique<MeshPrimitiveGroup>(indices, EnginePrimitive::TriangleList, 6, 0, 4, -1, true);
         }
         m_cornerBuffer = m_device->CreateVertexBuffer(16, 4);
         if (m_cornerBuffer) {
