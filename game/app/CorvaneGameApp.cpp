@@ -15,6 +15,7 @@
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
 #include "world/scene/BasicSceneManager.h"
+#include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -272,7 +273,11 @@ void CorvaneGameApp::Render(const float frameSeconds)
         renderer->ExecutePasses();
     else
         device->Clear(ClearFlags, ClearColor, 1.0f, 0);
-    // The debug renderer draws its shapes for the camera here.
+    if (DebugRenderer* const debug = GetEngine().GetDebugRenderer()) {
+        if (const Camera* const camera = GetCamera())
+            debug->Render(*camera);
+        debug->Age(frameSeconds);
+    }
     device->BeginEvent(String("Scaleform"));
     device->ResetRenderTargets();
     // The GUI draws here.
