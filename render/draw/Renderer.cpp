@@ -15,6 +15,7 @@
 #include "render/draw/MaterialParameter.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/PassTargetRoot.h"
+#include "render/postprocess/PostProcess.h"
 #include "render/draw/RenderPass.h"
 #include "render/draw/RenderSurface.h"
 
@@ -31,12 +32,6 @@ HashTable<HString, PassRootFactory>& GetPassRootTypes()
 {
     static HashTable<HString, PassRootFactory> types;
     return types;
-}
-
-IPoseable* CreatePostProcessRoot(const IniSection&, bool& owned)
-{
-    owned = true;
-    return new (MemoryBudgets::Rendering) PassTargetRoot(HString("PostProcess"), true);
 }
 
 IPoseable* ParticleRendererRoot(const IniSection&, bool& owned)
@@ -184,7 +179,7 @@ Renderer::Renderer(RenderDevice& device)
     m_preParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     m_postParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     ResetGlobalMaterialParameters();
-    RegisterPassRootType(HString("PostProcess"), &CreatePostProcessRoot);
+    RegisterPassRootType(HString("PostProcess"), &PostProcess::Create);
     RegisterPassRootType(HString("ParticleRenderer"), &ParticleRendererRoot);
     RegisterPassRootType(HString("PrecipitationRenderer"), &PrecipitationRendererRoot);
     RegisterPassRootType(HString("PreParticlesBatchRenderer"), &PreParticlesBatchRoot);
@@ -208,6 +203,13 @@ Renderer::~Renderer()
 void Renderer::RegisterPassRootType(const HString name, const PassRootFactory factory)
 {
     GetPassRootTypes().Insert(name, factory);
+}
+
+PassRootFactory Renderer::FindPassRootType(const HString name)
+{
+    PassRootFactory factory = nullptr;
+    GetPassRootTypes().GetValue(name, factory);
+    return factory;
 }
 
 IPoseable* Renderer::CreatePassRoot(const HString type, const IniSection& section, bool& owned) const
