@@ -202,7 +202,10 @@ Renderer::~Renderer()
 
 void Renderer::RegisterPassRootType(const HString name, const PassRootFactory factory)
 {
-    GetPassRootTypes().Insert(name, factory);
+    // A later registration replaces an earlier one; a null factory removes the type.
+    GetPassRootTypes().Erase(name);
+    if (factory)
+        GetPassRootTypes().Insert(name, factory);
 }
 
 PassRootFactory Renderer::FindPassRootType(const HString name)
