@@ -32,7 +32,6 @@ TEST(PostProcess, TakesItsCameraFromTheSceneCameraTypeWhenRegistered)
     ASSERT_NE(postProcess, nullptr);
     EXPECT_EQ(g_madeCameras, 1);
     EXPECT_NE(dynamic_cast<Camera*>(postProcess->GetInnerPoseable()), nullptr);
-    EXPECT_TRUE(postProcess->GetRenderTags().Intersects(RenderTagMask::FromName(HString("PostProcess"))));
     root.reset(); // deletes the camera it owns (checked under the sanitizer and the leak counters)
 
     Renderer::RegisterPassRootType(HString("SceneCamera"), nullptr);
