@@ -16,6 +16,7 @@
 #include "render/draw/Mesh.h"
 #include "render/draw/PassTargetRoot.h"
 #include "render/particles/ParticleRenderer.h"
+#include "render/particles/PrecipitationRenderer.h"
 #include "render/postprocess/PostProcess.h"
 #include "render/draw/RenderPass.h"
 #include "render/draw/RenderSurface.h"
@@ -176,7 +177,7 @@ Renderer::Renderer(RenderDevice& device)
     m_nullTexture = nullTexture;
     RegisterRenderTags();
     m_particleRenderer = new (MemoryBudgets::Rendering) ParticleRenderer();
-    m_precipitationRenderer = new (MemoryBudgets::Rendering) PassTargetRoot(HString("Particles"));
+    m_precipitationRenderer = new (MemoryBudgets::Rendering) PrecipitationRenderer(&m_device);
     m_preParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     m_postParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     ResetGlobalMaterialParameters();

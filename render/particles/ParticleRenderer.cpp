@@ -110,6 +110,10 @@ std::uint32_t ParticleRenderer::GatherGroup(ParticleRenderGroup& group, float& s
 {
     group.matrices.Clear();
     group.chunkSizes.Clear();
+    std::uint32_t listed = 0;
+    for (const ParticleEmitterInstance* instance = group.firstInstance; instance; instance = instance->next)
+        ++listed;
+    group.matrices.Reserve(listed);
     std::uint32_t count = 0;
     std::uint32_t chunkStart = 0;
     for (ParticleEmitterInstance* instance = group.firstInstance; instance;) {
@@ -222,6 +226,7 @@ void ParticleRenderer::DrawGroup(RenderCommandStream& stream, RenderCommandNode&
         RenderCommands::SetCurrentInstanceCount(0);
         offset += size * static_cast<std::uint32_t>(sizeof(Particle));
     }
+    device->SetStreamSource(1, nullptr, 0, 0);
 }
 
 } // namespace Kestrum

@@ -147,3 +147,28 @@ TEST_F(DebugRendererTest, AFilledBoxAroundTheCameraColoursTheBackBuffer)
 
 } // namespace
 } // namespace Kestrum
+
+namespace Kestrum {
+namespace {
+
+TEST_F(DebugRendererTest, TheSampleParticleAndPrecipitationEffectsCompile)
+{
+    for (const char* name : {"Engine/Common.fxh", "Particles/UnlitParticle.fx", "EnvironmentalEffects/Precipitation.fx"}) {
+        std::ifstream file(std::string(KESTRUM_SAMPLE_EFFECTS_DIR) + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << name;
+        m_folder.WriteFile(std::string("game/Data/Content/Effects/") + name, text.str());
+    }
+    for (const char* path : {"Effects\\Particles\\UnlitParticle.fx", "Effects\\EnvironmentalEffects\\Precipitation.fx"}) {
+        EffectKey key(FilePath::CreateContentFilePath(String(path)));
+        if (std::string(path).find("Unlit") != std::string::npos)
+            key.AddMacro(HString("KESTRUM_FLIPBOOK"), HString("1"));
+        const SharedPtr<Effect> effect = m_effects->GetEffect(key);
+        ASSERT_NE(effect.Get(), nullptr) << path;
+        EXPECT_NE(effect->GetNativeEffect(), nullptr) << path;
+    }
+}
+
+} // namespace
+} // namespace Kestrum
