@@ -16,6 +16,8 @@
 #include "world/components/RPCName.h"
 #include "world/scene/BasicSceneManager.h"
 #include "render/debug/DebugRenderer.h"
+#include "render/particles/ParticleRenderer.h"
+#include "render/particles/PrecipitationRenderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -259,6 +261,13 @@ void CorvaneGameApp::Render(const float frameSeconds)
         return;
     Renderer* const renderer = GetEngine().GetRenderer();
     if (renderer) {
+        // The particle and precipitation roots draw for the game camera.
+        if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer())) {
+            particles->SetCamera(GetCamera());
+            particles->SetFrameNumber(GetEngine().GetFrameCount());
+        }
+        if (auto* const precipitation = dynamic_cast<PrecipitationRenderer*>(renderer->GetPrecipitationRenderer()))
+            precipitation->SetCamera(GetCamera());
         renderer->Tick(frameSeconds);
         renderer->PreparePasses(frameSeconds);
     }
