@@ -8,6 +8,7 @@
 #include "engine/sound/SoundManager.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
+#include "render/debug/DebugRenderer.h"
 #include "render/device/D3D9Device.h"
 #include "render/draw/EffectManager.h"
 #include "render/draw/Renderer.h"
@@ -88,6 +89,10 @@ bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
     case EngineSubsystem::MaterialLibrary:
     case EngineSubsystem::Renderer:
         return StartRenderSubsystem(subsystem);
+    case EngineSubsystem::DebugRenderer:
+        if (RenderDevice* const device = GetRenderDevice())
+            m_debugRenderer.Reset(new (MemoryBudgets::Rendering) DebugRenderer(*device));
+        return true;
     case EngineSubsystem::GameInfo:
         m_gameInfo.Reset(new (MemoryBudgets::Game) GameInfo());
         return true;
@@ -125,6 +130,9 @@ void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
         break;
     case EngineSubsystem::Renderer:
         m_renderer.Clear();
+        break;
+    case EngineSubsystem::DebugRenderer:
+        m_debugRenderer.Clear();
         break;
     case EngineSubsystem::GameInfo:
         m_gameInfo.Clear();

@@ -18,6 +18,9 @@
 #include "world/animation/AnimationRuntime.h"
 #include "core/objects/Object.h"
 #include "world/scene/kdTreeSceneManager.h"
+#include "render/debug/DebugRenderer.h"
+#include "render/particles/ParticleRenderer.h"
+#include "render/particles/PrecipitationRenderer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -332,6 +335,13 @@ void CorvaneGameApp::Render(const float frameSeconds)
         return;
     Renderer* const renderer = GetEngine().GetRenderer();
     if (renderer) {
+        // The particle and precipitation roots draw for the game camera.
+        if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer())) {
+            particles->SetCamera(GetCamera());
+            particles->SetFrameNumber(GetEngine().GetFrameCount());
+        }
+        if (auto* const precipitation = dynamic_cast<PrecipitationRenderer*>(renderer->GetPrecipitationRenderer()))
+            precipitation->SetCamera(GetCamera());
         renderer->Tick(frameSeconds);
         renderer->PreparePasses(frameSeconds);
     }
@@ -346,7 +356,11 @@ void CorvaneGameApp::Render(const float frameSeconds)
         renderer->ExecutePasses();
     else
         device->Clear(ClearFlags, ClearColor, 1.0f, 0);
-    // The debug renderer draws its shapes for the camera here.
+    if (DebugRenderer* const debug = GetEngine().GetDebugRenderer()) {
+        if (const Camera* const camera = GetCamera())
+            debug->Render(*camera);
+        debug->Age(frameSeconds);
+    }
     device->BeginEvent(String("Scaleform"));
     device->ResetRenderTargets();
     if (GUIManager* const gui = GUIManager::GetInstance())

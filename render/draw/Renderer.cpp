@@ -15,6 +15,9 @@
 #include "render/draw/MaterialParameter.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/PassTargetRoot.h"
+#include "render/particles/ParticleRenderer.h"
+#include "render/particles/PrecipitationRenderer.h"
+#include "render/postprocess/PostProcess.h"
 #include "render/draw/RenderPass.h"
 #include "render/draw/RenderSurface.h"
 
@@ -31,12 +34,6 @@ HashTable<HString, PassRootFactory>& GetPassRootTypes()
 {
     static HashTable<HString, PassRootFactory> types;
     return types;
-}
-
-IPoseable* CreatePostProcessRoot(const IniSection&, bool& owned)
-{
-    owned = true;
-    return new (MemoryBudgets::Rendering) PassTargetRoot(HString("PostProcess"), true);
 }
 
 IPoseable* ParticleRendererRoot(const IniSection&, bool& owned)
@@ -179,12 +176,12 @@ Renderer::Renderer(RenderDevice& device)
     }
     m_nullTexture = nullTexture;
     RegisterRenderTags();
-    m_particleRenderer = new (MemoryBudgets::Rendering) PassTargetRoot(HString("Particles"));
-    m_precipitationRenderer = new (MemoryBudgets::Rendering) PassTargetRoot(HString("Particles"));
+    m_particleRenderer = new (MemoryBudgets::Rendering) ParticleRenderer();
+    m_precipitationRenderer = new (MemoryBudgets::Rendering) PrecipitationRenderer(&m_device);
     m_preParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     m_postParticlesBatches = new (MemoryBudgets::Rendering) BatchRenderer();
     ResetGlobalMaterialParameters();
-    RegisterPassRootType(HString("PostProcess"), &CreatePostProcessRoot);
+    RegisterPassRootType(HString("PostProcess"), &PostProcess::Create);
     RegisterPassRootType(HString("ParticleRenderer"), &ParticleRendererRoot);
     RegisterPassRootType(HString("PrecipitationRenderer"), &PrecipitationRendererRoot);
     RegisterPassRootType(HString("PreParticlesBatchRenderer"), &PreParticlesBatchRoot);
@@ -207,7 +204,17 @@ Renderer::~Renderer()
 
 void Renderer::RegisterPassRootType(const HString name, const PassRootFactory factory)
 {
-    GetPassRootTypes().Insert(name, factory);
+    // A later registration replaces an earlier one; a null factory removes the type.
+    GetPassRootTypes().Erase(name);
+    if (factory)
+        GetPassRootTypes().Insert(name, factory);
+}
+
+PassRootFactory Renderer::FindPassRootType(const HString name)
+{
+    PassRootFactory factory = nullptr;
+    GetPassRootTypes().GetValue(name, factory);
+    return factory;
 }
 
 IPoseable* Renderer::CreatePassRoot(const HString type, const IniSection& section, bool& owned) const

@@ -74,6 +74,8 @@ public:
     IPoseable* GetPrecipitationRenderer() const { return m_precipitationRenderer; }
 
     static void RegisterPassRootType(HString name, PassRootFactory factory);
+    // The factory registered for a pass-root type, or null.
+    static PassRootFactory FindPassRootType(HString name);
     IPoseable* CreatePassRoot(HString type, const IniSection& section, bool& owned) const;
 
     RenderDevice& GetDevice() const { return m_device; }

@@ -155,6 +155,7 @@ namespace RenderCommands {
 Effect* GetCurrentEffect() { return s_currentEffect; }
 Material* GetCurrentMaterial() { return s_currentMaterial; }
 std::uint16_t GetCurrentInstanceCount() { return s_instanceCount; }
+void SetCurrentInstanceCount(std::uint16_t count) { s_instanceCount = count; }
 
 void BeginPass(RenderCommandStream& stream, RenderCommandNode& node)
 {

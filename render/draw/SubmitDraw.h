@@ -67,6 +67,8 @@ void SetIndicesAndDrawInstanced(RenderCommandStream& stream, RenderCommandNode& 
 Effect* GetCurrentEffect();
 Material* GetCurrentMaterial();
 std::uint16_t GetCurrentInstanceCount();
+// For draw callbacks that run their children once per chunk of instances.
+void SetCurrentInstanceCount(std::uint16_t count);
 } // namespace RenderCommands
 
 } // namespace Kestrum
