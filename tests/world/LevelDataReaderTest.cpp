@@ -1,4 +1,6 @@
 #include "core/math/NurbsCurve.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/NamedIniRegistry.h"
 #include "render/draw/EffectManager.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
@@ -124,6 +126,42 @@ TEST_F(LevelDataReaderTest, AGeneratedLevelReadsBackSectionBySection)
     EXPECT_EQ(lights[4].ranges.w, 5.0f);
     EXPECT_TRUE(lights[4].texture.IsValid());
     EXPECT_EQ(reader->GetSkeleton(), nullptr);
+}
+
+// Placements register under their type's name, curves under their own; a text that does not parse fails
+// the read and takes back everything registered before it; releasing the reader unregisters the rest.
+TEST_F(LevelDataReaderTest, EmbeddedSettingsAreRegisteredAndTakenBack)
+{
+    ASSERT_TRUE(NamedIniRegistry::Create());
+    NamedIniRegistry& registry = *NamedIniRegistry::GetInstance();
+    const FilePath file = FilePath::CreateContentFilePath(String("Levels\\Test.quen"));
+    const std::string twoCrates = std::string(SampleLevel) +
+                                  "[Placement]\nName = Crate.Crate02\nSettings = [Crate]\\nHealth = 9\n"
+                                  "[Placement]\nName = Marker\nSettings =\n";
+    {
+        const SharedPtr<LevelDataReader> reader = ReadBytes(BuildSample(twoCrates.c_str()));
+        ASSERT_EQ(reader->GetState(), LevelDataReader::Valid) << reader->GetError().CStr();
+        const auto& placements = reader->GetPlacements();
+        ASSERT_EQ(placements.GetSize(), 3u);
+        EXPECT_EQ(placements[0].settingsKey, MakeSettingsKey(file, String("crate")));
+        EXPECT_EQ(placements[1].settingsKey, placements[0].settingsKey);
+        EXPECT_TRUE(placements[2].settingsKey.name.IsEmpty()); // an empty text registers nothing
+        EXPECT_EQ(reader->GetCurveSettingsKey(0), MakeSettingsKey(file, String(" PATROL ")));
+        EXPECT_EQ(registry.GetCount(), 2u);
+        const IniFile* const patrol = registry.Find(MakeSettingsKey(file, String("patrol")));
+        ASSERT_NE(patrol, nullptr);
+        EXPECT_NE(registry.Find(placements[0].settingsKey), nullptr);
+    }
+    EXPECT_EQ(registry.GetCount(), 0u);
+
+    std::string badCurve = SampleLevel;
+    badCurve.replace(badCurve.find("Speed = 2"), 9, "Speed = 2\\nSpeed = 3");
+    const SharedPtr<LevelDataReader> failed = ReadBytes(BuildSample(badCurve.c_str()));
+    EXPECT_EQ(failed->GetState(), LevelDataReader::FailedOrEmpty);
+    EXPECT_NE(std::string(failed->GetError().CStr()).find("settings"), std::string::npos) << failed->GetError().CStr();
+    EXPECT_EQ(failed->GetPlacements().GetSize(), 0u);
+    EXPECT_EQ(registry.GetCount(), 0u);
+    NamedIniRegistry::Destroy();
 }
 
 TEST_F(LevelDataReaderTest, AModelFileReadsItsSkeletonWithSpacesInNamesReplaced)
