@@ -264,6 +264,40 @@ TEST_F(LevelDataReaderTest, DescriptionErrorsNameTheLine)
     EXPECT_NE(error.find("line 4"), std::string::npos);
     EXPECT_FALSE(QuenTool::ParseLevelDescription("[Nonsense]\n", level, error));
     EXPECT_FALSE(QuenTool::ParseLevelDescription("[Parameter]\n", level, error));
+
+    // Mesh sections: values that do not fit the record's fields are refused, not truncated.
+    const char* const badMeshLines[] = {
+        "[Group]\n",                                   // a group needs a mesh
+        "[Mesh]\nElement = 0 0 2 0 0\n",              // five fields
+        "[Mesh]\nElement = 0 70000 2 0 0 0\n",        // offset past 16 bits
+        "[Mesh]\nElement = 0 0 256 0 0 0\n",          // type past 8 bits
+        "[Mesh]\nVertex = 1 x\n",
+        "[Mesh]\n[Group]\nIndices = 0 65536\n",
+        "[Mesh]\n[Group]\nIndices = 4294967296\n",  // would wrap to 0
+        "[Mesh]\n[Group]\nMaterial = -1\n",
+        "[Mesh]\n[Group]\nVertexCount = -4\n",
+    };
+    for (const char* const text : badMeshLines)
+        EXPECT_FALSE(QuenTool::ParseLevelDescription(text, level, error)) << text;
+
+    ASSERT_TRUE(QuenTool::ParseLevelDescription("[Mesh]\nName = Tile\nElement = 1 12 2 0 5 1\nVertex = 1.5 -2\n"
+                                                "[Group]\nMaterial = 3\nMinVertex = 1\nVertexCount = 2\nIndices = 1 65535\n",
+                                                level, error))
+        << error;
+    ASSERT_EQ(level.meshes.size(), 1u);
+    const QuenTool::Mesh& mesh = level.meshes[0];
+    ASSERT_EQ(mesh.elements.size(), 1u);
+    EXPECT_EQ(mesh.elements[0].stream, 1);
+    EXPECT_EQ(mesh.elements[0].offset, 12);
+    EXPECT_EQ(mesh.elements[0].usage, 5);
+    EXPECT_EQ(mesh.elements[0].usageIndex, 1);
+    // Vertex values are stored as little-endian floats.
+    EXPECT_EQ(mesh.vertices, (std::vector<std::uint8_t>{0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0}));
+    ASSERT_EQ(mesh.groups.size(), 1u);
+    EXPECT_EQ(mesh.groups[0].materialIndex, 3u);
+    EXPECT_EQ(mesh.groups[0].extra[0], 1);
+    EXPECT_EQ(mesh.groups[0].extra[1], 2);
+    EXPECT_EQ(mesh.groups[0].indices, (std::vector<std::uint16_t>{1, 65535}));
 }
 
 } // namespace

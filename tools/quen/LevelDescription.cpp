@@ -1,6 +1,8 @@
 #include "tools/quen/LevelDescription.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -63,8 +65,9 @@ bool ParseArray(const std::string& text, std::array<float, N>& out)
 bool ParseInt(const std::string& text, std::int32_t& value)
 {
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0')
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX)
         return false;
     value = static_cast<std::int32_t>(parsed);
     return true;
