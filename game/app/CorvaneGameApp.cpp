@@ -21,6 +21,7 @@
 #include "render/debug/DebugRenderer.h"
 #include "render/particles/ParticleRenderer.h"
 #include "render/particles/PrecipitationRenderer.h"
+#include "world/level/QuenDataContentLoader.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -113,6 +114,12 @@ void CorvaneGameApp::Initialize()
     ShowSampleScreen();
     StartRenderer();
     StartSampleCharacter();
+    // The sample level's data, read before the first frame.
+    if (ContentLoadManager* const content = ContentLoadManager::GetInstance()) {
+        const ContentId level(FilePath::CreateContentFilePath(String("Levels\\Sample\\Sample.quen")));
+        if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
+            std::fprintf(stderr, "Corvane: the sample level data did not load\n");
+    }
 }
 
 namespace {
@@ -277,6 +284,11 @@ void CorvaneGameApp::Shutdown()
 {
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
+    if (const LevelDataReader* const level =
+            QuenDataContent::Find(FilePath::CreateContentFilePath(String("Levels\\Sample\\Sample.quen"))))
+        std::fprintf(stderr, "Corvane: level data %s: %u materials, %u meshes, %u lights, %u curves\n",
+                     level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
+                     level->GetLights().GetSize(), level->GetCurveCount());
     EndSampleCharacter();
     ReportTitleMusic();
     ReleaseTitleSound();

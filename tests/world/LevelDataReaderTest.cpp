@@ -1,4 +1,6 @@
 #include "core/math/NurbsCurve.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/NamedIniRegistry.h"
 #include "render/draw/EffectManager.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
@@ -126,6 +128,42 @@ TEST_F(LevelDataReaderTest, AGeneratedLevelReadsBackSectionBySection)
     EXPECT_EQ(reader->GetSkeleton(), nullptr);
 }
 
+// Placements register under their type's name, curves under their own; a text that does not parse fails
+// the read and takes back everything registered before it; releasing the reader unregisters the rest.
+TEST_F(LevelDataReaderTest, EmbeddedSettingsAreRegisteredAndTakenBack)
+{
+    ASSERT_TRUE(NamedIniRegistry::Create());
+    NamedIniRegistry& registry = *NamedIniRegistry::GetInstance();
+    const FilePath file = FilePath::CreateContentFilePath(String("Levels\\Test.quen"));
+    const std::string twoCrates = std::string(SampleLevel) +
+                                  "[Placement]\nName = Crate.Crate02\nSettings = [Crate]\\nHealth = 9\n"
+                                  "[Placement]\nName = Marker\nSettings =\n";
+    {
+        const SharedPtr<LevelDataReader> reader = ReadBytes(BuildSample(twoCrates.c_str()));
+        ASSERT_EQ(reader->GetState(), LevelDataReader::Valid) << reader->GetError().CStr();
+        const auto& placements = reader->GetPlacements();
+        ASSERT_EQ(placements.GetSize(), 3u);
+        EXPECT_EQ(placements[0].settingsKey, MakeSettingsKey(file, String("crate")));
+        EXPECT_EQ(placements[1].settingsKey, placements[0].settingsKey);
+        EXPECT_TRUE(placements[2].settingsKey.name.IsEmpty()); // an empty text registers nothing
+        EXPECT_EQ(reader->GetCurveSettingsKey(0), MakeSettingsKey(file, String(" PATROL ")));
+        EXPECT_EQ(registry.GetCount(), 2u);
+        const IniFile* const patrol = registry.Find(MakeSettingsKey(file, String("patrol")));
+        ASSERT_NE(patrol, nullptr);
+        EXPECT_NE(registry.Find(placements[0].settingsKey), nullptr);
+    }
+    EXPECT_EQ(registry.GetCount(), 0u);
+
+    std::string badCurve = SampleLevel;
+    badCurve.replace(badCurve.find("Speed = 2"), 9, "Speed = 2\\nSpeed = 3");
+    const SharedPtr<LevelDataReader> failed = ReadBytes(BuildSample(badCurve.c_str()));
+    EXPECT_EQ(failed->GetState(), LevelDataReader::FailedOrEmpty);
+    EXPECT_NE(std::string(failed->GetError().CStr()).find("settings"), std::string::npos) << failed->GetError().CStr();
+    EXPECT_EQ(failed->GetPlacements().GetSize(), 0u);
+    EXPECT_EQ(registry.GetCount(), 0u);
+    NamedIniRegistry::Destroy();
+}
+
 TEST_F(LevelDataReaderTest, AModelFileReadsItsSkeletonWithSpacesInNamesReplaced)
 {
     const std::vector<std::uint8_t> bytes = BuildSample(R"(
@@ -226,6 +264,40 @@ TEST_F(LevelDataReaderTest, DescriptionErrorsNameTheLine)
     EXPECT_NE(error.find("line 4"), std::string::npos);
     EXPECT_FALSE(QuenTool::ParseLevelDescription("[Nonsense]\n", level, error));
     EXPECT_FALSE(QuenTool::ParseLevelDescription("[Parameter]\n", level, error));
+
+    // Mesh sections: values that do not fit the record's fields are refused, not truncated.
+    const char* const badMeshLines[] = {
+        "[Group]\n",                                   // a group needs a mesh
+        "[Mesh]\nElement = 0 0 2 0 0\n",              // five fields
+        "[Mesh]\nElement = 0 70000 2 0 0 0\n",        // offset past 16 bits
+        "[Mesh]\nElement = 0 0 256 0 0 0\n",          // type past 8 bits
+        "[Mesh]\nVertex = 1 x\n",
+        "[Mesh]\n[Group]\nIndices = 0 65536\n",
+        "[Mesh]\n[Group]\nIndices = 4294967296\n",  // would wrap to 0
+        "[Mesh]\n[Group]\nMaterial = -1\n",
+        "[Mesh]\n[Group]\nVertexCount = -4\n",
+    };
+    for (const char* const text : badMeshLines)
+        EXPECT_FALSE(QuenTool::ParseLevelDescription(text, level, error)) << text;
+
+    ASSERT_TRUE(QuenTool::ParseLevelDescription("[Mesh]\nName = Tile\nElement = 1 12 2 0 5 1\nVertex = 1.5 -2\n"
+                                                "[Group]\nMaterial = 3\nMinVertex = 1\nVertexCount = 2\nIndices = 1 65535\n",
+                                                level, error))
+        << error;
+    ASSERT_EQ(level.meshes.size(), 1u);
+    const QuenTool::Mesh& mesh = level.meshes[0];
+    ASSERT_EQ(mesh.elements.size(), 1u);
+    EXPECT_EQ(mesh.elements[0].stream, 1);
+    EXPECT_EQ(mesh.elements[0].offset, 12);
+    EXPECT_EQ(mesh.elements[0].usage, 5);
+    EXPECT_EQ(mesh.elements[0].usageIndex, 1);
+    // Vertex values are stored as little-endian floats.
+    EXPECT_EQ(mesh.vertices, (std::vector<std::uint8_t>{0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0}));
+    ASSERT_EQ(mesh.groups.size(), 1u);
+    EXPECT_EQ(mesh.groups[0].materialIndex, 3u);
+    EXPECT_EQ(mesh.groups[0].extra[0], 1);
+    EXPECT_EQ(mesh.groups[0].extra[1], 2);
+    EXPECT_EQ(mesh.groups[0].indices, (std::vector<std::uint16_t>{1, 65535}));
 }
 
 } // namespace

@@ -82,5 +82,39 @@ TEST_F(QuenDataLoaderTest, LoadsAValidFileAndFailsMissingOrBrokenOnes)
     EXPECT_EQ(QuenDataContent::Find(FilePath::CreateContentFilePath(String("Levels\\Broken.quen"))), nullptr);
 }
 
+// A loaded level asks for the files it places and its light textures, without waiting for them.
+TEST_F(QuenDataLoaderTest, ALoadedLevelRequestsItsPlacedFilesAndLightTextures)
+{
+    ContentTypeCallbacks textures;
+    textures.createLoader = [](const ContentId&, ContentState* const state) -> BaseContentLoader* {
+        *state = ContentState::Failed;
+        return nullptr;
+    };
+    textures.onLoaded = [](const ContentId&, BaseContentLoader*&, ContentState*) {};
+    textures.onUnloaded = [](const ContentId&) { return true; };
+    m_content->RegisterContentType(HString("Texture"), textures);
+
+    QuenTool::LevelDescription level;
+    std::string error;
+    ASSERT_TRUE(QuenTool::ParseLevelDescription("[Level]\n[Placement]\nName = Crate.A\nFile = Levels\\Crate.quen\n"
+                                                "[Placement]\nName = Marker\n"
+                                                "[Light]\nName = Spot\nType = 6\nTexture = Textures\\Gobo.dds\n"
+                                                "[Light]\nName = Sun\nType = 1\n",
+                                                level, error)) << error;
+    WriteLevel("Placing.quen", QuenTool::WriteLevelData(level));
+    WriteLevel("Crate.quen", QuenTool::WriteLevelData(QuenTool::LevelDescription()));
+
+    const HString quenType(QuenDataContentLoader::ContentType);
+    const ContentId crate(FilePath::CreateContentFilePath(String("Levels\\Crate.quen")));
+    EXPECT_EQ(m_content->GetState(quenType, crate), ContentState::Unknown);
+    EXPECT_EQ(LoadLevel("Placing.quen"), ContentState::Loaded);
+    EXPECT_NE(m_content->GetState(quenType, crate), ContentState::Unknown);
+    EXPECT_EQ(m_content->GetState(HString("Texture"), ContentId(FilePath::CreateContentFilePath(String("Textures\\Gobo.dds")))),
+              ContentState::Failed);
+    // The requests are not waited for, but they finish like any other load.
+    m_content->LoadSync(quenType, crate);
+    EXPECT_EQ(m_content->GetState(quenType, crate), ContentState::Loaded);
+}
+
 } // namespace
 } // namespace Kestrum

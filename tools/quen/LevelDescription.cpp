@@ -1,7 +1,10 @@
 #include "tools/quen/LevelDescription.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace Kestrum::QuenTool {
@@ -62,12 +65,29 @@ bool ParseArray(const std::string& text, std::array<float, N>& out)
 bool ParseInt(const std::string& text, std::int32_t& value)
 {
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0')
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX)
         return false;
     value = static_cast<std::int32_t>(parsed);
     return true;
 }
+
+bool ParseInts(const std::string& text, std::vector<std::int32_t>& values)
+{
+    values.clear();
+    std::istringstream stream(text);
+    std::string token;
+    while (stream >> token) {
+        std::int32_t value = 0;
+        if (!ParseInt(token, value))
+            return false;
+        values.push_back(value);
+    }
+    return true;
+}
+
+bool FitsIn(const std::int32_t value, const std::int32_t maximum) { return value >= 0 && value <= maximum; }
 
 // A matrix from "Transform" (16 values) or "Position" (3 values, a translation).
 bool ParseTransform(const std::string& key, const std::string& value, Matrix& matrix)
@@ -133,6 +153,72 @@ bool Apply(LevelDescription& level, const std::string& section, const std::strin
             return p.texture = value, true;
         if (key == "Value")
             return ParseFloats(value, p.values);
+        return false;
+    }
+    if (section == "Mesh") {
+        Mesh& m = level.meshes.back();
+        if (key == "Name")
+            return m.name = value, true;
+        if (key == "Settings")
+            return m.settings = Unescape(value), true;
+        if (key == "Transform" || key == "Position")
+            return ParseTransform(key, value, m.transform);
+        if (key == "Hidden")
+            return ParseInt(value, number) && (m.hidden = number != 0, true);
+        if (key == "Bounds")
+            return ParseArray(value, m.bounds);
+        if (key == "Element") {
+            // stream offset type method usage usage-index
+            std::vector<std::int32_t> fields;
+            if (!ParseInts(value, fields) || fields.size() != 6 || !FitsIn(fields[0], 0xFFFF) ||
+                !FitsIn(fields[1], 0xFFFF))
+                return false;
+            for (std::size_t i = 2; i < 6; ++i) {
+                if (!FitsIn(fields[i], 0xFF))
+                    return false;
+            }
+            m.elements.push_back(VertexElement{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
+                                               static_cast<std::uint8_t>(fields[2]), static_cast<std::uint8_t>(fields[3]),
+                                               static_cast<std::uint8_t>(fields[4]), static_cast<std::uint8_t>(fields[5])});
+            return true;
+        }
+        if (key == "Vertex") {
+            // Floats appended to the vertex data, little-endian.
+            std::vector<float> values;
+            if (!ParseFloats(value, values) || values.empty())
+                return false;
+            for (const float v : values) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof(bits));
+                for (int shift = 0; shift < 32; shift += 8)
+                    m.vertices.push_back(static_cast<std::uint8_t>(bits >> shift));
+            }
+            return true;
+        }
+        return false;
+    }
+    if (section == "Group") {
+        PrimitiveGroup& g = level.meshes.back().groups.back();
+        if (key == "Material")
+            return ParseInt(value, number) && number >= 0 && (g.materialIndex = static_cast<std::uint32_t>(number), true);
+        if (key == "Type")
+            return ParseInt(value, g.primitiveType);
+        // The range of vertices the indices use.
+        if (key == "MinVertex")
+            return ParseInt(value, g.extra[0]) && g.extra[0] >= 0;
+        if (key == "VertexCount")
+            return ParseInt(value, g.extra[1]) && g.extra[1] >= 0;
+        if (key == "Indices") {
+            std::vector<std::int32_t> indices;
+            if (!ParseInts(value, indices))
+                return false;
+            for (const std::int32_t index : indices) {
+                if (!FitsIn(index, 0xFFFF))
+                    return false;
+                g.indices.push_back(static_cast<std::uint16_t>(index));
+            }
+            return true;
+        }
         return false;
     }
     if (section == "Curve") {
@@ -226,6 +312,12 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& level, std
                 if (level.materials.empty())
                     return fail("a parameter needs a material before it");
                 level.materials.back().parameters.emplace_back();
+            } else if (section == "Mesh")
+                level.meshes.emplace_back();
+            else if (section == "Group") {
+                if (level.meshes.empty())
+                    return fail("a group needs a mesh before it");
+                level.meshes.back().groups.emplace_back();
             } else if (section == "Curve")
                 level.curves.emplace_back();
             else if (section == "Light")

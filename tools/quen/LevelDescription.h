@@ -46,7 +46,7 @@ struct VertexElement {
 struct PrimitiveGroup {
     std::uint32_t materialIndex = 0;
     std::int32_t primitiveType = 5;
-    std::int32_t extra[2] = {0, 0};
+    std::int32_t extra[2] = {0, 0}; // first vertex and vertex count
     std::vector<std::uint16_t> indices;
 };
 
@@ -101,9 +101,9 @@ struct LevelDescription {
     std::vector<Bone> bones;
 };
 
-// Reads the text form: "[Level]", "[Placement]", "[Material]", "[Parameter]", "[Curve]", "[Light]" and
-// "[Bone]" sections of "Key = Value" lines ("#" starts a comment). Each section adds one record; a
-// "[Parameter]" belongs to the material before it. False with a message naming the line on any error.
+// Reads the text form: "[Level]", "[Placement]", "[Material]", "[Parameter]", "[Mesh]", "[Group]",
+// "[Curve]", "[Light]" and "[Bone]" sections of "Key = Value" lines ("#" starts a comment). Each section
+// adds one record; a "[Parameter]" belongs to the material before it, a "[Group]" to the mesh before it. False with a message naming the line on any error.
 bool ParseLevelDescription(const std::string& text, LevelDescription& level, std::string& error);
 
 } // namespace Kestrum::QuenTool

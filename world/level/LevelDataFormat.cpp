@@ -2,7 +2,9 @@
 
 #include "core/files/BinaryIO.h"
 #include "core/files/SyncFile.h"
+#include "core/text/StringUtils.h"
 
+#include <cstring>
 #include <string>
 
 namespace Kestrum {
@@ -120,6 +122,18 @@ std::int32_t Skeleton::FindBone(const String& name) const
 {
     const auto found = m_indices.Find(name);
     return found == m_indices.End() ? -1 : static_cast<std::int32_t>(found.GetValue());
+}
+
+NamedIniKey MakeSettingsKey(const FilePath& levelFile, const String& name)
+{
+    return NamedIniKey{levelFile, HString(TrimWhiteSpace(name.ToLowerASCII()))};
+}
+
+String SplitDottedPrefix(const String& name)
+{
+    const char* const text = name.CStr();
+    const char* const dot = std::strrchr(text, '.');
+    return dot ? String(text, static_cast<std::uint32_t>(dot - text)) : String();
 }
 
 } // namespace Kestrum

@@ -6,6 +6,7 @@
 #include "core/math/Matrix4D.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
+#include "core/settings/NamedIniRegistry.h"
 #include "core/text/String.h"
 
 #include <cstdint>
@@ -85,7 +86,14 @@ struct LevelPlacement {
     String name;
     FilePath file;
     Matrix4D transform;
+    // Empty until the placement's settings are registered; shared by all placements of one type.
+    NamedIniKey settingsKey;
 };
+
+// The key a level's settings text is registered under: the level file and the name lower-cased and trimmed.
+NamedIniKey MakeSettingsKey(const FilePath& levelFile, const String& name);
+// The text before the last '.', empty when there is none.
+String SplitDottedPrefix(const String& name);
 
 struct SkeletonBone {
     String name;

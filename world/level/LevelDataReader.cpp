@@ -3,6 +3,7 @@
 #include "core/files/BinaryIO.h"
 #include "core/files/SyncFile.h"
 #include "core/math/NurbsCurve.h"
+#include "core/settings/NamedIniRegistry.h"
 #include "render/device/VertexFormat.h"
 #include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
@@ -40,6 +41,17 @@ LevelDataReader::~LevelDataReader()
 
 void LevelDataReader::Clear()
 {
+    if (NamedIniRegistry* const registry = NamedIniRegistry::GetInstance()) {
+        for (const LevelPlacement& placement : m_placements) {
+            if (!placement.settingsKey.name.IsEmpty())
+                registry->Unregister(placement.settingsKey);
+        }
+        for (const NamedIniKey& key : m_curveKeys) {
+            if (!key.name.IsEmpty())
+                registry->Unregister(key);
+        }
+    }
+    m_curveKeys.Clear();
     delete m_skeleton;
     m_skeleton = nullptr;
     m_placements.Clear();
@@ -78,11 +90,17 @@ bool LevelDataReader::Read(SyncFile& source)
             return Fail("short read in the header");
         if (!ReadPlacements(source))
             return Fail("bad placement table");
-        if (mode == ModeLevel)
-            return ReadLevelBody(source);
-        if (mode == ModeSkinnedModel)
-            return ReadModelBody(source);
-        return Fail("unknown mode");
+        if (mode == ModeLevel) {
+            if (!ReadLevelBody(source))
+                return false;
+        } else if (mode == ModeSkinnedModel) {
+            if (!ReadModelBody(source))
+                return false;
+        } else {
+            return Fail("unknown mode");
+        }
+        // Settings are registered on the main thread; from a worker a job carries the step there.
+        return PostLoadJob::Run(&RunFinishLoad, this, 0, 0) == 0 || Fail("the settings could not be registered");
     };
     if (!read()) {
         Clear();
@@ -231,6 +249,38 @@ bool LevelDataReader::ReadSkeleton(SyncFile& source)
     if (m_skeleton->GetBoneCount() == 0) {
         delete m_skeleton;
         m_skeleton = nullptr;
+    }
+    return true;
+}
+
+std::int32_t LevelDataReader::RunFinishLoad(void* const reader, std::int32_t, std::int32_t)
+{
+    return static_cast<LevelDataReader*>(reader)->FinishLoad() ? 0 : -1;
+}
+
+bool LevelDataReader::FinishLoad()
+{
+    NamedIniRegistry* const registry = NamedIniRegistry::GetInstance();
+    // Placements of one type share the key of their type's name.
+    for (std::uint32_t i = 0; i < m_placements.GetSize(); ++i) {
+        LevelPlacement& placement = m_placements[i];
+        placement.settingsKey = MakeSettingsKey(m_levelFile, SplitDottedPrefix(placement.name));
+        const NamedIniRegistry::RegisterResult result =
+            registry ? registry->Register(placement.settingsKey, m_placementSettings[i]) : NamedIniRegistry::NotStored;
+        if (result != NamedIniRegistry::Registered)
+            placement.settingsKey = NamedIniKey();
+        if (result == NamedIniRegistry::ParseFailed)
+            return Fail("the settings of a placement do not parse");
+    }
+    m_curveKeys.Resize(m_curves.GetSize());
+    for (std::uint32_t i = 0; i < m_curves.GetSize(); ++i) {
+        const NamedIniKey key = MakeSettingsKey(m_levelFile, m_curves[i]->GetName());
+        const NamedIniRegistry::RegisterResult result =
+            registry ? registry->Register(key, m_curveSettings[i]) : NamedIniRegistry::NotStored;
+        if (result == NamedIniRegistry::ParseFailed)
+            return Fail("the settings of a curve do not parse");
+        if (result == NamedIniRegistry::Registered)
+            m_curveKeys[i] = key;
     }
     return true;
 }

@@ -49,6 +49,8 @@ public:
     // The settings texts, index for index with the placements and curves.
     const TextList& GetPlacementSettings() const { return m_placementSettings; }
     const TextList& GetCurveSettings() const { return m_curveSettings; }
+    // The key each curve's settings are registered under; empty where a curve has none.
+    const NamedIniKey& GetCurveSettingsKey(std::uint32_t index) const { return m_curveKeys[index]; }
     // Null unless a model file had bones.
     const Skeleton* GetSkeleton() const { return m_skeleton; }
     std::uint64_t GetMeshBytes() const;
@@ -67,6 +69,9 @@ private:
     bool ReadLights(SyncFile& source);
     bool ReadSkeleton(SyncFile& source);
     bool CheckMaterialIndices();
+    // Registers the placements' and curves' settings; on the main thread only.
+    bool FinishLoad();
+    static std::int32_t RunFinishLoad(void* reader, std::int32_t, std::int32_t);
 
     State m_state = FailedOrEmpty;
     String m_error;
@@ -77,6 +82,7 @@ private:
     Vector<Mesh*, MemoryBudgets::Rendering> m_meshes;
     Vector<NurbsCurve*, MemoryBudgets::Rendering> m_curves;
     TextList m_curveSettings;
+    Vector<NamedIniKey, MemoryBudgets::Rendering> m_curveKeys;
     Vector<LevelPlacement, MemoryBudgets::Rendering> m_placements;
     TextList m_placementSettings;
     Skeleton* m_skeleton = nullptr;

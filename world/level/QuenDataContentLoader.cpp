@@ -21,6 +21,10 @@ QuenDataContentLoader::~QuenDataContentLoader()
 
 ContentLoadStep QuenDataContentLoader::LoadContent()
 {
+    if (m_read) {
+        RequestReferencedContent();
+        return ContentLoadStep::Done;
+    }
     const FilePath& path = m_id.GetFilePath();
     const FileManager* const files = FileManager::GetInstance();
     ScopedPtr<SyncFile> file;
@@ -35,7 +39,25 @@ ContentLoadStep QuenDataContentLoader::LoadContent()
                      m_reader->GetError().CStr());
         return ContentLoadStep::Failed;
     }
-    return ContentLoadStep::Done;
+    m_read = true;
+    return ContentLoadStep::OnMainThread;
+}
+
+void QuenDataContentLoader::RequestReferencedContent() const
+{
+    ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    if (!content || !m_reader)
+        return;
+    const HString quenType(ContentType);
+    for (const LevelPlacement& placement : m_reader->GetPlacements()) {
+        if (placement.file.IsValid())
+            content->Load(quenType, ContentId(placement.file));
+    }
+    const HString textureType("Texture");
+    for (const LevelLightRecord& light : m_reader->GetLights()) {
+        if (light.texture.IsValid())
+            content->Load(textureType, ContentId(light.texture));
+    }
 }
 
 namespace QuenDataContent {
