@@ -1,5 +1,7 @@
 #include "world/animation/AnimationComponent.h"
 
+#include "world/components/AttachmentComponent.h"
+
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
 #include "tests/world/AnimationTestSupport.h"
@@ -92,6 +94,36 @@ TEST_F(AnimationComponentTest, RequestSwitchesStateAndItsEventReachesTheOwnerOnc
     EXPECT_EQ(m_recorder->events[0].value, 3);
     // The wave has moved the head up from its bind height.
     EXPECT_GT(m_component->GetBoneTransform(2, true).m[11], 2.0f);
+}
+
+TEST_F(AnimationComponentTest, AnAttachmentOnABoneRidesWithTheAnimatedBone)
+{
+    // Objects made after core start-up have handles to attach to.
+    Object parent;
+    auto* const animation = new AnimationComponent();
+    parent.SetAnimationComponent(animation);
+    parent.SetRelevant(true);
+    ASSERT_TRUE(animation->SetNetwork(BundlePath("Character"), true));
+    EXPECT_EQ(animation->GetBoneIndex(String("Head")), 2);
+    EXPECT_EQ(animation->GetBoneIndex(String("Tail")), -1);
+
+    Object rider;
+    auto* const attachment = new AttachmentComponent();
+    attachment->AddPoint(Matrix4D::Identity, String("Head"), String("OnHead"), false);
+    rider.SetAttachmentComponent(attachment);
+    animation->Tick(0.02f);
+    ASSERT_TRUE(attachment->AttachTo(parent.GetHandle(), String("OnHead")));
+
+    animation->SendRequest(animation->GetNodeIDByName("Sm"), animation->GetMessageIDByName("Wave"));
+    for (int frame = 0; frame < 6; ++frame)
+        animation->Tick(0.1f);
+    attachment->Tick(0.0f);
+    const Vector3D head = animation->GetBoneWorldPosition(2);
+    EXPECT_GT(head.z, 2.0f);
+    EXPECT_NEAR(rider.GetPosition().x, head.x, 1e-4f);
+    EXPECT_NEAR(rider.GetPosition().y, head.y, 1e-4f);
+    EXPECT_NEAR(rider.GetPosition().z, head.z, 1e-4f);
+    attachment->ClearAttached();
 }
 
 TEST_F(AnimationComponentTest, InvalidIdsAndUnboundComponentsDoNothing)

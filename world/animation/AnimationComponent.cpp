@@ -426,6 +426,22 @@ Quaternion AnimationComponent::GetBoneWorldRotation(const std::int32_t bone)
     return rotation;
 }
 
+std::int32_t AnimationComponent::GetBoneIndex(const String& name) const
+{
+    std::int32_t bone = -1;
+    return FindBoneIndex(name, bone) ? bone : -1;
+}
+
+Matrix4D AnimationComponent::GetBoneTransform(const std::int32_t bone)
+{
+    return Matrix4D(GetBoneTransform(bone, true));
+}
+
+void AnimationComponent::ForcePoseUpdate()
+{
+    m_forceUpdate = true;
+}
+
 bool AnimationComponent::FindBoneIndex(const String& name, std::int32_t& bone) const
 {
     if (!m_network)

@@ -13,6 +13,7 @@
 #include "core/text/HString.h"
 #include "core/threads/Mutex.h"
 #include "world/animation/AnimationPose.h"
+#include "world/components/AttachmentBoneSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
 // by 16-bit ids (0xFFFF is the invalid id: every operation given it does nothing). The events the
 // network samples reach the owner's components at the next tick. Readers see the pose of the last
 // finished update: the job writes back buffers, which the next reader or tick publishes.
-class AnimationComponent : public Component, public IAnimationNetworkLoader {
+class AnimationComponent : public Component, public IAnimationNetworkLoader, public IAttachmentBoneSource {
 public:
     static constexpr std::uint16_t InvalidId = 0xFFFF;
     static constexpr std::int32_t UpdateJobPriority = 3;
@@ -103,6 +104,11 @@ public:
     Vector3D GetBoneWorldPosition(std::int32_t bone);
     Quaternion GetBoneWorldRotation(std::int32_t bone);
     bool FindBoneIndex(const String& name, std::int32_t& bone) const;
+    // What attachments to a bone of the owner ask: the index (-1 when the rig has no such bone), the bone's
+    // transform in the owner's space (waiting for a stale pose), and a pose this frame.
+    std::int32_t GetBoneIndex(const String& name) const override;
+    Matrix4D GetBoneTransform(std::int32_t bone) override;
+    void ForcePoseUpdate() override;
     bool GetBoneName(std::int32_t bone, String& name) const;
     std::int32_t GetTrajectoryBoneIndex() const;
     std::uint32_t GetRigBoneCount() const { return m_rigBoneCount; }

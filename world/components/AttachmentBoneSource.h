@@ -14,7 +14,7 @@ public:
     // -1 when the skeleton has no such bone.
     virtual std::int32_t GetBoneIndex(const String& name) const = 0;
     // The bone's transform in the owner's space.
-    virtual Matrix4D GetBoneTransform(std::int32_t index) const = 0;
+    virtual Matrix4D GetBoneTransform(std::int32_t index) = 0;
     // Poses this frame even when the animation would otherwise skip it.
     virtual void ForcePoseUpdate() = 0;
 };

@@ -134,7 +134,7 @@ bool AttachmentComponent::AttachTo(const ObjectHandle parent, const String& poin
     m_boneIndex = -1;
     const String& bone = m_points[static_cast<std::uint32_t>(index)].targetBone;
     if (!bone.IsEmpty()) {
-        if (const IAttachmentBoneSource* const bones = GetBoneSource(parentObject))
+        if (IAttachmentBoneSource* const bones = GetBoneSource(parentObject))
             m_boneIndex = bones->GetBoneIndex(bone);
     }
     Object* const owner = GetOwner();
