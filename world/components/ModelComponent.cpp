@@ -194,6 +194,19 @@ bool ModelComponent::IsAlwaysDrawn() const
     return owner && owner->IsAlwaysDrawn();
 }
 
+std::int32_t ModelComponent::GetRenderRecordCount() const
+{
+    return m_mesh ? static_cast<std::int32_t>(m_mesh->GetPrimitiveGroupCount()) : 0;
+}
+
+bool ModelComponent::GetRenderBounds(AABB& bounds) const
+{
+    if (m_unbounded || !m_mesh)
+        return false;
+    bounds = AABB::Transform(m_world, m_mesh->GetBounds());
+    return true;
+}
+
 NamedIniKey ModelComponent::GetMeshSettingsKey() const
 {
     return m_mesh ? m_mesh->GetSettingsKey() : NamedIniKey();

@@ -24,7 +24,7 @@ struct RenderCommandNode;
 // Draws one mesh of a loaded level data file at its owner's transform, with the file's materials or the
 // component's own copies of them, and carries the fade, effect colour and texture transform that other
 // components change.
-class ModelComponent : public Component, public IPoseable, public IObjectModelSettings {
+class ModelComponent : public Component, public IPoseable, public IObjectModelSettings, public IObjectDrawable {
 public:
     using MaterialList = Vector<SharedPtr<Material>, MemoryBudgets::Rendering>;
 
@@ -68,6 +68,12 @@ public:
     bool GetLocalBounds(AABB& bounds) const override;
     bool IsUnpartitioned() const override;
     bool IsAlwaysDrawn() const override;
+
+    // IObjectDrawable: the mesh's bounds at the last world transform.
+    std::int32_t GetRenderRecordCount() const override;
+    bool GetRenderBounds(AABB& bounds) const override;
+    bool IsHidden() const override { return !m_visible; }
+    void SetHidden(bool hidden) override { m_visible = !hidden && m_mesh; }
 
     // IObjectModelSettings
     NamedIniKey GetMeshSettingsKey() const override;
