@@ -3,9 +3,12 @@
 #include "tests/world/WorldTestSupport.h"
 #include "world/components/DependencyComponent.h"
 #include "world/components/ModelComponent.h"
+#include "world/components/RotationComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace Kestrum::WorldTest {
 namespace {
@@ -72,6 +75,30 @@ TEST_F(GenericComponentsTest, DependenciesAreDestroyedWithTheirOwnerWhenMarked)
     EXPECT_TRUE(held->IsPendingDeletion());
     EXPECT_FALSE(kept->IsPendingDeletion());
     EXPECT_EQ(dependencies->GetDependencyCount(), 0u);
+}
+
+TEST_F(GenericComponentsTest, RotationTurnsTheOwnerAtItsRates)
+{
+    RecordingSceneManager scene;
+    Object* const object = scene.CreateObject(String("Fan"));
+    auto* const rotation = new RotationComponent();
+    object->AddComponent(rotation);
+    IniFile file;
+    ASSERT_TRUE(file.ParseText("[R]\nRotationsPerSecondY=0.5\n", "r", false));
+    rotation->LoadSettings(*file.GetSection("R"));
+    EXPECT_TRUE(rotation->IsActive());
+    rotation->Tick(0.5f);
+    rotation->Tick(0.5f);
+    // A half turn about Y.
+    const Quaternion turned = object->GetRotation();
+    EXPECT_NEAR(std::fabs(turned.y), 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
+
+    RotationComponent still;
+    IniFile none;
+    ASSERT_TRUE(none.ParseText("[R]\nRotationsPerSecondX=0\n", "r", false));
+    still.LoadSettings(*none.GetSection("R"));
+    EXPECT_FALSE(still.IsActive());
 }
 
 } // namespace
