@@ -2,6 +2,7 @@
 #include "core/settings/IniSection.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/components/DependencyComponent.h"
+#include "world/components/FlipbookComponent.h"
 #include "world/components/ModelComponent.h"
 #include "world/components/RotationComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
@@ -99,6 +100,54 @@ TEST_F(GenericComponentsTest, RotationTurnsTheOwnerAtItsRates)
     ASSERT_TRUE(none.ParseText("[R]\nRotationsPerSecondX=0\n", "r", false));
     still.LoadSettings(*none.GetSection("R"));
     EXPECT_FALSE(still.IsActive());
+}
+
+TEST_F(GenericComponentsTest, FlipbookPlaysItsRangeAndSwitchesRangesAtTheWrap)
+{
+    RecordingSceneManager scene;
+    Object* const object = scene.CreateObject(String("Sheet"));
+    auto* const model = new ModelComponent(String("Model"));
+    object->SetModelComponent(model);
+    auto* const flipbook = new FlipbookComponent();
+    object->AddComponent(flipbook);
+    IniFile file;
+    ASSERT_TRUE(file.ParseText("[F]\nFramesPerSecond=8\nHorizontalImageCount=4\nVerticalImageCount=2\n", "f", false));
+    flipbook->LoadSettings(*file.GetSection("F"));
+    EXPECT_EQ(flipbook->GetEndFrame(), 7u);
+    flipbook->Tick(0.5f);
+    // trunc(7 x 0.5) = frame 3: column 3, row 0.
+    EXPECT_NEAR(model->GetTextureTransform().GetTranslation().x, 0.75f, 1e-6f);
+    EXPECT_NEAR(model->GetTextureTransform().GetTranslation().y, 0.0f, 1e-6f);
+
+    // A requested range waits for the wrap, keeping the time into the range.
+    flipbook->SetStartFrame(4);
+    EXPECT_EQ(flipbook->GetStartFrame(), 0u);
+    EXPECT_EQ(flipbook->GetPendingStartFrame(), 4u);
+    flipbook->Tick(0.625f); // 1.125 s: wrapped, 0.125 s into the range 4..7 (0.5 s long)
+    EXPECT_EQ(flipbook->GetStartFrame(), 4u);
+    EXPECT_NEAR(flipbook->GetPhase(), 0.25f, 1e-5f);
+    // Frame 4 + trunc(3 x 0.25) = 4: column 0, row 1.
+    EXPECT_NEAR(model->GetTextureTransform().GetTranslation().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(model->GetTextureTransform().GetTranslation().y, 0.5f, 1e-6f);
+
+    // A second request applies at once; a range left running backwards draws nothing until it is whole.
+    flipbook->SetStartFrame(6);
+    flipbook->SetStartFrame(7);
+    flipbook->SetEndFrame(5);
+    flipbook->SetEndFrame(5);
+    EXPECT_EQ(flipbook->GetStartFrame(), 7u);
+    EXPECT_EQ(flipbook->GetEndFrame(), 5u);
+    const Matrix4D before = model->GetTextureTransform();
+    flipbook->Tick(0.1f);
+    EXPECT_EQ(model->GetTextureTransform().GetTranslation().y, before.GetTranslation().y);
+    EXPECT_EQ(model->GetTextureTransform().GetTranslation().x, before.GetTranslation().x);
+
+    IniFile zero;
+    ASSERT_TRUE(zero.ParseText("[F]\nFramesPerSecond=0\nEndFrame=9\n", "f", false));
+    flipbook->LoadSettings(*zero.GetSection("F"));
+    EXPECT_EQ(flipbook->GetEndFrame(), 0u); // a 1 x 1 sheet
+    flipbook->Tick(1.0f / 48.0f);
+    EXPECT_NEAR(flipbook->GetPhase(), 0.5f, 1e-5f); // 24 frames per second
 }
 
 } // namespace
