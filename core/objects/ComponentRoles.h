@@ -4,6 +4,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/settings/NamedIniRegistry.h"
 
 #include <cstdint>
 
@@ -91,6 +92,15 @@ class IObjectActorEnable {
 public:
     virtual ~IObjectActorEnable() = default;
     virtual void Enable() = 0;
+};
+
+// The model component: the registry keys of its mesh's settings and of its own content's settings; either
+// is the empty key when there is no mesh or no content.
+class IObjectModelSettings {
+public:
+    virtual ~IObjectModelSettings() = default;
+    virtual NamedIniKey GetMeshSettingsKey() const = 0;
+    virtual NamedIniKey GetContentSettingsKey() const = 0;
 };
 
 } // namespace Kestrum

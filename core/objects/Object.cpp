@@ -4,6 +4,8 @@
 #include "core/objects/ComponentRoles.h"
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/ObjectName.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/NamedIniRegistry.h"
 
 namespace Kestrum {
 
@@ -511,6 +513,25 @@ void Object::BroadcastToComponents(HString name, std::int32_t value)
         game->OnAnimationEvent(event);
     for (Component* const component : m_furtherComponents)
         component->OnAnimationEvent(event);
+}
+
+bool Object::GetSettings(IniFile& out) const
+{
+    const NamedIniRegistry* const registry = NamedIniRegistry::GetInstance();
+    const IObjectModelSettings* const model = GetRole<IObjectModelSettings>(m_slots[ComponentTypes::Model]);
+    const NamedIniKey keys[2] = {model ? model->GetMeshSettingsKey() : NamedIniKey(),
+                                 model ? model->GetContentSettingsKey() : NamedIniKey()};
+    IniFile merged;
+    bool found = false;
+    for (const NamedIniKey& key : keys) {
+        if (const IniFile* const entry = registry ? registry->Find(key) : nullptr) {
+            merged.Merge(*entry, true);
+            found = true;
+        }
+    }
+    if (found)
+        out = merged;
+    return found;
 }
 
 } // namespace Kestrum

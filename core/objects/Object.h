@@ -18,6 +18,8 @@
 
 namespace Kestrum {
 
+class IniFile;
+
 class FilePath;
 class IObjectAttachment;
 class IObjectOwner;
@@ -215,6 +217,9 @@ public:
     bool GetRenderBounds(AABB& bounds) const;
     // True when each of them that exists is hidden (true when none exists).
     bool IsHidden() const;
+    // The named settings of the model's mesh, overwritten by those of the model's own content; false when
+    // the engine's registry holds neither.
+    bool GetSettings(IniFile& out) const;
     void SetHidden(bool hidden);
 
     // The factory CreateAnimationComponent uses; none by default.

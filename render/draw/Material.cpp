@@ -6,6 +6,7 @@
 #include "render/device/Effect.h"
 #include "render/device/RenderTarget.h"
 #include "render/draw/EffectManager.h"
+#include "render/draw/RenderTagRules.h"
 #include "render/draw/Renderer.h"
 #include "render/draw/TextureManager.h"
 
@@ -28,18 +29,10 @@ HString OpaqueTag()
 
 } // namespace
 
-RenderTagMask ClassifyTechniqueTags(const Effect* const effect, const HString technique, const EffectMacros& macros)
+RenderTagMask ClassifyTechniqueTags(const HString technique, const Material* const parameters,
+                                    const EffectMacros& macros)
 {
-    // A technique named after a registered tag draws in that tag's passes; everything else is opaque.
-    // Lit materials with emission, and unlit ones, are opaque geometry as well.
-    (void)effect;
-    (void)macros;
-    RenderTagMask tags;
-    if (!technique.IsEmpty())
-        tags.Add(technique);
-    if (tags.IsEmpty())
-        tags.Add(OpaqueTag());
-    return tags;
+    return SelectMaterialRenderTags(technique, parameters, macros);
 }
 
 Material::Material()
@@ -209,8 +202,6 @@ std::int32_t Material::Load(SyncFile& file)
     HString technique;
     if (!ReadHString(file, technique, MaxTextLength))
         return fail();
-    m_renderTags = ClassifyTechniqueTags(m_effect.Get(), technique, macros);
-
     std::uint32_t count = 0;
     if (!ReadUInt32(file, count) || !ReadUInt32(file, tag) || tag != ParameterListTag)
         return fail();
@@ -276,6 +267,8 @@ std::int32_t Material::Load(SyncFile& file)
         if (!read)
             return fail();
     }
+    // Emission parameters decide whether lit geometry also draws in the forward pass.
+    m_renderTags = ClassifyTechniqueTags(technique, this, macros);
     return 0;
 }
 

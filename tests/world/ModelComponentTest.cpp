@@ -1,0 +1,269 @@
+#include "core/files/FileManager.h"
+#include "core/jobs/JobManager.h"
+#include "core/objects/Object.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/VertexFormat.h"
+#include "render/draw/Camera.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/Material.h"
+#include "render/draw/Mesh.h"
+#include "render/draw/RenderPass.h"
+#include "render/draw/RenderSurface.h"
+#include "render/draw/Renderer.h"
+#include "tests/core/files/FileTestSupport.h"
+#include "tools/quen/LevelDataWriter.h"
+#include "world/components/ModelComponent.h"
+#include "world/level/LevelDataReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+using FileTestSupport::ScopedGamePaths;
+using FileTestSupport::TemporaryFolder;
+
+void MountDisk(FileManager& files)
+{
+    files.MountDiskFileSystem();
+}
+
+constexpr const char* ModelEffect = R"(
+parameter float4x4 ViewProjection : kestrum_ViewProjection;
+parameter float4x4 World : kestrum_World;
+parameter float4 Tint : kestrum_Tint;
+parameter float4 Glow : kestrum_EffectColor;
+parameter float Fade : kestrum_Fade;
+technique Main { pass P0 {
+    CullMode = None; ZEnable = False;
+    vertex {{
+        layout(location = KESTRUM_POSITION) in vec3 inPosition;
+        void main() { gl_Position = ViewProjection * World * vec4(inPosition, 1.0); }
+    }}
+    fragment {{ out vec4 c; void main() { c = vec4(Tint.rgb * Fade + Glow.rgb, 1.0); } }}
+} }
+)";
+
+// A level file of one material and one quad mesh 0.5 wide around the origin.
+std::vector<std::uint8_t> BuildModelFile(const char* technique)
+{
+    QuenTool::LevelDescription level;
+    QuenTool::Material material;
+    material.name = "Red";
+    material.effect = "Effects\\Test\\Model.fx";
+    material.technique = technique;
+    QuenTool::MaterialParameter tint;
+    tint.name = "kestrum_Tint";
+    tint.type = 4;
+    tint.values = {1.0f, 0.0f, 0.0f, 1.0f};
+    material.parameters.push_back(tint);
+    level.materials.push_back(material);
+
+    QuenTool::Mesh mesh;
+    mesh.name = "Quad";
+    mesh.bounds = {-0.25f, -0.25f, 0.0f, 0.25f, 0.25f, 0.0f};
+    QuenTool::VertexElement position;
+    position.type = 2; // three floats
+    position.usage = 0;
+    mesh.elements.push_back(position);
+    const float corners[] = {-0.25f, -0.25f, 0.0f, 0.25f, -0.25f, 0.0f, 0.25f, 0.25f, 0.0f, -0.25f, 0.25f, 0.0f};
+    mesh.vertices.resize(sizeof(corners));
+    std::memcpy(mesh.vertices.data(), corners, sizeof(corners));
+    QuenTool::PrimitiveGroup group;
+    group.primitiveType = 5; // triangle list
+    group.indices = {0, 1, 2, 0, 2, 3};
+    mesh.groups.push_back(group);
+    level.meshes.push_back(mesh);
+    return QuenTool::WriteLevelData(level);
+}
+
+class OneObjectScene : public RenderScene {
+public:
+    void QueryObjects(const Camera&, RenderTagMask tags, Callback callback, void* data, RenderStats&) override
+    {
+        if (object && object->IsVisible() && tags.Intersects(object->GetRenderTags()))
+            callback(*object, data);
+    }
+    IPoseable* object = nullptr;
+};
+
+Camera* g_camera = nullptr;
+
+IPoseable* CameraRoot(const IniSection&, bool& owned)
+{
+    owned = false;
+    return g_camera;
+}
+
+class ModelComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileManager::Create(&MountDisk));
+        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
+        String error;
+        ASSERT_TRUE(m_device.Initialize(String("model test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        CreateStandardVertexFormats(m_device);
+        m_jobs.reset(new JobManager(2));
+        m_effects.reset(new EffectManager(m_device));
+        m_renderer.reset(new Renderer(m_device));
+        g_camera = &m_camera;
+        Renderer::RegisterPassRootType(HString("ModelCamera"), &CameraRoot);
+        m_folder.WriteFile("game/Data/Content/Effects/Test/Model.fx", ModelEffect);
+        const std::map<std::string, std::string> files = {
+            {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Empty.ini\nRenderTargets=Empty.ini\n"
+                             "RenderSurfaces=Empty.ini\nRenderPassMaterials=Empty.ini\nRenderPasses=Passes.ini\n"},
+            {"Empty.ini", "\n"},
+            {"Passes.ini", "[Scene]\nPassRootType=ModelCamera\nClearFlags=Color\nClearColor=0 0 1 1\n"
+                           "PassEffectTechnique=Main\nPoseableGroups=GBuffer, Transparent\n"},
+        };
+        for (const auto& [name, text] : files)
+            m_folder.WriteFile("game/Data/Config/ModelTest/" + name, text);
+        m_renderer->Configure(String("ModelTest\\Renderer.ini"), String("DefaultConfig"));
+        m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+        m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+        RenderScene::SetCurrent(&m_scene);
+    }
+    void TearDown() override
+    {
+        RenderScene::SetCurrent(nullptr);
+        m_renderer.reset();
+        m_effects.reset();
+        m_jobs.reset();
+        FileManager::Destroy();
+    }
+
+    SharedPtr<LevelDataReader> ReadModel(const char* technique)
+    {
+        FileTestSupport::MemorySyncFile file(BuildModelFile(technique));
+        return SharedPtr<LevelDataReader>(
+            new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Quad.quen")), file));
+    }
+
+    std::vector<std::uint8_t> DrawAndRead(float x, float y)
+    {
+        m_renderer->PreparePasses(1.0f / 30.0f);
+        m_device.BeginScene();
+        m_renderer->ExecutePasses();
+        RenderSurface::SelectBackBuffer();
+        m_device.EndScene();
+        const Viewport& viewport = m_device.GetBackBufferViewport();
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(
+            nullptr, viewport.x + static_cast<std::uint32_t>(viewport.width * x),
+            viewport.y + static_cast<std::uint32_t>(viewport.height * y), 1, 1, pixels));
+        return pixels;
+    }
+
+    TemporaryFolder m_folder;
+    ScopedGamePaths m_paths{m_folder};
+    D3D9Device m_device;
+    std::unique_ptr<JobManager> m_jobs;
+    std::unique_ptr<EffectManager> m_effects;
+    MaterialLibrary m_materials;
+    std::unique_ptr<Renderer> m_renderer;
+    Camera m_camera;
+    OneObjectScene m_scene;
+};
+
+using Pixel = std::vector<std::uint8_t>;
+
+TEST_F(ModelComponentTest, ALevelMeshDrawsWithItsMaterialAtItsOwnersTransform)
+{
+    const SharedPtr<LevelDataReader> data = ReadModel("Opaque");
+    ASSERT_EQ(data->GetState(), LevelDataReader::Valid) << data->GetError().CStr();
+    Object object;
+    object.SetPosition(Vector3D(0.5f, 0.0f, 0.0f));
+    auto* const model = new ModelComponent(*data, 0, NamedIniKey());
+    object.SetModelComponent(model);
+    model->UpdateTransform();
+    m_scene.object = model;
+    ASSERT_EQ(m_renderer->GetPassCount(), 1u);
+    ASSERT_TRUE(m_renderer->GetPass(0)->IsValid());
+    EXPECT_TRUE(model->IsVisible());
+    EXPECT_EQ(model->GetPrimitiveCount(), 2u);
+
+    // Lit opaque geometry is a G-buffer shadow caster; it draws red where its owner put it.
+    EXPECT_EQ(model->GetOwnRenderTags().GetBits(), (RenderTagMask::FromName(HString("GBuffer")) |
+                                                    RenderTagMask::FromName(HString("ShadowCaster"))).GetBits());
+    EXPECT_EQ(DrawAndRead(0.75f, 0.5f), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(DrawAndRead(0.25f, 0.5f), (Pixel{0, 0, 255, 255}));
+    // The pass also draws transparent things, so it sorts far to near.
+    EXPECT_LT(model->GetLastSortKey(), 0.0f);
+
+    // The model's own parameters reach the effect per draw: the effect colour adds green.
+    model->SetEffectColour(Vector4D(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(DrawAndRead(0.75f, 0.5f), (Pixel{255, 255, 0, 255}));
+
+    // Fading, it goes to the transparent pass only, drawn at its fade.
+    model->SetEffectColour(Vector4D());
+    model->SetFade(0.5f);
+    EXPECT_EQ(model->GetRenderTags(), RenderTagMask::FromName(HString("Transparent")));
+    const Pixel faded = DrawAndRead(0.75f, 0.5f);
+    EXPECT_NEAR(faded[0], 128, 2);
+
+    // Hidden, it draws nothing.
+    model->SetFade(1.0f);
+    model->SetVisible(false);
+    EXPECT_EQ(DrawAndRead(0.75f, 0.5f), (Pixel{0, 0, 255, 255}));
+    m_scene.object = nullptr;
+}
+
+TEST_F(ModelComponentTest, TagsClonesSmoothingAndBounds)
+{
+    const SharedPtr<LevelDataReader> data = ReadModel("Opaque");
+    ASSERT_EQ(data->GetState(), LevelDataReader::Valid) << data->GetError().CStr();
+    ModelComponent model(*data, 0, NamedIniKey());
+    const RenderTagMask opaque = RenderTagMask::FromName(HString("Opaque"));
+    model.SetEffectColour(Vector4D(1.0f, 0.0f, 0.0f, 0.01f));
+    EXPECT_FALSE(model.GetRenderTags().Intersects(opaque));
+    model.SetEffectColour(Vector4D(1.0f, 0.0f, 0.0f, 0.02f));
+    EXPECT_TRUE(model.GetRenderTags().Intersects(opaque));
+    model.SetFade(0.99f);
+    EXPECT_EQ(model.GetRenderTags(), RenderTagMask::FromName(HString("Transparent")));
+
+    AABB bounds;
+    ASSERT_TRUE(model.GetLocalBounds(bounds));
+    EXPECT_EQ(bounds.max.x, 1.0f); // the file keeps half extents of at least 1
+    EXPECT_FALSE(model.IsUnbounded());
+
+    // Own materials are copies: changing one leaves the shared file's material alone.
+    model.CloneMaterials();
+    ASSERT_TRUE(model.HasOwnMaterials());
+    model.GetMaterialForGroup(0)->SetFloat(HString("kestrum_Fade"), 0.25f);
+    EXPECT_EQ(data->GetMaterials()[0]->FindParameter(HString("kestrum_Fade")), nullptr);
+    std::unique_ptr<ModelComponent> copy(static_cast<ModelComponent*>(model.Clone()));
+    EXPECT_NE(copy->GetMaterialForGroup(0), model.GetMaterialForGroup(0));
+    EXPECT_NE(copy->GetMaterialForGroup(0)->FindParameter(HString("kestrum_Fade")), nullptr);
+    EXPECT_EQ(copy->GetMesh(), model.GetMesh());
+    EXPECT_EQ(copy->GetFade(), 0.99f);
+
+    // Smoothing: the first transform is taken as it is, the next moves halfway.
+    Object object;
+    auto* const owned = new ModelComponent(*data, 0, NamedIniKey());
+    object.SetModelComponent(owned);
+    owned->SetTransformSmoothing(true);
+    object.SetPosition(Vector3D(2.0f, 0.0f, 0.0f));
+    owned->UpdateTransform();
+    EXPECT_EQ(owned->GetWorld().GetTranslation().x, 2.0f);
+    object.SetPosition(Vector3D(4.0f, 0.0f, 0.0f));
+    owned->UpdateTransform();
+    EXPECT_EQ(owned->GetWorld().GetTranslation().x, 3.0f);
+    EXPECT_EQ(owned->GetWorldInverseTranspose().GetTranslation().x, 3.0f);
+
+    // An empty component has nothing to draw or bound.
+    ModelComponent empty(String("Model"));
+    EXPECT_FALSE(empty.IsVisible());
+    EXPECT_FALSE(empty.GetLocalBounds(bounds));
+    EXPECT_EQ(empty.GetPrimitiveCount(), 0u);
+}
+
+} // namespace
+} // namespace Kestrum
