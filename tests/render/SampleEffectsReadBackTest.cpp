@@ -103,11 +103,14 @@ protected:
                            "PoseableGroups=PostProcess\nClearFlags=Color\n"},
         };
         if (m_sampleConfiguration) {
-            // The game's own render configuration; its scene pass draws for a camera of its own.
-            for (const char* name : {"Renderer.ini", "RenderDevice.ini", "DepthStencilSurfaces.ini", "RenderTargets.ini",
-                                     "RenderSurfaces.ini", "RenderPassMaterials.ini", "RenderPasses.ini"})
+            // The game's own render configuration, its scene pass drawing for a camera of its own; only the
+            // surfaces have fixed sizes here.
+            for (const char* name : {"Renderer.ini", "RenderDevice.ini", "RenderSurfaces.ini", "RenderPassMaterials.ini",
+                                     "RenderPasses.ini"})
                 m_folder.WriteFile(std::string("game/Data/Config/Renderer/") + name,
                                    ReadSampleEffect((std::string("../../Config/Renderer/") + name).c_str()));
+            m_folder.WriteFile("game/Data/Config/Renderer/DepthStencilSurfaces.ini", files[1].second);
+            m_folder.WriteFile("game/Data/Config/Renderer/RenderTargets.ini", files[2].second);
             Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
             s_sceneCamera = &m_sceneCamera;
         } else {
@@ -115,6 +118,8 @@ protected:
                 m_folder.WriteFile("game/Data/Config/Renderer/" + name, text);
         }
         m_renderer->Configure(String("Renderer\\Renderer.ini"), String("DefaultConfig"));
+        ASSERT_NE(m_renderer->GetRenderTarget(HString("SceneColor")), nullptr) << m_renderer->GetPassCount();
+        ASSERT_NE(m_renderer->GetDepthStencilSurface(HString("SceneDepth")), nullptr);
         m_renderer->GetRenderTarget(HString("SceneColor"))->OnResetDevice();
         m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->OnResetDevice();
     }
