@@ -20,6 +20,12 @@
 #include "world/scene/kdTreeSceneManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/particles/ParticleRenderer.h"
+#include "render/particles/ParticleSystem.h"
+#include "render/particles/ParticleTables.h"
+#include "render/device/Texture.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/Material.h"
+#include "render/draw/RenderTags.h"
 #include "render/particles/PrecipitationRenderer.h"
 #include "world/level/QuenDataContentLoader.h"
 #include "render/device/RenderDevice.h"
@@ -66,6 +72,7 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
 
 CorvaneGameApp::~CorvaneGameApp()
 {
+    m_sampleParticles.reset();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::RemoveHooks(*registry);
@@ -120,6 +127,7 @@ void CorvaneGameApp::Initialize()
         if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
             std::fprintf(stderr, "Corvane: the sample level data did not load\n");
     }
+    StartSampleParticles();
 }
 
 namespace {
@@ -290,6 +298,7 @@ void CorvaneGameApp::Shutdown()
                      level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
                      level->GetLights().GetSize(), level->GetCurveCount());
     EndSampleCharacter();
+    m_sampleParticles.reset();
     ReportTitleMusic();
     ReleaseTitleSound();
     // What still plays ends with the sound manager.
@@ -308,6 +317,7 @@ void CorvaneGameApp::Update(float frameSeconds)
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
     TickScene(frameSeconds);
+    UpdateSampleParticles(frameSeconds);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
     if (physics)
@@ -320,6 +330,135 @@ void CorvaneGameApp::Update(float frameSeconds)
     m_travelSoundHeld = m_travelSound.IsActive();
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
+}
+
+// The sample emitter's scene part: found by the particle passes (tag "Particles"), it adds its emitter to
+// the particle renderer that poses it.
+class SampleEmitterComponent : public Component, public IPoseable {
+public:
+    SampleEmitterComponent(ParticleEmitterState& state, ParticleEmitterInstance& instance)
+        : Component(ComponentTypes::Particle, String("SampleEmitter")), m_state(state), m_instance(instance)
+    {
+    }
+    RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Particles")); }
+    void Pose(float, RenderPass&, RenderTagMask, Camera* camera) override
+    {
+        // The particle renderer poses its finds with itself in place of the camera.
+        if (camera)
+            reinterpret_cast<ParticleRenderer*>(camera)->AddVisibleEmitter(m_state, m_instance);
+    }
+    void Render(RenderPass&, RenderTagMask, Camera*) override {}
+
+private:
+    ParticleEmitterState& m_state;
+    ParticleEmitterInstance& m_instance;
+};
+
+// The one particle system, the sample fountain's state, instance and material, and the scene object that
+// carries it.
+class SampleParticles {
+public:
+    explicit SampleParticles(RenderDevice& device) : system(&device) {}
+    ~SampleParticles()
+    {
+        if (Renderer* const renderer = Renderer::GetCurrent()) {
+            if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()))
+                particles->SetParticleSystem(nullptr);
+        }
+        if (scene && object) {
+            scene->DestroyObject(object);
+            scene->Flush(false);
+        }
+        system.ReleaseEmitterInstance(instanceHandle);
+        system.ReleaseEmitterState(stateHandle);
+        material = SharedPtr<Material>();
+        delete white;
+    }
+
+    ParticleSystem system;
+    SharedPtr<Material> material;
+    D3D9Texture2d* white = nullptr;
+    std::uint16_t stateHandle = ParticleSystem::InvalidHandle;
+    std::uint16_t instanceHandle = ParticleSystem::InvalidHandle;
+    ParticleEmitterState* state = nullptr;
+    ParticleEmitterInstance* instance = nullptr;
+    SceneManager* scene = nullptr;
+    Object* object = nullptr;
+};
+
+// An orange fountain at the origin, drawn with the unlit particle effect over a white texture.
+void CorvaneGameApp::StartSampleParticles()
+{
+    RenderDevice* const device = GetEngine().GetRenderDevice();
+    Renderer* const renderer = GetEngine().GetRenderer();
+    EffectManager* const effects = EffectManager::GetCurrent();
+    auto* const particles = renderer ? dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()) : nullptr;
+    if (!device || !particles || !effects)
+        return;
+    const SharedPtr<Effect> effect =
+        effects->GetEffect(EffectKey(FilePath::CreateContentFilePath(String("Effects\\Particles\\UnlitParticle.fx"))));
+    if (!effect.Get()) {
+        std::fprintf(stderr, "Corvane: the particle effect did not load\n");
+        return;
+    }
+    m_sampleParticles = std::make_unique<SampleParticles>(*device);
+    SampleParticles& sample = *m_sampleParticles;
+    sample.white = device->CreateTexture(String("SampleParticleWhite"), 1, 1, 1, PixelFormats::A8R8G8B8);
+    TextureLockInfo info;
+    if (sample.white && sample.white->Lock(0, 0, info)) {
+        info.SetPixel(0, 0, Vector4D(1.0f, 1.0f, 1.0f, 1.0f));
+        sample.white->Unlock(0);
+    }
+    sample.material = SharedPtr<Material>(
+        new (MemoryBudgets::Rendering) Material(String("SampleParticle"), HString("Transparent"), effect.Get()));
+    sample.material->SetTexture(HString("kestrum_DiffuseTexture"), TextureHandle(sample.white));
+    ParticleRenderGroupKey key;
+    key.material = sample.material.Get();
+    key.srcBlend = 4;  // source alpha
+    key.destBlend = 5; // inverse source alpha
+    sample.state = sample.system.AcquireEmitterState(key, sample.stateHandle);
+    if (!sample.state) {
+        m_sampleParticles.reset();
+        return;
+    }
+    ParticleEmitterState& state = *sample.state;
+    state.maximumParticleCount = 64;
+    state.emitDirection = Vector3D(0.0f, 0.0f, 1.0f);
+    FillTable(state.emitRate, 24.0f);
+    FillTable(state.lifetime, Vector2D(2.0f, 2.5f));
+    FillTable(state.initialVelocity, Vector2D(80.0f, 120.0f));
+    FillTable(state.emitAngleRange, Vector2D(0.0f, 0.5f));
+    FillTable(state.size, Vector2D(24.0f, 24.0f));
+    FillTable(state.color, 0xFFFF8020u);
+    ParticleSystem::SetUpdateFunction(state);
+    sample.instance = sample.system.AcquireEmitterInstance(sample.stateHandle, sample.instanceHandle);
+    if (!sample.instance) {
+        m_sampleParticles.reset();
+        return;
+    }
+    sample.instance->Start(state, Matrix4D::Identity);
+    particles->SetParticleSystem(&sample.system);
+    sample.scene = GetEngine().GetSceneManager();
+    if (sample.scene) {
+        sample.object = sample.scene->CreateObject(String("SampleEmitter"));
+        sample.object->SetUnpartitioned(true);
+        sample.object->AddComponent(new (MemoryBudgets::Game) SampleEmitterComponent(state, *sample.instance));
+        sample.object->SetRelevant(true);
+    }
+}
+
+void CorvaneGameApp::UpdateSampleParticles(const float frameSeconds)
+{
+    const Camera* const camera = GetCamera();
+    if (m_sampleParticles && m_sampleParticles->instance && camera) {
+        // The emitter runs as at the middle of its tables, for ever.
+        ParticleSystem::RunUpdate(*m_sampleParticles->state, *camera, frameSeconds, 0.5f, *m_sampleParticles->instance);
+    }
+    if (DebugRenderer* const debug = GetEngine().GetDebugRenderer()) {
+        debug->AddAxes(Vector3D::Zero, Quaternion::Identity, 100.0f, 0.0f);
+        debug->AddWireBox(Vector4D(0.2f, 1.0f, 0.2f, 1.0f), Vector3D(-50.0f, -50.0f, 0.0f), Vector3D(50.0f, 50.0f, 100.0f),
+                          0.0f);
+    }
 }
 
 void CorvaneGameApp::TickScene(const float frameSeconds)

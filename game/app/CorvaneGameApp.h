@@ -6,10 +6,12 @@
 #include "game/level/HazardDamageQueue.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Kestrum {
 
 class Object;
+class SampleParticles;
 
 // The game's application. So far it only wires the game's services into the engine (the settings
 // The game's application. So far it wires the game's services into the engine (the settings registry's
@@ -53,6 +55,10 @@ private:
     // The sample character animated by the scene ("Content\\Animation\\Sentry.mor"), and what it did.
     void StartSampleCharacter();
     void EndSampleCharacter();
+    // The one particle system and its sample emitter at the origin until the effects manager owns them; the
+    // per-frame simulation, and the debug shapes drawn each frame.
+    void StartSampleParticles();
+    void UpdateSampleParticles(float frameSeconds);
     // Update, the four tick bands and EndTick of the engine's scene manager.
     void TickScene(float frameSeconds);
 
@@ -65,6 +71,7 @@ private:
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;
     Object* m_sampleCharacter = nullptr;
+    std::unique_ptr<SampleParticles> m_sampleParticles;
 };
 
 } // namespace Kestrum
