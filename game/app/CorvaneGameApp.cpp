@@ -47,6 +47,7 @@ const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
 const char* const RendererConfigPath = "Renderer\\Renderer.ini";
+const char* const SampleLevelPath = "Levels\\Sample\\Sample.quen";
 
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
@@ -123,7 +124,7 @@ void CorvaneGameApp::Initialize()
     StartSampleCharacter();
     // The sample level's data, read before the first frame.
     if (ContentLoadManager* const content = ContentLoadManager::GetInstance()) {
-        const ContentId level(FilePath::CreateContentFilePath(String("Levels\\Sample\\Sample.quen")));
+        const ContentId level(FilePath::CreateContentFilePath(String(SampleLevelPath)));
         if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
             std::fprintf(stderr, "Corvane: the sample level data did not load\n");
     }
@@ -293,7 +294,7 @@ void CorvaneGameApp::Shutdown()
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
     if (const LevelDataReader* const level =
-            QuenDataContent::Find(FilePath::CreateContentFilePath(String("Levels\\Sample\\Sample.quen"))))
+            QuenDataContent::Find(FilePath::CreateContentFilePath(String(SampleLevelPath))))
         std::fprintf(stderr, "Corvane: level data %s: %u materials, %u meshes, %u lights, %u curves\n",
                      level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
                      level->GetLights().GetSize(), level->GetCurveCount());
@@ -341,11 +342,10 @@ public:
     {
     }
     RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Particles")); }
-    void Pose(float, RenderPass&, RenderTagMask, Camera* camera) override
+    void Pose(float, RenderPass& pass, RenderTagMask, Camera*) override
     {
-        // The particle renderer poses its finds with itself in place of the camera.
-        if (camera)
-            reinterpret_cast<ParticleRenderer*>(camera)->AddVisibleEmitter(m_state, m_instance);
+        if (ParticleRenderer* const particles = ParticleRenderer::OfPass(pass))
+            particles->AddVisibleEmitter(m_state, m_instance);
     }
     void Render(RenderPass&, RenderTagMask, Camera*) override {}
 

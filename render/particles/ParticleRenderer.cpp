@@ -22,7 +22,7 @@ namespace Kestrum {
 namespace {
 
 struct PoseData {
-    ParticleRenderer* renderer;
+    Camera* camera;
     RenderPass* pass;
     RenderTagMask tags;
     float frameSeconds;
@@ -31,7 +31,7 @@ struct PoseData {
 void PoseFound(IPoseable& object, void* data)
 {
     PoseData& pose = *static_cast<PoseData*>(data);
-    object.Pose(pose.frameSeconds, *pose.pass, pose.tags, reinterpret_cast<Camera*>(pose.renderer));
+    object.Pose(pose.frameSeconds, *pose.pass, pose.tags, pose.camera);
 }
 
 } // namespace
@@ -73,13 +73,19 @@ void ParticleRenderer::Pose(float frameSeconds, RenderPass& pass, RenderTagMask 
     m_frameSeconds = frameSeconds;
     RenderScene* const scene = RenderScene::GetCurrent();
     if (scene && m_camera) {
-        PoseData data{this, &pass, tags, frameSeconds};
+        // Posed objects find this renderer as their pass's root (OfPass) and see the game's camera.
+        PoseData data{const_cast<Camera*>(m_camera), &pass, tags, frameSeconds};
         RenderStats stats;
         scene->QueryObjects(*m_camera, tags, &PoseFound, &data, stats);
         pass.GetStats().Add(stats);
     }
     m_frameSeconds = 0.0f;
     m_collecting = false;
+}
+
+ParticleRenderer* ParticleRenderer::OfPass(const RenderPass& pass)
+{
+    return dynamic_cast<ParticleRenderer*>(pass.GetRoot());
 }
 
 void ParticleRenderer::AddVisibleEmitter(const ParticleEmitterState& state, ParticleEmitterInstance& instance)

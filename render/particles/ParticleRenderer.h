@@ -36,6 +36,8 @@ public:
     Vector3D GetPosition() const override;
 
     // Joins the state's group to the frame list and the instance to the group's list.
+    // The particle renderer that roots the pass, for objects it poses; null for other passes.
+    static ParticleRenderer* OfPass(const RenderPass& pass);
     void AddVisibleEmitter(const ParticleEmitterState& state, ParticleEmitterInstance& instance);
     // Gathers the group's visible records into the scratch: matrices, chunk sizes, sorted chunks. Returns the
     // record count and the draw's sort depth.

@@ -76,9 +76,9 @@ technique Main { pass P0 {
 class EmitterObject : public IPoseable {
 public:
     RenderTagMask GetRenderTags() const override { return RenderTagMask(); }
-    void Pose(float, RenderPass&, RenderTagMask, Camera* camera) override
+    void Pose(float, RenderPass& pass, RenderTagMask, Camera*) override
     {
-        reinterpret_cast<ParticleRenderer*>(camera)->AddVisibleEmitter(*state, *instance);
+        ParticleRenderer::OfPass(pass)->AddVisibleEmitter(*state, *instance);
     }
     void Render(RenderPass&, RenderTagMask, Camera*) override {}
     ParticleEmitterState* state = nullptr;

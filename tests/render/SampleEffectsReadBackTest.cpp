@@ -44,9 +44,9 @@ std::string ReadSampleEffect(const char* name)
 class EmitterObject : public IPoseable {
 public:
     RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Particles")); }
-    void Pose(float, RenderPass&, RenderTagMask, Camera* camera) override
+    void Pose(float, RenderPass& pass, RenderTagMask, Camera*) override
     {
-        reinterpret_cast<ParticleRenderer*>(camera)->AddVisibleEmitter(*state, *instance);
+        ParticleRenderer::OfPass(pass)->AddVisibleEmitter(*state, *instance);
     }
     void Render(RenderPass&, RenderTagMask, Camera*) override {}
     ParticleEmitterState* state = nullptr;
