@@ -1,0 +1,42 @@
+#include "fx/engine/FxEmitterCache.h"
+
+#include "render/particles/ParticleSystem.h"
+
+namespace Kestrum {
+
+bool FxEmitterCache::Find(const FxEmitterKey& key, std::uint16_t& stateHandle) const
+{
+    return m_entries.GetValue(key, stateHandle);
+}
+
+void FxEmitterCache::Add(const FxEmitterKey& key, std::uint16_t stateHandle)
+{
+    if (!m_entries.Contains(key)) {
+        m_entries.Insert(key, stateHandle);
+    }
+}
+
+void FxEmitterCache::ReleaseFor(const FilePath& bank, ParticleSystem& particles)
+{
+    for (auto it = m_entries.Begin(); it != m_entries.End();) {
+        auto next = it;
+        ++next;
+        if (it.GetKey().reference.bank == bank) {
+            std::uint16_t handle = it.GetValue();
+            particles.ReleaseEmitterState(handle);
+            m_entries.Erase(it);
+        }
+        it = next;
+    }
+}
+
+void FxEmitterCache::Clear(ParticleSystem& particles)
+{
+    for (auto it = m_entries.Begin(); it != m_entries.End(); ++it) {
+        std::uint16_t handle = it.GetValue();
+        particles.ReleaseEmitterState(handle);
+    }
+    m_entries.Clear();
+}
+
+} // namespace Kestrum

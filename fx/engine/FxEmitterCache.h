@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/containers/HashTable.h"
+#include "fx/engine/FxReference.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class FilePath;
+class ParticleSystem;
+
+// Emitter states shared per (bank, Fx, emitter index), so repeated spawns of an effect allocate only
+// emitter instances. The states belong to the cache: releasing an entry releases its state.
+class FxEmitterCache {
+public:
+    bool Find(const FxEmitterKey& key, std::uint16_t& stateHandle) const;
+    // An equal key already present leaves the table unchanged.
+    void Add(const FxEmitterKey& key, std::uint16_t stateHandle);
+    // Releases the states of every entry whose reference names the bank, and erases those entries.
+    void ReleaseFor(const FilePath& bank, ParticleSystem& particles);
+    void Clear(ParticleSystem& particles);
+
+    std::uint32_t GetSize() const { return m_entries.GetSize(); }
+
+private:
+    HashTable<FxEmitterKey, std::uint16_t, MemoryBudgets::TBDContainer> m_entries;
+};
+
+} // namespace Kestrum
