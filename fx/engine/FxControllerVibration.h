@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fx/runtime/Component.h"
+#include "fx/runtime/Property.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// The effect component of type "ControllerVibration": while running it asks for two motor speeds in percent,
+// for every player or only for the player it was spawned for. Each vibration lists itself with the
+// process-wide vibration manager for its whole life; the pads ask the manager for the sums.
+class FxControllerVibration : public Lumora::Component {
+public:
+    static constexpr const char* kFxTypeName = "ControllerVibration";
+    enum AffectedPlayers : std::int32_t {
+        AllPlayers = 0,
+        SpawningPlayer = 1,
+    };
+
+    // The user data is read as FxSpawnData for the player number (no player without user data).
+    FxControllerVibration(const Lumora::ComponentCreationRecord& creation, void* userData);
+    ~FxControllerVibration() override;
+
+    const char* GetTypeName() const override { return kFxTypeName; }
+    bool OnPropertyChanged(const char*) override { return false; }
+    void Update(float) override {}
+    void Render(std::int32_t) override {}
+    void Start() override { m_running = true; }
+    void Stop() override { m_running = false; }
+    bool UpdateStopped(float, bool) override { return false; }
+    void Reset() override {}
+    void SetPaused(bool paused) override { m_paused = paused; }
+    void OnLevelChanged(std::int32_t) override {}
+    void OnLeaveRange(bool) override {}
+    void OnEnterRange(bool) override {}
+    virtual bool IsRunning() const { return m_running; }
+
+    bool IsPaused() const { return m_paused; }
+    std::uint32_t GetPlayer() const { return m_player; }
+    // "Affected Players" 1 limits the vibration to its own player; any other value means every player.
+    bool IsForSpawningPlayerOnly() const;
+    // The two speeds from 0 upwards (percent / 100) at the current time; zero while paused.
+    void GetMotorSpeeds(float& first, float& second) const;
+
+private:
+    Lumora::FloatKeyFrameProperty m_vibration;
+    Lumora::IntegerProperty m_affectedPlayers;
+    bool m_paused = false;
+    std::uint32_t m_player;
+    bool m_running = false;
+};
+
+} // namespace Kestrum
