@@ -7,7 +7,12 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "core/memory/MemoryManager.h"
+#include "engine/input/GamePadDevice.h"
 #include "engine/input/InputManager.h"
+#include "engine/SessionInterface.h"
+#include "core/settings/IniFile.h"
+#include "fx/engine/FxControllerVibrationManager.h"
+#include "game/app/CorvaneFxScreenShakeManager.h"
 #include "engine/sound/SoundCamera.h"
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
@@ -48,6 +53,10 @@ const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
 const char* const RendererConfigPath = "Renderer\\Renderer.ini";
 const char* const SampleLevelPath = "Levels\\Sample\\Sample.quen";
+const char* const SampleLevelSettingsPath = "Levels\\Sample\\Sample.ini";
+
+CorvaneFxScreenShakeManager* g_screenShakeManager = nullptr;
+FxControllerVibrationManager* g_vibrationManager = nullptr;
 
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
@@ -57,11 +66,20 @@ IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
     return app ? app->GetCamera() : nullptr;
 }
 
-// Until levels bring their settings: the level settings' default gravity and a world of 2 km a side.
-const Vector3D DefaultGravity(0.0f, 0.0f, -666.0f);
+// Until levels bring their bounds: a world of 2 km a side.
 const AABB DefaultWorldBounds(Vector3D(-100000.0f, -100000.0f, -100000.0f), Vector3D(100000.0f, 100000.0f, 100000.0f));
 
 } // namespace
+
+CorvaneFxScreenShakeManager* GetScreenShakeManager()
+{
+    return g_screenShakeManager;
+}
+
+FxControllerVibrationManager* GetVibrationManager()
+{
+    return g_vibrationManager;
+}
 
 CorvaneGameApp::CorvaneGameApp(Engine& engine)
     : GameApp(engine)
@@ -73,6 +91,7 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
 
 CorvaneGameApp::~CorvaneGameApp()
 {
+    EndEffectManagers();
     m_sampleParticles.reset();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
@@ -110,10 +129,9 @@ void CorvaneGameApp::Initialize()
         return;
     }
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
+    StartEffectManagers();
+    AddPrimaryLocalUser();
     StartTitleSound();
-    PhysXManager* const physics = GetEngine().GetPhysicsManager();
-    if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))
-        Quit();
     // Nothing is presented before a scene has been drawn.
     if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
         CreateStandardVertexFormats(*device);
@@ -122,13 +140,96 @@ void CorvaneGameApp::Initialize()
     ShowSampleScreen();
     StartRenderer();
     StartSampleCharacter();
-    // The sample level's data, read before the first frame.
+    // The sample level, with its settings, before the first frame.
+    ReadSampleLevelSettings();
+    if (!LoadLevelSettings())
+        Quit();
+    StartSampleParticles();
+}
+
+void CorvaneGameApp::ReadSampleLevelSettings()
+{
+    m_levelPhysics = LevelPhysicsSettings();
+    IniFile settings;
+    if (settings.Load(FilePath::CreateContentFilePath(String(SampleLevelSettingsPath)), false, false) &&
+        m_levelPhysics.Load(settings))
+        return;
+    // The game keeps a physics scene of the default settings until its levels bring their own.
+    std::fprintf(stderr, "Corvane: the sample level's physics settings did not load; the defaults apply\n");
+    m_levelPhysics.physicsLoaded = true;
+}
+
+bool CorvaneGameApp::LoadLevelSettings()
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (scene && !scene->GetWorldBounds().IsValid())
+        scene->SetWorldBounds(DefaultWorldBounds);
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, scene ? scene->GetWorldBounds() : DefaultWorldBounds))
+        return false;
     if (ContentLoadManager* const content = ContentLoadManager::GetInstance()) {
         const ContentId level(FilePath::CreateContentFilePath(String(SampleLevelPath)));
         if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
             std::fprintf(stderr, "Corvane: the sample level data did not load\n");
     }
-    StartSampleParticles();
+    if (physics && physics->GetScene())
+        physics->GetScene()->SleepAllActors();
+    return true;
+}
+
+void CorvaneGameApp::StartEffectManagers()
+{
+    if (!g_screenShakeManager) {
+        g_screenShakeManager = new (MemoryBudgets::Input) CorvaneFxScreenShakeManager();
+        g_screenShakeManager->Enable();
+    }
+    if (!g_vibrationManager) {
+        g_vibrationManager = new (MemoryBudgets::Input) FxControllerVibrationManager();
+        g_vibrationManager->Enable();
+    }
+    XInputDevice::SetLocalPlayerQuery(&FxControllerVibrationManager::IsLocalPlayer);
+}
+
+void CorvaneGameApp::EndEffectManagers()
+{
+    XInputDevice::SetLocalPlayerQuery(nullptr);
+    if (g_vibrationManager) {
+        g_vibrationManager->Disable();
+        delete g_vibrationManager;
+        g_vibrationManager = nullptr;
+    }
+    if (g_screenShakeManager) {
+        g_screenShakeManager->Disable();
+        delete g_screenShakeManager;
+        g_screenShakeManager = nullptr;
+    }
+}
+
+void CorvaneGameApp::AddPrimaryLocalUser()
+{
+    if (SessionInterface* const session = GetEngine().GetSession())
+        session->SetLocalPlayerUser(0, true);
+}
+
+void CorvaneGameApp::HideHUD(const float fadeSeconds, const bool centreOnly)
+{
+    if (m_hud)
+        m_hud->SetHidden(true, fadeSeconds, centreOnly);
+}
+
+void CorvaneGameApp::ShowHUD(const float fadeSeconds, const bool centreOnly)
+{
+    if (m_hud)
+        m_hud->SetHidden(false, fadeSeconds, centreOnly);
+}
+
+bool CorvaneGameApp::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,
+                                 const std::uint32_t player)
+{
+    if (!settings.effect.IsValid() || !m_spawnFx)
+        return false;
+    return m_spawnFx(settings.effect, component, settings.rotationOffset, settings.positionOffset, settings.bone,
+                     player);
 }
 
 namespace {
@@ -305,6 +406,7 @@ void CorvaneGameApp::Shutdown()
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
+    EndEffectManagers();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     GameApp::Shutdown();

@@ -3,6 +3,8 @@
 #include "core/math/Vector4D.h"
 #include "engine/GameApp.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/app/GameEffectServices.h"
+#include "game/app/LevelPhysicsSettings.h"
 #include "game/level/HazardDamageQueue.h"
 
 #include <cstdint>
@@ -10,8 +12,14 @@
 
 namespace Kestrum {
 
+class CorvaneFxScreenShakeManager;
+class FxControllerVibrationManager;
 class Object;
 class SampleParticles;
+
+// The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
+CorvaneFxScreenShakeManager* GetScreenShakeManager();
+FxControllerVibrationManager* GetVibrationManager();
 
 // The game's application. So far it only wires the game's services into the engine (the settings
 // The game's application. So far it wires the game's services into the engine (the settings registry's
@@ -40,6 +48,22 @@ public:
     void ShowBlockingLoadAnimation() override {}
     void HideBlockingLoadAnimation() override {}
     bool IsInputAllowed() override { return true; }
+    // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
+    void AddPrimaryLocalUser() override;
+    // Forwarded to the HUD when there is one.
+    void HideHUD(float fadeSeconds, bool centreOnly) override;
+    void ShowHUD(float fadeSeconds, bool centreOnly) override;
+    void SetHUD(GameHUD* hud) { m_hud = hud; }
+
+    // Plays the settings' effect for a particle component and a player through the installed spawn; false
+    // when the settings name no effect, nothing spawns effects, or no instance was made.
+    bool StartEffect(const EffectSettings& settings, FxParticleComponent* component, std::uint32_t player);
+    void SetSpawnFxFunction(SpawnFxFunction spawn) { m_spawnFx = spawn; }
+
+    // The level's physics: replaces the physics scene with one made from the level settings, then loads the
+    // level's data and puts every actor to sleep. False when the scene could not be made.
+    bool LoadLevelSettings();
+    const LevelPhysicsSettings& GetLevelPhysicsSettings() const { return m_levelPhysics; }
 
     HazardDamageQueue& GetHazardDamageQueue() { return m_hazardDamageQueue; }
     std::uint32_t GetFrameLimit() const { return m_frameLimit; }
@@ -48,6 +72,11 @@ public:
 
 private:
     void ReadFrameLimit();
+    // The sample level's settings file, or the defaults when it does not load.
+    void ReadSampleLevelSettings();
+    // The screen-shake and vibration managers, created and enabled, and the pads' local-player query.
+    void StartEffectManagers();
+    void EndEffectManagers();
     void StartRenderer();
     void StartTitleSound();
     void ReleaseTitleSound();
@@ -72,6 +101,9 @@ private:
     std::uint32_t m_sceneTickCount = 0;
     Object* m_sampleCharacter = nullptr;
     std::unique_ptr<SampleParticles> m_sampleParticles;
+    LevelPhysicsSettings m_levelPhysics;
+    GameHUD* m_hud = nullptr;
+    SpawnFxFunction m_spawnFx = nullptr;
 };
 
 } // namespace Kestrum

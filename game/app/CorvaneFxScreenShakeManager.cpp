@@ -1,0 +1,10 @@
+#include "game/app/CorvaneFxScreenShakeManager.h"
+
+namespace Kestrum {
+
+void CorvaneFxScreenShakeManager::AddShake(FxScreenShake* const shake)
+{
+    FxScreenShakeManager::AddShake(shake);
+}
+
+} // namespace Kestrum
