@@ -4,6 +4,7 @@
 #include "core/objects/Object.h"
 #include "fx/engine/FxScreenShakeManager.h"
 #include "fx/engine/FxSpawnData.h"
+#include "fx/engine/FxUserData.h"
 
 #include <cmath>
 

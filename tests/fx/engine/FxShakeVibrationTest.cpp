@@ -1,3 +1,6 @@
+#include "core/objects/Component.h"
+#include "core/objects/HandleTable.h"
+#include "core/objects/Object.h"
 #include "engine/GameApp.h"
 #include "engine/SessionInterface.h"
 #include "engine/input/GamePadDevice.h"
@@ -7,6 +10,7 @@
 #include "fx/engine/FxScreenShake.h"
 #include "fx/engine/FxScreenShakeManager.h"
 #include "fx/engine/FxSpawnData.h"
+#include "fx/engine/FxUserData.h"
 #include "platform/input/InputInjection.h"
 #include "tests/engine/TestEngines.h"
 #include "tests/fx/runtime/FxTestSupport.h"
@@ -110,6 +114,8 @@ protected:
         ASSERT_EQ(FxControllerVibrationManager::GetInstance(), vibrations.get());
         shakes->Enable();
         vibrations->Enable();
+        // Play hands out references into the list, so it never grows.
+        handles.reserve(16);
         image = FxTest::BuildImage(TestBank);
         runtime = Lumora::CreateManager();
         ASSERT_TRUE(runtime->LoadBank(image.data(), image.size()));
@@ -130,6 +136,7 @@ protected:
 
     Lumora::FxInstance& Play(const char* name, FxSpawnData* spawn = nullptr)
     {
+        EXPECT_LT(handles.size(), handles.capacity());
         handles.push_back(runtime->CreateFx(name, spawn));
         EXPECT_TRUE(handles.back().IsValid()) << name;
         return handles.back();
@@ -256,6 +263,39 @@ TEST(FxShakeVibrationHandOverTest, WithoutAnOwnerNoFactoryIsMadeAndALaterEnableH
     EXPECT_NE(Lumora::ComponentFactory::Find("ScreenShake"), nullptr);
     g_ownedFactories.clear();
     SetFxFactoryOwner(nullptr);
+}
+
+// An object component that effects are played for, as the particle component is.
+class EffectHost : public Component, public IFxUserData {
+public:
+    EffectHost() : Component(0, String("EffectHost")) {}
+};
+
+TEST_F(FxShakeVibrationTest, AShakeSpawnedForAnObjectsComponentKnowsItsSource)
+{
+    const bool ownsTable = HandleTable::Create();
+    {
+        Object object;
+        auto* const host = new EffectHost();
+        object.AddComponent(host);
+        FxSpawnData forHost;
+        forHost.userData = host;
+        FxSpawnData forNothing;
+        Lumora::FxInstance& hosted = Play("Steady", &forHost);
+        Lumora::FxInstance& loose = Play("Steady", &forNothing);
+        Lumora::FxInstance& bare = Play("Steady");
+        const auto sourceOf = [](Lumora::FxInstance& handle) {
+            return static_cast<FxScreenShake*>(handle.GetComponentsBegin()->component)->GetSource();
+        };
+        EXPECT_EQ(sourceOf(hosted), object.GetHandle());
+        EXPECT_FALSE(sourceOf(loose).IsValid());
+        EXPECT_FALSE(sourceOf(bare).IsValid());
+        runtime->DestroyAllFx();
+        runtime->Update(0.0f);
+        handles.clear();
+    }
+    if (ownsTable)
+        DestroyHandleTable();
 }
 
 struct MotorCase {
