@@ -140,6 +140,26 @@ TEST(CorvaneGameAppEffectsTest, StartUpMakesTheEffectManagersAndAPrimaryLocalPla
     EXPECT_EQ(ControllerVibrationManager::GetInstance(), nullptr);
 }
 
+TEST(CorvaneGameAppEffectsTest, StartUpBuildsThePhysicsSceneFromTheSampleLevelsSettings)
+{
+    const EngineContentFolder content;
+    WriteTextFile(content.GetPath() / "Data" / "Content" / "Levels" / "Sample" / "Sample.ini",
+                  "[Physics]\nGravity=0 0 -500\nSkinWidth=4\nAngularDamping=0.25\nMaxAngularVelocity=600\n");
+    const Arguments arguments = {"game"};
+    CorvaneGameApp application(MakeEngine(content, arguments));
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    const PhysXScene* const scene = application.GetEngine().GetPhysicsManager()->GetScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetGravity().z, -500.0f);
+    EXPECT_EQ(scene->GetValueA(), 4.0f);
+    EXPECT_EQ(scene->GetValueC(), 0.25f);
+    EXPECT_EQ(scene->GetValueD(), 600.0f);
+    EXPECT_TRUE(scene->GetGroupCollisionFlag(7, 27));
+    EXPECT_FALSE(scene->GetGroupCollisionFlag(8, 27));
+    application.Shutdown();
+}
+
 TEST(CorvaneGameAppEffectsTest, HUDAndEffectRequestsAreForwardedWhenSomeoneTakesThem)
 {
     std::vector<std::string> calls;
