@@ -252,10 +252,11 @@ TEST_F(kdTreeSceneManagerTest, ContainersFollowTickingAndKindChanges)
     m_scene.Update(false);
     EXPECT_EQ(m_scene.GetUpdateList().GetSize(), 1u);
 
-    // A move is picked up once something asks for a refresh.
+    // A move is picked up once something asks for a refresh, also when only the query that Update starts
+    // sees the request: its objects are refreshed before the tick ends.
+    m_scene.FinishTickQuery();
     object->SetPosition(Vector3D(50.0f, 0.0f, 0.0f));
     object->RequestPose();
-    RunFrame();
     RunFrame();
     EXPECT_NEAR(object->GetBounds().GetCenter().x, 50.0f, 1e-4f);
     EXPECT_EQ(CollectParts(m_scene, MakeFrustum(40.0f, 60.0f), 1, false).size(), 1u);

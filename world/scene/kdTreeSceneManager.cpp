@@ -284,8 +284,16 @@ void kdTreeSceneManager::ProcessPendingChanges()
     RefreshUpdatedBounds();
 }
 
+void kdTreeSceneManager::ClearUpdatedObjects()
+{
+    if (!m_updatedObjectsRefreshed)
+        RefreshUpdatedBounds();
+    m_updatedObjects.Clear();
+}
+
 void kdTreeSceneManager::RefreshUpdatedBounds()
 {
+    m_updatedObjectsRefreshed = true;
     for (Object* const object : m_updatedObjects) {
         const AABB oldBounds = object->GetBounds();
         AABB local;
@@ -326,6 +334,7 @@ void kdTreeSceneManager::FinishTickQuery()
     TakeTickList(m_backTickList);
     m_updatedObjects.Swap(m_backUpdatedObjects);
     m_backUpdatedObjects.Clear();
+    m_updatedObjectsRefreshed = m_updatedObjects.IsEmpty();
 }
 
 void kdTreeSceneManager::RunTickQuery()

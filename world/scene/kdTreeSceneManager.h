@@ -42,7 +42,9 @@ public:
     void AddObject(Object& object) override;
     void RemoveObject(Object& object, bool force) override;
     void FinishTickQuery() override;
-    void ClearUpdatedObjects() override { m_updatedObjects.Clear(); }
+    // Objects whose bounds no pending-change pass has refreshed yet are refreshed first: a move caught by
+    // the query that Update starts would otherwise be dropped at the end of the tick.
+    void ClearUpdatedObjects() override;
     void BeginTickQuery() override;
     void ProcessPendingChanges() override;
 
@@ -106,6 +108,7 @@ private:
     static bool HasLocalBounds(const Object& object, AABB& local);
 
     ObjectList m_updatedObjects;
+    bool m_updatedObjectsRefreshed = true;
     TickList m_backTickList;
     ObjectList m_backUpdatedObjects;
     TickList m_sortScratch;
