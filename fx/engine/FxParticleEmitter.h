@@ -94,7 +94,7 @@ public:
     std::int32_t GetLastUpdateFrame() const { return m_lastUpdateFrame; }
     const Vector3D& GetTarget() const { return m_target; }
     bool GetTargetFlag() const { return m_targetFlag; }
-    bool IsUpdateJobRunning() const { return m_updateJob.IsJobRunning(); }
+    JobState GetUpdateJobState() const { return m_updateJob.GetState(); }
     void WaitForUpdateJob() { m_updateJob.WaitUntilJobIsNotRunning(); }
 
 private:
