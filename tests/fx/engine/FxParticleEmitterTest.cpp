@@ -412,6 +412,27 @@ TEST_F(FxParticleComponentTest, OutOfViewEndlessEffectsAreNotUpdated)
     EXPECT_FLOAT_EQ(once->GetInstance().GetTime(), 0.25f);
 }
 
+TEST_F(FxParticleComponentTest, EmittersFollowTheObjectThenTheirLocalTransform)
+{
+    m_host.Precache(m_host.Reference("Burst"));
+    m_object.SetPosition(Vector3D(10.0f, 20.0f, 0.0f));
+    FxEffectListener* const burst = Spawn(m_host, *m_component, "Burst");
+    FxParticleEmitter* const emitter = FirstEmitter(burst->GetInstance());
+    EXPECT_TRUE(emitter->ComputeWorldTransform().GetTranslation().Equals(Vector3D(10.0f, 20.0f, 0.0f), 1e-5f));
+    emitter->SetLocalTransform(Matrix4D::CreateTranslation(Vector3D(0.0f, 0.0f, 5.0f)));
+    EXPECT_TRUE(emitter->ComputeWorldTransform().GetTranslation().Equals(Vector3D(10.0f, 20.0f, 5.0f), 1e-5f));
+    // Without an animation the bone name changes nothing.
+    emitter->SetAttachBone(String("Hand"));
+    EXPECT_EQ(emitter->GetBoneIndex(), -1);
+
+    m_object.SetInView(true);
+    m_component->Tick(0.1f);
+    const ParticleEmitterInstance* const instance = m_host.particles.GetEmitterInstance(emitter->GetInstanceHandle());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->world.GetTranslation().Equals(Vector3D(10.0f, 20.0f, 5.0f), 1e-5f));
+    EXPECT_TRUE(instance->inverseWorld.GetTranslation().Equals(Vector3D(-10.0f, -20.0f, -5.0f), 1e-5f));
+}
+
 TEST_F(FxParticleComponentTest, AClonePlaysTheSameEffectsForItself)
 {
     m_component->SetTag(7);
