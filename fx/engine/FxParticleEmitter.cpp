@@ -221,7 +221,19 @@ void FxParticleEmitter::SetLocalTransform(const Matrix4D& transform)
     m_hasLocalTransform = true;
 }
 
-bool FxParticleEmitter::StepParticles(const float dt)
+bool FxParticleEmitter::StepParticles(const float dt) { return StepParticlesWith(dt, GatherStepInputs()); }
+
+FxParticleEmitter::StepInputs FxParticleEmitter::GatherStepInputs() const
+{
+    StepInputs inputs;
+    inputs.placed = m_particleComponent != nullptr;
+    if (inputs.placed)
+        inputs.world = ComputeWorldTransform();
+    inputs.emitterTime = GetNormalizedTime(GetFxTime(true));
+    return inputs;
+}
+
+bool FxParticleEmitter::StepParticlesWith(const float dt, const StepInputs& inputs)
 {
     ParticleSystem* const particles = GetFxParticleSystem();
     if (!particles)
@@ -230,12 +242,11 @@ bool FxParticleEmitter::StepParticles(const float dt)
     const ParticleEmitterState* const state = particles->GetEmitterState(m_stateHandle);
     if (!instance || !state)
         return false;
-    if (m_particleComponent)
-        instance->SetWorld(ComputeWorldTransform());
+    if (inputs.placed)
+        instance->SetWorld(inputs.world);
     instance->targetPoint = m_target;
     instance->hasTarget = m_targetFlag;
-    const float emitterTime = GetNormalizedTime(GetFxTime(true));
-    ParticleSystem::RunUpdate(*state, GetSimulationCamera(), dt, emitterTime, *instance);
+    ParticleSystem::RunUpdate(*state, GetSimulationCamera(), dt, inputs.emitterTime, *instance);
     UpdateBounds(*state, *instance);
     return instance->liveCount > 0;
 }
@@ -253,14 +264,16 @@ Matrix4D FxParticleEmitter::ComputeWorldTransform() const
 
 bool FxParticleEmitter::ParticleJobStep(const float dt)
 {
-    StepParticles(dt);
+    StepParticlesWith(dt, m_jobInputs);
     return true;
 }
 
-// Without a job manager nothing would ever run the job: the step runs here instead.
+// The job gets the object's transform and the effect's time as they are now, so that it reads nothing the
+// main thread goes on changing. Without a job manager nothing would ever run the job: the step runs here.
 void FxParticleEmitter::RunStep(const float dt, const bool onWorker)
 {
     if (onWorker && JobManager::GetInstance()) {
+        m_jobInputs = GatherStepInputs();
         m_updateJob.SetDeltaTime(dt);
         m_updateJob.StartJob(true);
         return;

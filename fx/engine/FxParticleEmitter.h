@@ -98,6 +98,15 @@ public:
     void WaitForUpdateJob() { m_updateJob.WaitUntilJobIsNotRunning(); }
 
 private:
+    // What a step reads of the emitter's object and effect, taken on the main thread.
+    struct StepInputs {
+        bool placed = false;
+        Matrix4D world;
+        float emitterTime = 0.0f;
+    };
+
+    StepInputs GatherStepInputs() const;
+    bool StepParticlesWith(float dt, const StepInputs& inputs);
     bool ParticleJobStep(float dt);
     void RunStep(float dt, bool onWorker);
     void ApplyPendingBounds();
@@ -115,6 +124,7 @@ private:
     Vector3D m_target;
     bool m_targetFlag = false;
     bool m_hasLocalTransform = false;
+    StepInputs m_jobInputs;
     SimpleUpdateJob m_updateJob;
 };
 
