@@ -1,0 +1,221 @@
+// Particle effects stepped through their particle components: the emitters of 200 effects, 256 particles each,
+// stepped on worker jobs (as the game does) against the same emitters stepped in line on the main thread.
+
+#include "RatioReporter.h"
+
+#include "core/jobs/JobManager.h"
+#include "engine/GameApp.h"
+#include "fx/engine/FxEffectListener.h"
+#include "fx/engine/FxEmitterCache.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "fx/engine/FxParticleEmitter.h"
+#include "fx/engine/FxParticleEmitterFactory.h"
+#include "fx/engine/FxParticleServices.h"
+#include "fx/runtime/Manager.h"
+#include "render/particles/ParticleEmitterInstance.h"
+#include "render/particles/ParticleSystem.h"
+#include "tests/engine/TestEngines.h"
+#include "tools/fxbank/BankWriter.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestrum;
+
+constexpr std::uint32_t EmitterCount = 200;
+constexpr std::int32_t ParticlesPerEmitter = 256;
+constexpr float FrameSeconds = 1.0f / 30.0f;
+
+// 256 particles at once that live for ever, spread by their velocities, in an effect that plays for ever.
+constexpr const char* BankDescription = R"(
+    bank Bench
+    type ParticleEmitter {
+        property "Emitter.Behavior.Maximum Particle Count" Integer default 256
+        property "Emitter.Behavior.Initial Particle Count" IntegerRange default 256 256
+        property "Emitter.Behavior.Lifetime" FloatKeyFrame array 1 default [ linear { 0 100000 } linear { 0 100000 } ]
+        property "Emitter.Behavior.Initial Velocity" FloatKeyFrame array 1 default [ linear { 0 10 } linear { 0 50 } ]
+        property "Emitter.Behavior.Emit Angle Range" FloatKeyFrame array 1 default [ linear { 0 0 } linear { 0 90 } ]
+        property "Emitter.Behavior.Emit Direction" Vector3 default 0 0 1
+        property "Particle.Appearance.Acceleration" FloatKeyFrame array 2 default [ linear { 0 0 } linear { 0 0 } linear { 0 -9.8 } ]
+        property "Particle.Appearance.Color" IntegerKeyFrame default { 0 0xFFFF8020 1 0x00FF8020 }
+        property "Emitter.Time Scale" FloatKeyFrame default linear { 0 1 }
+    }
+    fx Fountain id 1 duration 100000 { component ParticleEmitter start 0 end 100000 { } })";
+
+class BenchApp : public GameApp {
+public:
+    BenchApp() : GameApp(*new Test::ScriptedClockEngine), m_engine(static_cast<Test::ScriptedClockEngine&>(GetEngine())) {}
+    void OnLostConnectionToHost() override {}
+    void Initialize() override {}
+    void Update(float) override {}
+    void Render(float) override {}
+    void ShowDialogBox(const DialogRequest&) override {}
+    void ShowBlockingLoadAnimation() override {}
+    void HideBlockingLoadAnimation() override {}
+    bool IsInputAllowed() override { return true; }
+
+    void NextFrame()
+    {
+        m_milliseconds += 100.0;
+        m_engine.SetTickScript({m_milliseconds});
+        m_engine.LimitFrameRate();
+    }
+
+private:
+    Test::ScriptedClockEngine& m_engine;
+    double m_milliseconds = 0.0;
+};
+
+// The part of the effects manager the particle effects need, and 200 particle components playing the fountain.
+class Scene : public IFxParticleHost {
+public:
+    Scene() : m_particles(nullptr), m_jobs(0)
+    {
+        FxBank::BankDescription bank;
+        std::string error;
+        if (!FxBank::ParseBankDescription(BankDescription, bank, error) || !FxBank::WriteBankImage(bank, m_image, error, nullptr)) {
+            std::fprintf(stderr, "bench_fxparticles: %s\n", error.c_str());
+            return;
+        }
+        SetFxParticleServices(&m_particles, &m_cache);
+        SetFxParticleHost(this);
+        m_runtime = Lumora::CreateManager();
+        m_runtime->LoadBank(m_image.data(), m_image.size());
+        m_reference = FxReference{FilePath::CreateContentFilePath(String("Fx\\Bench.fxb")), HString("Fountain")};
+        m_app.NextFrame();
+        for (std::uint32_t i = 0; i < EmitterCount; ++i) {
+            m_components.push_back(std::make_unique<FxParticleComponent>());
+            FxParticleComponent& component = *m_components.back();
+            FxSpawnData spawnData;
+            spawnData.userData = static_cast<IFxEffectHost*>(&component);
+            Lumora::FxInstance instance;
+            if (!CreateFx(m_reference, instance, spawnData))
+                continue;
+            // The first emitter precaches the shared state, the others find it.
+            for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
+                if (auto* const emitter = dynamic_cast<FxParticleEmitter*>(slot->component)) {
+                    emitter->PrecacheContent(false);
+                    m_emitters.push_back(emitter);
+                }
+            }
+            component.AddEffectListener(new FxEffectListener(m_reference, FxSpawnData::NoPlayer, instance, &component));
+        }
+        // Start, then the burst.
+        Step(true);
+        Step(true);
+    }
+
+    ~Scene() override
+    {
+        m_components.clear();
+        if (m_runtime)
+            Lumora::DestroyManager(m_runtime);
+        m_cache.Clear(m_particles);
+        SetFxParticleHost(nullptr);
+        SetFxParticleServices(nullptr, nullptr);
+    }
+
+    FxEmitterKey MakeEmitterKey() override
+    {
+        FxEmitterKey key;
+        if (m_current.IsValid()) {
+            key.reference = m_current;
+            key.index = m_counter++;
+        }
+        return key;
+    }
+    bool IsShuttingDown() const override { return false; }
+    bool CreateFx(const FxReference& reference, Lumora::FxInstance& instance, FxSpawnData spawnData) override
+    {
+        m_current = reference;
+        m_counter = 0;
+        instance = m_runtime->CreateFx(m_image.data(), reference.name.CStr(), &spawnData);
+        m_counter = 0;
+        m_current = FxReference();
+        return instance.IsValid();
+    }
+
+    // One engine frame of every component: effects, then emitters; returns when every particle has stepped.
+    void Step(bool inLine)
+    {
+        m_app.NextFrame();
+        for (const std::unique_ptr<FxParticleComponent>& component : m_components) {
+            component->SetPreviewOwned(inLine);
+            component->Tick(FrameSeconds);
+        }
+        for (FxParticleEmitter* const emitter : m_emitters)
+            emitter->WaitForUpdateJob();
+        for (const std::unique_ptr<FxParticleComponent>& component : m_components)
+            component->PostTick(FrameSeconds);
+    }
+
+    std::uint64_t CountLiveParticles()
+    {
+        std::uint64_t count = 0;
+        for (FxParticleEmitter* const emitter : m_emitters) {
+            if (const ParticleEmitterInstance* const instance = m_particles.GetEmitterInstance(emitter->GetInstanceHandle()))
+                count += static_cast<std::uint64_t>(instance->liveCount);
+        }
+        return count;
+    }
+
+private:
+    BenchApp m_app;
+    ParticleSystem m_particles;
+    FxEmitterCache m_cache;
+    JobManager m_jobs;
+    FxParticleEmitterFactory m_factory;
+    std::vector<std::uint8_t> m_image;
+    Lumora::Manager* m_runtime = nullptr;
+    FxReference m_reference;
+    FxReference m_current;
+    std::uint32_t m_counter = 0;
+    std::vector<std::unique_ptr<FxParticleComponent>> m_components;
+    std::vector<FxParticleEmitter*> m_emitters;
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void StepOnJobs(benchmark::State& benchState)
+{
+    Scene& scene = GetScene();
+    for (auto _ : benchState)
+        scene.Step(false);
+    benchState.counters["particles"] = static_cast<double>(scene.CountLiveParticles());
+    benchState.SetItemsProcessed(benchState.iterations() * EmitterCount * ParticlesPerEmitter);
+}
+
+void StepInLine(benchmark::State& benchState)
+{
+    Scene& scene = GetScene();
+    for (auto _ : benchState)
+        scene.Step(true);
+    benchState.counters["particles"] = static_cast<double>(scene.CountLiveParticles());
+    benchState.SetItemsProcessed(benchState.iterations() * EmitterCount * ParticlesPerEmitter);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("FxParticles/Step/worker-jobs", &StepOnJobs)->UseRealTime();
+    benchmark::RegisterBenchmark("FxParticles/Step/in-line", &StepInLine)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Kestrum::Bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nEngine time / baseline time, same inputs, same run:\n");
+    reporter.PrintRatio("200 emitters x 256 particles through their particle components, worker jobs / in line",
+                        "FxParticles/Step/worker-jobs", "FxParticles/Step/in-line");
+    benchmark::Shutdown();
+    return 0;
+}
