@@ -14,6 +14,11 @@ struct FxReference {
     HString name;
 
     bool IsValid() const { return bank.IsValid() && !name.IsEmpty(); }
+    void Reset()
+    {
+        bank = FilePath();
+        name = HString();
+    }
     bool operator==(const FxReference& other) const { return bank == other.bank && name == other.name; }
 
     std::uint32_t GetHash() const
