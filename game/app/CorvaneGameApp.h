@@ -10,7 +10,9 @@
 
 namespace Kestrum {
 
+class FxManager;
 class Object;
+class SampleEffects;
 class SampleParticles;
 
 // The game's application. So far it only wires the game's services into the engine (the settings
@@ -59,7 +61,15 @@ private:
     // per-frame simulation, and the debug shapes drawn each frame.
     void StartSampleParticles();
     void UpdateSampleParticles(float frameSeconds);
-    // Update, the four tick bands and EndTick of the engine's scene manager.
+    // The one effects manager (the global one while the game runs), which owns the particle system; ended
+    // after everything that draws through it.
+    void StartEffects();
+    void EndEffects();
+    // The sample bank's effects, played once at start-up, and what became of them.
+    void StartSampleEffects();
+    void EndSampleEffects();
+    // Update, the four tick bands and EndTick of the engine's scene manager; the effects advance between the
+    // second and third band.
     void TickScene(float frameSeconds);
 
     HazardDamageQueue m_hazardDamageQueue;
@@ -71,6 +81,8 @@ private:
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;
     Object* m_sampleCharacter = nullptr;
+    std::unique_ptr<FxManager> m_fxManager;
+    std::unique_ptr<SampleEffects> m_sampleEffects;
     std::unique_ptr<SampleParticles> m_sampleParticles;
 };
 
