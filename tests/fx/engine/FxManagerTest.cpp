@@ -193,3 +193,31 @@ TEST_F(FxManagerFixture, ShutdownRestoresTheRuntimeHooks)
 
 } // namespace
 } // namespace Kestrum
+
+namespace Kestrum {
+namespace {
+
+// A reference written as text reads back as itself; a text missing a key or not parsing leaves it reset.
+TEST_F(FxManagerFixture, ReferencesReadBackFromTheirText)
+{
+    const FxReference burst = Reference("Probes.fxb", "Probe.Burst");
+    const String text = burst.ToString();
+    const String bankFile = burst.bank.GetAbsoluteFilename();
+    EXPECT_STREQ(text.CStr(), ("(EffectBank=" + bankFile + ", EffectName=Probe.Burst)").CStr());
+    FxReference read;
+    ASSERT_TRUE(read.Parse(text));
+    EXPECT_TRUE(read == burst);
+
+    const char* const faulty[] = {"(EffectBank=Fx\\Probes.fxb)", "(EffectName=Probe.Burst)", "(EffectBank=\"Fx, EffectName=x)"};
+    for (const char* const entry : faulty) {
+        FxReference reference = burst;
+        EXPECT_FALSE(reference.Parse(String(entry))) << entry;
+        EXPECT_FALSE(reference.IsValid()) << entry;
+    }
+    FxReference relative;
+    ASSERT_TRUE(relative.Parse(String("(EffectBank = Fx\\Probes.fxb, EffectName = Probe.Burst)")));
+    EXPECT_TRUE(relative == burst);
+}
+
+} // namespace
+} // namespace Kestrum
