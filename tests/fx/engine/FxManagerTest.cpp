@@ -88,6 +88,18 @@ TEST_F(FxManagerFixture, EffectsEndWithTheirListenersOrOnTheirOwn)
     m_fx->DestroyAllFx();
     EXPECT_TRUE(m_host.listeners.empty());
     EXPECT_EQ(m_log.destroyed, m_log.created);
+
+    // A listener outliving its effect answers no name, and deleting it leaves the runtime alone.
+    Lumora::FxInstance instance;
+    ASSERT_TRUE(m_fx->CreateFx(glow, instance, FxSpawnData()));
+    auto* const orphan = new FxEffectListener(glow, FxSpawnData::NoPlayer, instance, nullptr);
+    EXPECT_STREQ(orphan->GetFxName(), "Probe.Glow");
+    instance.Destroy();
+    EXPECT_STREQ(orphan->GetFxName(), "");
+    const int destroyed = m_log.destroyed;
+    delete orphan;
+    EXPECT_EQ(m_log.destroyed, destroyed);
+    EXPECT_EQ(m_log.destroyed, m_log.created);
 }
 
 // Two keys of one bank share its single load; each precached key holds a reference, so the bank survives
