@@ -16,18 +16,29 @@ void FxEmitterCache::Add(const FxEmitterKey& key, std::uint16_t stateHandle)
     }
 }
 
-void FxEmitterCache::ReleaseFor(const FilePath& bank, ParticleSystem& particles)
+template <typename Matches>
+void FxEmitterCache::ReleaseWhere(const Matches& matches, ParticleSystem& particles)
 {
     for (auto it = m_entries.Begin(); it != m_entries.End();) {
         auto next = it;
         ++next;
-        if (it.GetKey().reference.bank == bank) {
+        if (matches(it.GetKey().reference)) {
             std::uint16_t handle = it.GetValue();
             particles.ReleaseEmitterState(handle);
             m_entries.Erase(it);
         }
         it = next;
     }
+}
+
+void FxEmitterCache::ReleaseFor(const FilePath& bank, ParticleSystem& particles)
+{
+    ReleaseWhere([&bank](const FxReference& reference) { return reference.bank == bank; }, particles);
+}
+
+void FxEmitterCache::ReleaseFor(const FxReference& reference, ParticleSystem& particles)
+{
+    ReleaseWhere([&reference](const FxReference& entry) { return entry == reference; }, particles);
 }
 
 void FxEmitterCache::Clear(ParticleSystem& particles)

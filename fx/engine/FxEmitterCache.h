@@ -19,11 +19,16 @@ public:
     void Add(const FxEmitterKey& key, std::uint16_t stateHandle);
     // Releases the states of every entry whose reference names the bank, and erases those entries.
     void ReleaseFor(const FilePath& bank, ParticleSystem& particles);
+    // The same for the entries of one named Fx.
+    void ReleaseFor(const FxReference& reference, ParticleSystem& particles);
     void Clear(ParticleSystem& particles);
 
     std::uint32_t GetSize() const { return m_entries.GetSize(); }
 
 private:
+    template <typename Matches>
+    void ReleaseWhere(const Matches& matches, ParticleSystem& particles);
+
     HashTable<FxEmitterKey, std::uint16_t, MemoryBudgets::TBDContainer> m_entries;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/containers/Hash.h"
+#include "core/containers/HashTable.h"
 #include "core/files/FilePath.h"
 #include "core/text/HString.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 
@@ -10,10 +12,25 @@ namespace Kestrum {
 
 // A named Fx in a bank.
 struct FxReference {
+    using KeyTable = HashTable<String, String, MemoryBudgets::Ini>;
+
     FilePath bank;
     HString name;
 
+    // From the keys "EffectBank" (a bank file among the alternate content) and "EffectName". A missing key
+    // resets the reference and answers false.
+    bool Load(const KeyTable& keys);
+    // From the text ToString writes; text that does not parse resets the reference and answers false.
+    bool Parse(const String& text);
+    // "(EffectBank=<the bank's full file name>, EffectName=<name>)".
+    String ToString() const;
+
     bool IsValid() const { return bank.IsValid() && !name.IsEmpty(); }
+    void Reset()
+    {
+        bank = FilePath();
+        name = HString();
+    }
     bool operator==(const FxReference& other) const { return bank == other.bank && name == other.name; }
 
     std::uint32_t GetHash() const

@@ -16,6 +16,10 @@
 #include "engine/sound/SoundCamera.h"
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
+#include "fx/engine/FxEffectHost.h"
+#include "fx/engine/FxEffectListener.h"
+#include "fx/engine/FxManager.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
@@ -58,6 +62,10 @@ const char* const SampleLevelSettingsPath = "Levels\\Sample\\Sample.ini";
 CorvaneFxScreenShakeManager* g_screenShakeManager = nullptr;
 FxControllerVibrationManager* g_vibrationManager = nullptr;
 
+const char* const SampleEffectBankPath = "Fx\\Corvane.fxb";
+// Played once at start-up: a particle burst beside the fountain and a heavy landing's shake and rumble.
+const char* const SampleEffectNames[] = {"Sparks.Fountain", "Impact.Heavy"};
+
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
 {
@@ -92,7 +100,9 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
 CorvaneGameApp::~CorvaneGameApp()
 {
     EndEffectManagers();
+    EndSampleEffects();
     m_sampleParticles.reset();
+    EndEffects();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::RemoveHooks(*registry);
@@ -129,7 +139,6 @@ void CorvaneGameApp::Initialize()
         return;
     }
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
-    StartEffectManagers();
     AddPrimaryLocalUser();
     StartTitleSound();
     // Nothing is presented before a scene has been drawn.
@@ -139,12 +148,15 @@ void CorvaneGameApp::Initialize()
     }
     ShowSampleScreen();
     StartRenderer();
+    StartEffects();
+    StartEffectManagers();
     StartSampleCharacter();
     // The sample level, with its settings, before the first frame.
     ReadSampleLevelSettings();
     if (!LoadLevelSettings())
         Quit();
     StartSampleParticles();
+    StartSampleEffects();
 }
 
 void CorvaneGameApp::ReadSampleLevelSettings()
@@ -400,13 +412,18 @@ void CorvaneGameApp::Shutdown()
                      level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
                      level->GetLights().GetSize(), level->GetCurveCount());
     EndSampleCharacter();
+    // The sample level ends: its running effects with it.
+    EndSampleEffects();
+    if (m_fxManager)
+        m_fxManager->DestroyAllFx();
     m_sampleParticles.reset();
+    EndEffectManagers();
+    EndEffects();
     ReportTitleMusic();
     ReleaseTitleSound();
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
-    EndEffectManagers();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     GameApp::Shutdown();
@@ -456,17 +473,13 @@ private:
     ParticleEmitterInstance& m_instance;
 };
 
-// The one particle system, the sample fountain's state, instance and material, and the scene object that
+// The sample fountain's state, instance and material, and the scene object that
 // carries it.
 class SampleParticles {
 public:
-    explicit SampleParticles(RenderDevice& device) : system(&device) {}
+    explicit SampleParticles(ParticleSystem& particleSystem) : system(particleSystem) {}
     ~SampleParticles()
     {
-        if (Renderer* const renderer = Renderer::GetCurrent()) {
-            if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()))
-                particles->SetParticleSystem(nullptr);
-        }
         if (scene && object) {
             scene->DestroyObject(object);
             scene->Flush(false);
@@ -477,7 +490,7 @@ public:
         delete white;
     }
 
-    ParticleSystem system;
+    ParticleSystem& system;
     SharedPtr<Material> material;
     D3D9Texture2d* white = nullptr;
     std::uint16_t stateHandle = ParticleSystem::InvalidHandle;
@@ -495,7 +508,7 @@ void CorvaneGameApp::StartSampleParticles()
     Renderer* const renderer = GetEngine().GetRenderer();
     EffectManager* const effects = EffectManager::GetCurrent();
     auto* const particles = renderer ? dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()) : nullptr;
-    if (!device || !particles || !effects)
+    if (!device || !particles || !effects || !m_fxManager)
         return;
     const SharedPtr<Effect> effect =
         effects->GetEffect(EffectKey(FilePath::CreateContentFilePath(String("Effects\\Particles\\UnlitParticle.fx"))));
@@ -503,7 +516,7 @@ void CorvaneGameApp::StartSampleParticles()
         std::fprintf(stderr, "Corvane: the particle effect did not load\n");
         return;
     }
-    m_sampleParticles = std::make_unique<SampleParticles>(*device);
+    m_sampleParticles = std::make_unique<SampleParticles>(m_fxManager->GetParticleSystem());
     SampleParticles& sample = *m_sampleParticles;
     sample.white = device->CreateTexture(String("SampleParticleWhite"), 1, 1, 1, PixelFormats::A8R8G8B8);
     TextureLockInfo info;
@@ -539,7 +552,6 @@ void CorvaneGameApp::StartSampleParticles()
         return;
     }
     sample.instance->Start(state, Matrix4D::Identity);
-    particles->SetParticleSystem(&sample.system);
     sample.scene = GetEngine().GetSceneManager();
     if (sample.scene) {
         sample.object = sample.scene->CreateObject(String("SampleEmitter"));
@@ -568,12 +580,127 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     SceneManager* const scene = GetEngine().GetSceneManager();
     if (!scene)
         return;
+    if (!scene) {
+        if (m_fxManager)
+            m_fxManager->Update(frameSeconds);
+        return;
+    }
     scene->Update(false);
     scene->BeginTick(frameSeconds);
-    for (const std::uint16_t limit : {100, 200, 300, 65535})
-        scene->TickUpTo(limit);
+    scene->TickUpTo(100);
+    scene->TickUpTo(200);
+    if (m_fxManager)
+        m_fxManager->Update(frameSeconds);
+    scene->TickUpTo(300);
+    scene->TickUpTo(65535);
     scene->EndTick();
     ++m_sceneTickCount;
+}
+
+void CorvaneGameApp::StartEffects()
+{
+    m_fxManager = std::make_unique<FxManager>(GetEngine().GetRenderDevice());
+    m_fxManager->Initialize();
+    SetSpawnFxFunction(&SpawnThroughFxManager);
+    Renderer* const renderer = GetEngine().GetRenderer();
+    if (auto* const particles = renderer ? dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()) : nullptr)
+        particles->SetParticleSystem(&m_fxManager->GetParticleSystem());
+}
+
+bool CorvaneGameApp::SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* const component,
+                                           const Quaternion& rotation, const Vector3D& position, const String& bone,
+                                           const std::uint32_t player)
+{
+    FxManager* const manager = FxManager::GetInstance();
+    return manager && manager->SpawnFx(reference, component, rotation, position, bone, player);
+}
+
+void CorvaneGameApp::EndEffects()
+{
+    if (!m_fxManager)
+        return;
+    if (Renderer* const renderer = Renderer::GetCurrent()) {
+        if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()))
+            particles->SetParticleSystem(nullptr);
+    }
+    m_spawnFx = nullptr;
+    m_fxManager->Shutdown();
+    m_fxManager.reset();
+}
+
+// Holds the sample effects while they play and counts those that played out.
+class SampleEffects : public IFxEffectHost {
+public:
+    ~SampleEffects() override { DropEffects(); }
+
+    void AddEffectListener(FxEffectListener* listener) override
+    {
+        if (listener)
+            m_listeners.push_back(listener);
+    }
+    bool RemoveEffectListener(FxEffectListener* listener) override
+    {
+        for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+            if (*it == listener) {
+                m_listeners.erase(it);
+                std::fprintf(stderr, "Corvane: effect \"%s\" played out\n", listener->GetReference().name.CStr());
+                delete listener;
+                ++m_playedOut;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Ends the effects still playing.
+    void DropEffects()
+    {
+        std::vector<FxEffectListener*> dropped;
+        dropped.swap(m_listeners);
+        for (FxEffectListener* const listener : dropped)
+            delete listener;
+    }
+
+    std::uint32_t GetPlayingCount() const { return static_cast<std::uint32_t>(m_listeners.size()); }
+    std::uint32_t GetPlayedOutCount() const { return m_playedOut; }
+    std::uint32_t started = 0;
+
+private:
+    std::vector<FxEffectListener*> m_listeners;
+    std::uint32_t m_playedOut = 0;
+};
+
+void CorvaneGameApp::StartSampleEffects()
+{
+    ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    if (!m_fxManager || !content)
+        return;
+    m_sampleEffects = std::make_unique<SampleEffects>();
+    for (const char* const name : SampleEffectNames) {
+        FxReference reference;
+        reference.bank = FilePath::CreateAlternateContentFilePath(String(SampleEffectBankPath));
+        reference.name = HString(name);
+        // Loaded before the first frame, so the effects start with it.
+        if (!content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name))) {
+            std::fprintf(stderr, "Corvane: the effect bank %s did not load\n", SampleEffectBankPath);
+            return;
+        }
+        const Vector3D beside(150.0f, 0.0f, 0.0f);
+        if (m_fxManager->SpawnFx(reference, m_sampleEffects.get(), Quaternion::Identity, beside, String())) {
+            ++m_sampleEffects->started;
+            std::fprintf(stderr, "Corvane: effect \"%s\" playing\n", name);
+        } else {
+            std::fprintf(stderr, "Corvane: effect \"%s\" did not play\n", name);
+        }
+    }
+}
+
+void CorvaneGameApp::EndSampleEffects()
+{
+    if (!m_sampleEffects)
+        return;
+    std::fprintf(stderr, "Corvane: sample effects: %u started, %u played out, %u still playing\n",
+                 m_sampleEffects->started, m_sampleEffects->GetPlayedOutCount(), m_sampleEffects->GetPlayingCount());
+    m_sampleEffects.reset();
 }
 
 

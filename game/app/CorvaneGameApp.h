@@ -14,7 +14,9 @@ namespace Kestrum {
 
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
+class FxManager;
 class Object;
+class SampleEffects;
 class SampleParticles;
 
 // The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
@@ -59,6 +61,10 @@ public:
     // when the settings name no effect, nothing spawns effects, or no instance was made.
     bool StartEffect(const EffectSettings& settings, FxParticleComponent* component, std::uint32_t player);
     void SetSpawnFxFunction(SpawnFxFunction spawn) { m_spawnFx = spawn; }
+    // The spawn the application installs while its effects manager runs.
+    static bool SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* component,
+                                      const Quaternion& rotation, const Vector3D& position, const String& bone,
+                                      std::uint32_t player);
 
     // The level's physics: replaces the physics scene with one made from the level settings, then loads the
     // level's data and puts every actor to sleep. False when the scene could not be made.
@@ -88,7 +94,15 @@ private:
     // per-frame simulation, and the debug shapes drawn each frame.
     void StartSampleParticles();
     void UpdateSampleParticles(float frameSeconds);
-    // Update, the four tick bands and EndTick of the engine's scene manager.
+    // The one effects manager (the global one while the game runs), which owns the particle system; ended
+    // after everything that draws through it.
+    void StartEffects();
+    void EndEffects();
+    // The sample bank's effects, played once at start-up, and what became of them.
+    void StartSampleEffects();
+    void EndSampleEffects();
+    // Update, the four tick bands and EndTick of the engine's scene manager; the effects advance between the
+    // second and third band.
     void TickScene(float frameSeconds);
 
     HazardDamageQueue m_hazardDamageQueue;
@@ -100,6 +114,8 @@ private:
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;
     Object* m_sampleCharacter = nullptr;
+    std::unique_ptr<FxManager> m_fxManager;
+    std::unique_ptr<SampleEffects> m_sampleEffects;
     std::unique_ptr<SampleParticles> m_sampleParticles;
     LevelPhysicsSettings m_levelPhysics;
     GameHUD* m_hud = nullptr;

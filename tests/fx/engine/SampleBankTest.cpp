@@ -40,11 +40,12 @@ TEST(FxSampleBankTest, PackedSampleBankLoadsAndPlays)
     FxTest::LoggingFactory vibration("ControllerVibration", log);
     FxTest::LoggingFactory light("LightControl", log);
     FxTest::LoggingFactory ui("UIController", log);
+    FxTest::LoggingFactory particles("ParticleEmitter", log);
     Lumora::Manager* manager = Lumora::CreateManager();
     ASSERT_TRUE(manager->LoadBank(image.data(), image.size()));
     EXPECT_STREQ(manager->GetBankName(0u), "Corvane");
     const std::uint32_t count = manager->GetFxCount("Corvane");
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 4u);
     for (std::uint32_t i = 0; i < count; ++i) {
         Lumora::FxInstance handle = manager->CreateFx("Corvane", manager->GetFxNameAt("Corvane", i), nullptr);
         ASSERT_TRUE(handle.IsValid());
