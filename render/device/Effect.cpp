@@ -12,6 +12,7 @@
 #include "core/math/Vector4D.h"
 #include "core/memory/MemoryManager.h"
 #include "platform/gfx/GfxDevice.h"
+#include "render/device/EffectCache.h"
 #include "render/device/RenderDevice.h"
 
 #include <algorithm>
@@ -441,75 +442,6 @@ bool EffectMacros::operator==(const EffectMacros& other) const
             return false;
     }
     return true;
-}
-
-EffectCache::~EffectCache()
-{
-    for (SourceEntry& entry : m_sources)
-        delete entry.data;
-    for (CompiledEntry& entry : m_compiled)
-        delete entry.data;
-}
-
-Effect* EffectCache::MakeEffect(const EffectKey& key)
-{
-    if (m_compiledDataEnabled) {
-        for (const CompiledEntry& entry : m_compiled) {
-            if (entry.key == key)
-                return m_device.CreateEffect(key, *entry.data);
-        }
-    }
-    m_changed = true;
-    return m_device.CompileEffect(*this, key, 0, m_buildIndex);
-}
-
-const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
-{
-    for (const SourceEntry& entry : m_sources) {
-        if (entry.path == path)
-            return entry.data;
-    }
-    const FileManager* const files = FileManager::GetInstance();
-    if (!files || !files->Exists(path))
-        return nullptr;
-    ScopedPtr<SyncFile> file;
-    if (!files->Open(path, OpenMode::Read, file) || !file)
-        return nullptr;
-    const std::uint64_t size = file->GetSize();
-    if (size > MaxSourceSize)
-        return nullptr;
-    Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
-    data->Resize(static_cast<std::uint32_t>(size), 0);
-    if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
-        delete data;
-        return nullptr;
-    }
-    m_sources.PushBack(SourceEntry{path, data});
-    return data;
-}
-
-bool EffectCache::FindSourceFile(const void* const data, FilePath& path) const
-{
-    for (const SourceEntry& entry : m_sources) {
-        if (entry.data->GetData() == data) {
-            path = entry.path;
-            return true;
-        }
-    }
-    return false;
-}
-
-void EffectCache::StoreCompiledData(const EffectKey& key, const Bytes& data)
-{
-    Bytes* const copy = new (MemoryBudgets::Rendering) Bytes(data);
-    for (CompiledEntry& entry : m_compiled) {
-        if (entry.key == key) {
-            delete entry.data;
-            entry.data = copy;
-            return;
-        }
-    }
-    m_compiled.PushBack(CompiledEntry{key, copy});
 }
 
 bool D3D9IncludeHandler::Open(const char* const name, const void* const parentData, const void*& data,
