@@ -253,6 +253,7 @@ void EffectCache::StoreCompiledData(const EffectKey& key, const Bytes& data)
     AppendUInt32(*record, m_reads.GetSize());
     for (const FilePath path : m_reads)
         AppendString(*record, path.GetAbsoluteFilename().CStr());
+    AppendUInt64(*record, HashBytes(HashSeed, data.GetData(), data.GetSize()));
     AppendUInt32(*record, data.GetSize());
     AppendBytes(*record, data.GetData(), data.GetSize());
     if (record->GetSize() > MaxEntrySize) {
@@ -289,7 +290,9 @@ const std::uint8_t* EffectCache::FindValidCompiledData(const Bytes& entry, std::
             return nullptr;
         files.PushBack(path);
     }
-    if (!reader.ReadUInt32(size) || size == 0 || size != reader.GetRemaining())
+    std::uint64_t dataHash = 0;
+    if (!reader.ReadUInt64(dataHash) || !reader.ReadUInt32(size) || size == 0 || size != reader.GetRemaining() ||
+        HashBytes(HashSeed, reader.GetPosition(), size) != dataHash)
         return nullptr;
     bool complete = false;
     if (HashFiles(files, complete) != hash || !complete)

@@ -26,9 +26,10 @@ class RenderDevice;
 //   then per entry: string the source's absolute file name, UInt32 macro count, (string name, string value)
 //   per macro, UInt32 byte count, the bytes.
 // An entry's bytes: UInt32 EntryTag, string the driver that made the binaries, UInt64 the hash of every
-// file the compile read, UInt32 file count, a string per file (absolute file name, in reading order), then
-// UInt32 n and the n bytes of the device's compiled data. An entry is used only when the driver is this
-// one and the files it names still hash the same; otherwise the effect compiles and the entry is renewed.
+// file the compile read, UInt32 file count, a string per file (absolute file name, in reading order), the
+// UInt64 hash of the device's compiled data, then UInt32 n and its n bytes. An entry is used only when the
+// driver is this one, its data is whole and the files it names still hash the same; otherwise the effect
+// compiles and the entry is renewed.
 class EffectCache {
 public:
     using Bytes = Vector<std::uint8_t, MemoryBudgets::Rendering>;
