@@ -21,10 +21,16 @@ constexpr const char* CacheMagic = "KESTRUM_EFFECT_CACHE";
 constexpr std::uint64_t MinimumEntrySize = 5 + 4 + 4;
 constexpr std::uint32_t MaxEntryFileCount = 4096;
 
+// A 64-bit hash taking eight little-endian bytes a step, then the rest one by one.
 std::uint64_t HashBytes(std::uint64_t hash, const void* const data, const std::size_t size)
 {
     const std::uint8_t* const bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t index = 0; index < size; ++index) {
+    std::size_t index = 0;
+    for (; index + 8 <= size; index += 8) {
+        hash = (hash ^ LoadUInt64LE(bytes + index)) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    }
+    for (; index < size; ++index) {
         hash ^= bytes[index];
         hash *= 0x100000001B3ull;
     }
@@ -344,8 +350,12 @@ bool EffectCache::Load(const String& path)
                 return false;
             key.AddMacro(macroName, macroValue);
         }
+        std::uint32_t size = 0;
+        if (!ReadUInt32(file, size) || size == 0 || size > MaxEntrySize || size > fileSize)
+            return false;
         Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
-        if (!ReadBuffer(file, *data, MaxEntrySize)) {
+        data->Resize(size, 0);
+        if (file.ReadRawData(data->GetData(), size) != size) {
             delete data;
             return false;
         }
