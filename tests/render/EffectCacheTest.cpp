@@ -284,5 +284,45 @@ TEST(EffectBuildSettingsTest, ConfigurationNamesAndFiles)
     EXPECT_TRUE(settings.GetCacheFilePath().IsEmpty());
 }
 
+// Without a program binary format the cache keeps nothing: every run compiles and no file is written.
+TEST(EffectCacheWithoutBinariesTest, HoldsNothingAndEveryRunCompiles)
+{
+    TemporaryFolder folder;
+    ScopedGamePaths paths(folder);
+    FileTestSupport::ScopedEnvironment noShaderCache("MESA_SHADER_CACHE_DISABLE", std::string("true"));
+    ASSERT_TRUE(FileManager::Create(&MountDisk));
+    folder.WriteFile("game/Data/Content/Effects/Test/Main.fx", MainSource);
+    folder.WriteFile("game/Data/Content/Effects/Test/Common.fxh", CommonSource);
+    folder.WriteFile("game/Data/Content/Effects/Test/Sub/Leaf.fxh", LeafSource);
+    {
+        D3D9Device device;
+        device.SetUserDirectory(folder.GetEnginePath("userdata"));
+        String error;
+        ASSERT_TRUE(device.Initialize(String("effect cache test"), 0, nullptr, error)) << error.CStr();
+        String driver;
+        if (device.GetProgramBinaryDriver(driver)) {
+            FileManager::Destroy();
+            GTEST_SKIP() << "the driver offers program binaries all the same";
+        }
+        EffectBuildSettings settings;
+        settings.cacheFolder = folder.GetEnginePath("userdata");
+        const EffectKey key(FilePath::CreateContentFilePath("Effects\\Test\\Main.fx"));
+        for (int run = 0; run < 2; ++run) {
+            EffectCache cache(device, settings);
+            EXPECT_FALSE(cache.IsEnabled());
+            Effect* const effect = cache.MakeEffect(key);
+            EXPECT_NE(effect, nullptr);
+            delete effect;
+            Effect* const again = cache.MakeEffect(key);
+            EXPECT_NE(again, nullptr);
+            delete again;
+            EXPECT_EQ(cache.GetCompiledEffectCount(), 2u);
+            EXPECT_EQ(cache.GetCompiledEntryCount(), 0u);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / CachePath));
+    }
+    FileManager::Destroy();
+}
+
 } // namespace
 } // namespace Kestrum
