@@ -11,12 +11,14 @@
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/memory/MemoryManager.h"
+#include "core/text/StringUtils.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/device/EffectCache.h"
 #include "render/device/RenderDevice.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace Kestrum {
 
@@ -383,6 +385,52 @@ void D3D9EffectStateManager::RestoreDefaultStates()
         restoreSampler(Gfx::VertexTextureSampler0 + stage);
 }
 
+namespace {
+
+bool MacroBefore(const EffectKey::Macro& a, const EffectKey::Macro& b)
+{
+    const int byName = std::strcmp(a.name.CStr(), b.name.CStr());
+    return byName != 0 ? byName < 0 : std::strcmp(a.value.CStr(), b.value.CStr()) < 0;
+}
+
+} // namespace
+
+EffectKey::EffectKey(const String& text)
+{
+    HashTable<String, String, MemoryBudgets::Rendering> table;
+    if (!ParseTable(text, table))
+        return;
+    for (auto entry = table.Begin(); entry != table.End(); ++entry) {
+        if (strcasecmp(entry.GetKey().CStr(), "EffectFilename") == 0)
+            m_path = FilePath::CreateFromPath(GameDirectory::Content, entry.GetValue());
+        else
+            AddMacro(HString(entry.GetKey()), HString(entry.GetValue()));
+    }
+}
+
+void EffectKey::AddMacro(const HString name, const HString value)
+{
+    const Macro macro{name, value};
+    auto position = m_macros.begin();
+    while (position != m_macros.end() && !MacroBefore(macro, *position))
+        ++position;
+    m_macros.Insert(position, macro);
+}
+
+String EffectKey::ToString() const
+{
+    String text("(EffectFilename=");
+    text += m_path.GetAbsoluteFilename();
+    for (const Macro& macro : m_macros) {
+        text += ", ";
+        text += macro.name.CStr();
+        text += "=";
+        text += macro.value.CStr();
+    }
+    text += ")";
+    return text;
+}
+
 bool EffectKey::operator==(const EffectKey& other) const
 {
     if (!(m_path == other.m_path) || m_macros.GetSize() != other.m_macros.GetSize())
@@ -402,10 +450,7 @@ void EffectMacros::Add(const HString name, const HString value)
 
 void EffectMacros::Sort()
 {
-    std::sort(m_macros.begin(), m_macros.end(), [](const EffectKey::Macro& a, const EffectKey::Macro& b) {
-        const int byName = std::strcmp(a.name.CStr(), b.name.CStr());
-        return byName != 0 ? byName < 0 : std::strcmp(a.value.CStr(), b.value.CStr()) < 0;
-    });
+    std::sort(m_macros.begin(), m_macros.end(), MacroBefore);
     m_hash = 0;
     for (const EffectKey::Macro& macro : m_macros) {
         m_hash = m_hash * 31u + macro.name.GetHash();

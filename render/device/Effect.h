@@ -173,10 +173,18 @@ public:
 
     EffectKey() = default;
     explicit EffectKey(FilePath path) : m_path(path) {}
+    // From the text ToString gives: "EffectFilename" (any letter case) names the content file, every other
+    // entry is a macro. A text that does not parse as a table gives the empty key.
+    explicit EffectKey(const String& text);
+
     FilePath GetPath() const { return m_path; }
     const Vector<Macro, MemoryBudgets::Rendering>& GetMacros() const { return m_macros; }
-    void AddMacro(HString name, HString value) { m_macros.PushBack(Macro{name, value}); }
+    // Keeps the pairs sorted by name, then value, so that the order they are added in does not matter;
+    // a pair added twice is held twice.
+    void AddMacro(HString name, HString value);
     bool operator==(const EffectKey& other) const;
+    // "(EffectFilename=<absolute file name>, NAME=value, ...)".
+    String ToString() const;
 
 private:
     FilePath m_path;

@@ -284,6 +284,44 @@ TEST(EffectBuildSettingsTest, ConfigurationNamesAndFiles)
     EXPECT_TRUE(settings.GetCacheFilePath().IsEmpty());
 }
 
+TEST(EffectKeyTest, TextFormRoundTripsAndMacroOrderDoesNotMatter)
+{
+    TemporaryFolder folder;
+    ScopedGamePaths paths(folder);
+    const FilePath path = FilePath::CreateContentFilePath("Effects\\Particles\\UnlitParticle.fx");
+    const String file = path.GetAbsoluteFilename();
+
+    EffectKey plain(path);
+    EXPECT_EQ(std::string(plain.ToString().CStr()), "(EffectFilename=" + std::string(file.CStr()) + ")");
+    EXPECT_TRUE(EffectKey(plain.ToString()) == plain);
+
+    EffectKey ab(path);
+    ab.AddMacro(HString("KESTRUM_FLIPBOOK"), HString("1"));
+    ab.AddMacro(HString("KESTRUM_SOFT_PARTICLES"), HString("0"));
+    EffectKey ba(path);
+    ba.AddMacro(HString("KESTRUM_SOFT_PARTICLES"), HString("0"));
+    ba.AddMacro(HString("KESTRUM_FLIPBOOK"), HString("1"));
+    EXPECT_TRUE(ab == ba);
+    EXPECT_EQ(std::string(ab.ToString().CStr()),
+              "(EffectFilename=" + std::string(file.CStr()) + ", KESTRUM_FLIPBOOK=1, KESTRUM_SOFT_PARTICLES=0)");
+    EXPECT_TRUE(EffectKey(ab.ToString()) == ab);
+
+    // A pair added twice is held twice.
+    EffectKey once(path);
+    once.AddMacro(HString("A"), HString("1"));
+    EffectKey twice = once;
+    twice.AddMacro(HString("A"), HString("1"));
+    EXPECT_EQ(twice.GetMacros().GetSize(), 2u);
+    EXPECT_FALSE(twice == once);
+
+    // The file entry's name in any letter case; a text that is no table gives the empty key.
+    const EffectKey lower(String("(effectfilename=") + file + ", A=1)");
+    EXPECT_TRUE(lower == once);
+    const EffectKey broken(String("(EffectFilename=") + file + ", A=1");
+    EXPECT_FALSE(broken.GetPath().IsValid());
+    EXPECT_EQ(broken.GetMacros().GetSize(), 0u);
+}
+
 // Without a program binary format the cache keeps nothing: every run compiles and no file is written.
 TEST(EffectCacheWithoutBinariesTest, HoldsNothingAndEveryRunCompiles)
 {
