@@ -6,6 +6,7 @@ namespace Kestrum::Gfx::GL {
 
 #define KESTRUM_GL_DEFINE(type, name) type name = nullptr;
 KESTRUM_GL_FUNCTIONS(KESTRUM_GL_DEFINE)
+KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_DEFINE)
 #undef KESTRUM_GL_DEFINE
 
 bool Load(const char*& missing)
@@ -17,6 +18,9 @@ bool Load(const char*& missing)
         missing = "gl" #name;
     KESTRUM_GL_FUNCTIONS(KESTRUM_GL_LOAD)
 #undef KESTRUM_GL_LOAD
+#define KESTRUM_GL_LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_LOAD_OPTIONAL)
+#undef KESTRUM_GL_LOAD_OPTIONAL
     return missing == nullptr;
 }
 

@@ -118,11 +118,20 @@ namespace Kestrum::Gfx::GL {
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                                                     \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)
 
+// Entry points a 3.3 context may lack (program binaries come with OpenGL 4.1 or ARB_get_program_binary);
+// null when the driver does not offer them.
+#define KESTRUM_GL_OPTIONAL_FUNCTIONS(X)                                                                               \
+    X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                                                                     \
+    X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                                                           \
+    X(PFNGLPROGRAMPARAMETERIPROC, ProgramParameteri)
+
 #define KESTRUM_GL_DECLARE(type, name) extern type name;
 KESTRUM_GL_FUNCTIONS(KESTRUM_GL_DECLARE)
+KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_DECLARE)
 #undef KESTRUM_GL_DECLARE
 
-// Loads every entry point from the current context; false (naming the first missing one) when any lacks.
+// Loads every entry point from the current context; false (naming the first missing one) when any of the
+// required ones lacks.
 bool Load(const char*& missing);
 
 } // namespace Kestrum::Gfx::GL

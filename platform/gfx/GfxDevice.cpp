@@ -218,6 +218,48 @@ const char* GetRendererName()
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
+const char* GetDriverVersion()
+{
+    if (!g_current || !GL::GetString)
+        return "";
+    const GLubyte* const version = GL::GetString(GL_VERSION);
+    return version ? reinterpret_cast<const char*>(version) : "";
+}
+
+std::vector<std::uint32_t> Device::GetProgramBinaryFormats() const
+{
+    std::vector<std::uint32_t> formats;
+    if (!IsCreated() || !GL::GetProgramBinary || !GL::ProgramBinary)
+        return formats;
+    GLint count = 0;
+    GL::GetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &count);
+    if (count <= 0)
+        return formats;
+    std::vector<GLint> values(static_cast<std::size_t>(count));
+    GL::GetIntegerv(GL_PROGRAM_BINARY_FORMATS, values.data());
+    for (const GLint value : values)
+        formats.push_back(static_cast<std::uint32_t>(value));
+    return formats;
+}
+
+Program* Device::CreateProgramFromBinary(const std::uint32_t format, const void* const data, const std::uint32_t size)
+{
+    if (!IsCreated() || !GL::ProgramBinary || !data || size == 0 || size > 0x7FFFFFFFu)
+        return nullptr;
+    const GLuint name = GL::CreateProgram();
+    GL::ProgramBinary(name, format, data, static_cast<GLsizei>(size));
+    GLint linked = GL_FALSE;
+    GL::GetProgramiv(name, GL_LINK_STATUS, &linked);
+    // A refused binary may also leave GL_INVALID_ENUM (unknown format) behind.
+    for (int drained = 0; drained < 8 && GL::GetError() != GL_NO_ERROR; ++drained) {
+    }
+    if (!linked) {
+        GL::DeleteProgram(name);
+        return nullptr;
+    }
+    return Program::Adopt(name);
+}
+
 Device* Device::GetCurrent()
 {
     return g_current;

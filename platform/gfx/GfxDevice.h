@@ -24,6 +24,9 @@ std::vector<DisplayMode> GetDisplayModes();
 bool GetDesktopDisplayMode(DisplayMode& mode);
 // The graphics chip's name, for messages.
 const char* GetRendererName();
+// The driver's version text ("" without a device); with the renderer's name it tells which driver saved
+// a program binary.
+const char* GetDriverVersion();
 
 // The graphics device over OpenGL 3.3 core, drawing into a window of the window layer.
 //
@@ -114,6 +117,12 @@ public:
     Buffer* CreateVertexBuffer(std::uint32_t size);
     Buffer* CreateIndexBuffer(std::uint32_t size, bool indices32);
     VertexDeclaration* CreateVertexDeclaration(const VertexElement* elements, std::uint32_t count);
+
+    // The formats in which the driver saves and loads linked programs; empty when it offers none.
+    std::vector<std::uint32_t> GetProgramBinaryFormats() const;
+    // A linked program from a binary that Program::GetBinary gave on this driver; null when the driver
+    // refuses it (another driver or version, damaged bytes, an unknown format).
+    Program* CreateProgramFromBinary(std::uint32_t format, const void* data, std::uint32_t size);
 
 private:
     struct Stream {

@@ -681,6 +681,38 @@ GLuint CompileStage(GLenum kind, const std::string& source, std::string& log)
     return shader;
 }
 
+// The pass's program compiled and linked from its GLSL; null with the reasons in log.
+Program* LinkPass(const std::string& prelude, const std::vector<Effect::Parameter*>& parameters,
+                  const PassDefinition& pass, std::string& log)
+{
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, BuildStage(true, prelude, parameters, pass), log);
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, BuildStage(false, prelude, parameters, pass), log);
+    Program* program = nullptr;
+    if (vertex && fragment) {
+        const GLuint name = GL::CreateProgram();
+        if (GL::ProgramParameteri)
+            GL::ProgramParameteri(name, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        GL::AttachShader(name, vertex);
+        GL::AttachShader(name, fragment);
+        GL::LinkProgram(name);
+        GLint linked = GL_FALSE;
+        GL::GetProgramiv(name, GL_LINK_STATUS, &linked);
+        if (linked) {
+            program = Program::Adopt(name);
+        } else {
+            char buffer[2048] = {};
+            GL::GetProgramInfoLog(name, sizeof(buffer) - 1, nullptr, buffer);
+            log += std::string("link: ") + buffer;
+            GL::DeleteProgram(name);
+        }
+    }
+    if (vertex)
+        GL::DeleteShader(vertex);
+    if (fragment)
+        GL::DeleteShader(fragment);
+    return program;
+}
+
 } // namespace
 
 bool CompileEffectSource(const void* const source, const std::uint32_t size, const std::vector<EffectMacro>& macros,
@@ -705,6 +737,12 @@ bool CompileEffectSource(const void* const source, const std::uint32_t size, con
 
 Effect* Effect::Create(Device& device, const void* const data, const std::uint32_t size, std::string& errors)
 {
+    return Create(device, data, size, nullptr, errors);
+}
+
+Effect* Effect::Create(Device& device, const void* const data, const std::uint32_t size,
+                       const std::vector<ProgramBinary>* const binaries, std::string& errors)
+{
     if (!data || !device.IsCreated()) {
         errors += "no compiled data or no device\n";
         return nullptr;
@@ -717,55 +755,57 @@ Effect* Effect::Create(Device& device, const void* const data, const std::uint32
     effect->m_device = &device;
     effect->m_parameters.swap(parsed.parameters);
     effect->m_techniques.swap(parsed.techniques);
+    std::size_t passIndex = 0;
     for (Technique* technique : effect->m_techniques) {
         technique->valid = true;
         for (const PassDefinition& pass : technique->passes) {
             Program* program = nullptr;
-            std::vector<std::int32_t> locations(effect->m_parameters.size(), -1);
-            const GLuint vertex = CompileStage(GL_VERTEX_SHADER, BuildStage(true, parsed.prelude, effect->m_parameters, pass),
-                                               technique->log);
-            const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER,
-                                                 BuildStage(false, parsed.prelude, effect->m_parameters, pass), technique->log);
-            if (vertex && fragment) {
-                const GLuint name = GL::CreateProgram();
-                GL::AttachShader(name, vertex);
-                GL::AttachShader(name, fragment);
-                GL::LinkProgram(name);
-                GLint linked = GL_FALSE;
-                GL::GetProgramiv(name, GL_LINK_STATUS, &linked);
-                if (linked) {
-                    program = new Program();
-                    program->m_name = name;
-                    program->m_viewportFixup = GL::GetUniformLocation(name, "kestrum_ViewportFixup");
-                    GL::UseProgram(name);
-                    for (const SamplerBinding& sampler : pass.samplers) {
-                        const GLint location = GL::GetUniformLocation(name, sampler.name.c_str());
-                        if (location >= 0)
-                            GL::Uniform1i(location, static_cast<GLint>(sampler.stage));
-                    }
-                    for (std::size_t index = 0; index < effect->m_parameters.size(); ++index) {
-                        if (!effect->m_parameters[index]->IsTexture())
-                            locations[index] = GL::GetUniformLocation(name, effect->m_parameters[index]->desc.name.c_str());
-                    }
-                    device.RebindProgram();
-                } else {
-                    char buffer[2048] = {};
-                    GL::GetProgramInfoLog(name, sizeof(buffer) - 1, nullptr, buffer);
-                    technique->log += std::string("link: ") + buffer;
-                    GL::DeleteProgram(name);
-                }
+            if (binaries && passIndex < binaries->size() && !(*binaries)[passIndex].bytes.empty()) {
+                const ProgramBinary& binary = (*binaries)[passIndex];
+                program = device.CreateProgramFromBinary(binary.format, binary.bytes.data(),
+                                                         static_cast<std::uint32_t>(binary.bytes.size()));
+                if (program)
+                    ++effect->m_programsFromBinaries;
             }
-            if (vertex)
-                GL::DeleteShader(vertex);
-            if (fragment)
-                GL::DeleteShader(fragment);
+            ++passIndex;
             if (!program)
+                program = LinkPass(parsed.prelude, effect->m_parameters, pass, technique->log);
+            std::vector<std::int32_t> locations(effect->m_parameters.size(), -1);
+            if (program) {
+                const GLuint name = program->m_name;
+                program->m_viewportFixup = GL::GetUniformLocation(name, "kestrum_ViewportFixup");
+                GL::UseProgram(name);
+                for (const SamplerBinding& sampler : pass.samplers) {
+                    const GLint location = GL::GetUniformLocation(name, sampler.name.c_str());
+                    if (location >= 0)
+                        GL::Uniform1i(location, static_cast<GLint>(sampler.stage));
+                }
+                for (std::size_t index = 0; index < effect->m_parameters.size(); ++index) {
+                    if (!effect->m_parameters[index]->IsTexture())
+                        locations[index] = GL::GetUniformLocation(name, effect->m_parameters[index]->desc.name.c_str());
+                }
+                device.RebindProgram();
+            } else {
                 technique->valid = false;
+            }
             technique->programs.push_back(program);
             technique->locations.push_back(std::move(locations));
         }
     }
     return effect;
+}
+
+void Effect::GetProgramBinaries(std::vector<ProgramBinary>& binaries) const
+{
+    binaries.clear();
+    for (const Technique* technique : m_techniques) {
+        for (const Program* program : technique->programs) {
+            ProgramBinary binary;
+            if (program && !program->GetBinary(binary.format, binary.bytes))
+                binary = ProgramBinary();
+            binaries.push_back(std::move(binary));
+        }
+    }
 }
 
 Effect::~Effect()

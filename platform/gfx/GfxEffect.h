@@ -62,6 +62,12 @@ protected:
 bool CompileEffectSource(const void* source, std::uint32_t size, const std::vector<EffectMacro>& macros,
                          EffectIncludeHandler* includes, std::vector<std::uint8_t>& compiled, std::string& errors);
 
+// A pass's program as the driver saved it (Program::GetBinary); empty bytes: none.
+struct ProgramBinary {
+    std::uint32_t format = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 enum class ParameterType { Bool, Int, Float, Texture, Texture2D, Texture3D, TextureCube };
 
 struct ParameterDesc {
@@ -82,6 +88,17 @@ public:
     // Builds the effect from compiled data; null with a message in errors when the data does not parse.
     // A technique whose shaders fail to compile or link stays in the effect but does not validate.
     static Effect* Create(Device& device, const void* data, std::uint32_t size, std::string& errors);
+    // The same, each pass's program loaded from the binary at its position (passes counted across the
+    // techniques in order) where there is one; a pass whose binary is missing, empty or refused by the
+    // driver compiles and links from its source instead.
+    static Effect* Create(Device& device, const void* data, std::uint32_t size,
+                          const std::vector<ProgramBinary>* binaries, std::string& errors);
+
+    // One entry per pass, in the order Create takes them; empty where a pass has no program or the
+    // driver gives no binary.
+    void GetProgramBinaries(std::vector<ProgramBinary>& binaries) const;
+    // How many passes Create loaded from binaries.
+    std::uint32_t GetProgramsFromBinaries() const { return m_programsFromBinaries; }
 
     std::uint32_t GetParameterCount() const { return static_cast<std::uint32_t>(m_parameters.size()); }
     EffectHandle GetParameter(std::uint32_t index) const { return index < GetParameterCount() ? index + 1 : 0; }
@@ -138,6 +155,7 @@ private:
     EffectStateManager* m_stateManager = nullptr;
     EffectHandle m_technique = 0;
     std::int32_t m_pass = -1;
+    std::uint32_t m_programsFromBinaries = 0;
 };
 
 } // namespace Kestrum::Gfx

@@ -278,6 +278,38 @@ VertexDeclaration::VertexDeclaration(const VertexElement* const elements, const 
 {
 }
 
+Program* Program::Adopt(const std::uint32_t name)
+{
+    Program* const program = new Program();
+    program->m_name = name;
+    return program;
+}
+
+bool Program::GetBinary(std::uint32_t& format, std::vector<std::uint8_t>& bytes) const
+{
+    format = 0;
+    bytes.clear();
+    if (!HasContext() || !m_name || !GL::GetProgramBinary)
+        return false;
+    GLint length = 0;
+    GL::GetProgramiv(m_name, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(length));
+    for (int drained = 0; drained < 8 && GL::GetError() != GL_NO_ERROR; ++drained) {
+    }
+    GLsizei written = 0;
+    GLenum binaryFormat = 0;
+    GL::GetProgramBinary(m_name, length, &written, &binaryFormat, bytes.data());
+    if (GL::GetError() != GL_NO_ERROR || written <= 0) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(written));
+    format = binaryFormat;
+    return true;
+}
+
 Program::~Program()
 {
     if (HasContext() && m_name)

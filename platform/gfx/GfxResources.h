@@ -155,8 +155,14 @@ private:
 // A linked shader program of one effect pass.
 class Program : public Resource {
 public:
+    // Takes over a linked program object of the current context.
+    static Program* Adopt(std::uint32_t name);
+
     std::uint32_t GetName() const { return m_name; }
     std::int32_t GetViewportFixupLocation() const { return m_viewportFixup; }
+    // The driver's saved form of the linked program and its format, which Device::CreateProgramFromBinary
+    // takes back on the same driver. False when the driver offers no binary formats or gives none.
+    bool GetBinary(std::uint32_t& format, std::vector<std::uint8_t>& bytes) const;
 
 private:
     friend class Device;

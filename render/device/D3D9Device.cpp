@@ -1,5 +1,6 @@
 #include "render/device/D3D9Device.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/files/DiskFileUtil.h"
 #include "core/files/FilePath.h"
 #include "core/files/GamePaths.h"
@@ -14,6 +15,7 @@
 #include "platform/gfx/GfxEffect.h"
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/Effect.h"
+#include "render/device/EffectCache.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/Texture.h"
 #include "render/device/VertexFormat.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -608,17 +611,105 @@ D3D9Texture2d* D3D9Device::CreateTexture(const String& name, const std::uint32_t
     return new (MemoryBudgets::Rendering) D3D9Texture2d(name, texture, width * height * GetPixelFormatBytes(format));
 }
 
+namespace {
+
+// What the compile step stores: the tag, the effect text and each pass's program as the driver saved it.
+//   UInt32 tag, UInt32 n and n bytes of text, UInt32 pass count, per pass UInt32 format, UInt32 n, n bytes.
+// Plain effect text never begins with the tag's zero byte.
+constexpr std::uint32_t CompiledEffectTag = 0x42504B00; // "\0KPB"
+
+void AppendUInt32(Vector<std::uint8_t, MemoryBudgets::Rendering>& out, const std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.PushBack(static_cast<std::uint8_t>(value >> shift));
+}
+
+void AppendBytes(Vector<std::uint8_t, MemoryBudgets::Rendering>& out, const std::uint8_t* const data,
+                 const std::uint32_t size)
+{
+    const std::uint32_t start = out.GetSize();
+    out.Resize(start + size, 0);
+    if (size > 0)
+        std::memcpy(out.GetData() + start, data, size);
+}
+
+bool IsPackedEffect(const Vector<std::uint8_t, MemoryBudgets::Rendering>& data)
+{
+    return data.GetSize() >= 4 && LoadUInt32LE(data.GetData()) == CompiledEffectTag;
+}
+
+// The text's position and size and the binaries; false when a field does not fit.
+bool UnpackEffect(const Vector<std::uint8_t, MemoryBudgets::Rendering>& data, std::uint32_t& textOffset,
+                  std::uint32_t& textSize, std::vector<Gfx::ProgramBinary>& binaries)
+{
+    const std::uint8_t* const bytes = data.GetData();
+    const std::uint32_t size = data.GetSize();
+    std::uint32_t offset = 4;
+    const auto readUInt32 = [&](std::uint32_t& value) {
+        if (size - offset < 4)
+            return false;
+        value = LoadUInt32LE(bytes + offset);
+        offset += 4;
+        return true;
+    };
+    std::uint32_t count = 0;
+    if (!readUInt32(textSize) || textSize > size - offset)
+        return false;
+    textOffset = offset;
+    offset += textSize;
+    if (!readUInt32(count) || count > (size - offset) / 8)
+        return false;
+    binaries.resize(count);
+    for (Gfx::ProgramBinary& binary : binaries) {
+        std::uint32_t length = 0;
+        if (!readUInt32(binary.format) || !readUInt32(length) || length > size - offset)
+            return false;
+        binary.bytes.assign(bytes + offset, bytes + offset + length);
+        offset += length;
+    }
+    return offset == size;
+}
+
+} // namespace
+
+bool D3D9Device::GetProgramBinaryDriver(String& driver) const
+{
+    if (!m_device.IsCreated() || m_device.GetProgramBinaryFormats().empty())
+        return false;
+    driver = String(Gfx::GetRendererName());
+    driver += " | ";
+    driver += Gfx::GetDriverVersion();
+    return true;
+}
+
 Effect* D3D9Device::CreateEffect(const EffectKey& key, const Vector<std::uint8_t, MemoryBudgets::Rendering>& data)
 {
     std::string errors;
-    Gfx::Effect* const effect = Gfx::Effect::Create(m_device, data.GetData(), data.GetSize(), errors);
     const String name = key.GetPath().GetAbsoluteFilename();
+    Gfx::Effect* effect = nullptr;
+    std::uint32_t dataSize = data.GetSize();
+    if (IsPackedEffect(data)) {
+        std::uint32_t textOffset = 0;
+        std::vector<Gfx::ProgramBinary> binaries;
+        if (!UnpackEffect(data, textOffset, dataSize, binaries))
+            return nullptr;
+        effect = Gfx::Effect::Create(m_device, data.GetData() + textOffset, dataSize, &binaries, errors);
+        const std::uint32_t stored = static_cast<std::uint32_t>(std::count_if(
+            binaries.begin(), binaries.end(), [](const Gfx::ProgramBinary& binary) { return !binary.bytes.empty(); }));
+        // A refused binary: the caller compiles afresh and renews what it stored.
+        if (effect && effect->GetProgramsFromBinaries() != stored) {
+            effect->Release();
+            return nullptr;
+        }
+    } else {
+        effect = Gfx::Effect::Create(m_device, data.GetData(), data.GetSize(), errors);
+    }
     if (!effect) {
         std::fprintf(stderr, "Kestrum: the effect \"%s\" could not be created: %s", name.CStr(), errors.c_str());
         return nullptr;
     }
     effect->SetStateManager(m_stateManager);
-    return new (MemoryBudgets::Rendering) Effect(effect, name, data.GetSize());
+    return new (MemoryBudgets::Rendering) Effect(effect, name, dataSize);
 }
 
 Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, const std::uint32_t platformIndex,
@@ -631,16 +722,32 @@ Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, cons
         return nullptr;
     std::vector<std::uint8_t> compiled;
     std::string errors;
+    const String name = key.GetPath().GetAbsoluteFilename();
     if (!Gfx::CompileEffectSource(source->GetData(), source->GetSize(), macros, &includes, compiled, errors)) {
-        std::fprintf(stderr, "Kestrum: the effect \"%s\" does not compile: %s",
-                     key.GetPath().GetAbsoluteFilename().CStr(), errors.c_str());
+        std::fprintf(stderr, "Kestrum: the effect \"%s\" does not compile: %s", name.CStr(), errors.c_str());
         return nullptr;
     }
+    const std::uint32_t textSize = static_cast<std::uint32_t>(compiled.size());
+    Gfx::Effect* const effect = Gfx::Effect::Create(m_device, compiled.data(), textSize, errors);
+    if (!effect) {
+        std::fprintf(stderr, "Kestrum: the effect \"%s\" could not be created: %s", name.CStr(), errors.c_str());
+        return nullptr;
+    }
+    std::vector<Gfx::ProgramBinary> binaries;
+    effect->GetProgramBinaries(binaries);
     EffectCache::Bytes data;
-    data.Resize(static_cast<std::uint32_t>(compiled.size()), 0);
-    std::copy(compiled.begin(), compiled.end(), data.GetData());
+    AppendUInt32(data, CompiledEffectTag);
+    AppendUInt32(data, textSize);
+    AppendBytes(data, compiled.data(), textSize);
+    AppendUInt32(data, static_cast<std::uint32_t>(binaries.size()));
+    for (const Gfx::ProgramBinary& binary : binaries) {
+        AppendUInt32(data, binary.format);
+        AppendUInt32(data, static_cast<std::uint32_t>(binary.bytes.size()));
+        AppendBytes(data, binary.bytes.data(), static_cast<std::uint32_t>(binary.bytes.size()));
+    }
     cache.StoreCompiledData(key, data);
-    return CreateEffect(key, data);
+    effect->SetStateManager(m_stateManager);
+    return new (MemoryBudgets::Rendering) Effect(effect, name, textSize);
 }
 
 std::uint32_t D3D9Device::DrawPrimitive(const std::uint32_t type, const std::uint32_t startVertex,

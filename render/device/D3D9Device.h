@@ -70,6 +70,7 @@ public:
     Effect* CreateEffect(const EffectKey& key, const Vector<std::uint8_t, MemoryBudgets::Rendering>& data) override;
     Effect* CompileEffect(EffectCache& cache, const EffectKey& key, std::uint32_t platformIndex,
                           std::uint32_t buildIndex) override;
+    bool GetProgramBinaryDriver(String& driver) const override;
     std::uint32_t DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
     std::uint32_t DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* vertices,
                                   std::uint32_t stride) override;

@@ -11,11 +11,14 @@
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/memory/MemoryManager.h"
+#include "core/text/StringUtils.h"
 #include "platform/gfx/GfxDevice.h"
+#include "render/device/EffectCache.h"
 #include "render/device/RenderDevice.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace Kestrum {
 
@@ -382,6 +385,52 @@ void D3D9EffectStateManager::RestoreDefaultStates()
         restoreSampler(Gfx::VertexTextureSampler0 + stage);
 }
 
+namespace {
+
+bool MacroBefore(const EffectKey::Macro& a, const EffectKey::Macro& b)
+{
+    const int byName = std::strcmp(a.name.CStr(), b.name.CStr());
+    return byName != 0 ? byName < 0 : std::strcmp(a.value.CStr(), b.value.CStr()) < 0;
+}
+
+} // namespace
+
+EffectKey::EffectKey(const String& text)
+{
+    HashTable<String, String, MemoryBudgets::Rendering> table;
+    if (!ParseTable(text, table))
+        return;
+    for (auto entry = table.Begin(); entry != table.End(); ++entry) {
+        if (strcasecmp(entry.GetKey().CStr(), "EffectFilename") == 0)
+            m_path = FilePath::CreateFromPath(GameDirectory::Content, entry.GetValue());
+        else
+            AddMacro(HString(entry.GetKey()), HString(entry.GetValue()));
+    }
+}
+
+void EffectKey::AddMacro(const HString name, const HString value)
+{
+    const Macro macro{name, value};
+    auto position = m_macros.begin();
+    while (position != m_macros.end() && !MacroBefore(macro, *position))
+        ++position;
+    m_macros.Insert(position, macro);
+}
+
+String EffectKey::ToString() const
+{
+    String text("(EffectFilename=");
+    text += m_path.GetAbsoluteFilename();
+    for (const Macro& macro : m_macros) {
+        text += ", ";
+        text += macro.name.CStr();
+        text += "=";
+        text += macro.value.CStr();
+    }
+    text += ")";
+    return text;
+}
+
 bool EffectKey::operator==(const EffectKey& other) const
 {
     if (!(m_path == other.m_path) || m_macros.GetSize() != other.m_macros.GetSize())
@@ -401,10 +450,7 @@ void EffectMacros::Add(const HString name, const HString value)
 
 void EffectMacros::Sort()
 {
-    std::sort(m_macros.begin(), m_macros.end(), [](const EffectKey::Macro& a, const EffectKey::Macro& b) {
-        const int byName = std::strcmp(a.name.CStr(), b.name.CStr());
-        return byName != 0 ? byName < 0 : std::strcmp(a.value.CStr(), b.value.CStr()) < 0;
-    });
+    std::sort(m_macros.begin(), m_macros.end(), MacroBefore);
     m_hash = 0;
     for (const EffectKey::Macro& macro : m_macros) {
         m_hash = m_hash * 31u + macro.name.GetHash();
@@ -441,75 +487,6 @@ bool EffectMacros::operator==(const EffectMacros& other) const
             return false;
     }
     return true;
-}
-
-EffectCache::~EffectCache()
-{
-    for (SourceEntry& entry : m_sources)
-        delete entry.data;
-    for (CompiledEntry& entry : m_compiled)
-        delete entry.data;
-}
-
-Effect* EffectCache::MakeEffect(const EffectKey& key)
-{
-    if (m_compiledDataEnabled) {
-        for (const CompiledEntry& entry : m_compiled) {
-            if (entry.key == key)
-                return m_device.CreateEffect(key, *entry.data);
-        }
-    }
-    m_changed = true;
-    return m_device.CompileEffect(*this, key, 0, m_buildIndex);
-}
-
-const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
-{
-    for (const SourceEntry& entry : m_sources) {
-        if (entry.path == path)
-            return entry.data;
-    }
-    const FileManager* const files = FileManager::GetInstance();
-    if (!files || !files->Exists(path))
-        return nullptr;
-    ScopedPtr<SyncFile> file;
-    if (!files->Open(path, OpenMode::Read, file) || !file)
-        return nullptr;
-    const std::uint64_t size = file->GetSize();
-    if (size > MaxSourceSize)
-        return nullptr;
-    Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
-    data->Resize(static_cast<std::uint32_t>(size), 0);
-    if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
-        delete data;
-        return nullptr;
-    }
-    m_sources.PushBack(SourceEntry{path, data});
-    return data;
-}
-
-bool EffectCache::FindSourceFile(const void* const data, FilePath& path) const
-{
-    for (const SourceEntry& entry : m_sources) {
-        if (entry.data->GetData() == data) {
-            path = entry.path;
-            return true;
-        }
-    }
-    return false;
-}
-
-void EffectCache::StoreCompiledData(const EffectKey& key, const Bytes& data)
-{
-    Bytes* const copy = new (MemoryBudgets::Rendering) Bytes(data);
-    for (CompiledEntry& entry : m_compiled) {
-        if (entry.key == key) {
-            delete entry.data;
-            entry.data = copy;
-            return;
-        }
-    }
-    m_compiled.PushBack(CompiledEntry{key, copy});
 }
 
 bool D3D9IncludeHandler::Open(const char* const name, const void* const parentData, const void*& data,

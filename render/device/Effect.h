@@ -173,10 +173,18 @@ public:
 
     EffectKey() = default;
     explicit EffectKey(FilePath path) : m_path(path) {}
+    // From the text ToString gives: "EffectFilename" (any letter case) names the content file, every other
+    // entry is a macro. A text that does not parse as a table gives the empty key.
+    explicit EffectKey(const String& text);
+
     FilePath GetPath() const { return m_path; }
     const Vector<Macro, MemoryBudgets::Rendering>& GetMacros() const { return m_macros; }
-    void AddMacro(HString name, HString value) { m_macros.PushBack(Macro{name, value}); }
+    // Keeps the pairs sorted by name, then value, so that the order they are added in does not matter;
+    // a pair added twice is held twice.
+    void AddMacro(HString name, HString value);
     bool operator==(const EffectKey& other) const;
+    // "(EffectFilename=<absolute file name>, NAME=value, ...)".
+    String ToString() const;
 
 private:
     FilePath m_path;
@@ -203,47 +211,7 @@ private:
     std::uint32_t m_hash = 0;
 };
 
-class RenderDevice;
-
-// Effect sources and compiled data kept in memory.
-class EffectCache {
-public:
-    using Bytes = Vector<std::uint8_t, MemoryBudgets::Rendering>;
-    static constexpr std::uint64_t MaxSourceSize = 0x2000000;
-
-    explicit EffectCache(RenderDevice& device, std::uint32_t buildIndex = 1) : m_device(device), m_buildIndex(buildIndex) {}
-    ~EffectCache();
-    EffectCache(const EffectCache&) = delete;
-    EffectCache& operator=(const EffectCache&) = delete;
-
-    // The compiled effect of the key; null when it cannot be compiled or loaded.
-    Effect* MakeEffect(const EffectKey& key);
-    // The whole file, read once and kept at the same address; null when missing, too large or short.
-    const Bytes* GetSourceData(FilePath path);
-    bool FindSourceFile(const void* data, FilePath& path) const;
-    void StoreCompiledData(const EffectKey& key, const Bytes& data);
-
-    void SetCompiledDataEnabled(bool enabled) { m_compiledDataEnabled = enabled; }
-    bool IsChanged() const { return m_changed; }
-    std::uint32_t GetCompiledEntryCount() const { return m_compiled.GetSize(); }
-
-private:
-    struct SourceEntry {
-        FilePath path;
-        Bytes* data;
-    };
-    struct CompiledEntry {
-        EffectKey key;
-        Bytes* data;
-    };
-
-    RenderDevice& m_device;
-    std::uint32_t m_buildIndex;
-    bool m_compiledDataEnabled = true;
-    bool m_changed = false;
-    Vector<SourceEntry, MemoryBudgets::Rendering> m_sources;
-    Vector<CompiledEntry, MemoryBudgets::Rendering> m_compiled;
-};
+class EffectCache;
 
 // Resolves includes through the file manager and keeps their bytes in the cache.
 class D3D9IncludeHandler : public Gfx::EffectIncludeHandler {

@@ -100,9 +100,15 @@ public:
                                  std::uint32_t stride) = 0;
     virtual D3D9Texture2d* CreateTexture(const String& name, std::uint32_t width, std::uint32_t height,
                                          std::uint32_t levels, PixelFormat format) = 0;
+    // From compiled data: an effect's text, or what CompileEffect stored (text and program binaries). Null
+    // when the data is damaged or the driver refuses one of its binaries.
     virtual Effect* CreateEffect(const EffectKey& key, const Vector<std::uint8_t, MemoryBudgets::Rendering>& data) = 0;
+    // Compiles the key's source read through the cache, stores the result there and makes the effect.
     virtual Effect* CompileEffect(EffectCache& cache, const EffectKey& key, std::uint32_t platformIndex,
                                   std::uint32_t buildIndex) = 0;
+    // False when the driver cannot save compiled programs; else true with the text naming the driver and
+    // its version, which saved programs are kept under.
+    virtual bool GetProgramBinaryDriver(String& driver) const = 0;
     virtual std::uint32_t DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
     virtual std::uint32_t DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* vertices,
                                           std::uint32_t stride) = 0;

@@ -6,6 +6,7 @@
 #include "core/containers/Vector.h"
 #include "core/memory/MemoryBudgets.h"
 #include "render/device/Effect.h"
+#include "render/device/EffectCache.h"
 #include "render/draw/Material.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "core/files/FileManager.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/Effect.h"
+#include "render/device/EffectCache.h"
 
 #include <gtest/gtest.h>
 

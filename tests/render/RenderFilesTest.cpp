@@ -6,6 +6,7 @@
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/Effect.h"
+#include "render/device/EffectCache.h"
 #include "render/device/InjectionMesh.h"
 #include "render/device/Texture.h"
 #include "render/device/VertexFormat.h"
@@ -66,12 +67,14 @@ TEST_F(RenderFilesTest, IncludesResolveAgainstTheFileThatHoldsThem)
     m_folder.WriteFile("game/Data/Content/Effects/Engine/Leaf.fxh", "parameter broken\n");
     ASSERT_TRUE(OpenDevice());
 
-    EffectCache cache(m_device, 2);
+    EffectBuildSettings settings;
+    settings.buildConfig = EffectBuildConfigShip;
+    EffectCache cache(m_device, settings);
     EffectKey key(FilePath::CreateContentFilePath("Effects\\Engine\\Main.fx"));
     key.AddMacro(HString("UNLIT"), HString("1"));
     Effect* const effect = cache.MakeEffect(key);
     ASSERT_NE(effect, nullptr);
-    EXPECT_TRUE(cache.IsChanged());
+    EXPECT_TRUE(cache.IsDirty());
     EXPECT_EQ(cache.GetCompiledEntryCount(), 1u);
     // Two parameters share the semantic: the first wins.
     const EffectParameter leaf = effect->GetParameterHandle(HString("kestrum_Leaf"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,105 @@ TEST_F(GfxDeviceTest, EffectDrawsATexturedQuadWithItsParameters)
     declaration->Release();
     texture->Release();
     effect->Release();
+}
+
+// Draws the quad effect's first technique over the back buffer with a red/green texture and a tint that
+// keeps red and green; true when the left half reads red and the right half green.
+bool DrawsTheTintedQuad(Device& device, Effect& effect)
+{
+    Texture* const texture = device.CreateTexture(2, 2, 1, Format::A8R8G8B8, false);
+    const std::uint8_t texels[16] = {0, 0, 255, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255};
+    texture->UploadLevel(0, 0, texels, sizeof(texels));
+    RecordingStateManager manager(device);
+    effect.SetStateManager(&manager);
+    effect.SetTexture(effect.GetParameterByName("Diffuse"), texture);
+    const float tint[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    effect.SetVector(effect.GetParameterByName("Tint"), tint);
+    const VertexElement elements[2] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                       {0, 12, DeclType::Float2, 0, DeclUsage::TexCoord, 0}};
+    VertexDeclaration* const declaration = device.CreateVertexDeclaration(elements, 2);
+    device.SetVertexDeclaration(declaration);
+    const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+    device.Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    std::uint32_t passes = 0;
+    effect.SetTechnique(effect.GetTechnique(0));
+    bool drawn = effect.Begin(passes) == Result::Ok && effect.BeginPass(0) == Result::Ok &&
+                 device.DrawPrimitiveUP(Primitive::TriangleStrip, 2, quad, 20) == Result::Ok;
+    effect.EndPass();
+    effect.End();
+    std::vector<std::uint8_t> pixels;
+    drawn = drawn && device.ReadPixels(nullptr, 0, 0, 16, 8, pixels);
+    device.SetVertexDeclaration(nullptr);
+    device.SetTexture(0, nullptr);
+    device.SetProgram(nullptr);
+    effect.SetTexture(effect.GetParameterByName("Diffuse"), nullptr);
+    effect.SetStateManager(nullptr);
+    declaration->Release();
+    texture->Release();
+    return drawn && pixels[(4 * 16 + 2) * 4 + 0] == 255 && pixels[(4 * 16 + 2) * 4 + 1] == 0 &&
+           pixels[(4 * 16 + 13) * 4 + 0] == 0 && pixels[(4 * 16 + 13) * 4 + 1] == 255;
+}
+
+TEST_F(GfxDeviceTest, ProgramBinariesRecreateEffectsAndRefusedOnesFallBackToTheSource)
+{
+    std::vector<std::uint8_t> compiled;
+    std::string errors;
+    ASSERT_TRUE(CompileEffectSource(QuadEffect, static_cast<std::uint32_t>(std::strlen(QuadEffect)), {}, nullptr,
+                                    compiled, errors));
+    const std::uint32_t size = static_cast<std::uint32_t>(compiled.size());
+    Effect* const source = Effect::Create(m_device, compiled.data(), size, errors);
+    ASSERT_NE(source, nullptr) << errors;
+    std::vector<ProgramBinary> binaries;
+    source->GetProgramBinaries(binaries);
+    source->Release();
+    // One entry per pass; the broken technique's pass has no program, hence no binary.
+    ASSERT_EQ(binaries.size(), 2u);
+    EXPECT_TRUE(binaries[1].bytes.empty());
+
+    const std::vector<std::uint32_t> formats = m_device.GetProgramBinaryFormats();
+    if (formats.empty()) {
+        // A driver without formats gives no binaries, and an effect given none compiles.
+        EXPECT_TRUE(binaries[0].bytes.empty());
+        GTEST_SKIP() << "the driver offers no program binary format";
+    }
+    ASSERT_FALSE(binaries[0].bytes.empty());
+    EXPECT_NE(std::find(formats.begin(), formats.end(), binaries[0].format), formats.end());
+
+    Effect* const loaded = Effect::Create(m_device, compiled.data(), size, &binaries, errors);
+    ASSERT_NE(loaded, nullptr) << errors;
+    EXPECT_EQ(loaded->GetProgramsFromBinaries(), 1u);
+    EXPECT_EQ(loaded->ValidateTechnique(loaded->GetTechnique(0)), Result::Ok);
+    EXPECT_TRUE(DrawsTheTintedQuad(m_device, *loaded));
+    loaded->Release();
+
+    // Binaries the driver refuses: another format, damaged bytes, cut short.
+    struct Damage {
+        const char* name;
+        void (*apply)(ProgramBinary& binary);
+    };
+    const Damage damages[] = {
+        {"unknown format", [](ProgramBinary& binary) { binary.format ^= 0x5A5Au; }},
+        {"damaged bytes", [](ProgramBinary& binary) {
+             for (std::size_t index = 0; index < binary.bytes.size(); index += 7)
+                 binary.bytes[index] = static_cast<std::uint8_t>(~binary.bytes[index]);
+         }},
+        {"cut short", [](ProgramBinary& binary) { binary.bytes.resize(binary.bytes.size() / 3); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::vector<ProgramBinary> damaged = binaries;
+        damage.apply(damaged[0]);
+        Program* const program = m_device.CreateProgramFromBinary(
+            damaged[0].format, damaged[0].bytes.data(), static_cast<std::uint32_t>(damaged[0].bytes.size()));
+        EXPECT_EQ(program, nullptr);
+        if (program)
+            program->Release();
+        Effect* const fallback = Effect::Create(m_device, compiled.data(), size, &damaged, errors);
+        ASSERT_NE(fallback, nullptr) << errors;
+        EXPECT_EQ(fallback->GetProgramsFromBinaries(), 0u);
+        EXPECT_TRUE(DrawsTheTintedQuad(m_device, *fallback));
+        fallback->Release();
+    }
 }
 
 TEST(GfxEffectCompileTest, ReportsMissingIncludesAndSyntaxErrors)
