@@ -226,6 +226,7 @@ void Preview::Stop()
     FreeAllImages();
     m_currentImage = nullptr;
     m_handshakeDone = false;
+    m_parsedConnection = 0;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     FreeMemory(m_shared.receive, AllocationTag::Preview);
     FreeMemory(m_shared.send, AllocationTag::Preview);
@@ -313,6 +314,7 @@ void Preview::RunNetwork()
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             m_shared.connected = true;
+            ++m_shared.connection;
             m_shared.clientAddress = address;
             m_shared.clientPort = port;
         }
@@ -433,9 +435,13 @@ void Preview::ResetParser()
 void Preview::ProcessReceived()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_shared.connected) {
+    // A new tool starts with a handshake and a fresh parser, even when the previous one left mid-message.
+    if (!m_shared.connected || m_shared.connection != m_parsedConnection) {
         m_handshakeDone = false;
         ResetParser();
+        m_parsedConnection = m_shared.connection;
+    }
+    if (!m_shared.connected) {
         m_shared.receiveFill = 0;
         return;
     }
@@ -593,6 +599,8 @@ void Preview::HandleMessage()
         break;
     case PreviewMessage::Pause:
         m_paused = m_pauseByte != 0;
+        if (!m_instance.IsValid())
+            break;
         if (m_paused)
             m_instance.Pause();
         else

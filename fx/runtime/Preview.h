@@ -96,6 +96,8 @@ private:
         bool quit = false;
         bool disconnect = false;
         bool connected = false;
+        // Counts the connections accepted, so that the main thread sees each new one.
+        std::uint32_t connection = 0;
         std::uint16_t clientPort = 0;
         std::uint32_t clientAddress = 0;
         std::uint16_t listeningPort = 0;
@@ -152,6 +154,8 @@ private:
     std::uint16_t m_port = DefaultPreviewPort;
     bool m_paused = false;
     bool m_handshakeDone = false;
+    // The connection the parser and handshake state belong to.
+    std::uint32_t m_parsedConnection = 0;
     std::uint8_t m_clientVersion[4] = {};
     // Every image a bank of the preview manager was loaded from, kept until that bank is gone.
     ImageBlock* m_images = nullptr;

@@ -383,6 +383,10 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
     StartService();
     Bytes corrupt = FxTest::BuildImage(SparkBank);
     corrupt[0] = 'X';
+    // The Fx's component records said to lie past the end of the image.
+    Bytes pastEnd = FxTest::BuildImage(SparkBank);
+    FxTest::PutWord(pastEnd, FxTest::WordAt(pastEnd, Lumora::BankLayout::HeaderFirstFxDefinition) + Lumora::BankLayout::FxFirstComponent,
+                    0xFFFFFF00u);
     struct Case {
         const char* name;
         Bytes message;
@@ -405,6 +409,9 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
         {"unknown type", Message(0x00ABCDEFu, Bytes(5, 1)), false, nullptr},
         {"bank that fails validation", BankMessage(3, false, corrupt), false,
          "Attempted to load Bank with a type id of 0x6b427858, expected 0x6b427846."},
+        {"bank pointing past its end", BankMessage(3, false, pastEnd), false,
+         "Attempted to read past end of file when loading a Bank."},
+        {"play without an instance", Message(Lumora::PreviewMessage::Pause, {0}), false, nullptr},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -429,6 +436,15 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
         EXPECT_TRUE(m_preview.IsRunning());
         EXPECT_EQ(m_preview.GetManager()->GetBankCount(), 0u);
     }
+    // A tool that leaves in the middle of a message: the next one starts afresh.
+    {
+        ToolClient leaving(m_preview);
+        ASSERT_TRUE(leaving.Connect());
+        leaving.ShakeHands();
+        const Bytes bank = BankMessage(5, false, FxTest::BuildImage(SparkBank));
+        leaving.Send(Bytes(bank.begin(), bank.begin() + 40));
+        EXPECT_TRUE(leaving.Quiet(5));
+    }
     // The service is unharmed: the next tool previews as usual.
     ToolClient tool(m_preview);
     ASSERT_TRUE(tool.Connect());
@@ -436,6 +452,29 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
     tool.Send(BankMessage(1, false, FxTest::BuildImage(SparkBank)));
     EXPECT_EQ(tool.NextStatus().state, Lumora::PreviewState::Playing);
     EXPECT_EQ(m_watch.foreignCalls, 0);
+}
+
+TEST_F(FxPreviewTest, ABankLargerThanTheReceiveBufferArrivesWhileTheGameIsBusy)
+{
+    StartService();
+    ToolClient tool(m_preview);
+    ASSERT_TRUE(tool.Connect());
+    tool.ShakeHands();
+    std::string description = "bank Big\ntype Spark { }\n";
+    for (int i = 0; i < 200; ++i)
+        description += "fx Flash" + std::to_string(1000 + i) + " id " + std::to_string(i + 1) +
+                       " duration 2 { component Spark start 0 end 2 }\n";
+    const Bytes bank = BankMessage(9, false, FxTest::BuildImage(description));
+    ASSERT_GT(bank.size(), 3u * 4096u);
+    // Sent whole while the game does not update: the service's buffer fills and waits for the game.
+    tool.Send(bank);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Status status = tool.NextStatus();
+    EXPECT_EQ(status.identifier, 9);
+    EXPECT_EQ(status.state, Lumora::PreviewState::Playing);
+    EXPECT_STREQ(m_preview.GetInstance().GetName(), "Flash1000");
+    EXPECT_EQ(m_preview.GetManager()->GetFxCount("Big"), 200u);
+    EXPECT_TRUE(m_watch.messages.empty()) << m_watch.messages.front();
 }
 
 TEST_F(FxPreviewTest, NamesOutsideTheGameFoldersAreRefused)
