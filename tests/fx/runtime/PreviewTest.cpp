@@ -454,6 +454,61 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
     EXPECT_EQ(m_watch.foreignCalls, 0);
 }
 
+Bytes PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint16_t speed, std::uint16_t fraction)
+{
+    Bytes payload;
+    PutLittle(payload, startMs);
+    PutLittle(payload, endMs);
+    PutLittle(payload, speed, 2);
+    PutLittle(payload, fraction, 2);
+    return Message(Lumora::PreviewMessage::PlayRange, payload);
+}
+
+TEST_F(FxPreviewTest, PlayRangeAndSpeedDriveTheInstanceAndAFullSendBufferDropsStatuses)
+{
+    StartService();
+    ToolClient tool(m_preview);
+    ASSERT_TRUE(tool.Connect());
+    tool.ShakeHands();
+    tool.Send(BankMessage(1, false, FxTest::BuildImage(SparkBank)));
+    tool.NextStatus();
+
+    // From 0.5 s to 1.5 s at 1.5 times the speed: reaching the end starts the Fx again at the range's start.
+    tool.Send(PlayRange(500, 1500, 1, 0x8000));
+    EXPECT_EQ(tool.NextStatus().milliseconds, 0u);
+    m_preview.Update(0.4f);
+    EXPECT_EQ(tool.NextStatus().milliseconds, 600u);
+    m_preview.Update(0.8f);
+    Status status = tool.NextStatus();
+    EXPECT_EQ(status.state, Lumora::PreviewState::Playing);
+    EXPECT_EQ(status.milliseconds, 500u);
+    EXPECT_EQ(m_preview.created, 2);
+
+    // A range whose start is not below its end plays the whole Fx, which starts over once finished.
+    tool.Send(PlayRange(1500, 1500, 1, 0));
+    tool.NextStatus();
+    m_preview.Update(1.25f);
+    EXPECT_EQ(tool.NextStatus().milliseconds, 1750u);
+    m_preview.Update(0.5f);
+    status = tool.NextStatus();
+    EXPECT_EQ(status.milliseconds, 0u);
+    EXPECT_EQ(m_preview.created, 3);
+
+    // Twenty commands in one piece: sixteen statuses fill the 256-byte send buffer, the rest are dropped.
+    Bytes burst;
+    for (int i = 0; i < 20; ++i) {
+        const Bytes leave = Message(Lumora::PreviewMessage::LeavePhase);
+        burst.insert(burst.end(), leave.begin(), leave.end());
+    }
+    tool.Send(burst);
+    ASSERT_TRUE(tool.Await(256));
+    tool.Take(256);
+    EXPECT_TRUE(tool.Quiet(20));
+    m_preview.Update(0.1f);
+    tool.NextStatus();
+    EXPECT_EQ(m_watch.foreignCalls, 0);
+}
+
 TEST_F(FxPreviewTest, ABankLargerThanTheReceiveBufferArrivesWhileTheGameIsBusy)
 {
     StartService();
