@@ -441,7 +441,8 @@ void Preview::ProcessReceived()
         ResetParser();
         m_parsedConnection = m_shared.connection;
     }
-    if (!m_shared.connected) {
+    // Nothing more is read from a tool that is being disconnected.
+    if (!m_shared.connected || m_shared.disconnect) {
         m_shared.receiveFill = 0;
         return;
     }
