@@ -355,9 +355,4 @@ std::uint32_t Bank::GetInstanceCount() const
     return count;
 }
 
-bool Bank::Reload(const void*, std::size_t)
-{
-    return false;
-}
-
 } // namespace Lumora

@@ -73,8 +73,10 @@ public:
     FxInstanceData* GetFirstInstance() const { return m_instances; }
     std::uint32_t GetInstanceCount() const;
 
-    // Swapping in a changed image in place is not supported yet: always false, so the caller reloads the
-    // bank from scratch.
+    // Swaps in a new image of the same layout: every instance is re-pointed to its Fx in the new image and
+    // keeps playing, or is destroyed when its Fx vanished or changed shape. False (nothing changed) when the
+    // image is invalid or its layout differs; the caller then loads it from scratch. The previous image must
+    // stay readable until this returns; afterwards nothing reads it.
     bool Reload(const void* image, std::size_t size);
 
     Bank* GetNext() const { return m_next; }

@@ -109,6 +109,14 @@ bool ErrorInfo::GetMessage(char* buffer, std::size_t bufferSize) const
             return Format(buffer, bufferSize, true,
                           "Attempted connection to Preview system using version %d.  System is currently at version %d.",
                           number1, number2);
+        case 22:
+            return Format(buffer, bufferSize, true,
+                          "Preview message of type 0x%08X with %u payload bytes refused; the connection is closed.",
+                          static_cast<unsigned>(number1), static_cast<unsigned>(number2));
+        case 23:
+            return Format(buffer, bufferSize, true,
+                          "Preview bank \"%s\" refused: \"%s\" names a file outside the game folders.", OrUnknown(text1),
+                          OrUnknown(text2));
         default:
             return unknown("Unknown failure while using Preview.");
         }

@@ -49,6 +49,10 @@ enum Code : std::int32_t {
     PauseInvalidInstance = 19,
     ListenInvalidInstance = 20,
     SetPhaseInvalidInstance = 21,
+    // The preview service closed a connection over a message of a refused size.
+    BadMessage = 22,
+    // The preview service refused a bank naming a file outside the game folders.
+    NameOutsideGameFolders = 23,
 };
 } // namespace ErrorCode
 

@@ -89,6 +89,9 @@ public:
     // The slot of the input whose definition lies at that offset; null (reported as inconsistent) when none.
     InputSlot* FindInputSlotByDefinition(std::uint32_t definitionOffset);
     void ActivateComponents();
+    // Follows a reload of the bank (already pointing at the new image) to the Fx's definition there. False
+    // when the components or inputs changed shape: the caller destroys the instance.
+    bool Rebind(const std::uint8_t* definition, const std::uint8_t* previousImage);
     void GoToPhase(std::uint32_t phaseIndex);
 
     FxInstance& GetMasterHandle() { return m_masterHandle; }

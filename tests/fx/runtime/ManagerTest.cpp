@@ -107,7 +107,8 @@ TEST_F(FxManagerTest, LoadingABankOfALoadedNameReplacesIt)
     ASSERT_TRUE(Load("bank Same\nfx Boom id 1 duration 5 { }"));
     Lumora::FxInstance running = m_manager->CreateFx("Boom", nullptr);
     ASSERT_TRUE(running.IsValid());
-    ASSERT_TRUE(Load("bank same\nfx Boom id 1 duration 5 { }\nfx Extra id 2 duration 1 { }"));
+    // A new component type changes the layout, so the bank is loaded from scratch.
+    ASSERT_TRUE(Load("bank same\ntype T { }\nfx Boom id 1 duration 5 { }\nfx Extra id 2 duration 1 { }"));
     EXPECT_EQ(m_manager->GetBankCount(), 1u);
     EXPECT_FALSE(running.IsValid());
     EXPECT_EQ(m_manager->GetFxCount("Same"), 2u);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kestrum::Net {
+
+using NetworkID = std::uint64_t;
+
+// The id of an object no manager knows.
+constexpr NetworkID UnassignedNetworkID = ~NetworkID(0);
+
+class NetworkIDManager;
+
+// Something peers name by a 64-bit id: registered with one manager, which finds it (or the owner set with
+// SetParent) by that id. Unregisters itself when destroyed. Not copyable: the manager keeps its address.
+class NetworkIDObject {
+public:
+    NetworkIDObject() = default;
+    NetworkIDObject(const NetworkIDObject&) = delete;
+    NetworkIDObject& operator=(const NetworkIDObject&) = delete;
+    virtual ~NetworkIDObject();
+
+    // Registers with the manager under a new id the manager hands out (null: unregisters). Registering with
+    // the manager it already belongs to keeps the id.
+    void SetNetworkIDManager(NetworkIDManager* manager);
+    NetworkIDManager* GetNetworkIDManager() const { return m_manager; }
+
+    // Moves the object to another id in its manager. False, with the id unchanged, when another object of
+    // the manager holds that id or the id is the unassigned one; without a manager the id is only stored.
+    bool SetNetworkID(NetworkID id);
+    NetworkID GetNetworkID() const { return m_id; }
+
+    // What a lookup by id returns: the owner when set, else this object.
+    void SetParent(void* parent) { m_parent = parent; }
+    void* GetParent() const { return m_parent; }
+
+private:
+    friend class NetworkIDManager;
+
+    NetworkIDManager* m_manager = nullptr;
+    NetworkID m_id = UnassignedNetworkID;
+    void* m_parent = nullptr;
+};
+
+} // namespace Kestrum::Net
