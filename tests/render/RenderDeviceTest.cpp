@@ -249,6 +249,51 @@ TEST_F(D3D9DeviceTest, AResetAtANewSizeRecreatesTargetsNewestFirst)
     D3D9RenderTarget2D::Unbind(0);
 }
 
+// Surfaces sized from the back buffer ask the device they belong to, with or without an engine around it:
+// made at once while the device is ready, and made again at the new size after a reset.
+TEST_F(D3D9DeviceTest, SurfacesFollowingTheBackBufferTakeTheDevicesSizeWithoutAnEngine)
+{
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    EXPECT_EQ(RenderDevice::GetCurrent(), &m_device);
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Full]\nFormat=A8R8G8B8\nWidthProportionalToBackBuffer=true\nWidthFactor=1.0\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=1.0\n"
+                                     "[Part]\nFormat=A8R8G8B8\nWidthProportionalToBackBuffer=true\nWidthFactor=0.5\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=0.25\n"
+                                     "[Fixed]\nFormat=A8R8G8B8\nWidth=8\nHeight=4\n"
+                                     "[Depth]\nFormat=D24S8\nWidthProportionalToBackBuffer=true\nWidthFactor=1.0\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=1.0\n"),
+                              String("t"), false));
+    D3D9RenderTarget2D full(*ini.GetSection(String("Full")));
+    D3D9RenderTarget2D part(*ini.GetSection(String("Part")));
+    D3D9RenderTarget2D fixed(*ini.GetSection(String("Fixed")));
+    D3D9DepthStencilSurface depth(*ini.GetSection(String("Depth")));
+    const auto expectSizes = [&](std::uint32_t width, std::uint32_t height) {
+        struct Case {
+            const BaseTexture* surface;
+            bool created;
+            std::uint32_t width;
+            std::uint32_t height;
+        };
+        const Case cases[] = {{&full, full.IsCreated(), width, height},
+                              {&part, part.IsCreated(), width / 2, height / 4},
+                              {&fixed, fixed.IsCreated(), 8, 4},
+                              {&depth, depth.IsCreated(), width, height}};
+        for (const Case& c : cases) {
+            EXPECT_TRUE(c.created) << c.surface->GetName().CStr();
+            EXPECT_EQ(c.surface->GetWidth(), c.width) << c.surface->GetName().CStr();
+            EXPECT_EQ(c.surface->GetHeight(), c.height) << c.surface->GetName().CStr();
+        }
+    };
+    const Viewport& backBuffer = m_device.GetBackBufferViewport();
+    ASSERT_GT(backBuffer.width, 8u);
+    expectSizes(backBuffer.width, backBuffer.height);
+    m_device.GetWindow()->SetClientSize(320, 200);
+    m_device.UpdateWindowRect();
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    expectSizes(320, 200);
+}
+
 TEST_F(D3D9DeviceTest, ToggleFullscreenTwiceStillResetsOnce)
 {
     ASSERT_TRUE(m_device.RecoverIfNeeded());
