@@ -57,7 +57,7 @@ technique Main { pass P0 {
         layout(location = KESTRUM_POSITION) in vec3 inPosition;
         layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
         out vec2 texCoord;
-        void main() { texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y); gl_Position = vec4(inPosition, 1.0); }
+        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
     }}
     fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
 } }
