@@ -83,6 +83,27 @@ TEST(PixelFormatTest, NamesSizesAndDeviceForms)
     EXPECT_EQ(ToD3DDepthFormat(0), Gfx::Format::D24X8);
 }
 
+TEST(PixelFormatTest, DepthStencilNamesAndBytesPerTexel)
+{
+    struct Case {
+        const char* name;
+        DepthStencilFormat code;
+        std::uint32_t bytes;
+    };
+    const Case cases[] = {
+        {"D16_LOCKABLE", 1, 2}, {"D32", 2, 4},    {"D15S1", 3, 2}, {"D24S8", 4, 4}, {"D24FS8", 5, 4},
+        {"D24X8", 6, 4},        {"D24X4S4", 7, 4}, {"D16", 8, 2},   {"d24s8", 0, 0}, {"", 0, 0},
+        {"D24S8 ", 0, 0},       {"D3DFMT_D24S8", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DepthStencilFormatFromName(HString(c.name)), c.code) << c.name;
+        EXPECT_EQ(DepthStencilFormatFromName(HString(c.name)), GetDepthFormatFromName(HString(c.name))) << c.name;
+        EXPECT_EQ(GetDepthStencilFormatByteCount(c.code), c.bytes) << c.name;
+    }
+    EXPECT_EQ(GetDepthStencilFormatByteCount(9), 0u);
+    EXPECT_EQ(GetDepthStencilFormatByteCount(static_cast<DepthStencilFormat>(-1)), 0u);
+}
+
 TEST(VertexFormatTest, StrideEndsAtTheLargestOffset)
 {
     const VertexElement a[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}, EndVertexElement};
