@@ -213,7 +213,8 @@ void CorvaneGameApp::StartRenderer()
                              : 4.0f / 3.0f;
     camera->SetPerspective(Pi / 3.0f, aspect, 10.0f, 10000.0f);
     camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
-    camera->LookAt(Vector3D::Zero);
+    // The sample screen covers the middle of the frame: the sample content at the origin is framed left of it.
+    camera->LookAt(Vector3D(330.0f, 0.0f, 120.0f));
     SetCamera(camera);
     Renderer::RegisterPassRootType(HString("SceneCamera"), &CreateSceneCameraRoot);
     Renderer* const renderer = GetEngine().GetRenderer();

@@ -32,9 +32,9 @@ struct PixelCount {
     double GetMeanX() const { return count ? sumX / count : 0.0; }
 };
 
-// The game's own frame step on the packed sample content, headless: the shipped render configuration (its
-// surfaces the size of the back buffer), the sample fountain, the debug shapes and the composite, read back
-// from the frame with the GUI's sample screen hidden (it covers the middle of the frame).
+// The game's own frame step on the packed sample content, headless, as scripts/run shows it: the shipped
+// render configuration (its surfaces the size of the back buffer), the sample fountain, the debug shapes
+// and the composite, read back from the frame beside the GUI's sample screen.
 TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite)
 {
     const TemporaryFolder userData("game-frame");
@@ -46,9 +46,9 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite
     CorvaneGameApp application(*engine);
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
-    GUIManager* const gui = GUIManager::GetInstance();
-    ASSERT_NE(gui, nullptr);
-    gui->ToggleDisplay();
+    // The frame as the game shows it, with the GUI's sample screen in the middle.
+    ASSERT_NE(GUIManager::GetInstance(), nullptr);
+    ASSERT_FALSE(GUIManager::GetInstance()->IsDisplayOff());
 
     auto* const device = static_cast<D3D9Device*>(application.GetEngine().GetRenderDevice());
     Renderer* const renderer = application.GetEngine().GetRenderer();
@@ -106,7 +106,6 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite
     EXPECT_LT(fountain.GetMeanY(), originY - 10.0);
     EXPECT_NEAR(fountain.GetMeanX(), originX, 30.0);
     EXPECT_GT(xAxis.GetMeanX(), originX);
-    gui->ToggleDisplay();
 }
 
 } // namespace
