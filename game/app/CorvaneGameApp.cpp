@@ -317,8 +317,17 @@ void CorvaneGameApp::EndSampleCharacter()
 void CorvaneGameApp::StartRenderer()
 {
     auto* const camera = new (MemoryBudgets::Game) Camera(true);
+    // The camera's default near plane (1,000) lies beyond the sample content, 670 units away: it would clip
+    // all of it.
+    const RenderDevice* const device = GetEngine().GetRenderDevice();
+    const float aspect = device && device->GetBackBufferViewport().height > 0
+                             ? static_cast<float>(device->GetBackBufferViewport().width) /
+                                   static_cast<float>(device->GetBackBufferViewport().height)
+                             : 4.0f / 3.0f;
+    camera->SetPerspective(Pi / 3.0f, aspect, 10.0f, 10000.0f);
     camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
-    camera->LookAt(Vector3D::Zero);
+    // The sample screen covers the middle of the frame: the sample content at the origin is framed left of it.
+    camera->LookAt(Vector3D(330.0f, 0.0f, 120.0f));
     SetCamera(camera);
     Renderer::RegisterPassRootType(HString("SceneCamera"), &CreateSceneCameraRoot);
     Renderer* const renderer = GetEngine().GetRenderer();
@@ -556,7 +565,8 @@ void CorvaneGameApp::StartSampleParticles()
     if (sample.scene) {
         sample.object = sample.scene->CreateObject(String("SampleEmitter"));
         sample.object->SetUnpartitioned(true);
-        sample.object->AddComponent(new (MemoryBudgets::Game) SampleEmitterComponent(state, *sample.instance));
+        // Scene queries find an object's drawable parts in its typed slots only.
+        sample.object->SetParticleComponent(new (MemoryBudgets::Game) SampleEmitterComponent(state, *sample.instance));
         sample.object->SetRelevant(true);
     }
 }

@@ -97,6 +97,7 @@ bool D3D9Device::Initialize(const String& title, std::int32_t, const Windowing::
     m_refreshRate = QueryRefreshRate();
     m_stateManager = new (MemoryBudgets::Rendering) D3D9EffectStateManager(m_device);
     BuildDisplayModes();
+    MakeCurrent();
     return true;
 }
 

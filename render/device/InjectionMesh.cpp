@@ -1,7 +1,6 @@
 #include "render/device/InjectionMesh.h"
 
 #include "core/memory/MemoryManager.h"
-#include "engine/EnginePC.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 
@@ -16,12 +15,6 @@ namespace {
 
 constexpr std::uint32_t WidthFollows = 1;
 constexpr std::uint32_t HeightFollows = 2;
-
-RenderDevice* GetEngineDevice()
-{
-    EnginePC* const engine = EnginePC::GetInstance();
-    return engine ? engine->GetRenderDevice() : nullptr;
-}
 
 std::uint32_t Truncate(const float value)
 {
@@ -55,7 +48,7 @@ void InjectionMesh::OnResetDevice()
 bool InjectionMesh::Build()
 {
     // A grid that follows the back buffer waits for a ready device; a fixed one needs only a device.
-    RenderDevice* const device = GetEngineDevice();
+    RenderDevice* const device = RenderDevice::GetCurrent();
     return device && (m_flags == 0 || device->IsDeviceReady()) && Build(*device);
 }
 

@@ -15,8 +15,8 @@ public:
     static constexpr float MinFactor = 1.1920929e-7f;
     static constexpr float MaxFactor = 16.0f;
 
-    // Built at once when neither side follows the back buffer, else when the engine's device is ready
-    // and again at every reset.
+    // Built on the current render device: at once when neither side follows the back buffer, else when the
+    // device is ready and again at every reset.
     InjectionMesh(std::uint32_t columns, std::uint32_t rows, bool widthFollows, float widthFactor, bool heightFollows,
                   float heightFactor);
 

@@ -60,12 +60,13 @@ const PixelFormatRow PixelFormatTable[PixelFormats::Count] = {
 struct DepthFormatRow {
     const char* name;
     std::uint32_t d3d;
+    std::uint32_t bytes;
 };
 
 const DepthFormatRow DepthFormatTable[] = {
-    {"", Format::D24X8},         {"D16_LOCKABLE", Format::D16Lockable}, {"D32", Format::D32},
-    {"D15S1", Format::D15S1},    {"D24S8", Format::D24S8},             {"D24FS8", Format::D24FS8},
-    {"D24X8", Format::D24X8},    {"D24X4S4", Format::D24X4S4},         {"D16", Format::D16},
+    {"", Format::D24X8, 0},      {"D16_LOCKABLE", Format::D16Lockable, 2}, {"D32", Format::D32, 4},
+    {"D15S1", Format::D15S1, 2}, {"D24S8", Format::D24S8, 4},              {"D24FS8", Format::D24FS8, 4},
+    {"D24X8", Format::D24X8, 4}, {"D24X4S4", Format::D24X4S4, 4},          {"D16", Format::D16, 2},
 };
 constexpr std::uint32_t DepthFormatCount = sizeof(DepthFormatTable) / sizeof(DepthFormatTable[0]);
 
@@ -115,6 +116,16 @@ DepthFormat GetDepthFormatFromName(const HString name)
             return format;
     }
     return 0;
+}
+
+DepthStencilFormat DepthStencilFormatFromName(const HString name)
+{
+    return GetDepthFormatFromName(name);
+}
+
+std::uint32_t GetDepthStencilFormatByteCount(const DepthStencilFormat format)
+{
+    return format < DepthFormatCount ? DepthFormatTable[format].bytes : 0u;
 }
 
 std::uint32_t ToD3DDepthFormat(const DepthFormat format)

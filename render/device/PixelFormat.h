@@ -33,6 +33,12 @@ PixelFormat FromD3DFormat(std::uint32_t d3dFormat);
 DepthFormat GetDepthFormatFromName(HString name);
 std::uint32_t ToD3DDepthFormat(DepthFormat format);
 
+// The depth-stencil surfaces' "Format" names: the same codes and the same exact lookup as the depth formats.
+using DepthStencilFormat = DepthFormat;
+DepthStencilFormat DepthStencilFormatFromName(HString name);
+// Bytes per texel; 0 for code 0 and for codes past the table.
+std::uint32_t GetDepthStencilFormatByteCount(DepthStencilFormat format);
+
 // True on a little-endian processor; selects the byte order of texel channels.
 bool IsLittleEndian();
 

@@ -87,6 +87,26 @@ std::uint32_t ToD3DPrimitiveType(const std::uint32_t type)
     }
 }
 
+namespace {
+RenderDevice* g_currentRenderDevice = nullptr;
+}
+
+RenderDevice* RenderDevice::GetCurrent()
+{
+    return g_currentRenderDevice;
+}
+
+void RenderDevice::MakeCurrent()
+{
+    g_currentRenderDevice = this;
+}
+
+RenderDevice::~RenderDevice()
+{
+    if (g_currentRenderDevice == this)
+        g_currentRenderDevice = nullptr;
+}
+
 RenderDevice::RenderDevice()
 {
     const GamePaths* const paths = GamePaths::GetInstance();

@@ -63,9 +63,13 @@ public:
 
     // Reads the window settings from "application.ini" and then the command line.
     RenderDevice();
-    virtual ~RenderDevice() = default;
+    virtual ~RenderDevice();
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
+
+    // The device the engine's graphics objects belong to: the one whose initialisation succeeded last and
+    // that still exists (null before and after). Surfaces sized from the back buffer ask it for its size.
+    static RenderDevice* GetCurrent();
 
     virtual void OnRendererReset() {}
     virtual bool Configure(IniFile&) { return true; }
@@ -154,6 +158,9 @@ public:
     };
 
 protected:
+    // Called by a device whose initialisation succeeded.
+    void MakeCurrent();
+
     void CountDraw(std::uint32_t primitiveCount)
     {
         if (m_statisticsEnabled) {

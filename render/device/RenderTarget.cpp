@@ -1,7 +1,6 @@
 #include "render/device/RenderTarget.h"
 
 #include "core/settings/IniSection.h"
-#include "engine/EnginePC.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/device/RenderDevice.h"
 
@@ -14,17 +13,17 @@ namespace {
 D3D9RenderTarget2D* g_boundTargets[4] = {};
 D3D9DepthStencilSurface* g_currentDepthStencil = nullptr;
 
+// Surfaces belong to the current render device and follow its back buffer, whether or not an engine owns
+// the device.
 bool IsDeviceReadyNow()
 {
-    EnginePC* const engine = EnginePC::GetInstance();
-    RenderDevice* const device = engine ? engine->GetRenderDevice() : nullptr;
+    const RenderDevice* const device = RenderDevice::GetCurrent();
     return device && device->IsDeviceReady() && Gfx::Device::GetCurrent();
 }
 
 const Viewport* GetBackBufferViewport()
 {
-    EnginePC* const engine = EnginePC::GetInstance();
-    RenderDevice* const device = engine ? engine->GetRenderDevice() : nullptr;
+    const RenderDevice* const device = RenderDevice::GetCurrent();
     return device ? &device->GetBackBufferViewport() : nullptr;
 }
 

@@ -65,7 +65,7 @@ technique Main { pass P0 {
         layout(location = KESTRUM_POSITION) in vec3 inPosition;
         layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
         out vec2 texCoord;
-        void main() { texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y); gl_Position = vec4(inPosition, 1.0); }
+        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
     }}
     fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
 } }
@@ -177,8 +177,8 @@ TEST_F(ParticleReadBackTest, AnEmitterOfTheSceneIsDrawnByTheParticlePass)
     ParticleSystem storage(&m_device);
     ParticleRenderGroupKey key;
     key.material = material.Get();
-    key.srcBlend = 2;  // one
-    key.destBlend = 1; // zero
+    key.srcBlend = 1;  // one
+    key.destBlend = 0; // zero
     std::uint16_t stateHandle = ParticleSystem::InvalidHandle;
     ParticleEmitterState* const state = storage.AcquireEmitterState(key, stateHandle);
     state->maximumParticleCount = 4;

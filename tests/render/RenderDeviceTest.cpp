@@ -83,6 +83,27 @@ TEST(PixelFormatTest, NamesSizesAndDeviceForms)
     EXPECT_EQ(ToD3DDepthFormat(0), Gfx::Format::D24X8);
 }
 
+TEST(PixelFormatTest, DepthStencilNamesAndBytesPerTexel)
+{
+    struct Case {
+        const char* name;
+        DepthStencilFormat code;
+        std::uint32_t bytes;
+    };
+    const Case cases[] = {
+        {"D16_LOCKABLE", 1, 2}, {"D32", 2, 4},    {"D15S1", 3, 2}, {"D24S8", 4, 4}, {"D24FS8", 5, 4},
+        {"D24X8", 6, 4},        {"D24X4S4", 7, 4}, {"D16", 8, 2},   {"d24s8", 0, 0}, {"", 0, 0},
+        {"D24S8 ", 0, 0},       {"D3DFMT_D24S8", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DepthStencilFormatFromName(HString(c.name)), c.code) << c.name;
+        EXPECT_EQ(DepthStencilFormatFromName(HString(c.name)), GetDepthFormatFromName(HString(c.name))) << c.name;
+        EXPECT_EQ(GetDepthStencilFormatByteCount(c.code), c.bytes) << c.name;
+    }
+    EXPECT_EQ(GetDepthStencilFormatByteCount(9), 0u);
+    EXPECT_EQ(GetDepthStencilFormatByteCount(static_cast<DepthStencilFormat>(-1)), 0u);
+}
+
 TEST(VertexFormatTest, StrideEndsAtTheLargestOffset)
 {
     const VertexElement a[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}, EndVertexElement};
@@ -247,6 +268,51 @@ TEST_F(D3D9DeviceTest, AResetAtANewSizeRecreatesTargetsNewestFirst)
     EXPECT_EQ(pixels[1], 255);
     surface->Release();
     D3D9RenderTarget2D::Unbind(0);
+}
+
+// Surfaces sized from the back buffer ask the device they belong to, with or without an engine around it:
+// made at once while the device is ready, and made again at the new size after a reset.
+TEST_F(D3D9DeviceTest, SurfacesFollowingTheBackBufferTakeTheDevicesSizeWithoutAnEngine)
+{
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    EXPECT_EQ(RenderDevice::GetCurrent(), &m_device);
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Full]\nFormat=A8R8G8B8\nWidthProportionalToBackBuffer=true\nWidthFactor=1.0\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=1.0\n"
+                                     "[Part]\nFormat=A8R8G8B8\nWidthProportionalToBackBuffer=true\nWidthFactor=0.5\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=0.25\n"
+                                     "[Fixed]\nFormat=A8R8G8B8\nWidth=8\nHeight=4\n"
+                                     "[Depth]\nFormat=D24S8\nWidthProportionalToBackBuffer=true\nWidthFactor=1.0\n"
+                                     "HeightProportionalToBackBuffer=true\nHeightFactor=1.0\n"),
+                              String("t"), false));
+    D3D9RenderTarget2D full(*ini.GetSection(String("Full")));
+    D3D9RenderTarget2D part(*ini.GetSection(String("Part")));
+    D3D9RenderTarget2D fixed(*ini.GetSection(String("Fixed")));
+    D3D9DepthStencilSurface depth(*ini.GetSection(String("Depth")));
+    const auto expectSizes = [&](std::uint32_t width, std::uint32_t height) {
+        struct Case {
+            const BaseTexture* surface;
+            bool created;
+            std::uint32_t width;
+            std::uint32_t height;
+        };
+        const Case cases[] = {{&full, full.IsCreated(), width, height},
+                              {&part, part.IsCreated(), width / 2, height / 4},
+                              {&fixed, fixed.IsCreated(), 8, 4},
+                              {&depth, depth.IsCreated(), width, height}};
+        for (const Case& c : cases) {
+            EXPECT_TRUE(c.created) << c.surface->GetName().CStr();
+            EXPECT_EQ(c.surface->GetWidth(), c.width) << c.surface->GetName().CStr();
+            EXPECT_EQ(c.surface->GetHeight(), c.height) << c.surface->GetName().CStr();
+        }
+    };
+    const Viewport& backBuffer = m_device.GetBackBufferViewport();
+    ASSERT_GT(backBuffer.width, 8u);
+    expectSizes(backBuffer.width, backBuffer.height);
+    m_device.GetWindow()->SetClientSize(320, 200);
+    m_device.UpdateWindowRect();
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    expectSizes(320, 200);
 }
 
 TEST_F(D3D9DeviceTest, ToggleFullscreenTwiceStillResetsOnce)

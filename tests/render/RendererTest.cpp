@@ -57,7 +57,7 @@ technique Main { pass P0 {
         layout(location = KESTRUM_POSITION) in vec3 inPosition;
         layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
         out vec2 texCoord;
-        void main() { texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y); gl_Position = vec4(inPosition, 1.0); }
+        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
     }}
     fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
 } }
@@ -344,6 +344,16 @@ TEST_F(RendererTest, InjectionMeshNamesAndGlobalParameters)
     Mesh* const mesh = m_renderer->GetMesh(HString("Injection_32p_0.25"));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(m_renderer->GetMesh(HString("Injection_32p_0.25")), mesh);
+    // Built on the ready device, the renderer's own, to the grid its back buffer gives.
+    const auto* const injection = dynamic_cast<const InjectionMesh*>(mesh);
+    ASSERT_NE(injection, nullptr);
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    injection->ComputeGridSize(m_device.GetBackBufferViewport().width, m_device.GetBackBufferViewport().height, columns,
+                               rows);
+    EXPECT_GT(columns * rows, 1u);
+    EXPECT_EQ(injection->GetColumns(), columns);
+    EXPECT_EQ(injection->GetRows(), rows);
     EXPECT_EQ(m_renderer->GetMesh(HString("Injection_32")), nullptr);
     EXPECT_EQ(m_renderer->GetMesh(HString("Injection_x_1")), nullptr);
     EXPECT_EQ(m_renderer->GetMesh(HString("Injection__1")), nullptr);

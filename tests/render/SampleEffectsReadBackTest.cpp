@@ -103,14 +103,12 @@ protected:
                            "PoseableGroups=PostProcess\nClearFlags=Color\n"},
         };
         if (m_sampleConfiguration) {
-            // The game's own render configuration, its scene pass drawing for a camera of its own; only the
-            // surfaces have fixed sizes here.
-            for (const char* name : {"Renderer.ini", "RenderDevice.ini", "RenderSurfaces.ini", "RenderPassMaterials.ini",
-                                     "RenderPasses.ini"})
+            // The game's render configuration as shipped, its surfaces the size of the back buffer, its scene
+            // pass drawing for a camera of its own.
+            for (const char* name : {"Renderer.ini", "RenderDevice.ini", "DepthStencilSurfaces.ini", "RenderTargets.ini",
+                                     "RenderSurfaces.ini", "RenderPassMaterials.ini", "RenderPasses.ini"})
                 m_folder.WriteFile(std::string("game/Data/Config/Renderer/") + name,
                                    ReadSampleEffect((std::string("../../Config/Renderer/") + name).c_str()));
-            m_folder.WriteFile("game/Data/Config/Renderer/DepthStencilSurfaces.ini", files[1].second);
-            m_folder.WriteFile("game/Data/Config/Renderer/RenderTargets.ini", files[2].second);
             Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
             s_sceneCamera = &m_sceneCamera;
         } else {
@@ -120,8 +118,9 @@ protected:
         m_renderer->Configure(String("Renderer\\Renderer.ini"), String("DefaultConfig"));
         ASSERT_NE(m_renderer->GetRenderTarget(HString("SceneColor")), nullptr) << m_renderer->GetPassCount();
         ASSERT_NE(m_renderer->GetDepthStencilSurface(HString("SceneDepth")), nullptr);
-        m_renderer->GetRenderTarget(HString("SceneColor"))->OnResetDevice();
-        m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->OnResetDevice();
+        // The device is ready, so the renderer's surfaces exist already.
+        EXPECT_TRUE(m_renderer->GetRenderTarget(HString("SceneColor"))->IsCreated());
+        EXPECT_TRUE(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->IsCreated());
     }
     void TearDown() override
     {
@@ -151,10 +150,19 @@ protected:
         return pixels;
     }
 
-    // Draws one particle of an orange (red 255, green 128, blue 0) emitter right of the centre with the
-    // shipped particle effect over a white texture, and reads the back buffer there and left of the centre.
-    void DrawOrangeParticle(std::uint32_t passCount, std::vector<std::uint8_t>& particle, std::vector<std::uint8_t>& left)
-{
+    // What the back buffer shows where the particle should be, and at that point mirrored across the
+    // vertical and the horizontal centre lines.
+    struct Readings {
+        std::vector<std::uint8_t> particle;
+        std::vector<std::uint8_t> mirroredLeft;
+        std::vector<std::uint8_t> mirroredDown;
+    };
+
+    // Draws one particle of an orange (red 255, green 128, blue 0) emitter above and right of the centre
+    // with the shipped particle effect over a white texture, and reads the back buffer where the camera
+    // projects it (top-left origin) and at its mirror images.
+    void DrawOrangeParticle(std::uint32_t passCount, Readings& readings)
+    {
         ASSERT_EQ(m_renderer->GetPassCount(), passCount);
         for (std::uint32_t index = 0; index < passCount; ++index)
             ASSERT_TRUE(m_renderer->GetPass(index)->IsValid()) << index;
@@ -186,7 +194,7 @@ protected:
         ParticleSystem::SetUpdateFunction(*state);
         std::uint16_t instanceHandle = ParticleSystem::InvalidHandle;
         ParticleEmitterInstance* const instance = storage.AcquireEmitterInstance(stateHandle, instanceHandle);
-        instance->Start(*state, Matrix4D::CreateTranslation(0.5f, 0.0f, 0.0f));
+        instance->Start(*state, Matrix4D::CreateTranslation(EmitterPosition));
         m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
         m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
         ParticleSystem::RunUpdate(*state, m_camera, 0.25f, 0.5f, *instance);
@@ -206,12 +214,28 @@ protected:
     
         const Viewport& viewport = m_device.GetBackBufferViewport();
         DrawFrame();
-        particle =
-            Read(viewport.x + viewport.width * 3 / 4, viewport.y + viewport.height / 2);
-        left = Read(viewport.x + viewport.width / 4, viewport.y + viewport.height / 2);
+        const Vector4D clip = m_camera.GetViewProjectionMatrix().Transform(
+            Vector4D(EmitterPosition.x, EmitterPosition.y, EmitterPosition.z, 1.0f));
+        const float u = (clip.x / clip.w + 1.0f) / 2.0f;
+        const float v = (1.0f - clip.y / clip.w) / 2.0f;
+        // The projection lands a quarter of the way in from two edges, inside the particle's quad.
+        ASSERT_NEAR(u, 0.75f, 0.01f);
+        ASSERT_NEAR(v, 0.25f, 0.01f);
+        const auto at = [&](float x, float y) {
+            return Read(viewport.x + static_cast<std::uint32_t>(x * static_cast<float>(viewport.width)),
+                        viewport.y + static_cast<std::uint32_t>(y * static_cast<float>(viewport.height)));
+        };
+        readings.particle = at(u, v);
+        readings.mirroredLeft = at(1.0f - u, v);
+        readings.mirroredDown = at(u, 1.0f - v);
+        ASSERT_EQ(readings.particle.size(), 4u);
+        ASSERT_EQ(readings.mirroredLeft.size(), 4u);
+        ASSERT_EQ(readings.mirroredDown.size(), 4u);
         particles->SetParticleSystem(nullptr);
         particles->SetCamera(nullptr);
     }
+
+    static inline const Vector3D EmitterPosition{0.5f, 0.5f, 0.0f};
 
     TemporaryFolder m_folder;
     ScopedGamePaths m_paths{m_folder};
@@ -230,19 +254,18 @@ protected:
 // material sets, changes what arrives.
 TEST_P(SampleEffectsReadBackTest, TheShippedParticleAndCompositeEffectsDrawAParticle)
 {
-    std::vector<std::uint8_t> particle;
-    std::vector<std::uint8_t> left;
-    DrawOrangeParticle(3, particle, left);
-    ASSERT_EQ(particle.size(), 4u);
-    ASSERT_EQ(left.size(), 4u);
-    const bool tinted = (m_sampleConfiguration ? std::string("1 1 1 1") : std::string(GetParam())) != "1 1 1 1";
+    Readings readings;
+    DrawOrangeParticle(3, readings);
+    const bool tinted = std::string(GetParam()) != "1 1 1 1";
     // The tint drops red and halves blue; without it the colours pass unchanged.
-    EXPECT_EQ(particle[0], tinted ? 0 : 255);
-    EXPECT_NEAR(particle[1], 128, 2);
-    EXPECT_EQ(particle[2], 0);
-    EXPECT_EQ(left[0], 0);
-    EXPECT_EQ(left[1], 0);
-    EXPECT_NEAR(left[2], tinted ? 128 : 255, 2);
+    EXPECT_EQ(readings.particle[0], tinted ? 0 : 255);
+    EXPECT_NEAR(readings.particle[1], 128, 2);
+    EXPECT_EQ(readings.particle[2], 0);
+    for (const std::vector<std::uint8_t>* const clear : {&readings.mirroredLeft, &readings.mirroredDown}) {
+        EXPECT_EQ((*clear)[0], 0);
+        EXPECT_EQ((*clear)[1], 0);
+        EXPECT_NEAR((*clear)[2], tinted ? 128 : 255, 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tints, SampleEffectsReadBackTest, ::testing::Values("1 1 1 1", "0 1 0.5 1"));
@@ -252,22 +275,26 @@ protected:
     SampleConfigurationReadBackTest() { m_sampleConfiguration = true; }
 };
 
-// The game's render configuration: the scene clears its target, the particles draw over it and
-// reach the back buffer through the composite.
+// The game's render configuration as shipped: the scene clears its back-buffer-sized target, the particles
+// draw over it and reach the back buffer, the right way up, through the composite.
 TEST_F(SampleConfigurationReadBackTest, TheGamesConfigurationDrawsParticlesOverTheScene)
 {
-    std::vector<std::uint8_t> particle;
-    std::vector<std::uint8_t> left;
-    DrawOrangeParticle(4, particle, left);
-    ASSERT_EQ(particle.size(), 4u);
-    ASSERT_EQ(left.size(), 4u);
-    EXPECT_EQ(particle[0], 255);
-    EXPECT_NEAR(particle[1], 128, 2);
-    EXPECT_EQ(particle[2], 0);
+    const Viewport& backBuffer = m_device.GetBackBufferViewport();
+    EXPECT_EQ(m_renderer->GetRenderTarget(HString("SceneColor"))->GetWidth(), backBuffer.width);
+    EXPECT_EQ(m_renderer->GetRenderTarget(HString("SceneColor"))->GetHeight(), backBuffer.height);
+    EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetWidth(), backBuffer.width);
+    EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetHeight(), backBuffer.height);
+    Readings readings;
+    DrawOrangeParticle(4, readings);
+    EXPECT_EQ(readings.particle[0], 255);
+    EXPECT_NEAR(readings.particle[1], 128, 2);
+    EXPECT_EQ(readings.particle[2], 0);
     // The scene pass's clear colour (0.1, 0.12, 0.16).
-    EXPECT_NEAR(left[0], 26, 2);
-    EXPECT_NEAR(left[1], 31, 2);
-    EXPECT_NEAR(left[2], 41, 2);
+    for (const std::vector<std::uint8_t>* const clear : {&readings.mirroredLeft, &readings.mirroredDown}) {
+        EXPECT_NEAR((*clear)[0], 26, 2);
+        EXPECT_NEAR((*clear)[1], 31, 2);
+        EXPECT_NEAR((*clear)[2], 41, 2);
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
 
 namespace Kestrum::SoundTest {
 namespace {
@@ -151,6 +154,56 @@ TEST_F(SoundEventTest, PausingAndStoppingReachTheInstance)
     hum.Reset();
     EXPECT_FALSE(hum.HasEvent());
     EXPECT_FALSE(hum.Start(Vector3D(), Vector3D(), true));
+}
+
+// A record that lets go of a playing instance as it is destroyed leaves the sound playing, and the end of
+// that sound writes nothing into the memory the record took.
+TEST_F(SoundEventTest, ARecordDestroyedWhileItsSoundPlaysLeavesNoCallbackIntoItsMemory)
+{
+    alignas(SoundEvent) unsigned char storage[sizeof(SoundEvent)];
+    SoundEvent* const record = new (storage) SoundEvent(Prepare("UI/Click"));
+    ASSERT_TRUE(record->Start(Vector3D(), Vector3D(), false));
+    record->~SoundEvent();
+    std::memset(storage, 0xAB, sizeof(storage));
+    PlayFor(0.01f);
+    EXPECT_EQ(Playing().size(), 1u);
+    PlayFor(0.2f);
+    EXPECT_EQ(InstanceCount(), 0u);
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](unsigned char byte) { return byte == 0xAB; }));
+}
+
+// An owned record stops its instance as it goes, over the event's fade-out time.
+TEST_F(SoundEventTest, DestroyingAnOwnedRecordFadesItsSoundOut)
+{
+    {
+        SoundEvent fade = Prepare("World/Fade");
+        ASSERT_TRUE(fade.Start(Vector3D(), Vector3D(), true));
+        Record(0.05f);
+    }
+    const std::vector<float> fading = Record(0.6f);
+    EXPECT_NEAR(fading[0], 0.25f, 1e-3f);
+    EXPECT_NEAR(fading[12000], 0.125f, 1e-3f);
+    EXPECT_EQ(fading[24000], 0.0f);
+    EXPECT_EQ(InstanceCount(), 0u);
+}
+
+TEST_F(SoundEventTest, PausingARecordWithoutAnInstanceDoesNothing)
+{
+    SoundEvent none;
+    none.SetPaused(true);
+    EXPECT_FALSE(none.IsActive());
+
+    SoundEvent other = Prepare("World/Hum");
+    ASSERT_TRUE(other.Start(Vector3D(), Vector3D(), true));
+    SoundEvent idle = Prepare("World/Hum");
+    idle.SetPaused(true);
+    ASSERT_EQ(Playing().size(), 1u);
+    EXPECT_FALSE(Playing()[0].paused);
+    // Nothing was remembered for a later instance either.
+    ASSERT_TRUE(idle.Start(Vector3D(), Vector3D(), true));
+    ASSERT_EQ(Playing().size(), 2u);
+    EXPECT_FALSE(Playing()[0].paused);
+    EXPECT_FALSE(Playing()[1].paused);
 }
 
 TEST_F(SoundEventTest, KeyingOffTheSustainParameterLetsTheLoopPlayOutToItsEnd)

@@ -1,0 +1,112 @@
+#include "core/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/MountPackages.h"
+#include "online/EnginePCSteam.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/RenderTarget.h"
+#include "render/draw/Camera.h"
+#include "render/draw/Renderer.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+// The packages are mounted as the game mounts them, and only for the one test.
+class ScopedPackageMounting {
+public:
+    ScopedPackageMounting() { FileManager::SetMountCallback(&MountPackages); }
+    ~ScopedPackageMounting() { FileManager::SetMountCallback(nullptr); }
+};
+
+struct PixelCount {
+    std::uint32_t count = 0;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    double GetMeanY() const { return count ? sumY / count : 0.0; }
+    double GetMeanX() const { return count ? sumX / count : 0.0; }
+};
+
+// The game's own frame step on the packed sample content, headless, as scripts/run shows it: the shipped
+// render configuration (its surfaces the size of the back buffer), the sample fountain, the debug shapes
+// and the composite, read back from the frame beside the GUI's sample screen.
+TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite)
+{
+    const TemporaryFolder userData("game-frame");
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
+    const ScopedPackageMounting mounting;
+    const std::vector<const char*> arguments = {"game"};
+    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
+    engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
+    CorvaneGameApp application(*engine);
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    // The frame as the game shows it, with the GUI's sample screen in the middle.
+    ASSERT_NE(GUIManager::GetInstance(), nullptr);
+    ASSERT_FALSE(GUIManager::GetInstance()->IsDisplayOff());
+
+    auto* const device = static_cast<D3D9Device*>(application.GetEngine().GetRenderDevice());
+    Renderer* const renderer = application.GetEngine().GetRenderer();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(renderer->GetPassCount(), 4u);
+    const Viewport backBuffer = device->GetBackBufferViewport();
+
+    // Two thirds of a second: the fountain's particles have risen 50 to 80 units.
+    for (int frame = 0; frame < 20; ++frame) {
+        application.Update(1.0f / 30.0f);
+        application.Render(1.0f / 30.0f);
+    }
+    const RenderTarget2D* const sceneColor = renderer->GetRenderTarget(HString("SceneColor"));
+    ASSERT_NE(sceneColor, nullptr);
+    EXPECT_EQ(sceneColor->GetWidth(), backBuffer.width);
+    EXPECT_EQ(sceneColor->GetHeight(), backBuffer.height);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(device->GetGfxDevice().ReadPixels(nullptr, 0, 0, backBuffer.targetWidth, backBuffer.targetHeight, pixels));
+    ASSERT_EQ(pixels.size(), std::size_t{4} * backBuffer.targetWidth * backBuffer.targetHeight);
+
+    // Colours: the fountain (0xFFFF8020), the wire box (0.2, 1, 0.2), the x axis (red), the scene pass's
+    // clear colour (0.1, 0.12, 0.16), which reaches the frame only through the composite.
+    PixelCount fountain;
+    PixelCount box;
+    PixelCount xAxis;
+    PixelCount scene;
+    for (std::uint32_t y = 0; y < backBuffer.targetHeight; ++y) {
+        for (std::uint32_t x = 0; x < backBuffer.targetWidth; ++x) {
+            const std::uint8_t* const p = &pixels[4 * (std::size_t{y} * backBuffer.targetWidth + x)];
+            PixelCount* const kind = p[0] == 255 && p[1] == 128 && p[2] == 32   ? &fountain
+                                     : p[0] == 51 && p[1] == 255 && p[2] == 51  ? &box
+                                     : p[0] == 255 && p[1] == 0 && p[2] == 0    ? &xAxis
+                                     : p[0] == 25 && p[1] == 30 && p[2] == 40   ? &scene
+                                                                                : nullptr;
+            if (kind) {
+                ++kind->count;
+                kind->sumX += x;
+                kind->sumY += y;
+            }
+        }
+    }
+    EXPECT_GT(fountain.count, 500u);
+    EXPECT_GT(box.count, 200u);
+    EXPECT_GT(xAxis.count, 20u);
+    EXPECT_GT(scene.count, backBuffer.targetWidth * backBuffer.targetHeight / 2);
+
+    // The fountain rises from the origin: its pixels lie above where the origin lands, near the
+    // vertical line through it, and the x axis runs to its right.
+    const Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const Vector4D clip = camera->GetViewProjectionMatrix().Transform(Vector4D(0.0f, 0.0f, 0.0f, 1.0f));
+    const double originX = backBuffer.x + (clip.x / clip.w + 1.0) / 2.0 * backBuffer.width;
+    const double originY = backBuffer.y + (1.0 - clip.y / clip.w) / 2.0 * backBuffer.height;
+    EXPECT_LT(fountain.GetMeanY(), originY - 10.0);
+    EXPECT_NEAR(fountain.GetMeanX(), originX, 30.0);
+    EXPECT_GT(xAxis.GetMeanX(), originX);
+}
+
+} // namespace
+} // namespace Kestrum::Test

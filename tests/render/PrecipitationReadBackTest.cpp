@@ -1,0 +1,204 @@
+#include "../core/files/FileTestSupport.h"
+
+#include "core/files/FileManager.h"
+#include "core/jobs/JobManager.h"
+#include "core/math/GlobalRandom.h"
+#include "core/math/MathFunctions.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/Texture.h"
+#include "render/device/VertexFormat.h"
+#include "render/draw/Camera.h"
+#include "render/draw/EffectManager.h"
+#include "render/draw/RenderPass.h"
+#include "render/draw/RenderSurface.h"
+#include "render/draw/Renderer.h"
+#include "render/particles/PrecipitationRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+using FileTestSupport::ScopedGamePaths;
+using FileTestSupport::TemporaryFolder;
+
+std::string ReadSampleEffect(const char* name)
+{
+    std::ifstream file(std::string(KESTRUM_SAMPLE_EFFECTS_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The shipped precipitation effect drawn by the renderer's precipitation root straight onto the back buffer,
+// over a black clear: a pose pass moves the layers, the next pass draws them.
+class PrecipitationReadBackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileManager::Create([](FileManager& files) { files.MountDiskFileSystem(); }));
+        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
+        String error;
+        ASSERT_TRUE(m_device.Initialize(String("precipitation read-back test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        CreateStandardVertexFormats(m_device);
+        m_jobs = std::make_unique<JobManager>(2);
+        m_effects = std::make_unique<EffectManager>(m_device);
+        // The renderer makes its precipitation root, which loads the effect, as it is created.
+        for (const char* name : {"EnvironmentalEffects/Precipitation.fx", "Engine/Common.fxh"})
+            m_folder.WriteFile(std::string("game/Data/Content/Effects/") + name, ReadSampleEffect(name));
+        m_folder.WriteFile("game/Data/Config/Renderer/Renderer.ini",
+                           "[DefaultConfig]\nDepthStencilSurfaces=Empty.ini\nRenderTargets=Empty.ini\n"
+                           "RenderSurfaces=Empty.ini\nRenderPassMaterials=Empty.ini\nRenderPasses=Passes.ini\n");
+        m_folder.WriteFile("game/Data/Config/Renderer/Empty.ini", "");
+        m_folder.WriteFile("game/Data/Config/Renderer/Passes.ini",
+                           "[PrecipitationPose]\nPassRootType=PrecipitationRenderer\nPrePose=true\n"
+                           "PoseableGroups=PostProcess\n"
+                           "[Precipitation]\nPassRootType=PrecipitationRenderer\nClearFlags=Color, Depth\n"
+                           "ClearColor=0 0 0 1\nPassEffectTechnique=Main\nPoseableGroups=PostProcess\n");
+        GlobalRandom::Seed(7);
+        m_renderer = std::make_unique<Renderer>(m_device);
+        m_renderer->Configure(String("Renderer\\Renderer.ini"), String("DefaultConfig"));
+        ASSERT_EQ(m_renderer->GetPassCount(), 2u);
+        ASSERT_TRUE(m_renderer->GetPass(0)->IsValid());
+        ASSERT_TRUE(m_renderer->GetPass(1)->IsValid());
+        m_precipitation = dynamic_cast<PrecipitationRenderer*>(m_renderer->GetPrecipitationRenderer());
+        ASSERT_NE(m_precipitation, nullptr);
+
+        // Orange streaks, so the texture's colour is what shows.
+        m_texture = m_device.CreateTexture(String("Streak"), 1, 1, 1, PixelFormats::A8R8G8B8);
+        ASSERT_NE(m_texture, nullptr);
+        TextureLockInfo info;
+        ASSERT_TRUE(m_texture->Lock(0, 0, info));
+        info.SetPixel(0, 0, Vector4D(1.0f, 0.5f, 0.0f, 1.0f));
+        m_texture->Unlock(0);
+
+        m_camera.SetPerspective(Pi / 2.0f, 4.0f / 3.0f, 10.0f, 10000.0f);
+        m_camera.SetPosition(Vector3D(0.0f, 0.0f, 0.0f));
+        m_camera.LookAt(Vector3D(0.0f, 100.0f, 0.0f));
+        m_precipitation->SetCamera(&m_camera);
+    }
+    void TearDown() override
+    {
+        if (m_precipitation)
+            m_precipitation->SetCamera(nullptr);
+        delete m_texture;
+        m_renderer.reset();
+        m_effects.reset();
+        m_jobs.reset();
+        FileManager::Destroy();
+    }
+
+    PrecipitationSettings MakeSettings(float alpha, float density) const
+    {
+        PrecipitationSettings settings;
+        settings.alpha = alpha;
+        settings.cameraMovementFactor = 0.1f;
+        settings.density = density;
+        settings.fallVelocity = -400.0f;
+        settings.forwardOffset = 0.0f;
+        settings.length = 4.0f;
+        settings.subImageCount = 1;
+        settings.texture = TextureHandle(m_texture);
+        settings.turbulence = 50.0f;
+        settings.width = 0.5f;
+        return settings;
+    }
+
+    struct Coverage {
+        std::uint32_t streak = 0;  // the texture's colour at the settings' alpha
+        std::uint32_t clear = 0;   // untouched black
+        std::uint32_t other = 0;   // overlaps and edges
+    };
+
+    // Draws a frame with the settings and sorts the back buffer's pixels; streak pixels are those of the
+    // orange texture at the given alpha over black.
+    Coverage DrawAndCount(const PrecipitationSettings& settings)
+    {
+        m_precipitation->SetSettings(settings);
+        m_renderer->PreparePasses(1.0f / 30.0f);
+        m_device.BeginScene();
+        m_renderer->ExecutePasses();
+        RenderSurface::SelectBackBuffer();
+        m_device.EndScene();
+        const Viewport& viewport = m_device.GetBackBufferViewport();
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, viewport.targetWidth, viewport.targetHeight, pixels));
+        Coverage coverage;
+        const float red = 255.0f * settings.alpha;
+        const float green = 127.5f * settings.alpha;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            if (pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0)
+                ++coverage.clear;
+            else if (Abs(pixels[i] - red) <= 2.0f && Abs(pixels[i + 1] - green) <= 2.0f && pixels[i + 2] == 0)
+                ++coverage.streak;
+            else
+                ++coverage.other;
+        }
+        return coverage;
+    }
+
+    TemporaryFolder m_folder;
+    ScopedGamePaths m_paths{m_folder};
+    D3D9Device m_device;
+    std::unique_ptr<JobManager> m_jobs;
+    std::unique_ptr<EffectManager> m_effects;
+    std::unique_ptr<Renderer> m_renderer;
+    PrecipitationRenderer* m_precipitation = nullptr;
+    D3D9Texture2d* m_texture = nullptr;
+    Camera m_camera;
+};
+
+TEST_F(PrecipitationReadBackTest, StreaksShowInTheTexturesColourAndFollowAlphaAndDensity)
+{
+    const Coverage full = DrawAndCount(MakeSettings(1.0f, 15.0f));
+    const std::uint32_t total = full.streak + full.clear + full.other;
+    // Rain over part of the frame, with black between the streaks.
+    EXPECT_GT(full.streak, total / 100) << full.streak << " of " << total;
+    EXPECT_GT(full.clear, total / 10);
+
+    // Half the alpha blends the same streaks half way to the clear colour.
+    const Coverage half = DrawAndCount(MakeSettings(0.5f, 15.0f));
+    EXPECT_GT(half.streak, total / 100);
+
+    // Fewer layers, fewer streaks.
+    const Coverage light = DrawAndCount(MakeSettings(1.0f, 2.0f));
+    EXPECT_GT(light.streak, 0u);
+    EXPECT_LT(light.streak, full.streak);
+
+    // No alpha or no density: the frame stays clear.
+    for (const PrecipitationSettings& settings : {MakeSettings(0.0f, 15.0f), MakeSettings(1.0f, 0.0f)}) {
+        const Coverage none = DrawAndCount(settings);
+        EXPECT_EQ(none.clear, total) << settings.alpha << " " << settings.density;
+    }
+}
+
+// The layers fall between frames: the same settings drawn a frame later put the streaks elsewhere.
+TEST_F(PrecipitationReadBackTest, StreaksMoveFromFrameToFrame)
+{
+    const PrecipitationSettings settings = MakeSettings(1.0f, 4.0f);
+    m_precipitation->SetSettings(settings);
+    const Viewport& viewport = m_device.GetBackBufferViewport();
+    std::vector<std::uint8_t> frames[2];
+    for (std::vector<std::uint8_t>& frame : frames) {
+        m_renderer->PreparePasses(1.0f / 30.0f);
+        m_device.BeginScene();
+        m_renderer->ExecutePasses();
+        RenderSurface::SelectBackBuffer();
+        m_device.EndScene();
+        ASSERT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, viewport.targetWidth, viewport.targetHeight, frame));
+    }
+    std::uint32_t changed = 0;
+    for (std::size_t i = 0; i < frames[0].size(); i += 4)
+        changed += frames[0][i] != frames[1][i] ? 1u : 0u;
+    EXPECT_GT(changed, 1000u);
+}
+
+} // namespace
+} // namespace Kestrum
