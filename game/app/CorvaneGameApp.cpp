@@ -27,7 +27,7 @@
 #include "render/draw/Material.h"
 #include "render/draw/RenderTags.h"
 #include "render/particles/PrecipitationRenderer.h"
-#include "world/level/QuenDataContentLoader.h"
+#include "world/level/LevelInstance.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -47,7 +47,9 @@ const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
 const char* const RendererConfigPath = "Renderer\\Renderer.ini";
-const char* const SampleLevelPath = "Levels\\Sample\\Sample.quen";
+// The sample map the game loads at start-up until it has a level flow: two levels stitched end to start.
+const char* const SampleMapPaths[] = {"Levels\\Sample\\Sample.quen", "Levels\\Sample\\SampleEast.quen"};
+constexpr float SampleMapMarginScale = 1.0f;
 
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
@@ -57,9 +59,16 @@ IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
     return app ? app->GetCamera() : nullptr;
 }
 
-// Until levels bring their settings: the level settings' default gravity and a world of 2 km a side.
+// Until levels bring their settings: the level settings' default gravity.
 const Vector3D DefaultGravity(0.0f, 0.0f, -666.0f);
-const AABB DefaultWorldBounds(Vector3D(-100000.0f, -100000.0f, -100000.0f), Vector3D(100000.0f, 100000.0f, 100000.0f));
+
+SceneManager::LevelFileList GetSampleMap()
+{
+    SceneManager::LevelFileList map;
+    for (const char* const path : SampleMapPaths)
+        map.PushBack(FilePath::CreateContentFilePath(String(path)));
+    return map;
+}
 
 } // namespace
 
@@ -111,9 +120,6 @@ void CorvaneGameApp::Initialize()
     }
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
     StartTitleSound();
-    PhysXManager* const physics = GetEngine().GetPhysicsManager();
-    if (physics && !physics->CreateScene(DefaultGravity, DefaultWorldBounds, PhysXGroupCollisionList()))
-        Quit();
     // Nothing is presented before a scene has been drawn.
     if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
         CreateStandardVertexFormats(*device);
@@ -121,14 +127,60 @@ void CorvaneGameApp::Initialize()
     }
     ShowSampleScreen();
     StartRenderer();
-    StartSampleCharacter();
-    // The sample level's data, read before the first frame.
-    if (ContentLoadManager* const content = ContentLoadManager::GetInstance()) {
-        const ContentId level(FilePath::CreateContentFilePath(String(SampleLevelPath)));
-        if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
-            std::fprintf(stderr, "Corvane: the sample level data did not load\n");
+    if (!LoadSampleMap()) {
+        Quit();
+        return;
     }
+    StartSampleCharacter();
     StartSampleParticles();
+}
+
+bool CorvaneGameApp::LoadSampleMap()
+{
+    // The world bounds come from the map's levels, the physics scene is made to hold them, then the levels
+    // are instanced.
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    const SceneManager::LevelFileList map = GetSampleMap();
+    scene->ComputeWorldBounds(map, SampleMapMarginScale);
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (physics && !physics->CreateScene(DefaultGravity, scene->GetWorldBounds(), PhysXGroupCollisionList()))
+        return false;
+    scene->LoadLevels(map);
+    ReportSampleMap();
+    return true;
+}
+
+void CorvaneGameApp::ReportSampleMap() const
+{
+    const SceneManager* const scene = GetEngine().GetSceneManager();
+    const LevelInstance* const root = scene->GetRootInstance();
+    if (!root) {
+        std::fprintf(stderr, "Corvane: the sample map did not load\n");
+        return;
+    }
+    LevelInstance::ObjectHandleList objects;
+    root->CollectObjects(objects, true);
+    std::uint32_t models = 0;
+    std::uint32_t actors = 0;
+    for (const ObjectHandle handle : objects) {
+        const Object* const object = handle.GetPtr();
+        models += object && object->GetModelComponent() ? 1 : 0;
+        actors += object && object->GetPhysXActorComponent() ? 1 : 0;
+    }
+    const AABB& bounds = scene->GetWorldBounds();
+    std::fprintf(stderr,
+                 "Corvane: sample map: %u levels, %u objects (%u models, %u physics actors), %u curves; world "
+                 "bounds (%.0f, %.0f, %.0f) to (%.0f, %.0f, %.0f)\n",
+                 root->GetChildCount(), objects.GetSize(), models, actors, scene->GetCurveCount(), bounds.min.x,
+                 bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z);
+    for (std::uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        const LevelInstance& level = *root->GetChild(i);
+        const LevelDataReader* const data = level.GetLevelData();
+        const Vector3D shift = level.GetTransform().GetTranslation();
+        std::fprintf(stderr, "Corvane: level %s at (%.0f, %.0f, %.0f): %u meshes, %u lights, %u curves\n",
+                     level.GetName().CStr(), shift.x, shift.y, shift.z, data ? data->GetMeshCount() : 0u,
+                     data ? data->GetLights().GetSize() : 0u, data ? data->GetCurveCount() : 0u);
+    }
 }
 
 namespace {
@@ -293,11 +345,6 @@ void CorvaneGameApp::Shutdown()
 {
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
-    if (const LevelDataReader* const level =
-            QuenDataContent::Find(FilePath::CreateContentFilePath(String(SampleLevelPath))))
-        std::fprintf(stderr, "Corvane: level data %s: %u materials, %u meshes, %u lights, %u curves\n",
-                     level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
-                     level->GetLights().GetSize(), level->GetCurveCount());
     EndSampleCharacter();
     m_sampleParticles.reset();
     ReportTitleMusic();
@@ -305,6 +352,9 @@ void CorvaneGameApp::Shutdown()
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
+    // The level's actors go with their objects, before their physics scene.
+    if (SceneManager* const scene = GetEngine().GetSceneManager())
+        scene->ClearScene();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     GameApp::Shutdown();
