@@ -388,5 +388,58 @@ TEST_F(LevelInstanceTest, SpawningCharactersAndLevelFiles)
     EXPECT_NEAR(spawned[0].GetPtr()->GetPosition().y, 70.0f, 1e-4f);
 }
 
+// A character whose collection has several actors: unscaled, every actor but its own becomes a volume;
+// scaled, each box or capsule shape of the others becomes a kinematic volume of the scaled size.
+TEST_F(LevelInstanceTest, CharacterDamageVolumesFollowTheControllerScale)
+{
+    WriteLevel("Hero.quen", std::string(Header) + Mesh("Hero", "0 0 0", "0 0 0 1 1 1"));
+    WriteFile("Hero.nxa", "kcollection 1\n"
+                          "actor Hero\nbox 10 10 40\nend\n"
+                          "actor Arm\nposition 20 0 50\nbox 5 5 20\nend\n"
+                          "actor Leg\nposition 0 0 -20\ncapsule 5 30\nsphere 3\nend\n");
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        CharacterControllerDesc controller;
+        controller.scale = Vector3D(scale, scale, scale);
+        ObjectHandle hero;
+        ASSERT_TRUE(m_scene->SpawnController(hero, Level("Hero.quen"), Vector3D(0.0f, 300.0f * scale, 0.0f), controller, 4));
+        const Object& object = *hero.GetPtr();
+        const auto* const movement = dynamic_cast<const MovementComponent*>(object.GetMovementComponent());
+        ASSERT_NE(movement, nullptr);
+        EXPECT_EQ(movement->GetExtents().x, 10.0f * scale);
+        EXPECT_EQ(movement->GetExtents().z, 40.0f * scale);
+        const auto* const damage = dynamic_cast<const PhysXDamageCollisionComponent*>(
+            object.GetComponentByType(ComponentTypes::PhysXDamageCollision));
+        ASSERT_NE(damage, nullptr);
+        ASSERT_EQ(damage->GetVolumeCount(), 2u);
+        EXPECT_EQ(damage->FindVolumeByActorName(String("Hero")), -1);
+        const std::int32_t arm = damage->FindVolumeByActorName(String("Arm"));
+        ASSERT_GE(arm, 0);
+        EXPECT_GE(damage->FindVolumeByActorName(String("Leg")), 0);
+        const AABB bounds = damage->GetVolumeBounds(static_cast<std::uint32_t>(arm));
+        EXPECT_NEAR(bounds.max.x - bounds.min.x, 10.0f * scale, 0.5f);
+        EXPECT_NEAR(bounds.max.z - bounds.min.z, 40.0f * scale, 0.5f);
+    }
+}
+
+// A model file shown on an existing object, with its physics on request.
+TEST_F(LevelInstanceTest, AttachModelShowsTheFirstMeshAndItsPhysics)
+{
+    WriteLevel("Prop.quen", std::string(Header) + Mesh("Prop", "0 0 0", "0 0 0 1 1 1"));
+    WriteFile("Prop.nxa", "kcollection 1\nactor Prop\nposition 0 0 10\nbody 1\nbox 5 5 5\nend\n");
+    WriteLevel("Bare.quen", "[Level]\n");
+    Object* const bare = m_scene->CreateObject(String("Bare"));
+    m_scene->AttachModel(*bare, Level("Bare.quen"), Matrix4D::Identity, 1, true);
+    EXPECT_EQ(bare->GetModelComponent(), nullptr);
+    EXPECT_EQ(m_scene->FindLoadedLevel(Level("Bare.quen"))->GetPhysicsCollection(), nullptr);
+
+    Object* const prop = m_scene->CreateObject(String("Prop"));
+    m_scene->AttachModel(*prop, Level("Prop.quen"), Matrix4D::CreateTranslation(0.0f, 0.0f, 500.0f), 2, true);
+    EXPECT_NE(prop->GetModelComponent(), nullptr);
+    ASSERT_NE(ActorOf(prop), nullptr);
+    EXPECT_NEAR(ActorOf(prop)->GetGlobalPosition().z, 510.0f, 1e-3f);
+    EXPECT_GT(m_scene->GetLoadedMeshBytes(), 0u);
+}
+
 } // namespace
 } // namespace Kestrum
