@@ -50,6 +50,8 @@ const char* const RendererConfigPath = "Renderer\\Renderer.ini";
 // The sample map the game loads at start-up until it has a level flow: two levels stitched end to start.
 const char* const SampleMapPaths[] = {"Levels\\Sample\\Sample.quen", "Levels\\Sample\\SampleEast.quen"};
 constexpr float SampleMapMarginScale = 1.0f;
+// A dynamic actor of the first level, dropped onto the ground tile.
+const char* const SampleBarrelName = "levels\\sample\\sample.Barrel";
 
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
@@ -353,8 +355,14 @@ void CorvaneGameApp::Shutdown()
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
     // The level's actors go with their objects, before their physics scene.
-    if (SceneManager* const scene = GetEngine().GetSceneManager())
+    if (SceneManager* const scene = GetEngine().GetSceneManager()) {
+        if (const Object* const barrel = scene->FindObjectByPath(String(SampleBarrelName), String())) {
+            const Vector3D position = barrel->GetPosition();
+            std::fprintf(stderr, "Corvane: the sample barrel rests at (%.1f, %.1f, %.1f)\n", position.x, position.y,
+                         position.z);
+        }
         scene->ClearScene();
+    }
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     GameApp::Shutdown();
