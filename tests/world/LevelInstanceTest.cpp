@@ -422,6 +422,28 @@ TEST_F(LevelInstanceTest, CharacterDamageVolumesFollowTheControllerScale)
     }
 }
 
+// The engine makes a new scene manager before it deletes the one it replaces: the new one takes the
+// "QuenData" handling and the loaded levels over, and the old one's end leaves them in place.
+TEST_F(LevelInstanceTest, ANewSceneManagerTakesTheLoadedLevelsOver)
+{
+    WriteLevel("Kept.quen", "[Level]\n[Light]\nName = Lamp\nType = 2\n");
+    WriteLevel("Later.quen", "[Level]\n");
+    const LevelDataReader* const kept = m_scene->FindOrLoadAsset(Level("Kept.quen"));
+    ASSERT_NE(kept, nullptr);
+    auto next = std::make_unique<BasicSceneManager>();
+    EXPECT_TRUE(next->HandlesLevelData());
+    EXPECT_FALSE(m_scene->HandlesLevelData());
+    m_scene->ClearScene();
+    m_scene = std::move(next);
+    m_scene->SetPhysicsScene(m_physics.GetScene());
+    EXPECT_EQ(m_scene->FindLoadedLevel(Level("Kept.quen")), kept);
+    EXPECT_NE(m_scene->FindOrLoadAsset(Level("Later.quen")), nullptr);
+    EXPECT_EQ(m_scene->GetLoadedLevelCount(), 2u);
+    // Unloading the content drops the table's entry.
+    m_content->UnloadContent(0xFFFFFFFFu);
+    EXPECT_EQ(m_scene->FindLoadedLevel(Level("Kept.quen")), nullptr);
+}
+
 // A model file shown on an existing object, with its physics on request.
 TEST_F(LevelInstanceTest, AttachModelShowsTheFirstMeshAndItsPhysics)
 {

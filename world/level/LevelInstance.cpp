@@ -67,7 +67,7 @@ public:
 MovementComponent* CreateKinematicBoxMovement(PhysXScene& scene, const Vector3D& position, const Vector3D& size)
 {
     MovementComponent* const movement = new (MemoryBudgets::Game) KinematicBoxMovementComponent(scene, size);
-    movement->SetPositionFromBase(position);
+    movement->SetPosition(position);
     return movement;
 }
 
@@ -162,7 +162,7 @@ LevelInstance::~LevelInstance()
 
 LevelInstance* LevelInstance::CreateRoot(SceneManager& scene)
 {
-    return new (MemoryBudgets::Game) LevelInstance(scene, String("root"), FilePath(), Matrix4D::Identity,
+    return new (MemoryBudgets::TBD) LevelInstance(scene, String("root"), FilePath(), Matrix4D::Identity,
                                                    NamedIniKey(), true, LevelInstanceKind::Whole, 1, nullptr, 1,
                                                    false, nullptr);
 }
@@ -193,7 +193,7 @@ LevelInstance* LevelInstance::AddChild(const String& name, const FilePath& file,
                      file.GetPathCStr(), name.CStr());
         return nullptr;
     }
-    LevelInstance* const child = new (MemoryBudgets::Game)
+    LevelInstance* const child = new (MemoryBudgets::TBD)
         LevelInstance(m_scene, JoinDottedName(GetNamePrefix(), name), file, transform, settingsKey, false, kind,
                       m_collisionGroup, m_controller, m_controllerValue, m_disablePhysics, this);
     m_children.PushBack(child);

@@ -55,8 +55,9 @@ public:
     // The world box of a map whose levels give no bounds: 2 km a side around the origin.
     static const AABB DefaultWorldBounds;
 
-    // The engine, when given, supplies GetEngineTime and the physics scene. The first scene manager made
-    // while a content load manager exists becomes the handler of "QuenData" content.
+    // The engine, when given, supplies GetEngineTime and the physics scene. Made while a content load
+    // manager exists, it becomes the handler of "QuenData" content, taking the role and the loaded levels
+    // over from the scene manager that had it.
     explicit SceneManager(const Engine* engine = nullptr);
     // Gives up the "QuenData" handling and the loaded levels, then deletes whatever it still owns (objects,
     // prototypes, curves, deferred components, the level instances) without asking the implementation;

@@ -39,7 +39,20 @@ const AABB SceneManager::DefaultWorldBounds =
 void SceneManager::RegisterLevelHandler()
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
-    if (!content || s_levelHandler || content->IsContentTypeRegistered(QuenType()))
+    if (!content)
+        return;
+    if (s_levelHandler) {
+        // The newest scene manager takes the role and the loaded levels over: the engine makes the new one
+        // before it deletes the one it replaces.
+        for (const auto& entry : s_levelHandler->m_loadedLevels)
+            m_loadedLevels.Insert(entry.key, entry.value);
+        s_levelHandler->m_loadedLevels.Clear();
+        s_levelHandler->m_handlesLevelData = false;
+        s_levelHandler = this;
+        m_handlesLevelData = true;
+        return;
+    }
+    if (content->IsContentTypeRegistered(QuenType()))
         return;
     ContentTypeCallbacks callbacks;
     callbacks.createLoader = &CreateLevelLoader;
@@ -204,7 +217,7 @@ void SceneManager::SpawnLevelFile(const FilePath& file, const Matrix4D& transfor
 {
     String name;
     name.Printf("Dynamic_%d", m_dynamicSpawnCount++);
-    LevelInstance* const instance = new (MemoryBudgets::Game)
+    LevelInstance* const instance = new (MemoryBudgets::TBD)
         LevelInstance(*this, name, file, transform, NamedIniKey(), false, LevelInstanceKind::Whole, collisionGroup,
                       nullptr, static_cast<std::uint16_t>(collisionGroup), disablePhysics, m_rootInstance);
     out.Clear();
@@ -217,7 +230,7 @@ bool SceneManager::SpawnController(ObjectHandle& out, const FilePath& file, cons
 {
     String name;
     name.Printf("Controller_%d", m_controllerSpawnCount++);
-    LevelInstance* const instance = new (MemoryBudgets::Game) LevelInstance(
+    LevelInstance* const instance = new (MemoryBudgets::TBD) LevelInstance(
         *this, name, file, Matrix4D::CreateFromRotationAndTranslation(controller.rotation, position), NamedIniKey(),
         false, LevelInstanceKind::Whole, controller.collisionGroup, &controller, controllerValue, false,
         m_rootInstance);
