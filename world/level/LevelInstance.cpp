@@ -389,15 +389,16 @@ Matrix4D LevelInstance::StitchLevels(const Matrix4D& shift, const LevelDataReade
 
 void LevelInstance::LoadLevelList(const FileList& map)
 {
+    // The readers are held while later files load.
     Matrix4D shift = m_transform;
-    const LevelDataReader* previous = nullptr;
-    const LevelDataReader* current = nullptr;
+    SharedPtr<LevelDataReader> previous;
+    SharedPtr<LevelDataReader> current;
     for (const FilePath& file : map) {
         if (!file.IsValid())
             continue;
         previous = current;
         current = m_scene.FindOrLoadAsset(file);
-        shift = StitchLevels(shift, previous, current);
+        shift = StitchLevels(shift, previous.Get(), current.Get());
         AddChild(file.GetRelativePath(), file, shift, NamedIniKey(), LevelInstanceKind::Whole);
     }
 }

@@ -159,15 +159,16 @@ void SceneManager::LoadLevels(const LevelFileList& map)
 void SceneManager::ComputeWorldBounds(const LevelFileList& map, const float marginScale)
 {
     AABB bounds = AABB::Empty;
+    // The readers are held while later files load.
     Matrix4D shift = Matrix4D::Identity;
-    const LevelDataReader* previous = nullptr;
-    const LevelDataReader* current = nullptr;
+    SharedPtr<LevelDataReader> previous;
+    SharedPtr<LevelDataReader> current;
     for (const FilePath& file : map) {
         if (!file.IsValid())
             continue;
         previous = current;
         current = FindOrLoadAsset(file);
-        shift = LevelInstance::StitchLevels(shift, previous, current);
+        shift = LevelInstance::StitchLevels(shift, previous.Get(), current.Get());
         AccumulateLevelBounds(bounds, file, shift, LevelInstanceKind::Whole);
     }
     if (!bounds.IsValid()) {
@@ -199,7 +200,7 @@ void SceneManager::AccumulateLevelBounds(AABB& bounds, const FilePath& file, con
                      file.GetPathCStr());
         return;
     }
-    const LevelDataReader* const data = FindOrLoadAsset(file);
+    const SharedPtr<LevelDataReader> data = FindOrLoadAsset(file);
     if (!data)
         return;
     for (std::uint32_t i = 0; i < data->GetMeshCount(); ++i) {
