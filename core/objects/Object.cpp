@@ -308,6 +308,23 @@ Matrix4D Object::GetWorldTransform(const Object* object)
            Matrix4D(object->m_localMatrix);
 }
 
+bool Object::SetWorldTransform(const Matrix4D& transform, Object* const object)
+{
+    if (!object)
+        return false;
+    Matrix3x3 scale;
+    Matrix3x3 rotation;
+    Vector3D translation;
+    Quaternion turn;
+    if (!Matrix4D::Decompose(transform, scale, rotation, translation) ||
+        !Quaternion::CreateFromMatrix3x3(turn, rotation))
+        return false;
+    object->SetLocalMatrix(scale);
+    object->SetRotation(turn);
+    object->SetPosition(translation);
+    return true;
+}
+
 template <typename Function>
 void Object::ForEachComponent(Function&& function) const
 {

@@ -189,6 +189,9 @@ public:
     void SetLocalMatrix(const Matrix3x3& localMatrix) { m_localMatrix = localMatrix; }
     // Rotation and translation times the local matrix (applied first); the identity for null.
     static Matrix4D GetWorldTransform(const Object* object);
+    // Splits the matrix into scale (the local matrix), rotation and position and stores them in the object.
+    // False, changing nothing, for a null object or a matrix that does not decompose.
+    static bool SetWorldTransform(const Matrix4D& transform, Object* object);
 
     const AABB& GetBounds() const { return m_bounds; }
     void SetBounds(const AABB& bounds) { m_bounds = bounds; }
@@ -271,5 +274,17 @@ private:
     IObjectOwner* m_owner = nullptr;
     ComponentList m_furtherComponents;
 };
+
+// The game's names for Object::SetWorldTransform and for asking that a moved object be posed again
+// (FlagPoseRequested, 0x80).
+inline bool SetObjectTransform(const Matrix4D& transform, Object* object)
+{
+    return Object::SetWorldTransform(transform, object);
+}
+inline void MarkObjectMoved(Object* object)
+{
+    if (object)
+        object->RequestPose();
+}
 
 } // namespace Kestrum

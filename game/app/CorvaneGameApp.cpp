@@ -36,7 +36,7 @@
 #include "render/draw/Material.h"
 #include "render/draw/RenderTags.h"
 #include "render/particles/PrecipitationRenderer.h"
-#include "world/level/QuenDataContentLoader.h"
+#include "world/level/LevelInstance.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -56,7 +56,6 @@ const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
 const char* const RendererConfigPath = "Renderer\\Renderer.ini";
-const char* const SampleLevelPath = "Levels\\Sample\\Sample.quen";
 const char* const SampleLevelSettingsPath = "Levels\\Sample\\Sample.ini";
 
 CorvaneFxScreenShakeManager* g_screenShakeManager = nullptr;
@@ -65,6 +64,11 @@ FxControllerVibrationManager* g_vibrationManager = nullptr;
 const char* const SampleEffectBankPath = "Fx\\Corvane.fxb";
 // Played once at start-up: a particle burst beside the fountain and a heavy landing's shake and rumble.
 const char* const SampleEffectNames[] = {"Sparks.Fountain", "Impact.Heavy"};
+// The sample map the game loads at start-up until it has a level flow: two levels stitched end to start.
+const char* const SampleMapPaths[] = {"Levels\\Sample\\Sample.quen", "Levels\\Sample\\SampleEast.quen"};
+constexpr float SampleMapMarginScale = 1.0f;
+// A dynamic actor of the first level, dropped onto the ground tile.
+const char* const SampleBarrelName = "levels\\sample\\sample.Barrel";
 
 // The root of the passes that draw the scene: the application's camera.
 IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
@@ -74,8 +78,13 @@ IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
     return app ? app->GetCamera() : nullptr;
 }
 
-// Until levels bring their bounds: a world of 2 km a side.
-const AABB DefaultWorldBounds(Vector3D(-100000.0f, -100000.0f, -100000.0f), Vector3D(100000.0f, 100000.0f, 100000.0f));
+SceneManager::LevelFileList GetSampleMap()
+{
+    SceneManager::LevelFileList map;
+    for (const char* const path : SampleMapPaths)
+        map.PushBack(FilePath::CreateContentFilePath(String(path)));
+    return map;
+}
 
 } // namespace
 
@@ -153,8 +162,10 @@ void CorvaneGameApp::Initialize()
     StartSampleCharacter();
     // The sample level, with its settings, before the first frame.
     ReadSampleLevelSettings();
-    if (!LoadLevelSettings())
+    if (!LoadLevelSettings()) {
         Quit();
+        return;
+    }
     StartSampleParticles();
     StartSampleEffects();
 }
@@ -173,16 +184,19 @@ void CorvaneGameApp::ReadSampleLevelSettings()
 
 bool CorvaneGameApp::LoadLevelSettings()
 {
+    // The world bounds come from the map's levels, the physics scene is made to hold them, then the levels
+    // are instanced and their actors put to sleep until something disturbs them.
     SceneManager* const scene = GetEngine().GetSceneManager();
-    if (scene && !scene->GetWorldBounds().IsValid())
-        scene->SetWorldBounds(DefaultWorldBounds);
+    const SceneManager::LevelFileList map = GetSampleMap();
+    if (scene)
+        scene->ComputeWorldBounds(map, SampleMapMarginScale);
+    const AABB bounds = scene ? scene->GetWorldBounds() : SceneManager::DefaultWorldBounds;
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
-    if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, scene ? scene->GetWorldBounds() : DefaultWorldBounds))
+    if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, bounds))
         return false;
-    if (ContentLoadManager* const content = ContentLoadManager::GetInstance()) {
-        const ContentId level(FilePath::CreateContentFilePath(String(SampleLevelPath)));
-        if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
-            std::fprintf(stderr, "Corvane: the sample level data did not load\n");
+    if (scene) {
+        scene->LoadLevels(map);
+        ReportSampleMap();
     }
     if (physics && physics->GetScene())
         physics->GetScene()->SleepAllActors();
@@ -242,6 +256,39 @@ bool CorvaneGameApp::StartEffect(const EffectSettings& settings, FxParticleCompo
         return false;
     return m_spawnFx(settings.effect, component, settings.rotationOffset, settings.positionOffset, settings.bone,
                      player);
+}
+
+void CorvaneGameApp::ReportSampleMap() const
+{
+    const SceneManager* const scene = GetEngine().GetSceneManager();
+    const LevelInstance* const root = scene->GetRootInstance();
+    if (!root) {
+        std::fprintf(stderr, "Corvane: the sample map did not load\n");
+        return;
+    }
+    LevelInstance::ObjectHandleList objects;
+    root->CollectObjects(objects, true);
+    std::uint32_t models = 0;
+    std::uint32_t actors = 0;
+    for (const ObjectHandle handle : objects) {
+        const Object* const object = handle.GetPtr();
+        models += object && object->GetModelComponent() ? 1 : 0;
+        actors += object && object->GetPhysXActorComponent() ? 1 : 0;
+    }
+    const AABB& bounds = scene->GetWorldBounds();
+    std::fprintf(stderr,
+                 "Corvane: sample map: %u levels, %u objects (%u models, %u physics actors), %u curves; world "
+                 "bounds (%.0f, %.0f, %.0f) to (%.0f, %.0f, %.0f)\n",
+                 root->GetChildCount(), objects.GetSize(), models, actors, scene->GetCurveCount(), bounds.min.x,
+                 bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z);
+    for (std::uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        const LevelInstance& level = *root->GetChild(i);
+        const LevelDataReader* const data = level.GetLevelData();
+        const Vector3D shift = level.GetTransform().GetTranslation();
+        std::fprintf(stderr, "Corvane: level %s at (%.0f, %.0f, %.0f): %u meshes, %u lights, %u curves\n",
+                     level.GetName().CStr(), shift.x, shift.y, shift.z, data ? data->GetMeshCount() : 0u,
+                     data ? data->GetLights().GetSize() : 0u, data ? data->GetCurveCount() : 0u);
+    }
 }
 
 namespace {
@@ -415,11 +462,6 @@ void CorvaneGameApp::Shutdown()
 {
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
-    if (const LevelDataReader* const level =
-            QuenDataContent::Find(FilePath::CreateContentFilePath(String(SampleLevelPath))))
-        std::fprintf(stderr, "Corvane: level data %s: %u materials, %u meshes, %u lights, %u curves\n",
-                     level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
-                     level->GetLights().GetSize(), level->GetCurveCount());
     EndSampleCharacter();
     // The sample level ends: its running effects with it.
     EndSampleEffects();
@@ -433,6 +475,15 @@ void CorvaneGameApp::Shutdown()
     // What still plays ends with the sound manager.
     m_travelSound.ReleaseInstance();
     m_hazardDamageQueue.Clear();
+    // The level's actors go with their objects, before their physics scene.
+    if (SceneManager* const scene = GetEngine().GetSceneManager()) {
+        if (const Object* const barrel = scene->FindObjectByPath(String(SampleBarrelName), String())) {
+            const Vector3D position = barrel->GetPosition();
+            std::fprintf(stderr, "Corvane: the sample barrel rests at (%.1f, %.1f, %.1f)\n", position.x, position.y,
+                         position.z);
+        }
+        scene->ClearScene();
+    }
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     GameApp::Shutdown();

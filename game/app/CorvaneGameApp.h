@@ -87,6 +87,8 @@ private:
     void StartTitleSound();
     void ReleaseTitleSound();
     void ReportTitleMusic();
+    // Computes the world bounds of the sample map, makes the physics scene for them and loads the map.
+    void ReportSampleMap() const;
     // The sample character animated by the scene ("Content\\Animation\\Sentry.mor"), and what it did.
     void StartSampleCharacter();
     void EndSampleCharacter();

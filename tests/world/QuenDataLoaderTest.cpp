@@ -72,14 +72,14 @@ TEST_F(QuenDataLoaderTest, LoadsAValidFileAndFailsMissingOrBrokenOnes)
 
     EXPECT_EQ(LoadLevel("Good.quen"), ContentState::Loaded);
     const LevelDataReader* const reader =
-        QuenDataContent::Find(FilePath::CreateContentFilePath(String("Levels\\Good.quen")));
+        m_scene->FindLoadedLevel(FilePath::CreateContentFilePath(String("Levels\\Good.quen")));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetAmbientColour().z, 3.0f);
     EXPECT_EQ(reader->GetLights().GetSize(), 1u);
 
     EXPECT_EQ(LoadLevel("Missing.quen"), ContentState::Failed);
     EXPECT_EQ(LoadLevel("Broken.quen"), ContentState::Failed);
-    EXPECT_EQ(QuenDataContent::Find(FilePath::CreateContentFilePath(String("Levels\\Broken.quen"))), nullptr);
+    EXPECT_EQ(m_scene->FindLoadedLevel(FilePath::CreateContentFilePath(String("Levels\\Broken.quen"))), nullptr);
 }
 
 // A loaded level asks for the files it places and its light textures, without waiting for them.

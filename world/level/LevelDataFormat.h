@@ -90,6 +90,13 @@ struct LevelPlacement {
     NamedIniKey settingsKey;
 };
 
+// Where a level joins its neighbours in a map: the transform of the stitching mesh as read, and which end
+// it marks.
+struct LevelStitchPoint {
+    Matrix4D transform;
+    bool levelStart = false;
+};
+
 // The key a level's settings text is registered under: the level file and the name lower-cased and trimmed.
 NamedIniKey MakeSettingsKey(const FilePath& levelFile, const String& name);
 // The text before the last '.', empty when there is none.

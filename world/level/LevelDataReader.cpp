@@ -3,12 +3,15 @@
 #include "core/files/BinaryIO.h"
 #include "core/files/SyncFile.h"
 #include "core/math/NurbsCurve.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "render/device/VertexFormat.h"
 #include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderContentJobs.h"
+#include "world/physics/PhysXCollection.h"
 
 #include <algorithm>
 
@@ -28,8 +31,9 @@ LevelDataReader::LevelDataReader(const FilePath& file)
 {
 }
 
-LevelDataReader::LevelDataReader(const FilePath& file, SyncFile& source)
+LevelDataReader::LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* const collection)
     : m_levelFile(file)
+    , m_collection(collection)
 {
     Read(source);
 }
@@ -66,6 +70,9 @@ void LevelDataReader::Clear()
     m_materials.Clear();
     m_lights.Clear();
     m_ambientColour = Vector3D(0.0f, 0.0f, 0.0f);
+    delete m_collection;
+    m_collection = nullptr;
+    m_stitchPoints.Clear();
     m_state = Valid;
 }
 
@@ -282,7 +289,40 @@ bool LevelDataReader::FinishLoad()
         if (result == NamedIniRegistry::Registered)
             m_curveKeys[i] = key;
     }
-    return true;
+    return ApplyLevelStitching() || Fail("the level's stitching meshes do not make one start and one end");
+}
+
+bool LevelDataReader::ApplyLevelStitching()
+{
+    static const String HelperType("Kestrum_LevelStitchingHelper");
+    m_stitchPoints.Clear();
+    const NamedIniRegistry* const registry = NamedIniRegistry::GetInstance();
+    for (std::uint32_t i = 0; i < m_meshes.GetSize();) {
+        Mesh* const mesh = m_meshes[i];
+        const IniFile* const settings = registry ? registry->Find(mesh->GetSettingsKey()) : nullptr;
+        const IniSection* const section = settings ? settings->GetSection(HelperType) : nullptr;
+        String objectType;
+        bool levelStart = false;
+        if (!section || !section->GetValue(String("ObjectType"), objectType) || objectType.Compare(HelperType) != 0 ||
+            !section->GetValue(String("LevelStart"), levelStart)) {
+            ++i;
+            continue;
+        }
+        for (const LevelStitchPoint& point : m_stitchPoints) {
+            if (point.levelStart == levelStart)
+                return false;
+        }
+        LevelStitchPoint point;
+        point.transform = mesh->GetTransform();
+        point.levelStart = levelStart;
+        if (m_stitchPoints.IsEmpty() || !levelStart)
+            m_stitchPoints.PushBack(point);
+        else
+            m_stitchPoints.Insert(m_stitchPoints.begin(), point);
+        m_meshes.Erase(m_meshes.begin() + i);
+        delete mesh;
+    }
+    return m_stitchPoints.IsEmpty() || m_stitchPoints.GetSize() == 2;
 }
 
 std::uint64_t LevelDataReader::GetMeshBytes() const

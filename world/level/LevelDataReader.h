@@ -13,6 +13,7 @@ namespace Kestrum {
 class Material;
 class Mesh;
 class NurbsCurve;
+class PhysXCollection;
 class SyncFile;
 
 // One loaded level data file: materials, meshes, placements, curves, lights, the ambient colour and, for
@@ -28,12 +29,17 @@ public:
 
     // An empty reader for a file that could not be opened.
     static LevelDataReader* Create(const FilePath& file);
-    LevelDataReader(const FilePath& file, SyncFile& source);
+    // Takes over the collection (null for none) and reads the source.
+    LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* collection = nullptr);
     ~LevelDataReader() override;
 
     // Valid on success; otherwise everything read is dropped, the state is FailedOrEmpty and GetError says why.
     bool Read(SyncFile& source);
+    // Drops everything read, the physics collection included.
     void Clear();
+    // Turns the stitching meshes into the stitch points (start first, end second) and removes them from
+    // the meshes. False when the level has one stitching mesh or two of the same end.
+    bool ApplyLevelStitching();
 
     State GetState() const { return m_state; }
     const String& GetError() const { return m_error; }
@@ -54,6 +60,11 @@ public:
     // Null unless a model file had bones.
     const Skeleton* GetSkeleton() const { return m_skeleton; }
     std::uint64_t GetMeshBytes() const;
+    // The authored physics read beside the file; null for none.
+    const PhysXCollection* GetPhysicsCollection() const { return m_collection; }
+    // None or two.
+    const Vector<LevelStitchPoint, MemoryBudgets::Rendering>& GetStitchPoints() const { return m_stitchPoints; }
+    bool HasStitchPoints() const { return m_stitchPoints.GetSize() == 2; }
 
 private:
     explicit LevelDataReader(const FilePath& file);
@@ -86,6 +97,8 @@ private:
     Vector<LevelPlacement, MemoryBudgets::Rendering> m_placements;
     TextList m_placementSettings;
     Skeleton* m_skeleton = nullptr;
+    PhysXCollection* m_collection = nullptr;
+    Vector<LevelStitchPoint, MemoryBudgets::Rendering> m_stitchPoints;
 };
 
 } // namespace Kestrum

@@ -33,17 +33,4 @@ private:
     SharedPtr<LevelDataReader> m_reader;
 };
 
-// The least content handler for "QuenData" until the scene manager's level loading takes the type
-// over: it makes the loader and keeps each loaded reader until its content is unloaded.
-namespace QuenDataContent {
-// Registers the type with the content load manager unless it is registered already; true when this call did.
-bool Register();
-void Unregister();
-// The loaded reader of a file; null when it is not loaded.
-LevelDataReader* Find(const FilePath& file);
-BaseContentLoader* CreateLoader(const ContentId& id, ContentState* state);
-void OnLoaded(const ContentId& id, BaseContentLoader*& loader, ContentState* state);
-bool OnUnloaded(const ContentId& id);
-} // namespace QuenDataContent
-
 } // namespace Kestrum

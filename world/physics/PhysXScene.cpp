@@ -174,6 +174,15 @@ PhysXActorComponent* PhysXScene::CreateActor(const PhysXShapeDesc& desc)
     return component;
 }
 
+PhysXActorComponent* PhysXScene::AddActorComponent(Physics::Actor* const actor)
+{
+    if (!actor)
+        return nullptr;
+    PhysXActorComponent* const component = new (MemoryBudgets::Physics) PhysXActorComponent(this, actor);
+    m_actors.PushBack(component);
+    return component;
+}
+
 void PhysXScene::JoinActors(Object* objectA, Object* objectB)
 {
     Physics::Actor* const actorA = GetObjectActor(objectA);

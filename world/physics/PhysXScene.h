@@ -79,6 +79,8 @@ public:
     virtual void RemoveActor(PhysXActorComponent* component, bool destroy);
     // The description's actor wrapped in a new listed component; null when it makes no actor.
     virtual PhysXActorComponent* CreateActor(const PhysXShapeDesc& desc);
+    // An actor of this scene made elsewhere (a collection) wrapped in a new listed component.
+    PhysXActorComponent* AddActorComponent(Physics::Actor* actor);
     // Holds the two objects' actors together with a fixed joint (one without an actor means the world);
     // nothing when neither has one. The joint lives until one of the actors goes.
     virtual void JoinActors(Object* objectA, Object* objectB);

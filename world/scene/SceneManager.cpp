@@ -6,6 +6,8 @@
 #include "core/objects/Object.h"
 #include "core/objects/ObjectName.h"
 #include "engine/Engine.h"
+#include "world/level/LevelDataReader.h"
+#include "world/level/LevelInstance.h"
 #include "world/scene/DottedNames.h"
 
 #include <algorithm>
@@ -27,10 +29,14 @@ void AppendIfTicking(Component* component, SceneManager::TickList& list)
 SceneManager::SceneManager(const Engine* engine)
     : m_engine(engine)
 {
+    RegisterLevelHandler();
 }
 
 SceneManager::~SceneManager()
 {
+    UnregisterLevelHandler();
+    DeleteRootInstance();
+    m_loadedLevels.Clear();
     // Whatever is left is deleted directly: the implementation is gone by now.
     Vector<Object*, MemoryBudgets::Game> owned;
     for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
@@ -337,6 +343,7 @@ void SceneManager::ClearScene()
     m_tickList.Clear();
     SafeDeleteVector(m_curves);
     Clear();
+    DeleteRootInstance();
 }
 
 // For implementations.

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "core/containers/HashTable.h"
+#include "core/containers/SharedPtr.h"
+#include "core/content/ContentEntry.h"
+#include "core/content/ContentId.h"
+#include "core/files/FilePath.h"
+#include "core/math/Matrix4D.h"
+#include "core/objects/ObjectHandle.h"
 #include "core/containers/Vector.h"
 #include "core/math/AABB.h"
 #include "core/math/Vector4D.h"
@@ -12,10 +18,16 @@
 
 namespace Kestrum {
 
+class BaseContentLoader;
 class Component;
 class Engine;
+class LevelDataReader;
+class LevelInstance;
 class NurbsCurve;
 class Object;
+class PhysXScene;
+struct CharacterControllerDesc;
+enum class LevelInstanceKind : std::int32_t;
 
 // The abstract owner of the world's objects. It creates objects (also as copies of per-type prototypes),
 // brings them into the scene and takes them out again only at a flush point of the frame, ticks their
@@ -37,10 +49,19 @@ public:
     static constexpr float NoTickTime = 3.4028235e38f;
     static constexpr std::int32_t NoTickCursor = -1;
 
-    // The engine, when given, supplies GetEngineTime.
+    using LevelFileList = Vector<FilePath, MemoryBudgets::Game>;
+    using ObjectHandleList = Vector<ObjectHandle, MemoryBudgets::Game>;
+
+    // The world box of a map whose levels give no bounds: 2 km a side around the origin.
+    static const AABB DefaultWorldBounds;
+
+    // The engine, when given, supplies GetEngineTime and the physics scene. Made while a content load
+    // manager exists, it becomes the handler of "QuenData" content, taking the role and the loaded levels
+    // over from the scene manager that had it.
     explicit SceneManager(const Engine* engine = nullptr);
-    // Deletes whatever it still owns (objects, prototypes, curves, deferred components) without asking the
-    // implementation; ClearScene is the orderly way out.
+    // Gives up the "QuenData" handling and the loaded levels, then deletes whatever it still owns (objects,
+    // prototypes, curves, deferred components, the level instances) without asking the implementation;
+    // ClearScene is the orderly way out.
     ~SceneManager() override;
 
     SceneManager(const SceneManager&) = delete;
@@ -108,6 +129,49 @@ public:
     // The engine's time in seconds; 0 without an engine.
     virtual double GetEngineTime() const;
 
+    // Levels.
+
+    // The loaded level data of the file; when there is none, the file is loaded now. Null when it did not
+    // load. The table keeps its reference; a caller keeping the pointer takes one of its own.
+    LevelDataReader* FindOrLoadAsset(const FilePath& file);
+    // Null when the file is not loaded.
+    LevelDataReader* FindLoadedLevel(const FilePath& file) const;
+    std::uint32_t GetLoadedLevelCount() const;
+    bool HandlesLevelData() const { return m_handlesLevelData; }
+    // The "QuenData" content callbacks.
+    static BaseContentLoader* CreateLevelLoader(const ContentId& id, ContentState* state);
+    static void OnLevelLoaded(const ContentId& id, BaseContentLoader*& loader, ContentState* state);
+    static bool OnLevelUnloaded(const ContentId& id);
+
+    // The world bounds of a map: its levels chained at their stitch points, every mesh of every level and
+    // of the files they place, grown by the margin (the larger of 100 and the largest extent times the
+    // margin scale) on every side. A map that gives no bounds gets DefaultWorldBounds.
+    void ComputeWorldBounds(const LevelFileList& map, float marginScale);
+    // Adds the meshes of one level placed by transform and, recursively, of the files it places. A file
+    // that places itself, directly or through others, is reported and counted once.
+    void AccumulateLevelBounds(AABB& bounds, const FilePath& file, const Matrix4D& transform, LevelInstanceKind kind);
+    // Deletes the current level instances; for a map that is not empty, makes the root and loads the map
+    // into it.
+    void LoadLevels(const LevelFileList& map);
+    LevelInstance* GetRootInstance() const { return m_rootInstance; }
+    // Instances the file once under a short-lived instance "Dynamic_<n>"; out receives every object made.
+    void SpawnLevelFile(const FilePath& file, const Matrix4D& transform, std::int32_t collisionGroup,
+                        ObjectHandleList& out, bool disablePhysics);
+    // Instances the file as a character under a short-lived instance "Controller_<n>": turned by the
+    // controller's rotation at the position, with its movement box and damage volumes. out is the first
+    // object the file makes; false, with out invalid, when it makes none.
+    bool SpawnController(ObjectHandle& out, const FilePath& file, const Vector3D& position,
+                         const CharacterControllerDesc& controller, std::uint16_t controllerValue);
+    // Shows the file's first mesh on the object, with its animation network and, withPhysics, the file's
+    // physics actors. Nothing for a file that does not load or has no mesh.
+    void AttachModel(Object& object, const FilePath& file, const Matrix4D& transform, std::int32_t collisionGroup,
+                     bool withPhysics);
+    std::uint64_t GetLoadedMeshBytes() const;
+
+    // Where level physics goes: the scene set here, else the engine's physics scene; null for none.
+    PhysXScene* GetPhysicsScene() const;
+    void SetPhysicsScene(PhysXScene* scene) { m_physicsScene = scene; }
+
     std::uint32_t GetPendingAdditionCount() const { return m_pendingAdditions.GetSize(); }
     std::uint32_t GetPendingRemovalCount() const { return m_pendingRemovals.GetSize(); }
     std::uint32_t GetPendingChangeCount() const { return m_pendingChanges.GetSize(); }
@@ -150,6 +214,13 @@ private:
     void DropPendingChanges(const Object* object);
     void ForgetPrototype(const Object* object);
     void DeleteDeferredComponents();
+    void RegisterLevelHandler();
+    void UnregisterLevelHandler();
+    // The manager whose table the "QuenData" callbacks fill.
+    const SceneManager& GetLevelTableOwner() const;
+    void AccumulateLevelBounds(AABB& bounds, const FilePath& file, const Matrix4D& transform,
+                               LevelFileList& placing);
+    void DeleteRootInstance();
 
     const Engine* const m_engine;
     Vector<NurbsCurve*, MemoryBudgets::Game> m_curves;
@@ -165,6 +236,12 @@ private:
     std::uint32_t m_tickedTypes = 0;
     Vector4D m_ambientColour{0.0f, 0.0f, 0.0f, 1.0f};
     AABB m_worldBounds = AABB::Empty;
+    HashTable<FilePath, SharedPtr<LevelDataReader>, MemoryBudgets::Content> m_loadedLevels;
+    LevelInstance* m_rootInstance = nullptr;
+    PhysXScene* m_physicsScene = nullptr;
+    std::int32_t m_dynamicSpawnCount = 0;
+    std::int32_t m_controllerSpawnCount = 0;
+    bool m_handlesLevelData = false;
 };
 
 } // namespace Kestrum

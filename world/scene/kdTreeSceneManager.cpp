@@ -4,7 +4,6 @@
 #include "core/objects/Component.h"
 #include "core/objects/Object.h"
 #include "render/draw/Camera.h"
-#include "world/level/QuenDataContentLoader.h"
 
 #include <cmath>
 
@@ -87,7 +86,6 @@ kdTreeSceneManager::kdTreeSceneManager(const Engine* engine)
     m_sortScratch.Reserve(ReservedRecords);
     // The renderer's cameras ask the newest scene manager.
     RenderScene::SetCurrent(this);
-    m_handlesLevelData = QuenDataContent::Register();
 }
 
 kdTreeSceneManager::~kdTreeSceneManager()
@@ -95,8 +93,6 @@ kdTreeSceneManager::~kdTreeSceneManager()
     m_job.WaitUntilJobIsNotRunning();
     if (RenderScene::GetCurrent() == this)
         RenderScene::SetCurrent(nullptr);
-    if (m_handlesLevelData)
-        QuenDataContent::Unregister();
 }
 
 IPoseable* kdTreeSceneManager::GetDrawablePart(const Object& object, const std::int32_t type)

@@ -121,7 +121,6 @@ private:
     Frustum m_cameraFrustum{};
     TickQueryJob m_job;
     // Level data loads through this manager's handler until the level loader takes the type over.
-    bool m_handlesLevelData = false;
 };
 
 } // namespace Kestrum

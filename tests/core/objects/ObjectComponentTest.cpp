@@ -319,6 +319,32 @@ TEST_F(ObjectTest, WorldTransformAppliesTheLocalMatrixFirstThenRotationThenTrans
     EXPECT_TRUE(Object::GetWorldTransform(nullptr).Equals(Matrix4D::Identity, 0.0f));
 }
 
+// SetWorldTransform (SetObjectTransform) is the inverse of GetWorldTransform for matrices that decompose.
+TEST_F(ObjectTest, SetWorldTransformStoresScaleRotationAndPosition)
+{
+    const Matrix4D placed = Matrix4D::CreateTranslation(10.0f, -4.0f, 3.0f) *
+                            Matrix4D::CreateRotationFromQuaternion(Quaternion::CreateFromRotationZ(0.7f)) *
+                            Matrix4D::CreateScale(2.0f, 3.0f, 0.5f);
+    Object object;
+    ASSERT_TRUE(SetObjectTransform(placed, &object));
+    EXPECT_TRUE(Object::GetWorldTransform(&object).Equals(placed, 1e-5f));
+    ExpectVector(object.GetPosition(), Vector3D(10.0f, -4.0f, 3.0f));
+
+    // A matrix that does not decompose, or no object, changes nothing.
+    Matrix4D flat = placed;
+    flat.SetElement(0, 0, 0.0f);
+    flat.SetElement(1, 0, 0.0f);
+    flat.SetElement(2, 0, 0.0f);
+    EXPECT_FALSE(Object::SetWorldTransform(flat, &object));
+    EXPECT_TRUE(Object::GetWorldTransform(&object).Equals(placed, 1e-5f));
+    EXPECT_FALSE(SetObjectTransform(placed, nullptr));
+
+    EXPECT_FALSE(object.IsPoseRequested());
+    MarkObjectMoved(&object);
+    EXPECT_TRUE(object.IsPoseRequested());
+    MarkObjectMoved(nullptr);
+}
+
 TEST_F(ObjectTest, VisitReachesActiveComponentsInSlotOrderAndRaisesPoseForMovers)
 {
     struct Case {
