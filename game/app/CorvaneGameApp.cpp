@@ -28,6 +28,9 @@
 #include "render/draw/RenderTags.h"
 #include "render/particles/PrecipitationRenderer.h"
 #include "world/level/QuenDataContentLoader.h"
+#include "world/components/LightComponent.h"
+#include "world/components/ModelComponent.h"
+#include "world/level/LevelDataReader.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -128,6 +131,7 @@ void CorvaneGameApp::Initialize()
         if (!content->LoadSync(HString(QuenDataContentLoader::ContentType), level))
             std::fprintf(stderr, "Corvane: the sample level data did not load\n");
     }
+    StartSampleLevelScene();
     StartSampleParticles();
 }
 
@@ -156,6 +160,51 @@ public:
 };
 
 } // namespace
+
+// The sample level's meshes as models and its light records as lights, on objects of the scene, until the
+// level loader instances level files.
+void CorvaneGameApp::StartSampleLevelScene()
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    LevelDataReader* const level = QuenDataContent::Find(FilePath::CreateContentFilePath(String(SampleLevelPath)));
+    if (!scene || !level)
+        return;
+    for (std::uint32_t index = 0; index < level->GetMeshCount(); ++index) {
+        String name;
+        name.Printf("SampleLevel.Mesh%u", index);
+        Object* const object = scene->CreateObject(name);
+        object->SetModelComponent(new (MemoryBudgets::Rendering) ModelComponent(*level, index, NamedIniKey()));
+    }
+    for (const LevelLightRecord& record : level->GetLights()) {
+        if (LightComponent* const light = LightComponent::Create(record)) {
+            Object* const object = scene->CreateObject(String("SampleLevel.") + record.name);
+            object->SetLightComponent(light);
+        }
+    }
+}
+
+// What the light passes drew in the last frame.
+void CorvaneGameApp::ReportSampleLights()
+{
+    const Renderer* const renderer = GetEngine().GetRenderer();
+    if (!renderer)
+        return;
+    RenderTagMask lights;
+    for (const char* const tag : {"PointLight", "SpotLight", "DirectionalLight"})
+        lights.Add(HString(tag));
+    String drawn;
+    for (std::uint32_t index = 0; index < renderer->GetPassCount(); ++index) {
+        const RenderPass* const pass = renderer->GetPass(index);
+        // The passes that draw lights, not the one that poses them.
+        if (!pass->IsValid() || pass->IsPrePose() || !pass->GetEffect() || !pass->GetTagMask().Intersects(lights))
+            continue;
+        String entry;
+        entry.Printf("%s%s %d", drawn.IsEmpty() ? "" : ", ", pass->GetName().CStr(), pass->GetStats().counters[3]);
+        drawn += entry;
+    }
+    if (!drawn.IsEmpty())
+        std::fprintf(stderr, "Corvane: lights drawn in the last frame: %s\n", drawn.CStr());
+}
 
 // The sample bundle is packaged with the content (its folder's kind), so it is named there rather than in
 // the alternate content folder that level settings use.
@@ -204,6 +253,8 @@ void CorvaneGameApp::EndSampleCharacter()
 void CorvaneGameApp::StartRenderer()
 {
     auto* const camera = new (MemoryBudgets::Game) Camera(true);
+    // From 10 cm to 100 m, so the sample level in front of the camera is in view.
+    camera->SetPerspective(1.0f, 16.0f / 9.0f, 10.0f, 10000.0f);
     camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
     camera->LookAt(Vector3D::Zero);
     SetCamera(camera);
@@ -298,6 +349,7 @@ void CorvaneGameApp::Shutdown()
         std::fprintf(stderr, "Corvane: level data %s: %u materials, %u meshes, %u lights, %u curves\n",
                      level->GetLevelFile().GetPathCStr(), level->GetMaterials().GetSize(), level->GetMeshCount(),
                      level->GetLights().GetSize(), level->GetCurveCount());
+    ReportSampleLights();
     EndSampleCharacter();
     m_sampleParticles.reset();
     ReportTitleMusic();
