@@ -109,8 +109,15 @@ protected:
                                      "RenderPasses.ini"})
                 m_folder.WriteFile(std::string("game/Data/Config/Renderer/") + name,
                                    ReadSampleEffect((std::string("../../Config/Renderer/") + name).c_str()));
-            m_folder.WriteFile("game/Data/Config/Renderer/DepthStencilSurfaces.ini", files[1].second);
-            m_folder.WriteFile("game/Data/Config/Renderer/RenderTargets.ini", files[2].second);
+            // The lights' G-buffer and shadow maps, small too.
+            m_folder.WriteFile("game/Data/Config/Renderer/DepthStencilSurfaces.ini",
+                               files[1].second + "[SpotShadowDepth]\nWidth=32\nHeight=32\nFormat=D24S8\n"
+                                                 "[KeyShadowDepth]\nWidth=32\nHeight=32\nFormat=D24S8\n");
+            std::string targets = files[2].second;
+            for (const char* target : {"GBufferAlbedo", "GBufferPosition", "GBufferNormal", "SpotShadowMap", "KeyShadowMap"})
+                targets += std::string("[") + target + "]\nWidth=32\nHeight=32\nFormat=A8R8G8B8\n";
+            m_folder.WriteFile("game/Data/Config/Renderer/RenderTargets.ini", targets);
+            m_folder.WriteFile("game/Data/Content/Effects/Lights/DeferredLight.fx", ReadSampleEffect("Lights/DeferredLight.fx"));
             Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
             s_sceneCamera = &m_sceneCamera;
         } else {
@@ -258,7 +265,7 @@ TEST_F(SampleConfigurationReadBackTest, TheGamesConfigurationDrawsParticlesOverT
 {
     std::vector<std::uint8_t> particle;
     std::vector<std::uint8_t> left;
-    DrawOrangeParticle(4, particle, left);
+    DrawOrangeParticle(11, particle, left);
     ASSERT_EQ(particle.size(), 4u);
     ASSERT_EQ(left.size(), 4u);
     EXPECT_EQ(particle[0], 255);
