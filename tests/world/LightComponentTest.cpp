@@ -355,14 +355,15 @@ protected:
         m_device.EndScene();
     }
 
-    // The back buffer's pixel at world x (the view spans -1 to 1) on the middle row.
-    Pixel Read(float worldX)
+    // The back buffer's pixel at world x and y (the view spans -1 to 1 on both). Surfaces keep their top
+    // row first, and world +y is up in the view.
+    Pixel Read(float worldX, float worldY = 0.0f)
     {
         const Viewport& viewport = m_device.GetBackBufferViewport();
         Pixel pixel;
         EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(
             nullptr, viewport.x + static_cast<std::uint32_t>(viewport.width * (worldX + 1.0f) * 0.5f),
-            viewport.y + viewport.height / 2, 1, 1, pixel));
+            viewport.y + static_cast<std::uint32_t>(viewport.height * (1.0f - worldY) * 0.5f), 1, 1, pixel));
         return pixel;
     }
 
@@ -402,6 +403,14 @@ TEST_F(LitSceneTest, APointLightLightsTheModelWithinItsRange)
     EXPECT_EQ(below[2], 0);
     // Beyond the far end of its range the ground stays dark.
     EXPECT_EQ(Read(-0.5f), (Pixel{0, 0, 0, 255}));
+
+    // Moved up the view, it lights the upper half only.
+    Object* const lamp = m_scene.FindObjectByPath(String("Lamp"), String());
+    lamp->SetPosition(Vector3D(-0.5f, 0.5f, 0.0f));
+    Draw();
+    EXPECT_NEAR(Read(0.0f, 0.5f)[0], 191, 4);
+    EXPECT_EQ(Read(0.0f, -0.5f), (Pixel{0, 0, 0, 255}));
+    lamp->SetPosition(Vector3D::Zero);
 
     // The global direct-lighting scale dims every light's shader colour.
     m_renderer->SetGlobalMaterialParameter(HString("DirectLightingScale"), 0.5f);
@@ -444,6 +453,23 @@ TEST_F(LitSceneTest, ASpotLightCastsTheCastersShadowOnTheGround)
         // under the caster only the dim light's unshadowed share arrives.
         EXPECT_LT(Read(0.3f)[0], 40);
     }
+}
+
+TEST_F(LitSceneTest, TheSpotShadowFallsWhereTheCasterHidesTheLightAcrossTheView)
+{
+    // The first arrangement turned a quarter about the view axis: the shadow runs up the view.
+    LevelLightRecord record = MakeRecord("Spot", 3, LightComponent::FlagDiffuse | LightComponent::FlagShadow,
+                                         Vector4D(1.0f, 1.0f, 1.0f, 1.0f));
+    record.position = Vector3D(0.0f, -0.6f, 3.0f);
+    record.direction = Vector3D(0.0f, 0.9f, -3.0f);
+    record.coneAngles = Vector3D(1.0f, 1.2f, 0.0f);
+    record.ranges = Vector4D(0.5f, 0.5f, 8.0f, 10.0f);
+    AddLight(record);
+    Draw();
+    EXPECT_EQ(Read(0.0f, 0.3f), (Pixel{0, 0, 0, 255}));
+    EXPECT_GT(Read(0.0f, 0.65f)[0], 180);
+    EXPECT_GT(Read(0.0f, -0.3f)[0], 150);
+    EXPECT_GT(Read(0.3f, 0.3f)[0], 150);
 }
 
 TEST_F(LitSceneTest, EveryPosedSpotLightTakesASlotWhileThePassHasOne)

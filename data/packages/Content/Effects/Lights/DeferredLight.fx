@@ -36,11 +36,10 @@ float DistanceFactor(float distance)
     return fade * min(falloff, 1.0);
 }
 
-// Texture coordinates of the D3D convention (top row 0) to the targets' bottom-first rows.
+// Projected texture coordinates; targets keep their top row first, as texture coordinates count them.
 vec2 TargetCoordinates(vec4 projected)
 {
-    vec2 uv = projected.xy / projected.w;
-    return vec2(uv.x, 1.0 - uv.y);
+    return projected.xy / projected.w;
 }
 
 float ShadowFactor(vec3 position)
@@ -122,7 +121,7 @@ technique kestrum_Diffuse
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -157,7 +156,7 @@ technique kestrum_DiffuseShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -192,7 +191,7 @@ technique kestrum_Specular
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -227,7 +226,7 @@ technique kestrum_SpecularShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -262,7 +261,7 @@ technique kestrum_SpecularDiffuse
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -297,7 +296,7 @@ technique kestrum_SpecularDiffuseShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -332,7 +331,7 @@ technique kestrum_DiffuseGobo
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -367,7 +366,7 @@ technique kestrum_DiffuseGoboShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -402,7 +401,7 @@ technique kestrum_SpecularGobo
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -437,7 +436,7 @@ technique kestrum_SpecularGoboShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -472,7 +471,7 @@ technique kestrum_SpecularDiffuseGobo
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
@@ -507,7 +506,7 @@ technique kestrum_SpecularDiffuseGoboShadow
             out vec2 texCoord;
             void main()
             {
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}

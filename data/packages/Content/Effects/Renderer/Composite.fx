@@ -20,8 +20,8 @@ technique Composite
             out vec2 texCoord;
             void main()
             {
-                // Targets are stored bottom row first.
-                texCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y);
+                // Targets keep their top row first, as texture coordinates count them.
+                texCoord = inTexCoord;
                 gl_Position = vec4(inPosition, 1.0);
             }
         }}
