@@ -53,7 +53,8 @@ technique Main { pass P0 {
 )";
 
 // A level file of one material and one quad mesh 0.5 wide around the origin.
-std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effect = "Effects\\Test\\Model.fx")
+std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effect = "Effects\\Test\\Model.fx",
+                                         float materialFade = -1.0f)
 {
     QuenTool::LevelDescription level;
     QuenTool::Material material;
@@ -65,6 +66,13 @@ std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effe
     tint.type = 4;
     tint.values = {1.0f, 0.0f, 0.0f, 1.0f};
     material.parameters.push_back(tint);
+    if (materialFade >= 0.0f) {
+        QuenTool::MaterialParameter fade;
+        fade.name = "kestrum_Fade";
+        fade.type = 1;
+        fade.values = {materialFade};
+        material.parameters.push_back(fade);
+    }
     level.materials.push_back(material);
 
     QuenTool::Mesh mesh;
@@ -145,9 +153,10 @@ protected:
         FileManager::Destroy();
     }
 
-    SharedPtr<LevelDataReader> ReadModel(const char* technique, const char* effect = "Effects\\Test\\Model.fx")
+    SharedPtr<LevelDataReader> ReadModel(const char* technique, const char* effect = "Effects\\Test\\Model.fx",
+                                         float materialFade = -1.0f)
     {
-        FileTestSupport::MemorySyncFile file(BuildModelFile(technique, effect));
+        FileTestSupport::MemorySyncFile file(BuildModelFile(technique, effect, materialFade));
         return SharedPtr<LevelDataReader>(
             new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Quad.quen")), file));
     }
@@ -218,6 +227,22 @@ TEST_F(ModelComponentTest, ALevelMeshDrawsWithItsMaterialAtItsOwnersTransform)
     model->SetFade(1.0f);
     model->SetVisible(false);
     EXPECT_EQ(DrawAndRead(0.75f, 0.5f), (Pixel{0, 0, 255, 255}));
+    m_scene.object = nullptr;
+}
+
+TEST_F(ModelComponentTest, TheMaterialsOwnSettersWinOverTheModels)
+{
+    const SharedPtr<LevelDataReader> data = ReadModel("Opaque", "Effects\\Test\\Model.fx", 0.5f);
+    ASSERT_EQ(data->GetState(), LevelDataReader::Valid) << data->GetError().CStr();
+    Object object;
+    auto* const model = new ModelComponent(*data, 0, NamedIniKey());
+    object.SetModelComponent(model);
+    model->UpdateTransform();
+    m_scene.object = model;
+    // The model's fade is 1; the material's 0.5 is what the effect gets.
+    const Pixel pixel = DrawAndRead(0.5f, 0.5f);
+    EXPECT_NEAR(pixel[0], 128, 1);
+    EXPECT_EQ(pixel[2], 0);
     m_scene.object = nullptr;
 }
 

@@ -284,6 +284,10 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
             }
         }
     }
+    // The material's own setters come last: what the material sets wins over the model's values.
+    if (model && effect)
+        if (const Material* const material = RenderCommands::GetCurrentMaterial())
+            material->ApplyParameters(*effect);
     // A mirrored pose turns the triangles' winding over; culling follows it for this draw.
     const Object* const owner = model ? model->GetOwner() : nullptr;
     const auto* const animation = owner ? dynamic_cast<const AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
