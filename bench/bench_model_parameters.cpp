@@ -1,7 +1,8 @@
 // A model draw's parameters ("kestrum_EffectColor", "kestrum_Fade", "kestrum_TextureTransform",
 // "kestrum_World", "kestrum_Wit", "kestrum_Skinning") set by the model's draw command, which looks each
 // up by name on the current effect, against the same values set through handles looked up once per
-// effect. 1,000 draws per iteration through a command stream. Runs on SDL's off-screen driver when no
+// effect. 1,000 draws per iteration through a command stream; once with an effect that takes the 64
+// skinning matrices and once with one that does not. Runs on SDL's off-screen driver when no
 // display is set.
 #include "RatioReporter.h"
 
@@ -41,9 +42,36 @@ technique T { pass P { CullMode = None; ZEnable = False;
     fragment {{ out vec4 c; void main() { c = EffectColor * Fade; } }} } }
 )";
 
+constexpr const char* RigidEffect = R"(
+parameter float4x4 World : kestrum_World;
+parameter float4x4 Wit : kestrum_Wit;
+parameter float4x4 TextureTransform : kestrum_TextureTransform;
+parameter float4 EffectColor : kestrum_EffectColor;
+parameter float Fade : kestrum_Fade;
+technique T { pass P { CullMode = None; ZEnable = False;
+    vertex {{ layout(location = KESTRUM_POSITION) in vec3 p;
+              void main() { gl_Position = World * Wit * TextureTransform * vec4(p, 1.0); } }}
+    fragment {{ out vec4 c; void main() { c = EffectColor * Fade; } }} } }
+)";
+
+Effect* CompileEffect(D3D9Device& device, const std::string& source)
+{
+    std::vector<std::uint8_t> compiled;
+    std::string errors;
+    if (!Gfx::CompileEffectSource(source.data(), static_cast<std::uint32_t>(source.size()), {}, nullptr, compiled,
+                                  errors)) {
+        std::fprintf(stderr, "%s\n", errors.c_str());
+        return nullptr;
+    }
+    Vector<std::uint8_t, MemoryBudgets::Rendering> data;
+    data.Resize(static_cast<std::uint32_t>(compiled.size()), 0);
+    std::memcpy(data.GetData(), compiled.data(), compiled.size());
+    return device.CreateEffect(EffectKey(), data);
+}
+
 struct Scene {
     D3D9Device device;
-    Effect* effect = nullptr;
+    Effect* effects[2] = {};
     std::vector<std::unique_ptr<ModelComponent>> models;
 
     bool Open()
@@ -51,18 +79,8 @@ struct Scene {
         String error;
         if (!device.Initialize(String("bench"), 0, nullptr, error))
             return false;
-        std::vector<std::uint8_t> compiled;
-        std::string errors;
-        const std::string source = ModelEffect;
-        if (!Gfx::CompileEffectSource(source.data(), static_cast<std::uint32_t>(source.size()), {}, nullptr, compiled,
-                                      errors)) {
-            std::fprintf(stderr, "%s\n", errors.c_str());
-            return false;
-        }
-        Vector<std::uint8_t, MemoryBudgets::Rendering> data;
-        data.Resize(static_cast<std::uint32_t>(compiled.size()), 0);
-        std::memcpy(data.GetData(), compiled.data(), compiled.size());
-        effect = device.CreateEffect(EffectKey(), data);
+        effects[0] = CompileEffect(device, ModelEffect);
+        effects[1] = CompileEffect(device, RigidEffect);
         // One model per draw: the stream merges repeated commands with the same data.
         models.resize(DrawCount);
         for (std::unique_ptr<ModelComponent>& model : models) {
@@ -70,7 +88,7 @@ struct Scene {
             model->SetEffectColour(Vector4D(0.5f, 0.25f, 0.0f, 1.0f));
             model->SetFade(0.75f);
         }
-        return effect != nullptr;
+        return effects[0] && effects[1];
     }
 };
 
@@ -143,15 +161,15 @@ void DrawModelCached(RenderCommandStream& stream, RenderCommandNode& node)
 void DrawModels(benchmark::State& state, RenderCommand command)
 {
     Scene& scene = GetScene();
+    // The stream is recorded once; each iteration runs its commands.
     RenderCommandStream stream;
+    const std::uint16_t effectNode = stream.AddChild(
+        0, &RenderCommands::SetEffect, reinterpret_cast<std::uintptr_t>(scene.effects[state.range(0)]), 0.0f);
+    for (int draw = 0; draw < DrawCount; ++draw) {
+        const ModelComponent* const model = scene.models[static_cast<std::size_t>(draw)].get();
+        stream.AddChild(effectNode, command, reinterpret_cast<std::uintptr_t>(model), static_cast<float>(draw));
+    }
     for (auto _ : state) {
-        stream.Reset();
-        const std::uint16_t effectNode =
-            stream.AddChild(0, &RenderCommands::SetEffect, reinterpret_cast<std::uintptr_t>(scene.effect), 0.0f);
-        for (int draw = 0; draw < DrawCount; ++draw) {
-            const ModelComponent* const model = scene.models[static_cast<std::size_t>(draw)].get();
-            stream.AddChild(effectNode, command, reinterpret_cast<std::uintptr_t>(model), static_cast<float>(draw));
-        }
         stream.Execute();
         benchmark::ClobberMemory();
     }
@@ -165,8 +183,8 @@ void BM_ModelParametersCached(benchmark::State& state)
 {
     DrawModels(state, &DrawModelCached);
 }
-BENCHMARK(BM_ModelParametersByName);
-BENCHMARK(BM_ModelParametersCached);
+BENCHMARK(BM_ModelParametersByName)->Arg(0)->Arg(1);
+BENCHMARK(BM_ModelParametersCached)->Arg(0)->Arg(1);
 
 } // namespace
 
@@ -178,8 +196,10 @@ int main(int argc, char** argv)
     Kestrum::Bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("Ratios (by name / cached per effect; 1 means the lookups cost nothing):\n");
-    reporter.PrintRatio("1,000 model draws' parameters, by name vs handles cached per effect",
-                        "BM_ModelParametersByName", "BM_ModelParametersCached");
+    reporter.PrintRatio("1,000 skinned model draws' parameters, by name vs handles cached per effect",
+                        "BM_ModelParametersByName/0", "BM_ModelParametersCached/0");
+    reporter.PrintRatio("1,000 rigid model draws' parameters (no skinning matrices), by name vs cached",
+                        "BM_ModelParametersByName/1", "BM_ModelParametersCached/1");
     benchmark::Shutdown();
     return 0;
 }
