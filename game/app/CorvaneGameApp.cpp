@@ -37,6 +37,7 @@
 #include "render/draw/RenderTags.h"
 #include "render/particles/PrecipitationRenderer.h"
 #include "world/level/LevelInstance.h"
+#include "world/level/LevelDataReader.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -317,6 +318,31 @@ public:
 
 } // namespace
 
+// The sample level's meshes as models and its light records as lights, on objects of the scene, until the
+// level loader instances level files.
+// What the light passes drew in the last frame.
+void CorvaneGameApp::ReportSampleLights()
+{
+    const Renderer* const renderer = GetEngine().GetRenderer();
+    if (!renderer)
+        return;
+    RenderTagMask lights;
+    for (const char* const tag : {"PointLight", "SpotLight", "DirectionalLight"})
+        lights.Add(HString(tag));
+    String drawn;
+    for (std::uint32_t index = 0; index < renderer->GetPassCount(); ++index) {
+        const RenderPass* const pass = renderer->GetPass(index);
+        // The passes that draw lights, not the one that poses them.
+        if (!pass->IsValid() || pass->IsPrePose() || !pass->GetEffect() || !pass->GetTagMask().Intersects(lights))
+            continue;
+        String entry;
+        entry.Printf("%s%s %d", drawn.IsEmpty() ? "" : ", ", pass->GetName().CStr(), pass->GetStats().counters[3]);
+        drawn += entry;
+    }
+    if (!drawn.IsEmpty())
+        std::fprintf(stderr, "Corvane: lights drawn in the last frame: %s\n", drawn.CStr());
+}
+
 // The sample bundle is packaged with the content (its folder's kind), so it is named there rather than in
 // the alternate content folder that level settings use.
 void CorvaneGameApp::StartSampleCharacter()
@@ -462,6 +488,7 @@ void CorvaneGameApp::Shutdown()
 {
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
+    ReportSampleLights();
     EndSampleCharacter();
     // The sample level ends: its running effects with it.
     EndSampleEffects();

@@ -92,6 +92,8 @@ private:
     // The sample character animated by the scene ("Content\\Animation\\Sentry.mor"), and what it did.
     void StartSampleCharacter();
     void EndSampleCharacter();
+    // The sample level's models and lights, and what the light passes drew.
+    void ReportSampleLights();
     // The one particle system and its sample emitter at the origin until the effects manager owns them; the
     // per-frame simulation, and the debug shapes drawn each frame.
     void StartSampleParticles();

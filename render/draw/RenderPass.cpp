@@ -100,6 +100,11 @@ RenderPass::RenderPass(const HString name, const IniSection& section)
     }
     if (renderer && section.GetValue(String("Surface"), objectName))
         m_surface = renderer->GetRenderSurface(objectName);
+    if (section.GetValue(String("ShadowTarget"), objectName)) {
+        m_shadowTarget = renderer ? renderer->GetRenderTarget(objectName) : nullptr;
+        invalid = invalid || !m_shadowTarget;
+    }
+    section.GetValue(String("ShadowMapCount"), m_shadowMapCount);
     if (m_surface && (m_flags & ClearStencil) && !m_surface->SupportsStencil())
         invalid = true;
     if (section.GetValue(String("EffectTechniques"), words)) {
@@ -137,6 +142,8 @@ void RenderPass::Clear()
     m_prePose = false;
     m_stats.Clear();
     m_surface = nullptr;
+    m_shadowTarget = nullptr;
+    m_shadowMapCount = 0;
     m_material = nullptr;
     m_mesh = nullptr;
     m_tagMask = RenderTagMask();
@@ -157,9 +164,17 @@ HString RenderPass::GetTechniqueName() const
     return m_techniques[0];
 }
 
+std::int32_t RenderPass::TakeShadowSlot()
+{
+    if (m_shadowSlotsTaken >= m_shadowMapCount)
+        return -1;
+    return static_cast<std::int32_t>(m_shadowSlotsTaken++);
+}
+
 void RenderPass::Pose(const float frameSeconds)
 {
     m_stats.Clear();
+    m_shadowSlotsTaken = 0;
     if (m_valid && m_prePose && m_root)
         m_root->Pose(frameSeconds, *this, m_tagMask, nullptr);
 }
@@ -167,6 +182,7 @@ void RenderPass::Pose(const float frameSeconds)
 JobState RenderPass::Execute()
 {
     m_stats.Clear();
+    m_shadowSlotsTaken = 0;
     if (m_valid && !m_prePose && m_root)
         m_root->Render(*this, m_tagMask, nullptr);
     return JobState::Complete;

@@ -19,6 +19,7 @@ class IPoseable;
 class Material;
 class Mesh;
 class RenderSurface;
+class RenderTarget2D;
 
 // One step of the frame: a root that records draws into the pass's command stream on a worker, and the
 // surface, clear and resolve the stream's pass-begin command applies on the main thread.
@@ -58,6 +59,11 @@ public:
     bool IsTrackingRenderStats() const { return m_trackRenderStats; }
     HString GetName() const { return m_name; }
     RenderStats& GetStats() { return m_stats; }
+    // The target whose texture holds the shadow maps the pass's lights read ("ShadowTarget"), or null.
+    RenderTarget2D* GetShadowTarget() const { return m_shadowTarget; }
+    // The shadow map slots lights may take each frame ("ShadowMapCount"): the next free slot, or -1.
+    std::int32_t TakeShadowSlot();
+    std::uint32_t GetShadowMapCount() const { return m_shadowMapCount; }
     const RenderStats& GetStats() const { return m_stats; }
 
     // Runs the stream's pass-begin command: select and clear the surface, run the draws, resolve.
@@ -88,6 +94,9 @@ private:
     Material* m_material = nullptr;
     RenderSurface* m_surface = nullptr;
     RenderStats m_stats;
+    RenderTarget2D* m_shadowTarget = nullptr;
+    std::uint32_t m_shadowMapCount = 0;
+    std::uint32_t m_shadowSlotsTaken = 0;
     bool m_ownsRoot = false;
     bool m_valid = false;
     bool m_prePose = false;

@@ -18,6 +18,7 @@ namespace {
 
 Effect* s_currentEffect = nullptr;
 Material* s_currentMaterial = nullptr;
+const IPoseable* s_currentViewer = nullptr;
 EffectPass s_currentEffectPass;
 std::uint16_t s_instanceCount = 0;
 std::uint16_t s_secondInstancingValue = 0;
@@ -154,6 +155,7 @@ namespace RenderCommands {
 
 Effect* GetCurrentEffect() { return s_currentEffect; }
 Material* GetCurrentMaterial() { return s_currentMaterial; }
+const IPoseable* GetCurrentViewer() { return s_currentViewer; }
 std::uint16_t GetCurrentInstanceCount() { return s_instanceCount; }
 void SetCurrentInstanceCount(std::uint16_t count) { s_instanceCount = count; }
 
@@ -184,7 +186,10 @@ void CameraParameters(RenderCommandStream& stream, RenderCommandNode& node)
     const IPoseable* const viewer = FromData<IPoseable>(node);
     if (s_currentEffect && viewer)
         SetCameraParameters(*s_currentEffect, *viewer);
+    const IPoseable* const previous = s_currentViewer;
+    s_currentViewer = viewer;
     stream.ExecuteChildren(node);
+    s_currentViewer = previous;
 }
 
 void ApplyMaterial(RenderCommandStream& stream, RenderCommandNode& node)

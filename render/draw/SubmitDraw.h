@@ -66,6 +66,8 @@ void SetIndicesAndDrawInstanced(RenderCommandStream& stream, RenderCommandNode& 
 // Execution state while a command's children run (main thread).
 Effect* GetCurrentEffect();
 Material* GetCurrentMaterial();
+// The viewer whose camera parameters the running draw set, or null.
+const IPoseable* GetCurrentViewer();
 std::uint16_t GetCurrentInstanceCount();
 // For draw callbacks that run their children once per chunk of instances.
 void SetCurrentInstanceCount(std::uint16_t count);

@@ -54,7 +54,7 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite
     Renderer* const renderer = application.GetEngine().GetRenderer();
     ASSERT_NE(device, nullptr);
     ASSERT_NE(renderer, nullptr);
-    ASSERT_EQ(renderer->GetPassCount(), 4u);
+    ASSERT_EQ(renderer->GetPassCount(), 11u);
     const Viewport backBuffer = device->GetBackBufferViewport();
 
     // Two thirds of a second: the fountain's particles have risen 50 to 80 units.

@@ -109,6 +109,7 @@ protected:
                                      "RenderSurfaces.ini", "RenderPassMaterials.ini", "RenderPasses.ini"})
                 m_folder.WriteFile(std::string("game/Data/Config/Renderer/") + name,
                                    ReadSampleEffect((std::string("../../Config/Renderer/") + name).c_str()));
+            m_folder.WriteFile("game/Data/Content/Effects/Lights/DeferredLight.fx", ReadSampleEffect("Lights/DeferredLight.fx"));
             Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
             s_sceneCamera = &m_sceneCamera;
         } else {
@@ -285,7 +286,7 @@ TEST_F(SampleConfigurationReadBackTest, TheGamesConfigurationDrawsParticlesOverT
     EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetWidth(), backBuffer.width);
     EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetHeight(), backBuffer.height);
     Readings readings;
-    DrawOrangeParticle(4, readings);
+    DrawOrangeParticle(11, readings);
     EXPECT_EQ(readings.particle[0], 255);
     EXPECT_NEAR(readings.particle[1], 128, 2);
     EXPECT_EQ(readings.particle[2], 0);

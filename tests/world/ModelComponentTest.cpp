@@ -12,6 +12,8 @@
 #include "render/draw/Renderer.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
+#include "world/animation/AnimationComponent.h"
+#include "world/animation/AnimationPose.h"
 #include "world/components/ModelComponent.h"
 #include "world/level/LevelDataReader.h"
 
@@ -51,18 +53,26 @@ technique Main { pass P0 {
 )";
 
 // A level file of one material and one quad mesh 0.5 wide around the origin.
-std::vector<std::uint8_t> BuildModelFile(const char* technique)
+std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effect = "Effects\\Test\\Model.fx",
+                                         float materialFade = -1.0f)
 {
     QuenTool::LevelDescription level;
     QuenTool::Material material;
     material.name = "Red";
-    material.effect = "Effects\\Test\\Model.fx";
+    material.effect = effect;
     material.technique = technique;
     QuenTool::MaterialParameter tint;
     tint.name = "kestrum_Tint";
     tint.type = 4;
     tint.values = {1.0f, 0.0f, 0.0f, 1.0f};
     material.parameters.push_back(tint);
+    if (materialFade >= 0.0f) {
+        QuenTool::MaterialParameter fade;
+        fade.name = "kestrum_Fade";
+        fade.type = 1;
+        fade.values = {materialFade};
+        material.parameters.push_back(fade);
+    }
     level.materials.push_back(material);
 
     QuenTool::Mesh mesh;
@@ -117,6 +127,9 @@ protected:
         g_camera = &m_camera;
         Renderer::RegisterPassRootType(HString("ModelCamera"), &CameraRoot);
         m_folder.WriteFile("game/Data/Content/Effects/Test/Model.fx", ModelEffect);
+        std::string culled = ModelEffect;
+        culled.replace(culled.find("CullMode = None"), 15, "CullMode = CCW");
+        m_folder.WriteFile("game/Data/Content/Effects/Test/Culled.fx", culled);
         const std::map<std::string, std::string> files = {
             {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Empty.ini\nRenderTargets=Empty.ini\n"
                              "RenderSurfaces=Empty.ini\nRenderPassMaterials=Empty.ini\nRenderPasses=Passes.ini\n"},
@@ -140,9 +153,10 @@ protected:
         FileManager::Destroy();
     }
 
-    SharedPtr<LevelDataReader> ReadModel(const char* technique)
+    SharedPtr<LevelDataReader> ReadModel(const char* technique, const char* effect = "Effects\\Test\\Model.fx",
+                                         float materialFade = -1.0f)
     {
-        FileTestSupport::MemorySyncFile file(BuildModelFile(technique));
+        FileTestSupport::MemorySyncFile file(BuildModelFile(technique, effect, materialFade));
         return SharedPtr<LevelDataReader>(
             new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Quad.quen")), file));
     }
@@ -213,6 +227,43 @@ TEST_F(ModelComponentTest, ALevelMeshDrawsWithItsMaterialAtItsOwnersTransform)
     model->SetFade(1.0f);
     model->SetVisible(false);
     EXPECT_EQ(DrawAndRead(0.75f, 0.5f), (Pixel{0, 0, 255, 255}));
+    m_scene.object = nullptr;
+}
+
+TEST_F(ModelComponentTest, TheMaterialsOwnSettersWinOverTheModels)
+{
+    const SharedPtr<LevelDataReader> data = ReadModel("Opaque", "Effects\\Test\\Model.fx", 0.5f);
+    ASSERT_EQ(data->GetState(), LevelDataReader::Valid) << data->GetError().CStr();
+    Object object;
+    auto* const model = new ModelComponent(*data, 0, NamedIniKey());
+    object.SetModelComponent(model);
+    model->UpdateTransform();
+    m_scene.object = model;
+    // The model's fade is 1; the material's 0.5 is what the effect gets.
+    const Pixel pixel = DrawAndRead(0.5f, 0.5f);
+    EXPECT_NEAR(pixel[0], 128, 1);
+    EXPECT_EQ(pixel[2], 0);
+    m_scene.object = nullptr;
+}
+
+TEST_F(ModelComponentTest, AMirroredPoseFlipsTheCullingForItsDraw)
+{
+    // The quad winds counter-clockwise on screen, which the effect culls.
+    const SharedPtr<LevelDataReader> data = ReadModel("Opaque", "Effects\\Test\\Culled.fx");
+    ASSERT_EQ(data->GetState(), LevelDataReader::Valid) << data->GetError().CStr();
+    Object object;
+    auto* const model = new ModelComponent(*data, 0, NamedIniKey());
+    object.SetModelComponent(model);
+    auto* const animation = new AnimationComponent();
+    object.SetAnimationComponent(animation);
+    model->UpdateTransform();
+    m_scene.object = model;
+    EXPECT_EQ(DrawAndRead(0.5f, 0.5f), (Pixel{0, 0, 255, 255}));
+    animation->SetMirrorMode(AnimationPose::MirrorX);
+    EXPECT_EQ(DrawAndRead(0.5f, 0.5f), (Pixel{255, 0, 0, 255}));
+    // The flip lasts for the mirrored draw only.
+    animation->SetMirrorMode(AnimationPose::MirrorNone);
+    EXPECT_EQ(DrawAndRead(0.5f, 0.5f), (Pixel{0, 0, 255, 255}));
     m_scene.object = nullptr;
 }
 

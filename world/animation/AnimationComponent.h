@@ -94,6 +94,7 @@ public:
     void SetLevelPlaced(bool levelPlaced);
     // 0 none, 1 to 3 mirror along the root's x, y or z axis.
     void SetMirrorMode(std::int32_t mode);
+    std::int32_t GetMirrorMode() const { return m_mirrorMode.load(); }
     void SetAllowPoseLatency(bool allow) { m_synchronousSkinning = !allow; }
     void SetRootMotionEnabled(bool enabled);
     float GetPlaySpeed() const { return m_playSpeed; }

@@ -4,10 +4,12 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
 #include "render/device/Effect.h"
+#include "render/device/RenderDevice.h"
 #include "render/draw/Camera.h"
 #include "render/draw/Material.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderPass.h"
+#include "render/draw/RenderSurface.h"
 #include "render/draw/SubmitDraw.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/level/LevelDataReader.h"
@@ -282,7 +284,19 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
             }
         }
     }
+    // The material's own setters come last: what the material sets wins over the model's values.
+    if (model && effect)
+        if (const Material* const material = RenderCommands::GetCurrentMaterial())
+            material->ApplyParameters(*effect);
+    // A mirrored pose turns the triangles' winding over; culling follows it for this draw.
+    const Object* const owner = model ? model->GetOwner() : nullptr;
+    const auto* const animation = owner ? dynamic_cast<const AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    RenderDevice* const device = animation && animation->GetMirrorMode() != 0 ? GetRenderDeviceForRenderer() : nullptr;
+    if (device)
+        device->FlipCullMode();
     stream.ExecuteChildren(node);
+    if (device)
+        device->FlipCullMode();
 }
 
 } // namespace Kestrum

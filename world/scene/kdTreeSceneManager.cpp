@@ -4,6 +4,8 @@
 #include "core/objects/Component.h"
 #include "core/objects/Object.h"
 #include "render/draw/Camera.h"
+#include "render/draw/Renderer.h"
+#include "world/components/DirectionalLightComponent.h"
 
 #include <cmath>
 
@@ -316,6 +318,9 @@ void kdTreeSceneManager::BeginTickQuery()
     if (!CanBeginTickQuery())
         return;
     m_cameraFrustum = m_gameCameraFrustum;
+    // The pose step sets the key light while the query runs, so the query works on a copy.
+    m_queryKeyLightFrustum = m_keyLightFrustum;
+    m_queryKeyLightFrustumEnabled = m_keyLightFrustumEnabled;
     if (!JobManager::GetInstance()) {
         // Without workers the query runs here, so the frame still ticks.
         RunTickQuery();
@@ -336,8 +341,8 @@ void kdTreeSceneManager::FinishTickQuery()
 void kdTreeSceneManager::RunTickQuery()
 {
     const Frustum camera = m_cameraFrustum;
-    const Frustum keyLight = m_keyLightFrustum;
-    const bool keyLightEnabled = m_keyLightFrustumEnabled;
+    const Frustum keyLight = m_queryKeyLightFrustum;
+    const bool keyLightEnabled = m_queryKeyLightFrustumEnabled;
     for (Object* const object : m_updateList) {
         if (object->IsPendingDeletion())
             continue;
@@ -403,6 +408,53 @@ void kdTreeSceneManager::QueryObjects(const Camera& camera, const RenderTagMask 
     stats.counters[1] += static_cast<std::int32_t>(found.entriesTested);
     stats.counters[2] += static_cast<std::int32_t>(found.nodesVisited);
     stats.counters[3] += static_cast<std::int32_t>(found.entriesAccepted);
+}
+
+void kdTreeSceneManager::SetKeyLight(const IPoseable* const viewer, const DirectionalLightComponent& light,
+                                     Matrix4D& view, Matrix4D& projection)
+{
+    if (!viewer)
+        return;
+    const Vector3D direction = light.GetWorldDirection();
+    const Frustum viewerFrustum =
+        Frustum::CreateFromViewProjection(viewer->GetProjectionMatrix(), viewer->GetViewMatrix());
+    Vector<Vector3D, MemoryBudgets::Game> corners;
+    viewerFrustum.GetCorners(corners);
+    if (corners.GetSize() != Frustum::CornerCount)
+        return;
+    // Only the part of the view within the range casts and receives the key light's shadows.
+    for (std::uint32_t index = 0; index < 4; ++index) {
+        const Vector3D edge = corners[index + 4] - corners[index];
+        const float length = edge.Length();
+        if (length > m_keyLightRange && length > 0.0f)
+            corners[index + 4] = corners[index] + edge * (m_keyLightRange / length);
+    }
+    Vector3D centre = Vector3D::Zero;
+    for (const Vector3D& corner : corners)
+        centre = centre + corner;
+    centre = centre * (1.0f / static_cast<float>(Frustum::CornerCount));
+    float radius = 0.0f;
+    for (const Vector3D& corner : corners)
+        radius = std::fmax(radius, (corner - centre).Length());
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return;
+
+    const Vector3D eye = centre - direction * (2.0f * radius);
+    const Matrix4D lightWorld =
+        Matrix4D::CreateTranslation(eye) * Matrix4D::CreateFromDirections(direction, Vector3D(0.0f, 0.0f, -1.0f));
+    view = lightWorld.OrthonormalInverse();
+    projection = Matrix4D::CreateOrthographicOffCenter(-radius, radius, -radius, radius, 0.0f, 3.0f * radius);
+
+    if (Renderer* const renderer = Renderer::GetCurrent()) {
+        renderer->SetGlobalMaterialParameter(HString("KeyLightColor"), light.GetShaderColor());
+        renderer->SetGlobalMaterialParameter(HString("KeyLightWorldDirection"), direction);
+        renderer->SetGlobalMaterialParameter(HString("KeyLightInverseViewTransform"), lightWorld);
+        renderer->SetGlobalMaterialParameter(HString("KeyLightProjectionTransform"), projection);
+        renderer->SetGlobalMaterialParameter(HString("KeyLightVolumeExtents"), Vector3D(radius, radius, 1.5f * radius));
+        renderer->SetGlobalMaterialParameter(HString("KeyLightVolumeWorldSpaceCenter"), eye + direction * (1.5f * radius));
+    }
+    SetKeyLightFrustum(Frustum::CreateFromViewProjection(projection, view));
+    SetKeyLightFrustumEnabled(true);
 }
 
 } // namespace Kestrum

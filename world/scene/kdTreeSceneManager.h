@@ -10,6 +10,8 @@
 
 namespace Kestrum {
 
+class DirectionalLightComponent;
+
 // The engine's spatial scene manager. Drawable objects with usable world bounds live in a kd-tree, the
 // others in an unpartitioned list that every query returns; objects with ticking components live in the
 // update list. Once per frame a worker job tests the update list against the camera and key-light frusta,
@@ -58,11 +60,23 @@ public:
     // Called on the worker: only read shared state.
     virtual bool IsObjectRelevant(const Object&) const { return false; }
 
-    // The frustum the next query tests against, copied when it starts.
+    // The frusta the next query tests against, copied when it starts.
     void SetCameraFrustum(const Frustum& frustum) { m_gameCameraFrustum = frustum; }
     void SetKeyLightFrustum(const Frustum& frustum) { m_keyLightFrustum = frustum; }
     void SetKeyLightFrustumEnabled(bool enabled) { m_keyLightFrustumEnabled = enabled; }
     bool IsKeyLightFrustumEnabled() const { return m_keyLightFrustumEnabled; }
+    const Frustum& GetKeyLightFrustum() const { return m_keyLightFrustum; }
+
+    // Fits the key light's volume to the viewer and writes its view and projection: an orthographic box
+    // along the light's world direction around the part of the viewer's frustum within the key-light range
+    // of its near plane. Sets the global parameters "KeyLightColor", "KeyLightWorldDirection",
+    // "KeyLightInverseViewTransform", "KeyLightProjectionTransform", "KeyLightVolumeExtents" (the box's half
+    // extents) and "KeyLightVolumeWorldSpaceCenter", and enables the key-light frustum. Without a viewer the
+    // matrices are left as they are.
+    virtual void SetKeyLight(const IPoseable* viewer, const DirectionalLightComponent& light, Matrix4D& view,
+                             Matrix4D& projection);
+    void SetKeyLightRange(float range) { m_keyLightRange = range; }
+    float GetKeyLightRange() const { return m_keyLightRange; }
 
     const ObjectList& GetUpdatedObjects() const { return m_updatedObjects; }
     const ObjectList& GetUnpartitionedObjects() const { return m_unpartitionedObjects; }
@@ -117,6 +131,9 @@ private:
     ObjectList m_updateList;
     Frustum m_keyLightFrustum{};
     bool m_keyLightFrustumEnabled = false;
+    Frustum m_queryKeyLightFrustum{};
+    bool m_queryKeyLightFrustumEnabled = false;
+    float m_keyLightRange = 5000.0f;
     Frustum m_gameCameraFrustum{};
     Frustum m_cameraFrustum{};
     TickQueryJob m_job;

@@ -1,0 +1,205 @@
+// A model draw's parameters ("kestrum_EffectColor", "kestrum_Fade", "kestrum_TextureTransform",
+// "kestrum_World", "kestrum_Wit", "kestrum_Skinning") set by the model's draw command, which looks each
+// up by name on the current effect, against the same values set through handles looked up once per
+// effect. 1,000 draws per iteration through a command stream; once with an effect that takes the 64
+// skinning matrices and once with one that does not. Runs on SDL's off-screen driver when no
+// display is set.
+#include "RatioReporter.h"
+
+#include "core/math/Matrix3x4.h"
+#include "core/text/HString.h"
+#include "render/device/D3D9Device.h"
+#include "render/device/Effect.h"
+#include "render/draw/RenderCommandStream.h"
+#include "render/draw/SubmitDraw.h"
+#include "world/components/ModelComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestrum;
+
+constexpr int DrawCount = 1000;
+constexpr std::uint32_t SkinningMatrices = 64;
+
+constexpr const char* ModelEffect = R"(
+parameter float4x4 World : kestrum_World;
+parameter float4x4 Wit : kestrum_Wit;
+parameter float4x4 TextureTransform : kestrum_TextureTransform;
+parameter float4 EffectColor : kestrum_EffectColor;
+parameter float Fade : kestrum_Fade;
+parameter float4 Skinning[192] : kestrum_Skinning;
+technique T { pass P { CullMode = None; ZEnable = False;
+    vertex {{ layout(location = KESTRUM_POSITION) in vec3 p;
+              void main() { gl_Position = World * Wit * TextureTransform * vec4(p + Skinning[0].xyz, 1.0); } }}
+    fragment {{ out vec4 c; void main() { c = EffectColor * Fade; } }} } }
+)";
+
+constexpr const char* RigidEffect = R"(
+parameter float4x4 World : kestrum_World;
+parameter float4x4 Wit : kestrum_Wit;
+parameter float4x4 TextureTransform : kestrum_TextureTransform;
+parameter float4 EffectColor : kestrum_EffectColor;
+parameter float Fade : kestrum_Fade;
+technique T { pass P { CullMode = None; ZEnable = False;
+    vertex {{ layout(location = KESTRUM_POSITION) in vec3 p;
+              void main() { gl_Position = World * Wit * TextureTransform * vec4(p, 1.0); } }}
+    fragment {{ out vec4 c; void main() { c = EffectColor * Fade; } }} } }
+)";
+
+Effect* CompileEffect(D3D9Device& device, const std::string& source)
+{
+    std::vector<std::uint8_t> compiled;
+    std::string errors;
+    if (!Gfx::CompileEffectSource(source.data(), static_cast<std::uint32_t>(source.size()), {}, nullptr, compiled,
+                                  errors)) {
+        std::fprintf(stderr, "%s\n", errors.c_str());
+        return nullptr;
+    }
+    Vector<std::uint8_t, MemoryBudgets::Rendering> data;
+    data.Resize(static_cast<std::uint32_t>(compiled.size()), 0);
+    std::memcpy(data.GetData(), compiled.data(), compiled.size());
+    return device.CreateEffect(EffectKey(), data);
+}
+
+struct Scene {
+    D3D9Device device;
+    Effect* effects[2] = {};
+    std::vector<std::unique_ptr<ModelComponent>> models;
+
+    bool Open()
+    {
+        String error;
+        if (!device.Initialize(String("bench"), 0, nullptr, error))
+            return false;
+        effects[0] = CompileEffect(device, ModelEffect);
+        effects[1] = CompileEffect(device, RigidEffect);
+        // One model per draw: the stream merges repeated commands with the same data.
+        models.resize(DrawCount);
+        for (std::unique_ptr<ModelComponent>& model : models) {
+            model = std::make_unique<ModelComponent>(String("Model"));
+            model->SetEffectColour(Vector4D(0.5f, 0.25f, 0.0f, 1.0f));
+            model->SetFade(0.75f);
+        }
+        return effects[0] && effects[1];
+    }
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    static const bool opened = scene.Open();
+    if (!opened) {
+        std::fprintf(stderr, "bench_model_parameters: no OpenGL device\n");
+        std::exit(1);
+    }
+    return scene;
+}
+
+// The parameter handles of one effect, looked up when the effect is first seen.
+struct CachedModelParameters {
+    const Effect* effect = nullptr;
+    EffectParameter effectColour;
+    EffectParameter fade;
+    EffectParameter textureTransform;
+    EffectParameter world;
+    EffectParameter worldInverseTranspose;
+    EffectParameter skinning;
+
+    void Refresh(const Effect& current)
+    {
+        if (effect == &current)
+            return;
+        effect = &current;
+        effectColour = current.GetParameterHandle(HString("kestrum_EffectColor"));
+        fade = current.GetParameterHandle(HString("kestrum_Fade"));
+        textureTransform = current.GetParameterHandle(HString("kestrum_TextureTransform"));
+        world = current.GetParameterHandle(HString("kestrum_World"));
+        worldInverseTranspose = current.GetParameterHandle(HString("kestrum_Wit"));
+        skinning = current.GetParameterHandle(HString("kestrum_Skinning"));
+    }
+};
+
+CachedModelParameters g_cache;
+
+const Vector<Matrix3x4, MemoryBudgets::Rendering>& Identities()
+{
+    static const Vector<Matrix3x4, MemoryBudgets::Rendering> matrices = [] {
+        Vector<Matrix3x4, MemoryBudgets::Rendering> list;
+        for (std::uint32_t index = 0; index < SkinningMatrices; ++index)
+            list.PushBack(Matrix3x4());
+        return list;
+    }();
+    return matrices;
+}
+
+// The model's draw command with the handles cached per effect: the same values in the same order.
+void DrawModelCached(RenderCommandStream& stream, RenderCommandNode& node)
+{
+    const ModelComponent* const model = reinterpret_cast<const ModelComponent*>(node.data);
+    if (Effect* const effect = RenderCommands::GetCurrentEffect()) {
+        g_cache.Refresh(*effect);
+        g_cache.effectColour.SetVector4D(model->GetEffectColour());
+        g_cache.fade.SetFloat(model->GetFade());
+        if (g_cache.textureTransform.GetHandle())
+            g_cache.textureTransform.SetMatrix4D(model->GetTextureTransform());
+        g_cache.world.SetMatrix4D(model->GetWorld());
+        g_cache.worldInverseTranspose.SetMatrix4D(model->GetWorldInverseTranspose());
+        if (g_cache.skinning.GetHandle())
+            g_cache.skinning.SetMatrix3x4Array(Identities());
+    }
+    stream.ExecuteChildren(node);
+}
+
+void DrawModels(benchmark::State& state, RenderCommand command)
+{
+    Scene& scene = GetScene();
+    // The stream is recorded once; each iteration runs its commands.
+    RenderCommandStream stream;
+    const std::uint16_t effectNode = stream.AddChild(
+        0, &RenderCommands::SetEffect, reinterpret_cast<std::uintptr_t>(scene.effects[state.range(0)]), 0.0f);
+    for (int draw = 0; draw < DrawCount; ++draw) {
+        const ModelComponent* const model = scene.models[static_cast<std::size_t>(draw)].get();
+        stream.AddChild(effectNode, command, reinterpret_cast<std::uintptr_t>(model), static_cast<float>(draw));
+    }
+    for (auto _ : state) {
+        stream.Execute();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ModelParametersByName(benchmark::State& state)
+{
+    DrawModels(state, &ModelComponent::DrawModel);
+}
+void BM_ModelParametersCached(benchmark::State& state)
+{
+    DrawModels(state, &DrawModelCached);
+}
+BENCHMARK(BM_ModelParametersByName)->Arg(0)->Arg(1);
+BENCHMARK(BM_ModelParametersCached)->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    benchmark::Initialize(&argc, argv);
+    Kestrum::Bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("Ratios (by name / cached per effect; 1 means the lookups cost nothing):\n");
+    reporter.PrintRatio("1,000 skinned model draws' parameters, by name vs handles cached per effect",
+                        "BM_ModelParametersByName/0", "BM_ModelParametersCached/0");
+    reporter.PrintRatio("1,000 rigid model draws' parameters (no skinning matrices), by name vs cached",
+                        "BM_ModelParametersByName/1", "BM_ModelParametersCached/1");
+    benchmark::Shutdown();
+    return 0;
+}
