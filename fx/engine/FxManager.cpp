@@ -14,6 +14,8 @@
 #include "fx/engine/FxErrorHandler.h"
 #include "fx/engine/FxFactory.h"
 #include "fx/engine/FxFactoryHandOver.h"
+#include "fx/engine/FxLightControl.h"
+#include "fx/engine/FxLightControlComponent.h"
 #include "fx/engine/FxParticleEmitter.h"
 #include "fx/engine/FxParticleEmitterFactory.h"
 #include "fx/engine/FxUIController.h"
@@ -101,7 +103,7 @@ void FxManager::Initialize()
     SetFxParticleHost(this);
     SetFxFactoryOwner(&HandFactoryToManager);
     AddFactory(new (MemoryBudgets::Fx) FxParticleEmitterFactory());
-    // INTEGRATOR: AddFactory(new (MemoryBudgets::TBD) FxFactory<FxLightControl>());
+    AddFactory(new (MemoryBudgets::TBD) FxFactory<FxLightControl>());
     AddFactory(new (MemoryBudgets::TBD) FxFactory<FxUIController>());
     m_runtime = Lumora::CreateManager();
 }
@@ -208,9 +210,8 @@ bool FxManager::SpawnFxOnObject(const FxReference& reference, Object* const obje
     if (!image)
         return false;
     FxObjHandleData objectData(object->GetHandle());
-    if (!object->GetComponentByType(ComponentTypes::LightControl)) {
-        // INTEGRATOR: object->AddComponent(new (MemoryBudgets::Game) FxLightControlComponent());
-    }
+    if (!object->GetComponentByType(ComponentTypes::LightControl))
+        object->AddComponent(new (MemoryBudgets::Game) FxLightControlComponent());
     Lumora::FxInstance instance;
     CreateInstance(reference, image, &objectData, instance);
     return instance.IsValid();

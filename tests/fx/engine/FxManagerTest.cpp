@@ -1,6 +1,10 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/runtime/Manager.h"
+#include "core/objects/Object.h"
+#include "fx/engine/FxLightControlComponent.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
+#include "world/components/LightComponent.h"
+#include "world/level/LevelDataFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,38 @@ TEST_F(FxManagerFixture, ReferencesReadBackFromTheirText)
     FxReference relative;
     ASSERT_TRUE(relative.Parse(String("(EffectBank = Fx\\Probes.fxb, EffectName = Probe.Burst)")));
     EXPECT_TRUE(relative == burst);
+}
+
+// The manager registers the light control itself: an effect spawned on a lit object gets the object a control
+// list and drives its light (red to blue, intensity 2 to 4 over two seconds).
+TEST_F(FxManagerFixture, AnEffectOnAnObjectDrivesItsLightThroughTheBuiltInLightControl)
+{
+    WriteBank("Lights.fxb", R"(
+        bank Lights
+        type LightControl { property Color IntegerKeyFrame default { 0 0xFFFF0000 1 0xFF0000FF }
+                            property IntensityMultiplier FloatKeyFrame default linear { 0 2 1 4 } }
+        fx Fade id 1 duration 2 { component LightControl start 0 end 2 })");
+    Object lamp;
+    LevelLightRecord record;
+    record.name = String("Lamp");
+    record.type = 2;
+    record.flags = 2;
+    lamp.SetLightComponent(LightComponent::Create(record));
+    ASSERT_NE(lamp.GetLightComponent(), nullptr);
+
+    ASSERT_TRUE(m_fx->SpawnFxOnObject(Reference("Lights.fxb", "Fade"), &lamp));
+    ASSERT_EQ(lamp.GetAttachmentCount(), 1u);
+    auto* const controls = dynamic_cast<FxLightControlComponent*>(lamp.GetAttachment(0));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->GetControlCount(), 1u);
+    m_fx->Update(1.0f);
+    const auto& light = *static_cast<const LightComponent*>(lamp.GetLightComponent());
+    EXPECT_FLOAT_EQ(light.GetIntensity(), 3.0f);
+    EXPECT_FLOAT_EQ(light.GetColor().x, 128.0f / 255.0f);
+    // A second effect on the same object shares its control list.
+    ASSERT_TRUE(m_fx->SpawnFxOnObject(Reference("Lights.fxb", "Fade"), &lamp));
+    EXPECT_EQ(lamp.GetAttachmentCount(), 1u);
+    EXPECT_EQ(controls->GetControlCount(), 2u);
 }
 
 } // namespace
