@@ -2,6 +2,7 @@
 #include "core/objects/Object.h"
 #include "engine/gui/GUIManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MountPackages.h"
 #include "online/EnginePCSteam.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -146,6 +148,66 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndThe
     EXPECT_GT(sparks.count, 200u);
     EXPECT_LT(sparks.GetMeanY(), lid.y - 10.0);
     EXPECT_NEAR(sparks.GetMeanX(), lid.x, 40.0);
+}
+
+
+struct ShakeFrame {
+    int frame;
+    bool shaking;
+};
+
+// The sample heavy impact's screen shake (0.8 s of position offsets swinging at 18 to 6 Hz) moves the camera
+// about its base pose: each frame's pose is the base plus that frame's summed shake, never the last frame's
+// pose plus it, and once the shake has run out the camera is exactly at its base again. A pose the game sets
+// meanwhile becomes the new base.
+TEST(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
+{
+    const TemporaryFolder userData("game-shake");
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
+    const ScopedPackageMounting mounting;
+    const std::vector<const char*> arguments = {"game"};
+    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
+    engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
+    CorvaneGameApp application(*engine);
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(GetScreenShakeManager(), nullptr);
+    Vector3D basePosition = camera->GetCameraPosition();
+    const Vector3D baseAngles = camera->GetEulerAngles();
+
+    // At 30 frames a second the shake's window ends with frame 24; the game moves the camera after frame 10.
+    constexpr int MovedAfter = 10;
+    const Vector3D moved = basePosition + Vector3D(0.0f, 50.0f, 0.0f);
+    const ShakeFrame table[] = {{1, true},   {2, true},   {6, true},   {9, true},   {13, true},
+                                {17, true},  {24, false}, {30, false}, {45, false}};
+    std::size_t next = 0;
+    for (int frame = 1; frame <= 45; ++frame) {
+        application.GetEngine().Tick();
+        application.Update(1.0f / 30.0f);
+        Vector3D shakePosition;
+        Vector3D shakeAngles;
+        GetScreenShakeManager()->GetShake(shakePosition, shakeAngles);
+        const Vector3D offset = camera->GetCameraPosition() - basePosition;
+        EXPECT_TRUE(application.GetCameraBasePosition().Equals(basePosition, 0.0f)) << frame;
+        EXPECT_TRUE(offset.Equals(shakePosition, 1e-4f)) << frame;
+        EXPECT_TRUE(camera->GetEulerAngles().Equals(baseAngles + shakeAngles, 1e-6f)) << frame;
+        if (next < std::size(table) && table[next].frame == frame) {
+            if (table[next].shaking) {
+                EXPECT_GT(offset.Length(), 1.0f) << frame;
+            } else {
+                EXPECT_TRUE(camera->GetCameraPosition().Equals(basePosition, 0.0f)) << frame;
+                EXPECT_TRUE(camera->GetEulerAngles().Equals(baseAngles, 0.0f)) << frame;
+            }
+            ++next;
+        }
+        if (frame == MovedAfter) {
+            camera->SetPosition(moved);
+            basePosition = moved;
+        }
+    }
+    EXPECT_EQ(next, std::size(table));
 }
 
 } // namespace
