@@ -41,9 +41,10 @@ struct PixelCount {
 Vector3D ToPixels(const Camera& camera, const Viewport& viewport, const Vector3D& point)
 {
     const Vector4D clip = camera.GetViewProjectionMatrix().Transform(Vector4D(point.x, point.y, point.z, 1.0f));
-    return Vector3D(static_cast<float>(viewport.x) + (clip.x / clip.w + 1.0f) / 2.0f * static_cast<float>(viewport.width),
-                    static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * static_cast<float>(viewport.height),
-                    clip.z / clip.w);
+    const float width = static_cast<float>(viewport.width);
+    const float height = static_cast<float>(viewport.height);
+    return Vector3D(static_cast<float>(viewport.x) + (clip.x / clip.w + 1.0f) / 2.0f * width,
+                    static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * height, clip.z / clip.w);
 }
 
 // The game's own frame step on the packed sample content, headless, as scripts/run shows it: the shipped
