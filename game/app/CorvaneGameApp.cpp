@@ -20,6 +20,7 @@
 #include "fx/engine/FxEffectListener.h"
 #include "fx/engine/FxManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "fx/engine/FxSpawnData.h"
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
@@ -63,8 +64,11 @@ CorvaneFxScreenShakeManager* g_screenShakeManager = nullptr;
 FxControllerVibrationManager* g_vibrationManager = nullptr;
 
 const char* const SampleEffectBankPath = "Fx\\Corvane.fxb";
-// Played once at start-up: a particle burst beside the fountain and a heavy landing's shake and rumble.
-const char* const SampleEffectNames[] = {"Sparks.Fountain", "Impact.Heavy"};
+// Played once at start-up: sparks thrown up from the sample barrel and a heavy landing's shake and rumble.
+const char* const SampleSparksName = "Sparks.Fountain";
+const char* const SampleImpactName = "Impact.Heavy";
+// The sparks rise from the barrel's lid: its mesh reaches 30 units above the object's origin.
+constexpr Vector3D SampleSparksOffset{0.0f, 0.0f, 30.0f};
 // The sample map the game loads at start-up until it has a level flow: two levels stitched end to start.
 const char* const SampleMapPaths[] = {"Levels\\Sample\\Sample.quen", "Levels\\Sample\\SampleEast.quen"};
 constexpr float SampleMapMarginScale = 1.0f;
@@ -524,6 +528,7 @@ void CorvaneGameApp::Update(float frameSeconds)
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
     TickScene(frameSeconds);
+    ShakeCamera();
     UpdateSampleParticles(frameSeconds);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
@@ -757,40 +762,120 @@ private:
     std::uint32_t m_playedOut = 0;
 };
 
+namespace {
+
+FxReference MakeSampleEffectReference(const char* const name)
+{
+    FxReference reference;
+    reference.bank = FilePath::CreateAlternateContentFilePath(String(SampleEffectBankPath));
+    reference.name = HString(name);
+    return reference;
+}
+
+} // namespace
+
 void CorvaneGameApp::StartSampleEffects()
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
     if (!m_fxManager || !content)
         return;
     m_sampleEffects = std::make_unique<SampleEffects>();
-    for (const char* const name : SampleEffectNames) {
-        FxReference reference;
-        reference.bank = FilePath::CreateAlternateContentFilePath(String(SampleEffectBankPath));
-        reference.name = HString(name);
-        // Loaded before the first frame, so the effects start with it.
-        if (!content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name))) {
-            std::fprintf(stderr, "Corvane: the effect bank %s did not load\n", SampleEffectBankPath);
-            return;
-        }
-        const Vector3D beside(150.0f, 0.0f, 0.0f);
-        if (m_fxManager->SpawnFx(reference, m_sampleEffects.get(), Quaternion::Identity, beside, String())) {
-            ++m_sampleEffects->started;
-            std::fprintf(stderr, "Corvane: effect \"%s\" playing\n", name);
-        } else {
-            std::fprintf(stderr, "Corvane: effect \"%s\" did not play\n", name);
-        }
+    const FxReference sparks = MakeSampleEffectReference(SampleSparksName);
+    const FxReference impact = MakeSampleEffectReference(SampleImpactName);
+    // Loaded before the first frame, so the effects start with it.
+    if (!content->LoadSync(HString(FxManager::ContentType), ContentId(sparks.bank, sparks.name)) ||
+        !content->LoadSync(HString(FxManager::ContentType), ContentId(impact.bank, impact.name))) {
+        std::fprintf(stderr, "Corvane: the effect bank %s did not load\n", SampleEffectBankPath);
+        return;
     }
+    StartSampleSparks(sparks);
+    if (m_fxManager->SpawnFx(impact, m_sampleEffects.get(), String())) {
+        ++m_sampleEffects->started;
+        std::fprintf(stderr, "Corvane: effect \"%s\" playing\n", SampleImpactName);
+    } else {
+        std::fprintf(stderr, "Corvane: effect \"%s\" did not play\n", SampleImpactName);
+    }
+}
+
+// The sparks play through a particle component on the sample barrel: the barrel's object places the emitter,
+// and the scene poses it for the particle renderer with the object.
+void CorvaneGameApp::StartSampleSparks(const FxReference& reference)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    Object* const barrel = scene ? scene->FindObjectByPath(String(SampleBarrelName), String()) : nullptr;
+    if (!barrel) {
+        std::fprintf(stderr, "Corvane: effect \"%s\" has no sample barrel to play on\n", SampleSparksName);
+        return;
+    }
+    auto* component = dynamic_cast<FxParticleComponent*>(barrel->GetParticleComponent());
+    if (!component && !barrel->GetParticleComponent()) {
+        component = new (MemoryBudgets::Rendering) FxParticleComponent();
+        barrel->SetParticleComponent(component);
+    }
+    EffectSettings settings;
+    settings.effect = reference;
+    settings.positionOffset = SampleSparksOffset;
+    if (!component || !StartEffect(settings, component, FxSpawnData::NoPlayer)) {
+        std::fprintf(stderr, "Corvane: effect \"%s\" did not play\n", SampleSparksName);
+        return;
+    }
+    m_sampleSparksObject = barrel->GetHandle();
+    ++m_sampleSparksStarted;
+    std::fprintf(stderr, "Corvane: effect \"%s\" playing on %s\n", SampleSparksName, SampleBarrelName);
+}
+
+Object* CorvaneGameApp::GetSampleSparksObject() const
+{
+    return m_sampleSparksStarted > 0 ? m_sampleSparksObject.GetPtr() : nullptr;
+}
+
+FxParticleComponent* CorvaneGameApp::GetSampleSparks() const
+{
+    const Object* const object = GetSampleSparksObject();
+    return object ? dynamic_cast<FxParticleComponent*>(object->GetParticleComponent()) : nullptr;
 }
 
 void CorvaneGameApp::EndSampleEffects()
 {
     if (!m_sampleEffects)
         return;
+    const FxParticleComponent* const sparks = GetSampleSparks();
+    const std::uint32_t sparksPlaying = sparks ? sparks->GetEffectCount() : 0u;
+    if (m_sampleSparksStarted > 0 && sparksPlaying == 0)
+        std::fprintf(stderr, "Corvane: effect \"%s\" played out\n", SampleSparksName);
     std::fprintf(stderr, "Corvane: sample effects: %u started, %u played out, %u still playing\n",
-                 m_sampleEffects->started, m_sampleEffects->GetPlayedOutCount(), m_sampleEffects->GetPlayingCount());
+                 m_sampleEffects->started + m_sampleSparksStarted,
+                 m_sampleEffects->GetPlayedOutCount() + m_sampleSparksStarted - sparksPlaying,
+                 m_sampleEffects->GetPlayingCount() + sparksPlaying);
     m_sampleEffects.reset();
+    m_sampleSparksStarted = 0;
+    m_sampleSparksObject = ObjectHandle();
 }
 
+namespace {
+
+bool SamePoint(const Vector3D& a, const Vector3D& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+void CorvaneGameApp::ShakeCamera()
+{
+    Camera* const camera = GetCamera();
+    if (!camera)
+        return;
+    const CameraPose current{camera->GetCameraPosition(), camera->GetEulerAngles()};
+    if (!m_cameraShakeApplied || !SamePoint(current.position, m_cameraShaken.position) ||
+        !SamePoint(current.angles, m_cameraShaken.angles))
+        m_cameraBase = current;
+    camera->SetPosition(m_cameraBase.position);
+    camera->SetEulerAngles(m_cameraBase.angles.x, m_cameraBase.angles.y, m_cameraBase.angles.z);
+    camera->ApplyScreenShake();
+    m_cameraShaken = CameraPose{camera->GetCameraPosition(), camera->GetEulerAngles()};
+    m_cameraShakeApplied = true;
+}
 
 // Draws the frame: recover the device, present the previous frame, record and execute the passes, then the
 // debug and GUI layers over the back buffer.

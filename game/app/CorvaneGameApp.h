@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
+#include "core/objects/ObjectHandle.h"
 #include "engine/GameApp.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/app/GameEffectServices.h"
@@ -23,7 +25,6 @@ class SampleParticles;
 CorvaneFxScreenShakeManager* GetScreenShakeManager();
 FxControllerVibrationManager* GetVibrationManager();
 
-// The game's application. So far it only wires the game's services into the engine (the settings
 // The game's application. So far it wires the game's services into the engine (the settings registry's
 // hooks, the hazards' damage queue, the remote-call names and a scene manager), plays the title's sounds
 // and runs frames, ticking the scene in each; with "-frames=N" on the command line it lets the held and
@@ -75,6 +76,12 @@ public:
     std::uint32_t GetFrameLimit() const { return m_frameLimit; }
     std::uint32_t GetUpdateCount() const { return m_updateCount; }
     std::uint32_t GetSceneTickCount() const { return m_sceneTickCount; }
+    // The camera's pose before this frame's shake: where it returns once no shake runs.
+    const Vector3D& GetCameraBasePosition() const { return m_cameraBase.position; }
+    const Vector3D& GetCameraBaseAngles() const { return m_cameraBase.angles; }
+    // The sample map's object that plays the sparks, and its particle component (null without them).
+    Object* GetSampleSparksObject() const;
+    FxParticleComponent* GetSampleSparks() const;
 
 private:
     void ReadFrameLimit();
@@ -104,10 +111,14 @@ private:
     void EndEffects();
     // The sample bank's effects, played once at start-up, and what became of them.
     void StartSampleEffects();
+    void StartSampleSparks(const FxReference& reference);
     void EndSampleEffects();
     // Update, the four tick bands and EndTick of the engine's scene manager; the effects advance between the
     // second and third band.
     void TickScene(float frameSeconds);
+    // Puts the camera back at its base pose and adds this frame's screen shake; a pose set by someone else
+    // since the last frame becomes the new base.
+    void ShakeCamera();
 
     HazardDamageQueue m_hazardDamageQueue;
     SoundEvent m_travelSound;
@@ -124,6 +135,16 @@ private:
     LevelPhysicsSettings m_levelPhysics;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
+    ObjectHandle m_sampleSparksObject;
+    std::uint32_t m_sampleSparksStarted = 0;
+
+    struct CameraPose {
+        Vector3D position;
+        Vector3D angles;
+    };
+    CameraPose m_cameraBase;
+    CameraPose m_cameraShaken;
+    bool m_cameraShakeApplied = false;
 };
 
 } // namespace Kestrum

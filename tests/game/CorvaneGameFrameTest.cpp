@@ -1,5 +1,8 @@
 #include "core/files/FileManager.h"
+#include "core/objects/Object.h"
 #include "engine/gui/GUIManager.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MountPackages.h"
 #include "online/EnginePCSteam.h"
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -32,10 +37,21 @@ struct PixelCount {
     double GetMeanX() const { return count ? sumX / count : 0.0; }
 };
 
+// Where a world point lands in the back buffer's pixels.
+Vector3D ToPixels(const Camera& camera, const Viewport& viewport, const Vector3D& point)
+{
+    const Vector4D clip = camera.GetViewProjectionMatrix().Transform(Vector4D(point.x, point.y, point.z, 1.0f));
+    const float width = static_cast<float>(viewport.width);
+    const float height = static_cast<float>(viewport.height);
+    return Vector3D(static_cast<float>(viewport.x) + (clip.x / clip.w + 1.0f) / 2.0f * width,
+                    static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * height, clip.z / clip.w);
+}
+
 // The game's own frame step on the packed sample content, headless, as scripts/run shows it: the shipped
-// render configuration (its surfaces the size of the back buffer), the sample fountain, the debug shapes
-// and the composite, read back from the frame beside the GUI's sample screen.
-TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite)
+// render configuration (its surfaces the size of the back buffer), the sample fountain, the sample sparks
+// the barrel of the sample map plays, the debug shapes and the composite, read back from the frame beside
+// the GUI's sample screen.
+TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndTheComposite)
 {
     const TemporaryFolder userData("game-frame");
     const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
@@ -57,8 +73,10 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite
     ASSERT_EQ(renderer->GetPassCount(), 11u);
     const Viewport backBuffer = device->GetBackBufferViewport();
 
-    // Two thirds of a second: the fountain's particles have risen 50 to 80 units.
+    // Two thirds of a second: the fountain's particles have risen 50 to 80 units. Each frame starts with the
+    // engine's tick, as in the game's loop: the effects' emitters step once per engine frame.
     for (int frame = 0; frame < 20; ++frame) {
+        application.GetEngine().Tick();
         application.Update(1.0f / 30.0f);
         application.Render(1.0f / 30.0f);
     }
@@ -106,6 +124,91 @@ TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheDebugShapesAndTheComposite
     EXPECT_LT(fountain.GetMeanY(), originY - 10.0);
     EXPECT_NEAR(fountain.GetMeanX(), originX, 30.0);
     EXPECT_GT(xAxis.GetMeanX(), originX);
+
+    // The sparks play through the barrel's particle component, which the scene poses for the particle
+    // renderer: young sparks are yellow (no other content of the frame is), and they rise from the barrel's
+    // lid, 30 units above its origin. The window around the lid lies left of the GUI's screen.
+    const Object* const barrel = application.GetSampleSparksObject();
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_NE(application.GetSampleSparks(), nullptr);
+    EXPECT_EQ(application.GetSampleSparks()->GetEmitterCount(), 1u);
+    const Vector3D lid = ToPixels(*camera, backBuffer, barrel->GetPosition() + Vector3D(0.0f, 0.0f, 30.0f));
+    PixelCount sparks;
+    const std::uint32_t left = static_cast<std::uint32_t>(std::max(0.0f, lid.x - 100.0f));
+    const std::uint32_t right = std::min(backBuffer.targetWidth, static_cast<std::uint32_t>(lid.x + 100.0f));
+    for (std::uint32_t y = 0; y < backBuffer.targetHeight; ++y) {
+        for (std::uint32_t x = left; x < right; ++x) {
+            const std::uint8_t* const p = &pixels[4 * (std::size_t{y} * backBuffer.targetWidth + x)];
+            if (p[0] >= 200 && p[1] >= 150 && p[2] + 40 < p[1]) {
+                ++sparks.count;
+                sparks.sumX += x;
+                sparks.sumY += y;
+            }
+        }
+    }
+    EXPECT_GT(sparks.count, 200u);
+    EXPECT_LT(sparks.GetMeanY(), lid.y - 10.0);
+    EXPECT_NEAR(sparks.GetMeanX(), lid.x, 40.0);
+}
+
+
+struct ShakeFrame {
+    int frame;
+    bool shaking;
+};
+
+// The sample heavy impact's screen shake (0.8 s of position offsets swinging at 18 to 6 Hz) moves the camera
+// about its base pose: each frame's pose is the base plus that frame's summed shake, never the last frame's
+// pose plus it, and once the shake has run out the camera is exactly at its base again. A pose the game sets
+// meanwhile becomes the new base.
+TEST(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
+{
+    const TemporaryFolder userData("game-shake");
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
+    const ScopedPackageMounting mounting;
+    const std::vector<const char*> arguments = {"game"};
+    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
+    engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
+    CorvaneGameApp application(*engine);
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(GetScreenShakeManager(), nullptr);
+    Vector3D basePosition = camera->GetCameraPosition();
+    const Vector3D baseAngles = camera->GetEulerAngles();
+
+    // At 30 frames a second the shake's window ends with frame 24; the game moves the camera after frame 10.
+    constexpr int MovedAfter = 10;
+    const Vector3D moved = basePosition + Vector3D(0.0f, 50.0f, 0.0f);
+    const ShakeFrame table[] = {{1, true},   {2, true},   {6, true},   {9, true},   {13, true},
+                                {17, true},  {24, false}, {30, false}, {45, false}};
+    std::size_t next = 0;
+    for (int frame = 1; frame <= 45; ++frame) {
+        application.GetEngine().Tick();
+        application.Update(1.0f / 30.0f);
+        Vector3D shakePosition;
+        Vector3D shakeAngles;
+        GetScreenShakeManager()->GetShake(shakePosition, shakeAngles);
+        const Vector3D offset = camera->GetCameraPosition() - basePosition;
+        EXPECT_TRUE(application.GetCameraBasePosition().Equals(basePosition, 0.0f)) << frame;
+        EXPECT_TRUE(offset.Equals(shakePosition, 1e-4f)) << frame;
+        EXPECT_TRUE(camera->GetEulerAngles().Equals(baseAngles + shakeAngles, 1e-6f)) << frame;
+        if (next < std::size(table) && table[next].frame == frame) {
+            if (table[next].shaking) {
+                EXPECT_GT(offset.Length(), 1.0f) << frame;
+            } else {
+                EXPECT_TRUE(camera->GetCameraPosition().Equals(basePosition, 0.0f)) << frame;
+                EXPECT_TRUE(camera->GetEulerAngles().Equals(baseAngles, 0.0f)) << frame;
+            }
+            ++next;
+        }
+        if (frame == MovedAfter) {
+            camera->SetPosition(moved);
+            basePosition = moved;
+        }
+    }
+    EXPECT_EQ(next, std::size(table));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrum::FxTest {
@@ -23,7 +24,12 @@ namespace Kestrum::FxTest {
 class ParticleHost : public IFxParticleHost {
 public:
     explicit ParticleHost(const std::string& description, const char* bankPath = "Fx\\Test.fxb")
-        : particles(nullptr), image(BuildImage(description))
+        : ParticleHost(BuildImage(description), bankPath)
+    {
+    }
+    // A bank image as the build wrote it.
+    ParticleHost(std::vector<std::uint8_t> bankImage, const char* bankPath)
+        : particles(nullptr), image(std::move(bankImage))
     {
         bank = FilePath::CreateContentFilePath(String(bankPath));
         SetFxParticleServices(&particles, &cache);
