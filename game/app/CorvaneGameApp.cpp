@@ -682,10 +682,12 @@ void CorvaneGameApp::StartEffectPreview()
         std::fprintf(stderr, "Corvane: effects preview not started: \"%s\" is no port\n", argument.CStr());
         return;
     }
-    if (m_fxManager->StartPreview(GetEngine().GetSceneManager(), static_cast<std::uint16_t>(port)))
-        std::fprintf(stderr, "Corvane: effects preview started on 127.0.0.1 port %u\n", port);
-    else
+    if (!m_fxManager->StartPreview(GetEngine().GetSceneManager(), static_cast<std::uint16_t>(port)))
         std::fprintf(stderr, "Corvane: effects preview did not start\n");
+    else if (port == 0)
+        std::fprintf(stderr, "Corvane: effects preview started on 127.0.0.1, on a port the system chooses\n");
+    else
+        std::fprintf(stderr, "Corvane: effects preview started on 127.0.0.1 port %u\n", port);
 }
 
 bool CorvaneGameApp::SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* const component,
