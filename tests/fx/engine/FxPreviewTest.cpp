@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -266,13 +267,17 @@ protected:
         m_scene->EndTick();
     }
 
-    // Loads a bank into the running preview's manager and previews an Fx of it, as a bank message would.
-    void Preview(FxPreview& preview, const Bytes& image, const char* fxName, Lumora::FxInstance& instance)
+    // Loads a bank into the running preview's manager and previews an Fx of it, as a bank message would. The
+    // image lives as long as the fixture, past the preview.
+    const Bytes& Preview(FxPreview& preview, const char* description, const char* fxName, Lumora::FxInstance& instance)
     {
-        ASSERT_TRUE(preview.GetManager()->LoadBank(image.data(), static_cast<std::uint32_t>(image.size())));
+        const Bytes& image = m_images.emplace_back(FxTest::BuildImage(description));
+        EXPECT_TRUE(preview.GetManager()->LoadBank(image.data(), static_cast<std::uint32_t>(image.size())));
         preview.CreateInstance(instance, *preview.GetManager(), image.data(), fxName);
+        return image;
     }
 
+    std::list<Bytes> m_images;
     FxTest::FrameApp m_app;
     std::unique_ptr<BasicSceneManager> m_scene;
 };
@@ -383,9 +388,8 @@ TEST_F(FxPreviewTest, HandlersTakePreviewsBeforeThePreviewObject)
     EXPECT_FALSE(m_fx->RegisterPreviewHandler(&takes));
     EXPECT_EQ(preview.GetHandlerCount(), 2u);
 
-    const Bytes sparks = FxTest::BuildImage(SparkBank);
     Lumora::FxInstance instance;
-    Preview(preview, sparks, "Flare", instance);
+    const Bytes& sparks = Preview(preview, SparkBank, "Flare", instance);
     EXPECT_TRUE(instance.IsValid());
     EXPECT_EQ(declines.asked, std::vector<std::string>{"Flare"});
     EXPECT_EQ(takes.asked, std::vector<std::string>{"Flare"});
@@ -412,9 +416,8 @@ TEST_F(FxPreviewTest, SeekingStepsATenthAtATimeAndRestartsWhenGoingBack)
 {
     FxPreview& preview = StartPreview();
     AddFactory("Spark");
-    const Bytes sparks = FxTest::BuildImage(SparkBank);
     Lumora::FxInstance instance;
-    Preview(preview, sparks, "Flare", instance);
+    Preview(preview, SparkBank, "Flare", instance);
     ASSERT_TRUE(instance.IsValid());
     instance.Update(0.0f); // the component starts
     struct Case {
