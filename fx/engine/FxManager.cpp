@@ -18,6 +18,7 @@
 #include "fx/engine/FxLightControlComponent.h"
 #include "fx/engine/FxParticleEmitter.h"
 #include "fx/engine/FxParticleEmitterFactory.h"
+#include "fx/engine/FxPreview.h"
 #include "fx/engine/FxUIController.h"
 #include "fx/engine/FxUserData.h"
 #include "fx/runtime/ComponentFactory.h"
@@ -71,6 +72,7 @@ FxManager::~FxManager()
 {
     if (m_runtime)
         Shutdown();
+    StopPreview();
     if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
         content->UnregisterContentType(HString(ContentType));
     if (g_instance == this)
@@ -111,6 +113,8 @@ void FxManager::Initialize()
 void FxManager::Shutdown()
 {
     m_shuttingDown = true;
+    // The previewed effects' emitters hand their particles back while the particle system is there.
+    StopPreview();
     UnloadAll();
     for (Lumora::ComponentFactory* const factory : m_factories) {
         factory->Unregister();
@@ -143,6 +147,35 @@ void FxManager::Update(const float dt)
 {
     if (m_runtime)
         m_runtime->Update(dt);
+    if (m_preview)
+        m_preview->Update(dt);
+}
+
+bool FxManager::StartPreview(SceneManager* const sceneManager, const std::uint16_t port)
+{
+    if (!m_preview)
+        m_preview = new (MemoryBudgets::Fx) FxPreview(sceneManager);
+    m_preview->SetEnabled(true);
+    if (m_preview->Start(port))
+        return true;
+    StopPreview();
+    return false;
+}
+
+void FxManager::StopPreview()
+{
+    delete m_preview;
+    m_preview = nullptr;
+}
+
+bool FxManager::RegisterPreviewHandler(IPreviewHandler* const handler)
+{
+    return m_preview && m_preview->RegisterHandler(handler);
+}
+
+bool FxManager::UnregisterPreviewHandler(IPreviewHandler* const handler)
+{
+    return m_preview && m_preview->UnregisterHandler(handler);
 }
 
 void FxManager::DestroyAllFx()

@@ -29,9 +29,12 @@ class ContentId;
 class FxAllocator;
 class FxBankData;
 class FxErrorHandler;
+class FxPreview;
 class IFxEffectHost;
+class IPreviewHandler;
 class Object;
 class RenderDevice;
+class SceneManager;
 
 // The engine's one entry point to effects. Owns the effects runtime with its allocator and error-handler
 // adapters and the component factories, the table of loaded banks (the content type "Fx", read on worker
@@ -61,6 +64,7 @@ public:
     void AddFactory(Lumora::ComponentFactory* factory);
     std::uint32_t GetFactoryCount() const { return m_factories.GetSize(); }
 
+    // Advances the runtime, then the live preview when it runs.
     void Update(float dt);
     // Every running effect ends (a level ends).
     void DestroyAllFx();
@@ -85,6 +89,17 @@ public:
     // The Fx being created at this moment and the next emitter index in it.
     FxEmitterKey MakeEmitterKey() override;
     const FxReference& GetCurrentSpawn() const { return m_currentSpawn; }
+
+    // The live preview of the effects authoring tool, made only when the game's settings ask for it: makes
+    // and starts the service on 127.0.0.1 (port 0: the system chooses) with its scene object made through
+    // the scene manager. False, with no preview left, when the service could not start (reported).
+    bool StartPreview(SceneManager* sceneManager, std::uint16_t port);
+    // Stops and deletes the preview; its scene object is queued for destruction.
+    void StopPreview();
+    FxPreview* GetPreview() const { return m_preview; }
+    // Forwarded to the preview while one exists; false otherwise.
+    bool RegisterPreviewHandler(IPreviewHandler* handler);
+    bool UnregisterPreviewHandler(IPreviewHandler* handler);
 
     Lumora::Manager* GetRuntime() const { return m_runtime; }
     bool IsPrecaching() const { return m_precaching; }
@@ -129,6 +144,7 @@ private:
     HashTable<FilePath, std::uint8_t, MemoryBudgets::Fx> m_loading;
     HashTable<FxReference, std::uint8_t, MemoryBudgets::Fx> m_precached;
     Vector<Lumora::ComponentFactory*, MemoryBudgets::Fx> m_factories;
+    FxPreview* m_preview = nullptr;
     bool m_shuttingDown = false;
     bool m_precaching = false;
     FxReference m_currentSpawn;

@@ -21,6 +21,7 @@
 #include "fx/engine/FxManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "fx/engine/FxSpawnData.h"
+#include "fx/runtime/Preview.h"
 #include "game/app/GameDataRegistry.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
@@ -163,6 +164,7 @@ void CorvaneGameApp::Initialize()
     ShowSampleScreen();
     StartRenderer();
     StartEffects();
+    StartEffectPreview();
     StartEffectManagers();
     StartSampleCharacter();
     // The sample level, with its settings, before the first frame.
@@ -496,8 +498,10 @@ void CorvaneGameApp::Shutdown()
     EndSampleCharacter();
     // The sample level ends: its running effects with it.
     EndSampleEffects();
-    if (m_fxManager)
+    if (m_fxManager) {
+        m_fxManager->StopPreview();
         m_fxManager->DestroyAllFx();
+    }
     m_sampleParticles.reset();
     EndEffectManagers();
     EndEffects();
@@ -698,6 +702,24 @@ void CorvaneGameApp::StartEffects()
     Renderer* const renderer = GetEngine().GetRenderer();
     if (auto* const particles = renderer ? dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()) : nullptr)
         particles->SetParticleSystem(&m_fxManager->GetParticleSystem());
+}
+
+void CorvaneGameApp::StartEffectPreview()
+{
+    String argument;
+    if (!m_fxManager || !GetEngine().GetCommandLineArgument(String("fxpreview"), argument))
+        return;
+    std::uint32_t port = Lumora::DefaultPreviewPort;
+    if (!argument.IsEmpty() && (!FromString(argument, port) || port > 0xFFFFu)) {
+        std::fprintf(stderr, "Corvane: effects preview not started: \"%s\" is no port\n", argument.CStr());
+        return;
+    }
+    if (!m_fxManager->StartPreview(GetEngine().GetSceneManager(), static_cast<std::uint16_t>(port)))
+        std::fprintf(stderr, "Corvane: effects preview did not start\n");
+    else if (port == 0)
+        std::fprintf(stderr, "Corvane: effects preview started on 127.0.0.1, on a port the system chooses\n");
+    else
+        std::fprintf(stderr, "Corvane: effects preview started on 127.0.0.1 port %u\n", port);
 }
 
 bool CorvaneGameApp::SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* const component,

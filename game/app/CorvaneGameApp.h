@@ -109,6 +109,9 @@ private:
     // after everything that draws through it.
     void StartEffects();
     void EndEffects();
+    // The effects authoring tool's live preview, off unless the command line has "-fxpreview" (port 63500)
+    // or "-fxpreview=<port>" (0: the system chooses); it listens on 127.0.0.1 only.
+    void StartEffectPreview();
     // The sample bank's effects, played once at start-up, and what became of them.
     void StartSampleEffects();
     void StartSampleSparks(const FxReference& reference);

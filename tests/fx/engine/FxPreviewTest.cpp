@@ -1,0 +1,453 @@
+#include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "fx/engine/FxParticleEmitter.h"
+#include "fx/engine/FxPreview.h"
+#include "fx/engine/IPreviewHandler.h"
+#include "fx/runtime/Preview.h"
+#include "platform/os/OsSocket.h"
+#include "render/particles/ParticleEmitterInstance.h"
+#include "tests/fx/engine/FxManagerTestSupport.h"
+#include "tests/fx/engine/FxParticleTestSupport.h"
+#include "tests/fx/engine/FxPreviewTestSupport.h"
+#include "world/scene/BasicSceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kestrum {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t Loopback = 0x7F000001u;
+
+// Four particles at once that live ten seconds; a logging component beside them in "Flare".
+constexpr const char* BurstBank = R"(
+    bank Preview
+    type ParticleEmitter {
+        property "Emitter.Behavior.Maximum Particle Count" Integer default 16
+        property "Emitter.Behavior.Initial Particle Count" IntegerRange default 4 4
+        property "Emitter.Behavior.Lifetime" FloatKeyFrame array 1 default [ linear { 0 10 1 10 } linear { 0 10 1 10 } ]
+        property "Emitter.Time Scale" FloatKeyFrame default linear { 0 1 1 1 }
+    }
+    fx Burst id 1 duration 10 { component ParticleEmitter start 0 end 10 { } })";
+
+// The same emitter in a one-second Fx whose particles live half a second.
+constexpr const char* ShortBurstBank = R"(
+    bank Preview
+    type ParticleEmitter {
+        property "Emitter.Behavior.Maximum Particle Count" Integer default 16
+        property "Emitter.Behavior.Initial Particle Count" IntegerRange default 4 4
+        property "Emitter.Behavior.Lifetime" FloatKeyFrame array 1 default [ linear { 0 0.5 1 0.5 } linear { 0 0.5 1 0.5 } ]
+        property "Emitter.Time Scale" FloatKeyFrame default linear { 0 1 1 1 }
+    }
+    fx ShortBurst id 1 duration 1 { component ParticleEmitter start 0 end 1 { } })";
+
+constexpr const char* SparkBank = R"(
+    bank Sparks
+    type Spark { }
+    fx Flare id 1 duration 2 { component Spark start 0 end 2 })";
+
+void PutBig(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t ReadBig(const Bytes& bytes, std::size_t at)
+{
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+           bytes[at + 3];
+}
+
+Bytes Message(std::uint32_t type, const Bytes& payload = {})
+{
+    Bytes message;
+    PutBig(message, type);
+    PutBig(message, static_cast<std::uint32_t>(payload.size()));
+    message.insert(message.end(), payload.begin(), payload.end());
+    return message;
+}
+
+Bytes BankMessage(std::uint8_t identifier, const Bytes& image)
+{
+    // Identifier, replace the previous bank, no start time, the whole Fx, speed 1.0.
+    Bytes payload = {identifier, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    payload.insert(payload.end(), image.begin(), image.end());
+    return Message(Lumora::PreviewMessage::Bank, payload);
+}
+
+// The authoring tool's end on 127.0.0.1; pumps the effects manager (and through it the preview) while it waits.
+class Tool {
+public:
+    Tool(FxManager& fx, std::uint16_t port) : m_fx(fx) { connected = m_socket.ConnectToLoopback(port); }
+
+    void Send(const Bytes& bytes)
+    {
+        std::size_t done = 0;
+        for (int attempt = 0; done < bytes.size() && attempt < 10000; ++attempt) {
+            std::size_t sent = 0;
+            if (m_socket.Send(bytes.data() + done, bytes.size() - done, sent) == OS::SocketResult::Failed)
+                return;
+            done += sent;
+            if (done < bytes.size())
+                Pump();
+        }
+    }
+
+    // The next n bytes, within a few seconds; empty when they did not come.
+    Bytes Receive(std::size_t n)
+    {
+        for (int attempt = 0; attempt < 2500 && m_received.size() < n; ++attempt) {
+            Pump();
+            std::uint8_t buffer[1024];
+            std::size_t count = 0;
+            while (m_socket.Receive(buffer, sizeof(buffer), count) == OS::SocketResult::Done)
+                m_received.insert(m_received.end(), buffer, buffer + count);
+        }
+        if (m_received.size() < n)
+            return {};
+        Bytes taken(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
+        m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
+        return taken;
+    }
+
+    // The state byte of the next status message; -1 when none came.
+    int NextState()
+    {
+        const Bytes status = Receive(16);
+        if (status.size() != 16 || ReadBig(status, 0) != Lumora::PreviewMessage::Status)
+            return -1;
+        return status[9];
+    }
+
+    void ShakeHands()
+    {
+        Send(Message(Lumora::PreviewMessage::Handshake, {Lumora::PreviewProtocolVersion, 0, 0, 0}));
+        const Bytes reply = Receive(20);
+        ASSERT_EQ(reply.size(), 20u);
+        EXPECT_EQ(ReadBig(reply, 8), Lumora::PreviewProtocolVersion);
+    }
+
+    bool connected = false;
+
+private:
+    void Pump()
+    {
+        m_fx.Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    FxManager& m_fx;
+    OS::TcpSocket m_socket;
+    Bytes m_received;
+};
+
+// Sits between the runtime and the effects manager's adapters, counting the calls that come from another
+// thread than the one that made it.
+class ThreadWatch : public Lumora::Allocator, public Lumora::ErrorHandler {
+public:
+    ThreadWatch() : m_allocator(Lumora::GetAllocator()), m_handler(Lumora::GetErrorHandler())
+    {
+        Lumora::SetAllocator(this);
+        Lumora::SetErrorHandler(this);
+    }
+    ~ThreadWatch() override
+    {
+        Lumora::SetAllocator(m_allocator);
+        Lumora::SetErrorHandler(m_handler);
+    }
+
+    void* Allocate(std::uint32_t size, std::int32_t tag) override
+    {
+        Check();
+        return m_allocator->Allocate(size, tag);
+    }
+    void Free(void* block, std::int32_t tag) override
+    {
+        Check();
+        m_allocator->Free(block, tag);
+    }
+    bool HandleError(const Lumora::ErrorInfo& error) override
+    {
+        Check();
+        char buffer[512];
+        error.GetMessage(buffer, sizeof(buffer));
+        messages.emplace_back(buffer);
+        return m_handler->HandleError(error);
+    }
+
+    std::atomic<int> foreignCalls{0};
+    std::vector<std::string> messages;
+
+private:
+    void Check()
+    {
+        if (std::this_thread::get_id() != m_owner)
+            ++foreignCalls;
+    }
+
+    std::thread::id m_owner = std::this_thread::get_id();
+    Lumora::Allocator* m_allocator;
+    Lumora::ErrorHandler* m_handler;
+};
+
+// Takes every previewed effect whose name it was told, creating the instance itself.
+class TakingHandler : public IPreviewHandler {
+public:
+    explicit TakingHandler(const char* takes) : m_takes(takes) {}
+
+    bool HandlePreview(Lumora::Manager& manager, const void* bankImage, const char* fxName,
+                       Lumora::FxInstance& instance) override
+    {
+        asked.push_back(fxName);
+        if (m_takes != fxName)
+            return false;
+        instance = manager.CreateFx(bankImage, fxName, nullptr);
+        return true;
+    }
+
+    std::vector<std::string> asked;
+
+private:
+    std::string m_takes;
+};
+
+bool HasListener(std::uint16_t port, std::uint32_t address)
+{
+    for (const FxTest::ListeningSocket& socket : FxTest::GetListeningSockets()) {
+        if (socket.port == port && socket.address == address)
+            return true;
+    }
+    return false;
+}
+
+class FxPreviewTest : public FxTest::FxManagerFixture {
+protected:
+    void SetUp() override
+    {
+        FxManagerFixture::SetUp();
+        m_scene = std::make_unique<BasicSceneManager>();
+        m_app.NextFrame();
+    }
+
+    void TearDown() override
+    {
+        m_fx->StopPreview();
+        m_scene->ClearScene();
+        m_scene.reset();
+        FxManagerFixture::TearDown();
+    }
+
+    FxPreview& StartPreview()
+    {
+        EXPECT_TRUE(m_fx->StartPreview(m_scene.get(), 0));
+        FxPreview& preview = *m_fx->GetPreview();
+        for (int attempt = 0; attempt < 2500 && preview.GetListeningPort() == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_NE(preview.GetListeningPort(), 0);
+        return preview;
+    }
+
+    // A frame of the scene: the preview object's particle component advances its effects.
+    void TickScene(float seconds)
+    {
+        m_app.NextFrame();
+        m_scene->Update(false);
+        m_scene->BeginTick(seconds);
+        m_scene->TickUpTo(65535);
+        m_scene->EndTick();
+    }
+
+    // Loads a bank into the running preview's manager and previews an Fx of it, as a bank message would. The
+    // image lives as long as the fixture, past the preview.
+    const Bytes& Preview(FxPreview& preview, const char* description, const char* fxName, Lumora::FxInstance& instance)
+    {
+        const Bytes& image = m_images.emplace_back(FxTest::BuildImage(description));
+        EXPECT_TRUE(preview.GetManager()->LoadBank(image.data(), static_cast<std::uint32_t>(image.size())));
+        preview.CreateInstance(instance, *preview.GetManager(), image.data(), fxName);
+        return image;
+    }
+
+    std::list<Bytes> m_images;
+    FxTest::FrameApp m_app;
+    std::unique_ptr<BasicSceneManager> m_scene;
+};
+
+TEST_F(FxPreviewTest, AToolPushesABankAndTheEffectPlaysOnThePreviewObject)
+{
+    ThreadWatch watch;
+    FxPreview& preview = StartPreview();
+    EXPECT_TRUE(HasListener(preview.GetListeningPort(), Loopback));
+    Tool tool(*m_fx, preview.GetListeningPort());
+    ASSERT_TRUE(tool.connected);
+    tool.ShakeHands();
+    EXPECT_TRUE(preview.IsToolConnected());
+
+    tool.Send(BankMessage(3, FxTest::BuildImage(BurstBank)));
+    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+    const ObjectHandle object = preview.GetPreviewObject();
+    FxParticleComponent* const component = preview.GetPreviewComponent();
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->IsPreviewOwned());
+    ASSERT_EQ(component->GetEffectCount(), 1u);
+    EXPECT_STREQ(component->GetEffect(0)->GetFxName(), "Burst");
+    EXPECT_TRUE(component->GetEffect(0)->GetInstance().GetInstanceData() == preview.GetInstance().GetInstanceData());
+
+    // The scene ticks the object: the emitter starts, then bursts with the next frame's step.
+    m_scene->Flush(false);
+    EXPECT_EQ(m_scene->GetObjectCount(), 1u);
+    TickScene(0.1f);
+    TickScene(0.1f);
+    ASSERT_EQ(component->GetEmitterCount(), 1u);
+    auto* const emitter = dynamic_cast<FxParticleEmitter*>(component->GetEmitter(0));
+    ASSERT_NE(emitter, nullptr);
+    const ParticleEmitterInstance* const particles = m_fx->GetParticleSystem().GetEmitterInstance(emitter->GetInstanceHandle());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->liveCount, 4);
+    EXPECT_NEAR(preview.GetInstance().GetTime(), 0.2f, 1e-5f);
+
+    // The next bank replaces the previous one and its effect, on the same object.
+    tool.Send(BankMessage(4, FxTest::BuildImage(ShortBurstBank)));
+    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+    EXPECT_EQ(preview.GetPreviewObject(), object);
+    ASSERT_EQ(component->GetEffectCount(), 1u);
+    EXPECT_STREQ(component->GetEffect(0)->GetFxName(), "ShortBurst");
+    EXPECT_TRUE(component->GetEffect(0)->GetInstance().GetInstanceData() == preview.GetInstance().GetInstanceData());
+    m_scene->Flush(false);
+    EXPECT_EQ(m_scene->GetObjectCount(), 1u);
+
+    // Played to its end, the effect comes again, paused until the tool says play.
+    for (int frame = 0; frame < 30 && preview.GetInstance().IsValid() && !preview.GetInstance().IsFinished(); ++frame)
+        TickScene(0.1f);
+    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Paused);
+    ASSERT_EQ(component->GetEffectCount(), 1u);
+    EXPECT_NEAR(preview.GetInstance().GetTime(), 0.0f, 1e-5f);
+    tool.Send(Message(Lumora::PreviewMessage::Pause, {0}));
+    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+
+    // Stopping the service takes the object out of the scene.
+    m_fx->StopPreview();
+    m_scene->Flush(false);
+    EXPECT_EQ(m_scene->GetObjectCount(), 0u);
+    EXPECT_FALSE(object.IsValid());
+    EXPECT_EQ(watch.foreignCalls, 0);
+    // The test bank declares only the emitter properties it sets; nothing else was reported.
+    for (const std::string& message : watch.messages)
+        EXPECT_NE(message.find("does not exist in"), std::string::npos) << message;
+}
+
+TEST_F(FxPreviewTest, TheServiceIsOffUntilStartedAndItsErrorsReachTheMainThread)
+{
+    EXPECT_EQ(m_fx->GetPreview(), nullptr);
+    TakingHandler handler("Flare");
+    EXPECT_FALSE(m_fx->RegisterPreviewHandler(&handler));
+    EXPECT_TRUE(FxTest::GetListeningSockets().empty());
+
+    ThreadWatch watch;
+    FxPreview& preview = StartPreview();
+    const std::uint16_t port = preview.GetListeningPort();
+    EXPECT_TRUE(HasListener(port, Loopback));
+    EXPECT_EQ(FxTest::GetListeningSockets().size(), 1u);
+    // A tool speaking another protocol is refused through the effects manager's handler, on this thread.
+    {
+        Tool tool(*m_fx, port);
+        ASSERT_TRUE(tool.connected);
+        tool.Send(Message(0x12345678u, {1, 2, 3, 4}));
+        for (int attempt = 0; attempt < 2500 && watch.messages.empty(); ++attempt) {
+            m_fx->Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ASSERT_EQ(watch.messages.size(), 1u);
+    EXPECT_EQ(watch.messages[0], "Unrecognizable handshake when connecting to Preview system.");
+    EXPECT_EQ(watch.foreignCalls, 0);
+
+    m_fx->StopPreview();
+    EXPECT_EQ(m_fx->GetPreview(), nullptr);
+    EXPECT_FALSE(HasListener(port, Loopback));
+    EXPECT_TRUE(FxTest::GetListeningSockets().empty());
+}
+
+TEST_F(FxPreviewTest, HandlersTakePreviewsBeforeThePreviewObject)
+{
+    FxPreview& preview = StartPreview();
+    AddFactory("Spark");
+    TakingHandler declines("Other");
+    TakingHandler takes("Flare");
+    EXPECT_TRUE(m_fx->RegisterPreviewHandler(&declines));
+    EXPECT_TRUE(m_fx->RegisterPreviewHandler(&takes));
+    EXPECT_FALSE(m_fx->RegisterPreviewHandler(&takes));
+    EXPECT_EQ(preview.GetHandlerCount(), 2u);
+
+    Lumora::FxInstance instance;
+    const Bytes& sparks = Preview(preview, SparkBank, "Flare", instance);
+    EXPECT_TRUE(instance.IsValid());
+    EXPECT_EQ(declines.asked, std::vector<std::string>{"Flare"});
+    EXPECT_EQ(takes.asked, std::vector<std::string>{"Flare"});
+    EXPECT_FALSE(preview.GetPreviewObject().IsValid());
+    m_scene->Flush(false);
+    EXPECT_EQ(m_scene->GetObjectCount(), 0u);
+
+    // Once the taker leaves, the same Fx plays on the preview object; the handler still there is asked first.
+    EXPECT_TRUE(m_fx->UnregisterPreviewHandler(&takes));
+    EXPECT_FALSE(m_fx->UnregisterPreviewHandler(&takes));
+    Lumora::FxInstance second;
+    preview.CreateInstance(second, *preview.GetManager(), sparks.data(), "Flare");
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_EQ(declines.asked.size(), 2u);
+    EXPECT_EQ(takes.asked.size(), 1u);
+    ASSERT_NE(preview.GetPreviewComponent(), nullptr);
+    EXPECT_TRUE(preview.GetPreviewComponent()->GetEffect(0)->GetInstance().GetInstanceData() == second.GetInstanceData());
+    // The preview's own instances are the component's to advance.
+    EXPECT_FALSE(second.GetAutoUpdate());
+    instance.Destroy();
+}
+
+TEST_F(FxPreviewTest, SeekingStepsATenthAtATimeAndRestartsWhenGoingBack)
+{
+    FxPreview& preview = StartPreview();
+    AddFactory("Spark");
+    Lumora::FxInstance instance;
+    Preview(preview, SparkBank, "Flare", instance);
+    ASSERT_TRUE(instance.IsValid());
+    instance.Update(0.0f); // the component starts
+    struct Case {
+        float from;
+        float to;
+        std::vector<float> steps;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {0.0f, 0.35f, {0.1f, 0.1f, 0.1f, 0.05f}, false},
+        {0.35f, 0.55f, {0.1f, 0.1f}, false},
+        {0.55f, 0.2f, {0.1f, 0.1f}, true},
+        {0.2f, 0.2f, {}, false},
+    };
+    for (const Case& test : cases) {
+        ASSERT_NEAR(instance.GetTime(true), test.from, 1e-5f);
+        m_log.updates.clear();
+        const std::size_t stopsBefore = m_log.stops.size();
+        preview.Seek(instance, test.to);
+        std::vector<float> steps;
+        for (const auto& update : m_log.updates)
+            steps.push_back(update.second);
+        ASSERT_EQ(steps.size(), test.steps.size()) << test.from << " to " << test.to;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            EXPECT_NEAR(steps[i], test.steps[i], 1e-5f) << test.from << " to " << test.to;
+        EXPECT_NEAR(instance.GetTime(true), test.to, 1e-5f);
+        EXPECT_EQ(m_log.stops.size() > stopsBefore, test.restarts) << test.from << " to " << test.to;
+        EXPECT_FALSE(instance.GetRepeatsDisabled());
+    }
+}
+
+} // namespace
+} // namespace Kestrum
