@@ -3,6 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "tests/world/WorldTestSupport.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/FlipbookComponent.h"
 #include "world/components/GameComponent.h"
@@ -65,8 +66,11 @@ TEST_F(LevelComponentFactoryTest, EachWorldTypeNameMakesItsComponentInItsPlaceNa
         std::int32_t type;
         const std::type_info& cls;
         bool typedSlot;
+        const char* name = "Part";
     };
     const Case cases[] = {
+        // The animation keeps the name it was made with.
+        {"Animation", ComponentTypes::Animation, typeid(AnimationComponent), true, "Unknown AnimationComponent"},
         {"Attachment", ComponentTypes::Attachment, typeid(AttachmentComponent), true},
         {"Model", ComponentTypes::Model, typeid(ModelComponent), true},
         {"Flipbook", 10, typeid(FlipbookComponent), false},
@@ -81,7 +85,7 @@ TEST_F(LevelComponentFactoryTest, EachWorldTypeNameMakesItsComponentInItsPlaceNa
         const Component* const component = object->GetComponentByType(c.type);
         ASSERT_NE(component, nullptr) << c.typeName;
         EXPECT_EQ(typeid(*component), c.cls) << c.typeName;
-        EXPECT_STREQ(component->GetName().CStr(), "Part") << c.typeName;
+        EXPECT_STREQ(component->GetName().CStr(), c.name) << c.typeName;
         EXPECT_EQ(object->GetAttachmentCount(), c.typedSlot ? 0u : 1u) << c.typeName;
         EXPECT_EQ(component->GetOwner(), object) << c.typeName;
     }
@@ -143,6 +147,38 @@ TEST_F(LevelComponentFactoryTest, AModelSectionReplacesTheModelThereAndHandsItBa
     EXPECT_FALSE(model->IsVisible());
     m_scene.Flush(false);
     EXPECT_EQ(destroyed, 1);
+}
+
+class ListeningGameComponent : public GameComponent, public IAnimationChangeListener {
+public:
+    void OnAnimationComponentChanged(Component* animation) override { heard.push_back(animation); }
+    std::vector<Component*> heard;
+};
+
+TEST_F(LevelComponentFactoryTest, AnAnimationFromSettingsReplacesTheOldOneAndIsAnnouncedOnceAllAreMade)
+{
+    Object* const object = m_scene.CreateObject(String("Thing"));
+    std::vector<std::string> log;
+    int destroyed = 0;
+    object->SetAnimationComponent(new LoggingComponent(log, "Old", 150, ComponentTypes::Animation, &destroyed));
+    auto* const game = new ListeningGameComponent();
+    object->SetGameComponent(game);
+    IniFile data;
+    ASSERT_TRUE(data.ParseText(String("[Moves]\nObjectType = Animation\n[Spin]\nObjectType = Rotation\n"),
+                               String("Thing"), false));
+    CreateComponentsFromIni(*object, data, false);
+
+    Component* const animation = object->GetAnimationComponent();
+    ASSERT_NE(dynamic_cast<AnimationComponent*>(animation), nullptr);
+    EXPECT_EQ(game->heard, std::vector<Component*>{animation});
+    EXPECT_FALSE(object->IsAnimationChangePending());
+    m_scene.Flush(false);
+    EXPECT_EQ(destroyed, 1);
+
+    // A prototype keeps the announcement pending for each copy made from it.
+    Object* const prototype = m_scene.CreateObject(String("Prototype"));
+    CreateComponentsFromIni(*prototype, data, true);
+    EXPECT_TRUE(prototype->IsAnimationChangePending());
 }
 
 // What the game does: its own class under a world name, and types of its own.

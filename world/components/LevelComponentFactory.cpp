@@ -1,9 +1,11 @@
 #include "world/components/LevelComponentFactory.h"
 
 #include "core/containers/Vector.h"
+#include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/FlipbookComponent.h"
 #include "world/components/LifetimeComponent.h"
@@ -57,10 +59,31 @@ Component* CreateLifetime(Object& object)
     return component;
 }
 
+Component* CreateAnimation(Object& object)
+{
+    AnimationComponent* const component = new (MemoryBudgets::Animation) AnimationComponent();
+    component->SetLevelPlaced(true);
+    // The animation it replaces goes to the object's scene for deletion rather than being left unowned.
+    if (Component* const old = object.GetAnimationComponent()) {
+        object.SetAnimationComponent(nullptr);
+        if (!old->IsShuttingDown())
+            old->BeginShutdown();
+        if (IObjectOwner* const owner = object.GetOwner())
+            owner->DestroyComponentLater(old);
+        else
+            delete old;
+    }
+    object.SetAnimationComponent(component);
+    // The object's game and damage components hear of it once all of its components are made.
+    object.SetAnimationChangePending(true);
+    return component;
+}
+
 const TypeList& WorldTypes()
 {
     static const TypeList types = [] {
         TypeList list;
+        list.PushBack({String("Animation"), &CreateAnimation});
         list.PushBack({String("Attachment"), &CreateAttachment});
         list.PushBack({String("Flipbook"), &CreateFurther<FlipbookComponent>});
         list.PushBack({String("ScrollingTexture"), &CreateFurther<ScrollingTextureComponent>});

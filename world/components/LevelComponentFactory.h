@@ -10,7 +10,7 @@ class Object;
 
 // Level objects describe their components in settings: every section whose "ObjectType" names a registered
 // type makes one component, which then loads that section. The world registers its generic components
-// ("Attachment", "Flipbook", "Lifetime", "LightEvent", "Model", "Rotation", "ScrollingTexture",
+// ("Animation", "Attachment", "Flipbook", "Lifetime", "LightEvent", "Model", "Rotation", "ScrollingTexture",
 // "VisibilityEvent"); the game registers its own and may replace any of these. Main thread only.
 
 // Makes the component, joins it to the object (typed slot or further components) and returns it; null
