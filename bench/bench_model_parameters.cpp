@@ -1,7 +1,7 @@
 // A model draw's parameters ("kestrum_EffectColor", "kestrum_Fade", "kestrum_TextureTransform",
-// "kestrum_World", "kestrum_Wit", "kestrum_Skinning") set by the model's draw command, which looks each
-// up by name on the current effect, against the same values set through handles looked up once per
-// effect. 1,000 draws per iteration through a command stream; once with an effect that takes the 64
+// "kestrum_World", "kestrum_Wit", "kestrum_Skinning") looked up by name on the current effect at every
+// draw, against the model's own draw command, which sets the same values through handles it looks up
+// once per effect. 1,000 draws per iteration through a command stream; once with an effect that takes the 64
 // skinning matrices and once with one that does not. Runs on SDL's off-screen driver when no
 // display is set.
 #include "RatioReporter.h"
@@ -103,32 +103,6 @@ Scene& GetScene()
     return scene;
 }
 
-// The parameter handles of one effect, looked up when the effect is first seen.
-struct CachedModelParameters {
-    const Effect* effect = nullptr;
-    EffectParameter effectColour;
-    EffectParameter fade;
-    EffectParameter textureTransform;
-    EffectParameter world;
-    EffectParameter worldInverseTranspose;
-    EffectParameter skinning;
-
-    void Refresh(const Effect& current)
-    {
-        if (effect == &current)
-            return;
-        effect = &current;
-        effectColour = current.GetParameterHandle(HString("kestrum_EffectColor"));
-        fade = current.GetParameterHandle(HString("kestrum_Fade"));
-        textureTransform = current.GetParameterHandle(HString("kestrum_TextureTransform"));
-        world = current.GetParameterHandle(HString("kestrum_World"));
-        worldInverseTranspose = current.GetParameterHandle(HString("kestrum_Wit"));
-        skinning = current.GetParameterHandle(HString("kestrum_Skinning"));
-    }
-};
-
-CachedModelParameters g_cache;
-
 const Vector<Matrix3x4, MemoryBudgets::Rendering>& Identities()
 {
     static const Vector<Matrix3x4, MemoryBudgets::Rendering> matrices = [] {
@@ -140,20 +114,28 @@ const Vector<Matrix3x4, MemoryBudgets::Rendering>& Identities()
     return matrices;
 }
 
-// The model's draw command with the handles cached per effect: the same values in the same order.
-void DrawModelCached(RenderCommandStream& stream, RenderCommandNode& node)
+// The model's draw command as it was before its handles were cached: every parameter looked up by name
+// on every draw, the same values in the same order.
+void DrawModelByName(RenderCommandStream& stream, RenderCommandNode& node)
 {
     const ModelComponent* const model = reinterpret_cast<const ModelComponent*>(node.data);
     if (Effect* const effect = RenderCommands::GetCurrentEffect()) {
-        g_cache.Refresh(*effect);
-        g_cache.effectColour.SetVector4D(model->GetEffectColour());
-        g_cache.fade.SetFloat(model->GetFade());
-        if (g_cache.textureTransform.GetHandle())
-            g_cache.textureTransform.SetMatrix4D(model->GetTextureTransform());
-        g_cache.world.SetMatrix4D(model->GetWorld());
-        g_cache.worldInverseTranspose.SetMatrix4D(model->GetWorldInverseTranspose());
-        if (g_cache.skinning.GetHandle())
-            g_cache.skinning.SetMatrix3x4Array(Identities());
+        static const HString effectColour("kestrum_EffectColor");
+        static const HString fade("kestrum_Fade");
+        static const HString textureTransform("kestrum_TextureTransform");
+        static const HString world("kestrum_World");
+        static const HString worldInverseTranspose("kestrum_Wit");
+        static const HString skinning("kestrum_Skinning");
+        effect->SetVector4D(effectColour, model->GetEffectColour());
+        effect->GetParameterHandle(fade).SetFloat(model->GetFade());
+        const EffectParameter texture = effect->GetParameterHandle(textureTransform);
+        if (texture.GetHandle())
+            texture.SetMatrix4D(model->GetTextureTransform());
+        effect->SetMatrix4D(world, model->GetWorld());
+        effect->SetMatrix4D(worldInverseTranspose, model->GetWorldInverseTranspose());
+        const EffectParameter matrices = effect->GetParameterHandle(skinning);
+        if (matrices.GetHandle())
+            matrices.SetMatrix3x4Array(Identities());
     }
     stream.ExecuteChildren(node);
 }
@@ -177,11 +159,12 @@ void DrawModels(benchmark::State& state, RenderCommand command)
 
 void BM_ModelParametersByName(benchmark::State& state)
 {
-    DrawModels(state, &ModelComponent::DrawModel);
+    DrawModels(state, &DrawModelByName);
 }
+// The model's own draw command, which keeps the handles of the effect it last drew with.
 void BM_ModelParametersCached(benchmark::State& state)
 {
-    DrawModels(state, &DrawModelCached);
+    DrawModels(state, &ModelComponent::DrawModel);
 }
 BENCHMARK(BM_ModelParametersByName)->Arg(0)->Arg(1);
 BENCHMARK(BM_ModelParametersCached)->Arg(0)->Arg(1);

@@ -17,12 +17,19 @@
 #include "render/device/RenderDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 
 namespace Kestrum {
 
 namespace {
+
+std::uint64_t TakeEffectSerial()
+{
+    static std::atomic<std::uint64_t> s_next{1};
+    return s_next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Gfx::Texture* ResolveTexture(const TextureHandle handle)
 {
@@ -170,6 +177,7 @@ Effect::Effect(Gfx::Effect* const effect, const String& name, const std::uint32_
     : m_effect(effect)
     , m_name(name)
     , m_dataSize(dataSize)
+    , m_serial(TakeEffectSerial())
 {
     RegisterSemantics();
     RegisterTechniques();

@@ -115,6 +115,9 @@ public:
     const String& GetName() const { return m_name; }
     std::uint32_t GetDataSize() const { return m_dataSize; }
     EffectParameterHandle GetCurrentTechnique() const { return m_currentTechnique; }
+    // Unique to this effect for the life of the process (never 0), so that handles cached for an effect
+    // are not taken for those of a later one made at the same address.
+    std::uint64_t GetSerial() const { return m_serial; }
 
 private:
     void RegisterSemantics();
@@ -127,6 +130,7 @@ private:
     String m_name;
     std::uint32_t m_dataSize;
     EffectParameterHandle m_currentTechnique = 0;
+    const std::uint64_t m_serial;
 };
 
 // The one state manager of the device: passes effects' state changes on, remembering the cull mode and

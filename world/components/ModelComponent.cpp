@@ -13,8 +13,10 @@
 #include "render/draw/SubmitDraw.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/level/LevelDataReader.h"
+#include "world/scene/SceneManager.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 namespace {
@@ -48,6 +50,39 @@ public:
 private:
     EffectParameter m_parameter;
 };
+
+// The model parameters' handles in the effect models last drew with. Models draw effect by effect, so one
+// entry serves runs of draws; the effect's serial, not its address, says whether the entry is its own.
+struct ModelParameterHandles {
+    std::uint64_t effectSerial = 0;
+    EffectParameter effectColour;
+    EffectParameter fade;
+    EffectParameter textureTransform;
+    EffectParameter world;
+    EffectParameter worldInverseTranspose;
+    EffectParameter skinning;
+};
+
+const ModelParameterHandles& GetModelParameterHandles(const Effect& effect)
+{
+    thread_local ModelParameterHandles handles;
+    if (handles.effectSerial != effect.GetSerial()) {
+        static const HString effectColour("kestrum_EffectColor");
+        static const HString fade("kestrum_Fade");
+        static const HString textureTransform("kestrum_TextureTransform");
+        static const HString world("kestrum_World");
+        static const HString worldInverseTranspose("kestrum_Wit");
+        static const HString skinning("kestrum_Skinning");
+        handles.effectSerial = effect.GetSerial();
+        handles.effectColour = effect.GetParameterHandle(effectColour);
+        handles.fade = effect.GetParameterHandle(fade);
+        handles.textureTransform = effect.GetParameterHandle(textureTransform);
+        handles.world = effect.GetParameterHandle(world);
+        handles.worldInverseTranspose = effect.GetParameterHandle(worldInverseTranspose);
+        handles.skinning = effect.GetParameterHandle(skinning);
+    }
+    return handles;
+}
 
 } // namespace
 
@@ -108,6 +143,43 @@ void ModelComponent::SetMesh(LevelDataReader& data, const std::uint32_t meshInde
     m_ownMaterials.Clear();
     TakeMesh(data, meshIndex);
     RecomputeRenderTags();
+    BindOwnerAnimationToSkeleton();
+}
+
+void ModelComponent::BindOwnerAnimationToSkeleton() const
+{
+    const Object* const owner = GetOwner();
+    auto* const animation = owner ? dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    if (!animation)
+        return;
+    const Skeleton* const skeleton = m_data ? m_data->GetSkeleton() : nullptr;
+    if (!skeleton || skeleton->GetBoneCount() == 0) {
+        // A model without bones is skinned in the rig's own order.
+        animation->SetModelSkeleton(nullptr, 0);
+        return;
+    }
+    Vector<const char*, MemoryBudgets::Rendering> names;
+    for (std::uint32_t bone = 0; bone < skeleton->GetBoneCount(); ++bone)
+        names.PushBack(skeleton->GetBone(bone).name.CStr());
+    animation->SetModelSkeleton(names.GetData(), names.GetSize());
+}
+
+void ModelComponent::LoadSettings(const IniSection& section)
+{
+    Component::LoadSettings(section);
+    String mesh;
+    if (!section.GetValue(String("Mesh"), mesh))
+        return;
+    Object* const owner = GetOwner();
+    SceneManager* const scene = owner ? dynamic_cast<SceneManager*>(owner->GetOwner()) : nullptr;
+    if (!scene) {
+        std::fprintf(stderr, "Kestrum: the model %s names the mesh %s but its object is in no scene\n",
+                     GetName().CStr(), mesh.CStr());
+        return;
+    }
+    // The scene manager puts a new model in the owner's slot; this one is handed back to it for deletion
+    // after the frame.
+    scene->AttachModel(*owner, FilePath::CreateContentFilePath(mesh), Matrix4D::Identity, 1, true);
 }
 
 void ModelComponent::CloneMaterials()
@@ -253,25 +325,18 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
     const ModelComponent* const model = reinterpret_cast<const ModelComponent*>(node.data);
     Effect* const effect = RenderCommands::GetCurrentEffect();
     if (model && effect) {
-        static const HString effectColour("kestrum_EffectColor");
-        static const HString fade("kestrum_Fade");
-        static const HString textureTransform("kestrum_TextureTransform");
-        static const HString world("kestrum_World");
-        static const HString worldInverseTranspose("kestrum_Wit");
-        static const HString skinning("kestrum_Skinning");
-        effect->SetVector4D(effectColour, model->m_effectColour);
-        effect->GetParameterHandle(fade).SetFloat(model->m_fade);
-        const EffectParameter texture = effect->GetParameterHandle(textureTransform);
-        if (texture.GetHandle())
-            texture.SetMatrix4D(model->m_textureTransform);
-        effect->SetMatrix4D(world, model->m_world);
-        effect->SetMatrix4D(worldInverseTranspose, model->m_worldInverseTranspose);
-        const EffectParameter parameter = effect->GetParameterHandle(skinning);
-        if (parameter.GetHandle()) {
+        const ModelParameterHandles& handles = GetModelParameterHandles(*effect);
+        handles.effectColour.SetVector4D(model->m_effectColour);
+        handles.fade.SetFloat(model->m_fade);
+        if (handles.textureTransform.GetHandle())
+            handles.textureTransform.SetMatrix4D(model->m_textureTransform);
+        handles.world.SetMatrix4D(model->m_world);
+        handles.worldInverseTranspose.SetMatrix4D(model->m_worldInverseTranspose);
+        if (handles.skinning.GetHandle()) {
             const Object* const owner = model->GetOwner();
             auto* const animation = owner ? dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
             if (animation) {
-                EffectSkinningTarget target(parameter);
+                EffectSkinningTarget target(handles.skinning);
                 animation->ApplySkinning(target);
             } else {
                 static const Vector<Matrix3x4, MemoryBudgets::Rendering> identities = [] {
@@ -280,7 +345,7 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
                         matrices.PushBack(Matrix3x4());
                     return matrices;
                 }();
-                parameter.SetMatrix3x4Array(identities);
+                handles.skinning.SetMatrix3x4Array(identities);
             }
         }
     }

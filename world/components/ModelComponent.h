@@ -35,6 +35,9 @@ public:
     ~ModelComponent() override;
 
     Component* Clone() const override;
+    // With the key "Mesh", the owner's scene manager attaches that file's model to the owner in place of
+    // this component.
+    void LoadSettings(const IniSection& section) override;
 
     void SetMesh(LevelDataReader& data, std::uint32_t meshIndex);
     void CloneMaterials();
@@ -86,6 +89,8 @@ private:
     ModelTagState GetTagState() const { return {m_fade, m_effectColour}; }
     const MaterialList* GetMaterialsInUse() const;
     void TakeMesh(LevelDataReader& data, std::uint32_t meshIndex);
+    // The owner's animation skins this model's bones, matched by name.
+    void BindOwnerAnimationToSkeleton() const;
 
     Matrix4D m_worldInverseTranspose;
     Matrix4D m_world;

@@ -251,7 +251,8 @@ void SceneManager::AttachModel(Object& object, const FilePath& file, const Matri
     LevelDataReader* const data = FindOrLoadAsset(file);
     if (!data || data->GetMeshCount() == 0)
         return;
-    object.SetModelComponent(new (MemoryBudgets::Rendering) ModelComponent(*data, 0, NamedIniKey()));
+    // A model already there goes to this manager for deletion after the frame.
+    object.SetModelComponent(new (MemoryBudgets::Rendering) ModelComponent(*data, 0, NamedIniKey()), true);
 
     const NamedIniRegistry* const registry = NamedIniRegistry::GetInstance();
     const IniFile* const settings = registry ? registry->Find(data->GetMesh(0)->GetSettingsKey()) : nullptr;
