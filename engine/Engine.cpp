@@ -355,6 +355,11 @@ void Engine::ReadMaxFPS()
 
 bool Engine::StartJobManager()
 {
+    // The thread that starts the engine owns the render device and serves the main-thread queue. Unless the
+    // boot code named a main thread already, it becomes the main one: while none is named, every worker
+    // counts as main and would run main-thread work (device resources) itself.
+    if (IsMainThread())
+        SetMainThreadId(Thread::GetThisThreadId());
     m_jobManager.Reset(new (MemoryBudgets::Game) JobManager());
     return true;
 }

@@ -244,7 +244,7 @@ std::vector<std::uint32_t> Device::GetProgramBinaryFormats() const
 
 Program* Device::CreateProgramFromBinary(const std::uint32_t format, const void* const data, const std::uint32_t size)
 {
-    if (!IsCreated() || !GL::ProgramBinary || !data || size == 0 || size > 0x7FFFFFFFu)
+    if (!HoldsContext() || !GL::ProgramBinary || !data || size == 0 || size > 0x7FFFFFFFu)
         return nullptr;
     const GLuint name = GL::CreateProgram();
     GL::ProgramBinary(name, format, data, static_cast<GLsizei>(size));
@@ -258,6 +258,11 @@ Program* Device::CreateProgramFromBinary(const std::uint32_t format, const void*
         return nullptr;
     }
     return Program::Adopt(name);
+}
+
+bool Device::HoldsContext() const
+{
+    return m_context && SDL_GL_GetCurrentContext() == m_context;
 }
 
 Device* Device::GetCurrent()
@@ -1020,7 +1025,7 @@ Texture* Device::CreateTexture(const std::uint32_t width, const std::uint32_t he
                                const std::uint32_t format, const bool renderTarget)
 {
     const FormatInfo info = GetFormatInfo(format);
-    if (!m_context || !info.supported || info.depth || (renderTarget && info.compressed) || width == 0 || height == 0)
+    if (!HoldsContext() || !info.supported || info.depth || (renderTarget && info.compressed) || width == 0 || height == 0)
         return nullptr;
     return new Texture(Texture::Type::Texture2D, width, height, 1, renderTarget ? std::max(levels, 1u) : levels,
                        format, renderTarget);
@@ -1030,7 +1035,7 @@ Texture* Device::CreateVolumeTexture(const std::uint32_t width, const std::uint3
                                      const std::uint32_t levels, const std::uint32_t format)
 {
     const FormatInfo info = GetFormatInfo(format);
-    if (!m_context || !info.supported || info.depth || width == 0 || height == 0 || depth == 0)
+    if (!HoldsContext() || !info.supported || info.depth || width == 0 || height == 0 || depth == 0)
         return nullptr;
     return new Texture(Texture::Type::Volume, width, height, depth, levels, format, false);
 }
@@ -1038,7 +1043,7 @@ Texture* Device::CreateVolumeTexture(const std::uint32_t width, const std::uint3
 Texture* Device::CreateCubeTexture(const std::uint32_t size, const std::uint32_t levels, const std::uint32_t format)
 {
     const FormatInfo info = GetFormatInfo(format);
-    if (!m_context || !info.supported || info.depth || size == 0)
+    if (!HoldsContext() || !info.supported || info.depth || size == 0)
         return nullptr;
     return new Texture(Texture::Type::Cube, size, size, 1, levels, format, false);
 }
@@ -1046,21 +1051,21 @@ Texture* Device::CreateCubeTexture(const std::uint32_t size, const std::uint32_t
 Surface* Device::CreateDepthStencilSurface(const std::uint32_t width, const std::uint32_t height,
                                            const std::uint32_t format)
 {
-    if (!m_context || !GetFormatInfo(format).depth || width == 0 || height == 0)
+    if (!HoldsContext() || !GetFormatInfo(format).depth || width == 0 || height == 0)
         return nullptr;
     return new Surface(width, height, format);
 }
 
 Buffer* Device::CreateVertexBuffer(const std::uint32_t size)
 {
-    if (!m_context || size == 0)
+    if (!HoldsContext() || size == 0)
         return nullptr;
     return new Buffer(Buffer::Kind::Vertex, size, false);
 }
 
 Buffer* Device::CreateIndexBuffer(const std::uint32_t size, const bool indices32)
 {
-    if (!m_context || size == 0)
+    if (!HoldsContext() || size == 0)
         return nullptr;
     // Index buffers are filled through the copy target, so binding one never disturbs the vertex array.
     return new Buffer(Buffer::Kind::Index, size, indices32);

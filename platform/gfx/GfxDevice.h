@@ -108,6 +108,8 @@ public:
     bool ReadPixels(Surface* surface, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                     std::vector<std::uint8_t>& rgba);
 
+    // Resources come only from the thread that holds the device's context: anywhere else the driver would
+    // hand out no objects, so these return null there.
     Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t format,
                            bool renderTarget);
     Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
@@ -132,6 +134,8 @@ private:
         std::uint32_t frequency = 1;
     };
 
+    // The device exists and its context is current on the calling thread.
+    bool HoldsContext() const;
     void ApplyDefaultStates();
     void ApplyRenderState(std::uint32_t state);
     void ApplyBlend();

@@ -5,6 +5,7 @@
 #include "core/files/GamePaths.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "core/settings/SettingsFileCache.h"
+#include "core/threads/Thread.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/TestEngines.h"
 
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -196,6 +199,46 @@ TEST(EngineStartupTest, ASecondEngineCanStartAfterTheFirstShutDown)
         ASSERT_TRUE(engine.Initialize()) << run;
         engine.Shutdown();
     }
+}
+
+bool IsMainThreadElsewhere()
+{
+    bool answer = false;
+    std::thread other([&] { answer = IsMainThread(); });
+    other.join();
+    return answer;
+}
+
+// Until a main thread is named every thread counts as main, so a worker would run main-thread work (device
+// resources) itself. The thread that starts the engine becomes the main one; one the boot code named stays.
+// Each case runs in a fresh process, where no main thread has been named yet.
+TEST(EngineStartupTest, TheStartingThreadBecomesTheMainOneUnlessOneWasNamed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const EngineContentFolder content;
+    EXPECT_EXIT(
+        {
+            const bool before = IsMainThread() && IsMainThreadElsewhere();
+            RecordingEngine engine(content.GetBaseFolder());
+            const bool started = engine.Initialize();
+            const bool after = IsMainThread() && !IsMainThreadElsewhere();
+            engine.Shutdown();
+            std::_Exit(before && started && after ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            std::uint32_t named = 0;
+            std::thread boot([&] { named = Thread::GetThisThreadId(); });
+            boot.join();
+            SetMainThreadId(named);
+            RecordingEngine engine(content.GetBaseFolder());
+            const bool started = engine.Initialize();
+            const bool kept = !IsMainThread() && !IsMainThreadElsewhere();
+            engine.Shutdown();
+            std::_Exit(started && kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kestrum::Gfx {
@@ -76,6 +77,32 @@ TEST_F(GfxDeviceTest, TextureLevelsRoundTripThroughLocks)
     EXPECT_EQ(data[63], 63);
     texture->UnlockLevel();
     texture->Release();
+}
+
+// A loader on a worker that asks for resources gets none, instead of objects the driver never made (their
+// draws crash the driver); the same requests on the device's thread succeed.
+TEST_F(GfxDeviceTest, ResourcesComeOnlyFromTheDeviceThread)
+{
+    const auto create = [this](std::vector<Resource*>& made) {
+        made = {m_device.CreateVertexBuffer(80), m_device.CreateIndexBuffer(12, false),
+                m_device.CreateTexture(4, 4, 1, Format::A8R8G8B8, false),
+                m_device.CreateVolumeTexture(2, 2, 2, 1, Format::A8R8G8B8),
+                m_device.CreateCubeTexture(4, 1, Format::A8R8G8B8),
+                m_device.CreateDepthStencilSurface(4, 4, Format::D24S8)};
+    };
+    std::vector<Resource*> onWorker;
+    std::thread worker([&] { create(onWorker); });
+    worker.join();
+    std::vector<Resource*> onDeviceThread;
+    create(onDeviceThread);
+    for (std::size_t index = 0; index < onWorker.size(); ++index) {
+        EXPECT_EQ(onWorker[index], nullptr) << "resource " << index;
+        EXPECT_NE(onDeviceThread[index], nullptr) << "resource " << index;
+        if (onWorker[index])
+            onWorker[index]->Release();
+        if (onDeviceThread[index])
+            onDeviceThread[index]->Release();
+    }
 }
 
 const char* const QuadEffect = R"(
