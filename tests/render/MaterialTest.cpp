@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "render/device/D3D9Device.h"
 #include "render/draw/EffectManager.h"
@@ -53,19 +53,14 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-class MaterialTest : public ::testing::Test {
+class MaterialTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("material test"), 0, nullptr, error)) << error.CStr();
-        m_renderer.reset(new Renderer(m_device));
+        ASSERT_NO_FATAL_FAILURE(StartDevice("material test"));
+        m_renderer = std::make_unique<Renderer>(m_device);
     }
 
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
     MaterialLibrary m_library;
 };
 

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/files/FilePath.h"
 #include "render/device/D3D9Device.h"
@@ -82,19 +82,14 @@ struct MeshRecord {
     }
 };
 
-class MeshTest : public ::testing::Test {
+class MeshTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("mesh test"), 0, nullptr, error)) << error.CStr();
-        m_renderer.reset(new Renderer(m_device));
+        ASSERT_NO_FATAL_FAILURE(StartDevice("mesh test"));
+        m_renderer = std::make_unique<Renderer>(m_device);
     }
 
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
 };
 
 TEST_F(MeshTest, ARecordLoadsWithBoundsAtLeastTwoUnitsWide)

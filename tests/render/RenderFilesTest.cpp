@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/files/FileManager.h"
 #include "core/settings/IniFile.h"
@@ -19,22 +19,15 @@
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
-
-class RenderFilesTest : public ::testing::Test {
+// The device opens in the tests, after the files it reads are written.
+class RenderFilesTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
         m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
     }
-    void TearDown() override { FileManager::Destroy(); }
+    void TearDown() override { StopRenderer(); }
 
     bool OpenDevice()
     {
@@ -43,10 +36,6 @@ protected:
         EXPECT_TRUE(opened) << error.CStr();
         return opened;
     }
-
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
 };
 
 constexpr const char* PassText = R"(

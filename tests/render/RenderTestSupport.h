@@ -94,8 +94,9 @@ void MountDisk(FileManager& files);
 
 // The render stack a read-back test draws with, over a fixture base of the test's choosing: an off-screen
 // device, the disk mounted over a temporary game folder, the standard vertex formats, two job threads,
-// the effect manager and the renderer. Call StartRenderer from SetUp (under ASSERT_NO_FATAL_FAILURE) once
-// the files the renderer reads as it is made are written, and StopRenderer from TearDown.
+// the effect manager and the renderer. Call StartRenderer (or the parts a test needs) from SetUp under
+// ASSERT_NO_FATAL_FAILURE, once the files the renderer reads as it is made are written, and StopRenderer
+// from TearDown; it undoes whatever was started.
 template <class Base = ::testing::Test>
 class RenderFixture : public Base {
 protected:
@@ -108,9 +109,12 @@ protected:
         ASSERT_TRUE(m_device.RecoverIfNeeded());
     }
 
+    // The file manager over the temporary game folder's disk.
+    void MountFiles() { ASSERT_TRUE(FileManager::Create(&MountDisk)); }
+
     void StartRenderer(const char* name)
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
         ASSERT_NO_FATAL_FAILURE(StartDevice(name));
         CreateStandardVertexFormats(m_device);
         m_jobs = std::make_unique<JobManager>(2);

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FileManager.h"
@@ -14,14 +14,6 @@
 
 namespace Kestrum {
 namespace {
-
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
 
 // An uncompressed A8R8G8B8 DDS of 2 x 2 in one colour, padded with zero bytes to the given size.
 std::string MakeDds(std::uint8_t red, std::size_t size = 0)
@@ -50,14 +42,12 @@ std::string MakeDds(std::uint8_t red, std::size_t size = 0)
     return bytes;
 }
 
-class TextureManagerTest : public ::testing::Test {
+class TextureManagerTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("texture test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
+        ASSERT_NO_FATAL_FAILURE(StartDevice("texture test"));
         m_jobs = std::make_unique<JobManager>(2);
         m_content = std::make_unique<ContentLoadManager>();
         m_textures = std::make_unique<TextureManager>(m_device);
@@ -66,8 +56,7 @@ protected:
     {
         m_textures.reset();
         m_content.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
 
     static FilePath PathOf(const char* name) { return FilePath::CreateContentFilePath(String(name)); }
@@ -83,10 +72,6 @@ protected:
         m_content->Tick();
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
     std::unique_ptr<ContentLoadManager> m_content;
     std::unique_ptr<TextureManager> m_textures;
 };
