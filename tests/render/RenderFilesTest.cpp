@@ -192,39 +192,12 @@ TEST_F(RenderFilesTest, ApplicationSizesBelowOneBecomeOne)
     EXPECT_FALSE(device.GetFullscreenOnMaximize());
 }
 
-// An uncompressed A8R8G8B8 DDS of 2 x 2 (x depth for a volume).
-std::vector<std::uint8_t> MakeDds(std::uint32_t depth)
-{
-    std::vector<std::uint8_t> bytes(128 + 16 * depth, 0x40);
-    std::fill(bytes.begin(), bytes.begin() + 128, 0);
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-    };
-    put(0, 0x20534444);
-    put(4, 124);
-    put(12, 2);
-    put(16, 2);
-    put(24, depth);
-    put(28, 1);
-    put(76, 32);
-    put(80, 0x41);
-    put(88, 32);
-    put(92, 0xFF0000);
-    put(96, 0xFF00);
-    put(100, 0xFF);
-    put(104, 0xFF000000u);
-    if (depth > 1)
-        put(112, 0x200000);
-    return bytes;
-}
-
 TEST_F(RenderFilesTest, TwoDimensionalTexturesComeOnlyFromPreparedFiles)
 {
     ASSERT_TRUE(OpenDevice());
     const FilePath path = FilePath::CreateContentFilePath("Textures\\Box.png");
-    const std::vector<std::uint8_t> flat = MakeDds(1);
-    const std::vector<std::uint8_t> volume = MakeDds(2);
+    const std::vector<std::uint8_t> flat = RenderTestSupport::MakeDds(1, 0x40404040u);
+    const std::vector<std::uint8_t> volume = RenderTestSupport::MakeDds(2, 0x40404040u);
     // Neither file exists: the prepared one counts as current.
     BaseTexture* const texture = CreateTextureFromMemory(path, flat.data(), static_cast<std::uint32_t>(flat.size()));
     ASSERT_NE(texture, nullptr);

@@ -75,6 +75,33 @@ std::string CompositePass(const char* effect, const char* technique)
            "\nPoseableGroups=PostProcess\nClearFlags=Color\n";
 }
 
+std::vector<std::uint8_t> MakeDds(std::uint32_t depth, std::uint32_t texel)
+{
+    std::vector<std::uint8_t> bytes(128 + 16 * depth, 0);
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int byte = 0; byte < 4; ++byte)
+            bytes[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+    };
+    put(0, 0x20534444);
+    put(4, 124);
+    put(12, 2);
+    put(16, 2);
+    put(24, depth);
+    put(28, 1);
+    put(76, 32);
+    put(80, 0x41);
+    put(88, 32);
+    put(92, 0xFF0000);
+    put(96, 0xFF00);
+    put(100, 0xFF);
+    put(104, 0xFF000000u);
+    if (depth > 1)
+        put(112, 0x200000);
+    for (std::size_t at = 128; at < bytes.size(); at += 4)
+        put(at, texel);
+    return bytes;
+}
+
 void FrameUnitSquare(Camera& camera)
 {
     camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);

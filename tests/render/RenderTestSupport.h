@@ -50,6 +50,10 @@ ConfigurationFiles SceneTargetConfiguration(const std::string& passes);
 // with the named effect (written as it stands in an ini file) and technique.
 std::string CompositePass(const char* effect = "Effects\\\\Test\\\\Composite.fx", const char* technique = "Main");
 
+// An uncompressed A8R8G8B8 DDS of 2 x 2 (x depth, a volume when above 1), every texel the given value
+// (alpha in the top byte, blue in the lowest).
+std::vector<std::uint8_t> MakeDds(std::uint32_t depth, std::uint32_t texel);
+
 // An orthographic camera at z = 5 looking down onto x and y from -1 to 1.
 void FrameUnitSquare(Camera& camera);
 

@@ -18,25 +18,8 @@ namespace {
 // An uncompressed A8R8G8B8 DDS of 2 x 2 in one colour, padded with zero bytes to the given size.
 std::string MakeDds(std::uint8_t red, std::size_t size = 0)
 {
-    std::string bytes(128, '\0');
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + byte] = static_cast<char>(value >> (8 * byte));
-    };
-    put(0, 0x20534444);
-    put(4, 124);
-    put(12, 2);
-    put(16, 2);
-    put(28, 1);
-    put(76, 32);
-    put(80, 0x41);
-    put(88, 32);
-    put(92, 0xFF0000);
-    put(96, 0xFF00);
-    put(100, 0xFF);
-    put(104, 0xFF000000u);
-    for (int texel = 0; texel < 4; ++texel)
-        bytes += std::string{'\0', '\0', static_cast<char>(red), '\xFF'};
+    const std::vector<std::uint8_t> file = RenderTestSupport::MakeDds(1, 0xFF000000u | (std::uint32_t{red} << 16));
+    std::string bytes(file.begin(), file.end());
     if (size > bytes.size())
         bytes.resize(size, '\0');
     return bytes;
