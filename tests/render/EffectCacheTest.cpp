@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/files/FileManager.h"
 #include "core/text/HString.h"
 #include "render/device/D3D9Device.h"
@@ -160,8 +161,7 @@ TEST_F(EffectCacheTest, ADamagedOrForeignCacheFileIsDroppedAndRewritten)
     RunOnce();
     const std::string good = m_folder.ReadFile(CachePath);
     const auto setUInt32 = [](std::string& bytes, std::size_t offset, std::uint32_t value) {
-        for (int index = 0; index < 4; ++index)
-            bytes[offset + index] = static_cast<char>(value >> (8 * index));
+        StoreUInt32LE(reinterpret_cast<std::uint8_t*>(bytes.data()) + offset, value);
     };
     struct Damage {
         const char* name;

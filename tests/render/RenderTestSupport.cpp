@@ -1,8 +1,10 @@
 #include "RenderTestSupport.h"
 
+#include "core/files/BinaryIO.h"
 #include "render/draw/Mesh.h"
 #include "render/particles/ParticleRenderer.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -75,13 +77,54 @@ std::string CompositePass(const char* effect, const char* technique)
            "\nPoseableGroups=PostProcess\nClearFlags=Color\n";
 }
 
+RecordWriter& RecordWriter::UInt(std::uint32_t value)
+{
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + 4);
+    StoreUInt32LE(m_bytes.data() + at, value);
+    return *this;
+}
+
+RecordWriter& RecordWriter::UInt16(std::uint16_t value)
+{
+    return Bytes({static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+}
+
+RecordWriter& RecordWriter::Float(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return UInt(bits);
+}
+
+RecordWriter& RecordWriter::Text(const std::string& text)
+{
+    UInt(static_cast<std::uint32_t>(text.size() + 1));
+    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    m_bytes.push_back(0);
+    return *this;
+}
+
+RecordWriter& RecordWriter::Bytes(std::initializer_list<std::uint8_t> bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes);
+    return *this;
+}
+
+RecordWriter& RecordWriter::Material(const std::string& name, std::uint32_t parameters)
+{
+    return UInt(3001).Text(name).Text("").UInt(0).Text("Opaque").UInt(parameters).UInt(2006);
+}
+
+RecordWriter& RecordWriter::FloatParameter(const std::string& name, float value)
+{
+    return UInt(3008).Text(name).UInt(1).Float(value);
+}
+
 std::vector<std::uint8_t> MakeDds(std::uint32_t depth, std::uint32_t texel)
 {
     std::vector<std::uint8_t> bytes(128 + 16 * depth, 0);
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-    };
+    const auto put = [&](std::size_t at, std::uint32_t value) { StoreUInt32LE(bytes.data() + at, value); };
     put(0, 0x20534444);
     put(4, 124);
     put(12, 2);

@@ -50,6 +50,24 @@ ConfigurationFiles SceneTargetConfiguration(const std::string& passes);
 // with the named effect (written as it stands in an ini file) and technique.
 std::string CompositePass(const char* effect = "Effects\\\\Test\\\\Composite.fx", const char* technique = "Main");
 
+// Records as the level and mesh files store them, little-endian.
+class RecordWriter {
+public:
+    RecordWriter& UInt(std::uint32_t value);
+    RecordWriter& UInt16(std::uint16_t value);
+    RecordWriter& Float(float value);
+    // Byte count with the terminating zero, then the bytes and the zero.
+    RecordWriter& Text(const std::string& text);
+    RecordWriter& Bytes(std::initializer_list<std::uint8_t> bytes);
+    // A material without effect, technique "Opaque", and the given parameter records.
+    RecordWriter& Material(const std::string& name, std::uint32_t parameters);
+    RecordWriter& FloatParameter(const std::string& name, float value);
+    std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
 // An uncompressed A8R8G8B8 DDS of 2 x 2 (x depth, a volume when above 1), every texel the given value
 // (alpha in the top byte, blue in the lowest).
 std::vector<std::uint8_t> MakeDds(std::uint32_t depth, std::uint32_t texel);
