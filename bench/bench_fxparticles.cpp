@@ -208,11 +208,9 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("FxParticles/Step/worker-jobs", &StepOnJobs)->UseRealTime();
     benchmark::RegisterBenchmark("FxParticles/Step/in-line", &StepInLine)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("200 emitters x 256 particles through their particle components, worker jobs / in line",
                         "FxParticles/Step/worker-jobs", "FxParticles/Step/in-line");
