@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -138,5 +139,25 @@ private:
     std::map<std::string, Figures> m_figures;
     std::set<std::string> m_fromMedian;
 };
+
+// Takes the benchmark options from the command line and runs the registered benchmarks into the reporter;
+// false when an argument is not understood (after saying so).
+inline bool RunBenchmarks(int& argc, char** argv, RatioReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
+
+// For the benchmarks that draw: on the window system when there is one, else off-screen, with the software
+// rasteriser drawing on the calling thread so its worker scheduling adds no noise. Settings already in the
+// environment win.
+inline void UseQuietDrawing()
+{
+    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+}
 
 } // namespace Kestrum::Bench

@@ -313,11 +313,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("AnimationPose/Update100/naive-Matrix4D", &NaiveMatrix4DPoseUpdate);
     benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/all-workers", &CrowdOnAllWorkers)->UseRealTime();
     benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/one-worker", &CrowdOnOneWorker)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     const auto engine = reporter.TimeOf("AnimationPose/Update100/engine");
     const auto naive = reporter.TimeOf("AnimationPose/Update100/naive-Matrix4D");

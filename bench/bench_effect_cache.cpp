@@ -136,9 +136,9 @@ BENCHMARK(BM_VariantsCompiled)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("Ratio (from the cache / compiled; below 1 the cache is faster):\n");
     reporter.PrintRatio("12 variants of UnlitParticle.fx, cache vs compile", "BM_VariantsFromCache",
                         "BM_VariantsCompiled");

@@ -188,11 +188,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("FindFxByName/bank", &BankFindFxByName)->Arg(count);
         benchmark::RegisterBenchmark("FindFxByName/unordered_map", &MapFindFxByName)->Arg(count);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEffects runtime time / baseline time, same run:\n");
     for (const std::int64_t count : InstanceCounts) {
         const std::string suffix = "/" + std::to_string(count);

@@ -187,11 +187,9 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("Burst/SpawnFx", &SpawnBurst)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Burst/runtime_CreateFx", &RuntimeCreateBurst)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEffects manager time / runtime time, same run:\n");
     reporter.PrintRatio("1,000 SpawnFx on hosts / 1,000 runtime CreateFx", "Burst/SpawnFx", "Burst/runtime_CreateFx");
     benchmark::Shutdown();

@@ -14,7 +14,7 @@
 #include "fx/runtime/Manager.h"
 #include "render/particles/ParticleEmitterInstance.h"
 #include "render/particles/ParticleSystem.h"
-#include "tests/engine/TestEngines.h"
+#include "tests/fx/engine/FxParticleTestSupport.h"
 #include "tools/fxbank/BankWriter.h"
 
 #include <cstdio>
@@ -46,30 +46,6 @@ constexpr const char* BankDescription = R"(
     }
     fx Fountain id 1 duration 100000 { component ParticleEmitter start 0 end 100000 { } })";
 
-class BenchApp : public GameApp {
-public:
-    BenchApp() : GameApp(*new Test::ScriptedClockEngine), m_engine(static_cast<Test::ScriptedClockEngine&>(GetEngine())) {}
-    void OnLostConnectionToHost() override {}
-    void Initialize() override {}
-    void Update(float) override {}
-    void Render(float) override {}
-    void ShowDialogBox(const DialogRequest&) override {}
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
-
-    void NextFrame()
-    {
-        m_milliseconds += 100.0;
-        m_engine.SetTickScript({m_milliseconds});
-        m_engine.LimitFrameRate();
-    }
-
-private:
-    Test::ScriptedClockEngine& m_engine;
-    double m_milliseconds = 0.0;
-};
-
 // The part of the effects manager the particle effects need, and 200 particle components playing the fountain.
 class Scene : public IFxParticleHost {
 public:
@@ -96,11 +72,9 @@ public:
             if (!CreateFx(m_reference, instance, spawnData))
                 continue;
             // The first emitter precaches the shared state, the others find it.
-            for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
-                if (auto* const emitter = dynamic_cast<FxParticleEmitter*>(slot->component)) {
-                    emitter->PrecacheContent(false);
-                    m_emitters.push_back(emitter);
-                }
+            for (FxParticleEmitter* const emitter : FxTest::Emitters(instance)) {
+                emitter->PrecacheContent(false);
+                m_emitters.push_back(emitter);
             }
             component.AddEffectListener(new FxEffectListener(m_reference, FxSpawnData::NoPlayer, instance, &component));
         }
@@ -164,7 +138,7 @@ public:
     }
 
 private:
-    BenchApp m_app;
+    FxTest::FrameApp m_app;
     ParticleSystem m_particles;
     FxEmitterCache m_cache;
     JobManager m_jobs;
@@ -208,11 +182,9 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("FxParticles/Step/worker-jobs", &StepOnJobs)->UseRealTime();
     benchmark::RegisterBenchmark("FxParticles/Step/in-line", &StepInLine)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("200 emitters x 256 particles through their particle components, worker jobs / in line",
                         "FxParticles/Step/worker-jobs", "FxParticles/Step/in-line");

@@ -214,11 +214,10 @@ BENCHMARK(BM_DirectShapes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
+    Kestrum::Bench::UseQuietDrawing();
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("Ratios (movie runtime / direct drawing; the goal is under 2 ms a frame for the movie):\n");
     reporter.PrintRatio("200 clips with a per-frame script, advanced and displayed vs drawn directly",
                         "BM_MovieAdvanceAndDisplay", "BM_DirectShapes");

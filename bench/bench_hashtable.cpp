@@ -127,11 +127,9 @@ int main(int argc, char** argv)
 {
     RegisterPair("uint32", &EngineTableIntegerFind, &StandardMapIntegerFind);
     RegisterPair("HString", &EngineTableNameFind, &StandardMapNameIndexFind);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;

@@ -166,11 +166,9 @@ int main(int argc, char** argv)
             ->Arg(count)
             ->UseRealTime();
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     PrintRatios(reporter, workerCount);
     benchmark::Shutdown();
     return 0;

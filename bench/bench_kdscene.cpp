@@ -157,11 +157,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("kdTreeScene/TickQueryInline", &TickQueryInline)->UseRealTime();
     benchmark::RegisterBenchmark("LevelData/Parse", &ParseLevel);
     benchmark::RegisterBenchmark("LevelData/Fread", &FreadLevel);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("scene frame with the tick query on a worker job / the same query inline, 2000 objects, "
                         "1000 ticking",

@@ -113,11 +113,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("NurbsCurve/ParameterAtX/scanned", &ScannedParameterAtX);
     benchmark::RegisterBenchmark("Matrix4D/Multiply/engine", &EngineMatrixProduct);
     benchmark::RegisterBenchmark("Matrix4D/Multiply/row-column", &RowColumnMatrixProduct);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("GetParameterAtX with the x-index / scanning all 4096 samples (256 lookups)",
                         "NurbsCurve/ParameterAtX/indexed", "NurbsCurve/ParameterAtX/scanned");

@@ -290,11 +290,9 @@ int main(int argc, char** argv)
     argc = static_cast<int>(arguments.size());
     argv = arguments.data();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     PrintSpeeds(reporter);
     benchmark::Shutdown();
     return 0;

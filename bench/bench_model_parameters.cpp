@@ -173,11 +173,10 @@ BENCHMARK(BM_ModelParametersCached)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
+    Kestrum::Bench::UseQuietDrawing();
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("Ratios (by name / cached per effect; 1 means the lookups cost nothing):\n");
     reporter.PrintRatio("1,000 skinned model draws' parameters, by name vs handles cached per effect",
                         "BM_ModelParametersByName/0", "BM_ModelParametersCached/0");

@@ -190,11 +190,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Particles/Simulate/naive-scalar", &SimulateNaive)->UseRealTime();
     benchmark::RegisterBenchmark("Particles/Gather/engine", &GatherEngine);
     benchmark::RegisterBenchmark("Particles/Gather/stable-sort", &GatherStableSort);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     reporter.PrintRatio("1,200 emitters x 256 particles, one frame, 1 thread / naive scalar loop",
                         "Particles/Simulate/engine-1-thread", "Particles/Simulate/naive-scalar");

@@ -332,11 +332,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Physics/SweepBox/loop", &LoopSweeps);
     benchmark::RegisterBenchmark("Physics/Step/scene", &SceneStep);
     benchmark::RegisterBenchmark("Physics/Step/loop", &LoopStep);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nScene time / brute-force loop time, 1,000 static and 100 dynamic boxes, same run:\n");
     reporter.PrintRatio("closest-hit raycasts (256)", "Physics/Raycast/scene", "Physics/Raycast/loop");
     reporter.PrintRatio("first-hit box sweeps (256)", "Physics/SweepBox/scene", "Physics/SweepBox/loop");

@@ -147,12 +147,10 @@ BENCHMARK(BM_QuadsByHandle);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-    // The software rasteriser draws on the calling thread, so its worker scheduling adds no noise.
-    setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
+    Kestrum::Bench::UseQuietDrawing();
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("Ratios (by semantic / by handle; 1 means the lookups cost nothing):\n");
     reporter.PrintRatio("10,000 draws, 10 parameters by semantic vs by handle", "BM_QuadsBySemantic", "BM_QuadsByHandle");
     reporter.PrintRatio("the parameters alone, by semantic vs by handle", "BM_ParametersBySemantic",

@@ -214,17 +214,16 @@ BENCHMARK(BM_ExecuteFlatBaseline);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
+    Kestrum::Bench::UseQuietDrawing();
     Fixture fixture;
     if (!fixture.Open()) {
         std::fprintf(stderr, "bench_renderer: no render device\n");
         return 1;
     }
     g_fixture = &fixture;
-    benchmark::Initialize(&argc, argv);
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("Ratios (command stream / sorted vector; below 1 the stream is faster):\n");
     for (const char* count : {"1000", "5000", "10000"}) {
         reporter.PrintRatio(std::string("opaque, ") + count + " draws", std::string("BM_RecordOpaque/") + count,

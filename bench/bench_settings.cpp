@@ -272,11 +272,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string(pair.name) + "/Engine").c_str(), &RunParsers, pair.engine, lineCount);
         benchmark::RegisterBenchmark((std::string(pair.name) + "/Naive").c_str(), &RunParsers, pair.naive, lineCount);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;

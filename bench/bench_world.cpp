@@ -264,11 +264,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SceneManager/Frame", &SceneManagerFrame);
     benchmark::RegisterBenchmark("SceneManager/TickBands", &SceneManagerBands);
     benchmark::RegisterBenchmark("PlainLoop/TickAndPostTick", &PlainComponentLoop);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Kestrum::Bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
     std::printf("\nEngine time / baseline time, same inputs, same run:\n");
     for (const char* count : {"1000", "10000", "50000"}) {
         reporter.PrintRatio(std::string("kd-tree frustum query / linear scan, ") + count + " boxes",

@@ -1,45 +1,26 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
-#include "core/files/FileManager.h"
 #include "core/math/Frustum.h"
 #include "render/debug/DebugRenderer.h"
-#include "render/device/D3D9Device.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
-#include "render/draw/RenderSurface.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
+using namespace RenderTestSupport;
 
-std::string ReadSampleEffect(const char* name)
-{
-    std::ifstream file(std::string(KESTRUM_SAMPLE_EFFECTS_DIR) + "/Engine/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class DebugRendererTest : public ::testing::Test {
+// The debug renderer draws through the effect manager alone, without a renderer.
+class DebugRendererTest : public RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create([](FileManager& files) { files.MountDiskFileSystem(); }));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("debug renderer test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
+        ASSERT_NO_FATAL_FAILURE(StartDevice("debug renderer test"));
         CreateStandardVertexFormats(m_device);
         m_effects = std::make_unique<EffectManager>(m_device);
         m_camera.SetPerspective(1.2f, 1.0f, 0.1f, 100.0f);
@@ -47,15 +28,14 @@ protected:
     void TearDown() override
     {
         m_debug.reset();
-        m_effects.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
     void InstallEffect()
     {
-        for (const char* name : {"Debug.fx", "Common.fxh"}) {
+        for (const char* name : {"Engine/Debug.fx", "Engine/Common.fxh"}) {
             const std::string text = ReadSampleEffect(name);
             ASSERT_FALSE(text.empty()) << name;
-            m_folder.WriteFile(std::string("game/Data/Content/Effects/Engine/") + name, text);
+            WriteEffect(name, text);
         }
     }
     std::vector<std::uint8_t> DrawAndRead(std::uint32_t x, std::uint32_t y)
@@ -65,17 +45,10 @@ protected:
         m_device.Clear(1 | 2, Vector4D(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         m_debug->Render(m_camera);
         m_device.EndScene();
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, x, y, 1, 1, pixels));
-        return pixels;
+        return ReadPixel(x, y);
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<EffectManager> m_effects;
     std::unique_ptr<DebugRenderer> m_debug = std::make_unique<DebugRenderer>(m_device);
-    Camera m_camera;
 };
 
 TEST_F(DebugRendererTest, ShapesLiveUntilDrawnAndOutOfTime)
@@ -102,7 +75,7 @@ TEST_F(DebugRendererTest, ShapesLiveUntilDrawnAndOutOfTime)
     withoutEffect.Render(m_camera);
     withoutEffect.Age(1.0f);
     EXPECT_EQ(withoutEffect.GetShapeCount(), 1u);
-    ASSERT_TRUE(FileManager::Create([](FileManager& files) { files.MountDiskFileSystem(); }));
+    ASSERT_NO_FATAL_FAILURE(MountFiles());
 }
 
 TEST_F(DebugRendererTest, CirclesWireBoxesAxesAndPathsAddLines)

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxEffect.h"
@@ -19,15 +19,12 @@
 namespace Kestrum {
 namespace {
 
-class DeviceResourcesTest : public ::testing::Test {
+using namespace RenderTestSupport;
+
+// The device alone, without files or a renderer.
+class DeviceResourcesTest : public RenderFixture<> {
 protected:
-    void SetUp() override
-    {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("resources test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDevice("resources test")); }
 
     Effect* MakeEffect(const char* source)
     {
@@ -41,9 +38,6 @@ protected:
             data.PushBack(byte);
         return m_device.CreateEffect(EffectKey(), data);
     }
-
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
 };
 
 TEST_F(DeviceResourcesTest, TexturesOfTheFormatTable)
@@ -166,8 +160,8 @@ TEST_F(DeviceResourcesTest, InstancedDrawsPlaceEachInstanceAndCountOneCall)
     EXPECT_EQ(m_device.GetGfxDevice().GetStreamSourceFreq(1), 1u);
 
     const Viewport& viewport = m_device.GetBackBufferViewport();
-    std::vector<std::uint8_t> pixels;
-    ASSERT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, viewport.targetWidth, viewport.targetHeight, pixels));
+    const std::vector<std::uint8_t> pixels = ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), std::size_t{viewport.targetWidth} * viewport.targetHeight * 4);
     const auto green = [&](std::uint32_t x, std::uint32_t y) { return pixels[(y * viewport.targetWidth + x) * 4 + 1]; };
     const std::uint32_t middleY = viewport.targetHeight / 2;
     EXPECT_EQ(green(viewport.targetWidth / 4, middleY), 255);
@@ -182,21 +176,6 @@ TEST_F(DeviceResourcesTest, InstancedDrawsPlaceEachInstanceAndCountOneCall)
     delete instances;
     delete effect;
 }
-
-constexpr const char* CopyEffect = R"(
-parameter texture Source : kestrum_SourceTexture;
-technique Main { pass P0 {
-    CullMode = None; ZEnable = False;
-    sampler SourceSampler = Source { MinFilter = Point; MagFilter = Point; }
-    vertex {{
-        layout(location = KESTRUM_POSITION) in vec3 inPosition;
-        layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
-        out vec2 texCoord;
-        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
-    }}
-    fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
-} }
-)";
 
 TEST_F(DeviceResourcesTest, AnInputOutputTargetResolvesToWhatThePassDrewAndIsSampled)
 {
@@ -226,9 +205,7 @@ TEST_F(DeviceResourcesTest, AnInputOutputTargetResolvesToWhatThePassDrewAndIsSam
         }
         effect->End();
         effect->UnbindTextures();
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 10, 10, 1, 1, pixels));
-        return pixels;
+        return ReadPixel(10, 10);
     };
     const std::vector<std::uint8_t> green = drawAndSample(Vector4D(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(green[0], 0);

@@ -1,21 +1,12 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
-#include "core/files/FileManager.h"
-#include "core/jobs/JobManager.h"
 #include "core/math/Matrix3x4.h"
 #include "core/math/Vector4D.h"
-#include "render/device/D3D9Device.h"
 #include "render/device/Effect.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderPass.h"
-#include "render/draw/RenderSurface.h"
 #include "render/draw/RenderTags.h"
-#include "render/draw/Renderer.h"
-#include "render/draw/SubmitDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +18,7 @@
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
+using namespace RenderTestSupport;
 
 // Parameter names differ from their semantics, so a by-name setter that looked at semantics would miss.
 constexpr const char* TintEffect = R"(
@@ -93,18 +78,12 @@ public:
     RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Opaque")); }
     void Render(RenderPass& pass, RenderTagMask, Camera* camera) override
     {
-        Mesh* const mesh = Renderer::GetCurrent()->GetMesh(HString("ScreenSpaceUnitQuad"));
-        DrawRecord record;
+        DrawRecord record = MakeUnitQuadRecord(material, camera);
         record.flags = DrawRecord::UseRecordTechnique;
         record.effect = material->GetEffect();
         record.technique = HString("Main");
-        record.material = material;
-        record.vertexFormat = mesh->GetVertexFormat();
-        record.vertexBuffer = mesh->GetVertexBuffer().Get();
-        record.drawData = mesh->GetPrimitiveGroup(0);
         record.customCommand = &SetDrawParameters;
         record.customCommandData = reinterpret_cast<std::uintptr_t>(parameters);
-        record.viewer = camera;
         SubmitDraw(record, pass);
     }
 
@@ -112,48 +91,16 @@ public:
     DrawParameters* parameters = nullptr;
 };
 
-class OneObjectScene : public RenderScene {
-public:
-    void QueryObjects(const Camera&, RenderTagMask tags, Callback callback, void* data, RenderStats&) override
-    {
-        if (object && tags.Intersects(object->GetRenderTags()))
-            callback(*object, data);
-    }
-    IPoseable* object = nullptr;
-};
-
-Camera* g_camera = nullptr;
-
-IPoseable* CameraRoot(const IniSection&, bool& owned)
-{
-    owned = false;
-    return g_camera;
-}
-
-class DrawParameterTest : public ::testing::Test {
+class DrawParameterTest : public RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("draw parameter test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-        CreateStandardVertexFormats(m_device);
-        m_jobs.reset(new JobManager(2));
-        m_effects.reset(new EffectManager(m_device));
-        m_renderer.reset(new Renderer(m_device));
-        g_camera = &m_camera;
-        Renderer::RegisterPassRootType(HString("ParameterCamera"), &CameraRoot);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Tint.fx", TintEffect);
-        m_folder.WriteFile("game/Data/Config/Renderer/Renderer.ini",
-                           "[DefaultConfig]\nDepthStencilSurfaces=None.ini\nRenderTargets=None.ini\n"
-                           "RenderSurfaces=None.ini\nRenderPassMaterials=None.ini\nRenderPasses=Passes.ini\n");
-        m_folder.WriteFile("game/Data/Config/Renderer/None.ini", "; nothing\n");
-        m_folder.WriteFile("game/Data/Config/Renderer/Passes.ini",
-                           "[Scene]\nPassRootType=ParameterCamera\nClearFlags=Color, Depth\nClearColor=0 0 1 1\n"
-                           "PassEffectTechnique=Main\nPoseableGroups=Opaque\n");
-        m_renderer->Configure(String("Renderer\\Renderer.ini"), String("DefaultConfig"));
+        ASSERT_NO_FATAL_FAILURE(StartRenderer("draw parameter test"));
+        UseCameraRoot("ParameterCamera", m_camera);
+        WriteEffect("Test/Tint.fx", TintEffect);
+        WriteConfiguration(PassesOnlyConfiguration("[Scene]\nPassRootType=ParameterCamera\nClearFlags=Color, Depth\n"
+                                                   "ClearColor=0 0 1 1\nPassEffectTechnique=Main\nPoseableGroups=Opaque\n"));
+        Configure();
         ASSERT_EQ(m_renderer->GetPassCount(), 1u);
         ASSERT_TRUE(m_renderer->GetPass(0)->IsValid());
 
@@ -162,8 +109,7 @@ protected:
         m_material.Reset(new (MemoryBudgets::Rendering) Material(String("Red"), HString("Opaque"), m_effect.Get()));
         m_material->SetParameterFromText(HString("kestrum_Tint"), String("1 0 0 1"));
         m_material->SetParameterFromText(HString("kestrum_Strength"), String("1"));
-        m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
-        m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+        FrameUnitSquare(m_camera);
         RenderScene::SetCurrent(&m_scene);
         m_quad.material = m_material.Get();
         m_scene.object = &m_quad;
@@ -173,10 +119,7 @@ protected:
         RenderScene::SetCurrent(nullptr);
         m_material.Reset();
         m_effect.Reset();
-        m_renderer.reset();
-        m_effects.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
 
     // Draws one frame with the callback's settings and returns the colour at the centre of the back buffer.
@@ -186,26 +129,11 @@ protected:
         parameters.device = &m_device;
         m_quad.parameters = &parameters;
         m_device.SetStatisticsEnabled(true);
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
+        DrawFrame();
         m_device.SetStatisticsEnabled(false);
-        const Viewport& viewport = m_device.GetBackBufferViewport();
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, viewport.x + viewport.width / 2,
-                                                       viewport.y + viewport.height / 2, 1, 1, pixels));
-        return pixels;
+        return ReadCentre();
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<EffectManager> m_effects;
-    std::unique_ptr<Renderer> m_renderer;
-    Camera m_camera;
     SharedPtr<Effect> m_effect;
     SharedPtr<Material> m_material;
     OneObjectScene m_scene;

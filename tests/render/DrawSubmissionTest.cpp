@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/files/FileManager.h"
 #include "core/math/MathFunctions.h"
@@ -41,23 +41,13 @@ private:
     std::int32_t m_index;
 };
 
-IPoseable* g_root = nullptr;
-IPoseable* TestRoot(const IniSection&, bool& owned)
-{
-    owned = false;
-    return g_root;
-}
-
-class DrawSubmissionTest : public ::testing::Test {
+class DrawSubmissionTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("draw test"), 0, nullptr, error)) << error.CStr();
-        m_renderer.reset(new Renderer(m_device));
-        g_root = &m_camera;
-        Renderer::RegisterPassRootType(HString("TestRoot"), &TestRoot);
+        ASSERT_NO_FATAL_FAILURE(StartDevice("draw test"));
+        m_renderer = std::make_unique<Renderer>(m_device);
+        UseCameraRoot("TestRoot", m_camera);
         m_names = {{reinterpret_cast<void*>(&RenderCommands::BeginPass), "Begin"},
                    {reinterpret_cast<void*>(&RenderCommands::ClearShadowDepth), "ClearDepth"},
                    {reinterpret_cast<void*>(&RenderCommands::SetEffect), "Effect"},
@@ -70,6 +60,7 @@ protected:
                    {reinterpret_cast<void*>(&RenderCommands::SetIndicesAndDraw), "Draw"},
                    {reinterpret_cast<void*>(&RenderCommands::SetIndicesAndDrawInstanced), "DrawInstanced"}};
     }
+    void TearDown() override { StopRenderer(); }
 
     std::unique_ptr<RenderPass> MakePass(const std::string& tags, const std::string& extra = "")
     {
@@ -114,10 +105,6 @@ protected:
         return record;
     }
 
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
-    Camera m_camera;
     std::map<void*, std::string> m_names;
     std::map<std::uintptr_t, std::int32_t> m_draws;
     std::vector<std::unique_ptr<MeshPrimitiveGroup>> m_groups;

@@ -1,5 +1,6 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/files/FileManager.h"
 #include "core/text/HString.h"
 #include "render/device/D3D9Device.h"
@@ -18,11 +19,7 @@ namespace {
 
 using FileTestSupport::ScopedGamePaths;
 using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
+using RenderTestSupport::MountDisk;
 
 constexpr const char* MainSource = R"(#include "Common.fxh"
 parameter float4 Tint : kestrum_Tint = 1, 1, 1, 1;
@@ -36,22 +33,20 @@ constexpr const char* LeafSource = "parameter float4 Shared : kestrum_Shared = 1
 constexpr const char* CachePath = "userdata/Effects/Effects_ShipPC.cache";
 
 // One run of the game is one cache: it loads the file when made and saves it when destroyed.
-class EffectCacheTest : public ::testing::Test {
+class EffectCacheTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Main.fx", MainSource);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Common.fxh", CommonSource);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Sub/Leaf.fxh", LeafSource);
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("effect cache test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
+        WriteEffect("Test/Main.fx", MainSource);
+        WriteEffect("Test/Common.fxh", CommonSource);
+        WriteEffect("Test/Sub/Leaf.fxh", LeafSource);
+        ASSERT_NO_FATAL_FAILURE(StartDevice("effect cache test"));
         m_settings.cacheFolder = m_folder.GetEnginePath("userdata");
         m_key = EffectKey(FilePath::CreateContentFilePath("Effects\\Test\\Main.fx"));
         m_key.AddMacro(HString("UNLIT"), HString("1"));
     }
-    void TearDown() override { FileManager::Destroy(); }
+    void TearDown() override { StopRenderer(); }
 
     struct Run {
         std::uint32_t loaded = 0;
@@ -85,9 +80,6 @@ protected:
         return m_device.GetProgramBinaryDriver(driver);
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
     EffectBuildSettings m_settings;
     EffectKey m_key;
 };
@@ -169,8 +161,7 @@ TEST_F(EffectCacheTest, ADamagedOrForeignCacheFileIsDroppedAndRewritten)
     RunOnce();
     const std::string good = m_folder.ReadFile(CachePath);
     const auto setUInt32 = [](std::string& bytes, std::size_t offset, std::uint32_t value) {
-        for (int index = 0; index < 4; ++index)
-            bytes[offset + index] = static_cast<char>(value >> (8 * index));
+        StoreUInt32LE(reinterpret_cast<std::uint8_t*>(bytes.data()) + offset, value);
     };
     struct Damage {
         const char* name;

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "render/device/D3D9Device.h"
 #include "render/draw/EffectManager.h"
@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,56 +15,16 @@ namespace {
 
 using FileTestSupport::MemorySyncFile;
 
-// Material records as the level and mesh files store them.
-class RecordWriter {
-public:
-    RecordWriter& UInt(std::uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            m_bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-        return *this;
-    }
-    RecordWriter& Float(float value)
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, 4);
-        return UInt(bits);
-    }
-    RecordWriter& Text(const std::string& text)
-    {
-        UInt(static_cast<std::uint32_t>(text.size() + 1));
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        m_bytes.push_back(0);
-        return *this;
-    }
-    // A material without effect, technique "Opaque", and the given parameter records.
-    RecordWriter& Material(const std::string& name, std::uint32_t parameters)
-    {
-        return UInt(3001).Text(name).Text("").UInt(0).Text("Opaque").UInt(parameters).UInt(2006);
-    }
-    RecordWriter& FloatParameter(const std::string& name, float value)
-    {
-        return UInt(3008).Text(name).UInt(1).Float(value);
-    }
-    std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
+using RenderTestSupport::RecordWriter;
 
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
-
-class MaterialTest : public ::testing::Test {
+class MaterialTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("material test"), 0, nullptr, error)) << error.CStr();
-        m_renderer.reset(new Renderer(m_device));
+        ASSERT_NO_FATAL_FAILURE(StartDevice("material test"));
+        m_renderer = std::make_unique<Renderer>(m_device);
     }
 
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
     MaterialLibrary m_library;
 };
 

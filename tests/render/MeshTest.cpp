@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/files/FilePath.h"
 #include "render/device/D3D9Device.h"
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,69 +31,37 @@ struct MeshRecord {
 
     std::vector<std::uint8_t> Bytes() const
     {
-        std::vector<std::uint8_t> out;
-        const auto u32 = [&](std::uint32_t value) {
-            for (int shift = 0; shift < 32; shift += 8)
-                out.push_back(static_cast<std::uint8_t>(value >> shift));
-        };
-        const auto f32 = [&](float value) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &value, 4);
-            u32(bits);
-        };
-        const auto text = [&](const std::string& value) {
-            u32(static_cast<std::uint32_t>(value.size() + 1));
-            out.insert(out.end(), value.begin(), value.end());
-            out.push_back(0);
-        };
-        u32(firstTag);
-        text("Crate");
+        RenderTestSupport::RecordWriter out;
+        out.UInt(firstTag).Text("Crate");
         for (int index = 0; index < 16; ++index)
-            f32(index % 5 == 0 ? 1.0f : 0.0f);
-        text("");
-        out.push_back(1);
+            out.Float(index % 5 == 0 ? 1.0f : 0.0f);
+        out.Text("").Bytes({1});
         for (const float value : boundsMin)
-            f32(value);
+            out.Float(value);
         for (const float value : boundsMax)
-            f32(value);
-        u32(3006);
-        u32(1);
-        u32(2007);
-        u32(3009);
-        out.insert(out.end(), {0, 0, 0, 0, 2, 0, 0, 0}); // stream 0, offset 0, FLOAT3, default, POSITION, 0
+            out.Float(value);
+        out.UInt(3006).UInt(1).UInt(2007).UInt(3009);
+        out.Bytes({0, 0, 0, 0, 2, 0, 0, 0}); // stream 0, offset 0, FLOAT3, default, POSITION, 0
         const std::uint32_t vertexBytes = static_cast<std::uint32_t>(static_cast<std::int32_t>(vertexCount * 12) + vertexBytesDelta);
-        u32(vertexBytes);
+        out.UInt(vertexBytes);
         for (std::uint32_t index = 0; index < vertexCount * 12; ++index)
-            out.push_back(static_cast<std::uint8_t>(index));
-        u32(groupCount);
-        u32(2005);
-        u32(3007);
-        u32(static_cast<std::uint32_t>(-1));
-        u32(5);
-        u32(static_cast<std::uint32_t>(indices.size()));
-        u32(minVertex);
-        u32(groupVertices);
-        for (const std::uint16_t index : indices) {
-            out.push_back(static_cast<std::uint8_t>(index));
-            out.push_back(static_cast<std::uint8_t>(index >> 8));
-        }
-        return out;
+            out.Bytes({static_cast<std::uint8_t>(index)});
+        out.UInt(groupCount).UInt(2005).UInt(3007).UInt(static_cast<std::uint32_t>(-1)).UInt(5);
+        out.UInt(static_cast<std::uint32_t>(indices.size())).UInt(minVertex).UInt(groupVertices);
+        for (const std::uint16_t index : indices)
+            out.UInt16(index);
+        return out.Take();
     }
 };
 
-class MeshTest : public ::testing::Test {
+class MeshTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("mesh test"), 0, nullptr, error)) << error.CStr();
-        m_renderer.reset(new Renderer(m_device));
+        ASSERT_NO_FATAL_FAILURE(StartDevice("mesh test"));
+        m_renderer = std::make_unique<Renderer>(m_device);
     }
 
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
 };
 
 TEST_F(MeshTest, ARecordLoadsWithBoundsAtLeastTwoUnitsWide)

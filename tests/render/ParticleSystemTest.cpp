@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "render/device/D3D9Device.h"
 #include "render/device/VertexFormat.h"
@@ -133,18 +133,9 @@ TEST(ParticleSystem, RenderGroupsAreSharedByKeyAndDroppedWithTheirLastState)
     EXPECT_EQ(storage.GetRenderGroupCount(), 2u);
 }
 
-class ParticleSystemDeviceTest : public ::testing::Test {
+class ParticleSystemDeviceTest : public RenderTestSupport::RenderFixture<> {
 protected:
-    void SetUp() override
-    {
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("particles test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-    }
-
-    FileTestSupport::TemporaryFolder m_folder;
-    D3D9Device m_device;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDevice("particles test")); }
 };
 
 TEST_F(ParticleSystemDeviceTest, VertexBufferPoolsAreWalkedLargestFirstAndRenewedEachFrame)

@@ -20,6 +20,7 @@ IPoseable* OwnedCameraRoot(const IniSection&, bool& owned)
 
 TEST(PostProcess, TakesItsCameraFromTheSceneCameraTypeWhenRegistered)
 {
+    g_madeCameras = 0;
     const IniSection section(String("Composite"));
     const PassRootFactory previous = Renderer::FindPassRootType(HString("SceneCamera"));
     EXPECT_EQ(Renderer::FindPassRootType(HString("NoSuchRootType")), nullptr);

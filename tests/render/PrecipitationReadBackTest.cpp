@@ -1,70 +1,36 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
-#include "core/files/FileManager.h"
-#include "core/jobs/JobManager.h"
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
-#include "render/device/D3D9Device.h"
 #include "render/device/Texture.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
 #include "render/draw/RenderPass.h"
-#include "render/draw/RenderSurface.h"
-#include "render/draw/Renderer.h"
 #include "render/particles/PrecipitationRenderer.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-std::string ReadSampleEffect(const char* name)
-{
-    std::ifstream file(std::string(KESTRUM_SAMPLE_EFFECTS_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using namespace RenderTestSupport;
 
 // The shipped precipitation effect drawn by the renderer's precipitation root straight onto the back buffer,
 // over a black clear: a pose pass moves the layers, the next pass draws them.
-class PrecipitationReadBackTest : public ::testing::Test {
+class PrecipitationReadBackTest : public RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create([](FileManager& files) { files.MountDiskFileSystem(); }));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("precipitation read-back test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-        CreateStandardVertexFormats(m_device);
-        m_jobs = std::make_unique<JobManager>(2);
-        m_effects = std::make_unique<EffectManager>(m_device);
         // The renderer makes its precipitation root, which loads the effect, as it is created.
-        for (const char* name : {"EnvironmentalEffects/Precipitation.fx", "Engine/Common.fxh"})
-            m_folder.WriteFile(std::string("game/Data/Content/Effects/") + name, ReadSampleEffect(name));
-        m_folder.WriteFile("game/Data/Config/Renderer/Renderer.ini",
-                           "[DefaultConfig]\nDepthStencilSurfaces=Empty.ini\nRenderTargets=Empty.ini\n"
-                           "RenderSurfaces=Empty.ini\nRenderPassMaterials=Empty.ini\nRenderPasses=Passes.ini\n");
-        m_folder.WriteFile("game/Data/Config/Renderer/Empty.ini", "");
-        m_folder.WriteFile("game/Data/Config/Renderer/Passes.ini",
-                           "[PrecipitationPose]\nPassRootType=PrecipitationRenderer\nPrePose=true\n"
-                           "PoseableGroups=PostProcess\n"
-                           "[Precipitation]\nPassRootType=PrecipitationRenderer\nClearFlags=Color, Depth\n"
-                           "ClearColor=0 0 0 1\nPassEffectTechnique=Main\nPoseableGroups=PostProcess\n");
+        WriteSampleEffects({"EnvironmentalEffects/Precipitation.fx", "Engine/Common.fxh"});
+        WriteConfiguration(PassesOnlyConfiguration(
+            "[PrecipitationPose]\nPassRootType=PrecipitationRenderer\nPrePose=true\n"
+            "PoseableGroups=PostProcess\n"
+            "[Precipitation]\nPassRootType=PrecipitationRenderer\nClearFlags=Color, Depth\n"
+            "ClearColor=0 0 0 1\nPassEffectTechnique=Main\nPoseableGroups=PostProcess\n"));
         GlobalRandom::Seed(7);
-        m_renderer = std::make_unique<Renderer>(m_device);
-        m_renderer->Configure(String("Renderer\\Renderer.ini"), String("DefaultConfig"));
+        ASSERT_NO_FATAL_FAILURE(StartRenderer("precipitation read-back test"));
+        Configure();
         ASSERT_EQ(m_renderer->GetPassCount(), 2u);
         ASSERT_TRUE(m_renderer->GetPass(0)->IsValid());
         ASSERT_TRUE(m_renderer->GetPass(1)->IsValid());
@@ -89,10 +55,7 @@ protected:
         if (m_precipitation)
             m_precipitation->SetCamera(nullptr);
         delete m_texture;
-        m_renderer.reset();
-        m_effects.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
 
     PrecipitationSettings MakeSettings(float alpha, float density) const
@@ -122,14 +85,8 @@ protected:
     Coverage DrawAndCount(const PrecipitationSettings& settings)
     {
         m_precipitation->SetSettings(settings);
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
-        const Viewport& viewport = m_device.GetBackBufferViewport();
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, viewport.targetWidth, viewport.targetHeight, pixels));
+        DrawFrame();
+        const std::vector<std::uint8_t> pixels = ReadBackBuffer();
         Coverage coverage;
         const float red = 255.0f * settings.alpha;
         const float green = 127.5f * settings.alpha;
@@ -144,15 +101,8 @@ protected:
         return coverage;
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<EffectManager> m_effects;
-    std::unique_ptr<Renderer> m_renderer;
     PrecipitationRenderer* m_precipitation = nullptr;
     D3D9Texture2d* m_texture = nullptr;
-    Camera m_camera;
 };
 
 TEST_F(PrecipitationReadBackTest, StreaksShowInTheTexturesColourAndFollowAlphaAndDensity)
@@ -184,15 +134,11 @@ TEST_F(PrecipitationReadBackTest, StreaksMoveFromFrameToFrame)
 {
     const PrecipitationSettings settings = MakeSettings(1.0f, 4.0f);
     m_precipitation->SetSettings(settings);
-    const Viewport& viewport = m_device.GetBackBufferViewport();
     std::vector<std::uint8_t> frames[2];
     for (std::vector<std::uint8_t>& frame : frames) {
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
-        ASSERT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, 0, 0, viewport.targetWidth, viewport.targetHeight, frame));
+        DrawFrame();
+        frame = ReadBackBuffer();
+        ASSERT_FALSE(frame.empty());
     }
     std::uint32_t changed = 0;
     for (std::size_t i = 0; i < frames[0].size(); i += 4)

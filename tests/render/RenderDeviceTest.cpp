@@ -1,5 +1,6 @@
 #include "../core/files/FileTestSupport.h"
 
+#include "core/files/BinaryIO.h"
 #include "core/settings/IniFile.h"
 #include "core/text/HString.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -168,10 +169,7 @@ TEST(ImageDecoderTest, SmallFilesOfEachKindDecode)
     EXPECT_FALSE(Gfx::DecodeImage(bmp.data(), bmp.size(), image, error));
     // A DXT1 DDS of 4 x 4: one 8-byte block.
     std::vector<std::uint8_t> dds(128 + 8, 0);
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            dds[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-    };
+    const auto put = [&](std::size_t at, std::uint32_t value) { StoreUInt32LE(dds.data() + at, value); };
     put(0, 0x20534444);
     put(4, 124);
     put(12, 4);

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/files/FileManager.h"
 #include "core/settings/IniFile.h"
@@ -19,22 +19,15 @@
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
-
-class RenderFilesTest : public ::testing::Test {
+// The device opens in the tests, after the files it reads are written.
+class RenderFilesTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
         m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
     }
-    void TearDown() override { FileManager::Destroy(); }
+    void TearDown() override { StopRenderer(); }
 
     bool OpenDevice()
     {
@@ -43,10 +36,6 @@ protected:
         EXPECT_TRUE(opened) << error.CStr();
         return opened;
     }
-
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
 };
 
 constexpr const char* PassText = R"(
@@ -203,39 +192,12 @@ TEST_F(RenderFilesTest, ApplicationSizesBelowOneBecomeOne)
     EXPECT_FALSE(device.GetFullscreenOnMaximize());
 }
 
-// An uncompressed A8R8G8B8 DDS of 2 x 2 (x depth for a volume).
-std::vector<std::uint8_t> MakeDds(std::uint32_t depth)
-{
-    std::vector<std::uint8_t> bytes(128 + 16 * depth, 0x40);
-    std::fill(bytes.begin(), bytes.begin() + 128, 0);
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-    };
-    put(0, 0x20534444);
-    put(4, 124);
-    put(12, 2);
-    put(16, 2);
-    put(24, depth);
-    put(28, 1);
-    put(76, 32);
-    put(80, 0x41);
-    put(88, 32);
-    put(92, 0xFF0000);
-    put(96, 0xFF00);
-    put(100, 0xFF);
-    put(104, 0xFF000000u);
-    if (depth > 1)
-        put(112, 0x200000);
-    return bytes;
-}
-
 TEST_F(RenderFilesTest, TwoDimensionalTexturesComeOnlyFromPreparedFiles)
 {
     ASSERT_TRUE(OpenDevice());
     const FilePath path = FilePath::CreateContentFilePath("Textures\\Box.png");
-    const std::vector<std::uint8_t> flat = MakeDds(1);
-    const std::vector<std::uint8_t> volume = MakeDds(2);
+    const std::vector<std::uint8_t> flat = RenderTestSupport::MakeDds(1, 0x40404040u);
+    const std::vector<std::uint8_t> volume = RenderTestSupport::MakeDds(2, 0x40404040u);
     // Neither file exists: the prepared one counts as current.
     BaseTexture* const texture = CreateTextureFromMemory(path, flat.data(), static_cast<std::uint32_t>(flat.size()));
     ASSERT_NE(texture, nullptr);

@@ -1,38 +1,22 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
-#include "core/files/FileManager.h"
-#include "core/jobs/JobManager.h"
 #include "core/settings/IniFile.h"
-#include "render/device/D3D9Device.h"
 #include "render/device/Effect.h"
 #include "render/device/InjectionMesh.h"
 #include "render/device/RenderTarget.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderPass.h"
-#include "render/draw/RenderSurface.h"
-#include "render/draw/Renderer.h"
-#include "render/draw/SubmitDraw.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
+using namespace RenderTestSupport;
 
 constexpr const char* SceneEffect = R"(
 parameter float4x4 ViewProjection : kestrum_ViewProjection;
@@ -48,137 +32,25 @@ technique Main { pass P0 {
 } }
 )";
 
-constexpr const char* CompositeEffect = R"(
-parameter texture Source : kestrum_SourceTexture;
-technique Main { pass P0 {
-    CullMode = None; ZEnable = False;
-    sampler SourceSampler = Source { MinFilter = Point; MagFilter = Point; }
-    vertex {{
-        layout(location = KESTRUM_POSITION) in vec3 inPosition;
-        layout(location = KESTRUM_TEXCOORD0) in vec2 inTexCoord;
-        out vec2 texCoord;
-        void main() { texCoord = inTexCoord; gl_Position = vec4(inPosition, 1.0); }
-    }}
-    fragment {{ in vec2 texCoord; out vec4 c; void main() { c = texture(SourceSampler, texCoord); } }}
-} }
-)";
-
-// A scene of one object that draws the renderer's unit quad with its material.
-class QuadObject : public IPoseable {
-public:
-    RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Opaque")); }
-    void Render(RenderPass& pass, RenderTagMask, Camera* camera) override
-    {
-        Mesh* const mesh = Renderer::GetCurrent()->GetMesh(HString("ScreenSpaceUnitQuad"));
-        DrawRecord record;
-        record.material = material;
-        record.vertexFormat = mesh->GetVertexFormat();
-        record.vertexBuffer = mesh->GetVertexBuffer().Get();
-        record.drawData = mesh->GetPrimitiveGroup(0);
-        record.viewer = camera;
-        SubmitDraw(record, pass);
-    }
-    Material* material = nullptr;
-};
-
-class OneObjectScene : public RenderScene {
-public:
-    void QueryObjects(const Camera&, RenderTagMask tags, Callback callback, void* data, RenderStats& stats) override
-    {
-        ++stats.counters[0];
-        if (object && tags.Intersects(object->GetRenderTags()))
-            callback(*object, data);
-    }
-    IPoseable* object = nullptr;
-};
-
-Camera* g_sceneCamera = nullptr;
-
-IPoseable* SceneCameraRoot(const IniSection&, bool& owned)
-{
-    owned = false;
-    return g_sceneCamera;
-}
-
-class RendererTest : public ::testing::Test {
+class RendererTest : public RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("renderer test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-        CreateStandardVertexFormats(m_device);
-        m_jobs.reset(new JobManager(2));
-        m_effects.reset(new EffectManager(m_device));
-        m_renderer.reset(new Renderer(m_device));
-        g_sceneCamera = &m_camera;
-        Renderer::RegisterPassRootType(HString("SceneCamera"), &SceneCameraRoot);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Scene.fx", SceneEffect);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Composite.fx", CompositeEffect);
+        ASSERT_NO_FATAL_FAILURE(StartRenderer("renderer test"));
+        UseCameraRoot("SceneCamera", m_camera);
+        WriteEffect("Test/Scene.fx", SceneEffect);
+        WriteEffect("Test/Composite.fx", CopyEffect);
     }
-    void TearDown() override
-    {
-        RenderScene::SetCurrent(nullptr);
-        m_renderer.reset();
-        m_effects.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
-    }
+    void TearDown() override { StopRenderer(); }
 
-    // The configuration files, each given as file name -> text; the top file is Renderer.ini.
-    void WriteConfiguration(const std::map<std::string, std::string>& files, const std::string& folder = "Renderer")
+    // The configuration files; the top file is Renderer.ini.
+    static ConfigurationFiles FrameConfiguration()
     {
-        for (const auto& [name, text] : files)
-            m_folder.WriteFile("game/Data/Config/" + folder + "/" + name, text);
+        return SceneTargetConfiguration(
+            "[Scene]\nPassRootType=SceneCamera\nSurface=Scene\nClearFlags=Color, Depth\n"
+            "ClearColor=0 0 1 1\nPassEffectTechnique=Main\nPoseableGroups=Opaque\nResolveTarget0=true\n" +
+            CompositePass());
     }
-
-    std::map<std::string, std::string> FrameConfiguration() const
-    {
-        return {
-            {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Depth.ini\nRenderTargets=Targets.ini\n"
-                             "RenderSurfaces=Surfaces.ini\nRenderPassMaterials=Materials.ini\nRenderPasses=Passes.ini\n"},
-            {"Depth.ini", "[SceneDepth]\nWidth=32\nHeight=32\nFormat=D24S8\n"},
-            {"Targets.ini", "[SceneColor]\nWidth=32\nHeight=32\nFormat=A8R8G8B8\n"},
-            {"Surfaces.ini", "[Scene]\nTarget0=SceneColor\nDepthStencil=SceneDepth\n"},
-            {"Materials.ini", "[Composite]\nkestrum_SourceTexture=SceneColor\n"},
-            {"Passes.ini", "[Scene]\nPassRootType=SceneCamera\nSurface=Scene\nClearFlags=Color, Depth\n"
-                           "ClearColor=0 0 1 1\nPassEffectTechnique=Main\nPoseableGroups=Opaque\nResolveTarget0=true\n"
-                           "[Composite]\nPassRootType=PostProcess\nPassEffect=Effects\\\\Test\\\\Composite.fx\n"
-                           "PassMaterial=Composite\nPassMesh=ScreenSpaceUnitQuad\nPassEffectTechnique=Main\n"
-                           "PoseableGroups=PostProcess\nClearFlags=Color\n"},
-        };
-    }
-
-    void Configure(const char* section = "DefaultConfig", const std::string& folder = "Renderer")
-    {
-        m_renderer->Configure(String((folder + "\\Renderer.ini").c_str()), String(section));
-    }
-
-    void DrawFrame()
-    {
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
-    }
-
-    std::vector<std::uint8_t> ReadBackBuffer(std::uint32_t x, std::uint32_t y)
-    {
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(nullptr, x, y, 1, 1, pixels));
-        return pixels;
-    }
-
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<EffectManager> m_effects;
-    std::unique_ptr<Renderer> m_renderer;
-    Camera m_camera;
 };
 
 TEST_F(RendererTest, AConfiguredFrameDrawsTheMeshIntoItsTargetAndComposesItToTheBackBuffer)
@@ -204,34 +76,28 @@ TEST_F(RendererTest, AConfiguredFrameDrawsTheMeshIntoItsTargetAndComposesItToThe
     material->SetParameterFromText(HString("kestrum_Placement"), String("0.5 0.5 0 0"));
     OneObjectScene scene;
     RenderScene::SetCurrent(&scene);
-    m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
-    m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+    FrameUnitSquare(m_camera);
 
     // The object draws with its own effect, the technique its record names and its material.
-    struct EffectObject : QuadObject {
-        void Render(RenderPass& pass, RenderTagMask tags, Camera* camera) override
+    struct EffectObject : IPoseable {
+        RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Opaque")); }
+        void Render(RenderPass& pass, RenderTagMask, Camera* camera) override
         {
-            (void)tags;
-            Mesh* const mesh = Renderer::GetCurrent()->GetMesh(HString("ScreenSpaceUnitQuad"));
-            DrawRecord record;
+            DrawRecord record = MakeUnitQuadRecord(material, camera);
             record.flags = DrawRecord::UseRecordTechnique;
             record.effect = material->GetEffect();
             record.technique = HString("Main");
-            record.material = material;
-            record.vertexFormat = mesh->GetVertexFormat();
-            record.vertexBuffer = mesh->GetVertexBuffer().Get();
-            record.drawData = mesh->GetPrimitiveGroup(0);
-            record.viewer = camera;
             SubmitDraw(record, pass);
         }
+        Material* material = nullptr;
     } drawn;
     drawn.material = material.Get();
     scene.object = &drawn;
 
     const Viewport& viewport = m_device.GetBackBufferViewport();
     DrawFrame();
-    const std::vector<std::uint8_t> centre = ReadBackBuffer(viewport.x + viewport.width / 2, viewport.y + viewport.height / 2);
-    const std::vector<std::uint8_t> corner = ReadBackBuffer(viewport.x + 2, viewport.y + 2);
+    const Pixel centre = ReadCentre();
+    const Pixel corner = ReadPixel(viewport.x + 2, viewport.y + 2);
     ASSERT_EQ(centre.size(), 4u);
     EXPECT_EQ(centre[0], 255);
     EXPECT_EQ(centre[1], 0);
@@ -240,10 +106,17 @@ TEST_F(RendererTest, AConfiguredFrameDrawsTheMeshIntoItsTargetAndComposesItToThe
     EXPECT_EQ(corner[2], 255);
     EXPECT_EQ(m_renderer->GetStats().counters[0], 1);
 
+    // The composite samples the target as it is stored, top row first: a quad in the upper half of the
+    // view arrives in the upper half of the back buffer.
+    material->SetParameterFromText(HString("kestrum_Placement"), String("0.5 0.25 0 0.5"));
+    DrawFrame();
+    EXPECT_EQ(ReadAt(0.5f, 0.25f), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadAt(0.5f, 0.75f), (Pixel{0, 0, 255, 255}));
+
     // Every frame draws again; with the object gone only the scene's clear reaches the back buffer.
     scene.object = nullptr;
     DrawFrame();
-    const std::vector<std::uint8_t> cleared = ReadBackBuffer(viewport.x + viewport.width / 2, viewport.y + viewport.height / 2);
+    const Pixel cleared = ReadCentre();
     EXPECT_EQ(cleared[0], 0);
     EXPECT_EQ(cleared[2], 255);
 }
@@ -282,14 +155,14 @@ TEST_F(RendererTest, ConfigurationFailuresLeaveTheRendererReset)
             files[test.file] = test.text;
         const std::string folder = "Case" + std::to_string(number++);
         WriteConfiguration(files, folder);
-        Configure("DefaultConfig", folder);
+        Configure(folder);
         EXPECT_EQ(m_renderer->GetPassCount() > 0, test.configured) << test.name;
         EXPECT_EQ(m_renderer->GetMesh(HString("UnitSphere")) != nullptr, test.configured) << test.name;
         EXPECT_EQ(m_renderer->GetRenderTarget(HString("SceneColor")) != nullptr, test.configured) << test.name;
     }
     // A section that does not exist fails alike.
     WriteConfiguration(FrameConfiguration());
-    Configure("NoSuchConfig");
+    Configure("Renderer", "NoSuchConfig");
     EXPECT_EQ(m_renderer->GetPassCount(), 0u);
     EXPECT_EQ(m_renderer->GetConfigurationPath(), "");
 }
@@ -328,7 +201,7 @@ TEST_F(RendererTest, PassSettingsDecideValidityAndFlags)
         files["Passes.ini"] = std::string("[Only]\n") + test.text + "ClearColor=1 2 3\nRenderIterationCount=2\n";
         const std::string folder = "Pass" + std::to_string(number++);
         WriteConfiguration(files, folder);
-        Configure("DefaultConfig", folder);
+        Configure(folder);
         ASSERT_EQ(m_renderer->GetPassCount(), 1u) << test.text;
         const RenderPass& pass = *m_renderer->GetPass(0);
         EXPECT_EQ(pass.IsValid(), test.valid) << test.text;

@@ -1,4 +1,4 @@
-#include "../core/files/FileTestSupport.h"
+#include "RenderTestSupport.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/files/FileManager.h"
@@ -15,49 +15,22 @@
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
-
 // An uncompressed A8R8G8B8 DDS of 2 x 2 in one colour, padded with zero bytes to the given size.
 std::string MakeDds(std::uint8_t red, std::size_t size = 0)
 {
-    std::string bytes(128, '\0');
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + byte] = static_cast<char>(value >> (8 * byte));
-    };
-    put(0, 0x20534444);
-    put(4, 124);
-    put(12, 2);
-    put(16, 2);
-    put(28, 1);
-    put(76, 32);
-    put(80, 0x41);
-    put(88, 32);
-    put(92, 0xFF0000);
-    put(96, 0xFF00);
-    put(100, 0xFF);
-    put(104, 0xFF000000u);
-    for (int texel = 0; texel < 4; ++texel)
-        bytes += std::string{'\0', '\0', static_cast<char>(red), '\xFF'};
+    const std::vector<std::uint8_t> file = RenderTestSupport::MakeDds(1, 0xFF000000u | (std::uint32_t{red} << 16));
+    std::string bytes(file.begin(), file.end());
     if (size > bytes.size())
         bytes.resize(size, '\0');
     return bytes;
 }
 
-class TextureManagerTest : public ::testing::Test {
+class TextureManagerTest : public RenderTestSupport::RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("texture test"), 0, nullptr, error)) << error.CStr();
+        ASSERT_NO_FATAL_FAILURE(MountFiles());
+        ASSERT_NO_FATAL_FAILURE(StartDevice("texture test"));
         m_jobs = std::make_unique<JobManager>(2);
         m_content = std::make_unique<ContentLoadManager>();
         m_textures = std::make_unique<TextureManager>(m_device);
@@ -66,8 +39,7 @@ protected:
     {
         m_textures.reset();
         m_content.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
 
     static FilePath PathOf(const char* name) { return FilePath::CreateContentFilePath(String(name)); }
@@ -83,10 +55,6 @@ protected:
         m_content->Tick();
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
     std::unique_ptr<ContentLoadManager> m_content;
     std::unique_ptr<TextureManager> m_textures;
 };

@@ -1,17 +1,10 @@
-#include "core/files/FileManager.h"
-#include "core/jobs/JobManager.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
-#include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
 #include "render/draw/RenderPass.h"
-#include "render/draw/RenderSurface.h"
-#include "render/draw/Renderer.h"
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/components/DirectionalLightComponent.h"
@@ -27,24 +20,15 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace Kestrum::WorldTest {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-using Pixel = std::vector<std::uint8_t>;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
+using namespace RenderTestSupport;
 
 // Writes albedo, view-space position and view-space normal for the deferred lights; its depth technique
 // writes the viewer's depth for the shadow maps.
@@ -255,49 +239,23 @@ std::vector<std::uint8_t> BuildSceneFile()
     return QuenTool::WriteLevelData(level);
 }
 
-std::string ReadSampleEffect(const char* name)
-{
-    std::ifstream file(std::string(KESTRUM_SAMPLE_EFFECTS_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Camera* g_camera = nullptr;
-
-IPoseable* CameraRoot(const IniSection&, bool& owned)
-{
-    owned = false;
-    return g_camera;
-}
-
-class LitSceneTest : public WorldFixture {
+class LitSceneTest : public RenderFixture<WorldFixture> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("light test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-        CreateStandardVertexFormats(m_device);
-        m_jobs.reset(new JobManager(2));
-        m_effects.reset(new EffectManager(m_device));
-        m_renderer.reset(new Renderer(m_device));
-        g_camera = &m_camera;
-        Renderer::RegisterPassRootType(HString("LightTestCamera"), &CameraRoot);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Lit.fx", LitEffect);
+        ASSERT_NO_FATAL_FAILURE(StartRenderer("light test"));
+        UseCameraRoot("LightTestCamera", m_camera);
+        WriteEffect("Test/Lit.fx", LitEffect);
         const std::string light = ReadSampleEffect("Lights/DeferredLight.fx");
         ASSERT_FALSE(light.empty());
-        m_folder.WriteFile("game/Data/Content/Effects/Lights/DeferredLight.fx", light);
-        const std::map<std::string, std::string> files = {
-            {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Depth.ini\nRenderTargets=Targets.ini\n"
-                             "RenderSurfaces=Surfaces.ini\nRenderPassMaterials=Materials.ini\nRenderPasses=Passes.ini\n"},
-            {"Depth.ini", DepthSurfaces}, {"Targets.ini", Targets}, {"Surfaces.ini", Surfaces},
-            {"Materials.ini", Materials}, {"Passes.ini", Passes}};
-        for (const auto& [name, text] : files)
-            m_folder.WriteFile("game/Data/Config/LightTest/" + name, text);
-        m_renderer->Configure(String("LightTest\\Renderer.ini"), String("DefaultConfig"));
+        WriteEffect("Lights/DeferredLight.fx", light);
+        ConfigurationFiles files = SceneTargetConfiguration(Passes);
+        files["Depth.ini"] = DepthSurfaces;
+        files["Targets.ini"] = Targets;
+        files["Surfaces.ini"] = Surfaces;
+        files["Materials.ini"] = Materials;
+        WriteConfiguration(files, "LightTest");
+        Configure("LightTest");
         // Targets are made at the device's next reset; make them now.
         for (const char* target : {"Albedo", "Position", "Normal", "SpotShadowMap", "KeyShadowMap"})
             m_renderer->GetRenderTarget(HString(target))->OnResetDevice();
@@ -306,8 +264,7 @@ protected:
         ASSERT_EQ(m_renderer->GetPassCount(), 7u);
         for (std::uint32_t index = 0; index < m_renderer->GetPassCount(); ++index)
             ASSERT_TRUE(m_renderer->GetPass(index)->IsValid()) << m_renderer->GetPass(index)->GetName().CStr();
-        m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
-        m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+        FrameUnitSquare(m_camera);
         RenderScene::SetCurrent(&m_scene);
 
         FileTestSupport::MemorySyncFile file(BuildSceneFile());
@@ -322,10 +279,7 @@ protected:
         m_scene.ClearScene();
         RenderScene::SetCurrent(nullptr);
         m_data.Reset();
-        m_renderer.reset();
-        m_effects.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
+        StopRenderer();
     }
 
     void AddModel(const char* name, std::uint32_t mesh)
@@ -348,11 +302,7 @@ protected:
         m_scene.BeginTick(1.0f / 30.0f);
         m_scene.EndTick();
         m_scene.Update(false);
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
+        DrawFrame();
     }
 
     // The back buffer's pixel at world x and y (the view spans -1 to 1 on both). Surfaces keep their top
@@ -360,21 +310,11 @@ protected:
     Pixel Read(float worldX, float worldY = 0.0f)
     {
         const Viewport& viewport = m_device.GetBackBufferViewport();
-        Pixel pixel;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(
-            nullptr, viewport.x + static_cast<std::uint32_t>(viewport.width * (worldX + 1.0f) * 0.5f),
-            viewport.y + static_cast<std::uint32_t>(viewport.height * (1.0f - worldY) * 0.5f), 1, 1, pixel));
-        return pixel;
+        return ReadPixel(viewport.x + static_cast<std::uint32_t>(viewport.width * (worldX + 1.0f) * 0.5f),
+                         viewport.y + static_cast<std::uint32_t>(viewport.height * (1.0f - worldY) * 0.5f));
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<EffectManager> m_effects;
     MaterialLibrary m_materials;
-    std::unique_ptr<Renderer> m_renderer;
-    Camera m_camera;
     kdTreeSceneManager m_scene;
     SharedPtr<LevelDataReader> m_data;
 };

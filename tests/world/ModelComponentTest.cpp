@@ -1,16 +1,9 @@
-#include "core/files/FileManager.h"
-#include "core/jobs/JobManager.h"
 #include "core/objects/Object.h"
-#include "render/device/D3D9Device.h"
-#include "render/device/VertexFormat.h"
-#include "render/draw/Camera.h"
-#include "render/draw/EffectManager.h"
 #include "render/draw/Material.h"
 #include "render/draw/Mesh.h"
 #include "render/draw/RenderPass.h"
-#include "render/draw/RenderSurface.h"
-#include "render/draw/Renderer.h"
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/animation/AnimationPose.h"
@@ -28,13 +21,7 @@
 namespace Kestrum {
 namespace {
 
-using FileTestSupport::ScopedGamePaths;
-using FileTestSupport::TemporaryFolder;
-
-void MountDisk(FileManager& files)
-{
-    files.MountDiskFileSystem();
-}
+using namespace RenderTestSupport;
 
 constexpr const char* ModelEffect = R"(
 parameter float4x4 ViewProjection : kestrum_ViewProjection;
@@ -93,65 +80,24 @@ std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effe
     return QuenTool::WriteLevelData(level);
 }
 
-class OneObjectScene : public RenderScene {
-public:
-    void QueryObjects(const Camera&, RenderTagMask tags, Callback callback, void* data, RenderStats&) override
-    {
-        if (object && object->IsVisible() && tags.Intersects(object->GetRenderTags()))
-            callback(*object, data);
-    }
-    IPoseable* object = nullptr;
-};
-
-Camera* g_camera = nullptr;
-
-IPoseable* CameraRoot(const IniSection&, bool& owned)
-{
-    owned = false;
-    return g_camera;
-}
-
-class ModelComponentTest : public ::testing::Test {
+class ModelComponentTest : public RenderFixture<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FileManager::Create(&MountDisk));
-        m_device.SetUserDirectory(m_folder.GetEnginePath("userdata"));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("model test"), 0, nullptr, error)) << error.CStr();
-        ASSERT_TRUE(m_device.RecoverIfNeeded());
-        CreateStandardVertexFormats(m_device);
-        m_jobs.reset(new JobManager(2));
-        m_effects.reset(new EffectManager(m_device));
-        m_renderer.reset(new Renderer(m_device));
-        g_camera = &m_camera;
-        Renderer::RegisterPassRootType(HString("ModelCamera"), &CameraRoot);
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Model.fx", ModelEffect);
+        ASSERT_NO_FATAL_FAILURE(StartRenderer("model test"));
+        UseCameraRoot("ModelCamera", m_camera);
+        WriteEffect("Test/Model.fx", ModelEffect);
         std::string culled = ModelEffect;
         culled.replace(culled.find("CullMode = None"), 15, "CullMode = CCW");
-        m_folder.WriteFile("game/Data/Content/Effects/Test/Culled.fx", culled);
-        const std::map<std::string, std::string> files = {
-            {"Renderer.ini", "[DefaultConfig]\nDepthStencilSurfaces=Empty.ini\nRenderTargets=Empty.ini\n"
-                             "RenderSurfaces=Empty.ini\nRenderPassMaterials=Empty.ini\nRenderPasses=Passes.ini\n"},
-            {"Empty.ini", "\n"},
-            {"Passes.ini", "[Scene]\nPassRootType=ModelCamera\nClearFlags=Color\nClearColor=0 0 1 1\n"
-                           "PassEffectTechnique=Main\nPoseableGroups=GBuffer, Transparent\n"},
-        };
-        for (const auto& [name, text] : files)
-            m_folder.WriteFile("game/Data/Config/ModelTest/" + name, text);
-        m_renderer->Configure(String("ModelTest\\Renderer.ini"), String("DefaultConfig"));
-        m_camera.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
-        m_camera.SetPosition(Vector3D(0.0f, 0.0f, 5.0f));
+        WriteEffect("Test/Culled.fx", culled);
+        WriteConfiguration(PassesOnlyConfiguration("[Scene]\nPassRootType=ModelCamera\nClearFlags=Color\nClearColor=0 0 1 1\n"
+                                                   "PassEffectTechnique=Main\nPoseableGroups=GBuffer, Transparent\n"),
+                           "ModelTest");
+        Configure("ModelTest");
+        FrameUnitSquare(m_camera);
         RenderScene::SetCurrent(&m_scene);
     }
-    void TearDown() override
-    {
-        RenderScene::SetCurrent(nullptr);
-        m_renderer.reset();
-        m_effects.reset();
-        m_jobs.reset();
-        FileManager::Destroy();
-    }
+    void TearDown() override { StopRenderer(); }
 
     SharedPtr<LevelDataReader> ReadModel(const char* technique, const char* effect = "Effects\\Test\\Model.fx",
                                          float materialFade = -1.0f)
@@ -161,33 +107,15 @@ protected:
             new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Quad.quen")), file));
     }
 
-    std::vector<std::uint8_t> DrawAndRead(float x, float y)
+    Pixel DrawAndRead(float x, float y)
     {
-        m_renderer->PreparePasses(1.0f / 30.0f);
-        m_device.BeginScene();
-        m_renderer->ExecutePasses();
-        RenderSurface::SelectBackBuffer();
-        m_device.EndScene();
-        const Viewport& viewport = m_device.GetBackBufferViewport();
-        std::vector<std::uint8_t> pixels;
-        EXPECT_TRUE(m_device.GetGfxDevice().ReadPixels(
-            nullptr, viewport.x + static_cast<std::uint32_t>(viewport.width * x),
-            viewport.y + static_cast<std::uint32_t>(viewport.height * y), 1, 1, pixels));
-        return pixels;
+        DrawFrame();
+        return ReadAt(x, y);
     }
 
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-    D3D9Device m_device;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<EffectManager> m_effects;
     MaterialLibrary m_materials;
-    std::unique_ptr<Renderer> m_renderer;
-    Camera m_camera;
     OneObjectScene m_scene;
 };
-
-using Pixel = std::vector<std::uint8_t>;
 
 TEST_F(ModelComponentTest, ALevelMeshDrawsWithItsMaterialAtItsOwnersTransform)
 {

@@ -43,89 +43,104 @@ public:
         UInt8(0);
     }
     void Bytes(const std::vector<std::uint8_t>& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    template <class T>
+    void Count(const std::vector<T>& items) { Int32(static_cast<std::int32_t>(items.size())); }
+    // A list of the file's sections: its tag, the count, then each item after its own tag.
+    template <class T, class WriteItem>
+    void List(std::uint32_t listTag, std::uint32_t itemTag, const std::vector<T>& items, WriteItem writeItem)
+    {
+        UInt32(listTag);
+        Count(items);
+        Items(itemTag, items, writeItem);
+    }
+    // A list inside a record: the count comes before the list's tag.
+    template <class T, class WriteItem>
+    void InnerList(std::uint32_t listTag, std::uint32_t itemTag, const std::vector<T>& items, WriteItem writeItem)
+    {
+        Count(items);
+        UInt32(listTag);
+        Items(itemTag, items, writeItem);
+    }
     std::vector<std::uint8_t>& Result() { return m_bytes; }
 
 private:
+    template <class T, class WriteItem>
+    void Items(std::uint32_t itemTag, const std::vector<T>& items, WriteItem writeItem)
+    {
+        for (const T& item : items) {
+            UInt32(itemTag);
+            writeItem(item);
+        }
+    }
+
     std::vector<std::uint8_t> m_bytes;
 };
 
+void WriteParameter(ByteWriter& out, const MaterialParameter& parameter)
+{
+    out.Text(parameter.name);
+    out.Int32(parameter.type);
+    if (parameter.type == 0) {
+        out.Text(parameter.texture);
+        return;
+    }
+    std::size_t count = 0;
+    switch (parameter.type) {
+    case 1: count = 1; break;
+    case 2: count = 2; break;
+    case 3: count = 3; break;
+    case 4: count = 4; break;
+    case 16: count = 16; break;
+    default: break;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        out.Float(i < parameter.values.size() ? parameter.values[i] : 0.0f);
+}
+
 void WriteMaterials(ByteWriter& out, const std::vector<Material>& materials)
 {
-    out.UInt32(2000);
-    out.Int32(static_cast<std::int32_t>(materials.size()));
-    for (const Material& material : materials) {
-        out.UInt32(3001);
+    out.List(2000, 3001, materials, [&](const Material& material) {
         out.Text(material.name);
         out.Text(material.effect);
-        out.Int32(static_cast<std::int32_t>(material.defines.size()));
+        out.Count(material.defines);
         for (const auto& define : material.defines) {
             out.Text(define.first);
             out.Text(define.second);
         }
         out.Text(material.technique);
-        out.Int32(static_cast<std::int32_t>(material.parameters.size()));
-        out.UInt32(2006);
-        for (const MaterialParameter& parameter : material.parameters) {
-            out.UInt32(3008);
-            out.Text(parameter.name);
-            out.Int32(parameter.type);
-            if (parameter.type == 0) {
-                out.Text(parameter.texture);
-                continue;
-            }
-            std::size_t count = 0;
-            switch (parameter.type) {
-            case 1: count = 1; break;
-            case 2: count = 2; break;
-            case 3: count = 3; break;
-            case 4: count = 4; break;
-            case 16: count = 16; break;
-            default: break;
-            }
-            for (std::size_t i = 0; i < count; ++i)
-                out.Float(i < parameter.values.size() ? parameter.values[i] : 0.0f);
-        }
-    }
+        out.InnerList(2006, 3008, material.parameters, [&](const MaterialParameter& parameter) { WriteParameter(out, parameter); });
+    });
 }
 
 void WriteMeshes(ByteWriter& out, const std::vector<Mesh>& meshes)
 {
-    out.UInt32(2001);
-    out.Int32(static_cast<std::int32_t>(meshes.size()));
-    for (const Mesh& mesh : meshes) {
-        out.UInt32(3002);
+    out.List(2001, 3002, meshes, [&](const Mesh& mesh) {
         out.Text(mesh.name);
         out.Floats(mesh.transform);
         out.Text(mesh.settings);
         out.UInt8(mesh.hidden ? 1 : 0);
         out.Floats(mesh.bounds);
         out.UInt32(3006);
-        out.Int32(static_cast<std::int32_t>(mesh.elements.size()));
-        out.UInt32(2007);
-        for (const VertexElement& element : mesh.elements) {
-            out.UInt32(3009);
+        out.InnerList(2007, 3009, mesh.elements, [&](const VertexElement& element) {
             out.UInt16(element.stream);
             out.UInt16(element.offset);
             out.UInt8(element.type);
             out.UInt8(element.method);
             out.UInt8(element.usage);
             out.UInt8(element.usageIndex);
-        }
-        out.Int32(static_cast<std::int32_t>(mesh.vertices.size()));
+        });
+        out.Count(mesh.vertices);
         out.Bytes(mesh.vertices);
-        out.Int32(static_cast<std::int32_t>(mesh.groups.size()));
-        out.UInt32(2005);
-        for (const PrimitiveGroup& group : mesh.groups) {
-            out.UInt32(3007);
+        out.InnerList(2005, 3007, mesh.groups, [&](const PrimitiveGroup& group) {
             out.UInt32(group.materialIndex);
             out.Int32(group.primitiveType);
-            out.Int32(static_cast<std::int32_t>(group.indices.size()));
+            out.Count(group.indices);
             out.Int32(group.extra[0]);
             out.Int32(group.extra[1]);
             for (const std::uint16_t index : group.indices)
                 out.UInt16(index);
-        }
-    }
+        });
+    });
 }
 
 std::vector<float> KnotsOf(const Curve& curve)
@@ -147,7 +162,6 @@ std::vector<float> KnotsOf(const Curve& curve)
 
 void WriteLight(ByteWriter& out, const Light& light)
 {
-    out.UInt32(3005);
     out.Text(light.name);
     out.Int32(light.type);
     out.Int32(light.flags);
@@ -193,7 +207,7 @@ std::vector<std::uint8_t> WriteLevelData(const LevelDescription& level)
     ByteWriter out;
     out.Float(1.05f);
     out.Int32(level.mode);
-    out.Int32(static_cast<std::int32_t>(level.placements.size()));
+    out.Count(level.placements);
     for (const Placement& placement : level.placements) {
         out.Int32(placement.kind);
         out.Text(placement.name);
@@ -205,37 +219,28 @@ std::vector<std::uint8_t> WriteLevelData(const LevelDescription& level)
         out.Int32(2);
         WriteMaterials(out, level.materials);
         WriteMeshes(out, level.meshes);
-        out.UInt32(2002);
-        out.Int32(static_cast<std::int32_t>(level.bones.size()));
-        for (const Bone& bone : level.bones) {
-            out.UInt32(3003);
+        out.List(2002, 3003, level.bones, [&](const Bone& bone) {
             out.Text(bone.name);
             out.Floats(bone.transform);
-        }
+        });
         return std::move(out.Result());
     }
     out.Floats(level.ambient);
     WriteMaterials(out, level.materials);
     WriteMeshes(out, level.meshes);
-    out.UInt32(2003);
-    out.Int32(static_cast<std::int32_t>(level.curves.size()));
-    for (const Curve& curve : level.curves) {
-        out.UInt32(3004);
+    out.List(2003, 3004, level.curves, [&](const Curve& curve) {
         out.Text(curve.settings);
         out.Text(curve.name);
         out.UInt32(curve.order);
         out.UInt8(curve.flag ? 1 : 0);
-        out.Int32(static_cast<std::int32_t>(curve.points.size()));
+        out.Count(curve.points);
         for (const auto& point : curve.points)
             out.Floats(point);
         const std::vector<float> knots = KnotsOf(curve);
-        out.Int32(static_cast<std::int32_t>(knots.size()));
+        out.Count(knots);
         out.Floats(knots.data(), knots.size());
-    }
-    out.UInt32(2004);
-    out.Int32(static_cast<std::int32_t>(level.lights.size()));
-    for (const Light& light : level.lights)
-        WriteLight(out, light);
+    });
+    out.List(2004, 3005, level.lights, [&](const Light& light) { WriteLight(out, light); });
     return std::move(out.Result());
 }
 

@@ -7,6 +7,7 @@
 #include "fx/runtime/Errors.h"
 #include "fx/runtime/FxInstance.h"
 #include "fx/runtime/FxInstanceData.h"
+#include "fx/runtime/Listener.h"
 #include "fx/runtime/Manager.h"
 #include "tools/fxbank/BankWriter.h"
 
@@ -182,6 +183,22 @@ private:
     std::string m_typeName;
     CallLog& m_log;
     int m_lingerSteps;
+};
+
+// Counts the destruction notices it receives and runs the callback on each.
+class CallbackListener : public Lumora::FxListener {
+public:
+    explicit CallbackListener(std::function<void()> callback = {}) : m_callback(std::move(callback)) {}
+    void OnDestroyed() override
+    {
+        ++calls;
+        if (m_callback)
+            m_callback();
+    }
+    int calls = 0;
+
+private:
+    std::function<void()> m_callback;
 };
 
 // A manager with one bank loaded from a description; the image lives as long as the fixture.

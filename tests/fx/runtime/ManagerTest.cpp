@@ -12,20 +12,7 @@
 namespace Kestrum {
 namespace {
 
-class CallbackListener : public Lumora::FxListener {
-public:
-    explicit CallbackListener(std::function<void()> callback = {}) : m_callback(std::move(callback)) {}
-    void OnDestroyed() override
-    {
-        ++calls;
-        if (m_callback)
-            m_callback();
-    }
-    int calls = 0;
-
-private:
-    std::function<void()> m_callback;
-};
+using FxTest::CallbackListener;
 
 class FxManagerTest : public FxTest::ManagerFixture {
 protected:
