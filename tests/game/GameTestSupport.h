@@ -17,13 +17,18 @@ struct DamageRecorder {
 
 using Arguments = std::vector<const char*>;
 
-// The game's engine for the command line, starting from the content folder; the application that is given
-// it owns it.
-inline EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& arguments)
+// The game's engine for the command line, starting from the base folder; the application that is given it
+// owns it.
+inline EnginePCSteam& MakeEngine(const String& baseFolder, const Arguments& arguments)
 {
     EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
+    engine->SetBaseFolder(baseFolder);
     return *engine;
+}
+
+inline EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& arguments)
+{
+    return MakeEngine(String(content.GetBaseFolder().c_str()), arguments);
 }
 
 } // namespace Kestrum::Test
