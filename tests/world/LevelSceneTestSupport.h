@@ -10,7 +10,7 @@
 #include "render/draw/EffectManager.h"
 #include "render/draw/Renderer.h"
 #include "tests/engine/EngineTestSupport.h"
-#include "tools/quen/LevelDataWriter.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "world/scene/BasicSceneManager.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +79,7 @@ protected:
     // The level data of the description, as a file of the content folder "Levels".
     void WriteLevel(const std::string& name, const std::string& description) const
     {
-        QuenTool::LevelDescription level;
-        std::string error;
-        ASSERT_TRUE(QuenTool::ParseLevelDescription(description, level, error)) << error;
-        const std::vector<std::uint8_t> bytes = QuenTool::WriteLevelData(level);
+        const std::vector<std::uint8_t> bytes = WriteDescription(description);
         WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
 

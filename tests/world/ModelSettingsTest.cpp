@@ -14,6 +14,7 @@
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/world/LevelSceneTestSupport.h"
 #include "tests/world/AnimationTestSupport.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/FlipbookComponent.h"
@@ -32,14 +33,6 @@
 
 namespace Kestrum {
 namespace {
-
-std::vector<std::uint8_t> WriteDescription(const std::string& description)
-{
-    QuenTool::LevelDescription level;
-    std::string error;
-    EXPECT_TRUE(QuenTool::ParseLevelDescription(description, level, error)) << error;
-    return QuenTool::WriteLevelData(level);
-}
 
 // The level scene; "Levels\Prop.quen" holds one mesh whose settings add a rotation and a flipbook.
 class ModelSettingsTest : public Test::LevelSceneFixture {
@@ -163,7 +156,7 @@ protected:
 
     static SharedPtr<LevelDataReader> ReadModel(const char* description)
     {
-        FileTestSupport::MemorySyncFile file(WriteDescription(description));
+        FileTestSupport::MemorySyncFile file(Kestrum::Test::WriteDescription(description));
         return SharedPtr<LevelDataReader>(
             new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Body.quen")), file));
     }
