@@ -33,6 +33,26 @@ sockaddr_in LoopbackAddress(std::uint16_t port)
     return address;
 }
 
+// The call again while a signal interrupts it.
+template <typename Call>
+auto RetryOnInterrupt(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return result;
+}
+
+// What a receive or send that returned an error means: WouldBlock while the buffer is empty or full, else
+// Failed with errno kept as the socket's last error.
+SocketResult TransferError(int& lastError)
+{
+    if (IsWouldBlock(errno))
+        return SocketResult::WouldBlock;
+    lastError = errno;
+    return SocketResult::Failed;
+}
+
 // A non-blocking stream socket on 127.0.0.1 that the step (bind and listen, or connect) made ready; -1 with
 // the errno in error when any part fails, and nothing left open.
 template <typename Step>
@@ -103,11 +123,7 @@ bool TcpSocket::ConnectToLoopback(std::uint16_t port)
 {
     Close();
     m_descriptor = OpenLoopbackSocket(port, m_lastError, [](int descriptor, const sockaddr* address) {
-        int result;
-        do
-            result = connect(descriptor, address, sizeof(sockaddr_in));
-        while (result != 0 && errno == EINTR);
-        return result == 0;
+        return RetryOnInterrupt([&] { return connect(descriptor, address, sizeof(sockaddr_in)); }) == 0;
     });
     return m_descriptor >= 0;
 }
@@ -133,16 +149,9 @@ SocketResult TcpSocket::Accept(TcpSocket& client, std::uint32_t& address, std::u
 SocketResult TcpSocket::Receive(void* buffer, std::size_t capacity, std::size_t& received)
 {
     received = 0;
-    ssize_t count;
-    do
-        count = recv(m_descriptor, buffer, capacity, 0);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        if (IsWouldBlock(errno))
-            return SocketResult::WouldBlock;
-        Fail();
-        return SocketResult::Failed;
-    }
+    const ssize_t count = RetryOnInterrupt([&] { return recv(m_descriptor, buffer, capacity, 0); });
+    if (count < 0)
+        return TransferError(m_lastError);
     if (count == 0 && capacity > 0)
         return SocketResult::Closed;
     received = static_cast<std::size_t>(count);
@@ -152,16 +161,9 @@ SocketResult TcpSocket::Receive(void* buffer, std::size_t capacity, std::size_t&
 SocketResult TcpSocket::Send(const void* bytes, std::size_t size, std::size_t& sent)
 {
     sent = 0;
-    ssize_t count;
-    do
-        count = send(m_descriptor, bytes, size, MSG_NOSIGNAL);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        if (IsWouldBlock(errno))
-            return SocketResult::WouldBlock;
-        Fail();
-        return SocketResult::Failed;
-    }
+    const ssize_t count = RetryOnInterrupt([&] { return send(m_descriptor, bytes, size, MSG_NOSIGNAL); });
+    if (count < 0)
+        return TransferError(m_lastError);
     sent = static_cast<std::size_t>(count);
     return SocketResult::Done;
 }
