@@ -160,4 +160,18 @@ inline void UseQuietDrawing()
     setenv("LP_NUM_THREADS", "0", 0);
 }
 
+// The benchmark's one scene, opened on first use. A scene that cannot open ends the program with the
+// message, since none of the runs could measure anything.
+template <class Scene>
+Scene& GetOpenedScene(const char* failure)
+{
+    static Scene scene;
+    static const bool opened = scene.Open();
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", failure);
+        std::exit(1);
+    }
+    return scene;
+}
+
 } // namespace Kestrum::Bench

@@ -100,13 +100,8 @@ struct Scene {
 
 Scene& GetScene()
 {
-    static Scene scene;
-    static const bool opened = scene.Open();
-    if (!opened) {
-        std::fprintf(stderr, "bench_effect_cache: no OpenGL device with program binaries, or no sample effects\n");
-        std::exit(1);
-    }
-    return scene;
+    return Bench::GetOpenedScene<Scene>(
+        "bench_effect_cache: no OpenGL device with program binaries, or no sample effects");
 }
 
 void BM_VariantsFromCache(benchmark::State& state)

@@ -47,21 +47,15 @@ constexpr const char* BankDescription = R"(
     fx Fountain id 1 duration 100000 { component ParticleEmitter start 0 end 100000 { } })";
 
 // The part of the effects manager the particle effects need, and 200 particle components playing the fountain.
-class Scene : public IFxParticleHost {
+class Scene {
 public:
-    Scene() : m_particles(nullptr), m_jobs(0)
+    Scene() : m_jobs(0)
     {
-        FxBank::BankDescription bank;
-        std::string error;
-        if (!FxBank::ParseBankDescription(BankDescription, bank, error) || !FxBank::WriteBankImage(bank, m_image, error, nullptr)) {
-            std::fprintf(stderr, "bench_fxparticles: %s\n", error.c_str());
+        if (m_host.image.empty()) {
+            std::fprintf(stderr, "bench_fxparticles: the bank could not be built\n");
             return;
         }
-        SetFxParticleServices(&m_particles, &m_cache);
-        SetFxParticleHost(this);
-        m_runtime = Lumora::CreateManager();
-        m_runtime->LoadBank(m_image.data(), m_image.size());
-        m_reference = FxReference{FilePath::CreateContentFilePath(String("Fx\\Bench.fxb")), HString("Fountain")};
+        m_reference = m_host.Reference("Fountain");
         m_app.NextFrame();
         for (std::uint32_t i = 0; i < EmitterCount; ++i) {
             m_components.push_back(std::make_unique<FxParticleComponent>());
@@ -69,7 +63,7 @@ public:
             FxSpawnData spawnData;
             spawnData.userData = static_cast<IFxEffectHost*>(&component);
             Lumora::FxInstance instance;
-            if (!CreateFx(m_reference, instance, spawnData))
+            if (!m_host.CreateFx(m_reference, instance, spawnData))
                 continue;
             // The first emitter precaches the shared state, the others find it.
             for (FxParticleEmitter* const emitter : FxTest::Emitters(instance)) {
@@ -81,36 +75,6 @@ public:
         // Start, then the burst.
         Step(true);
         Step(true);
-    }
-
-    ~Scene() override
-    {
-        m_components.clear();
-        if (m_runtime)
-            Lumora::DestroyManager(m_runtime);
-        m_cache.Clear(m_particles);
-        SetFxParticleHost(nullptr);
-        SetFxParticleServices(nullptr, nullptr);
-    }
-
-    FxEmitterKey MakeEmitterKey() override
-    {
-        FxEmitterKey key;
-        if (m_current.IsValid()) {
-            key.reference = m_current;
-            key.index = m_counter++;
-        }
-        return key;
-    }
-    bool IsShuttingDown() const override { return false; }
-    bool CreateFx(const FxReference& reference, Lumora::FxInstance& instance, FxSpawnData spawnData) override
-    {
-        m_current = reference;
-        m_counter = 0;
-        instance = m_runtime->CreateFx(m_image.data(), reference.name.CStr(), &spawnData);
-        m_counter = 0;
-        m_current = FxReference();
-        return instance.IsValid();
     }
 
     // One engine frame of every component: effects, then emitters; returns when every particle has stepped.
@@ -131,7 +95,7 @@ public:
     {
         std::uint64_t count = 0;
         for (FxParticleEmitter* const emitter : m_emitters) {
-            if (const ParticleEmitterInstance* const instance = m_particles.GetEmitterInstance(emitter->GetInstanceHandle()))
+            if (const ParticleEmitterInstance* const instance = m_host.particles.GetEmitterInstance(emitter->GetInstanceHandle()))
                 count += static_cast<std::uint64_t>(instance->liveCount);
         }
         return count;
@@ -139,15 +103,9 @@ public:
 
 private:
     FxTest::FrameApp m_app;
-    ParticleSystem m_particles;
-    FxEmitterCache m_cache;
     JobManager m_jobs;
-    FxParticleEmitterFactory m_factory;
-    std::vector<std::uint8_t> m_image;
-    Lumora::Manager* m_runtime = nullptr;
+    FxTest::ParticleHost m_host{BankDescription, "Fx\\Bench.fxb"};
     FxReference m_reference;
-    FxReference m_current;
-    std::uint32_t m_counter = 0;
     std::vector<std::unique_ptr<FxParticleComponent>> m_components;
     std::vector<FxParticleEmitter*> m_emitters;
 };

@@ -148,13 +148,7 @@ struct Scene {
 
 Scene& GetScene()
 {
-    static Scene scene;
-    static const bool opened = scene.Open();
-    if (!opened) {
-        std::fprintf(stderr, "bench_gui: no OpenGL device or movie\n");
-        std::exit(1);
-    }
-    return scene;
+    return Bench::GetOpenedScene<Scene>("bench_gui: no OpenGL device or movie");
 }
 
 void BM_MovieAdvanceAndDisplay(benchmark::State& state)

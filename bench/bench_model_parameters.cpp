@@ -94,13 +94,7 @@ struct Scene {
 
 Scene& GetScene()
 {
-    static Scene scene;
-    static const bool opened = scene.Open();
-    if (!opened) {
-        std::fprintf(stderr, "bench_model_parameters: no OpenGL device\n");
-        std::exit(1);
-    }
-    return scene;
+    return Bench::GetOpenedScene<Scene>("bench_model_parameters: no OpenGL device");
 }
 
 const Vector<Matrix3x4, MemoryBudgets::Rendering>& Identities()

@@ -59,13 +59,7 @@ struct Scene {
 
 Scene& GetScene()
 {
-    static Scene scene;
-    static const bool opened = scene.Open();
-    if (!opened) {
-        std::fprintf(stderr, "bench_render_device: no OpenGL device\n");
-        std::exit(1);
-    }
-    return scene;
+    return Bench::GetOpenedScene<Scene>("bench_render_device: no OpenGL device");
 }
 
 const float Quad[4][3] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};

@@ -153,10 +153,9 @@ void CountNode(RenderCommandStream& stream, RenderCommandNode& node)
     stream.ExecuteChildren(node);
 }
 
-// Executing a recorded tree of 10,000 draws whose callbacks only count, per node.
-void BM_ExecuteTree(benchmark::State& state)
+// A tree of 10,000 draws, four levels (format, material, buffer, draw) whose callbacks only count.
+void AddCountingTree(RenderCommandStream& stream)
 {
-    RenderCommandStream stream;
     for (int index = 0; index < MaxDraws; ++index) {
         const DrawRecord record = g_fixture->Record(index);
         std::uint16_t node = stream.AddSortedChild(0, &CountNode, reinterpret_cast<std::uintptr_t>(record.vertexFormat), record.sortKey);
@@ -164,6 +163,13 @@ void BM_ExecuteTree(benchmark::State& state)
         node = stream.AddSortedChild(node, &CountNode, reinterpret_cast<std::uintptr_t>(record.vertexBuffer), record.sortKey);
         stream.AddSortedChild(node, &CountNode, reinterpret_cast<std::uintptr_t>(record.drawData), record.sortKey);
     }
+}
+
+// Executing a recorded tree of 10,000 draws whose callbacks only count, per node.
+void BM_ExecuteTree(benchmark::State& state)
+{
+    RenderCommandStream stream;
+    AddCountingTree(stream);
     for (auto _ : state) {
         stream.Execute();
         benchmark::DoNotOptimize(g_visited);
@@ -186,13 +192,7 @@ void BM_ExecuteFlatBaseline(benchmark::State& state)
     };
     RenderCommandStream stream;
     std::vector<Call> calls;
-    for (int index = 0; index < MaxDraws; ++index) {
-        const DrawRecord record = g_fixture->Record(index);
-        std::uint16_t node = stream.AddSortedChild(0, &CountNode, reinterpret_cast<std::uintptr_t>(record.vertexFormat), record.sortKey);
-        node = stream.AddSortedChild(node, &CountNode, reinterpret_cast<std::uintptr_t>(record.material), record.sortKey);
-        node = stream.AddSortedChild(node, &CountNode, reinterpret_cast<std::uintptr_t>(record.vertexBuffer), record.sortKey);
-        stream.AddSortedChild(node, &CountNode, reinterpret_cast<std::uintptr_t>(record.drawData), record.sortKey);
-    }
+    AddCountingTree(stream);
     for (std::uint32_t index = 1; index < stream.GetCount(); ++index)
         calls.push_back(Call{&CountFlat, stream.GetNode(static_cast<std::uint16_t>(index))->data});
     for (auto _ : state) {

@@ -6,7 +6,7 @@
 namespace Kestrum {
 
 FxControllerVibration::FxControllerVibration(const Lumora::ComponentCreationRecord& creation, void* const userData)
-    : Lumora::Component(creation)
+    : FxStateComponent(creation)
     , m_vibration("Vibration", this, true)
     , m_affectedPlayers("Affected Players", this, true)
     , m_player(userData ? static_cast<const FxSpawnData*>(userData)->player : FxSpawnData::NoPlayer)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/runtime/Component.h"
+#include "fx/engine/FxStateComponent.h"
 #include "fx/runtime/Property.h"
 
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace Kestrum {
 // The effect component of type "ControllerVibration": while running it asks for two motor speeds in percent,
 // for every player or only for the player it was spawned for. Each vibration lists itself with the
 // process-wide vibration manager for its whole life; the pads ask the manager for the sums.
-class FxControllerVibration : public Lumora::Component {
+class FxControllerVibration : public FxStateComponent {
 public:
     static constexpr const char* kFxTypeName = "ControllerVibration";
     enum AffectedPlayers : std::int32_t {
@@ -23,20 +23,6 @@ public:
     ~FxControllerVibration() override;
 
     const char* GetTypeName() const override { return kFxTypeName; }
-    bool OnPropertyChanged(const char*) override { return false; }
-    void Update(float) override {}
-    void Render(std::int32_t) override {}
-    void Start() override { m_running = true; }
-    void Stop() override { m_running = false; }
-    bool UpdateStopped(float, bool) override { return false; }
-    void Reset() override {}
-    void SetPaused(bool paused) override { m_paused = paused; }
-    void OnLevelChanged(std::int32_t) override {}
-    void OnLeaveRange(bool) override {}
-    void OnEnterRange(bool) override {}
-    virtual bool IsRunning() const { return m_running; }
-
-    bool IsPaused() const { return m_paused; }
     std::uint32_t GetPlayer() const { return m_player; }
     // "Affected Players" 1 limits the vibration to its own player; any other value means every player.
     bool IsForSpawningPlayerOnly() const;
@@ -46,9 +32,7 @@ public:
 private:
     Lumora::FloatKeyFrameProperty m_vibration;
     Lumora::IntegerProperty m_affectedPlayers;
-    bool m_paused = false;
     std::uint32_t m_player;
-    bool m_running = false;
 };
 
 } // namespace Kestrum

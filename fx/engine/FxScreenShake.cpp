@@ -11,7 +11,7 @@
 namespace Kestrum {
 
 FxScreenShake::FxScreenShake(const Lumora::ComponentCreationRecord& creation, void* const userData)
-    : Lumora::Component(creation)
+    : FxStateComponent(creation)
     , m_maxDeltaPosition("Max Delta Position", this, true)
     , m_maxDeltaRollPitchYaw("Max Delta Roll Pitch Yaw", this, true)
     , m_rate("Rate", this, true)

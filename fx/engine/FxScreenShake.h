@@ -2,7 +2,7 @@
 
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
-#include "fx/runtime/Component.h"
+#include "fx/engine/FxStateComponent.h"
 #include "fx/runtime/Property.h"
 
 namespace Kestrum {
@@ -10,7 +10,7 @@ namespace Kestrum {
 // The effect component of type "ScreenShake": while running it moves the camera by a cosine of its rate,
 // scaled by its intensity, up to its largest position and rotation offsets. Each shake lists itself with the
 // process-wide screen-shake manager for its whole life; the camera asks the manager for the sum.
-class FxScreenShake : public Lumora::Component {
+class FxScreenShake : public FxStateComponent {
 public:
     static constexpr const char* kFxTypeName = "ScreenShake";
     // 2π in single precision.
@@ -21,20 +21,6 @@ public:
     ~FxScreenShake() override;
 
     const char* GetTypeName() const override { return kFxTypeName; }
-    bool OnPropertyChanged(const char*) override { return false; }
-    void Update(float) override {}
-    void Render(std::int32_t) override {}
-    void Start() override { m_running = true; }
-    void Stop() override { m_running = false; }
-    bool UpdateStopped(float, bool) override { return false; }
-    void Reset() override {}
-    void SetPaused(bool paused) override { m_paused = paused; }
-    void OnLevelChanged(std::int32_t) override {}
-    void OnLeaveRange(bool) override {}
-    void OnEnterRange(bool) override {}
-    virtual bool IsRunning() const { return m_running; }
-
-    bool IsPaused() const { return m_paused; }
     // This shake's offsets now; zero while it is not running or paused.
     void ComputeShake(Vector3D& position, Vector3D& rotation) const;
     // The object the effect plays on; invalid when it was spawned for none.
@@ -45,8 +31,6 @@ private:
     Lumora::FloatKeyFrameProperty m_maxDeltaRollPitchYaw;
     Lumora::FloatKeyFrameProperty m_rate;
     Lumora::FloatKeyFrameProperty m_intensity;
-    bool m_paused = false;
-    bool m_running = false;
     ObjectHandle m_source;
 };
 

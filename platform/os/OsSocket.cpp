@@ -33,6 +33,52 @@ sockaddr_in LoopbackAddress(std::uint16_t port)
     return address;
 }
 
+// The call again while a signal interrupts it.
+template <typename Call>
+auto RetryOnInterrupt(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return result;
+}
+
+// What a receive or send that returned an error means: WouldBlock while the buffer is empty or full, else
+// Failed with errno kept as the socket's last error.
+SocketResult TransferError(int& lastError)
+{
+    if (IsWouldBlock(errno))
+        return SocketResult::WouldBlock;
+    lastError = errno;
+    return SocketResult::Failed;
+}
+
+// A non-blocking stream socket on 127.0.0.1 that the step (bind and listen, or connect) made ready; -1 with
+// the errno in error when any part fails, and nothing left open.
+template <typename Step>
+int OpenLoopbackSocket(std::uint16_t port, int& error, Step step)
+{
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        error = errno;
+        return -1;
+    }
+    const sockaddr_in address = LoopbackAddress(port);
+    if (!step(descriptor, reinterpret_cast<const sockaddr*>(&address)) || !MakeNonBlocking(descriptor)) {
+        error = errno;
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The socket's own IPv4 address; false when it has none.
+bool GetLocalName(int descriptor, sockaddr_in& address)
+{
+    socklen_t length = sizeof(address);
+    return descriptor >= 0 && getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+}
+
 } // namespace
 
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept
@@ -64,42 +110,22 @@ bool TcpSocket::Fail()
 bool TcpSocket::ListenOnLoopback(std::uint16_t port, std::uint32_t backlog)
 {
     Close();
-    m_descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_descriptor < 0)
-        return Fail();
-    const int reuse = 1;
-    setsockopt(m_descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-    const sockaddr_in address = LoopbackAddress(port);
-    if (bind(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_descriptor, static_cast<int>(backlog)) != 0 || !MakeNonBlocking(m_descriptor)) {
-        Fail();
-        const int error = m_lastError;
-        Close();
-        m_lastError = error;
-        return false;
-    }
-    return true;
+    m_descriptor = OpenLoopbackSocket(port, m_lastError, [backlog](int descriptor, const sockaddr* address) {
+        const int reuse = 1;
+        setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+        return bind(descriptor, address, sizeof(sockaddr_in)) == 0 &&
+               listen(descriptor, static_cast<int>(backlog)) == 0;
+    });
+    return m_descriptor >= 0;
 }
 
 bool TcpSocket::ConnectToLoopback(std::uint16_t port)
 {
     Close();
-    m_descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_descriptor < 0)
-        return Fail();
-    const sockaddr_in address = LoopbackAddress(port);
-    int result;
-    do
-        result = connect(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    while (result != 0 && errno == EINTR);
-    if (result != 0 || !MakeNonBlocking(m_descriptor)) {
-        Fail();
-        const int error = m_lastError;
-        Close();
-        m_lastError = error;
-        return false;
-    }
-    return true;
+    m_descriptor = OpenLoopbackSocket(port, m_lastError, [](int descriptor, const sockaddr* address) {
+        return RetryOnInterrupt([&] { return connect(descriptor, address, sizeof(sockaddr_in)); }) == 0;
+    });
+    return m_descriptor >= 0;
 }
 
 SocketResult TcpSocket::Accept(TcpSocket& client, std::uint32_t& address, std::uint16_t& port)
@@ -123,16 +149,9 @@ SocketResult TcpSocket::Accept(TcpSocket& client, std::uint32_t& address, std::u
 SocketResult TcpSocket::Receive(void* buffer, std::size_t capacity, std::size_t& received)
 {
     received = 0;
-    ssize_t count;
-    do
-        count = recv(m_descriptor, buffer, capacity, 0);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        if (IsWouldBlock(errno))
-            return SocketResult::WouldBlock;
-        Fail();
-        return SocketResult::Failed;
-    }
+    const ssize_t count = RetryOnInterrupt([&] { return recv(m_descriptor, buffer, capacity, 0); });
+    if (count < 0)
+        return TransferError(m_lastError);
     if (count == 0 && capacity > 0)
         return SocketResult::Closed;
     received = static_cast<std::size_t>(count);
@@ -142,16 +161,9 @@ SocketResult TcpSocket::Receive(void* buffer, std::size_t capacity, std::size_t&
 SocketResult TcpSocket::Send(const void* bytes, std::size_t size, std::size_t& sent)
 {
     sent = 0;
-    ssize_t count;
-    do
-        count = send(m_descriptor, bytes, size, MSG_NOSIGNAL);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        if (IsWouldBlock(errno))
-            return SocketResult::WouldBlock;
-        Fail();
-        return SocketResult::Failed;
-    }
+    const ssize_t count = RetryOnInterrupt([&] { return send(m_descriptor, bytes, size, MSG_NOSIGNAL); });
+    if (count < 0)
+        return TransferError(m_lastError);
     sent = static_cast<std::size_t>(count);
     return SocketResult::Done;
 }
@@ -176,19 +188,13 @@ bool TcpSocket::Close()
 std::uint16_t TcpSocket::GetLocalPort() const
 {
     sockaddr_in address{};
-    socklen_t length = sizeof(address);
-    if (m_descriptor < 0 || getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohs(address.sin_port);
+    return GetLocalName(m_descriptor, address) ? ntohs(address.sin_port) : 0;
 }
 
 std::uint32_t TcpSocket::GetLocalAddress() const
 {
     sockaddr_in address{};
-    socklen_t length = sizeof(address);
-    if (m_descriptor < 0 || getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohl(address.sin_addr.s_addr);
+    return GetLocalName(m_descriptor, address) ? ntohl(address.sin_addr.s_addr) : 0;
 }
 
 std::int32_t ToWinsockError(int errorNumber)

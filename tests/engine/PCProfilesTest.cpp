@@ -1,11 +1,11 @@
 #include "engine/PCProfiles.h"
 
-#include "engine/GameApp.h"
 #include "engine/PCSession.h"
 #include "engine/input/InputDeviceEnumerators.h"
 #include "engine/input/InputManager.h"
 #include "platform/input/InputInjection.h"
 
+#include "tests/engine/IdleGameApp.h"
 #include "tests/engine/TestEngines.h"
 
 #include <gtest/gtest.h>
@@ -182,18 +182,7 @@ private:
     ProfilesInterface* m_profiles;
 };
 
-class IdleApp : public GameApp {
-public:
-    using GameApp::GameApp;
-    void OnLostConnectionToHost() override {}
-    void Initialize() override {}
-    void Update(float) override {}
-    void Render(float) override {}
-    void ShowDialogBox(const DialogRequest&) override {}
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
-};
+using IdleApp = Test::IdleGameApp;
 
 TEST_F(PCProfilesTest, SignInProgressIsAskedOfTheEnginesProfiles)
 {

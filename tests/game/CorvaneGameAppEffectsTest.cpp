@@ -6,9 +6,8 @@
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/LevelPhysicsSettings.h"
-#include "online/EnginePCSteam.h"
 #include "world/physics/PhysXManager.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +16,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-using Arguments = std::vector<const char*>;
-
-EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& arguments)
-{
-    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
-    return *engine;
-}
 
 struct GroupPairCase {
     std::uint16_t a;

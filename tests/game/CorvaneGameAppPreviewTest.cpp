@@ -1,9 +1,8 @@
 #include "fx/engine/FxManager.h"
 #include "fx/engine/FxPreview.h"
 #include "game/app/CorvaneGameApp.h"
-#include "online/EnginePCSteam.h"
 #include "platform/os/OsSocket.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/fx/engine/FxPreviewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +40,10 @@ TEST(CorvaneGameAppPreviewTest, ThePreviewListensOnlyWhenTheCommandLineAsksForIt
     for (const SwitchCase& test : cases) {
         const char* const name = test.argument ? test.argument : "(none)";
         const EngineContentFolder content;
-        std::vector<const char*> arguments = {"game"};
+        Arguments arguments = {"game"};
         if (test.argument)
             arguments.push_back(test.argument);
-        auto* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-        engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
-        CorvaneGameApp application(*engine);
+        CorvaneGameApp application(MakeEngine(content, arguments));
         ASSERT_TRUE(application.IsEngineStarted());
         application.Initialize();
         FxManager* const fx = FxManager::GetInstance();

@@ -1,7 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
-#include "online/EnginePCSteam.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 #include "world/components/RPCName.h"
 #include "world/scene/SceneManager.h"
 
@@ -29,10 +28,7 @@ private:
 TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
 {
     const EngineContentFolder content;
-    const std::vector<const char*> arguments = {"game", "-frames=4", "-maxfps=1000"};
-    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
-    CorvaneGameApp application(*engine);
+    CorvaneGameApp application(MakeEngine(content, {"game", "-frames=4", "-maxfps=1000"}));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
     SceneManager* const scene = application.GetEngine().GetSceneManager();

@@ -1,12 +1,10 @@
 #include "core/events/GameEventManager.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "game/app/CorvaneGameApp.h"
-#include "online/EnginePCSteam.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXShapeDesc.h"
-#include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +14,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-using Arguments = std::vector<const char*>;
-
-EnginePCSteam& MakeEngine(const EngineContentFolder& content, const Arguments& arguments)
-{
-    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(content.GetBaseFolder().c_str()));
-    return *engine;
-}
 
 TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
 {

@@ -5,18 +5,18 @@
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MountPackages.h"
-#include "online/EnginePCSteam.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
 #include "render/draw/Camera.h"
 #include "render/draw/Renderer.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -37,6 +37,23 @@ struct PixelCount {
     double GetMeanX() const { return count ? sumX / count : 0.0; }
 };
 
+// The game on the packed sample content, headless, with its per-user data in a temporary folder: started
+// and initialized before each test.
+class CorvaneGameFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+    }
+
+    const TemporaryFolder m_userData{"game-frame"};
+    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
+    const ScopedPackageMounting m_mounting;
+    std::unique_ptr<CorvaneGameApp> m_application;
+};
+
 // Where a world point lands in the back buffer's pixels.
 Vector3D ToPixels(const Camera& camera, const Viewport& viewport, const Vector3D& point)
 {
@@ -51,17 +68,9 @@ Vector3D ToPixels(const Camera& camera, const Viewport& viewport, const Vector3D
 // render configuration (its surfaces the size of the back buffer), the sample fountain, the sample sparks
 // the barrel of the sample map plays, the debug shapes and the composite, read back from the frame beside
 // the GUI's sample screen.
-TEST(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndTheComposite)
+TEST_F(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndTheComposite)
 {
-    const TemporaryFolder userData("game-frame");
-    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
-    const ScopedPackageMounting mounting;
-    const std::vector<const char*> arguments = {"game"};
-    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
-    CorvaneGameApp application(*engine);
-    ASSERT_TRUE(application.IsEngineStarted());
-    application.Initialize();
+    CorvaneGameApp& application = *m_application;
     // The frame as the game shows it, with the GUI's sample screen in the middle.
     ASSERT_NE(GUIManager::GetInstance(), nullptr);
     ASSERT_FALSE(GUIManager::GetInstance()->IsDisplayOff());
@@ -161,17 +170,9 @@ struct ShakeFrame {
 // about its base pose: each frame's pose is the base plus that frame's summed shake, never the last frame's
 // pose plus it, and once the shake has run out the camera is exactly at its base again. A pose the game sets
 // meanwhile becomes the new base.
-TEST(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
+TEST_F(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
 {
-    const TemporaryFolder userData("game-shake");
-    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", userData.GetPath().string());
-    const ScopedPackageMounting mounting;
-    const std::vector<const char*> arguments = {"game"};
-    EnginePCSteam* const engine = new EnginePCSteam(static_cast<int>(arguments.size()), arguments.data());
-    engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
-    CorvaneGameApp application(*engine);
-    ASSERT_TRUE(application.IsEngineStarted());
-    application.Initialize();
+    CorvaneGameApp& application = *m_application;
     Camera* const camera = application.GetCamera();
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(GetScreenShakeManager(), nullptr);

@@ -38,17 +38,7 @@ protected:
         return object;
     }
 
-    Object* AddLamp(const char* name)
-    {
-        Object* const object = m_scene.CreateObject(String(name));
-        LevelLightRecord record;
-        record.name = String(name);
-        record.type = 2;
-        record.flags = 2;
-        record.colour = Vector4D(1.0f, 1.0f, 1.0f, 1.0f);
-        object->SetLightComponent(LightComponent::Create(record));
-        return object;
-    }
+    Object* AddLamp(const char* name) { return AddPointLight(m_scene, name); }
 
     static void Fire(const char* event)
     {

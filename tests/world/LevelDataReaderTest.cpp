@@ -3,6 +3,7 @@
 #include "core/settings/NamedIniRegistry.h"
 #include "render/draw/EffectManager.h"
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/level/LevelDataReader.h"
 
@@ -66,10 +67,7 @@ Ranges = 2 3 4 5
 
 std::vector<std::uint8_t> BuildSample(const char* text = SampleLevel)
 {
-    LevelDescription level;
-    std::string error;
-    EXPECT_TRUE(QuenTool::ParseLevelDescription(text, level, error)) << error;
-    return QuenTool::WriteLevelData(level);
+    return Test::WriteDescription(text);
 }
 
 

@@ -12,7 +12,7 @@
 #include "render/draw/EffectManager.h"
 #include "render/draw/Renderer.h"
 #include "tests/core/files/FileTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/world/LevelSceneTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
@@ -32,59 +32,24 @@
 namespace Kestrum {
 namespace {
 
-// Core start-up on a temporary base folder, an off-screen device (meshes need one), jobs, content
-// loading, the settings registry, a physics scene and a scene manager that handles "QuenData".
-class LevelInstanceTest : public ::testing::Test {
+// The level scene with a physics scene under the scene manager.
+class LevelInstanceTest : public Test::LevelSceneFixture {
 protected:
-    void SetUp() override
+    LevelInstanceTest() : LevelSceneFixture("levelinstance", "level instance test") {}
+
+    void StartBeforeScene() override
     {
-        SetMainThreadId(Thread::GetThisThreadId());
-        ASSERT_TRUE(CoreInitialize(String((m_folder.GetPath().string() + "/").c_str())));
-        HandleTable::Create();
-        ASSERT_TRUE(NamedIniRegistry::Create());
-        m_device.SetUserDirectory(String((m_folder.GetPath() / "userdata").string().c_str()));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("level instance test"), 0, nullptr, error)) << error.CStr();
-        m_renderer = std::make_unique<Renderer>(m_device);
-        m_jobs = std::make_unique<JobManager>(2);
-        m_content = std::make_unique<ContentLoadManager>();
-        m_materials = std::make_unique<MaterialLibrary>();
         ASSERT_TRUE(m_physics.Initialize());
         ASSERT_TRUE(m_physics.CreateScene(Vector3D(0.0f, 0.0f, -981.0f), SceneManager::DefaultWorldBounds,
                                           PhysXGroupCollisionList()));
-        m_scene = std::make_unique<BasicSceneManager>();
-        ASSERT_TRUE(m_scene->HandlesLevelData());
+    }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LevelSceneFixture::SetUp());
         m_scene->SetPhysicsScene(m_physics.GetScene());
     }
-    void TearDown() override
-    {
-        if (m_scene)
-            m_scene->ClearScene();
-        m_scene.reset();
-        m_physics.Shutdown();
-        m_materials.reset();
-        m_content.reset();
-        m_jobs.reset();
-        m_renderer.reset();
-        NamedIniRegistry::Destroy();
-        HandleTable::Destroy();
-        CoreShutdown();
-    }
+    void StopAfterScene() override { m_physics.Shutdown(); }
 
-    void WriteFile(const std::string& name, const std::string& text) const
-    {
-        const std::filesystem::path folder = m_folder.GetPath() / "Data" / "Content" / "Levels";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
-    void WriteLevel(const std::string& name, const std::string& description) const
-    {
-        QuenTool::LevelDescription level;
-        std::string error;
-        ASSERT_TRUE(QuenTool::ParseLevelDescription(description, level, error)) << error;
-        const std::vector<std::uint8_t> bytes = QuenTool::WriteLevelData(level);
-        WriteFile(name, std::string(bytes.begin(), bytes.end()));
-    }
     static FilePath Level(const std::string& name)
     {
         return FilePath::CreateContentFilePath(String(("Levels\\" + name).c_str()));
@@ -123,15 +88,7 @@ protected:
         return nullptr;
     }
 
-    Kestrum::Test::ScopedEnvironmentVariable m_video{"SDL_VIDEODRIVER", "offscreen"};
-    Kestrum::Test::TemporaryFolder m_folder{"levelinstance"};
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<ContentLoadManager> m_content;
-    std::unique_ptr<MaterialLibrary> m_materials;
     PhysXManager m_physics;
-    std::unique_ptr<BasicSceneManager> m_scene;
 };
 
 // A mesh (a quad whose bounds are given) at a position, with optional settings.

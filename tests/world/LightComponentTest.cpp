@@ -6,6 +6,7 @@
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/components/DirectionalLightComponent.h"
 #include "world/components/ModelComponent.h"
@@ -201,24 +202,7 @@ UsePerCommandEffectTechnique=true
 PoseableGroups=DirectionalLight
 )";
 
-QuenTool::Mesh MakeQuad(const char* name, float half, float z)
-{
-    QuenTool::Mesh mesh;
-    mesh.name = name;
-    mesh.bounds = {-half, -half, z, half, half, z};
-    QuenTool::VertexElement position;
-    position.type = 2; // three floats
-    position.usage = 0;
-    mesh.elements.push_back(position);
-    const float corners[] = {-half, -half, z, half, -half, z, half, half, z, -half, half, z};
-    mesh.vertices.resize(sizeof(corners));
-    std::memcpy(mesh.vertices.data(), corners, sizeof(corners));
-    QuenTool::PrimitiveGroup group;
-    group.primitiveType = 5; // triangle list
-    group.indices = {0, 1, 2, 0, 2, 3};
-    mesh.groups.push_back(group);
-    return mesh;
-}
+using Test::MakeQuad;
 
 // A white ground quad filling the view at z = 0 and a small caster quad above it at z = 1.
 std::vector<std::uint8_t> BuildSceneFile()

@@ -20,17 +20,7 @@ class LightEventComponentTest : public WorldFixture {
 protected:
     using Settings = std::vector<std::pair<std::string, std::string>>;
 
-    Object* AddLight(const char* name)
-    {
-        Object* const object = m_scene.CreateObject(String(name));
-        LevelLightRecord record;
-        record.name = String(name);
-        record.type = 2;
-        record.flags = 2;
-        record.colour = Vector4D(1.0f, 1.0f, 1.0f, 1.0f);
-        object->SetLightComponent(LightComponent::Create(record));
-        return object;
-    }
+    Object* AddLight(const char* name) { return AddPointLight(m_scene, name); }
 
     static LightComponent& LightOf(const Object* object)
     {

@@ -4,6 +4,7 @@
 #include "render/draw/RenderPass.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/animation/AnimationPose.h"
@@ -62,21 +63,7 @@ std::vector<std::uint8_t> BuildModelFile(const char* technique, const char* effe
     }
     level.materials.push_back(material);
 
-    QuenTool::Mesh mesh;
-    mesh.name = "Quad";
-    mesh.bounds = {-0.25f, -0.25f, 0.0f, 0.25f, 0.25f, 0.0f};
-    QuenTool::VertexElement position;
-    position.type = 2; // three floats
-    position.usage = 0;
-    mesh.elements.push_back(position);
-    const float corners[] = {-0.25f, -0.25f, 0.0f, 0.25f, -0.25f, 0.0f, 0.25f, 0.25f, 0.0f, -0.25f, 0.25f, 0.0f};
-    mesh.vertices.resize(sizeof(corners));
-    std::memcpy(mesh.vertices.data(), corners, sizeof(corners));
-    QuenTool::PrimitiveGroup group;
-    group.primitiveType = 5; // triangle list
-    group.indices = {0, 1, 2, 0, 2, 3};
-    mesh.groups.push_back(group);
-    level.meshes.push_back(mesh);
+    level.meshes.push_back(Test::MakeQuad("Quad", 0.25f, 0.0f));
     return QuenTool::WriteLevelData(level);
 }
 

@@ -12,8 +12,9 @@
 #include "render/draw/Mesh.h"
 #include "render/draw/Renderer.h"
 #include "tests/core/files/FileTestSupport.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/world/LevelSceneTestSupport.h"
 #include "tests/world/AnimationTestSupport.h"
+#include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/FlipbookComponent.h"
@@ -33,57 +34,20 @@
 namespace Kestrum {
 namespace {
 
-std::vector<std::uint8_t> WriteDescription(const std::string& description)
-{
-    QuenTool::LevelDescription level;
-    std::string error;
-    EXPECT_TRUE(QuenTool::ParseLevelDescription(description, level, error)) << error;
-    return QuenTool::WriteLevelData(level);
-}
-
-// Core start-up on a temporary base folder, an off-screen device (meshes need one), jobs, content loading,
-// the settings registry and a scene manager that handles "QuenData". "Levels\Prop.quen" holds one mesh
-// whose settings add a rotation and a flipbook.
-class ModelSettingsTest : public ::testing::Test {
+// The level scene; "Levels\Prop.quen" holds one mesh whose settings add a rotation and a flipbook.
+class ModelSettingsTest : public Test::LevelSceneFixture {
 protected:
+    ModelSettingsTest() : LevelSceneFixture("modelsettings", "model settings test") {}
+
     void SetUp() override
     {
-        SetMainThreadId(Thread::GetThisThreadId());
-        ASSERT_TRUE(CoreInitialize(String((m_folder.GetPath().string() + "/").c_str())));
-        HandleTable::Create();
-        ASSERT_TRUE(NamedIniRegistry::Create());
-        m_device.SetUserDirectory(String((m_folder.GetPath() / "userdata").string().c_str()));
-        String error;
-        ASSERT_TRUE(m_device.Initialize(String("model settings test"), 0, nullptr, error)) << error.CStr();
-        m_renderer = std::make_unique<Renderer>(m_device);
-        m_jobs = std::make_unique<JobManager>(2);
-        m_content = std::make_unique<ContentLoadManager>();
-        m_materials = std::make_unique<MaterialLibrary>();
-        m_scene = std::make_unique<BasicSceneManager>();
-        ASSERT_TRUE(m_scene->HandlesLevelData());
-
-        const std::filesystem::path folder = m_folder.GetPath() / "Data" / "Content" / "Levels";
-        std::filesystem::create_directories(folder);
-        const std::vector<std::uint8_t> bytes = WriteDescription(
+        ASSERT_NO_FATAL_FAILURE(LevelSceneFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(WriteLevel(
+            "Prop.quen",
             "[Level]\n[Material]\nName = Plain\n[Mesh]\nName = Prop\nBounds = 0 0 0 1 1 0\n"
             "Settings = [Spin]\\nObjectType = Rotation\\nRotationsPerSecondZ = 1\\n[Pages]\\nObjectType = Flipbook\n"
             "Element = 0 0 2 0 0 0\nVertex = 0 0 0\nVertex = 1 0 0\nVertex = 0 1 0\n"
-            "[Group]\nType = 5\nMinVertex = 0\nVertexCount = 3\nIndices = 0 1 2\n");
-        std::ofstream(folder / "Prop.quen", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   static_cast<std::streamsize>(bytes.size()));
-    }
-    void TearDown() override
-    {
-        if (m_scene)
-            m_scene->ClearScene();
-        m_scene.reset();
-        m_materials.reset();
-        m_content.reset();
-        m_jobs.reset();
-        m_renderer.reset();
-        NamedIniRegistry::Destroy();
-        HandleTable::Destroy();
-        CoreShutdown();
+            "[Group]\nType = 5\nMinVertex = 0\nVertexCount = 3\nIndices = 0 1 2\n"));
     }
 
     // An empty model on a new object of the scene, loaded from the given settings lines (a backslash in
@@ -104,14 +68,6 @@ protected:
         return dynamic_cast<const ModelComponent*>(object->GetModelComponent());
     }
 
-    Kestrum::Test::ScopedEnvironmentVariable m_video{"SDL_VIDEODRIVER", "offscreen"};
-    Kestrum::Test::TemporaryFolder m_folder{"modelsettings"};
-    D3D9Device m_device;
-    std::unique_ptr<Renderer> m_renderer;
-    std::unique_ptr<JobManager> m_jobs;
-    std::unique_ptr<ContentLoadManager> m_content;
-    std::unique_ptr<MaterialLibrary> m_materials;
-    std::unique_ptr<BasicSceneManager> m_scene;
 };
 
 TEST_F(ModelSettingsTest, TheMeshKeyPutsTheNamedModelInPlaceOfTheComponentThatReadIt)
@@ -200,7 +156,7 @@ protected:
 
     static SharedPtr<LevelDataReader> ReadModel(const char* description)
     {
-        FileTestSupport::MemorySyncFile file(WriteDescription(description));
+        FileTestSupport::MemorySyncFile file(Kestrum::Test::WriteDescription(description));
         return SharedPtr<LevelDataReader>(
             new LevelDataReader(FilePath::CreateContentFilePath(String("Models\\Body.quen")), file));
     }

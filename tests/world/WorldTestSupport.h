@@ -4,6 +4,8 @@
 #include "core/objects/Component.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
+#include "world/components/LightComponent.h"
+#include "world/level/LevelDataFormat.h"
 #include "world/scene/BasicSceneManager.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,19 @@ protected:
                                  "->" + std::to_string(newMask));
     }
 };
+
+// A new object of the scene with a white, diffuse point light of the same name.
+inline Object* AddPointLight(SceneManager& scene, const char* name)
+{
+    Object* const object = scene.CreateObject(String(name));
+    LevelLightRecord record;
+    record.name = String(name);
+    record.type = 2;
+    record.flags = LightComponent::FlagDiffuse;
+    record.colour = Vector4D(1.0f, 1.0f, 1.0f, 1.0f);
+    object->SetLightComponent(LightComponent::Create(record));
+    return object;
+}
 
 // The handle table and the game event manager for one test; both gone afterwards.
 class WorldFixture : public ::testing::Test {

@@ -79,6 +79,21 @@ FxEffectListener* Spawn(ParticleHost& host, FxParticleComponent& component, cons
 
 class FxParticleEmitterTest : public testing::Test {
 protected:
+    // A new "Burst" started and past its burst: its first emitter with the four live particles.
+    void StartBurstEmitter(ParticleHost& host, Lumora::FxInstance& handle, FxParticleEmitter*& emitter,
+                           ParticleEmitterInstance*& instance)
+    {
+        m_app.NextFrame();
+        host.Precache(host.Reference("Burst"));
+        ASSERT_TRUE(host.CreateFx(host.Reference("Burst"), handle, FxSpawnData()));
+        StartBurst(handle, m_app);
+        emitter = FirstEmitter(handle);
+        ASSERT_NE(emitter, nullptr);
+        instance = host.particles.GetEmitterInstance(emitter->GetInstanceHandle());
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->liveCount, 4);
+    }
+
     FxTest::RecordingErrorHandler m_errors;
     FrameApp m_app;
 };
@@ -86,16 +101,10 @@ protected:
 TEST_F(FxParticleEmitterTest, StepsOncePerEngineFrameHoweverOftenAsked)
 {
     ParticleHost host(BurstBank);
-    m_app.NextFrame();
-    host.Precache(host.Reference("Burst"));
     Lumora::FxInstance handle;
-    ASSERT_TRUE(host.CreateFx(host.Reference("Burst"), handle, FxSpawnData()));
-    StartBurst(handle, m_app);
-    FxParticleEmitter* const emitter = FirstEmitter(handle);
-    ASSERT_NE(emitter, nullptr);
-    ParticleEmitterInstance* const instance = host.particles.GetEmitterInstance(emitter->GetInstanceHandle());
-    ASSERT_NE(instance, nullptr);
-    ASSERT_EQ(instance->liveCount, 4);
+    FxParticleEmitter* emitter = nullptr;
+    ParticleEmitterInstance* instance = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBurstEmitter(host, handle, emitter, instance));
     const float age = OldestAge(*instance);
 
     handle.Update(0.1f);
@@ -237,14 +246,10 @@ TEST_F(FxParticleEmitterTest, OnlyAParticleComponentInTheSpawnDataBecomesTheOwne
 TEST_F(FxParticleEmitterTest, AfterStopTheLiveParticlesDrainWithoutEmission)
 {
     ParticleHost host(BurstBank);
-    m_app.NextFrame();
-    host.Precache(host.Reference("Burst"));
     Lumora::FxInstance handle;
-    ASSERT_TRUE(host.CreateFx(host.Reference("Burst"), handle, FxSpawnData()));
-    StartBurst(handle, m_app);
-    FxParticleEmitter* const emitter = FirstEmitter(handle);
-    ParticleEmitterInstance* const instance = host.particles.GetEmitterInstance(emitter->GetInstanceHandle());
-    ASSERT_EQ(instance->liveCount, 4);
+    FxParticleEmitter* emitter = nullptr;
+    ParticleEmitterInstance* instance = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBurstEmitter(host, handle, emitter, instance));
 
     emitter->Stop();
     EXPECT_TRUE(emitter->IsPoseable());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/GameApp.h"
 #include "fx/engine/FxComponentBase.h"
 #include "fx/engine/FxEmitterCache.h"
 #include "fx/engine/FxParticleEmitter.h"
@@ -9,6 +8,7 @@
 #include "fx/runtime/Manager.h"
 #include "render/particles/ParticleEmitterInstance.h"
 #include "render/particles/ParticleSystem.h"
+#include "tests/engine/IdleGameApp.h"
 #include "tests/engine/TestEngines.h"
 #include "tests/fx/runtime/FxTestSupport.h"
 
@@ -100,19 +100,11 @@ private:
 };
 
 // The running application whose engine counts the frames the emitters step in.
-class FrameApp : public GameApp {
+class FrameApp : public Test::IdleGameApp {
 public:
-    FrameApp() : GameApp(*new Test::ScriptedClockEngine), m_engine(static_cast<Test::ScriptedClockEngine&>(GetEngine()))
+    FrameApp() : IdleGameApp(*new Test::ScriptedClockEngine), m_engine(static_cast<Test::ScriptedClockEngine&>(GetEngine()))
     {
     }
-    void OnLostConnectionToHost() override {}
-    void Initialize() override {}
-    void Update(float) override {}
-    void Render(float) override {}
-    void ShowDialogBox(const DialogRequest&) override {}
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
 
     // Ends the engine's frame: the frame count grows by one.
     void NextFrame()

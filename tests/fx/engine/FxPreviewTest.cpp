@@ -9,6 +9,7 @@
 #include "tests/fx/engine/FxManagerTestSupport.h"
 #include "tests/fx/engine/FxParticleTestSupport.h"
 #include "tests/fx/engine/FxPreviewTestSupport.h"
+#include "tests/fx/runtime/PreviewToolSupport.h"
 #include "world/scene/BasicSceneManager.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@
 namespace Kestrum {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using FxTest::Bytes;
+using FxTest::Message;
+using FxTest::ThreadWatch;
 
 constexpr std::uint32_t Loopback = 0x7F000001u;
 
@@ -56,148 +59,23 @@ constexpr const char* SparkBank = R"(
     type Spark { }
     fx Flare id 1 duration 2 { component Spark start 0 end 2 })";
 
-void PutBig(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::uint32_t ReadBig(const Bytes& bytes, std::size_t at)
-{
-    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-           bytes[at + 3];
-}
-
-Bytes Message(std::uint32_t type, const Bytes& payload = {})
-{
-    Bytes message;
-    PutBig(message, type);
-    PutBig(message, static_cast<std::uint32_t>(payload.size()));
-    message.insert(message.end(), payload.begin(), payload.end());
-    return message;
-}
-
 Bytes BankMessage(std::uint8_t identifier, const Bytes& image)
 {
-    // Identifier, replace the previous bank, no start time, the whole Fx, speed 1.0.
-    Bytes payload = {identifier, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    payload.insert(payload.end(), image.begin(), image.end());
-    return Message(Lumora::PreviewMessage::Bank, payload);
+    return FxTest::BankMessage(identifier, false, image);
 }
 
 // The authoring tool's end on 127.0.0.1; pumps the effects manager (and through it the preview) while it waits.
-class Tool {
+class Tool : public FxTest::PreviewToolClient {
 public:
-    Tool(FxManager& fx, std::uint16_t port) : m_fx(fx) { connected = m_socket.ConnectToLoopback(port); }
-
-    void Send(const Bytes& bytes)
+    Tool(FxManager& fx, std::uint16_t port) : PreviewToolClient([&fx] { fx.Update(0.0f); })
     {
-        std::size_t done = 0;
-        for (int attempt = 0; done < bytes.size() && attempt < 10000; ++attempt) {
-            std::size_t sent = 0;
-            if (m_socket.Send(bytes.data() + done, bytes.size() - done, sent) == OS::SocketResult::Failed)
-                return;
-            done += sent;
-            if (done < bytes.size())
-                Pump();
-        }
+        connected = ConnectToLoopback(port);
     }
 
-    // The next n bytes, within a few seconds; empty when they did not come.
-    Bytes Receive(std::size_t n)
-    {
-        for (int attempt = 0; attempt < 2500 && m_received.size() < n; ++attempt) {
-            Pump();
-            std::uint8_t buffer[1024];
-            std::size_t count = 0;
-            while (m_socket.Receive(buffer, sizeof(buffer), count) == OS::SocketResult::Done)
-                m_received.insert(m_received.end(), buffer, buffer + count);
-        }
-        if (m_received.size() < n)
-            return {};
-        Bytes taken(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
-        m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
-        return taken;
-    }
-
-    // The state byte of the next status message; -1 when none came.
-    int NextState()
-    {
-        const Bytes status = Receive(16);
-        if (status.size() != 16 || ReadBig(status, 0) != Lumora::PreviewMessage::Status)
-            return -1;
-        return status[9];
-    }
-
-    void ShakeHands()
-    {
-        Send(Message(Lumora::PreviewMessage::Handshake, {Lumora::PreviewProtocolVersion, 0, 0, 0}));
-        const Bytes reply = Receive(20);
-        ASSERT_EQ(reply.size(), 20u);
-        EXPECT_EQ(ReadBig(reply, 8), Lumora::PreviewProtocolVersion);
-    }
+    // The state byte of the next status message.
+    int NextState() { return NextStatus().state; }
 
     bool connected = false;
-
-private:
-    void Pump()
-    {
-        m_fx.Update(0.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-
-    FxManager& m_fx;
-    OS::TcpSocket m_socket;
-    Bytes m_received;
-};
-
-// Sits between the runtime and the effects manager's adapters, counting the calls that come from another
-// thread than the one that made it.
-class ThreadWatch : public Lumora::Allocator, public Lumora::ErrorHandler {
-public:
-    ThreadWatch() : m_allocator(Lumora::GetAllocator()), m_handler(Lumora::GetErrorHandler())
-    {
-        Lumora::SetAllocator(this);
-        Lumora::SetErrorHandler(this);
-    }
-    ~ThreadWatch() override
-    {
-        Lumora::SetAllocator(m_allocator);
-        Lumora::SetErrorHandler(m_handler);
-    }
-
-    void* Allocate(std::uint32_t size, std::int32_t tag) override
-    {
-        Check();
-        return m_allocator->Allocate(size, tag);
-    }
-    void Free(void* block, std::int32_t tag) override
-    {
-        Check();
-        m_allocator->Free(block, tag);
-    }
-    bool HandleError(const Lumora::ErrorInfo& error) override
-    {
-        Check();
-        char buffer[512];
-        error.GetMessage(buffer, sizeof(buffer));
-        messages.emplace_back(buffer);
-        return m_handler->HandleError(error);
-    }
-
-    std::atomic<int> foreignCalls{0};
-    std::vector<std::string> messages;
-
-private:
-    void Check()
-    {
-        if (std::this_thread::get_id() != m_owner)
-            ++foreignCalls;
-    }
-
-    std::thread::id m_owner = std::this_thread::get_id();
-    Lumora::Allocator* m_allocator;
-    Lumora::ErrorHandler* m_handler;
 };
 
 // Takes every previewed effect whose name it was told, creating the instance itself.

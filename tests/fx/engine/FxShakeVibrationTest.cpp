@@ -1,7 +1,6 @@
 #include "core/objects/Component.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "engine/GameApp.h"
 #include "engine/SessionInterface.h"
 #include "engine/input/GamePadDevice.h"
 #include "fx/engine/FxControllerVibration.h"
@@ -12,6 +11,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/engine/FxUserData.h"
 #include "platform/input/InputInjection.h"
+#include "tests/engine/IdleGameApp.h"
 #include "tests/engine/TestEngines.h"
 #include "tests/fx/runtime/FxTestSupport.h"
 
@@ -87,17 +87,9 @@ public:
     SessionInterface session;
 };
 
-class IdleApp : public GameApp {
+class IdleApp : public Test::IdleGameApp {
 public:
-    explicit IdleApp(SessionEngine& engine) : GameApp(engine), session(engine.session) {}
-    void OnLostConnectionToHost() override {}
-    void Initialize() override {}
-    void Update(float) override {}
-    void Render(float) override {}
-    void ShowDialogBox(const DialogRequest&) override {}
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
+    explicit IdleApp(SessionEngine& engine) : IdleGameApp(engine), session(engine.session) {}
 
     SessionInterface& session;
 };

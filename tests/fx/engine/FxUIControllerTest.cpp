@@ -1,10 +1,10 @@
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
-#include "engine/GameApp.h"
 #include "engine/gui/GUIManagerD3D9.h"
 #include "engine/gui/GUIScreenBase.h"
 #include "fx/engine/FxFactory.h"
 #include "fx/engine/FxUIController.h"
+#include "tests/engine/IdleGameApp.h"
 #include "tests/engine/TestEngines.h"
 #include "tests/fx/runtime/FxTestSupport.h"
 
@@ -34,17 +34,9 @@ GUIScreenBase* MakeModalScreen()
 }
 
 // Records the HUD calls the controller makes through the application.
-class HUDApp : public GameApp {
+class HUDApp : public Test::IdleGameApp {
 public:
-    HUDApp() : GameApp(*new Test::ScriptedClockEngine()) {}
-    void OnLostConnectionToHost() override {}
-    void Initialize() override {}
-    void Update(float) override {}
-    void Render(float) override {}
-    void ShowDialogBox(const DialogRequest&) override {}
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
+    HUDApp() : IdleGameApp(*new Test::ScriptedClockEngine()) {}
     void HideHUD(float fadeSeconds, bool centreOnly) override { Record("hide", fadeSeconds, centreOnly); }
     void ShowHUD(float fadeSeconds, bool centreOnly) override { Record("show", fadeSeconds, centreOnly); }
 

@@ -3,6 +3,7 @@
 #include "fx/runtime/PreviewNames.h"
 #include "platform/os/OsSocket.h"
 #include "tests/fx/runtime/FxTestSupport.h"
+#include "tests/fx/runtime/PreviewToolSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,64 +17,14 @@
 namespace Kestrum {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutBig(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutLittle(Bytes& bytes, std::uint32_t value, int size = 4)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint32_t ReadBig(const Bytes& bytes, std::size_t at)
-{
-    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-           bytes[at + 3];
-}
-
-Bytes Message(std::uint32_t type, const Bytes& payload, std::uint32_t length)
-{
-    Bytes message;
-    PutBig(message, type);
-    PutBig(message, length);
-    message.insert(message.end(), payload.begin(), payload.end());
-    return message;
-}
-
-Bytes Message(std::uint32_t type, const Bytes& payload = {})
-{
-    return Message(type, payload, static_cast<std::uint32_t>(payload.size()));
-}
-
-Bytes BankMessage(std::uint8_t identifier, bool keepPrevious, const Bytes& image)
-{
-    Bytes payload = {identifier, keepPrevious ? std::uint8_t(1) : std::uint8_t(0), 0, 0};
-    PutLittle(payload, 0); // start time
-    PutLittle(payload, 0); // play range: the whole Fx
-    PutLittle(payload, 0);
-    PutLittle(payload, 1, 2); // speed 1.0
-    PutLittle(payload, 0, 2);
-    payload.insert(payload.end(), image.begin(), image.end());
-    return Message(Lumora::PreviewMessage::Bank, payload);
-}
-
-Bytes Handshake(std::uint32_t version)
-{
-    Bytes payload;
-    PutLittle(payload, version);
-    return Message(Lumora::PreviewMessage::Handshake, payload);
-}
-
-struct Status {
-    std::uint8_t identifier = 0;
-    std::uint8_t state = 0;
-    std::uint32_t milliseconds = 0;
-};
+using FxTest::BankMessage;
+using FxTest::Bytes;
+using FxTest::Handshake;
+using FxTest::Message;
+using FxTest::PutLittle;
+using FxTest::ReadBig;
+using FxTest::ThreadWatch;
+using Status = FxTest::PreviewStatus;
 
 // Creates previewed instances straight from the preview's manager, as a host without a scene would.
 class TestPreview : public Lumora::Preview {
@@ -91,169 +42,19 @@ public:
     int created = 0;
 };
 
-// The authoring tool's end: a client on 127.0.0.1 that drives the service's main-thread update while it
-// waits, for at most a few seconds.
-class ToolClient {
+// The authoring tool's end, driving the service's main-thread update while it waits.
+class ToolClient : public FxTest::PreviewToolClient {
 public:
-    explicit ToolClient(Lumora::Preview& preview) : m_preview(preview) {}
-
-    bool Connect() { return m_socket.ConnectToLoopback(m_preview.GetListeningPort()); }
-
-    void Send(const Bytes& bytes)
+    explicit ToolClient(Lumora::Preview& preview)
+        : PreviewToolClient([&preview] { preview.Update(0.0f); })
+        , m_preview(preview)
     {
-        std::size_t done = 0;
-        for (int attempt = 0; done < bytes.size() && attempt < 10000; ++attempt) {
-            std::size_t sent = 0;
-            const OS::SocketResult result = m_socket.Send(bytes.data() + done, bytes.size() - done, sent);
-            if (result == OS::SocketResult::Failed)
-                return;
-            done += sent;
-            if (done < bytes.size())
-                Pump();
-        }
     }
 
-    // Pumps until n bytes are in, or the connection closed, or time ran out; false unless n bytes are in.
-    bool Await(std::size_t n)
-    {
-        for (int attempt = 0; attempt < 2500 && m_received.size() < n && !m_closed; ++attempt) {
-            Pump();
-            Drain();
-        }
-        return m_received.size() >= n;
-    }
-
-    bool AwaitClosed()
-    {
-        for (int attempt = 0; attempt < 2500 && !m_closed; ++attempt) {
-            Pump();
-            Drain();
-        }
-        return m_closed;
-    }
-
-    // Lets the service run a while and reports whether anything arrived.
-    bool Quiet(int rounds = 20)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            Pump();
-            Drain();
-        }
-        return m_received.empty();
-    }
-
-    Bytes Take(std::size_t n)
-    {
-        Bytes taken(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
-        m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(n));
-        return taken;
-    }
-
-    // The next status message.
-    Status NextStatus()
-    {
-        Status status;
-        EXPECT_TRUE(Await(16));
-        if (m_received.size() < 16)
-            return status;
-        const Bytes message = Take(16);
-        EXPECT_EQ(ReadBig(message, 0), Lumora::PreviewMessage::Status);
-        EXPECT_EQ(ReadBig(message, 4), 8u);
-        status.identifier = message[8];
-        status.state = message[9];
-        status.milliseconds = ReadBig(message, 12);
-        return status;
-    }
-
-    void ShakeHands()
-    {
-        Send(Handshake(Lumora::PreviewProtocolVersion));
-        ASSERT_TRUE(Await(20));
-        Take(20);
-    }
-
-    void Close() { m_socket.Close(); }
-    bool IsClosed() const { return m_closed; }
+    bool Connect() { return ConnectToLoopback(m_preview.GetListeningPort()); }
 
 private:
-    void Pump()
-    {
-        m_preview.Update(0.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-
-    void Drain()
-    {
-        std::uint8_t buffer[4096];
-        std::size_t count = 0;
-        for (;;) {
-            const OS::SocketResult result = m_socket.Receive(buffer, sizeof(buffer), count);
-            if (result == OS::SocketResult::Done) {
-                m_received.insert(m_received.end(), buffer, buffer + count);
-                continue;
-            }
-            if (result != OS::SocketResult::WouldBlock)
-                m_closed = true;
-            return;
-        }
-    }
-
     Lumora::Preview& m_preview;
-    OS::TcpSocket m_socket;
-    Bytes m_received;
-    bool m_closed = false;
-};
-
-// Counts every allocation, free and error that does not come from the thread that made it.
-class ThreadWatch : public Lumora::Allocator, public Lumora::ErrorHandler {
-public:
-    ThreadWatch() : m_previousAllocator(Lumora::GetAllocator()), m_previousHandler(Lumora::GetErrorHandler())
-    {
-        Lumora::SetAllocator(this);
-        Lumora::SetErrorHandler(this);
-    }
-    ~ThreadWatch() override
-    {
-        Lumora::SetAllocator(m_previousAllocator);
-        Lumora::SetErrorHandler(m_previousHandler);
-    }
-
-    void* Allocate(std::uint32_t size, std::int32_t tag) override
-    {
-        Check();
-        if (tag == Lumora::AllocationTag::Preview)
-            ++previewBlocks;
-        return m_system.Allocate(size, tag);
-    }
-    void Free(void* block, std::int32_t tag) override
-    {
-        Check();
-        m_system.Free(block, tag);
-    }
-    bool HandleError(const Lumora::ErrorInfo& error) override
-    {
-        Check();
-        char buffer[512];
-        error.GetMessage(buffer, sizeof(buffer));
-        messages.emplace_back(buffer);
-        return true;
-    }
-
-    std::atomic<int> foreignCalls{0};
-    int previewBlocks = 0;
-    std::vector<std::string> messages;
-
-private:
-    void Check()
-    {
-        if (std::this_thread::get_id() != m_owner)
-            ++foreignCalls;
-    }
-
-    std::thread::id m_owner = std::this_thread::get_id();
-    Lumora::DefaultAllocator m_system;
-    Lumora::Allocator* m_previousAllocator;
-    Lumora::ErrorHandler* m_previousHandler;
 };
 
 constexpr const char* SparkBank = "bank Wire\ntype Spark { }\nfx Flash id 1 duration 2 { component Spark start 0 end 2 }";
