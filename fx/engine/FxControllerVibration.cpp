@@ -9,8 +9,10 @@ FxControllerVibration::FxControllerVibration(const Lumora::ComponentCreationReco
     : FxStateComponent(creation)
     , m_vibration("Vibration", this, true)
     , m_affectedPlayers("Affected Players", this, true)
-    , m_player(userData ? static_cast<const FxSpawnData*>(userData)->player : FxSpawnData::NoPlayer)
+    , m_player(FxSpawnData::NoPlayer)
 {
+    if (const FxSpawnData* const spawn = FxUserDataAs<FxSpawnData>(userData))
+        m_player = spawn->player;
     if (FxControllerVibrationManager* const manager = FxControllerVibrationManager::GetInstance())
         manager->AddVibration(this);
 }

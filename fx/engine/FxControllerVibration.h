@@ -18,7 +18,7 @@ public:
         SpawningPlayer = 1,
     };
 
-    // The user data is read as FxSpawnData for the player number (no player without user data).
+    // The player number comes from FxSpawnData user data (no player without it or with data of another kind).
     FxControllerVibration(const Lumora::ComponentCreationRecord& creation, void* userData);
     ~FxControllerVibration() override;
 

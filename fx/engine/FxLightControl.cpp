@@ -13,7 +13,7 @@ constexpr std::uint32_t OpaqueWhite = 0xFFFFFFFFu;
 
 ObjectHandle HandleFrom(void* const userData)
 {
-    const auto* const data = static_cast<const FxObjHandleData*>(userData);
+    const FxObjHandleData* const data = FxUserDataAs<FxObjHandleData>(userData);
     return data ? data->object : ObjectHandle();
 }
 

@@ -15,7 +15,7 @@ class FxLightControl : public Lumora::Component {
 public:
     static constexpr const char* kFxTypeName = "LightControl";
 
-    // userData is the effect's FxObjHandleData, or null.
+    // The light control follows the object of FxObjHandleData user data; other user data names no object.
     FxLightControl(const Lumora::ComponentCreationRecord& creation, void* userData);
     // Detaches from the object's light-control components.
     ~FxLightControl() override;

@@ -209,7 +209,7 @@ bool FxManager::SpawnFx(const FxReference& reference, IFxEffectHost* const host,
     spawnData.userData = host;
     spawnData.player = player;
     Lumora::FxInstance instance;
-    CreateInstance(reference, image, &spawnData, instance);
+    CreateInstance(reference, image, ToFxUserData(&spawnData), instance);
     if (!instance.IsValid())
         return false;
     if (host)
@@ -246,7 +246,7 @@ bool FxManager::SpawnFxOnObject(const FxReference& reference, Object* const obje
     if (!object->GetComponentByType(ComponentTypes::LightControl))
         object->AddComponent(new (MemoryBudgets::Game) FxLightControlComponent());
     Lumora::FxInstance instance;
-    CreateInstance(reference, image, &objectData, instance);
+    CreateInstance(reference, image, ToFxUserData(&objectData), instance);
     return instance.IsValid();
 }
 
@@ -257,7 +257,7 @@ bool FxManager::CreateFx(const FxReference& reference, Lumora::FxInstance& insta
     const void* const image = FindLoadedImage(reference.bank);
     if (!image)
         return false;
-    CreateInstance(reference, image, &spawnData, instance);
+    CreateInstance(reference, image, ToFxUserData(&spawnData), instance);
     // The runtime may refuse (an unknown name, no memory): an invalid handle is no success.
     return instance.IsValid();
 }

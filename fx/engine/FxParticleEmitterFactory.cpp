@@ -14,8 +14,9 @@ const char* FxParticleEmitterFactory::GetTypeName() const { return FxParticleEmi
 
 Lumora::Component* FxParticleEmitterFactory::Create(const Lumora::ComponentCreationRecord& creation, void* const userData)
 {
-    const FxSpawnData spawnData = userData ? *static_cast<const FxSpawnData*>(userData) : FxSpawnData();
-    FxParticleComponent* const particleComponent = dynamic_cast<FxParticleComponent*>(spawnData.userData);
+    const FxSpawnData* const spawnData = FxUserDataAs<FxSpawnData>(userData);
+    FxParticleComponent* const particleComponent =
+        spawnData ? dynamic_cast<FxParticleComponent*>(spawnData->userData) : nullptr;
     void* const memory = MemoryManager::Allocate(sizeof(FxParticleEmitter), MemoryBudgets::Particles);
     if (!memory)
         return nullptr;

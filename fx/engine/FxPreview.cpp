@@ -112,7 +112,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
     FxSpawnData spawnData;
     spawnData.userData = component;
     spawnData.player = FxSpawnData::NoPlayer;
-    Lumora::FxInstance created = manager.CreateFx(bankImage, fxName, &spawnData);
+    Lumora::FxInstance created = manager.CreateFx(bankImage, fxName, ToFxUserData(&spawnData));
     if (!created.IsValid()) {
         instance.Reset();
         return;

@@ -17,8 +17,8 @@ FxScreenShake::FxScreenShake(const Lumora::ComponentCreationRecord& creation, vo
     , m_rate("Rate", this, true)
     , m_intensity("Intensity", this, true)
 {
-    const FxSpawnData spawn = userData ? *static_cast<const FxSpawnData*>(userData) : FxSpawnData();
-    if (const auto* const component = dynamic_cast<const Kestrum::Component*>(spawn.userData)) {
+    const FxSpawnData* const spawn = FxUserDataAs<FxSpawnData>(userData);
+    if (const auto* const component = spawn ? dynamic_cast<const Kestrum::Component*>(spawn->userData) : nullptr) {
         if (const Object* const owner = component->GetOwner())
             m_source = owner->GetHandle();
     }

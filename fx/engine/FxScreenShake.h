@@ -16,7 +16,7 @@ public:
     // 2π in single precision.
     static constexpr float TwoPi = 6.2831855f;
 
-    // The user data is read as FxSpawnData; a spawn for an object's component makes that object the source.
+    // Only FxSpawnData user data is read; a spawn for an object's component makes that object the source.
     FxScreenShake(const Lumora::ComponentCreationRecord& creation, void* userData);
     ~FxScreenShake() override;
 

@@ -86,7 +86,7 @@ TEST_F(FxLightControlTest, TheCurvesDriveTheLightsColourAndIntensity)
 {
     Object& lamp = AddLitObject(true);
     FxObjHandleData data(lamp.GetHandle());
-    Lumora::FxInstance fx = m_manager->CreateFx("Fade", &data);
+    Lumora::FxInstance fx = m_manager->CreateFx("Fade", ToFxUserData(&data));
     ASSERT_TRUE(fx.IsValid());
     EXPECT_EQ(ControlsOf(lamp)->GetControlCount(), 1u);
     m_manager->Update(1.0f);
@@ -110,7 +110,7 @@ TEST_F(FxLightControlTest, UnboundCurvesGiveOpaqueWhiteAtOne)
 {
     Object& lamp = AddLitObject(false);
     FxObjHandleData data(lamp.GetHandle());
-    Lumora::FxInstance fx = m_manager->CreateFx("Plain", &data);
+    Lumora::FxInstance fx = m_manager->CreateFx("Plain", ToFxUserData(&data));
     ASSERT_TRUE(fx.IsValid());
     m_manager->Update(0.5f);
     const LightComponent& light = LightOf(lamp);
@@ -127,7 +127,7 @@ TEST_F(FxLightControlTest, NoObjectOrNoLightChangesNothing)
     m_objects.push_back(std::make_unique<Object>());
     Object& dark = *m_objects.back();
     FxObjHandleData data(dark.GetHandle());
-    Lumora::FxInstance unlit = m_manager->CreateFx("Fade", &data);
+    Lumora::FxInstance unlit = m_manager->CreateFx("Fade", ToFxUserData(&data));
     m_manager->Update(0.5f);
     m_manager->Update(0.5f);
     EXPECT_TRUE(orphan.IsValid());
@@ -140,7 +140,7 @@ TEST_F(FxLightControlTest, TheObjectsControlsAdvanceEachFxOnceAndStopThemAtShutd
     Object& lamp = AddLitObject(true);
     FxLightControlComponent& controls = *ControlsOf(lamp);
     FxObjHandleData data(lamp.GetHandle());
-    Lumora::FxInstance pulse = m_manager->CreateFx("Pulse", &data);
+    Lumora::FxInstance pulse = m_manager->CreateFx("Pulse", ToFxUserData(&data));
     ASSERT_TRUE(pulse.IsValid());
     EXPECT_EQ(controls.GetControlCount(), 2u);
     controls.AddControl(nullptr);
@@ -162,7 +162,7 @@ TEST_F(FxLightControlTest, TheObjectsControlsAdvanceEachFxOnceAndStopThemAtShutd
     // does not stop it.
     Object& plain = AddLitObject(false);
     FxObjHandleData plainData(plain.GetHandle());
-    Lumora::FxInstance fade = m_manager->CreateFx("Fade", &plainData);
+    Lumora::FxInstance fade = m_manager->CreateFx("Fade", ToFxUserData(&plainData));
     plain.BeginShutdown();
     m_manager->Update(1.0f);
     EXPECT_TRUE(fade.IsValid());

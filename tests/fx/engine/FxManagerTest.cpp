@@ -1,7 +1,13 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/runtime/Manager.h"
 #include "core/objects/Object.h"
+#include "fx/engine/FxControllerVibration.h"
+#include "fx/engine/FxControllerVibrationManager.h"
 #include "fx/engine/FxLightControlComponent.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "fx/engine/FxParticleEmitter.h"
+#include "fx/engine/FxScreenShake.h"
+#include "fx/engine/FxScreenShakeManager.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
 #include "world/components/LightComponent.h"
 #include "world/level/LevelDataFormat.h"
@@ -29,7 +35,7 @@ TEST_F(FxManagerFixture, SpawnLoadsTheBankThenPlaysForItsHostUntilDone)
     const IFxUserData* spawnedFor = nullptr;
     std::uint32_t spawnedPlayer = 0;
     probes.onCreate = [&](FxTest::LoggingComponent&) {
-        if (const auto* data = static_cast<const FxSpawnData*>(probes.lastUserData)) {
+        if (const auto* data = FxUserDataAs<const FxSpawnData>(probes.lastUserData)) {
             spawnedFor = data->userData;
             spawnedPlayer = data->player;
         }
@@ -265,6 +271,100 @@ TEST_F(FxManagerFixture, AnEffectOnAnObjectDrivesItsLightThroughTheBuiltInLightC
     ASSERT_TRUE(m_fx->SpawnFxOnObject(Reference("Lights.fxb", "Fade"), &lamp));
     EXPECT_EQ(lamp.GetAttachmentCount(), 1u);
     EXPECT_EQ(controls->GetControlCount(), 2u);
+}
+
+// An effect of a shake, a vibration and an emitter, spawned on a lit object (whose user data names the object)
+// and for an object's particle component (whose user data is the spawn's): each component reads only the
+// user data of its own kind and takes any other as none.
+TEST_F(FxManagerFixture, EachComponentReadsOnlyTheUserDataOfItsKind)
+{
+    WriteBank("Mixed.fxb", R"(
+        bank Mixed
+        type ScreenShake {
+            property "Max Delta Position" FloatKeyFrame array 2 default [ linear { 0 1 } linear { 0 1 } linear { 0 1 } ]
+            property "Max Delta Roll Pitch Yaw" FloatKeyFrame array 2 default [ linear { 0 0 } linear { 0 0 } linear { 0 0 } ]
+            property "Rate" FloatKeyFrame default linear { 0 0 }
+            property "Intensity" FloatKeyFrame default linear { 0 1 }
+        }
+        type ControllerVibration {
+            property "Vibration" FloatKeyFrame array 1 default [ linear { 0 50 } linear { 0 50 } ]
+            property "Affected Players" Integer default 0
+        }
+        type ParticleEmitter {
+            property "Emitter.Behavior.Maximum Particle Count" Integer default 8
+            property "Emitter.Behavior.Initial Particle Count" IntegerRange default 2 2
+        }
+        fx All id 1 duration 4 {
+            component ScreenShake start 0 end 4 { }
+            component ControllerVibration start 0 end 4 { }
+            component ParticleEmitter start 0 end 4 { }
+        })");
+    FxScreenShakeManager shakes;
+    FxControllerVibrationManager vibrations;
+    shakes.Enable();
+    vibrations.Enable();
+    struct Parts {
+        FxScreenShake* shake = nullptr;
+        FxControllerVibration* vibration = nullptr;
+        FxParticleEmitter* emitter = nullptr;
+    };
+    const auto partsOf = [](Lumora::FxInstance& instance) {
+        Parts parts;
+        for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
+            if (auto* const shake = dynamic_cast<FxScreenShake*>(slot->component))
+                parts.shake = shake;
+            if (auto* const vibration = dynamic_cast<FxControllerVibration*>(slot->component))
+                parts.vibration = vibration;
+            if (auto* const emitter = dynamic_cast<FxParticleEmitter*>(slot->component))
+                parts.emitter = emitter;
+        }
+        return parts;
+    };
+    struct Collect : Lumora::InstanceVisitor {
+        void Visit(Lumora::FxInstance& instance) override { instances.push_back(&instance); }
+        std::vector<Lumora::FxInstance*> instances;
+    };
+    const FxReference all = Reference("Mixed.fxb", "All");
+    {
+        Object lamp;
+        LevelLightRecord record;
+        record.name = String("Lamp");
+        record.type = 2;
+        lamp.SetLightComponent(LightComponent::Create(record));
+        ASSERT_TRUE(m_fx->SpawnFxOnObject(all, &lamp));
+        Collect onObject;
+        m_fx->GetRuntime()->VisitInstances(onObject);
+        ASSERT_FALSE(onObject.instances.empty());
+        for (Lumora::FxInstance* const instance : onObject.instances) {
+            const Parts parts = partsOf(*instance);
+            ASSERT_NE(parts.shake, nullptr);
+            ASSERT_NE(parts.vibration, nullptr);
+            ASSERT_NE(parts.emitter, nullptr);
+            EXPECT_FALSE(parts.shake->GetSource().IsValid());
+            EXPECT_EQ(parts.vibration->GetPlayer(), FxSpawnData::NoPlayer);
+            EXPECT_EQ(parts.emitter->GetParticleComponent(), nullptr);
+        }
+        m_fx->GetRuntime()->DestroyAllFx();
+        m_fx->Update(0.0f);
+    }
+    {
+        Object owner;
+        auto* const component = new FxParticleComponent();
+        owner.AddComponent(component);
+        ASSERT_TRUE(m_fx->SpawnFx(all, component, String(), 1));
+        ASSERT_EQ(component->GetEffectCount(), 1u);
+        const Parts parts = partsOf(component->GetEffect(0)->GetInstance());
+        ASSERT_NE(parts.shake, nullptr);
+        ASSERT_NE(parts.vibration, nullptr);
+        ASSERT_NE(parts.emitter, nullptr);
+        EXPECT_EQ(parts.shake->GetSource(), owner.GetHandle());
+        EXPECT_EQ(parts.vibration->GetPlayer(), 1u);
+        EXPECT_EQ(parts.emitter->GetParticleComponent(), component);
+        m_fx->GetRuntime()->DestroyAllFx();
+        m_fx->Update(0.0f);
+    }
+    vibrations.Disable();
+    shakes.Disable();
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(FxParticleEmitterTest, OnlyAParticleComponentInTheSpawnDataBecomesTheOwne
     };
     for (const Case& test : cases) {
         Lumora::FxInstance handle =
-            host.runtime->CreateFx(host.image.data(), "Burst", const_cast<FxSpawnData*>(test.data));
+            host.runtime->CreateFx(host.image.data(), "Burst", ToFxUserData(const_cast<FxSpawnData*>(test.data)));
         FxParticleEmitter* const emitter = FirstEmitter(handle);
         ASSERT_NE(emitter, nullptr) << test.name;
         EXPECT_EQ(emitter->GetParticleComponent(), test.expected) << test.name;

@@ -59,7 +59,7 @@ public:
     bool IsShuttingDown() const override { return shuttingDown; }
     bool CreateFx(const FxReference& reference, Lumora::FxInstance& instance, FxSpawnData spawnData) override
     {
-        Create(reference, instance, &spawnData);
+        Create(reference, instance, ToFxUserData(&spawnData));
         return instance.IsValid();
     }
 

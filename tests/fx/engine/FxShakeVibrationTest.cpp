@@ -129,7 +129,7 @@ protected:
     Lumora::FxInstance& Play(const char* name, FxSpawnData* spawn = nullptr)
     {
         EXPECT_LT(handles.size(), handles.capacity());
-        handles.push_back(runtime->CreateFx(name, spawn));
+        handles.push_back(runtime->CreateFx(name, ToFxUserData(spawn)));
         EXPECT_TRUE(handles.back().IsValid()) << name;
         return handles.back();
     }
