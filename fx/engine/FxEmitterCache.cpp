@@ -9,11 +9,12 @@ bool FxEmitterCache::Find(const FxEmitterKey& key, std::uint16_t& stateHandle) c
     return m_entries.GetValue(key, stateHandle);
 }
 
-void FxEmitterCache::Add(const FxEmitterKey& key, std::uint16_t stateHandle)
+bool FxEmitterCache::Add(const FxEmitterKey& key, const std::uint16_t stateHandle, ParticleSystem& particles)
 {
-    if (!m_entries.Contains(key)) {
-        m_entries.Insert(key, stateHandle);
-    }
+    if (m_entries.Contains(key) || !particles.RetainEmitterState(stateHandle))
+        return false;
+    m_entries.Insert(key, stateHandle);
+    return true;
 }
 
 template <typename Matches>

@@ -269,7 +269,7 @@ bool FxManager::FindEmitterState(const FxEmitterKey& key, std::uint16_t& stateHa
 
 void FxManager::AddEmitterState(const FxEmitterKey& key, const std::uint16_t stateHandle)
 {
-    m_emitterCache.Add(key, stateHandle);
+    m_emitterCache.Add(key, stateHandle, m_particleSystem);
 }
 
 FxEmitterKey FxManager::MakeEmitterKey()

@@ -52,8 +52,12 @@ FxParticleEmitter::FxParticleEmitter(const Lumora::ComponentCreationRecord& crea
 {
     if (IFxParticleHost* const host = GetFxParticleHost())
         m_emitterKey = host->MakeEmitterKey();
+    // The emitter holds a use of the cached state, so a bank unload that drops the cache's own use cannot
+    // free the state under it.
     std::uint16_t handle = InvalidHandle;
-    if (FxEmitterCache* const cache = GetFxEmitterCache(); cache && cache->Find(m_emitterKey, handle))
+    FxEmitterCache* const cache = GetFxEmitterCache();
+    ParticleSystem* const particles = GetFxParticleSystem();
+    if (cache && particles && cache->Find(m_emitterKey, handle) && particles->RetainEmitterState(handle))
         m_stateHandle = handle;
 }
 
@@ -62,9 +66,7 @@ FxParticleEmitter::~FxParticleEmitter()
     m_updateJob.WaitUntilJobIsNotRunning();
     if (ParticleSystem* const particles = GetFxParticleSystem()) {
         particles->ReleaseEmitterInstance(m_instanceHandle);
-        // A state under a valid key belongs to the emitter cache.
-        if (!m_emitterKey.IsValid())
-            particles->ReleaseEmitterState(m_stateHandle);
+        particles->ReleaseEmitterState(m_stateHandle);
     }
 }
 
@@ -152,21 +154,25 @@ void FxParticleEmitter::PrecacheContent(const bool reloadProperties)
 {
     m_updateJob.WaitUntilJobIsNotRunning();
     FxEmitterCache* const cache = GetFxEmitterCache();
+    ParticleSystem* const particles = GetFxParticleSystem();
+    if (!particles)
+        return;
     std::uint16_t cached = InvalidHandle;
     if (cache && cache->Find(m_emitterKey, cached)) {
-        m_stateHandle = cached;
+        if (cached != m_stateHandle && particles->RetainEmitterState(cached)) {
+            particles->ReleaseEmitterState(m_stateHandle);
+            m_stateHandle = cached;
+        }
         if (reloadProperties)
             ReadProperties();
         return;
     }
-    ParticleSystem* const particles = GetFxParticleSystem();
-    if (!particles)
-        return;
     Description description;
     BuildDescription(description);
+    // A new state is the emitter's use; the state it already holds stays as it is.
     if (particles->AcquireEmitterState(description.key, m_stateHandle)) {
         if (cache && m_emitterKey.IsValid())
-            cache->Add(m_emitterKey, m_stateHandle);
+            cache->Add(m_emitterKey, m_stateHandle, *particles);
         ReadProperties();
     }
 }

@@ -84,7 +84,7 @@ void ParticleSystem::Initialize()
     m_freeInstances.Reserve(Capacity);
     m_states.Resize(Capacity);
     m_instances.Resize(Capacity);
-    m_stateInUse.Resize(Capacity, false);
+    m_stateUses.Resize(Capacity, 0u);
     m_instanceInUse.Resize(Capacity, false);
     for (std::uint32_t i = Capacity; i-- > 0;) {
         m_freeStates.PushBack(static_cast<std::uint16_t>(i));
@@ -106,7 +106,7 @@ void ParticleSystem::Reset()
     m_states.Clear();
     m_freeStates.Clear();
     m_freeInstances.Clear();
-    m_stateInUse.Clear();
+    m_stateUses.Clear();
     m_instanceInUse.Clear();
     m_renderGroups.Clear();
     FreePools();
@@ -115,13 +115,13 @@ void ParticleSystem::Reset()
 
 ParticleEmitterState* ParticleSystem::AcquireEmitterState(const ParticleRenderGroupKey& key, std::uint16_t& handle)
 {
-    if (IsHandleInRange(handle) && m_stateInUse[handle])
+    if (IsHandleInRange(handle) && m_stateUses[handle] > 0)
         return &m_states[handle];
     if (m_freeStates.IsEmpty())
         return nullptr;
     const std::uint16_t index = m_freeStates.Back();
     m_freeStates.PopBack();
-    m_stateInUse[index] = true;
+    m_stateUses[index] = 1;
     ParticleEmitterState& state = m_states[index];
     state.owner = this;
     state.renderGroup = FindOrCreateRenderGroup(key);
@@ -131,16 +131,30 @@ ParticleEmitterState* ParticleSystem::AcquireEmitterState(const ParticleRenderGr
 
 ParticleEmitterState* ParticleSystem::GetEmitterState(std::uint16_t handle)
 {
-    return IsHandleInRange(handle) && m_stateInUse[handle] ? &m_states[handle] : nullptr;
+    return IsHandleInRange(handle) && m_stateUses[handle] > 0 ? &m_states[handle] : nullptr;
+}
+
+bool ParticleSystem::RetainEmitterState(const std::uint16_t handle)
+{
+    if (!IsHandleInRange(handle) || m_stateUses[handle] == 0)
+        return false;
+    ++m_stateUses[handle];
+    return true;
+}
+
+std::uint32_t ParticleSystem::GetEmitterStateUseCount(const std::uint16_t handle) const
+{
+    return IsHandleInRange(handle) ? m_stateUses[handle] : 0u;
 }
 
 void ParticleSystem::ReleaseEmitterState(std::uint16_t& handle)
 {
-    if (!IsHandleInRange(handle) || !m_stateInUse[handle])
+    if (!IsHandleInRange(handle) || m_stateUses[handle] == 0)
         return;
     const std::uint16_t index = handle;
     handle = InvalidHandle;
-    m_stateInUse[index] = false;
+    if (--m_stateUses[index] > 0)
+        return;
     m_freeStates.PushBack(index);
     ParticleEmitterState& state = m_states[index];
     ParticleRenderGroup* const group = state.renderGroup.Get();

@@ -36,9 +36,15 @@ public:
     void Initialize();
     void Reset();
 
+    // A new state held once by the caller; through a handle already in use, that state, taking no further use.
     ParticleEmitterState* AcquireEmitterState(const ParticleRenderGroupKey& key, std::uint16_t& handle);
     ParticleEmitterState* GetEmitterState(std::uint16_t handle);
+    // One more holder of a state in use (false for a handle not in use). A state is freed, and its handle
+    // handed out again, only when every holder has released it.
+    bool RetainEmitterState(std::uint16_t handle);
+    // Ends the caller's hold: the handle becomes invalid, and the last release frees the state.
     void ReleaseEmitterState(std::uint16_t& handle);
+    std::uint32_t GetEmitterStateUseCount(std::uint16_t handle) const;
 
     ParticleEmitterInstance* AcquireEmitterInstance(std::uint16_t stateHandle, std::uint16_t& handle);
     ParticleEmitterInstance* GetEmitterInstance(std::uint16_t handle);
@@ -90,7 +96,7 @@ private:
     Vector<std::uint16_t, MemoryBudgets::Particles> m_freeStates;
     Vector<ParticleEmitterInstance, MemoryBudgets::Particles> m_instances;
     Vector<std::uint16_t, MemoryBudgets::Particles> m_freeInstances;
-    Vector<bool, MemoryBudgets::Particles> m_stateInUse;
+    Vector<std::uint32_t, MemoryBudgets::Particles> m_stateUses;
     Vector<bool, MemoryBudgets::Particles> m_instanceInUse;
     Pool m_pools[PoolCount];
     std::uint32_t m_currentFrame = 0xFFFFFFFFu;

@@ -8,6 +8,8 @@
 #include "fx/engine/FxParticleEmitter.h"
 #include "fx/engine/FxScreenShake.h"
 #include "fx/engine/FxScreenShakeManager.h"
+#include "render/particles/ParticleEmitterInstance.h"
+#include "render/particles/ParticleSystem.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
 #include "world/components/LightComponent.h"
 #include "world/level/LevelDataFormat.h"
@@ -365,6 +367,66 @@ TEST_F(FxManagerFixture, EachComponentReadsOnlyTheUserDataOfItsKind)
     }
     vibrations.Disable();
     shakes.Disable();
+}
+
+// Unloading an Fx drops the cache's use of its emitter states, but an emitter still playing holds its own: a
+// state acquired afterwards gets another handle, and the old emitter steps and reloads its own state only.
+TEST_F(FxManagerFixture, AnUnloadedFxsLiveEmitterKeepsItsStateToItself)
+{
+    WriteBank("Spray.fxb", R"(
+        bank Spray
+        type ParticleEmitter {
+            property "Emitter.Behavior.Maximum Particle Count" Integer default 16
+            property "Emitter.Behavior.Initial Particle Count" IntegerRange default 4 4
+            property "Emitter.Behavior.Lifetime" FloatKeyFrame array 1 default [ linear { 0 10 1 10 } linear { 0 10 1 10 } ]
+            property "Emitter.Time Scale" FloatKeyFrame default linear { 0 1 1 1 }
+        }
+        fx Spray id 1 duration 10 { component ParticleEmitter start 0 end 10 { } })");
+    const FxReference spray = Reference("Spray.fxb", "Spray");
+    EXPECT_FALSE(m_fx->SpawnFx(spray, &m_host));
+    m_content->WaitUntilIdle();
+    ASSERT_TRUE(m_fx->SpawnFx(spray, &m_host));
+    ASSERT_EQ(m_host.listeners.size(), 1u);
+    Lumora::FxInstance& instance = m_host.listeners[0]->GetInstance();
+    FxParticleEmitter* emitter = nullptr;
+    for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot)
+        emitter = emitter ? emitter : dynamic_cast<FxParticleEmitter*>(slot->component);
+    ASSERT_NE(emitter, nullptr);
+    m_fx->Update(0.1f);
+    // The first step only starts the emitter; the next emits its initial particles.
+    emitter->StepParticles(0.1f);
+    ParticleSystem& particles = m_fx->GetParticleSystem();
+    const std::uint16_t held = emitter->GetStateHandle();
+    ParticleEmitterState* const own = particles.GetEmitterState(held);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(particles.GetEmitterInstance(emitter->GetInstanceHandle()), nullptr);
+    EXPECT_EQ(own->maximumParticleCount, 16);
+    EXPECT_EQ(particles.GetEmitterStateUseCount(held), 2u);
+
+    m_fx->GetEmitterCache().ReleaseFor(spray, particles);
+    EXPECT_EQ(m_fx->GetEmitterCache().GetSize(), 0u);
+    EXPECT_EQ(particles.GetEmitterStateUseCount(held), 1u);
+    std::uint16_t newer = ParticleSystem::InvalidHandle;
+    ParticleEmitterState* const other = particles.AcquireEmitterState({}, newer);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(newer, held);
+    other->maximumParticleCount = 99;
+
+    EXPECT_TRUE(emitter->StepParticles(0.1f));
+    emitter->PrecacheContent(true);
+    EXPECT_EQ(emitter->GetStateHandle(), held);
+    EXPECT_EQ(particles.GetEmitterState(held), own);
+    EXPECT_EQ(own->maximumParticleCount, 16);
+    EXPECT_EQ(other->maximumParticleCount, 99);
+    EXPECT_EQ(particles.GetEmitterInstance(emitter->GetInstanceHandle())->stateHandle, held);
+
+    // The reload put the state back in the cache; the last of its holders frees it.
+    m_host.DropEffects();
+    EXPECT_EQ(particles.GetEmitterStateUseCount(held), 1u);
+    m_fx->GetEmitterCache().ReleaseFor(spray, particles);
+    EXPECT_EQ(particles.GetEmitterState(held), nullptr);
+    EXPECT_EQ(particles.GetEmitterState(newer), other);
+    particles.ReleaseEmitterState(newer);
 }
 
 } // namespace
