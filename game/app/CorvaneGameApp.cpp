@@ -40,6 +40,7 @@
 #include "render/particles/PrecipitationRenderer.h"
 #include "world/level/LevelInstance.h"
 #include "world/level/LevelDataReader.h"
+#include "render/device/BaseGraphicsObject.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "world/physics/PhysXManager.h"
@@ -112,8 +113,20 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, &m_hazardDamageQueue);
 }
 
+// Told by the device, with its graphics objects, once it has been reset (at a new size after a window resize
+// or a switch to or from full screen).
+class CameraAspectOnReset : public BaseGraphicsObject {
+public:
+    explicit CameraAspectOnReset(CorvaneGameApp& application) : m_application(application) {}
+    void OnResetDevice() override { m_application.UpdateCameraAspect(); }
+
+private:
+    CorvaneGameApp& m_application;
+};
+
 CorvaneGameApp::~CorvaneGameApp()
 {
+    m_cameraAspectOnReset.reset();
     EndEffectManagers();
     EndSampleEffects();
     m_sampleParticles.reset();
@@ -398,16 +411,14 @@ void CorvaneGameApp::StartRenderer()
     auto* const camera = new (MemoryBudgets::Game) Camera(true);
     // The camera's default near plane (1,000) lies beyond the sample content, 670 units away: it would clip
     // all of it.
-    const RenderDevice* const device = GetEngine().GetRenderDevice();
-    const float aspect = device && device->GetBackBufferViewport().height > 0
-                             ? static_cast<float>(device->GetBackBufferViewport().width) /
-                                   static_cast<float>(device->GetBackBufferViewport().height)
-                             : 4.0f / 3.0f;
-    camera->SetPerspective(Pi / 3.0f, aspect, 10.0f, 10000.0f);
+    camera->SetPerspective(Pi / 3.0f, 4.0f / 3.0f, 10.0f, 10000.0f);
     camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
     // The sample screen covers the middle of the frame: the sample content at the origin is framed left of it.
     camera->LookAt(Vector3D(330.0f, 0.0f, 120.0f));
     SetCamera(camera);
+    UpdateCameraAspect();
+    if (!m_cameraAspectOnReset)
+        m_cameraAspectOnReset = std::make_unique<CameraAspectOnReset>(*this);
     Renderer::RegisterPassRootType(HString("SceneCamera"), &CreateSceneCameraRoot);
     Renderer* const renderer = GetEngine().GetRenderer();
     if (!renderer)
@@ -490,8 +501,22 @@ void CorvaneGameApp::ReportTitleMusic()
     }
 }
 
+void CorvaneGameApp::UpdateCameraAspect()
+{
+    Camera* const camera = GetCamera();
+    if (!camera || !camera->IsPerspective())
+        return;
+    const RenderDevice* const device = GetEngine().GetRenderDevice();
+    const float aspect = device && device->GetBackBufferViewport().height > 0
+                             ? static_cast<float>(device->GetBackBufferViewport().width) /
+                                   static_cast<float>(device->GetBackBufferViewport().height)
+                             : 4.0f / 3.0f;
+    camera->SetPerspective(camera->GetFieldOfView(), aspect, camera->GetNearPlane(), camera->GetFarPlane());
+}
+
 void CorvaneGameApp::Shutdown()
 {
+    m_cameraAspectOnReset.reset();
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);
     ReportSampleLights();

@@ -14,6 +14,7 @@
 
 namespace Kestrum {
 
+class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
 class FxManager;
@@ -79,6 +80,9 @@ public:
     // The camera's pose before this frame's shake: where it returns once no shake runs.
     const Vector3D& GetCameraBasePosition() const { return m_cameraBase.position; }
     const Vector3D& GetCameraBaseAngles() const { return m_cameraBase.angles; }
+    // Gives the camera the back buffer's aspect (4:3 without a device), keeping its field of view and planes;
+    // called again whenever the device has been reset, which may change the back buffer's size.
+    void UpdateCameraAspect();
     // The sample map's object that plays the sparks, and its particle component (null without them).
     Object* GetSampleSparksObject() const;
     FxParticleComponent* GetSampleSparks() const;
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<FxManager> m_fxManager;
     std::unique_ptr<SampleEffects> m_sampleEffects;
     std::unique_ptr<SampleParticles> m_sampleParticles;
+    std::unique_ptr<CameraAspectOnReset> m_cameraAspectOnReset;
     LevelPhysicsSettings m_levelPhysics;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;

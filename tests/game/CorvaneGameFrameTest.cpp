@@ -5,6 +5,7 @@
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MountPackages.h"
+#include "platform/window/Window.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
 #include "render/draw/Camera.h"
@@ -210,6 +211,45 @@ TEST_F(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
         }
     }
     EXPECT_EQ(next, std::size(table));
+}
+
+// The camera takes the back buffer's aspect at start-up, and again when the window is resized and the device
+// reset at the new size; its field of view and planes stay.
+TEST_F(CorvaneGameFrameTest, TheCameraTakesTheBackBuffersAspectAfterAResetAtAnotherSize)
+{
+    CorvaneGameApp& application = *m_application;
+    auto* const device = static_cast<D3D9Device*>(application.GetEngine().GetRenderDevice());
+    ASSERT_NE(device, nullptr);
+    const Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto aspectOf = [](const Viewport& viewport) {
+        return static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+    };
+    const Viewport before = device->GetBackBufferViewport();
+    ASSERT_GT(before.height, 0u);
+    EXPECT_FLOAT_EQ(camera->GetAspectRatio(), aspectOf(before));
+    const float fieldOfView = camera->GetFieldOfView();
+    const float nearPlane = camera->GetNearPlane();
+    const float farPlane = camera->GetFarPlane();
+
+    Windowing::Window* const window = device->GetWindow();
+    ASSERT_NE(window, nullptr);
+    // Square, then twice as wide as high: at least one of them changes the aspect.
+    const std::int32_t sizes[][2] = {{480, 480}, {640, 320}};
+    for (const auto& size : sizes) {
+        window->SetClientSize(size[0], size[1]);
+        device->UpdateWindowRect();
+        ASSERT_TRUE(device->IsResetNeeded());
+        application.Render(1.0f / 30.0f);
+        ASSERT_FALSE(device->IsResetNeeded()) << size[0] << "x" << size[1];
+        const Viewport after = device->GetBackBufferViewport();
+        EXPECT_EQ(after.targetWidth, static_cast<std::uint32_t>(size[0]));
+        EXPECT_EQ(after.targetHeight, static_cast<std::uint32_t>(size[1]));
+        EXPECT_FLOAT_EQ(camera->GetAspectRatio(), aspectOf(after)) << size[0] << "x" << size[1];
+        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), fieldOfView);
+        EXPECT_FLOAT_EQ(camera->GetNearPlane(), nearPlane);
+        EXPECT_FLOAT_EQ(camera->GetFarPlane(), farPlane);
+    }
 }
 
 } // namespace
