@@ -166,12 +166,7 @@ void PhysXScene::RemoveActor(PhysXActorComponent* component, const bool destroy)
 
 PhysXActorComponent* PhysXScene::CreateActor(const PhysXShapeDesc& desc)
 {
-    Physics::Actor* const actor = CreateShapeActor(desc);
-    if (!actor)
-        return nullptr;
-    PhysXActorComponent* const component = new (MemoryBudgets::Physics) PhysXActorComponent(this, actor);
-    m_actors.PushBack(component);
-    return component;
+    return AddActorComponent(CreateShapeActor(desc));
 }
 
 PhysXActorComponent* PhysXScene::AddActorComponent(Physics::Actor* const actor)
