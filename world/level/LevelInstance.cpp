@@ -1,7 +1,6 @@
 #include "world/level/LevelInstance.h"
 
 #include "core/math/NurbsCurve.h"
-#include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "core/objects/ObjectName.h"
 #include "core/settings/IniFile.h"
@@ -92,18 +91,6 @@ bool RotationsAgree(const Matrix4D& a, const Matrix4D& b)
         }
     }
     return true;
-}
-
-// The matrix's rotation and translation without its scale.
-Matrix4D WithoutScale(const Matrix4D& transform)
-{
-    Matrix3x3 scale;
-    Matrix3x3 rotation;
-    Vector3D translation;
-    Quaternion turn = Quaternion::Identity;
-    if (Matrix4D::Decompose(transform, scale, rotation, translation))
-        Quaternion::CreateFromMatrix3x3(turn, rotation);
-    return Matrix4D::CreateFromRotationAndTranslation(turn, transform.GetTranslation());
 }
 
 } // namespace
@@ -349,9 +336,8 @@ void LevelInstance::BuildPhysics(const LevelDataReader& data)
             if (Object* const object = handle.GetPtr())
                 objects.PushBack(object);
         }
-        const bool unscaled = m_kind == LevelInstanceKind::Whole || m_kind == LevelInstanceKind::SingleMesh;
-        const Matrix4D pose = unscaled ? WithoutScale(m_transform) : m_transform;
-        collection->InstantiateForObjects(*physics, objects, group, pose, &m_actorPoses,
+        // The actors take the instance's rotation and translation; its scale is dropped with the pose.
+        collection->InstantiateForObjects(*physics, objects, group, m_transform, &m_actorPoses,
                                           m_kind == LevelInstanceKind::SingleMesh);
         return;
     }
