@@ -267,14 +267,10 @@ void LightComponent::RenderShadowCasters(RenderPass& pass, const bool skipUnpart
         const Frustum frustum = Frustum::CreateFromViewProjection(GetProjectionMatrix(), GetViewMatrix());
         CasterContext context{&pass, this, &m_shadowViewer, skipUnpartitionedCasters};
         static const RenderTagMask caster = GetTag(HString("ShadowCaster"));
-        const kdTreeSceneManager::QueryStats found =
+        kdTreeSceneManager::AddQueryStats(
             scene->QueryObjects(frustum, &RenderCaster, caster, reinterpret_cast<std::uintptr_t>(&context),
-                                reinterpret_cast<std::uintptr_t>(this), false);
-        RenderStats& stats = pass.GetStats();
-        stats.counters[0] += static_cast<std::int32_t>(found.queries);
-        stats.counters[1] += static_cast<std::int32_t>(found.entriesTested);
-        stats.counters[2] += static_cast<std::int32_t>(found.nodesVisited);
-        stats.counters[3] += static_cast<std::int32_t>(found.entriesAccepted);
+                                reinterpret_cast<std::uintptr_t>(this), false),
+            pass.GetStats());
     }
     if (pass.GetCommandStream().GetCount() < 2)
         SubmitPassTarget(pass);

@@ -404,6 +404,11 @@ void kdTreeSceneManager::QueryObjects(const Camera& camera, const RenderTagMask 
     const RenderQueryContext context{callback, data};
     const QueryStats found = QueryObjects(camera.GetFrustum(), &ForwardToRenderCallback, tags,
                                           reinterpret_cast<std::uintptr_t>(&context), 0, false);
+    AddQueryStats(found, stats);
+}
+
+void kdTreeSceneManager::AddQueryStats(const QueryStats& found, RenderStats& stats)
+{
     stats.counters[0] += static_cast<std::int32_t>(found.queries);
     stats.counters[1] += static_cast<std::int32_t>(found.entriesTested);
     stats.counters[2] += static_cast<std::int32_t>(found.nodesVisited);
@@ -446,12 +451,18 @@ void kdTreeSceneManager::SetKeyLight(const IPoseable* const viewer, const Direct
     projection = Matrix4D::CreateOrthographicOffCenter(-radius, radius, -radius, radius, 0.0f, 3.0f * radius);
 
     if (Renderer* const renderer = Renderer::GetCurrent()) {
-        renderer->SetGlobalMaterialParameter(HString("KeyLightColor"), light.GetShaderColor());
-        renderer->SetGlobalMaterialParameter(HString("KeyLightWorldDirection"), direction);
-        renderer->SetGlobalMaterialParameter(HString("KeyLightInverseViewTransform"), lightWorld);
-        renderer->SetGlobalMaterialParameter(HString("KeyLightProjectionTransform"), projection);
-        renderer->SetGlobalMaterialParameter(HString("KeyLightVolumeExtents"), Vector3D(radius, radius, 1.5f * radius));
-        renderer->SetGlobalMaterialParameter(HString("KeyLightVolumeWorldSpaceCenter"), eye + direction * (1.5f * radius));
+        static const HString colourName("KeyLightColor");
+        static const HString directionName("KeyLightWorldDirection");
+        static const HString inverseViewName("KeyLightInverseViewTransform");
+        static const HString projectionName("KeyLightProjectionTransform");
+        static const HString extentsName("KeyLightVolumeExtents");
+        static const HString centreName("KeyLightVolumeWorldSpaceCenter");
+        renderer->SetGlobalMaterialParameter(colourName, light.GetShaderColor());
+        renderer->SetGlobalMaterialParameter(directionName, direction);
+        renderer->SetGlobalMaterialParameter(inverseViewName, lightWorld);
+        renderer->SetGlobalMaterialParameter(projectionName, projection);
+        renderer->SetGlobalMaterialParameter(extentsName, Vector3D(radius, radius, 1.5f * radius));
+        renderer->SetGlobalMaterialParameter(centreName, eye + direction * (1.5f * radius));
     }
     SetKeyLightFrustum(Frustum::CreateFromViewProjection(projection, view));
     SetKeyLightFrustumEnabled(true);

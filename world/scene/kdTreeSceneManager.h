@@ -38,6 +38,8 @@ public:
     // The renderer's view of the scene: the camera's frustum, counters queries, tested, visited, accepted.
     void QueryObjects(const Camera& camera, RenderTagMask tags, RenderScene::Callback callback, void* data,
                       RenderStats& stats) override;
+    // Adds a query's counts to the pass counters 0 to 3 in that order.
+    static void AddQueryStats(const QueryStats& found, RenderStats& stats);
     Vector4D GetAmbientLight() const override { return GetAmbientColour(); }
 
     void Clear() override;
@@ -137,7 +139,6 @@ private:
     Frustum m_gameCameraFrustum{};
     Frustum m_cameraFrustum{};
     TickQueryJob m_job;
-    // Level data loads through this manager's handler until the level loader takes the type over.
 };
 
 } // namespace Kestrum
