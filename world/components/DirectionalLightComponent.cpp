@@ -63,11 +63,7 @@ void DirectionalLightComponent::Pose(float, RenderPass&, RenderTagMask, Camera* 
 {
     if (!(m_flags & FlagShadow))
         return;
-    const Object* const owner = GetOwner();
-    kdTreeSceneManager* scene = owner ? dynamic_cast<kdTreeSceneManager*>(owner->GetOwner()) : nullptr;
-    if (!scene)
-        scene = dynamic_cast<kdTreeSceneManager*>(RenderScene::GetCurrent());
-    if (scene)
+    if (kdTreeSceneManager* const scene = FindSceneManager())
         scene->SetKeyLight(camera, *this, m_view, m_projection);
     m_viewProjection = m_projection * m_view;
 }

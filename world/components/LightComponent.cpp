@@ -38,14 +38,6 @@ void RenderCaster(IPoseable* const part, const std::uintptr_t userA, std::uintpt
     part->Render(*context.pass, caster, context.viewer);
 }
 
-kdTreeSceneManager* FindSceneManager(const Object* const owner)
-{
-    if (owner)
-        if (auto* const scene = dynamic_cast<kdTreeSceneManager*>(owner->GetOwner()))
-            return scene;
-    return dynamic_cast<kdTreeSceneManager*>(RenderScene::GetCurrent());
-}
-
 } // namespace
 
 float LightShadowViewer::GetNearPlaneDistance(const AABB& bounds) const
@@ -239,6 +231,14 @@ void LightComponent::SetHidden(const bool hidden)
         Show();
 }
 
+kdTreeSceneManager* LightComponent::FindSceneManager() const
+{
+    if (const Object* const owner = GetOwner())
+        if (auto* const scene = dynamic_cast<kdTreeSceneManager*>(owner->GetOwner()))
+            return scene;
+    return dynamic_cast<kdTreeSceneManager*>(RenderScene::GetCurrent());
+}
+
 Matrix4D LightComponent::GetOwnerTransform() const
 {
     const Object* const owner = GetOwner();
@@ -262,7 +262,7 @@ void LightComponent::SubmitLightDraw(RenderPass& pass, Camera* const camera, con
 
 void LightComponent::RenderShadowCasters(RenderPass& pass, const bool skipUnpartitionedCasters)
 {
-    kdTreeSceneManager* const scene = FindSceneManager(GetOwner());
+    kdTreeSceneManager* const scene = FindSceneManager();
     if (scene) {
         const Frustum frustum = Frustum::CreateFromViewProjection(GetProjectionMatrix(), GetViewMatrix());
         CasterContext context{&pass, this, &m_shadowViewer, skipUnpartitionedCasters};

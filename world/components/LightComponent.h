@@ -16,6 +16,7 @@ namespace Kestrum {
 
 class LightComponent;
 class RenderCommandStream;
+class kdTreeSceneManager;
 struct LevelLightRecord;
 struct RenderCommandNode;
 
@@ -112,8 +113,8 @@ protected:
     void RenderShadowCasters(RenderPass& pass, bool skipUnpartitionedCasters);
     // The light parameters every kind sets: colour, world, and direction and position in the viewer's view.
     static void SetCommonParameters(const LightComponent& light, const Matrix4D& world);
-    // The viewer of the pass being drawn, or null.
-    static const IPoseable* GetDrawViewer(const RenderCommandNode& node);
+    // The spatial scene manager owning the owner, else the current one; null when there is none.
+    kdTreeSceneManager* FindSceneManager() const;
     // The pass's shadow target as a texture, and its size (512 x 512 without one).
     static TextureHandle GetShadowTexture(float& width, float& height);
     // view-projection x the inverse of the drawing viewer's view.
