@@ -166,6 +166,7 @@ public:
     // Empty the slot and hand its component to the owner for deletion.
     void RemovePhysXActorComponent() { RemoveFromSlot(ComponentTypes::PhysXActor); }
     void RemoveAttachmentComponent() { RemoveFromSlot(ComponentTypes::Attachment); }
+    void RemoveAnimationComponent() { RemoveFromSlot(ComponentTypes::Animation); }
 
     // The typed slot for types 0 to 8; for other types the first further component of that type, or null.
     Component* GetComponentByType(std::int32_t type) const;

@@ -1,7 +1,6 @@
 #include "world/components/LevelComponentFactory.h"
 
 #include "core/containers/Vector.h"
-#include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
@@ -64,15 +63,7 @@ Component* CreateAnimation(Object& object)
     AnimationComponent* const component = new (MemoryBudgets::Animation) AnimationComponent();
     component->SetLevelPlaced(true);
     // The animation it replaces goes to the object's scene for deletion rather than being left unowned.
-    if (Component* const old = object.GetAnimationComponent()) {
-        object.SetAnimationComponent(nullptr);
-        if (!old->IsShuttingDown())
-            old->BeginShutdown();
-        if (IObjectOwner* const owner = object.GetOwner())
-            owner->DestroyComponentLater(old);
-        else
-            delete old;
-    }
+    object.RemoveAnimationComponent();
     object.SetAnimationComponent(component);
     // The object's game and damage components hear of it once all of its components are made.
     object.SetAnimationChangePending(true);
