@@ -324,6 +324,8 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
 {
     const ModelComponent* const model = reinterpret_cast<const ModelComponent*>(node.data);
     Effect* const effect = RenderCommands::GetCurrentEffect();
+    const Object* const owner = model ? model->GetOwner() : nullptr;
+    auto* const animation = owner ? dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
     if (model && effect) {
         const ModelParameterHandles& handles = GetModelParameterHandles(*effect);
         handles.effectColour.SetVector4D(model->m_effectColour);
@@ -333,8 +335,6 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
         handles.world.SetMatrix4D(model->m_world);
         handles.worldInverseTranspose.SetMatrix4D(model->m_worldInverseTranspose);
         if (handles.skinning.GetHandle()) {
-            const Object* const owner = model->GetOwner();
-            auto* const animation = owner ? dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
             if (animation) {
                 EffectSkinningTarget target(handles.skinning);
                 animation->ApplySkinning(target);
@@ -348,14 +348,11 @@ void ModelComponent::DrawModel(RenderCommandStream& stream, RenderCommandNode& n
                 handles.skinning.SetMatrix3x4Array(identities);
             }
         }
-    }
-    // The material's own setters come last: what the material sets wins over the model's values.
-    if (model && effect)
+        // The material's own setters come last: what the material sets wins over the model's values.
         if (const Material* const material = RenderCommands::GetCurrentMaterial())
             material->ApplyParameters(*effect);
+    }
     // A mirrored pose turns the triangles' winding over; culling follows it for this draw.
-    const Object* const owner = model ? model->GetOwner() : nullptr;
-    const auto* const animation = owner ? dynamic_cast<const AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
     RenderDevice* const device = animation && animation->GetMirrorMode() != 0 ? GetRenderDeviceForRenderer() : nullptr;
     if (device)
         device->FlipCullMode();
