@@ -139,12 +139,8 @@ LevelInstance::LevelInstance(SceneManager& scene, const String& name, const File
 
 LevelInstance::~LevelInstance()
 {
-    m_objects.Clear();
     for (LevelInstance* const child : m_children)
         delete child;
-    m_children.Clear();
-    m_actorPoses.Clear();
-    m_levelData = SharedPtr<LevelDataReader>();
 }
 
 LevelInstance* LevelInstance::CreateRoot(SceneManager& scene)
@@ -250,7 +246,7 @@ void LevelInstance::BuildMeshes(LevelDataReader& data)
     const String leaf = GetLeaf();
     String leafCollision = leaf;
     leafCollision += String("_COL");
-        for (std::uint32_t i = 0; i < data.GetMeshCount(); ++i) {
+    for (std::uint32_t i = 0; i < data.GetMeshCount(); ++i) {
         const Mesh& mesh = *data.GetMesh(i);
         const String meshName = TrimWhiteSpace(mesh.GetName());
         String match;
