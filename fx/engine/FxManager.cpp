@@ -419,10 +419,7 @@ bool FxManager::Precache(const FxReference& reference)
         m_precaching = false;
         return false;
     }
-    for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
-        if (auto* const component = dynamic_cast<FxComponentBase*>(slot->component))
-            component->PrecacheContent(false);
-    }
+    FxComponentBase::PrecacheInstance(instance, false);
     instance.Stop(true);
     m_runtime->Update(0.0f);
     m_precaching = false;

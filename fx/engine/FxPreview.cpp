@@ -119,10 +119,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
     }
     // A previewed bank is not the effects manager's, so nothing has precached it: its components load what
     // they need now (the particle emitters their own states), or they would have nothing to play with.
-    for (Lumora::ComponentSlot* slot = created.GetComponentsBegin(); slot != created.GetComponentsEnd(); ++slot) {
-        if (auto* const fxComponent = dynamic_cast<FxComponentBase*>(slot->component))
-            fxComponent->PrecacheContent(false);
-    }
+    FxComponentBase::PrecacheInstance(created, false);
     auto* const listener =
         new (MemoryBudgets::Fx) FxEffectListener(FxReference(), FxSpawnData::NoPlayer, created, component);
     component->AddEffectListener(listener);
