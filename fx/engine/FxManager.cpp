@@ -236,8 +236,6 @@ bool FxManager::SpawnFxOnObject(const FxReference& reference, Object* const obje
     if (!m_banks.Contains(reference.bank)) {
         if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
             content->LoadSync(HString(ContentType), ToContentId(reference));
-        if (!m_banks.Contains(reference.bank))
-            return false;
     }
     const void* const image = FindLoadedImage(reference.bank);
     if (!image)
