@@ -19,12 +19,6 @@ namespace {
 
 constexpr float SeekStep = 0.1f;
 
-void DeleteEffects(FxParticleComponent& component)
-{
-    while (component.GetEffectCount() > 0)
-        component.RemoveEffectListener(component.GetEffect(component.GetEffectCount() - 1));
-}
-
 } // namespace
 
 FxPreview::FxPreview(SceneManager* const sceneManager) : Lumora::Preview(m_sockets), m_sceneManager(sceneManager) {}
@@ -33,7 +27,7 @@ FxPreview::~FxPreview()
 {
     // The effects end while the preview's runtime manager still holds them.
     if (FxParticleComponent* const component = GetPreviewComponent())
-        DeleteEffects(*component);
+        component->DeleteAllEffects();
     if (Object* object = m_previewObject.GetPtr()) {
         if (IObjectOwner* const owner = object->GetOwner())
             owner->DestroyObject(object);
@@ -107,7 +101,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
         instance.Reset();
         return;
     }
-    DeleteEffects(*component);
+    component->DeleteAllEffects();
 
     FxSpawnData spawnData;
     spawnData.userData = component;
