@@ -31,14 +31,14 @@ FxParticleComponent::FxParticleComponent()
 
 FxParticleComponent::~FxParticleComponent()
 {
-    DeleteAllEffects();
+    DestroyEffects();
     // Components of instances that outlive their effects' listeners must not call back.
     for (FxParticleComponentBase* const emitter : m_emitters)
         emitter->DetachParticleComponent();
     m_emitters.Clear();
 }
 
-void FxParticleComponent::DeleteAllEffects()
+void FxParticleComponent::DestroyEffects()
 {
     // A listener's destructor destroys its effect, whose components unregister from this list meanwhile.
     while (!m_effects.IsEmpty()) {
@@ -86,7 +86,7 @@ void FxParticleComponent::PostTick(const float dt)
         if (!listener->GetInstance().IsFinished())
             return;
     }
-    DeleteAllEffects();
+    DestroyEffects();
     Object* object = GetOwner();
     if (object && object->GetOwner())
         object->GetOwner()->DestroyObject(object);

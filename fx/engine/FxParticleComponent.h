@@ -67,7 +67,7 @@ public:
     std::uint32_t GetEffectCount() const { return m_effects.GetSize(); }
     FxEffectListener* GetEffect(std::uint32_t index) const { return m_effects[index]; }
     // Deletes every listener held, and with it its effect.
-    void DeleteAllEffects();
+    void DestroyEffects();
 
     // The particle components of the effects' instances, as they are created and destroyed.
     void RegisterEmitter(FxParticleComponentBase* emitter);

@@ -27,7 +27,7 @@ FxPreview::~FxPreview()
 {
     // The effects end while the preview's runtime manager still holds them.
     if (FxParticleComponent* const component = GetPreviewComponent())
-        component->DeleteAllEffects();
+        component->DestroyEffects();
     if (Object* object = m_previewObject.GetPtr()) {
         if (IObjectOwner* const owner = object->GetOwner())
             owner->DestroyObject(object);
@@ -101,7 +101,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
         instance.Reset();
         return;
     }
-    component->DeleteAllEffects();
+    component->DestroyEffects();
 
     FxSpawnData spawnData;
     spawnData.userData = component;
