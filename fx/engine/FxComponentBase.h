@@ -2,6 +2,10 @@
 
 #include "fx/runtime/Component.h"
 
+namespace Lumora {
+class FxInstance;
+}
+
 namespace Kestrum {
 
 // Base of the engine's and the game's effect components. Adds two operations after the runtime's: one run
@@ -13,6 +17,9 @@ public:
 
     virtual void OnOwnerPostLoad();
     virtual void PrecacheContent(bool immediately);
+
+    // PrecacheContent on each of the instance's components that is one of these.
+    static void PrecacheInstance(const Lumora::FxInstance& instance, bool immediately);
 };
 
 } // namespace Kestrum

@@ -4,6 +4,7 @@
 #include "core/objects/Object.h"
 #include "fx/engine/FxLightControlComponent.h"
 #include "fx/engine/FxUserData.h"
+#include "render/device/RenderDevice.h"
 #include "world/components/LightComponent.h"
 
 namespace Kestrum {
@@ -15,14 +16,6 @@ ObjectHandle HandleFrom(void* const userData)
 {
     const FxObjHandleData* const data = FxUserDataAs<FxObjHandleData>(userData);
     return data ? data->object : ObjectHandle();
-}
-
-Vector4D ToColour(const std::uint32_t argb)
-{
-    const auto channel = [argb](const std::uint32_t shift) {
-        return static_cast<float>((argb >> shift) & 0xFF) / 255.0f;
-    };
-    return Vector4D(channel(16), channel(8), channel(0), channel(24));
 }
 
 template <typename Visit>
@@ -62,7 +55,7 @@ void FxLightControl::Update(float)
     const float time = GetNormalizedTime(GetFxTime(true));
     const std::uint32_t colour = m_color.EvaluateColorKeyFrame(0, time, OpaqueWhite);
     const float intensity = m_intensityMultiplier.EvaluateFloatKeyFrame(0, time, 1.0f);
-    light->SetColor(ToColour(colour));
+    light->SetColor(ColorFromARGB(colour));
     light->SetIntensity(intensity);
 }
 

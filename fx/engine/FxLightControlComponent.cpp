@@ -31,10 +31,7 @@ void FxLightControlComponent::LeavePhase(const bool immediately, const bool disa
         Lumora::FxInstance instance;
         control->GetFxInstance(instance);
         const std::int32_t id = instance.GetId();
-        bool seen = false;
-        for (const std::int32_t other : handled)
-            seen = seen || other == id;
-        if (seen)
+        if (handled.Contains(id))
             continue;
         handled.PushBack(id);
         if (disableRepeats)
@@ -45,25 +42,15 @@ void FxLightControlComponent::LeavePhase(const bool immediately, const bool disa
 
 void FxLightControlComponent::AddControl(FxLightControl* const control)
 {
-    if (!control)
-        return;
-    for (const FxLightControl* const listed : m_controls) {
-        if (listed == control)
-            return;
-    }
-    m_controls.PushBack(control);
+    if (control && !m_controls.Contains(control))
+        m_controls.PushBack(control);
 }
 
 void FxLightControlComponent::RemoveControl(FxLightControl* const control)
 {
-    if (!control)
-        return;
-    for (std::uint32_t index = 0; index < m_controls.GetSize(); ++index) {
-        if (m_controls[index] == control) {
-            m_controls.Erase(m_controls.Begin() + index);
-            return;
-        }
-    }
+    const auto found = m_controls.Find(control);
+    if (found != m_controls.End())
+        m_controls.Erase(found);
 }
 
 } // namespace Kestrum

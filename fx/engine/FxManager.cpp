@@ -236,8 +236,6 @@ bool FxManager::SpawnFxOnObject(const FxReference& reference, Object* const obje
     if (!m_banks.Contains(reference.bank)) {
         if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
             content->LoadSync(HString(ContentType), ToContentId(reference));
-        if (!m_banks.Contains(reference.bank))
-            return false;
     }
     const void* const image = FindLoadedImage(reference.bank);
     if (!image)
@@ -419,10 +417,7 @@ bool FxManager::Precache(const FxReference& reference)
         m_precaching = false;
         return false;
     }
-    for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
-        if (auto* const component = dynamic_cast<FxComponentBase*>(slot->component))
-            component->PrecacheContent(false);
-    }
+    FxComponentBase::PrecacheInstance(instance, false);
     instance.Stop(true);
     m_runtime->Update(0.0f);
     m_precaching = false;

@@ -7,23 +7,11 @@
 #include "fx/engine/FxParticleComponentBase.h"
 #include "fx/engine/FxParticleServices.h"
 #include "fx/engine/FxSpawnData.h"
+#include "fx/runtime/BankFormat.h"
 
 namespace Kestrum {
 
 namespace {
-
-char LowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const char* a, const char* b)
-{
-    if (!a || !b)
-        return false;
-    for (; *a && *b; ++a, ++b) {
-        if (LowerASCII(*a) != LowerASCII(*b))
-            return false;
-    }
-    return *a == *b;
-}
 
 bool HasEndlessPhase(const Lumora::FxInstance& instance)
 {
@@ -43,14 +31,14 @@ FxParticleComponent::FxParticleComponent()
 
 FxParticleComponent::~FxParticleComponent()
 {
-    DeleteAllEffects();
+    DestroyEffects();
     // Components of instances that outlive their effects' listeners must not call back.
     for (FxParticleComponentBase* const emitter : m_emitters)
         emitter->DetachParticleComponent();
     m_emitters.Clear();
 }
 
-void FxParticleComponent::DeleteAllEffects()
+void FxParticleComponent::DestroyEffects()
 {
     // A listener's destructor destroys its effect, whose components unregister from this list meanwhile.
     while (!m_effects.IsEmpty()) {
@@ -98,7 +86,7 @@ void FxParticleComponent::PostTick(const float dt)
         if (!listener->GetInstance().IsFinished())
             return;
     }
-    DeleteAllEffects();
+    DestroyEffects();
     Object* object = GetOwner();
     if (object && object->GetOwner())
         object->GetOwner()->DestroyObject(object);
@@ -144,7 +132,7 @@ void FxParticleComponent::ForEachEffectNamed(const FxReference& reference, Actio
 {
     const char* const name = reference.name.CStr();
     for (FxEffectListener* const listener : m_effects) {
-        if (EqualsIgnoringCase(listener->GetFxName(), name))
+        if (Lumora::EqualsNoCase(listener->GetFxName(), name))
             action(listener->GetInstance());
     }
 }
@@ -186,7 +174,7 @@ void FxParticleComponent::SetEmitterTarget(const FxReference& reference, const b
     const char* const name = reference.name.CStr();
     for (FxParticleComponentBase* const emitter : m_emitters) {
         const Lumora::FxInstance& instance = emitter->GetFxInstance();
-        if (instance.IsValid() && EqualsIgnoringCase(instance.GetName(), name))
+        if (instance.IsValid() && Lumora::EqualsNoCase(instance.GetName(), name))
             emitter->SetTarget(flag, target);
     }
 }

@@ -66,6 +66,8 @@ public:
     bool RemoveEffectListener(FxEffectListener* listener) override;
     std::uint32_t GetEffectCount() const { return m_effects.GetSize(); }
     FxEffectListener* GetEffect(std::uint32_t index) const { return m_effects[index]; }
+    // Deletes every listener held, and with it its effect.
+    void DestroyEffects();
 
     // The particle components of the effects' instances, as they are created and destroyed.
     void RegisterEmitter(FxParticleComponentBase* emitter);
@@ -84,7 +86,6 @@ private:
     bool CanSkipUpdate() const;
     template <typename Action>
     void ForEachEffectNamed(const FxReference& reference, Action&& action);
-    void DeleteAllEffects();
 
     std::uint32_t m_tag = 0xFFFFFFFFu;
     bool m_stopping = false;

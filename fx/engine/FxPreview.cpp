@@ -19,12 +19,6 @@ namespace {
 
 constexpr float SeekStep = 0.1f;
 
-void DeleteEffects(FxParticleComponent& component)
-{
-    while (component.GetEffectCount() > 0)
-        component.RemoveEffectListener(component.GetEffect(component.GetEffectCount() - 1));
-}
-
 } // namespace
 
 FxPreview::FxPreview(SceneManager* const sceneManager) : Lumora::Preview(m_sockets), m_sceneManager(sceneManager) {}
@@ -33,7 +27,7 @@ FxPreview::~FxPreview()
 {
     // The effects end while the preview's runtime manager still holds them.
     if (FxParticleComponent* const component = GetPreviewComponent())
-        DeleteEffects(*component);
+        component->DestroyEffects();
     if (Object* object = m_previewObject.GetPtr()) {
         if (IObjectOwner* const owner = object->GetOwner())
             owner->DestroyObject(object);
@@ -107,7 +101,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
         instance.Reset();
         return;
     }
-    DeleteEffects(*component);
+    component->DestroyEffects();
 
     FxSpawnData spawnData;
     spawnData.userData = component;
@@ -119,10 +113,7 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
     }
     // A previewed bank is not the effects manager's, so nothing has precached it: its components load what
     // they need now (the particle emitters their own states), or they would have nothing to play with.
-    for (Lumora::ComponentSlot* slot = created.GetComponentsBegin(); slot != created.GetComponentsEnd(); ++slot) {
-        if (auto* const fxComponent = dynamic_cast<FxComponentBase*>(slot->component))
-            fxComponent->PrecacheContent(false);
-    }
+    FxComponentBase::PrecacheInstance(created, false);
     auto* const listener =
         new (MemoryBudgets::Fx) FxEffectListener(FxReference(), FxSpawnData::NoPlayer, created, component);
     component->AddEffectListener(listener);

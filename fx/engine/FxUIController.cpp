@@ -3,6 +3,7 @@
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentId.h"
 #include "core/content/ContentLoadManager.h"
+#include "core/files/GamePaths.h"
 #include "core/files/Path.h"
 #include "engine/GameApp.h"
 #include "engine/gui/GUIManager.h"
@@ -31,7 +32,7 @@ FilePath FxUIController::MakeScreenPath(const char* const screenName)
 {
     if (screenName == nullptr || screenName[0] == '\0')
         return FilePath();
-    static const String contentPrefix = Path::Normalize(String("Data\\Content\\")).ToLowerASCII();
+    static const String contentPrefix = Path::Normalize(String(GamePaths::ContentFolder)).ToLowerASCII();
     String path = Path::Normalize(String(screenName));
     // Data paths are matched without regard to case.
     const std::uint32_t position = path.ToLowerASCII().Find(contentPrefix);

@@ -150,6 +150,22 @@ inline float ReadFloat(const std::uint8_t* record, std::uint32_t field)
     return ReadFloat(record + field);
 }
 
+// The component record after this one in a definition's record list.
+inline const std::uint8_t* NextComponentRecord(const std::uint8_t* record)
+{
+    return record + BankLayout::ComponentHeadSize +
+           std::size_t(ReadWord(record, BankLayout::ComponentOverrideCount)) * BankLayout::OverrideEntrySize +
+           std::size_t(ReadWord(record, BankLayout::ComponentBindingCount)) * BankLayout::BindingEntrySize +
+           std::size_t(ReadWord(record, BankLayout::ComponentTrailingCount)) * BankLayout::TrailingEntrySize;
+}
+
+// The number of levels of an Fx definition in the image; 0 without a level table.
+inline std::uint32_t LevelCountOf(const std::uint8_t* image, const std::uint8_t* definition)
+{
+    const std::uint32_t levelTable = ReadWord(definition, BankLayout::FxLevelTable);
+    return levelTable == BankLayout::NoLevelTable ? 0 : ReadWord(image + levelTable, BankLayout::LevelTableCount);
+}
+
 // Three floats, as Vector3 inputs hold them.
 struct Vector3 {
     float x = 0.0f;

@@ -29,14 +29,6 @@ const char* StringAt(const std::uint8_t* image, std::uint32_t offset)
     return reinterpret_cast<const char*>(image + offset);
 }
 
-// The component record after this one in a definition's record list.
-const std::uint8_t* NextComponentRecord(const std::uint8_t* record)
-{
-    return record + ComponentHeadSize + std::size_t(ReadWord(record, ComponentOverrideCount)) * OverrideEntrySize +
-           std::size_t(ReadWord(record, ComponentBindingCount)) * BindingEntrySize +
-           std::size_t(ReadWord(record, ComponentTrailingCount)) * TrailingEntrySize;
-}
-
 const std::uint8_t* FindEntry(const std::uint8_t* image, const std::uint8_t* record, std::uint32_t countField,
                               std::uint32_t tableField, std::uint32_t entrySize, std::uint32_t key)
 {
@@ -48,12 +40,6 @@ const std::uint8_t* FindEntry(const std::uint8_t* image, const std::uint8_t* rec
             return entry;
     }
     return nullptr;
-}
-
-std::uint32_t LevelCountOf(const std::uint8_t* image, const std::uint8_t* definition)
-{
-    const std::uint32_t levelTable = ReadWord(definition, FxLevelTable);
-    return levelTable == NoLevelTable ? 0 : ReadWord(image + levelTable, LevelTableCount);
 }
 
 // One side of a property comparison: a property definition, the component record and the image it lies in.

@@ -231,9 +231,7 @@ bool FxInstanceData::Init(void* userData)
             creation.record = record;
             m_componentSlots[i].component = factory->Create(creation, userData);
         }
-        record += ComponentHeadSize + std::size_t(ReadWord(record, ComponentOverrideCount)) * OverrideEntrySize +
-                  std::size_t(ReadWord(record, ComponentBindingCount)) * BindingEntrySize +
-                  std::size_t(ReadWord(record, ComponentTrailingCount)) * TrailingEntrySize;
+        record = NextComponentRecord(record);
     }
     return true;
 }

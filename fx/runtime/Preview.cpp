@@ -171,14 +171,20 @@ Preview::~Preview()
     Stop();
 }
 
-void Preview::RaiseOutOfMemory(std::uint32_t size)
+void Preview::RaisePreviewError(std::int32_t code, std::int32_t number1, std::int32_t number2)
 {
     ErrorInfo error;
     error.category = ErrorCategory::Preview;
-    error.code = ErrorCode::OutOfMemory;
+    error.code = code;
     error.manager = m_manager;
-    error.number1 = static_cast<std::int32_t>(size);
+    error.number1 = number1;
+    error.number2 = number2;
     RaiseError(error);
+}
+
+void Preview::RaiseOutOfMemory(std::uint32_t size)
+{
+    RaisePreviewError(ErrorCode::OutOfMemory, static_cast<std::int32_t>(size));
 }
 
 bool Preview::Start(std::uint16_t port)
@@ -497,22 +503,13 @@ bool Preview::BeginPayload()
     m_parser.length = ReadBigEndian(m_parser.header + 4);
     if (!m_handshakeDone && m_parser.type != PreviewMessage::Handshake) {
         RequestDisconnect();
-        ErrorInfo error;
-        error.category = ErrorCategory::Preview;
-        error.code = ErrorCode::BadHandshake;
-        error.manager = m_manager;
-        RaiseError(error);
+        RaisePreviewError(ErrorCode::BadHandshake);
         return false;
     }
     if (m_parser.length > MaxPreviewMessageSize - PreviewHeaderSize || m_parser.length < GetMinimumPayload(m_parser.type)) {
         RequestDisconnect();
-        ErrorInfo error;
-        error.category = ErrorCategory::Preview;
-        error.code = ErrorCode::BadMessage;
-        error.manager = m_manager;
-        error.number1 = static_cast<std::int32_t>(m_parser.type);
-        error.number2 = static_cast<std::int32_t>(m_parser.length);
-        RaiseError(error);
+        RaisePreviewError(ErrorCode::BadMessage, static_cast<std::int32_t>(m_parser.type),
+                          static_cast<std::int32_t>(m_parser.length));
         return false;
     }
     switch (m_parser.type) {
@@ -578,13 +575,8 @@ void Preview::HandleMessage()
             m_handshakeDone = true;
         } else {
             RequestDisconnect();
-            ErrorInfo error;
-            error.category = ErrorCategory::Preview;
-            error.code = ErrorCode::WrongVersion;
-            error.manager = m_manager;
-            error.number1 = static_cast<std::int32_t>(version);
-            error.number2 = static_cast<std::int32_t>(PreviewProtocolVersion);
-            RaiseError(error);
+            RaisePreviewError(ErrorCode::WrongVersion, static_cast<std::int32_t>(version),
+                              static_cast<std::int32_t>(PreviewProtocolVersion));
         }
         return;
     }

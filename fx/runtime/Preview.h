@@ -143,6 +143,7 @@ private:
     void FreeUnloadedImages();
     void FreeAllImages();
     void RaiseOutOfMemory(std::uint32_t size);
+    void RaisePreviewError(std::int32_t code, std::int32_t number1 = 0, std::int32_t number2 = 0);
 
     PreviewNetwork& m_network;
     // Recursive: the message handlers run under it and may reach the service again.

@@ -87,16 +87,11 @@ public:
             if (ReadInt(input + InputType) == PropertyType::String)
                 Text(ReadWord(input, InputDefault));
         }
-        const std::uint32_t levelTable = ReadWord(definition, FxLevelTable);
-        const std::uint32_t levels = levelTable == NoLevelTable ? 0 : ReadWord(m_image + levelTable, LevelTableCount);
+        const std::uint32_t levels = LevelCountOf(m_image, definition);
         const std::uint8_t* record = m_image + ReadWord(definition, FxFirstComponent);
         const std::uint32_t componentCount = ReadWord(definition, FxComponentCount);
-        for (std::uint32_t c = 0; c < componentCount; ++c) {
+        for (std::uint32_t c = 0; c < componentCount; ++c, record = NextComponentRecord(record))
             Component(record, levels);
-            record += ComponentHeadSize + std::size_t(ReadWord(record, ComponentOverrideCount)) * OverrideEntrySize +
-                      std::size_t(ReadWord(record, ComponentBindingCount)) * BindingEntrySize +
-                      std::size_t(ReadWord(record, ComponentTrailingCount)) * TrailingEntrySize;
-        }
     }
 
 private:

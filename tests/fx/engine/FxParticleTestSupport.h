@@ -69,10 +69,7 @@ public:
         Lumora::FxInstance instance;
         Create(reference, instance, nullptr);
         ASSERT_TRUE(instance.IsValid());
-        for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot) {
-            if (auto* const component = dynamic_cast<FxComponentBase*>(slot->component))
-                component->PrecacheContent(false);
-        }
+        FxComponentBase::PrecacheInstance(instance, false);
         instance.Stop(true);
         runtime->Update(0.0f);
     }
