@@ -39,33 +39,17 @@ std::uint64_t HashBytes(std::uint64_t hash, const void* const data, const std::s
 
 constexpr std::uint64_t HashSeed = 0xCBF29CE484222325ull;
 
-void AppendUInt32(EffectCache::Bytes& out, const std::uint32_t value)
-{
-    std::uint8_t bytes[4];
-    StoreUInt32LE(bytes, value);
-    for (const std::uint8_t byte : bytes)
-        out.PushBack(byte);
-}
-
 void AppendUInt64(EffectCache::Bytes& out, const std::uint64_t value)
 {
-    AppendUInt32(out, static_cast<std::uint32_t>(value));
-    AppendUInt32(out, static_cast<std::uint32_t>(value >> 32));
-}
-
-void AppendBytes(EffectCache::Bytes& out, const void* const data, const std::uint32_t size)
-{
-    const std::uint32_t start = out.GetSize();
-    out.Resize(start + size, 0);
-    if (size > 0)
-        std::memcpy(out.GetData() + start, data, size);
+    EffectCache::AppendUInt32(out, static_cast<std::uint32_t>(value));
+    EffectCache::AppendUInt32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
 void AppendString(EffectCache::Bytes& out, const char* const text)
 {
     const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
-    AppendUInt32(out, length + 1);
-    AppendBytes(out, text, length + 1);
+    EffectCache::AppendUInt32(out, length + 1);
+    EffectCache::AppendBytes(out, text, length + 1);
 }
 
 // Reads fields from an entry's bytes, failing for good at the first one that does not fit.
@@ -111,6 +95,22 @@ private:
 };
 
 } // namespace
+
+void EffectCache::AppendUInt32(Bytes& out, const std::uint32_t value)
+{
+    std::uint8_t bytes[4];
+    StoreUInt32LE(bytes, value);
+    for (const std::uint8_t byte : bytes)
+        out.PushBack(byte);
+}
+
+void EffectCache::AppendBytes(Bytes& out, const void* const data, const std::uint32_t size)
+{
+    const std::uint32_t start = out.GetSize();
+    out.Resize(start + size, 0);
+    if (size > 0)
+        std::memcpy(out.GetData() + start, data, size);
+}
 
 EffectCache::EffectCache(RenderDevice& device, const EffectBuildSettings& settings)
     : m_device(device)

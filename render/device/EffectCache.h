@@ -39,6 +39,11 @@ public:
     static constexpr std::uint32_t Version = 12;
     static constexpr std::uint32_t EntryTag = 0x31434645; // "EFC1"
 
+    // Little-endian writes at the end of a byte vector, as the cache file and the device's compiled data lay
+    // their fields out.
+    static void AppendUInt32(Bytes& out, std::uint32_t value);
+    static void AppendBytes(Bytes& out, const void* data, std::uint32_t size);
+
     explicit EffectCache(RenderDevice& device, const EffectBuildSettings& settings = EffectBuildSettings::FromEngine());
     // Saves when something compiled, then frees everything.
     ~EffectCache();
