@@ -177,37 +177,39 @@ Effect* EffectCache::MakeEffect(const EffectKey& key)
     return effect;
 }
 
+const EffectCache::SourceEntry* EffectCache::ReadSource(const FilePath path)
+{
+    for (const SourceEntry& entry : m_sources) {
+        if (entry.path == path)
+            return &entry;
+    }
+    const FileManager* const files = FileManager::GetInstance();
+    if (!files || !files->Exists(path))
+        return nullptr;
+    ScopedPtr<SyncFile> file;
+    if (!files->Open(path, OpenMode::Read, file) || !file)
+        return nullptr;
+    const std::uint64_t size = file->GetSize();
+    if (size > MaxSourceSize)
+        return nullptr;
+    Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
+    data->Resize(static_cast<std::uint32_t>(size), 0);
+    if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
+        delete data;
+        return nullptr;
+    }
+    m_sources.PushBack(SourceEntry{path, data, HashBytes(HashSeed, data->GetData(), data->GetSize())});
+    return &m_sources.Back();
+}
+
 const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
 {
-    const Bytes* found = nullptr;
-    for (const SourceEntry& entry : m_sources) {
-        if (entry.path == path) {
-            found = entry.data;
-            break;
-        }
-    }
-    if (!found) {
-        const FileManager* const files = FileManager::GetInstance();
-        if (!files || !files->Exists(path))
-            return nullptr;
-        ScopedPtr<SyncFile> file;
-        if (!files->Open(path, OpenMode::Read, file) || !file)
-            return nullptr;
-        const std::uint64_t size = file->GetSize();
-        if (size > MaxSourceSize)
-            return nullptr;
-        Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
-        data->Resize(static_cast<std::uint32_t>(size), 0);
-        if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
-            delete data;
-            return nullptr;
-        }
-        m_sources.PushBack(SourceEntry{path, data, HashBytes(HashSeed, data->GetData(), data->GetSize())});
-        found = data;
-    }
+    const SourceEntry* const entry = ReadSource(path);
+    if (!entry)
+        return nullptr;
     if (m_recordingReads && !m_reads.Contains(path))
         m_reads.PushBack(path);
-    return found;
+    return entry->data;
 }
 
 bool EffectCache::FindSourceFile(const void* const data, FilePath& path) const
@@ -226,20 +228,16 @@ std::uint64_t EffectCache::HashFiles(const Vector<FilePath, MemoryBudgets::Rende
     complete = true;
     std::uint64_t hash = HashSeed;
     for (const FilePath path : files) {
-        if (!GetSourceData(path)) {
+        const SourceEntry* const entry = ReadSource(path);
+        if (!entry) {
             complete = false;
             return 0;
         }
-        for (const SourceEntry& entry : m_sources) {
-            if (entry.path == path) {
-                const String name = path.GetAbsoluteFilename();
-                hash = HashBytes(hash, name.CStr(), name.GetSize() + 1);
-                std::uint8_t bytes[8];
-                StoreUInt64LE(bytes, entry.hash);
-                hash = HashBytes(hash, bytes, sizeof(bytes));
-                break;
-            }
-        }
+        const String name = path.GetAbsoluteFilename();
+        hash = HashBytes(hash, name.CStr(), name.GetSize() + 1);
+        std::uint8_t bytes[8];
+        StoreUInt64LE(bytes, entry->hash);
+        hash = HashBytes(hash, bytes, sizeof(bytes));
     }
     return hash;
 }

@@ -83,6 +83,8 @@ private:
         Bytes* data;
     };
 
+    // The file's entry in sources, read on first use; null when missing, too large or short.
+    const SourceEntry* ReadSource(FilePath path);
     bool Load(const String& path);
     bool Save(const String& path) const;
     // The device's compiled data of a stored entry, or null when the entry is stale or damaged.
