@@ -337,8 +337,6 @@ public:
 
 } // namespace
 
-// The sample level's meshes as models and its light records as lights, on objects of the scene, until the
-// level loader instances level files.
 // What the light passes drew in the last frame.
 void CorvaneGameApp::ReportSampleLights()
 {
@@ -507,9 +505,9 @@ void CorvaneGameApp::UpdateCameraAspect()
     if (!camera || !camera->IsPerspective())
         return;
     const RenderDevice* const device = GetEngine().GetRenderDevice();
-    const float aspect = device && device->GetBackBufferViewport().height > 0
-                             ? static_cast<float>(device->GetBackBufferViewport().width) /
-                                   static_cast<float>(device->GetBackBufferViewport().height)
+    const Viewport* const viewport = device ? &device->GetBackBufferViewport() : nullptr;
+    const float aspect = viewport && viewport->height > 0
+                             ? static_cast<float>(viewport->width) / static_cast<float>(viewport->height)
                              : 4.0f / 3.0f;
     camera->SetPerspective(camera->GetFieldOfView(), aspect, camera->GetNearPlane(), camera->GetFarPlane());
 }
@@ -702,11 +700,6 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     SceneManager* const scene = GetEngine().GetSceneManager();
     if (!scene)
         return;
-    if (!scene) {
-        if (m_fxManager)
-            m_fxManager->Update(frameSeconds);
-        return;
-    }
     scene->Update(false);
     scene->BeginTick(frameSeconds);
     scene->TickUpTo(100);
