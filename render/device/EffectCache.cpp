@@ -337,17 +337,12 @@ bool EffectCache::Load(const String& path)
     m_entries.Reserve(count);
     for (std::uint32_t index = 0; index < count; ++index) {
         String name;
-        std::uint32_t macroCount = 0;
-        if (!ReadString(file, name, 0x2000000) || !ReadUInt32(file, macroCount) || macroCount > fileSize / 10)
+        EffectMacros macros;
+        if (!ReadString(file, name, 0x2000000) || !macros.Read(file))
             return false;
         EffectKey key(FilePath::CreateFromPath(GameDirectory::Content, name));
-        for (std::uint32_t macro = 0; macro < macroCount; ++macro) {
-            HString macroName;
-            HString macroValue;
-            if (!ReadHString(file, macroName, 0x2000000) || !ReadHString(file, macroValue, 0x2000000))
-                return false;
-            key.AddMacro(macroName, macroValue);
-        }
+        for (const EffectKey::Macro& macro : macros.GetMacros())
+            key.AddMacro(macro.name, macro.value);
         std::uint32_t size = 0;
         if (!ReadUInt32(file, size) || size == 0 || size > MaxEntrySize || size > fileSize)
             return false;
