@@ -23,6 +23,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/runtime/Preview.h"
 #include "game/app/GameDataRegistry.h"
+#include "platform/net/NetworkIDMember.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
 #include "world/animation/AnimationComponent.h"
@@ -215,7 +216,10 @@ bool CorvaneGameApp::LoadLevelSettings()
     if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, bounds))
         return false;
     if (scene) {
+        // Every peer builds the level's objects in the same order, so while it is built they take static ids.
+        SetStaticNetworkIDsEnabled(true);
         scene->LoadLevels(map);
+        SetStaticNetworkIDsEnabled(false);
         ReportSampleMap();
     }
     if (physics && physics->GetScene())
