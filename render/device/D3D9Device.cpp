@@ -702,7 +702,7 @@ Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, cons
 {
     const std::vector<Gfx::EffectMacro> macros = BuildEffectMacros(key.GetMacros(), platformIndex, buildIndex);
     D3D9IncludeHandler includes(cache, key.GetPath());
-    const EffectCache::Bytes* const source = cache.GetSourceData(key.GetPath());
+    const EffectCache::Bytes* const source = cache.GetIncludeData(key.GetPath());
     if (!source)
         return nullptr;
     std::vector<std::uint8_t> compiled;
@@ -730,7 +730,7 @@ Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, cons
         EffectCache::AppendUInt32(data, static_cast<std::uint32_t>(binary.bytes.size()));
         EffectCache::AppendBytes(data, binary.bytes.data(), static_cast<std::uint32_t>(binary.bytes.size()));
     }
-    cache.StoreCompiledData(key, data);
+    cache.StoreCompiledEffect(key, data);
     effect->SetStateManager(m_stateManager);
     return new (MemoryBudgets::Rendering) Effect(effect, name, textSize);
 }

@@ -150,7 +150,7 @@ void EffectCache::Clear()
     m_sources.Clear();
 }
 
-Effect* EffectCache::MakeEffect(const EffectKey& key)
+Effect* EffectCache::CreateEffect(const EffectKey& key)
 {
     if (m_enabled) {
         for (const CompiledEntry& entry : m_entries) {
@@ -202,7 +202,7 @@ const EffectCache::SourceEntry* EffectCache::ReadSource(const FilePath path)
     return &m_sources.Back();
 }
 
-const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
+const EffectCache::Bytes* EffectCache::GetIncludeData(const FilePath path)
 {
     const SourceEntry* const entry = ReadSource(path);
     if (!entry)
@@ -212,7 +212,7 @@ const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
     return entry->data;
 }
 
-bool EffectCache::FindSourceFile(const void* const data, FilePath& path) const
+bool EffectCache::FindIncludePath(const void* const data, FilePath& path) const
 {
     for (const SourceEntry& entry : m_sources) {
         if (entry.data->GetData() == data) {
@@ -242,7 +242,7 @@ std::uint64_t EffectCache::HashFiles(const Vector<FilePath, MemoryBudgets::Rende
     return hash;
 }
 
-void EffectCache::StoreCompiledData(const EffectKey& key, const Bytes& data)
+void EffectCache::StoreCompiledEffect(const EffectKey& key, const Bytes& data)
 {
     if (!m_enabled)
         return;

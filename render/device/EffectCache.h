@@ -51,12 +51,12 @@ public:
     EffectCache& operator=(const EffectCache&) = delete;
 
     // The effect of the key: made from a valid entry, else compiled. Null when it cannot be compiled.
-    Effect* MakeEffect(const EffectKey& key);
+    Effect* CreateEffect(const EffectKey& key);
     // The whole file, read once per run and kept at the same address; null when missing, too large or short.
-    const Bytes* GetSourceData(FilePath path);
-    bool FindSourceFile(const void* data, FilePath& path) const;
+    const Bytes* GetIncludeData(FilePath path);
+    bool FindIncludePath(const void* data, FilePath& path) const;
     // Called by the device's compile step with what it produced; replaces the entry of an equal key.
-    void StoreCompiledData(const EffectKey& key, const Bytes& data);
+    void StoreCompiledEffect(const EffectKey& key, const Bytes& data);
 
     // Drops every entry and source; the cache is disabled and clean.
     void Clear();

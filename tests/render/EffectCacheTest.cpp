@@ -61,7 +61,7 @@ protected:
     {
         Run run;
         EffectCache cache(m_device, m_settings);
-        Effect* const effect = cache.MakeEffect(m_key);
+        Effect* const effect = cache.CreateEffect(m_key);
         run.loaded = cache.GetLoadedEffectCount();
         run.compiled = cache.GetCompiledEffectCount();
         if (effect) {
@@ -339,10 +339,10 @@ TEST(EffectCacheWithoutBinariesTest, HoldsNothingAndEveryRunCompiles)
         for (int run = 0; run < 2; ++run) {
             EffectCache cache(device, settings);
             EXPECT_FALSE(cache.IsEnabled());
-            Effect* const effect = cache.MakeEffect(key);
+            Effect* const effect = cache.CreateEffect(key);
             EXPECT_NE(effect, nullptr);
             delete effect;
-            Effect* const again = cache.MakeEffect(key);
+            Effect* const again = cache.CreateEffect(key);
             EXPECT_NE(again, nullptr);
             delete again;
             EXPECT_EQ(cache.GetCompiledEffectCount(), 2u);
