@@ -96,6 +96,16 @@ private:
 
 } // namespace
 
+EffectBuildConfig EffectCache::ParseBuildConfig(const String& value)
+{
+    static const char* const names[3] = {"Debug", "Release", "Ship"};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        if (strcasecmp(value.CStr(), names[index]) == 0)
+            return static_cast<EffectBuildConfig>(index);
+    }
+    return EffectBuildConfigShip;
+}
+
 void EffectCache::AppendUInt32(Bytes& out, const std::uint32_t value)
 {
     std::uint8_t bytes[4];

@@ -39,6 +39,8 @@ public:
     static constexpr std::uint32_t Version = 12;
     static constexpr std::uint32_t EntryTag = 0x31434645; // "EFC1"
 
+    // "Debug", "Release" or "Ship" in any case; anything else is Ship.
+    static EffectBuildConfig ParseBuildConfig(const String& value);
     // Little-endian writes at the end of a byte vector, as the cache file and the device's compiled data lay
     // their fields out.
     static void AppendUInt32(Bytes& out, std::uint32_t value);

@@ -240,7 +240,7 @@ TEST_F(EffectCacheTest, EachBuildConfigurationHasItsOwnFile)
 {
     if (!DriverSavesPrograms())
         GTEST_SKIP() << "the driver offers no program binary format";
-    m_settings.buildConfig = ParseEffectBuildConfig(String("release"));
+    m_settings.buildConfig = EffectCache::ParseBuildConfig(String("release"));
     EXPECT_EQ(RunOnce().compiled, 1u);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "userdata/Effects/Effects_ReleasePC.cache"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / CachePath));
@@ -265,7 +265,7 @@ TEST(EffectBuildSettingsTest, ConfigurationNamesAndFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(ParseEffectBuildConfig(String(c.value)), c.config);
+        EXPECT_EQ(EffectCache::ParseBuildConfig(String(c.value)), c.config);
         EXPECT_STREQ(GetEffectCacheFileName(c.config), c.file);
     }
     // Without an engine: Ship, the cache read, and no folder, so nothing is kept across runs.
