@@ -82,7 +82,7 @@ struct Scene {
     {
         bool made = true;
         for (const EffectKey& key : keys) {
-            Effect* const effect = cache.MakeEffect(key);
+            Effect* const effect = cache.CreateEffect(key);
             made = made && effect != nullptr;
             delete effect;
         }

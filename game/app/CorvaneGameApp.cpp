@@ -23,6 +23,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/runtime/Preview.h"
 #include "game/app/GameDataRegistry.h"
+#include "platform/net/NetworkIDMember.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
 #include "world/animation/AnimationComponent.h"
@@ -215,7 +216,10 @@ bool CorvaneGameApp::LoadLevelSettings()
     if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, bounds))
         return false;
     if (scene) {
+        // Every peer builds the level's objects in the same order, so while it is built they take static ids.
+        SetStaticNetworkIDsEnabled(true);
         scene->LoadLevels(map);
+        SetStaticNetworkIDsEnabled(false);
         ReportSampleMap();
     }
     if (physics && physics->GetScene())
@@ -337,8 +341,6 @@ public:
 
 } // namespace
 
-// The sample level's meshes as models and its light records as lights, on objects of the scene, until the
-// level loader instances level files.
 // What the light passes drew in the last frame.
 void CorvaneGameApp::ReportSampleLights()
 {
@@ -507,9 +509,9 @@ void CorvaneGameApp::UpdateCameraAspect()
     if (!camera || !camera->IsPerspective())
         return;
     const RenderDevice* const device = GetEngine().GetRenderDevice();
-    const float aspect = device && device->GetBackBufferViewport().height > 0
-                             ? static_cast<float>(device->GetBackBufferViewport().width) /
-                                   static_cast<float>(device->GetBackBufferViewport().height)
+    const Viewport* const viewport = device ? &device->GetBackBufferViewport() : nullptr;
+    const float aspect = viewport && viewport->height > 0
+                             ? static_cast<float>(viewport->width) / static_cast<float>(viewport->height)
                              : 4.0f / 3.0f;
     camera->SetPerspective(camera->GetFieldOfView(), aspect, camera->GetNearPlane(), camera->GetFarPlane());
 }
@@ -702,11 +704,6 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     SceneManager* const scene = GetEngine().GetSceneManager();
     if (!scene)
         return;
-    if (!scene) {
-        if (m_fxManager)
-            m_fxManager->Update(frameSeconds);
-        return;
-    }
     scene->Update(false);
     scene->BeginTick(frameSeconds);
     scene->TickUpTo(100);

@@ -69,7 +69,8 @@ public:
                                       std::uint32_t player);
 
     // The level's physics: replaces the physics scene with one made from the level settings, then loads the
-    // level's data and puts every actor to sleep. False when the scene could not be made.
+    // level's data, with static network ids on while it is built (which restarts their count), and puts
+    // every actor to sleep. False when the scene could not be made.
     bool LoadLevelSettings();
     const LevelPhysicsSettings& GetLevelPhysicsSettings() const { return m_levelPhysics; }
 

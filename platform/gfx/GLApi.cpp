@@ -24,4 +24,10 @@ bool Load(const char*& missing)
     return missing == nullptr;
 }
 
+void ClearErrors()
+{
+    for (int drained = 0; drained < 8 && GetError() != GL_NO_ERROR; ++drained) {
+    }
+}
+
 } // namespace Kestrum::Gfx::GL

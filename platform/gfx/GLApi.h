@@ -133,5 +133,7 @@ KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_DECLARE)
 // Loads every entry point from the current context; false (naming the first missing one) when any of the
 // required ones lacks.
 bool Load(const char*& missing);
+// Takes the errors earlier calls left behind (a bounded few), so that the next check sees only its own.
+void ClearErrors();
 
 } // namespace Kestrum::Gfx::GL

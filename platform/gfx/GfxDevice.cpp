@@ -251,8 +251,7 @@ Program* Device::CreateProgramFromBinary(const std::uint32_t format, const void*
     GLint linked = GL_FALSE;
     GL::GetProgramiv(name, GL_LINK_STATUS, &linked);
     // A refused binary may also leave GL_INVALID_ENUM (unknown format) behind.
-    for (int drained = 0; drained < 8 && GL::GetError() != GL_NO_ERROR; ++drained) {
-    }
+    GL::ClearErrors();
     if (!linked) {
         GL::DeleteProgram(name);
         return nullptr;

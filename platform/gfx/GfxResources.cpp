@@ -296,8 +296,7 @@ bool Program::GetBinary(std::uint32_t& format, std::vector<std::uint8_t>& bytes)
     if (length <= 0)
         return false;
     bytes.resize(static_cast<std::size_t>(length));
-    for (int drained = 0; drained < 8 && GL::GetError() != GL_NO_ERROR; ++drained) {
-    }
+    GL::ClearErrors();
     GLsizei written = 0;
     GLenum binaryFormat = 0;
     GL::GetProgramBinary(m_name, length, &written, &binaryFormat, bytes.data());

@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace Kestrum {
 
@@ -619,21 +618,6 @@ namespace {
 // Plain effect text never begins with the tag's zero byte.
 constexpr std::uint32_t CompiledEffectTag = 0x42504B00; // "\0KPB"
 
-void AppendUInt32(Vector<std::uint8_t, MemoryBudgets::Rendering>& out, const std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.PushBack(static_cast<std::uint8_t>(value >> shift));
-}
-
-void AppendBytes(Vector<std::uint8_t, MemoryBudgets::Rendering>& out, const std::uint8_t* const data,
-                 const std::uint32_t size)
-{
-    const std::uint32_t start = out.GetSize();
-    out.Resize(start + size, 0);
-    if (size > 0)
-        std::memcpy(out.GetData() + start, data, size);
-}
-
 bool IsPackedEffect(const Vector<std::uint8_t, MemoryBudgets::Rendering>& data)
 {
     return data.GetSize() >= 4 && LoadUInt32LE(data.GetData()) == CompiledEffectTag;
@@ -718,7 +702,7 @@ Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, cons
 {
     const std::vector<Gfx::EffectMacro> macros = BuildEffectMacros(key.GetMacros(), platformIndex, buildIndex);
     D3D9IncludeHandler includes(cache, key.GetPath());
-    const EffectCache::Bytes* const source = cache.GetSourceData(key.GetPath());
+    const EffectCache::Bytes* const source = cache.GetIncludeData(key.GetPath());
     if (!source)
         return nullptr;
     std::vector<std::uint8_t> compiled;
@@ -737,16 +721,16 @@ Effect* D3D9Device::CompileEffect(EffectCache& cache, const EffectKey& key, cons
     std::vector<Gfx::ProgramBinary> binaries;
     effect->GetProgramBinaries(binaries);
     EffectCache::Bytes data;
-    AppendUInt32(data, CompiledEffectTag);
-    AppendUInt32(data, textSize);
-    AppendBytes(data, compiled.data(), textSize);
-    AppendUInt32(data, static_cast<std::uint32_t>(binaries.size()));
+    EffectCache::AppendUInt32(data, CompiledEffectTag);
+    EffectCache::AppendUInt32(data, textSize);
+    EffectCache::AppendBytes(data, compiled.data(), textSize);
+    EffectCache::AppendUInt32(data, static_cast<std::uint32_t>(binaries.size()));
     for (const Gfx::ProgramBinary& binary : binaries) {
-        AppendUInt32(data, binary.format);
-        AppendUInt32(data, static_cast<std::uint32_t>(binary.bytes.size()));
-        AppendBytes(data, binary.bytes.data(), static_cast<std::uint32_t>(binary.bytes.size()));
+        EffectCache::AppendUInt32(data, binary.format);
+        EffectCache::AppendUInt32(data, static_cast<std::uint32_t>(binary.bytes.size()));
+        EffectCache::AppendBytes(data, binary.bytes.data(), static_cast<std::uint32_t>(binary.bytes.size()));
     }
-    cache.StoreCompiledData(key, data);
+    cache.StoreCompiledEffect(key, data);
     effect->SetStateManager(m_stateManager);
     return new (MemoryBudgets::Rendering) Effect(effect, name, textSize);
 }

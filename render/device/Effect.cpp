@@ -502,7 +502,7 @@ bool D3D9IncludeHandler::Open(const char* const name, const void* const parentDa
 {
     FilePath base = m_path;
     if (parentData)
-        m_cache.FindSourceFile(parentData, base);
+        m_cache.FindIncludePath(parentData, base);
     String path(name);
     if (!Path::IsRooted(path)) {
         String combined;
@@ -514,7 +514,7 @@ bool D3D9IncludeHandler::Open(const char* const name, const void* const parentDa
     const FileManager* const files = FileManager::GetInstance();
     if (!include.IsValid() || !files || !files->Exists(include))
         return false;
-    const EffectCache::Bytes* const bytes = m_cache.GetSourceData(include);
+    const EffectCache::Bytes* const bytes = m_cache.GetIncludeData(include);
     if (!bytes)
         return false;
     data = bytes->GetData();

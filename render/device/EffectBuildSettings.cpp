@@ -2,20 +2,9 @@
 
 #include "core/files/Path.h"
 #include "engine/EnginePC.h"
-
-#include <strings.h>
+#include "render/device/EffectCache.h"
 
 namespace Kestrum {
-
-EffectBuildConfig ParseEffectBuildConfig(const String& value)
-{
-    static const char* const names[3] = {"Debug", "Release", "Ship"};
-    for (std::int32_t index = 0; index < 3; ++index) {
-        if (strcasecmp(value.CStr(), names[index]) == 0)
-            return static_cast<EffectBuildConfig>(index);
-    }
-    return EffectBuildConfigShip;
-}
 
 const char* GetEffectCacheFileName(const EffectBuildConfig config)
 {
@@ -34,7 +23,7 @@ EffectBuildSettings EffectBuildSettings::FromEngine()
         return settings;
     String value;
     if (engine->GetCommandLineArgument(String("effect_build_config"), value))
-        settings.buildConfig = ParseEffectBuildConfig(value);
+        settings.buildConfig = EffectCache::ParseBuildConfig(value);
     settings.loadCache = !engine->HasCommandLineArgument(String("effect_do_not_load_cache"));
     settings.cacheFolder = engine->GetUserDirectory();
     return settings;

@@ -13,8 +13,6 @@ enum EffectBuildConfig : std::int32_t {
     EffectBuildConfigShip = 2,
 };
 
-// "Debug", "Release" or "Ship" in any case; anything else is Ship.
-EffectBuildConfig ParseEffectBuildConfig(const String& value);
 // The configuration's cache file name, below the per-user folder ("Effects\\Effects_ShipPC.cache").
 const char* GetEffectCacheFileName(EffectBuildConfig config);
 

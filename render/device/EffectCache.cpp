@@ -39,33 +39,17 @@ std::uint64_t HashBytes(std::uint64_t hash, const void* const data, const std::s
 
 constexpr std::uint64_t HashSeed = 0xCBF29CE484222325ull;
 
-void AppendUInt32(EffectCache::Bytes& out, const std::uint32_t value)
-{
-    std::uint8_t bytes[4];
-    StoreUInt32LE(bytes, value);
-    for (const std::uint8_t byte : bytes)
-        out.PushBack(byte);
-}
-
 void AppendUInt64(EffectCache::Bytes& out, const std::uint64_t value)
 {
-    AppendUInt32(out, static_cast<std::uint32_t>(value));
-    AppendUInt32(out, static_cast<std::uint32_t>(value >> 32));
-}
-
-void AppendBytes(EffectCache::Bytes& out, const void* const data, const std::uint32_t size)
-{
-    const std::uint32_t start = out.GetSize();
-    out.Resize(start + size, 0);
-    if (size > 0)
-        std::memcpy(out.GetData() + start, data, size);
+    EffectCache::AppendUInt32(out, static_cast<std::uint32_t>(value));
+    EffectCache::AppendUInt32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
 void AppendString(EffectCache::Bytes& out, const char* const text)
 {
     const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
-    AppendUInt32(out, length + 1);
-    AppendBytes(out, text, length + 1);
+    EffectCache::AppendUInt32(out, length + 1);
+    EffectCache::AppendBytes(out, text, length + 1);
 }
 
 // Reads fields from an entry's bytes, failing for good at the first one that does not fit.
@@ -112,6 +96,32 @@ private:
 
 } // namespace
 
+EffectBuildConfig EffectCache::ParseBuildConfig(const String& value)
+{
+    static const char* const names[3] = {"Debug", "Release", "Ship"};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        if (strcasecmp(value.CStr(), names[index]) == 0)
+            return static_cast<EffectBuildConfig>(index);
+    }
+    return EffectBuildConfigShip;
+}
+
+void EffectCache::AppendUInt32(Bytes& out, const std::uint32_t value)
+{
+    std::uint8_t bytes[4];
+    StoreUInt32LE(bytes, value);
+    for (const std::uint8_t byte : bytes)
+        out.PushBack(byte);
+}
+
+void EffectCache::AppendBytes(Bytes& out, const void* const data, const std::uint32_t size)
+{
+    const std::uint32_t start = out.GetSize();
+    out.Resize(start + size, 0);
+    if (size > 0)
+        std::memcpy(out.GetData() + start, data, size);
+}
+
 EffectCache::EffectCache(RenderDevice& device, const EffectBuildSettings& settings)
     : m_device(device)
     , m_settings(settings)
@@ -150,7 +160,7 @@ void EffectCache::Clear()
     m_sources.Clear();
 }
 
-Effect* EffectCache::MakeEffect(const EffectKey& key)
+Effect* EffectCache::CreateEffect(const EffectKey& key)
 {
     if (m_enabled) {
         for (const CompiledEntry& entry : m_entries) {
@@ -177,40 +187,42 @@ Effect* EffectCache::MakeEffect(const EffectKey& key)
     return effect;
 }
 
-const EffectCache::Bytes* EffectCache::GetSourceData(const FilePath path)
+const EffectCache::SourceEntry* EffectCache::ReadSource(const FilePath path)
 {
-    const Bytes* found = nullptr;
     for (const SourceEntry& entry : m_sources) {
-        if (entry.path == path) {
-            found = entry.data;
-            break;
-        }
+        if (entry.path == path)
+            return &entry;
     }
-    if (!found) {
-        const FileManager* const files = FileManager::GetInstance();
-        if (!files || !files->Exists(path))
-            return nullptr;
-        ScopedPtr<SyncFile> file;
-        if (!files->Open(path, OpenMode::Read, file) || !file)
-            return nullptr;
-        const std::uint64_t size = file->GetSize();
-        if (size > MaxSourceSize)
-            return nullptr;
-        Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
-        data->Resize(static_cast<std::uint32_t>(size), 0);
-        if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
-            delete data;
-            return nullptr;
-        }
-        m_sources.PushBack(SourceEntry{path, data, HashBytes(HashSeed, data->GetData(), data->GetSize())});
-        found = data;
+    const FileManager* const files = FileManager::GetInstance();
+    if (!files || !files->Exists(path))
+        return nullptr;
+    ScopedPtr<SyncFile> file;
+    if (!files->Open(path, OpenMode::Read, file) || !file)
+        return nullptr;
+    const std::uint64_t size = file->GetSize();
+    if (size > MaxSourceSize)
+        return nullptr;
+    Bytes* const data = new (MemoryBudgets::Rendering) Bytes();
+    data->Resize(static_cast<std::uint32_t>(size), 0);
+    if (file->ReadRawData(data->GetData(), static_cast<std::uint32_t>(size)) != size) {
+        delete data;
+        return nullptr;
     }
-    if (m_recordingReads && !m_reads.Contains(path))
-        m_reads.PushBack(path);
-    return found;
+    m_sources.PushBack(SourceEntry{path, data, HashBytes(HashSeed, data->GetData(), data->GetSize())});
+    return &m_sources.Back();
 }
 
-bool EffectCache::FindSourceFile(const void* const data, FilePath& path) const
+const EffectCache::Bytes* EffectCache::GetIncludeData(const FilePath path)
+{
+    const SourceEntry* const entry = ReadSource(path);
+    if (!entry)
+        return nullptr;
+    if (m_recordingReads && !m_reads.Contains(path))
+        m_reads.PushBack(path);
+    return entry->data;
+}
+
+bool EffectCache::FindIncludePath(const void* const data, FilePath& path) const
 {
     for (const SourceEntry& entry : m_sources) {
         if (entry.data->GetData() == data) {
@@ -226,25 +238,21 @@ std::uint64_t EffectCache::HashFiles(const Vector<FilePath, MemoryBudgets::Rende
     complete = true;
     std::uint64_t hash = HashSeed;
     for (const FilePath path : files) {
-        if (!GetSourceData(path)) {
+        const SourceEntry* const entry = ReadSource(path);
+        if (!entry) {
             complete = false;
             return 0;
         }
-        for (const SourceEntry& entry : m_sources) {
-            if (entry.path == path) {
-                const String name = path.GetAbsoluteFilename();
-                hash = HashBytes(hash, name.CStr(), name.GetSize() + 1);
-                std::uint8_t bytes[8];
-                StoreUInt64LE(bytes, entry.hash);
-                hash = HashBytes(hash, bytes, sizeof(bytes));
-                break;
-            }
-        }
+        const String name = path.GetAbsoluteFilename();
+        hash = HashBytes(hash, name.CStr(), name.GetSize() + 1);
+        std::uint8_t bytes[8];
+        StoreUInt64LE(bytes, entry->hash);
+        hash = HashBytes(hash, bytes, sizeof(bytes));
     }
     return hash;
 }
 
-void EffectCache::StoreCompiledData(const EffectKey& key, const Bytes& data)
+void EffectCache::StoreCompiledEffect(const EffectKey& key, const Bytes& data)
 {
     if (!m_enabled)
         return;
@@ -339,17 +347,12 @@ bool EffectCache::Load(const String& path)
     m_entries.Reserve(count);
     for (std::uint32_t index = 0; index < count; ++index) {
         String name;
-        std::uint32_t macroCount = 0;
-        if (!ReadString(file, name, 0x2000000) || !ReadUInt32(file, macroCount) || macroCount > fileSize / 10)
+        EffectMacros macros;
+        if (!ReadString(file, name, 0x2000000) || !macros.Read(file))
             return false;
         EffectKey key(FilePath::CreateFromPath(GameDirectory::Content, name));
-        for (std::uint32_t macro = 0; macro < macroCount; ++macro) {
-            HString macroName;
-            HString macroValue;
-            if (!ReadHString(file, macroName, 0x2000000) || !ReadHString(file, macroValue, 0x2000000))
-                return false;
-            key.AddMacro(macroName, macroValue);
-        }
+        for (const EffectKey::Macro& macro : macros.GetMacros())
+            key.AddMacro(macro.name, macro.value);
         std::uint32_t size = 0;
         if (!ReadUInt32(file, size) || size == 0 || size > MaxEntrySize || size > fileSize)
             return false;

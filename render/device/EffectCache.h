@@ -39,6 +39,13 @@ public:
     static constexpr std::uint32_t Version = 12;
     static constexpr std::uint32_t EntryTag = 0x31434645; // "EFC1"
 
+    // "Debug", "Release" or "Ship" in any case; anything else is Ship.
+    static EffectBuildConfig ParseBuildConfig(const String& value);
+    // Little-endian writes at the end of a byte vector, as the cache file and the device's compiled data lay
+    // their fields out.
+    static void AppendUInt32(Bytes& out, std::uint32_t value);
+    static void AppendBytes(Bytes& out, const void* data, std::uint32_t size);
+
     explicit EffectCache(RenderDevice& device, const EffectBuildSettings& settings = EffectBuildSettings::FromEngine());
     // Saves when something compiled, then frees everything.
     ~EffectCache();
@@ -46,12 +53,12 @@ public:
     EffectCache& operator=(const EffectCache&) = delete;
 
     // The effect of the key: made from a valid entry, else compiled. Null when it cannot be compiled.
-    Effect* MakeEffect(const EffectKey& key);
+    Effect* CreateEffect(const EffectKey& key);
     // The whole file, read once per run and kept at the same address; null when missing, too large or short.
-    const Bytes* GetSourceData(FilePath path);
-    bool FindSourceFile(const void* data, FilePath& path) const;
+    const Bytes* GetIncludeData(FilePath path);
+    bool FindIncludePath(const void* data, FilePath& path) const;
     // Called by the device's compile step with what it produced; replaces the entry of an equal key.
-    void StoreCompiledData(const EffectKey& key, const Bytes& data);
+    void StoreCompiledEffect(const EffectKey& key, const Bytes& data);
 
     // Drops every entry and source; the cache is disabled and clean.
     void Clear();
@@ -78,6 +85,8 @@ private:
         Bytes* data;
     };
 
+    // The file's entry in sources, read on first use; null when missing, too large or short.
+    const SourceEntry* ReadSource(FilePath path);
     bool Load(const String& path);
     bool Save(const String& path) const;
     // The device's compiled data of a stored entry, or null when the entry is stale or damaged.

@@ -76,7 +76,7 @@ SharedPtr<Effect> EffectManager::GetEffect(const EffectKey& key)
         if (entry.hash == hash && entry.key == key)
             return entry.effect;
     }
-    Effect* const effect = m_cache->MakeEffect(key);
+    Effect* const effect = m_cache->CreateEffect(key);
     if (!effect)
         return SharedPtr<Effect>();
     m_entries.PushBack(Entry{key, hash, SharedPtr<Effect>(effect)});

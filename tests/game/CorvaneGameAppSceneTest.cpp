@@ -1,5 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
+#include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/RPCName.h"
 #include "world/scene/SceneManager.h"
@@ -41,6 +42,21 @@ TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
         application.Update(1.0f / 60.0f);
     EXPECT_EQ(ticks, 4);
     EXPECT_EQ(application.GetSceneTickCount(), 4u);
+}
+
+// The level is built with static network ids on, which restarts their count and the replicated-set ids;
+// they are off again once it is built.
+TEST(CorvaneGameAppSceneTest, TheLevelIsBuiltWithStaticNetworkIdsThatEndWithIt)
+{
+    const EngineContentFolder content;
+    CorvaneGameApp application(MakeEngine(content, {"game", "-frames=1"}));
+    ASSERT_TRUE(application.IsEngineStarted());
+    SetStaticNetworkIDsEnabled(false);
+    SetNextReplicatedSetID(7);
+    application.Initialize();
+    ASSERT_NE(application.GetEngine().GetSceneManager(), nullptr);
+    EXPECT_EQ(GetNextReplicatedSetID(), FirstStaticNetworkID);
+    EXPECT_FALSE(AreStaticNetworkIDsEnabled());
 }
 
 } // namespace

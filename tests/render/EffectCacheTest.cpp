@@ -61,7 +61,7 @@ protected:
     {
         Run run;
         EffectCache cache(m_device, m_settings);
-        Effect* const effect = cache.MakeEffect(m_key);
+        Effect* const effect = cache.CreateEffect(m_key);
         run.loaded = cache.GetLoadedEffectCount();
         run.compiled = cache.GetCompiledEffectCount();
         if (effect) {
@@ -240,7 +240,7 @@ TEST_F(EffectCacheTest, EachBuildConfigurationHasItsOwnFile)
 {
     if (!DriverSavesPrograms())
         GTEST_SKIP() << "the driver offers no program binary format";
-    m_settings.buildConfig = ParseEffectBuildConfig(String("release"));
+    m_settings.buildConfig = EffectCache::ParseBuildConfig(String("release"));
     EXPECT_EQ(RunOnce().compiled, 1u);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "userdata/Effects/Effects_ReleasePC.cache"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / CachePath));
@@ -265,7 +265,7 @@ TEST(EffectBuildSettingsTest, ConfigurationNamesAndFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(ParseEffectBuildConfig(String(c.value)), c.config);
+        EXPECT_EQ(EffectCache::ParseBuildConfig(String(c.value)), c.config);
         EXPECT_STREQ(GetEffectCacheFileName(c.config), c.file);
     }
     // Without an engine: Ship, the cache read, and no folder, so nothing is kept across runs.
@@ -339,10 +339,10 @@ TEST(EffectCacheWithoutBinariesTest, HoldsNothingAndEveryRunCompiles)
         for (int run = 0; run < 2; ++run) {
             EffectCache cache(device, settings);
             EXPECT_FALSE(cache.IsEnabled());
-            Effect* const effect = cache.MakeEffect(key);
+            Effect* const effect = cache.CreateEffect(key);
             EXPECT_NE(effect, nullptr);
             delete effect;
-            Effect* const again = cache.MakeEffect(key);
+            Effect* const again = cache.CreateEffect(key);
             EXPECT_NE(again, nullptr);
             delete again;
             EXPECT_EQ(cache.GetCompiledEffectCount(), 2u);

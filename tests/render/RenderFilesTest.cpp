@@ -61,7 +61,7 @@ TEST_F(RenderFilesTest, IncludesResolveAgainstTheFileThatHoldsThem)
     EffectCache cache(m_device, settings);
     EffectKey key(FilePath::CreateContentFilePath("Effects\\Engine\\Main.fx"));
     key.AddMacro(HString("UNLIT"), HString("1"));
-    Effect* const effect = cache.MakeEffect(key);
+    Effect* const effect = cache.CreateEffect(key);
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(cache.IsDirty());
     EXPECT_EQ(cache.GetCompiledEntryCount(), 1u);
@@ -76,7 +76,7 @@ TEST_F(RenderFilesTest, IncludesResolveAgainstTheFileThatHoldsThem)
     delete effect;
 
     // The second request is made from the stored compiled data.
-    Effect* const again = cache.MakeEffect(key);
+    Effect* const again = cache.CreateEffect(key);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(cache.GetCompiledEntryCount(), 1u);
     delete again;
@@ -87,8 +87,8 @@ TEST_F(RenderFilesTest, AMissingIncludeFailsTheCompile)
     m_folder.WriteFile("game/Data/Content/Effects/Bad.fx", std::string("#include \"Nowhere.fxh\"\n") + PassText);
     ASSERT_TRUE(OpenDevice());
     EffectCache cache(m_device);
-    EXPECT_EQ(cache.MakeEffect(EffectKey(FilePath::CreateContentFilePath("Effects\\Bad.fx"))), nullptr);
-    EXPECT_EQ(cache.MakeEffect(EffectKey(FilePath::CreateContentFilePath("Effects\\Absent.fx"))), nullptr);
+    EXPECT_EQ(cache.CreateEffect(EffectKey(FilePath::CreateContentFilePath("Effects\\Bad.fx"))), nullptr);
+    EXPECT_EQ(cache.CreateEffect(EffectKey(FilePath::CreateContentFilePath("Effects\\Absent.fx"))), nullptr);
 }
 
 TEST(EffectMacrosTest, PlatformAndBuildSwitchesFollowThePairs)
