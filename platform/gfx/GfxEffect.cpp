@@ -656,6 +656,10 @@ std::string FindColourOutput(const std::string& code)
     for (std::size_t position = code.find("out"); position != std::string::npos; position = code.find("out", position + 3)) {
         if ((position > 0 && IsIdentifierChar(code[position - 1])) || WordAt(code, position) != "out")
             continue;
+        // A function's out parameter is no stage output.
+        const std::size_t before = code.find_last_not_of(" \t\r\n", position == 0 ? 0 : position - 1);
+        if (position > 0 && before != std::string::npos && (code[before] == '(' || code[before] == ','))
+            continue;
         std::size_t next = SkipSpace(code, position + 3);
         std::string word = WordAt(code, next);
         if (word == "highp" || word == "mediump" || word == "lowp") {

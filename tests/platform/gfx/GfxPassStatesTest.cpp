@@ -86,8 +86,9 @@ technique CutOut
         }}
         fragment {{
             in vec2 texCoord;
+            void Sample(vec2 at, out vec4 texel) { texel = texture(ImageSampler, at); }
             out vec4 colour;
-            void main() { colour = texture(ImageSampler, texCoord); }
+            void main() { Sample(texCoord, colour); }
         }}
     }
 }
