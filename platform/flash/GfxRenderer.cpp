@@ -62,9 +62,6 @@ constexpr std::size_t SavedStateCount = sizeof(SavedStates) / sizeof(SavedStates
 constexpr std::uint32_t UnusedDisplayLimit = 120;
 // Quads a single draw call takes at most.
 constexpr std::size_t MaxBatchVertices = 6 * 1024;
-// The device puts pixel centres on whole coordinates; a movie pixel k covers [k, k + 1).
-constexpr float PixelOffsetX = 0.5f;
-constexpr float PixelOffsetY = 0.5f;
 
 } // namespace
 
@@ -283,8 +280,8 @@ void GfxRenderer::DrawQuad(const Quad& quad)
     static const int Order[6] = {0, 1, 2, 0, 2, 3};
     for (const int corner : Order) {
         Vertex vertex;
-        vertex.position[0] = (quad.x[corner] + PixelOffsetX - m_left) / m_width * 2.0f - 1.0f;
-        vertex.position[1] = 1.0f - (quad.y[corner] + PixelOffsetY - m_top) / m_height * 2.0f;
+        vertex.position[0] = (quad.x[corner] - m_left) / m_width * 2.0f - 1.0f;
+        vertex.position[1] = 1.0f - (quad.y[corner] - m_top) / m_height * 2.0f;
         vertex.position[2] = 0.0f;
         vertex.texCoord[0] = quad.u[corner];
         vertex.texCoord[1] = quad.v[corner];

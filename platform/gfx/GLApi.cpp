@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace Kestrum::Gfx::GL {
 
 #define KESTRUM_GL_DEFINE(type, name) type name = nullptr;
@@ -22,6 +24,18 @@ bool Load(const char*& missing)
     KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_LOAD_OPTIONAL)
 #undef KESTRUM_GL_LOAD_OPTIONAL
     return missing == nullptr;
+}
+
+bool HasExtension(const char* const name)
+{
+    GLint count = 0;
+    GetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint index = 0; index < count; ++index) {
+        const GLubyte* const extension = GetStringi(GL_EXTENSIONS, static_cast<GLuint>(index));
+        if (extension && std::strcmp(reinterpret_cast<const char*>(extension), name) == 0)
+            return true;
+    }
+    return false;
 }
 
 void ClearErrors()

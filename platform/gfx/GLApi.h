@@ -38,6 +38,7 @@ namespace Kestrum::Gfx::GL {
     X(PFNGLFRONTFACEPROC, FrontFace)                                                                                   \
     X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                                               \
     X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                                                           \
+    X(PFNGLPOINTPARAMETERIPROC, PointParameteri)                                                                       \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                               \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                                 \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                                 \
@@ -129,6 +130,9 @@ namespace Kestrum::Gfx::GL {
 KESTRUM_GL_FUNCTIONS(KESTRUM_GL_DECLARE)
 KESTRUM_GL_OPTIONAL_FUNCTIONS(KESTRUM_GL_DECLARE)
 #undef KESTRUM_GL_DECLARE
+
+// True when the context lists the extension.
+bool HasExtension(const char* name);
 
 // Loads every entry point from the current context; false (naming the first missing one) when any of the
 // required ones lacks.

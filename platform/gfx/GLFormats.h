@@ -18,5 +18,7 @@ struct GLFormat {
 
 // False for formats the device does not make.
 bool GetGLFormat(std::uint32_t format, GLFormat& out);
+// The sRGB form of an internal format (8-bit colour and the compressed ones); 0 for formats without one.
+GLenum GetSrgbInternalFormat(GLenum internalFormat);
 
 } // namespace Kestrum::Gfx

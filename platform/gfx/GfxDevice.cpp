@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace Kestrum::Gfx {
@@ -13,6 +15,10 @@ namespace Kestrum::Gfx {
 namespace {
 
 Device* g_current = nullptr;
+
+constexpr GLenum TextureSrgbDecode = 0x8A48;
+constexpr GLenum SrgbDecode = 0x8A49;
+constexpr GLenum SrgbSkipDecode = 0x8A4A;
 
 float BitsToFloat(const std::uint32_t bits)
 {
@@ -320,6 +326,18 @@ bool Device::Create(void* const nativeWindow, const std::uint32_t backBufferWidt
     m_window = window;
     g_current = this;
 
+    m_srgbDecoding = GL::HasExtension("GL_EXT_texture_sRGB_decode");
+    m_maxAnisotropy = 0;
+    if (GL::HasExtension("GL_EXT_texture_filter_anisotropic") || GL::HasExtension("GL_ARB_texture_filter_anisotropic")) {
+        GLint largest = 0;
+        GL::GetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+        m_maxAnisotropy = static_cast<std::uint32_t>(std::max(largest, 1));
+    }
+    m_anisotropyReported = false;
+    // Vertex stages write the point size; point coordinates start at the top row, as surfaces do.
+    GL::Enable(GL_PROGRAM_POINT_SIZE);
+    GL::PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+
     GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
     GL::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GL::GenFramebuffers(1, &m_framebuffer);
@@ -379,7 +397,7 @@ bool Device::ResetBackBuffer(const std::uint32_t width, const std::uint32_t heig
 {
     if (!m_context)
         return false;
-    Surface* const backBuffer = new Surface(std::max(width, 1u), std::max(height, 1u), Format::X8R8G8B8);
+    Surface* const backBuffer = new Surface(std::max(width, 1u), std::max(height, 1u), Format::X8R8G8B8, m_srgbDecoding);
     const bool wasBound = m_renderTargets[0] == nullptr || m_renderTargets[0] == m_backBuffer;
     SafeRelease(m_backBuffer);
     m_backBuffer = backBuffer;
@@ -392,12 +410,16 @@ bool Device::ResetBackBuffer(const std::uint32_t width, const std::uint32_t heig
     GL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backBuffer->m_renderbuffer);
     const bool complete = GL::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     GL::Disable(GL_SCISSOR_TEST);
+    GL::Disable(GL_FRAMEBUFFER_SRGB);
     GL::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     GL::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     GL::Clear(GL_COLOR_BUFFER_BIT);
     GL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     ApplyColorMasks();
+    ApplySrgbWrite();
     SetViewport(0, 0, m_backBuffer->GetWidth(), m_backBuffer->GetHeight(), 0.0f, 1.0f);
+    if (wasBound)
+        SetScissorRect(0, 0, m_backBuffer->GetWidth(), m_backBuffer->GetHeight());
     return complete;
 }
 
@@ -436,11 +458,14 @@ std::uint32_t Device::Present()
     GL::ReadBuffer(GL_COLOR_ATTACHMENT0);
     GL::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     GL::Disable(GL_SCISSOR_TEST);
+    GL::Disable(GL_FRAMEBUFFER_SRGB);
     // The back buffer keeps its top row first; the window's first row is its bottom one.
     GL::BlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->GetWidth()), static_cast<GLint>(m_backBuffer->GetHeight()),
                         0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     GL::FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
+    ApplyScissor();
+    ApplySrgbWrite();
     m_framebufferDirty = true;
     ++m_presentCount;
     return Result::Ok;
@@ -505,13 +530,26 @@ std::uint32_t Device::Clear(const std::uint32_t flags, const std::uint32_t argb,
         GL::StencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // The clear covers the viewport, as on the original device.
+    // The clear covers the viewport, and of it only the scissor rectangle while the scissor test is on, as
+    // on the original device; the colour is written as given.
+    std::uint32_t left = m_viewport[0];
+    std::uint32_t top = m_viewport[1];
+    std::uint32_t right = m_viewport[0] + m_viewport[2];
+    std::uint32_t bottom = m_viewport[1] + m_viewport[3];
+    if (m_renderStates[RenderState::ScissorTestEnable]) {
+        left = std::max(left, m_scissor[0]);
+        top = std::max(top, m_scissor[1]);
+        right = std::min(right, m_scissor[0] + m_scissor[2]);
+        bottom = std::min(bottom, m_scissor[1] + m_scissor[3]);
+    }
     GL::Enable(GL_SCISSOR_TEST);
-    GL::Scissor(static_cast<GLint>(m_viewport[0]), static_cast<GLint>(m_viewport[1]), static_cast<GLsizei>(m_viewport[2]),
-                static_cast<GLsizei>(m_viewport[3]));
+    GL::Disable(GL_FRAMEBUFFER_SRGB);
+    GL::Scissor(static_cast<GLint>(left), static_cast<GLint>(top), static_cast<GLsizei>(right > left ? right - left : 0),
+                static_cast<GLsizei>(bottom > top ? bottom - top : 0));
     if (mask)
         GL::Clear(mask);
-    GL::Disable(GL_SCISSOR_TEST);
+    ApplyScissor();
+    ApplySrgbWrite();
     GL::DepthMask(m_renderStates[RenderState::ZWriteEnable] ? GL_TRUE : GL_FALSE);
     ApplyStencil();
     return Result::Ok;
@@ -527,6 +565,50 @@ void Device::SetViewport(const std::uint32_t x, const std::uint32_t y, const std
     m_depthRange[0] = minZ;
     m_depthRange[1] = maxZ;
     ApplyViewport();
+}
+
+void Device::SetScissorRect(const std::uint32_t x, const std::uint32_t y, const std::uint32_t width,
+                            const std::uint32_t height)
+{
+    // Kept within what a GLsizei holds, so the sums above never wrap.
+    m_scissor[0] = std::min(x, 0x3FFFFFFFu);
+    m_scissor[1] = std::min(y, 0x3FFFFFFFu);
+    m_scissor[2] = std::min(width, 0x3FFFFFFFu);
+    m_scissor[3] = std::min(height, 0x3FFFFFFFu);
+    ApplyScissor();
+}
+
+void Device::GetScissorRect(std::uint32_t& x, std::uint32_t& y, std::uint32_t& width, std::uint32_t& height) const
+{
+    x = m_scissor[0];
+    y = m_scissor[1];
+    width = m_scissor[2];
+    height = m_scissor[3];
+}
+
+void Device::ApplyScissor()
+{
+    if (!m_context)
+        return;
+    if (!m_renderStates[RenderState::ScissorTestEnable]) {
+        GL::Disable(GL_SCISSOR_TEST);
+        return;
+    }
+    // Surfaces keep their top row first, so the rectangle needs no flip.
+    GL::Enable(GL_SCISSOR_TEST);
+    GL::Scissor(static_cast<GLint>(m_scissor[0]), static_cast<GLint>(m_scissor[1]), static_cast<GLsizei>(m_scissor[2]),
+                static_cast<GLsizei>(m_scissor[3]));
+}
+
+void Device::ApplySrgbWrite()
+{
+    if (!m_context)
+        return;
+    // Encoding happens only into surfaces kept as sRGB; the others take the values as they are.
+    if (m_renderStates[RenderState::SrgbWriteEnable])
+        GL::Enable(GL_FRAMEBUFFER_SRGB);
+    else
+        GL::Disable(GL_FRAMEBUFFER_SRGB);
 }
 
 void Device::ApplyViewport()
@@ -617,6 +699,8 @@ void Device::ApplyRenderState(const std::uint32_t state)
             GL::Disable(GL_CULL_FACE);
         }
         break;
+    case ScissorTestEnable: ApplyScissor(); break;
+    case SrgbWriteEnable: ApplySrgbWrite(); break;
     case FillMode:
         GL::PolygonMode(GL_FRONT_AND_BACK, value == Fill::Point ? GL_POINT : value == Fill::Wireframe ? GL_LINE : GL_FILL);
         break;
@@ -664,7 +748,8 @@ void Device::ApplyRenderState(const std::uint32_t state)
         break;
     }
     default:
-        // Fixed-function states have no meaning for shader passes; they are kept for GetRenderState.
+        // Fixed-function states have no meaning for shader passes; they are kept for GetRenderState. The
+        // alpha test and the point states reach the programs at each draw.
         break;
     }
 }
@@ -767,6 +852,28 @@ void Device::ApplySampler(const std::uint32_t slot)
     GL::SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
     GL::SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsToFloat(states[SamplerState::MipMapLodBias]));
     GL::SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(states[SamplerState::MaxMipLevel]));
+
+    // MaxAnisotropy counts while a filter asks for anisotropic filtering, as on the original device.
+    const bool anisotropic = states[SamplerState::MinFilter] == TextureFilter::Anisotropic ||
+                             states[SamplerState::MagFilter] == TextureFilter::Anisotropic;
+    const std::uint32_t wanted = anisotropic ? std::max(states[SamplerState::MaxAnisotropy], 1u) : 1u;
+    if (m_maxAnisotropy > 0) {
+        GL::SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, static_cast<float>(std::min(wanted, m_maxAnisotropy)));
+    } else if (wanted > 1 && !m_anisotropyReported) {
+        m_anisotropyReported = true;
+        std::fprintf(stderr, "Kestrum: the graphics driver offers no anisotropic filtering; MaxAnisotropy %u filters "
+                             "without it\n", wanted);
+    }
+    ApplySrgbDecoding(slot);
+}
+
+void Device::ApplySrgbDecoding(const std::uint32_t slot)
+{
+    if (!m_context || !m_srgbDecoding)
+        return;
+    const bool decode = m_samplerStates[slot][SamplerState::SrgbTexture] != 0 ||
+                        (m_textures[slot] && m_textures[slot]->IsSrgb());
+    GL::SamplerParameteri(m_samplers[slot], TextureSrgbDecode, decode ? SrgbDecode : SrgbSkipDecode);
 }
 
 std::uint32_t Device::SetTexture(const std::uint32_t stage, Texture* const texture)
@@ -778,11 +885,14 @@ std::uint32_t Device::SetTexture(const std::uint32_t stage, Texture* const textu
         GL::ActiveTexture(GL_TEXTURE0 + slot);
         GL::BindTexture(m_textures[slot]->GetTarget(), 0);
     }
+    const bool wasSrgb = m_textures[slot] && m_textures[slot]->IsSrgb();
     Rebind(m_textures[slot], texture);
     if (texture && m_context) {
         GL::ActiveTexture(GL_TEXTURE0 + slot);
         GL::BindTexture(texture->GetTarget(), texture->GetName());
     }
+    if (wasSrgb != (texture && texture->IsSrgb()))
+        ApplySrgbDecoding(slot);
     return Result::Ok;
 }
 
@@ -800,8 +910,10 @@ std::uint32_t Device::SetRenderTarget(const std::uint32_t index, Surface* surfac
         surface = m_backBuffer;
     Rebind(m_renderTargets[index], surface);
     m_framebufferDirty = true;
-    if (index == 0 && surface)
+    if (index == 0 && surface) {
         SetViewport(0, 0, surface->GetWidth(), surface->GetHeight(), 0.0f, 1.0f);
+        SetScissorRect(0, 0, surface->GetWidth(), surface->GetHeight());
+    }
     return Result::Ok;
 }
 
@@ -919,11 +1031,7 @@ std::uint32_t Device::Draw(const std::uint32_t type, const std::uint32_t primiti
 {
     if (!BindFramebuffer() || primitiveCount == 0)
         return m_context ? Result::Ok : Result::InvalidCall;
-    if (m_program && m_program->GetViewportFixupLocation() >= 0) {
-        const float fixup[4] = {m_viewport[2] ? 1.0f / static_cast<float>(m_viewport[2]) : 0.0f,
-                                m_viewport[3] ? 1.0f / static_cast<float>(m_viewport[3]) : 0.0f, 0.0f, 0.0f};
-        GL::Uniform4fv(m_program->GetViewportFixupLocation(), 1, fixup);
-    }
+    SetPassUniforms(type);
     BindAttributes(userPointerStream);
     const GLenum mode = ToGLPrimitive(type);
     const GLsizei count = static_cast<GLsizei>(VertexCountFor(type, primitiveCount));
@@ -942,6 +1050,31 @@ std::uint32_t Device::Draw(const std::uint32_t type, const std::uint32_t primiti
         GL::DrawElementsBaseVertex(mode, count, indexType, offset, baseVertex);
     }
     return Result::Ok;
+}
+
+void Device::SetPassUniforms(const std::uint32_t type)
+{
+    if (!m_program)
+        return;
+    using namespace RenderState;
+    if (m_program->GetViewportFixupLocation() >= 0) {
+        // Half a pixel in clip units moves Direct3D 9's pixel centres (whole coordinates) onto OpenGL's
+        // (half coordinates): right and down.
+        float pointSize = BitsToFloat(m_renderStates[PointSize]);
+        if (!std::isfinite(pointSize) || pointSize < 1.0f)
+            pointSize = 1.0f;
+        const float fixup[4] = {m_viewport[2] ? 1.0f / static_cast<float>(m_viewport[2]) : 0.0f,
+                                m_viewport[3] ? 1.0f / static_cast<float>(m_viewport[3]) : 0.0f, pointSize, 0.0f};
+        GL::Uniform4fv(m_program->GetViewportFixupLocation(), 1, fixup);
+    }
+    if (m_program->GetPassStatesLocation() >= 0) {
+        std::uint32_t alphaFunc = m_renderStates[AlphaTestEnable] ? m_renderStates[AlphaFunc] : Compare::Always;
+        if (alphaFunc < Compare::Never || alphaFunc > Compare::Always)
+            alphaFunc = Compare::Always;
+        const GLint states[4] = {static_cast<GLint>(alphaFunc), static_cast<GLint>(m_renderStates[AlphaRef] & 0xFF),
+                                 m_renderStates[PointSpriteEnable] && type == Primitive::PointList ? 1 : 0, 0};
+        GL::Uniform4iv(m_program->GetPassStatesLocation(), 1, states);
+    }
 }
 
 std::uint32_t Device::DrawPrimitive(const std::uint32_t type, const std::uint32_t startVertex,
@@ -1012,8 +1145,11 @@ bool Device::ReadPixels(Surface* surface, const std::uint32_t x, const std::uint
         GL::FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->m_renderbuffer);
     GL::ReadBuffer(GL_COLOR_ATTACHMENT0);
     rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    // The stored values, as they are, whatever the pass states say.
+    GL::Disable(GL_FRAMEBUFFER_SRGB);
     GL::ReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
                    static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    ApplySrgbWrite();
     GL::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     GL::FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     m_framebufferDirty = true;
@@ -1021,13 +1157,13 @@ bool Device::ReadPixels(Surface* surface, const std::uint32_t x, const std::uint
 }
 
 Texture* Device::CreateTexture(const std::uint32_t width, const std::uint32_t height, const std::uint32_t levels,
-                               const std::uint32_t format, const bool renderTarget)
+                               const std::uint32_t format, const bool renderTarget, const bool srgb)
 {
     const FormatInfo info = GetFormatInfo(format);
     if (!HoldsContext() || !info.supported || info.depth || (renderTarget && info.compressed) || width == 0 || height == 0)
         return nullptr;
     return new Texture(Texture::Type::Texture2D, width, height, 1, renderTarget ? std::max(levels, 1u) : levels,
-                       format, renderTarget);
+                       format, renderTarget, srgb, srgb || m_srgbDecoding);
 }
 
 Texture* Device::CreateVolumeTexture(const std::uint32_t width, const std::uint32_t height, const std::uint32_t depth,
@@ -1036,7 +1172,7 @@ Texture* Device::CreateVolumeTexture(const std::uint32_t width, const std::uint3
     const FormatInfo info = GetFormatInfo(format);
     if (!HoldsContext() || !info.supported || info.depth || width == 0 || height == 0 || depth == 0)
         return nullptr;
-    return new Texture(Texture::Type::Volume, width, height, depth, levels, format, false);
+    return new Texture(Texture::Type::Volume, width, height, depth, levels, format, false, false, m_srgbDecoding);
 }
 
 Texture* Device::CreateCubeTexture(const std::uint32_t size, const std::uint32_t levels, const std::uint32_t format)
@@ -1044,7 +1180,7 @@ Texture* Device::CreateCubeTexture(const std::uint32_t size, const std::uint32_t
     const FormatInfo info = GetFormatInfo(format);
     if (!HoldsContext() || !info.supported || info.depth || size == 0)
         return nullptr;
-    return new Texture(Texture::Type::Cube, size, size, 1, levels, format, false);
+    return new Texture(Texture::Type::Cube, size, size, 1, levels, format, false, false, m_srgbDecoding);
 }
 
 Surface* Device::CreateDepthStencilSurface(const std::uint32_t width, const std::uint32_t height,
@@ -1052,7 +1188,7 @@ Surface* Device::CreateDepthStencilSurface(const std::uint32_t width, const std:
 {
     if (!HoldsContext() || !GetFormatInfo(format).depth || width == 0 || height == 0)
         return nullptr;
-    return new Surface(width, height, format);
+    return new Surface(width, height, format, false);
 }
 
 Buffer* Device::CreateVertexBuffer(const std::uint32_t size)

@@ -32,9 +32,16 @@ const char* GetDriverVersion();
 //
 // It presents Direct3D 9's conventions so that the engine's formulas hold as written: the viewport and
 // every surface have their origin at the top-left; clip-space depth runs 0..1; pixel centres sit on
-// integer coordinates (so the half-texel offsets of screen-space passes land on texel centres); clockwise
-// triangles face front; colours in memory are BGRA. The back buffer is an off-screen surface of its own
-// size that Present scales into the window, so a "reset" at another size needs no new context.
+// integer coordinates (so the half-texel offsets of screen-space passes land on texel centres, and a quad
+// from x to x + n covers exactly the n pixels from x); clockwise triangles face front; colours in memory
+// are BGRA. The back buffer is an off-screen surface of its own size that Present scales into the window,
+// so a "reset" at another size needs no new context.
+//
+// Pass states that have no OpenGL switch of their own are applied by the programs effects make: the alpha
+// test discards in the fragment stage, the point size is written by the vertex stage. 8-bit colour
+// textures and surfaces are kept as sRGB where the driver can skip decoding per sampler, so SrgbTexture
+// linearises what a sampler reads and SrgbWriteEnable encodes what a pass writes, as on the original
+// device.
 //
 // Bound objects are referenced by the device until they are unbound, as on the original device. Only one
 // device exists at a time; every call is made on the thread that created it.
@@ -71,6 +78,10 @@ public:
     std::uint32_t Clear(std::uint32_t flags, std::uint32_t argb, float depth, std::uint32_t stencil);
     void SetViewport(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, float minZ,
                      float maxZ);
+    // The rectangle ScissorTestEnable clips drawing and clearing to. Setting render target 0 makes it the
+    // whole target again.
+    void SetScissorRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+    void GetScissorRect(std::uint32_t& x, std::uint32_t& y, std::uint32_t& width, std::uint32_t& height) const;
 
     std::uint32_t SetRenderState(std::uint32_t state, std::uint32_t value);
     std::uint32_t GetRenderState(std::uint32_t state) const;
@@ -110,8 +121,9 @@ public:
 
     // Resources come only from the thread that holds the device's context: anywhere else the driver would
     // hand out no objects, so these return null there.
+    // srgb: the texels are sRGB, so every sampler reads them linearised.
     Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t format,
-                           bool renderTarget);
+                           bool renderTarget, bool srgb = false);
     Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                  std::uint32_t levels, std::uint32_t format);
     Texture* CreateCubeTexture(std::uint32_t size, std::uint32_t levels, std::uint32_t format);
@@ -119,6 +131,12 @@ public:
     Buffer* CreateVertexBuffer(std::uint32_t size);
     Buffer* CreateIndexBuffer(std::uint32_t size, bool indices32);
     VertexDeclaration* CreateVertexDeclaration(const VertexElement* elements, std::uint32_t count);
+
+    // The largest MaxAnisotropy the driver filters with; 0 when it offers no anisotropic filtering.
+    std::uint32_t GetMaxAnisotropy() const { return m_maxAnisotropy; }
+    // Whether samplers can choose per draw to read sRGB texels linearised or as they are; without it only
+    // textures made sRGB are linearised and SrgbWriteEnable has nothing to encode into.
+    bool CanSwitchSrgbDecoding() const { return m_srgbDecoding; }
 
     // The formats in which the driver saves and loads linked programs; empty when it offers none.
     std::vector<std::uint32_t> GetProgramBinaryFormats() const;
@@ -142,6 +160,10 @@ private:
     void ApplyStencil();
     void ApplyColorMasks();
     void ApplySampler(std::uint32_t stage);
+    void ApplySrgbDecoding(std::uint32_t slot);
+    void ApplyScissor();
+    void ApplySrgbWrite();
+    void SetPassUniforms(std::uint32_t type);
     std::uint32_t StageSlot(std::uint32_t stage) const;
     bool BindFramebuffer();
     void ApplyViewport();
@@ -169,6 +191,10 @@ private:
     Buffer* m_indices = nullptr;
     Program* m_program = nullptr;
     std::uint32_t m_viewport[4] = {};
+    std::uint32_t m_scissor[4] = {};
+    std::uint32_t m_maxAnisotropy = 0;
+    bool m_srgbDecoding = false;
+    bool m_anisotropyReported = false;
     float m_depthRange[2] = {0.0f, 1.0f};
     std::uint32_t m_presentCount = 0;
     std::uint32_t m_enabledAttributes = 0;

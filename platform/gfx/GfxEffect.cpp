@@ -627,6 +627,68 @@ const char* SamplerType(ParameterType type)
     }
 }
 
+bool IsIdentifierChar(const char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The word that starts at position, or "" when none does.
+std::string WordAt(const std::string& code, std::size_t position)
+{
+    std::size_t end = position;
+    while (end < code.size() && IsIdentifierChar(code[end]))
+        ++end;
+    return code.substr(position, end - position);
+}
+
+std::size_t SkipSpace(const std::string& code, std::size_t position)
+{
+    while (position < code.size() && std::isspace(static_cast<unsigned char>(code[position])))
+        ++position;
+    return position;
+}
+
+// The name of the fragment stage's colour output 0: the "out vec4" declared at location 0, else the first
+// one declared. "" when the stage declares none.
+std::string FindColourOutput(const std::string& code)
+{
+    std::string first;
+    for (std::size_t position = code.find("out"); position != std::string::npos; position = code.find("out", position + 3)) {
+        if ((position > 0 && IsIdentifierChar(code[position - 1])) || WordAt(code, position) != "out")
+            continue;
+        // A function's out parameter is no stage output.
+        const std::size_t before = code.find_last_not_of(" \t\r\n", position == 0 ? 0 : position - 1);
+        if (position > 0 && before != std::string::npos && (code[before] == '(' || code[before] == ','))
+            continue;
+        std::size_t next = SkipSpace(code, position + 3);
+        std::string word = WordAt(code, next);
+        if (word == "highp" || word == "mediump" || word == "lowp") {
+            next = SkipSpace(code, next + word.size());
+            word = WordAt(code, next);
+        }
+        if (word != "vec4")
+            continue;
+        next = SkipSpace(code, next + 4);
+        const std::string name = WordAt(code, next);
+        if (name.empty())
+            continue;
+        // A layout qualifier sits between the previous declaration's end and this one.
+        const std::size_t start = code.find_last_of(";}", position);
+        const std::string qualifiers = code.substr(start == std::string::npos ? 0 : start + 1,
+                                                   position - (start == std::string::npos ? 0 : start + 1));
+        const std::size_t location = qualifiers.find("location");
+        if (location != std::string::npos) {
+            const std::size_t equals = qualifiers.find('=', location);
+            if (equals != std::string::npos && std::atoi(qualifiers.c_str() + equals + 1) == 0)
+                return name;
+            continue;
+        }
+        if (first.empty())
+            first = name;
+    }
+    return first;
+}
+
 std::string BuildStage(bool vertex, const std::string& prelude, const std::vector<Effect::Parameter*>& parameters,
                        const PassDefinition& pass)
 {
@@ -650,15 +712,44 @@ std::string BuildStage(bool vertex, const std::string& prelude, const std::vecto
     }
     for (const SamplerBinding& sampler : pass.samplers)
         source += std::string("uniform ") + SamplerType(parameters[sampler.parameter]->desc.type) + " " + sampler.name + ";\n";
+    if (!vertex) {
+        // x: the alpha test's comparison (Always while it is off), y: its reference, z: point sprites on.
+        source += "uniform ivec4 kestrum_PassStates;\n"
+                  "vec2 kestrum_PointCoord(vec2 coord) { return kestrum_PassStates.z != 0 ? gl_PointCoord : coord; }\n";
+        source += pass.shared;
+        std::string output = FindColourOutput(pass.fragment);
+        if (output.empty())
+            output = FindColourOutput(pass.shared);
+        if (output.empty())
+            return source + "#line 1\n" + pass.fragment + "\n";
+        source += "#define main kestrum_PassMain\n#line 1\n" + pass.fragment +
+                  "\n#undef main\n"
+                  "bool kestrum_AlphaTestPasses(float alpha)\n{\n"
+                  "    int value = int(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n"
+                  "    int reference = kestrum_PassStates.y;\n"
+                  "    switch (kestrum_PassStates.x) {\n"
+                  "    case 1: return false;\n"
+                  "    case 2: return value < reference;\n"
+                  "    case 3: return value == reference;\n"
+                  "    case 4: return value <= reference;\n"
+                  "    case 5: return value > reference;\n"
+                  "    case 6: return value != reference;\n"
+                  "    case 7: return value >= reference;\n"
+                  "    default: return true;\n"
+                  "    }\n}\n"
+                  "void main()\n{\n    kestrum_PassMain();\n"
+                  "    if (!kestrum_AlphaTestPasses(" + output + ".a))\n        discard;\n}\n";
+        return source;
+    }
     source += pass.shared;
-    if (!vertex)
-        return source + "#line 1\n" + pass.fragment + "\n";
+    // x, y: half a pixel of the viewport in clip units; z: the point size.
     source += "uniform vec4 kestrum_ViewportFixup;\n#define main kestrum_PassMain\n#line 1\n" + pass.vertex +
               "\n#undef main\n"
-              "void main()\n{\n    kestrum_PassMain();\n"
-              // Surfaces keep their top row first; depth 0..1 becomes -1..1; pixel centres move to integers.
+              "void main()\n{\n    gl_PointSize = kestrum_ViewportFixup.z;\n    kestrum_PassMain();\n"
+              // Surfaces keep their top row first; depth 0..1 becomes -1..1; Direct3D 9's pixel centres, on
+              // whole coordinates, move half a pixel right and down onto OpenGL's.
               "    gl_Position.y = -gl_Position.y;\n"
-              "    gl_Position.xy += vec2(-kestrum_ViewportFixup.x, -kestrum_ViewportFixup.y) * gl_Position.w;\n"
+              "    gl_Position.xy += kestrum_ViewportFixup.xy * gl_Position.w;\n"
               "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
     return source;
 }
@@ -714,6 +805,11 @@ Program* LinkPass(const std::string& prelude, const std::vector<Effect::Paramete
 }
 
 } // namespace
+
+const char* GetEffectProgramVersion()
+{
+    return "2";
+}
 
 bool CompileEffectSource(const void* const source, const std::uint32_t size, const std::vector<EffectMacro>& macros,
                          EffectIncludeHandler* const includes, std::vector<std::uint8_t>& compiled, std::string& errors)
@@ -774,6 +870,7 @@ Effect* Effect::Create(Device& device, const void* const data, const std::uint32
             if (program) {
                 const GLuint name = program->m_name;
                 program->m_viewportFixup = GL::GetUniformLocation(name, "kestrum_ViewportFixup");
+                program->m_passStates = GL::GetUniformLocation(name, "kestrum_PassStates");
                 GL::UseProgram(name);
                 for (const SamplerBinding& sampler : pass.samplers) {
                     const GLint location = GL::GetUniformLocation(name, sampler.name.c_str());

@@ -26,6 +26,9 @@ class Device;
 //                                        a sampler uniform bound to the next free stage of the pass
 //   vertex {{ GLSL }}  fragment {{ GLSL }}
 // Vertex inputs sit at the locations KESTRUM_POSITION, KESTRUM_NORMAL, KESTRUM_COLOR0, KESTRUM_TEXCOORD0 ...
+// The alpha test applies to the fragment stage's colour output 0 (the "out vec4" at location 0, else the
+// first declared). kestrum_PointCoord(coord) gives a fragment stage the point's own coordinates (0, 0 at
+// its top-left) while PointSpriteEnable is on and points are drawn, else coord.
 // Clip space is the engine's: depth 0..1, y up, pixel centres on integer coordinates; matrices are set so
 // that M * v in GLSL is the engine's M · v.
 
@@ -61,6 +64,9 @@ protected:
 // compiled form that Effect::Create takes. False with a message in errors.
 bool CompileEffectSource(const void* source, std::uint32_t size, const std::vector<EffectMacro>& macros,
                          EffectIncludeHandler* includes, std::vector<std::uint8_t>& compiled, std::string& errors);
+
+// Names the code the layer wraps around each pass's stages; a program saved under another one is stale.
+const char* GetEffectProgramVersion();
 
 // A pass's program as the driver saved it (Program::GetBinary); empty bytes: none.
 struct ProgramBinary {

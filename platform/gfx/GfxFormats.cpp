@@ -81,6 +81,21 @@ bool GetGLFormat(const std::uint32_t format, GLFormat& out)
     }
 }
 
+GLenum GetSrgbInternalFormat(const GLenum internalFormat)
+{
+    constexpr GLenum SrgbDxt1 = 0x8C4D;
+    constexpr GLenum SrgbDxt3 = 0x8C4E;
+    constexpr GLenum SrgbDxt5 = 0x8C4F;
+    switch (internalFormat) {
+    case GL_RGBA8: return GL_SRGB8_ALPHA8;
+    case GL_RGB8: return GL_SRGB8;
+    case CompressedDxt1: return SrgbDxt1;
+    case CompressedDxt3: return SrgbDxt3;
+    case CompressedDxt5: return SrgbDxt5;
+    default: return 0;
+    }
+}
+
 FormatInfo GetFormatInfo(const std::uint32_t format)
 {
     FormatInfo info;

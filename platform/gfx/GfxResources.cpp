@@ -82,7 +82,8 @@ void Buffer::Unlock()
 }
 
 Texture::Texture(const Type type, const std::uint32_t width, const std::uint32_t height, const std::uint32_t depth,
-                 std::uint32_t levels, const std::uint32_t format, const bool renderTarget)
+                 std::uint32_t levels, const std::uint32_t format, const bool renderTarget, const bool srgb,
+                 const bool srgbStorage)
     : m_type(type)
     , m_width(std::max(width, 1u))
     , m_height(std::max(height, 1u))
@@ -90,6 +91,8 @@ Texture::Texture(const Type type, const std::uint32_t width, const std::uint32_t
     , m_levels(levels)
     , m_format(format)
     , m_renderTarget(renderTarget)
+    , m_srgb(srgb)
+    , m_srgbStorage(srgbStorage)
 {
     std::uint32_t fullChain = 1;
     for (std::uint32_t size = std::max({m_width, m_height, type == Type::Volume ? m_depth : 1u}); size > 1; size >>= 1)
@@ -99,6 +102,12 @@ Texture::Texture(const Type type, const std::uint32_t width, const std::uint32_t
 
     GLFormat gl;
     GetGLFormat(format, gl);
+    const GLenum srgbInternalFormat = GetSrgbInternalFormat(gl.internalFormat);
+    if (m_srgbStorage && srgbInternalFormat)
+        gl.internalFormat = srgbInternalFormat;
+    else
+        m_srgb = m_srgbStorage = false;
+    m_internalFormat = gl.internalFormat;
     const FormatInfo info = GetFormatInfo(format);
     GL::GenTextures(1, &m_name);
     GL::ActiveTexture(ScratchUnit);
@@ -221,6 +230,7 @@ bool Texture::UploadLevel(const std::uint32_t level, const std::uint32_t face, c
     const std::uint32_t d = GetDepth(level);
     if (size < GetLevelSize(m_format, w, h) * d || info.depth)
         return false;
+    gl.internalFormat = m_internalFormat;
     GL::ActiveTexture(ScratchUnit);
     GL::BindTexture(GetTarget(), m_name);
     if (m_type == Type::Volume) {
@@ -248,13 +258,16 @@ Surface::Surface(Texture* const texture, const std::uint32_t level)
     texture->AddRef();
 }
 
-Surface::Surface(const std::uint32_t width, const std::uint32_t height, const std::uint32_t format)
+Surface::Surface(const std::uint32_t width, const std::uint32_t height, const std::uint32_t format,
+                 const bool srgbStorage)
     : m_width(std::max(width, 1u))
     , m_height(std::max(height, 1u))
     , m_format(format)
 {
     GLFormat gl;
     GetGLFormat(format, gl);
+    if (srgbStorage && GetSrgbInternalFormat(gl.internalFormat))
+        gl.internalFormat = GetSrgbInternalFormat(gl.internalFormat);
     GL::GenRenderbuffers(1, &m_renderbuffer);
     GL::BindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     GL::RenderbufferStorage(GL_RENDERBUFFER, gl.internalFormat, m_width, m_height);

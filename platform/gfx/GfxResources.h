@@ -78,6 +78,10 @@ public:
     std::uint32_t GetHeight(std::uint32_t level = 0) const;
     std::uint32_t GetDepth(std::uint32_t level = 0) const;
     bool IsRenderTarget() const { return m_renderTarget; }
+    // Sampling always turns the texels from sRGB into linear values, whatever the sampler asks.
+    bool IsSrgb() const { return m_srgb; }
+    // The texels are kept as sRGB, so a sampler can linearise them and drawing into them can encode.
+    bool HasSrgbStorage() const { return m_srgbStorage; }
 
     // The level as a surface (one new reference); null for a level that does not exist.
     Surface* GetSurfaceLevel(std::uint32_t level);
@@ -95,7 +99,7 @@ public:
 private:
     friend class Device;
     Texture(Type type, std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
-            std::uint32_t format, bool renderTarget);
+            std::uint32_t format, bool renderTarget, bool srgb, bool srgbStorage);
     ~Texture() override;
     std::uint32_t GetTarget() const;
     std::uint32_t GetFaceTarget(std::uint32_t face) const;
@@ -107,6 +111,9 @@ private:
     std::uint32_t m_levels;
     std::uint32_t m_format;
     bool m_renderTarget;
+    bool m_srgb;
+    bool m_srgbStorage;
+    std::uint32_t m_internalFormat = 0;
     std::uint32_t m_name = 0;
     std::vector<std::uint8_t> m_staging;
     std::uint32_t m_lockLevel = 0;
@@ -129,7 +136,7 @@ private:
     friend class Device;
     friend class Texture;
     Surface(Texture* texture, std::uint32_t level);
-    Surface(std::uint32_t width, std::uint32_t height, std::uint32_t format);
+    Surface(std::uint32_t width, std::uint32_t height, std::uint32_t format, bool srgbStorage);
     ~Surface() override;
 
     Texture* m_texture = nullptr; // referenced
@@ -160,6 +167,7 @@ public:
 
     std::uint32_t GetName() const { return m_name; }
     std::int32_t GetViewportFixupLocation() const { return m_viewportFixup; }
+    std::int32_t GetPassStatesLocation() const { return m_passStates; }
     // The driver's saved form of the linked program and its format, which Device::CreateProgramFromBinary
     // takes back on the same driver. False when the driver offers no binary formats or gives none.
     bool GetBinary(std::uint32_t& format, std::vector<std::uint8_t>& bytes) const;
@@ -172,6 +180,7 @@ private:
 
     std::uint32_t m_name = 0;
     std::int32_t m_viewportFixup = -1;
+    std::int32_t m_passStates = -1;
 };
 
 } // namespace Kestrum::Gfx

@@ -607,7 +607,9 @@ D3D9Texture2d* D3D9Device::CreateTexture(const String& name, const std::uint32_t
     const std::uint32_t d3dFormat = ToD3DFormat(format);
     if (d3dFormat == Gfx::Format::P8)
         return nullptr;
-    Gfx::Texture* const texture = m_device.CreateTexture(width, height, levels, d3dFormat, false);
+    // An sRGB format keeps the device form of its linear twin; its texels are read linearised.
+    Gfx::Texture* const texture =
+        m_device.CreateTexture(width, height, levels, d3dFormat, false, format == PixelFormats::A8R8G8B8sRGB);
     return new (MemoryBudgets::Rendering) D3D9Texture2d(name, texture, width * height * GetPixelFormatBytes(format));
 }
 
@@ -664,6 +666,8 @@ bool D3D9Device::GetProgramBinaryDriver(String& driver) const
     driver = String(Gfx::GetRendererName());
     driver += " | ";
     driver += Gfx::GetDriverVersion();
+    driver += " | ";
+    driver += Gfx::GetEffectProgramVersion();
     return true;
 }
 

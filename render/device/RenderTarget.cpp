@@ -124,9 +124,10 @@ void D3D9RenderTarget2D::OnResetDevice()
         return;
     UpdateSize();
     const std::uint32_t format = ToD3DFormat(m_format);
-    m_textureA = device->CreateTexture(m_width, m_height, m_levels, format, true);
+    const bool srgb = m_format == PixelFormats::A8R8G8B8sRGB;
+    m_textureA = device->CreateTexture(m_width, m_height, m_levels, format, true, srgb);
     if (IsInputOutput()) {
-        m_textureB = device->CreateTexture(m_width, m_height, m_levels, format, true);
+        m_textureB = device->CreateTexture(m_width, m_height, m_levels, format, true, srgb);
     } else if (m_textureA) {
         m_textureB = m_textureA;
         m_textureB->AddRef();

@@ -45,6 +45,14 @@ TEST_F(DeviceResourcesTest, TexturesOfTheFormatTable)
     EXPECT_EQ(m_device.CreateTexture(String("p"), 4, 4, 1, PixelFormats::P8), nullptr);
     D3D9Texture2d* const texture = m_device.CreateTexture(String("t"), 256, 256, 1, PixelFormats::A8R8G8B8sRGB);
     ASSERT_NE(texture, nullptr);
+    // The sRGB format keeps the device form of A8R8G8B8, with texels that sampling linearises.
+    ASSERT_NE(texture->GetNativeTexture(), nullptr);
+    EXPECT_EQ(texture->GetNativeTexture()->GetFormat(), Gfx::Format::A8R8G8B8);
+    EXPECT_TRUE(texture->GetNativeTexture()->IsSrgb());
+    D3D9Texture2d* const linear = m_device.CreateTexture(String("l"), 4, 4, 1, PixelFormats::A8R8G8B8);
+    ASSERT_NE(linear, nullptr);
+    EXPECT_FALSE(linear->GetNativeTexture()->IsSrgb());
+    delete linear;
     std::uint32_t size = 0;
     EXPECT_TRUE(texture->GetMemorySize(size));
     EXPECT_EQ(size, 262144u);

@@ -29,7 +29,12 @@ technique Composite
         {{
             in vec2 texCoord;
             out vec4 colour;
-            void main() { colour = texture(SourceSampler, texCoord) * Tint; }
+            void main()
+            {
+                // Pixel centres sit on whole coordinates, where the quad's coordinates fall between texels:
+                // half a texel on reaches the texel under the pixel.
+                colour = texture(SourceSampler, texCoord + 0.5 / vec2(textureSize(SourceSampler, 0))) * Tint;
+            }
         }}
     }
 }
