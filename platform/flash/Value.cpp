@@ -11,7 +11,8 @@ namespace Kestrum::Movie {
 namespace {
 
 // Runs body with the value's object on top of the stack; false when the value is no object or its view is gone.
-bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function<void(ScriptContext&, duk_context*)>& body)
+bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function<void(ScriptContext&, duk_context*)>& body,
+                const std::string_view what = {})
 {
     if (!ref) {
         return false;
@@ -29,7 +30,7 @@ bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function
         duk_remove(ctx, -2);
         duk_remove(ctx, -2);
         body(*context, ctx);
-    });
+    }, what);
     duk_set_top(ctx, top);
     return ok;
 }
@@ -179,7 +180,7 @@ bool Value::Invoke(std::string_view method, Value* result, const Value* args, st
         if (result) {
             *result = context.Read(-1);
         }
-    });
+    }, method);
     return called;
 }
 
