@@ -107,7 +107,8 @@ void Console::RegisterCommand(const String& name, const String& help, const Hand
 void Console::RegisterEngineCommands()
 {
     for (const EngineCommand& command : EngineCommands) {
-        RegisterCommand(String(command.name), String(command.help), Handler::FromMember(this, &Console::OnEngineCommand));
+        RegisterCommand(String(command.name), String(command.help),
+                        Handler::FromMember(this, &Console::OnEngineCommand));
     }
 }
 
@@ -315,7 +316,8 @@ void Console::OnEngineCommand(const Command& command, const Vector<String>& argu
         }
         double loss = 0.0;
         if (!ParseDouble(arguments[0], loss) || !(loss >= 0.0 && loss <= 1.0)) {
-            const std::string message = "setpacketloss: \"" + std::string(arguments[0].CStr()) + "\" is not a number in [0, 1]";
+            const std::string message =
+                "setpacketloss: \"" + std::string(arguments[0].CStr()) + "\" is not a number in [0, 1]";
             Print(String(message.c_str()));
             return;
         }

@@ -903,19 +903,21 @@ bool ScriptContext::CallHandler(const DisplayObject& object, const char* method,
     }
     bool called = false;
     void* target = object.scriptObject;
-    Protected([&] {
-        duk_push_heapptr(m_ctx, target);
-        duk_get_prop_string(m_ctx, -1, method);
-        if (!duk_is_function(m_ctx, -1)) {
-            return;
-        }
-        duk_dup(m_ctx, -2);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            Push(args[i]);
-        }
-        called = true;
-        duk_call_method(m_ctx, static_cast<duk_idx_t>(count));
-    }, method, &object);
+    Protected(
+        [&] {
+            duk_push_heapptr(m_ctx, target);
+            duk_get_prop_string(m_ctx, -1, method);
+            if (!duk_is_function(m_ctx, -1)) {
+                return;
+            }
+            duk_dup(m_ctx, -2);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Push(args[i]);
+            }
+            called = true;
+            duk_call_method(m_ctx, static_cast<duk_idx_t>(count));
+        },
+        method, &object);
     return called;
 }
 
@@ -1019,15 +1021,17 @@ bool ScriptContext::RunAction(const std::string& source, const DisplayObject& ob
 bool ScriptContext::DispatchKey(bool down, std::uint32_t code, std::uint32_t ascii)
 {
     bool handled = false;
-    Protected([&] {
-        duk_get_global_string(m_ctx, "Key");
-        duk_push_string(m_ctx, "_dispatch");
-        duk_push_string(m_ctx, down ? "onKeyDown" : "onKeyUp");
-        duk_push_number(m_ctx, code);
-        duk_push_number(m_ctx, ascii);
-        duk_call_prop(m_ctx, -5, 3);
-        handled = duk_to_boolean(m_ctx, -1) != 0;
-    }, down ? "the key listeners' onKeyDown" : "the key listeners' onKeyUp");
+    Protected(
+        [&] {
+            duk_get_global_string(m_ctx, "Key");
+            duk_push_string(m_ctx, "_dispatch");
+            duk_push_string(m_ctx, down ? "onKeyDown" : "onKeyUp");
+            duk_push_number(m_ctx, code);
+            duk_push_number(m_ctx, ascii);
+            duk_call_prop(m_ctx, -5, 3);
+            handled = duk_to_boolean(m_ctx, -1) != 0;
+        },
+        down ? "the key listeners' onKeyDown" : "the key listeners' onKeyUp");
     return handled;
 }
 

@@ -23,14 +23,16 @@ bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function
     }
     duk_context* ctx = context->GetContext();
     const duk_idx_t top = duk_get_top(ctx);
-    const bool ok = context->Protected([&] {
-        duk_push_global_stash(ctx);
-        duk_get_prop_string(ctx, -1, "refs");
-        duk_get_prop_index(ctx, -1, ref->GetId());
-        duk_remove(ctx, -2);
-        duk_remove(ctx, -2);
-        body(*context, ctx);
-    }, what);
+    const bool ok = context->Protected(
+        [&] {
+            duk_push_global_stash(ctx);
+            duk_get_prop_string(ctx, -1, "refs");
+            duk_get_prop_index(ctx, -1, ref->GetId());
+            duk_remove(ctx, -2);
+            duk_remove(ctx, -2);
+            body(*context, ctx);
+        },
+        what);
     duk_set_top(ctx, top);
     return ok;
 }
@@ -166,21 +168,24 @@ bool Value::Invoke(std::string_view method, Value* result, const Value* args, st
         *result = Value();
     }
     bool called = false;
-    WithObject(m_object, [&](ScriptContext& context, duk_context* ctx) {
-        duk_get_prop_lstring(ctx, -1, method.data(), method.size());
-        if (!duk_is_function(ctx, -1)) {
-            return;
-        }
-        duk_dup(ctx, -2);
-        for (std::size_t i = 0; i < count; ++i) {
-            context.Push(args[i]);
-        }
-        duk_call_method(ctx, static_cast<duk_idx_t>(count));
-        called = true;
-        if (result) {
-            *result = context.Read(-1);
-        }
-    }, method);
+    WithObject(
+        m_object,
+        [&](ScriptContext& context, duk_context* ctx) {
+            duk_get_prop_lstring(ctx, -1, method.data(), method.size());
+            if (!duk_is_function(ctx, -1)) {
+                return;
+            }
+            duk_dup(ctx, -2);
+            for (std::size_t i = 0; i < count; ++i) {
+                context.Push(args[i]);
+            }
+            duk_call_method(ctx, static_cast<duk_idx_t>(count));
+            called = true;
+            if (result) {
+                *result = context.Read(-1);
+            }
+        },
+        method);
     return called;
 }
 

@@ -452,8 +452,8 @@ std::uint32_t Device::Present()
     // The back buffer keeps its top row first; the window's first row is its bottom one.
     const PresentRect shown = GetPresentRect(drawableWidth, drawableHeight);
     GL::BlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->GetWidth()), static_cast<GLint>(m_backBuffer->GetHeight()),
-                        shown.x, drawableHeight - shown.y, shown.x + shown.width, drawableHeight - shown.y - shown.height,
-                        GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                        shown.x, drawableHeight - shown.y, shown.x + shown.width,
+                        drawableHeight - shown.y - shown.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     GL::FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
     m_framebufferDirty = true;

@@ -102,7 +102,9 @@ protected:
         const Viewport& backBuffer = m_device->GetBackBufferViewport();
         const float scale = std::min(static_cast<float>(backBuffer.targetWidth) / 1280.0f,
                                      static_cast<float>(backBuffer.targetHeight) / 720.0f);
-        const auto toPixels = [scale](std::uint32_t at) { return static_cast<std::uint32_t>(static_cast<float>(at) * scale); };
+        const auto toPixels = [scale](std::uint32_t at) {
+            return static_cast<std::uint32_t>(static_cast<float>(at) * scale);
+        };
         const Region region{toPixels(stage.left), toPixels(stage.top), toPixels(stage.right), toPixels(stage.bottom)};
         std::vector<std::uint8_t> out;
         for (std::uint32_t y = region.top; y < region.bottom; ++y) {

@@ -573,7 +573,8 @@ TEST_F(MovieRuntimeTest, ScriptCallsThatNeverEndAreStoppedAndTheMovieGoesOn)
          },
          "'the key listeners' onKeyDown'"},
         {"a function the handler runs through eval",
-         "_root.menu.spin = function () { for (;;) {} }; _root.ok.onRelease = function () { eval('_root.menu.spin()'); };",
+         "_root.menu.spin = function () { for (;;) {} };"
+         "_root.ok.onRelease = function () { eval('_root.menu.spin()'); };",
          click, "'_root.ok.onRelease'"},
     };
     m_loader.SetScriptTimeLimit(50);
