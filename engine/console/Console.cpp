@@ -81,7 +81,7 @@ void Console::Initialize()
     if (GameEventManager* const events = GameEventManager::GetInstance(); events && !m_subscribed) {
         m_subscribed = events->AddCallback(InputDevice::GetButtonEventId(), this, &Console::OnButtonEvent);
     }
-    const Handler help = Handler::FromFunction(&Console::OnHelp);
+    const Handler help = Handler::FromMember(this, &Console::OnHelp);
     RegisterCommand(String("help"), String(HelpText), help);
     RegisterCommand(String("?"), String(HelpText), help);
     RegisterCommand(String("commands"), String(HelpText), help);
@@ -107,7 +107,8 @@ void Console::RegisterCommand(const String& name, const String& help, const Hand
 void Console::RegisterEngineCommands()
 {
     for (const EngineCommand& command : EngineCommands) {
-        RegisterCommand(String(command.name), String(command.help), Handler::FromFunction(&Console::OnEngineCommand));
+        RegisterCommand(String(command.name), String(command.help),
+                        Handler::FromMember(this, &Console::OnEngineCommand));
     }
 }
 
@@ -152,6 +153,9 @@ void Console::ExecuteLine()
     if (m_history.GetSize() > MaxHistory) {
         m_history.PopBack();
     }
+    String echo("> ");
+    echo.Append(m_inputLine);
+    Print(echo);
     Vector<String> pieces;
     std::string piece;
     const char* const text = m_inputLine.CStr();
@@ -216,9 +220,33 @@ void Console::OnButtonEvent(InputDevice* /*device*/, ButtonCode code, ButtonEven
         }
         EditLine(code);
     }
+    NotifyChange();
+}
+
+void Console::NotifyChange()
+{
     if (m_changeCallback.IsBound()) {
         m_changeCallback(*this);
     }
+}
+
+void Console::Print(const String& text)
+{
+    const char* const characters = text.CStr();
+    std::uint32_t start = 0;
+    for (std::uint32_t i = 0; i <= text.GetSize(); ++i) {
+        if (i < text.GetSize() && characters[i] != '\n') {
+            continue;
+        }
+        const std::string line(characters + start, i - start);
+        std::fprintf(stderr, "Console: %s\n", line.c_str());
+        m_output.PushBack(String(line.c_str()));
+        start = i + 1;
+    }
+    while (m_output.GetSize() > MaxOutputLines) {
+        m_output.Erase(m_output.begin());
+    }
+    ++m_outputSerial;
 }
 
 void Console::EditLine(ButtonCode code)
@@ -272,7 +300,12 @@ void Console::EditLine(ButtonCode code)
 
 void Console::OnHelp(const Command& /*command*/, const Vector<String>& /*arguments*/)
 {
-    // Walks the commands and writes nothing.
+    for (const Command& command : m_commands) {
+        String line(command.name);
+        line.Append(": ");
+        line.Append(command.help);
+        Print(line);
+    }
 }
 
 void Console::OnEngineCommand(const Command& command, const Vector<String>& arguments)
@@ -283,11 +316,13 @@ void Console::OnEngineCommand(const Command& command, const Vector<String>& argu
         }
         double loss = 0.0;
         if (!ParseDouble(arguments[0], loss) || !(loss >= 0.0 && loss <= 1.0)) {
-            std::fprintf(stderr, "setpacketloss: \"%s\" is not a number in [0, 1]\n", arguments[0].CStr());
+            const std::string message =
+                "setpacketloss: \"" + std::string(arguments[0].CStr()) + "\" is not a number in [0, 1]";
+            Print(String(message.c_str()));
             return;
         }
         if (!s_networkSimulation) {
-            std::fprintf(stderr, "setpacketloss: no network manager\n");
+            Print(String("setpacketloss: no network manager"));
             return;
         }
         s_networkSimulation->SetSimulatedPacketLoss(static_cast<float>(loss));
@@ -299,12 +334,13 @@ void Console::OnEngineCommand(const Command& command, const Vector<String>& argu
         std::int64_t maximum = 0;
         if (!ParseInteger(arguments[0], minimum) || !ParseInteger(arguments[1], maximum) || minimum < 0 ||
             maximum < 0 || minimum > 65535 || maximum > 65535 || minimum > maximum) {
-            std::fprintf(stderr, "setlatencyrange: \"%s %s\" is not a range of two numbers from 0 to 65535\n",
-                         arguments[0].CStr(), arguments[1].CStr());
+            const std::string message = "setlatencyrange: \"" + std::string(arguments[0].CStr()) + " " +
+                                        arguments[1].CStr() + "\" is not a range of two numbers from 0 to 65535";
+            Print(String(message.c_str()));
             return;
         }
         if (!s_networkSimulation) {
-            std::fprintf(stderr, "setlatencyrange: no network manager\n");
+            Print(String("setlatencyrange: no network manager"));
             return;
         }
         s_networkSimulation->SetSimulatedLatencyRange(static_cast<std::uint16_t>(minimum),

@@ -15,7 +15,8 @@ class NetworkSimulation;
 // The developer console: a one-line prompt shown as the GUI screen "CommandLine". It reads every key
 // through "Input.ButtonEvent", opens and closes on "UI.CommandLine.Toggle", edits its line while its screen
 // is open, keeps the last 200 lines, completes command names and runs the command a line names with the
-// line's other words. Main thread only.
+// line's other words. What the commands print (and each line run) is kept for the screen and written to
+// the log. Main thread only.
 class Console {
 public:
     struct Command;
@@ -29,6 +30,7 @@ public:
     };
 
     static constexpr std::uint32_t MaxHistory = 200;
+    static constexpr std::uint32_t MaxOutputLines = 200;
     static constexpr const char* ScreenName = "CommandLine";
     static constexpr const char* ToggleAction = "UI.CommandLine.Toggle";
     static constexpr const char* HelpText =
@@ -53,6 +55,13 @@ public:
     void CompleteCommand(Vector<String>& names) const;
     void ExecuteLine();
     void SetChangeCallback(const ChangeCallback& callback) { m_changeCallback = callback; }
+    // Writes the text to the log and keeps its lines (the last MaxOutputLines) for the screen.
+    void Print(const String& text);
+    std::uint32_t GetOutputLineCount() const { return m_output.GetSize(); }
+    // Oldest first.
+    const String& GetOutputLine(std::uint32_t index) const { return m_output[index]; }
+    // Changes whenever something is printed.
+    std::uint32_t GetOutputSerial() const { return m_outputSerial; }
 
     void OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type);
 
@@ -70,8 +79,9 @@ private:
     void EditLine(ButtonCode code);
     bool IsScreenOpen() const;
     void ToggleScreen();
-    static void OnHelp(const Command& command, const Vector<String>& arguments);
-    static void OnEngineCommand(const Command& command, const Vector<String>& arguments);
+    void NotifyChange();
+    void OnHelp(const Command& command, const Vector<String>& arguments);
+    void OnEngineCommand(const Command& command, const Vector<String>& arguments);
 
     Vector<Command> m_commands;
     String m_inputLine;
@@ -80,6 +90,8 @@ private:
     Vector<String> m_history; // newest first
     std::int32_t m_historyPosition = -1;
     bool m_subscribed = false;
+    Vector<String> m_output; // oldest first
+    std::uint32_t m_outputSerial = 0;
 };
 
 } // namespace Kestrum

@@ -69,6 +69,16 @@ void GUIManager::LoadSettings()
     }
 }
 
+std::uint32_t GUIManager::GetScriptTimeLimitSetting() const
+{
+    std::int32_t milliseconds = 0;
+    const IniSection* const section = GetSettingsSection(String(SettingsSectionName));
+    if (section && section->GetValue(String(ScriptTimeLimitKey), milliseconds) && milliseconds > 0) {
+        return static_cast<std::uint32_t>(milliseconds);
+    }
+    return Movie::DefaultScriptTimeLimitMilliseconds;
+}
+
 bool GUIManager::InitializeFlash()
 {
     m_translator = std::make_shared<GUITranslator>();
@@ -80,6 +90,7 @@ bool GUIManager::InitializeFlash()
     m_loader->SetFileOpener(m_fileOpener);
     m_loader->SetTranslator(m_translator);
     m_loader->SetLog([](const std::string& message) { std::fprintf(stderr, "GUI: %s\n", message.c_str()); });
+    m_loader->SetScriptTimeLimit(GetScriptTimeLimitSetting());
     if (!m_loader->LoadFont(FontFileName)) {
         std::fprintf(stderr, "GUI: no font \"%s\": text fields stay empty\n", FontFileName);
     }

@@ -54,6 +54,10 @@ public:
     static constexpr const char* ContentTypeName = "Gui";
     static constexpr const char* ToggleDisplayEventName = "ToggleGUIDisplay";
     static constexpr const char* FontFileName = "Fonts\\DejaVuSans.ttf";
+    // The "gui.ini" section of the manager's own settings, and its key for how many milliseconds one call
+    // into a movie's script may run before it is stopped (missing or not positive: the runtime's default).
+    static constexpr const char* SettingsSectionName = "GUIManager";
+    static constexpr const char* ScriptTimeLimitKey = "ScriptTimeLimit";
 
     // Registers the content type "Gui" and becomes the process-wide manager.
     GUIManager();
@@ -130,6 +134,7 @@ public:
 protected:
     // "gui.ini" from the configuration folder; missing, every section lookup answers null.
     void LoadSettings();
+    std::uint32_t GetScriptTimeLimitSetting() const;
     // The translator, file opener, font and loader, and the input and toggle subscriptions.
     bool InitializeFlash();
     void ReleaseUnusedMovies();

@@ -1,7 +1,9 @@
 #include "engine/gui/GUIManagerD3D9.h"
 
 #include "engine/EnginePC.h"
+#include "platform/gfx/GfxDevice.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Kestrum {
@@ -24,10 +26,12 @@ void GUIManagerD3D9::SetGraphicsDevice(Gfx::Device* const device)
     if (m_renderer == m_deviceRenderer.Get())
         m_renderer = nullptr;
     m_deviceRenderer.Reset();
+    m_device = device;
     if (device) {
         m_deviceRenderer.Reset(new (MemoryBudgets::UI) Movie::GfxRenderer(*device));
         m_renderer = m_deviceRenderer.Get();
     }
+    ApplyLayoutToScreens();
 }
 
 void GUIManagerD3D9::Render(const float seconds)
@@ -43,7 +47,10 @@ void GUIManagerD3D9::Render(const float seconds)
 GUIManager::Viewport GUIManagerD3D9::GetViewport()
 {
     Viewport viewport;
-    if (m_window && m_window->Exists()) {
+    if (m_device && m_device->IsCreated()) {
+        viewport.right = static_cast<std::int32_t>(m_device->GetBackBufferWidth());
+        viewport.bottom = static_cast<std::int32_t>(m_device->GetBackBufferHeight());
+    } else if (m_window && m_window->Exists()) {
         const Windowing::Rect client = m_window->GetClientRect();
         viewport.right = client.GetWidth();
         viewport.bottom = client.GetHeight();
@@ -53,7 +60,22 @@ GUIManager::Viewport GUIManagerD3D9::GetViewport()
 
 bool GUIManagerD3D9::GetMousePosition(std::int32_t& x, std::int32_t& y)
 {
-    return m_window && m_window->Exists() && m_window->GetCursorPosition(x, y);
+    std::int32_t windowX = 0;
+    std::int32_t windowY = 0;
+    if (!m_window || !m_window->Exists() || !m_window->GetCursorPosition(windowX, windowY)) {
+        return false;
+    }
+    float backBufferX = 0.0f;
+    float backBufferY = 0.0f;
+    if (m_device && m_device->WindowToBackBuffer(static_cast<float>(windowX), static_cast<float>(windowY), backBufferX,
+                                                 backBufferY)) {
+        x = static_cast<std::int32_t>(std::floor(backBufferX));
+        y = static_cast<std::int32_t>(std::floor(backBufferY));
+        return true;
+    }
+    x = windowX;
+    y = windowY;
+    return true;
 }
 
 void GUIManagerD3D9::RequestClose()

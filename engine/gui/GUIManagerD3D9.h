@@ -10,10 +10,13 @@
 
 namespace Kestrum {
 
-// The PC GUI manager over the game window: its client area is the viewport, the cursor is read in client
-// pixels, and closing asks the application to end. It plays no full-screen video. The movies draw through
-// the graphics device the render device hands over (SetGraphicsDevice) or into a renderer set directly
-// (SetRenderer); without either they advance and draw nothing. It listens for the device's loss and reset.
+// The PC GUI manager over the game window; closing asks the application to end. It plays no full-screen
+// video. The movies draw through the graphics device the render device hands over (SetGraphicsDevice) or
+// into a renderer set directly (SetRenderer); without either they advance and draw nothing. With a device
+// the screens live in its back buffer: that is the viewport, and the cursor is mapped from the window into
+// it through the scaling Present applies (a mode smaller than the window is stretched over it). Without
+// one the window's client area is the viewport and the cursor is read in client pixels. It listens for
+// the device's loss and reset.
 class GUIManagerD3D9 final : public GUIManager, public DeviceResetListener {
 public:
     // The window may be null (no display): the viewport is then empty.
@@ -25,9 +28,11 @@ public:
     // Reads "gui.ini", sets up the movie loader and its states and subscribes to input.
     bool Initialize() override;
     void Shutdown() override;
+    // The back buffer of the graphics device, else the window's client area.
     Viewport GetViewport() override;
     // Draws the screens; a device renderer that cannot draw says why once.
     void Render(float seconds) override;
+    // The cursor in the viewport's pixels.
     bool GetMousePosition(std::int32_t& x, std::int32_t& y) override;
     void RequestClose() override;
     // The renderer drops what depends on the device.
@@ -41,6 +46,7 @@ public:
 
 private:
     Windowing::Window* m_window;
+    Gfx::Device* m_device = nullptr;
     ScopedPtr<Movie::GfxRenderer> m_deviceRenderer;
     std::string m_reportedError;
 };

@@ -44,6 +44,18 @@ void MovieLoader::SetLog(LogFunction log)
     m_states.log = std::move(log);
 }
 
+void MovieLoader::SetScriptTimeLimit(const std::uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states.scriptTimeLimitMilliseconds = milliseconds > 0 ? milliseconds : DefaultScriptTimeLimitMilliseconds;
+}
+
+std::uint32_t MovieLoader::GetScriptTimeLimit() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states.scriptTimeLimitMilliseconds;
+}
+
 std::shared_ptr<FontCache> MovieLoader::GetFont() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,6 +4,7 @@
 #include "platform/flash/MovieDefinition.h"
 #include "platform/flash/MovieInterfaces.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,11 +17,15 @@ class MovieLoader;
 
 using LogFunction = std::function<void(const std::string& message)>;
 
+// A script call running longer than this is stopped, unless the loader is given another limit.
+constexpr std::uint32_t DefaultScriptTimeLimitMilliseconds = 300;
+
 // What a view made from a movie shares with its loader.
 struct LoaderStates {
     std::shared_ptr<Translator> translator;
     std::shared_ptr<FontCache> font;
     LogFunction log;
+    std::uint32_t scriptTimeLimitMilliseconds = DefaultScriptTimeLimitMilliseconds;
 };
 
 // A loaded movie, shared by its loader's callers (the reference count tells who still holds it).
@@ -51,6 +56,9 @@ public:
     void SetFileOpener(std::shared_ptr<FileOpener> opener);
     void SetTranslator(std::shared_ptr<Translator> translator);
     void SetLog(LogFunction log);
+    // How long one call into a movie's script may run before it is stopped (0 keeps the default).
+    void SetScriptTimeLimit(std::uint32_t milliseconds);
+    std::uint32_t GetScriptTimeLimit() const;
     // Reads the font every text field uses through the file opener.
     bool LoadFont(const char* path);
     std::shared_ptr<FontCache> GetFont() const;

@@ -535,26 +535,30 @@ bool MovieView::GetVariable(Value* out, const char* path) const
 {
     *out = Value();
     bool found = false;
-    m_script->Protected([&] {
-        if (m_script->PushPath(path, false, nullptr)) {
-            *out = m_script->Read(-1);
-            found = true;
-        }
-    });
+    m_script->Protected(
+        [&] {
+            if (m_script->PushPath(path, false, nullptr)) {
+                *out = m_script->Read(-1);
+                found = true;
+            }
+        },
+        path);
     return found;
 }
 
 bool MovieView::SetVariable(const char* path, const Value& value)
 {
     bool done = false;
-    m_script->Protected([&] {
-        std::string member;
-        if (m_script->PushPath(path, true, &member)) {
-            m_script->Push(value);
-            done = true;
-            m_script->PutMember(member);
-        }
-    });
+    m_script->Protected(
+        [&] {
+            std::string member;
+            if (m_script->PushPath(path, true, &member)) {
+                m_script->Push(value);
+                done = true;
+                m_script->PutMember(member);
+            }
+        },
+        path);
     return done;
 }
 
@@ -564,13 +568,15 @@ bool MovieView::Invoke(const char* path, Value* result, const Value* args, std::
         *result = Value();
     }
     bool called = false;
-    m_script->Protected([&] {
-        std::string member;
-        if (!m_script->PushPath(path, true, &member)) {
-            return;
-        }
-        called = m_script->CallMember(member, args, count, result);
-    });
+    m_script->Protected(
+        [&] {
+            std::string member;
+            if (!m_script->PushPath(path, true, &member)) {
+                return;
+            }
+            called = m_script->CallMember(member, args, count, result);
+        },
+        path);
     return called;
 }
 

@@ -64,6 +64,8 @@ public:
     // The frames run so far and the script errors met (also logged), for diagnostics and tests.
     std::uint64_t GetFrameCounter() const { return m_frameCounter; }
     const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors; }
+    // How long one call into the movie's script may run before it is stopped.
+    std::uint32_t GetScriptTimeLimit() const { return m_states.scriptTimeLimitMilliseconds; }
     std::size_t GetDisplayObjectCount() const;
 
     // Called by the script glue.

@@ -5,11 +5,17 @@
 
 #include <duktape.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+extern "C" int KestrumScriptTimedOut(void* heapUserData)
+{
+    return heapUserData && static_cast<Kestrum::Movie::ScriptContext*>(heapUserData)->HasRunOutOfTime() ? 1 : 0;
+}
 
 namespace Kestrum::Movie {
 
@@ -477,6 +483,46 @@ duk_ret_t SafeTrampoline(duk_context*, void* udata)
 
 } // namespace
 
+// One call into the script. The outermost starts the clock; when it ends past its limit, the one message.
+class ScriptContext::TimedCall {
+public:
+    TimedCall(ScriptContext& context, const std::string_view what, const DisplayObject* const owner)
+        : m_context(context)
+    {
+        if (m_context.m_callDepth++ > 0) {
+            return;
+        }
+        m_context.m_timedOut = false;
+        m_context.m_callName = what;
+        m_context.m_callOwnerSerial = owner ? owner->serial : 0;
+        m_context.m_timeLimitMilliseconds = m_context.m_view->GetScriptTimeLimit();
+        m_context.m_deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_context.m_timeLimitMilliseconds);
+    }
+    ~TimedCall()
+    {
+        if (--m_context.m_callDepth > 0 || !m_context.m_timedOut) {
+            return;
+        }
+        m_context.m_timedOut = false;
+        std::string name;
+        if (m_context.m_callOwnerSerial != 0) {
+            const DisplayObject* const owner = m_context.FindDisplayObject(m_context.m_callOwnerSerial);
+            name = owner ? GetPath(*owner) : std::string("a removed clip");
+            name += m_context.m_callName.find(' ') == std::string_view::npos ? "." : " ";
+        }
+        name += m_context.m_callName.empty() ? std::string_view("a script call") : m_context.m_callName;
+        m_context.m_lastError = "'" + name + "' ran longer than " +
+                                std::to_string(m_context.m_timeLimitMilliseconds) + " ms and was stopped";
+        m_context.m_view->ReportScriptError(m_context.m_lastError);
+    }
+    TimedCall(const TimedCall&) = delete;
+    TimedCall& operator=(const TimedCall&) = delete;
+
+private:
+    ScriptContext& m_context;
+};
+
 ObjectReference::~ObjectReference()
 {
     if (const std::shared_ptr<ScriptContext> context = m_context.lock()) {
@@ -559,11 +605,46 @@ ScriptContext* ScriptContext::FromContext(duk_context* ctx)
     return context;
 }
 
-bool ScriptContext::Protected(const std::function<void()>& body)
+bool ScriptContext::HasRunOutOfTime()
 {
+    if (m_callDepth == 0) {
+        return false;
+    }
+    if (!m_timedOut && std::chrono::steady_clock::now() >= m_deadline) {
+        m_timedOut = true;
+    }
+    return m_timedOut;
+}
+
+std::string ScriptContext::GetPath(const DisplayObject& object)
+{
+    if (!object.parent) {
+        return "_root";
+    }
+    return GetPath(*object.parent) + "." + object.name;
+}
+
+DisplayObject* ScriptContext::FindDisplayObject(const std::uint64_t serial)
+{
+    DisplayObject* object = nullptr;
+    const duk_idx_t top = duk_get_top(m_ctx);
+    duk_push_global_stash(m_ctx);
+    duk_get_prop_string(m_ctx, -1, "display");
+    if (duk_get_prop_index(m_ctx, -1, static_cast<duk_uarridx_t>(serial))) {
+        object = GetDisplayObject(-1);
+    }
+    duk_set_top(m_ctx, top);
+    return object;
+}
+
+bool ScriptContext::Protected(const std::function<void()>& body, const std::string_view what,
+                              const DisplayObject* const owner)
+{
+    const TimedCall call(*this, what, owner);
     const duk_idx_t top = duk_get_top(m_ctx);
     const duk_int_t result = duk_safe_call(m_ctx, SafeTrampoline, const_cast<std::function<void()>*>(&body), 0, 1);
-    if (result != DUK_EXEC_SUCCESS) {
+    // A stopped call is reported once, when it has unwound.
+    if (result != DUK_EXEC_SUCCESS && !m_timedOut) {
         if (duk_is_error(m_ctx, -1)) {
             duk_get_prop_string(m_ctx, -1, "stack");
             m_lastError = duk_safe_to_string(m_ctx, -1);
@@ -805,11 +886,13 @@ bool ScriptContext::HasFunction(const DisplayObject& object, const char* method)
         return false;
     }
     bool found = false;
-    Protected([&] {
-        duk_push_heapptr(m_ctx, object.scriptObject);
-        duk_get_prop_string(m_ctx, -1, method);
-        found = duk_is_function(m_ctx, -1) != 0;
-    });
+    Protected(
+        [&] {
+            duk_push_heapptr(m_ctx, object.scriptObject);
+            duk_get_prop_string(m_ctx, -1, method);
+            found = duk_is_function(m_ctx, -1) != 0;
+        },
+        method, &object);
     return found;
 }
 
@@ -820,19 +903,21 @@ bool ScriptContext::CallHandler(const DisplayObject& object, const char* method,
     }
     bool called = false;
     void* target = object.scriptObject;
-    Protected([&] {
-        duk_push_heapptr(m_ctx, target);
-        duk_get_prop_string(m_ctx, -1, method);
-        if (!duk_is_function(m_ctx, -1)) {
-            return;
-        }
-        duk_dup(m_ctx, -2);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            Push(args[i]);
-        }
-        called = true;
-        duk_call_method(m_ctx, static_cast<duk_idx_t>(count));
-    });
+    Protected(
+        [&] {
+            duk_push_heapptr(m_ctx, target);
+            duk_get_prop_string(m_ctx, -1, method);
+            if (!duk_is_function(m_ctx, -1)) {
+                return;
+            }
+            duk_dup(m_ctx, -2);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                Push(args[i]);
+            }
+            called = true;
+            duk_call_method(m_ctx, static_cast<duk_idx_t>(count));
+        },
+        method, &object);
     return called;
 }
 
@@ -884,12 +969,15 @@ void ScriptContext::PushNativeFunction(std::uint64_t handlerId, void* userData)
 
 bool ScriptContext::RunGlobal(const std::string& source, const char* fileName)
 {
+    const TimedCall call(*this, "the movie's script", nullptr);
     duk_push_string(m_ctx, fileName);
     if (duk_pcompile_lstring_filename(m_ctx, 0, source.data(), source.size()) != 0 ||
         duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS) {
-        m_lastError = duk_safe_to_string(m_ctx, -1);
+        if (!m_timedOut) {
+            m_lastError = duk_safe_to_string(m_ctx, -1);
+            m_view->ReportScriptError(m_lastError);
+        }
         duk_pop(m_ctx);
-        m_view->ReportScriptError(m_lastError);
         return false;
     }
     duk_pop(m_ctx);
@@ -898,6 +986,8 @@ bool ScriptContext::RunGlobal(const std::string& source, const char* fileName)
 
 bool ScriptContext::RunAction(const std::string& source, const DisplayObject& object)
 {
+    const std::string action = "frame " + std::to_string(object.currentFrame) + " action";
+    const TimedCall call(*this, action, &object);
     duk_context* ctx = m_ctx;
     char key[32];
     std::snprintf(key, sizeof(key), "%p", static_cast<const void*>(&source));
@@ -920,7 +1010,7 @@ bool ScriptContext::RunAction(const std::string& source, const DisplayObject& ob
     }
     duk_push_heapptr(ctx, object.scriptObject);
     const bool ok = duk_pcall_method(ctx, 0) == DUK_EXEC_SUCCESS;
-    if (!ok) {
+    if (!ok && !m_timedOut) {
         m_lastError = duk_safe_to_string(ctx, -1);
         m_view->ReportScriptError(m_lastError);
     }
@@ -931,15 +1021,17 @@ bool ScriptContext::RunAction(const std::string& source, const DisplayObject& ob
 bool ScriptContext::DispatchKey(bool down, std::uint32_t code, std::uint32_t ascii)
 {
     bool handled = false;
-    Protected([&] {
-        duk_get_global_string(m_ctx, "Key");
-        duk_push_string(m_ctx, "_dispatch");
-        duk_push_string(m_ctx, down ? "onKeyDown" : "onKeyUp");
-        duk_push_number(m_ctx, code);
-        duk_push_number(m_ctx, ascii);
-        duk_call_prop(m_ctx, -5, 3);
-        handled = duk_to_boolean(m_ctx, -1) != 0;
-    });
+    Protected(
+        [&] {
+            duk_get_global_string(m_ctx, "Key");
+            duk_push_string(m_ctx, "_dispatch");
+            duk_push_string(m_ctx, down ? "onKeyDown" : "onKeyUp");
+            duk_push_number(m_ctx, code);
+            duk_push_number(m_ctx, ascii);
+            duk_call_prop(m_ctx, -5, 3);
+            handled = duk_to_boolean(m_ctx, -1) != 0;
+        },
+        down ? "the key listeners' onKeyDown" : "the key listeners' onKeyUp");
     return handled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/flash/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,8 +40,11 @@ public:
     duk_hthread* GetContext() const { return m_ctx; }
     MovieView* GetView() const { return m_view; }
 
-    // Runs body inside a protected call (a script error becomes false and is reported to the view).
-    bool Protected(const std::function<void()>& body);
+    // Runs body inside a protected call (a script error becomes false and is reported to the view). Every call
+    // into the script runs under the view's time limit, counted from the outermost one: past it the script is
+    // stopped and one message names the movie and what the outermost call ran: what, as a member of owner
+    // when one is given. what must stay valid during the call.
+    bool Protected(const std::function<void()>& body, std::string_view what = {}, const DisplayObject* owner = nullptr);
     void Push(const Value& value);
     Value Read(int index);
     void ReleaseReference(std::uint32_t id);
@@ -77,9 +81,17 @@ public:
 
     // Set while a view stands (for the functions the script calls).
     static ScriptContext* FromContext(duk_hthread* ctx);
+    // Asked by the script engine while it runs: true from the moment the call in progress is past its time
+    // limit until that call has returned.
+    bool HasRunOutOfTime();
+    // "_root.menu.ok", for messages.
+    static std::string GetPath(const DisplayObject& object);
+    // The display object with that serial while it is in the tree; null otherwise.
+    DisplayObject* FindDisplayObject(std::uint64_t serial);
 
 private:
     friend class Value;
+    class TimedCall;
 
     void NameInParent(const DisplayObject& object);
     void DetachName(const DisplayObject& object);
@@ -88,6 +100,12 @@ private:
     MovieView* m_view;
     std::uint32_t m_nextReference = 1;
     std::string m_lastError;
+    std::uint32_t m_callDepth = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::uint32_t m_timeLimitMilliseconds = 0;
+    bool m_timedOut = false;
+    std::string_view m_callName;
+    std::uint64_t m_callOwnerSerial = 0;
 };
 
 } // namespace Kestrum::Movie

@@ -11,7 +11,8 @@ namespace Kestrum::Movie {
 namespace {
 
 // Runs body with the value's object on top of the stack; false when the value is no object or its view is gone.
-bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function<void(ScriptContext&, duk_context*)>& body)
+bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function<void(ScriptContext&, duk_context*)>& body,
+                const std::string_view what = {})
 {
     if (!ref) {
         return false;
@@ -22,14 +23,16 @@ bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function
     }
     duk_context* ctx = context->GetContext();
     const duk_idx_t top = duk_get_top(ctx);
-    const bool ok = context->Protected([&] {
-        duk_push_global_stash(ctx);
-        duk_get_prop_string(ctx, -1, "refs");
-        duk_get_prop_index(ctx, -1, ref->GetId());
-        duk_remove(ctx, -2);
-        duk_remove(ctx, -2);
-        body(*context, ctx);
-    });
+    const bool ok = context->Protected(
+        [&] {
+            duk_push_global_stash(ctx);
+            duk_get_prop_string(ctx, -1, "refs");
+            duk_get_prop_index(ctx, -1, ref->GetId());
+            duk_remove(ctx, -2);
+            duk_remove(ctx, -2);
+            body(*context, ctx);
+        },
+        what);
     duk_set_top(ctx, top);
     return ok;
 }
@@ -165,21 +168,24 @@ bool Value::Invoke(std::string_view method, Value* result, const Value* args, st
         *result = Value();
     }
     bool called = false;
-    WithObject(m_object, [&](ScriptContext& context, duk_context* ctx) {
-        duk_get_prop_lstring(ctx, -1, method.data(), method.size());
-        if (!duk_is_function(ctx, -1)) {
-            return;
-        }
-        duk_dup(ctx, -2);
-        for (std::size_t i = 0; i < count; ++i) {
-            context.Push(args[i]);
-        }
-        duk_call_method(ctx, static_cast<duk_idx_t>(count));
-        called = true;
-        if (result) {
-            *result = context.Read(-1);
-        }
-    });
+    WithObject(
+        m_object,
+        [&](ScriptContext& context, duk_context* ctx) {
+            duk_get_prop_lstring(ctx, -1, method.data(), method.size());
+            if (!duk_is_function(ctx, -1)) {
+                return;
+            }
+            duk_dup(ctx, -2);
+            for (std::size_t i = 0; i < count; ++i) {
+                context.Push(args[i]);
+            }
+            duk_call_method(ctx, static_cast<duk_idx_t>(count));
+            called = true;
+            if (result) {
+                *result = context.Read(-1);
+            }
+        },
+        method);
     return called;
 }
 

@@ -20,6 +20,19 @@ constexpr GLenum TextureSrgbDecode = 0x8A48;
 constexpr GLenum SrgbDecode = 0x8A49;
 constexpr GLenum SrgbSkipDecode = 0x8A4A;
 
+// Where Present puts the back buffer in the window's drawable, top-left origin: all of it, stretched.
+struct PresentRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+PresentRect GetPresentRect(const int drawableWidth, const int drawableHeight)
+{
+    return PresentRect{0, 0, drawableWidth, drawableHeight};
+}
+
 float BitsToFloat(const std::uint32_t bits)
 {
     float value = 0.0f;
@@ -460,8 +473,10 @@ std::uint32_t Device::Present()
     GL::Disable(GL_SCISSOR_TEST);
     GL::Disable(GL_FRAMEBUFFER_SRGB);
     // The back buffer keeps its top row first; the window's first row is its bottom one.
+    const PresentRect shown = GetPresentRect(drawableWidth, drawableHeight);
     GL::BlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->GetWidth()), static_cast<GLint>(m_backBuffer->GetHeight()),
-                        0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                        shown.x, drawableHeight - shown.y, shown.x + shown.width,
+                        drawableHeight - shown.y - shown.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     GL::FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window));
     ApplyScissor();
@@ -469,6 +484,30 @@ std::uint32_t Device::Present()
     m_framebufferDirty = true;
     ++m_presentCount;
     return Result::Ok;
+}
+
+bool Device::WindowToBackBuffer(const float windowX, const float windowY, float& x, float& y) const
+{
+    if (!m_context || !m_backBuffer)
+        return false;
+    SDL_Window* const window = static_cast<SDL_Window*>(m_window);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    const PresentRect shown = GetPresentRect(drawableWidth, drawableHeight);
+    if (windowWidth <= 0 || windowHeight <= 0 || shown.width <= 0 || shown.height <= 0)
+        return false;
+    // Window points to drawable pixels (they differ on high-density displays), then into the back buffer.
+    const float drawableX = windowX * static_cast<float>(drawableWidth) / static_cast<float>(windowWidth);
+    const float drawableY = windowY * static_cast<float>(drawableHeight) / static_cast<float>(windowHeight);
+    x = (drawableX - static_cast<float>(shown.x)) * static_cast<float>(m_backBuffer->GetWidth()) /
+        static_cast<float>(shown.width);
+    y = (drawableY - static_cast<float>(shown.y)) * static_cast<float>(m_backBuffer->GetHeight()) /
+        static_cast<float>(shown.height);
+    return true;
 }
 
 bool Device::BindFramebuffer()

@@ -72,6 +72,9 @@ public:
 
     // Copies the back buffer into the window, scaled to its drawable size, and swaps.
     std::uint32_t Present();
+    // The back-buffer position that Present shows at a point of the window's client area (in the window's
+    // coordinates, as the pointer is reported). False without a device or while the window has no area.
+    bool WindowToBackBuffer(float windowX, float windowY, float& x, float& y) const;
     std::uint32_t GetPresentCount() const { return m_presentCount; }
 
     // Clears the current viewport rectangle of the bound surfaces.

@@ -39,12 +39,20 @@ SDL_GameController* g_pads[PadSlotCount] = {};
 // The wheel only arrives as events: an event watch adds them up between two mouse reads.
 std::atomic<std::int32_t> g_wheelMovement{0};
 
-int WatchWheelEvents(void*, SDL_Event* event)
+// Keys held according to the key events in the queue. A real keyboard's keys are in SDL's keyboard state
+// as well; keys that only arrive as events (a scripted run or a test feeding the window) count as held too.
+std::atomic<bool> g_keysFromEvents[SDL_NUM_SCANCODES];
+
+int WatchEvents(void*, SDL_Event* event)
 {
     if (event->type == SDL_MOUSEWHEEL) {
         const std::int32_t movement = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y
                                                                                         : event->wheel.y;
         g_wheelMovement.fetch_add(movement);
+    } else if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+        const int scancode = event->key.keysym.scancode;
+        if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES)
+            g_keysFromEvents[scancode].store(event->type == SDL_KEYDOWN);
     }
     return 0;
 }
@@ -108,13 +116,15 @@ bool Start()
         return false;
     }
     g_wheelMovement.store(0);
-    SDL_AddEventWatch(&WatchWheelEvents, nullptr);
+    for (std::atomic<bool>& key : g_keysFromEvents)
+        key.store(false);
+    SDL_AddEventWatch(&WatchEvents, nullptr);
     return true;
 }
 
 void Stop()
 {
-    SDL_DelEventWatch(&WatchWheelEvents, nullptr);
+    SDL_DelEventWatch(&WatchEvents, nullptr);
     for (std::uint32_t slot = 0; slot < PadSlotCount; ++slot)
         ClosePad(slot);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -127,8 +137,8 @@ bool ReadKeyboard(KeyboardState& state)
     if (!keys)
         return false;
     state = KeyboardState();
-    for (int scancode = 0; scancode < count; ++scancode) {
-        if (!keys[scancode])
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!(scancode < count && keys[scancode]) && !g_keysFromEvents[scancode].load())
             continue;
         const std::uint8_t key = GetKeyNumberFromScancode(scancode);
         if (key != 0)

@@ -94,4 +94,19 @@ bool SimulateKey(const Window& window, const bool down, const bool alt)
     return PushEvent(event);
 }
 
+bool SimulateKeyScancode(const Window& window, const std::int32_t scancode, const bool down)
+{
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
+        return false;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window.GetId();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = KMOD_NONE;
+    return PushEvent(event);
+}
+
 } // namespace Kestrum::Windowing

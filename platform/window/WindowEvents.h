@@ -29,5 +29,8 @@ bool SimulateWindowEvent(const Window& window, SimulatedEvent event);
 bool SimulateMouseMotion(const Window& window, std::int32_t x, std::int32_t y);
 // A key goes down or up; with alt it is a system key.
 bool SimulateKey(const Window& window, bool down, bool alt);
+// The key with the window system's scancode (a USB keyboard usage id) goes down or up: the window gets its
+// key message and the input layer sees it held, as with a key of a real keyboard.
+bool SimulateKeyScancode(const Window& window, std::int32_t scancode, bool down);
 
 } // namespace Kestrum::Windowing

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ GUIScreenBase* MakeConsoleScreen()
 constexpr const char* CommandLineMovie = R"(kmovie 1
 stage 640 100
 rate 30
-shape descriptionBackground y=30 width=640 height=70 color=#000000 visible=0
 text commandText width=640 height=30
+shape outputBackground y=30 width=640 height=70 color=#000000 visible=0
+text outputText y=30 width=640 height=70 multiline=1 visible=0
+shape descriptionBackground y=30 width=640 height=70 color=#000000 visible=0
 text descriptionText y=30 width=640 height=70 multiline=1 visible=0
 )";
 
@@ -244,7 +247,8 @@ TEST_F(ConsoleTest, ToggleOpensAndClosesTheScreenWhichShowsTheLineAndHelp)
     ASSERT_NE(screen->GetMovie(), nullptr);
     const Flash flash = screen->GetFlash();
     Type("setp");
-    EXPECT_EQ(std::string(GetString(flash.GetVariable(String("_root.commandText.text"))).CStr()), "setp");
+    EXPECT_EQ(std::string(GetString(flash.GetVariable(String("_root.commandText.text"))).CStr()), "setp_");
+    EXPECT_FALSE(GetBool(flash.GetVariable(String("_root.outputBackground._visible"))));
     EXPECT_EQ(std::string(GetString(flash.GetVariable(String("_root.descriptionText.text"))).CStr()),
               "setpacketloss\n");
     EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.descriptionBackground._visible"))));
@@ -255,6 +259,29 @@ TEST_F(ConsoleTest, ToggleOpensAndClosesTheScreenWhichShowsTheLineAndHelp)
     m_console.SetInputLine(String("zz"));
     Key(KeyZ);
     EXPECT_FALSE(GetBool(flash.GetVariable(String("_root.descriptionText._visible"))));
+
+    // A command's output under the line: the line run, then what it printed; the last lines only.
+    m_console.SetInputLine(String("help"));
+    Key(KeyEnter);
+    EXPECT_EQ(std::string(GetString(flash.GetVariable(String("_root.commandText.text"))).CStr()), "_");
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.outputText._visible"))));
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.outputBackground._visible"))));
+    const std::string output = GetString(flash.GetVariable(String("_root.outputText.text"))).CStr();
+    EXPECT_EQ(output.rfind("> help\n?: Prints all console commands", 0), 0u) << output;
+    EXPECT_NE(output.find("\nsetgamespeed: Used to simulate running the game faster"), std::string::npos);
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1).rfind("stopbandwidthcapture: ", 0), 0u);
+    for (int i = 0; i < 3; ++i) {
+        m_console.SetInputLine(String("help"));
+        Key(KeyEnter);
+    }
+    const std::string last = GetString(flash.GetVariable(String("_root.outputText.text"))).CStr();
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), static_cast<long>(ConsoleScreen::OutputLinesShown) - 1);
+    EXPECT_EQ(last.substr(last.rfind('\n') + 1).rfind("stopbandwidthcapture: ", 0), 0u);
+    // Printed between two key events, it shows at the screen's next frame.
+    m_console.Print(String("from the game\nsecond line"));
+    m_gui->Advance(0.0f);
+    const std::string printed = GetString(flash.GetVariable(String("_root.outputText.text"))).CStr();
+    EXPECT_EQ(printed.substr(printed.size() - 25), "from the game\nsecond line");
 
     PressToggle();
     EXPECT_EQ(m_gui->FindScreen(String(Console::ScreenName)), nullptr);
@@ -277,6 +304,31 @@ TEST_F(ConsoleTest, NetworkCommandsRefuseValuesOutOfRange)
         m_console.ExecuteLine();
     }
     EXPECT_EQ(network.calls, (std::vector<std::string>{"loss 0.250000", "latency 10 200", "latency 65535 65535"}));
+    // Refusals are printed where the user sees them.
+    std::vector<std::string> printed;
+    for (std::uint32_t i = 0; i < m_console.GetOutputLineCount(); ++i) {
+        printed.push_back(m_console.GetOutputLine(i).CStr());
+    }
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "setpacketloss: no network manager"), printed.end());
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "setpacketloss: \"1.5\" is not a number in [0, 1]"),
+              printed.end());
+    EXPECT_NE(std::find(printed.begin(), printed.end(),
+                        "setlatencyrange: \"300 200\" is not a range of two numbers from 0 to 65535"),
+              printed.end());
+}
+
+TEST_F(ConsoleTest, PrintedLinesAreKeptUpToTheLimit)
+{
+    m_console.Print(String("a\nb"));
+    m_console.Print(String(""));
+    ASSERT_EQ(m_console.GetOutputLineCount(), 3u);
+    EXPECT_EQ(std::string(m_console.GetOutputLine(1).CStr()), "b");
+    EXPECT_EQ(std::string(m_console.GetOutputLine(2).CStr()), "");
+    for (std::uint32_t i = 0; i < Console::MaxOutputLines; ++i) {
+        m_console.Print(String(std::to_string(i).c_str()));
+    }
+    ASSERT_EQ(m_console.GetOutputLineCount(), Console::MaxOutputLines);
+    EXPECT_EQ(std::string(m_console.GetOutputLine(0).CStr()), "0");
 }
 
 } // namespace

@@ -83,7 +83,8 @@ protected:
     void SetUp() override
     {
         StartInput("[InputButtonBindings]\nEnter=UI.Select\n");
-        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "gui.ini", "[Panel]\nOpacity=0.5\n");
+        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "gui.ini",
+                                     "[Panel]\nOpacity=0.5\n[GUIManager]\nScriptTimeLimit=40\n");
         Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "Sample.gfx", SampleMovie);
         SetMainThreadId(Thread::GetThisThreadId());
         m_jobs = new JobManager(2);
@@ -285,6 +286,16 @@ TEST_F(GuiManagerTest, MovieScreensLoadThroughTheGuiContentCache)
     ASSERT_EQ(movieScreen, screen);
     ASSERT_NE(movieScreen->GetMovie(), nullptr);
     EXPECT_TRUE(GetBool(movieScreen->GetFlash().GetVariable(String("_root.thescreen.ready"))));
+
+    // The movies' script calls run under the time limit "gui.ini" sets: one that never ends is stopped.
+    EXPECT_EQ(m_gui->GetLoader()->GetScriptTimeLimit(), 40u);
+    const FlashValue endless = MakeString("_root.spin = function () { for (;;) {} };");
+    EXPECT_TRUE(movieScreen->GetMovie()->Invoke("_global.eval", nullptr, &endless, 1));
+    const std::size_t errors = movieScreen->GetMovie()->GetScriptErrors().size();
+    movieScreen->GetFlash().Invoke(String("_root.spin"));
+    ASSERT_EQ(movieScreen->GetMovie()->GetScriptErrors().size(), errors + 1);
+    EXPECT_NE(movieScreen->GetMovie()->GetScriptErrors().back().find("'_root.spin' ran longer than 40 ms"),
+              std::string::npos);
 
     // No window: an empty viewport draws nothing; with a renderer and a laid-out viewport the panel shows.
     Movie::PixelBufferRenderer target(100, 50);

@@ -534,6 +534,105 @@ TEST_F(MovieRuntimeTest, DisplayDrawsShapesAndTextWhereExpected)
     EXPECT_EQ(target.GetPixel(25, 90).b, 0);
 }
 
+// Script calls that never end: each is stopped once it has run past the loader's time limit, one message
+// names the movie and what was called, and the movie goes on (it advances, draws and answers calls).
+TEST_F(MovieRuntimeTest, ScriptCallsThatNeverEndAreStoppedAndTheMovieGoesOn)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        // Runs the call that loops.
+        void (*trigger)(MovieView& view);
+        const char* calledName;
+    };
+    const auto click = [](MovieView& view) {
+        InputEvent down;
+        down.type = InputEvent::Type::MouseDown;
+        down.x = 120.0f;
+        down.y = 60.0f;
+        InputEvent up = down;
+        up.type = InputEvent::Type::MouseUp;
+        view.HandleEvent(down);
+        view.HandleEvent(up);
+    };
+    const Case cases[] = {
+        {"a button handler", "_root.ok.onRelease = function () { for (;;) {} };", click, "'_root.ok.onRelease'"},
+        {"a handler that catches what stops it",
+         "_root.ok.onRelease = function () { for (;;) { try { for (;;) {} } catch (e) {} } };", click,
+         "'_root.ok.onRelease'"},
+        {"a function invoked by path", "_root.menu.spin = function () { while (true) {} };",
+         [](MovieView& view) { view.Invoke("_root.menu.spin", nullptr, nullptr, 0); }, "'_root.menu.spin'"},
+        {"a frame handler", "_root.menu.onEnterFrame = function () { var i = 0; while (i >= 0) { i++; } };",
+         [](MovieView& view) { view.Advance(0.1f); }, "'_root.menu.onEnterFrame'"},
+        {"a key listener", "Key.addListener({ onKeyDown: function () { for (;;) {} } });",
+         [](MovieView& view) {
+             InputEvent key;
+             key.type = InputEvent::Type::KeyDown;
+             key.keyCode = KeyCode::Enter;
+             view.HandleEvent(key);
+         },
+         "'the key listeners' onKeyDown'"},
+        {"a function the handler runs through eval",
+         "_root.menu.spin = function () { for (;;) {} };"
+         "_root.ok.onRelease = function () { eval('_root.menu.spin()'); };",
+         click, "'_root.ok.onRelease'"},
+    };
+    m_loader.SetScriptTimeLimit(50);
+    ASSERT_TRUE(m_loader.LoadFont("font.ttf"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto view = Load();
+        ASSERT_TRUE(view);
+        view->SetViewport(200, 100, 0, 0, 200, 100);
+        Value source = Value::MakeString(test.script);
+        ASSERT_TRUE(view->Invoke("_global.eval", nullptr, &source, 1));
+        m_log.clear();
+        const std::size_t errorsBefore = view->GetScriptErrors().size();
+
+        test.trigger(*view);
+
+        ASSERT_EQ(view->GetScriptErrors().size(), errorsBefore + 1);
+        const std::string& message = view->GetScriptErrors().back();
+        EXPECT_NE(message.find("'screen.gfx'"), std::string::npos) << message;
+        EXPECT_NE(message.find(test.calledName), std::string::npos) << message;
+        EXPECT_NE(message.find("50 ms"), std::string::npos) << message;
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_EQ(m_log[0], message);
+
+        // The movie goes on: calls return, frames run and the frame after it still draws.
+        Value sum;
+        const Value args[2] = {Value::MakeNumber(2), Value::MakeNumber(3)};
+        ASSERT_TRUE(view->Invoke("sum", &sum, args, 2));
+        EXPECT_EQ(sum.GetNumber(), 5.0);
+        const double counter = Number(*view, "_root.counter");
+        view->Advance(0.1f);
+        EXPECT_GT(Number(*view, "_root.counter"), counter);
+        PixelBufferRenderer target(200, 100);
+        target.Clear(Rgba{0, 0, 0, 255});
+        view->Display(target);
+        EXPECT_EQ(target.GetPixel(120, 60).r, 255);
+        EXPECT_EQ(target.GetPixel(25, 90).b, 255);
+    }
+}
+
+// A movie whose own script never ends still makes a view; the script is stopped at the limit.
+TEST_F(MovieRuntimeTest, AMovieScriptThatNeverEndsIsStopped)
+{
+    m_opener->Add("endless.gfx", "kmovie 1\nstage 100 100\nrate 10\nshape bar width=50 height=50 color=#ff0000\n"
+                                 "script\nvar before = 1;\nfor (;;) {}\nendscript\n");
+    m_loader.SetScriptTimeLimit(20);
+    EXPECT_EQ(m_loader.GetScriptTimeLimit(), 20u);
+    const auto view = Load("endless.gfx");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->GetScriptErrors().size(), 1u);
+    EXPECT_NE(view->GetScriptErrors()[0].find("'the movie's script' ran longer than 20 ms"), std::string::npos)
+        << view->GetScriptErrors()[0];
+    EXPECT_EQ(Number(*view, "before"), 1.0);
+    // No limit given keeps the default.
+    m_loader.SetScriptTimeLimit(0);
+    EXPECT_EQ(m_loader.GetScriptTimeLimit(), DefaultScriptTimeLimitMilliseconds);
+}
+
 TEST(PixelBufferRendererTest, TranslucentQuadsBlendEachPixelOnce)
 {
     // A square and a rotated square at half alpha: the pixels on the diagonal the two triangles share
