@@ -48,6 +48,8 @@ SoundEvent& SoundEvent::operator=(const SoundEvent& other)
 {
     if (this == &other)
         return *this;
+    // The held instance belongs to the record being overwritten: it goes as it would with the record.
+    LetGoOfInstance();
     std::memcpy(m_guid, other.m_guid, GuidSize);
     m_flags = other.m_flags;
     m_parameterName = other.m_parameterName;
@@ -86,12 +88,17 @@ bool SoundEvent::HasEvent() const
     return false;
 }
 
-bool SoundEvent::Start(const Vector3D& position, const Vector3D& velocity, const bool stopOnRelease)
+void SoundEvent::LetGoOfInstance()
 {
     if (IsStopOnRelease())
         Stop(false);
     else
         ReleaseInstance();
+}
+
+bool SoundEvent::Start(const Vector3D& position, const Vector3D& velocity, const bool stopOnRelease)
+{
+    LetGoOfInstance();
     m_flags = stopOnRelease ? (m_flags | StopOnRelease) : (m_flags & ~StopOnRelease);
 
     Audio::EventSystem* const system = FindEventSystem();

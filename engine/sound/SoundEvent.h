@@ -39,6 +39,8 @@ public:
 
     SoundEvent();
     SoundEvent(const SoundEvent& other);
+    // Lets go of the held instance first (an owned one is stopped, a fire-and-forget one plays on); the
+    // instance is never taken over.
     SoundEvent& operator=(const SoundEvent& other);
     // Owned instance: stopped (Reset); otherwise released to play on.
     ~SoundEvent();
@@ -81,6 +83,8 @@ public:
     Audio::Event* GetInstance() const { return m_instance; }
 
 private:
+    // An owned instance is stopped (not immediately), a fire-and-forget one released to play on.
+    void LetGoOfInstance();
     // 2D: listener-relative at the origin; 3D: world positioned. This instance only.
     void ApplyPositionMode();
 

@@ -68,7 +68,9 @@ void FxParticleComponent::Tick(const float dt)
     // An update may end an effect, whose listener then leaves the list.
     for (std::uint32_t i = 0; i < m_effects.GetSize();) {
         FxEffectListener* const listener = m_effects[i];
-        listener->GetInstance().Update(dt);
+        Lumora::FxInstance& instance = listener->GetInstance();
+        if (!instance.GetAutoUpdate())
+            instance.Update(dt);
         if (i < m_effects.GetSize() && m_effects[i] == listener)
             ++i;
     }

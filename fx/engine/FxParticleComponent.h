@@ -24,8 +24,8 @@ public:
     // Deletes every listener still held, which destroys its effect.
     ~FxParticleComponent() override;
 
-    // Advances the effects; skipped while the object is out of both views and every effect is in an
-    // endless phase.
+    // Advances the effects (but those their runtime manager advances itself, as the live preview's are);
+    // skipped while the object is out of both views and every effect is in an endless phase.
     void Tick(float dt) override;
     // Late-ticks the emitters (under the same skip), then, when stopping and every effect has finished,
     // drops the effects and queues the object for destruction.

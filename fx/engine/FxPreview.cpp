@@ -117,6 +117,9 @@ void FxPreview::CreateInstance(Lumora::FxInstance& instance, Lumora::Manager& ma
     auto* const listener =
         new (MemoryBudgets::Fx) FxEffectListener(FxReference(), FxSpawnData::NoPlayer, created, component);
     component->AddEffectListener(listener);
+    // The service advances the instance by its own step, the frame's time scaled by the tool's play speed
+    // and held to its play range; the component's tick leaves an instance its manager advances alone.
+    listener->GetInstance().SetAutoUpdate(true);
     instance = listener->GetInstance();
 }
 

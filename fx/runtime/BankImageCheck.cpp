@@ -3,6 +3,8 @@
 #include "fx/runtime/BankFormat.h"
 #include "fx/runtime/Errors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -50,6 +52,24 @@ private:
         return true;
     }
 
+    // A name lies in the string pool, where the bank's string lookup finds it.
+    bool Name(std::uint32_t offset)
+    {
+        if (offset >= m_size)
+            return Fail(ErrorCode::ReadPastEnd);
+        if (offset < HeaderSize || offset >= Word(HeaderStringPoolEnd))
+            return Fail(ErrorCode::Inconsistent);
+        return true;
+    }
+
+    // Records of words are handed out as int32_t and float pointers: they must start on a word.
+    bool Aligned(std::uint32_t offset)
+    {
+        if ((reinterpret_cast<std::uintptr_t>(m_image) + offset) % 4 != 0)
+            return Fail(ErrorCode::Inconsistent);
+        return true;
+    }
+
     void CheckHeader()
     {
         static constexpr std::uint32_t Offsets[] = {HeaderStringPoolStart, HeaderStringPoolEnd, HeaderSection2Start,
@@ -70,6 +90,10 @@ private:
             if (!Range(table, count * FxTableEntrySize))
                 return;
         }
+        for (std::uint64_t entry = 0; entry < count; ++entry) {
+            if (!Name(Word(tables[0] + entry * FxTableEntrySize)))
+                return;
+        }
         for (const std::uint32_t table : tables) {
             for (std::uint64_t entry = 0; entry < count; ++entry) {
                 if (!CheckFx(Word(table + entry * FxTableEntrySize + 4)))
@@ -85,10 +109,12 @@ private:
         if (!Range(definition, FxDefinitionSize))
             return false;
         const std::uint8_t* fx = m_image + definition;
+        if (!Name(ReadWord(fx, FxName)))
+            return false;
         std::uint32_t levelCount = 0;
         const std::uint32_t levelTable = ReadWord(fx, FxLevelTable);
         if (levelTable != NoLevelTable) {
-            if (!Range(levelTable, LevelTableThresholds))
+            if (!Range(levelTable, LevelTableThresholds) || !Name(Word(std::uint64_t(levelTable) + LevelTableName)))
                 return false;
             levelCount = Word(levelTable + LevelTableCount);
             if (!Range(std::uint64_t(levelTable) + LevelTableThresholds, (std::uint64_t(levelCount) + 1) * 4))
@@ -96,9 +122,33 @@ private:
         }
         if (!CheckInputs(ReadWord(fx, FxInputCount), ReadWord(fx, FxInputList)))
             return false;
-        if (!Range(ReadWord(fx, FxPhaseTable), std::uint64_t(ReadWord(fx, FxPhaseCount)) * PhaseSize))
+        if (!CheckPhases(ReadWord(fx, FxPhaseCount), ReadWord(fx, FxPhaseTable), ReadFloat(fx, FxDuration)))
             return false;
         return CheckComponents(ReadWord(fx, FxComponentCount), ReadWord(fx, FxFirstComponent), levelCount);
+    }
+
+    // Every phase takes time on its Fx's timeline: a duration that is not a number, not above 0, or too small
+    // to move the timeline's times (one loop pass per repeat, and a step that never shrinks) is refused.
+    bool CheckPhases(std::uint32_t count, std::uint32_t table, float fxDuration)
+    {
+        if (!Range(table, std::uint64_t(count) * PhaseSize))
+            return false;
+        float extent = std::isfinite(fxDuration) ? std::max(1.0f, fxDuration) : 1.0f;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t phase = table + i * PhaseSize;
+            if (!Name(Word(phase + PhaseName)))
+                return false;
+            const float duration = ReadFloat(m_image + phase, PhaseDuration);
+            if (!std::isfinite(duration) || !(duration > 0.0f))
+                return Fail(ErrorCode::Inconsistent);
+            extent += duration;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const float duration = ReadFloat(m_image + table + i * PhaseSize, PhaseDuration);
+            if (extent + duration == extent)
+                return Fail(ErrorCode::Inconsistent);
+        }
+        return true;
     }
 
     bool CheckInputs(std::uint32_t count, std::uint32_t list)
@@ -107,7 +157,7 @@ private:
             return false;
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint32_t input = Word(list + i * 4);
-            if (!Range(input, InputSize))
+            if (!Range(input, InputSize) || !Name(Word(std::uint64_t(input) + InputName)))
                 return false;
             const std::uint32_t defaultWord = Word(std::uint64_t(input) + InputDefault);
             switch (static_cast<std::int32_t>(Word(std::uint64_t(input) + InputType))) {
@@ -116,11 +166,11 @@ private:
                     return false;
                 break;
             case PropertyType::Vector3:
-                if (!Range(defaultWord, 12))
+                if (!Range(defaultWord, 12) || !Aligned(defaultWord))
                     return false;
                 break;
             case PropertyType::Vector4:
-                if (!Range(defaultWord, 16))
+                if (!Range(defaultWord, 16) || !Aligned(defaultWord))
                     return false;
                 break;
             default:
@@ -162,8 +212,13 @@ private:
                 return false;
             for (std::uint64_t b = 0; b < bindings; ++b) {
                 const std::uint64_t entry = bindingTable + b * BindingEntrySize;
-                if (!Range(Word(entry), PropertySize) || !Range(Word(entry + 4), InputSize))
+                const std::uint32_t property = Word(entry);
+                const std::uint32_t input = Word(entry + 4);
+                if (!Range(property, PropertySize) || !Range(input, InputSize))
                     return false;
+                // A property reads a bound input's value place as a value of its own type.
+                if (Word(std::uint64_t(property) + PropertyTypeCode) != Word(std::uint64_t(input) + InputType))
+                    return Fail(ErrorCode::Inconsistent);
             }
             record += size;
         }
@@ -174,7 +229,7 @@ private:
     {
         if (!m_checkedTypes.insert(typeRecord).second)
             return true;
-        if (!Range(typeRecord, TypeRecordProperties))
+        if (!Range(typeRecord, TypeRecordProperties) || !Name(Word(std::uint64_t(typeRecord) + TypeRecordName)))
             return false;
         const std::uint64_t count = Word(std::uint64_t(typeRecord) + TypeRecordPropertyCount);
         const std::uint64_t properties = std::uint64_t(typeRecord) + TypeRecordProperties;
@@ -182,6 +237,8 @@ private:
             return false;
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint64_t property = properties + i * PropertySize;
+            if (!Name(Word(property + PropertyName)))
+                return false;
             if (!CheckValue(static_cast<std::int32_t>(Word(property + PropertyTypeCode)),
                             Word(property + PropertyFlags) & PropertyHighestIndexMask, 0, Word(property + PropertyDefault)))
                 return false;
@@ -196,7 +253,7 @@ private:
             return CheckArray(type, highestIndex, word);
         if (!m_checkedArrays.insert({word, type, highestIndex, levels}).second)
             return true;
-        if (!Range(word, std::uint64_t(levels) * 4))
+        if (!Range(word, std::uint64_t(levels) * 4) || !Aligned(word))
             return false;
         for (std::uint64_t level = 0; level < levels; ++level) {
             if (!CheckArray(type, highestIndex, Word(word + level * 4)))
@@ -211,7 +268,7 @@ private:
             return CheckScalar(type, word);
         if (!m_checkedArrays.insert({word, type, highestIndex, 0}).second)
             return true;
-        if (!Range(word, (std::uint64_t(highestIndex) + 1) * 4))
+        if (!Range(word, (std::uint64_t(highestIndex) + 1) * 4) || !Aligned(word))
             return false;
         for (std::uint64_t i = 0; i <= highestIndex; ++i) {
             if (!CheckScalar(type, Word(word + i * 4)))
@@ -229,11 +286,11 @@ private:
         switch (type) {
         case PropertyType::IntegerRange:
         case PropertyType::FloatRange:
-            return Range(word, 8);
+            return Range(word, 8) && Aligned(word);
         case PropertyType::IntegerKeyFrame:
-            return Range(word, 4) && Range(std::uint64_t(word) + 4, std::uint64_t(Word(word)) * 8);
+            return Range(word, 4) && Aligned(word) && Range(std::uint64_t(word) + 4, std::uint64_t(Word(word)) * 8);
         case PropertyType::FloatKeyFrame: {
-            if (!Range(word, 8))
+            if (!Range(word, 8) || !Aligned(word))
                 return false;
             const std::uint32_t kind = Word(word);
             const std::uint64_t keys = Word(std::uint64_t(word) + 4);
@@ -246,11 +303,11 @@ private:
         case PropertyType::String:
             return Text(word);
         case PropertyType::Vector3:
-            return Range(word, 12);
+            return Range(word, 12) && Aligned(word);
         case PropertyType::FixedFunction:
-            return Range(word, 20);
+            return Range(word, 20) && Aligned(word);
         case PropertyType::Vector4:
-            return Range(word, 16);
+            return Range(word, 16) && Aligned(word);
         default:
             // Records the runtime never reads: only their start must lie inside the image.
             return Range(word, 0);

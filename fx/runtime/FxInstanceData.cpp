@@ -6,6 +6,7 @@
 #include "fx/runtime/Errors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -316,6 +317,7 @@ void FxInstanceData::Update(float dt)
         if (m_rangeState == InRange) {
             float step = m_pendingTime + dt;
             do {
+                SkipWholeRepeats(step);
                 const float d = std::min(step, m_remainingInPhase);
                 step -= d;
                 m_remainingInPhase -= d;
@@ -439,9 +441,34 @@ void FxInstanceData::ActivateComponents()
     }
 }
 
+void FxInstanceData::SkipWholeRepeats(float& step)
+{
+    if (!HasCurrentPhase() || IsLastRepeat(m_currentPhase))
+        return;
+    const std::uint8_t* phase = GetPhase(m_currentPhase);
+    const float duration = ReadFloat(phase, PhaseDuration);
+    if (!(duration > 0.0f) || m_remainingInPhase != duration || !(step >= 2.0f * duration))
+        return;
+    const double whole = std::floor(static_cast<double>(step) / duration);
+    double skipped = whole - 1.0;
+    const std::int32_t repeats = ReadInt(phase + PhaseRepeatCount);
+    if (repeats != -1)
+        skipped = std::min(skipped, static_cast<double>(repeats) - 1.0 - m_repeatCount);
+    if (skipped < 1.0)
+        return;
+    if (skipped == whole - 1.0)
+        step = std::fmod(step, duration) + duration;
+    else
+        step = static_cast<float>(static_cast<double>(step) - skipped * duration);
+    m_totalTime += static_cast<float>(skipped * duration);
+    m_repeatCount = static_cast<std::int32_t>(
+        std::min(static_cast<double>(m_repeatCount) + skipped, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
 void FxInstanceData::RepeatPhase()
 {
-    ++m_repeatCount;
+    if (m_repeatCount < std::numeric_limits<std::int32_t>::max())
+        ++m_repeatCount;
     m_time = GetTimeBeforePhase(m_currentPhase);
     m_remainingInPhase = ReadFloat(GetPhase(m_currentPhase), PhaseDuration);
     ActivateComponents();

@@ -154,6 +154,9 @@ private:
     void StopAndLingerAll(float dt, bool inRange);
     bool AnyLingering() const;
     void RepeatPhase();
+    // At the start of a pass of a repeating phase, passes the step holds whole beyond the next one are
+    // taken at once (time returns to the phase's start after each), leaving the phase's last pass to run.
+    void SkipWholeRepeats(float& step);
     void AdvancePhase();
     void EnterPhase(std::uint32_t phaseIndex);
     InputSlot* FindInput(const char* name, std::int32_t typeCode, bool& typeMismatch);

@@ -146,14 +146,20 @@ void SleepTenMilliseconds()
 
 } // namespace
 
-// A received bank image in a block of its own; the image starts at the block's aligned data.
+// A received bank image in a block of its own: the image's bytes follow the block's head, on a boundary
+// aligned for every record kind a bank holds.
 struct Preview::ImageBlock {
     ImageBlock* next = nullptr;
     std::uint32_t size = 0;
-    alignas(8) std::uint8_t data[8];
 
-    // The image starts at data and may run past the end of the structure.
-    static std::uint64_t BlockSize(std::uint32_t imageSize) { return sizeof(ImageBlock) + std::uint64_t(imageSize); }
+    static constexpr std::uint32_t ImageOffset = (sizeof(ImageBlock*) + sizeof(std::uint32_t) + 15) / 16 * 16;
+    static std::uint64_t BlockSize(std::uint32_t imageSize) { return ImageOffset + std::uint64_t(imageSize); }
+    std::uint8_t* Image()
+    {
+        static_assert(sizeof(ImageBlock) <= ImageOffset);
+        return reinterpret_cast<std::uint8_t*>(this) + ImageOffset;
+    }
+    const std::uint8_t* Image() const { return reinterpret_cast<const std::uint8_t*>(this) + ImageOffset; }
 };
 
 const char* GetSocketErrorText(std::int32_t errorNumber)
@@ -562,7 +568,7 @@ void Preview::TakePayload(const std::uint8_t* bytes, std::uint32_t count)
         offset += taken;
     }
     if (m_parser.image != nullptr && count > 0 && offset >= PreviewBankHeaderSize)
-        std::memcpy(m_parser.image->data + (offset - PreviewBankHeaderSize), bytes, count);
+        std::memcpy(m_parser.image->Image() + (offset - PreviewBankHeaderSize), bytes, count);
 }
 
 void Preview::HandleMessage()
@@ -636,19 +642,19 @@ void Preview::HandleBank()
     const bool keepPrevious = m_receivedBankHeader[1] != 0;
     // The same checks as a bank read from disk, then the names the engine may open as files.
     bool loaded = false;
-    if (Bank::ValidateImage(m_manager, block->data, block->size)) {
-        if (const char* name = FindNameOutsideGameFolders(block->data)) {
+    if (Bank::ValidateImage(m_manager, block->Image(), block->size)) {
+        if (const char* name = FindNameOutsideGameFolders(block->Image())) {
             ErrorInfo error;
             error.category = ErrorCategory::Preview;
             error.code = ErrorCode::NameOutsideGameFolders;
             error.manager = m_manager;
-            error.text1 = Bank::GetNameFromImage(block->data, block->size);
+            error.text1 = Bank::GetNameFromImage(block->Image(), block->size);
             error.text2 = name;
             RaiseError(error);
         } else {
             if (!keepPrevious && previous != nullptr)
                 m_manager->UnloadBank(static_cast<const void*>(previous));
-            loaded = m_manager->LoadBank(block->data, block->size);
+            loaded = m_manager->LoadBank(block->Image(), block->size);
         }
     }
     if (!loaded) {
@@ -657,7 +663,7 @@ void Preview::HandleBank()
     }
     block->next = m_images;
     m_images = block;
-    m_currentImage = block->data;
+    m_currentImage = block->Image();
     std::memcpy(m_currentBankHeader, m_receivedBankHeader, PreviewBankHeaderSize);
     // An image reloaded in place or unloaded is read no more; one of a bank still loaded stays.
     FreeUnloadedImages();
@@ -671,7 +677,8 @@ void Preview::FreeUnloadedImages()
 {
     ImageBlock** link = &m_images;
     while (ImageBlock* block = *link) {
-        if (block->data == m_currentImage || (m_manager != nullptr && m_manager->IsBankLoaded(static_cast<const void*>(block->data)))) {
+        const void* const image = block->Image();
+        if (image == m_currentImage || (m_manager != nullptr && m_manager->IsBankLoaded(image))) {
             link = &block->next;
             continue;
         }

@@ -86,6 +86,10 @@ public:
     Manager* GetManager() const { return m_manager; }
     const FxInstance& GetInstance() const { return m_instance; }
     bool IsPaused() const { return m_paused; }
+    // The tool's play speed and range, in seconds; the range is the whole Fx unless the tool set one.
+    float GetPlaySpeed() const { return m_speed; }
+    float GetPlayStart() const { return m_playStart; }
+    float GetPlayEnd() const { return m_playEnd; }
     void SetPaused(bool paused) { m_paused = paused; }
 
 private:

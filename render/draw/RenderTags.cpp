@@ -52,6 +52,22 @@ RenderTagMask RenderTagMask::FromName(const HString name)
     return mask;
 }
 
+RenderTagMask RenderTagMask::MakeFrom3(const HString a, const HString b, const HString c)
+{
+    RenderTagMask mask;
+    mask.Add(a);
+    mask.Add(b);
+    mask.Add(c);
+    return mask;
+}
+
+RenderTagMask RenderTagMask::MakeFrom4(const HString a, const HString b, const HString c, const HString d)
+{
+    RenderTagMask mask = MakeFrom3(a, b, c);
+    mask.Add(d);
+    return mask;
+}
+
 void RenderTagMask::Add(const HString name)
 {
     const std::int32_t bit = FindRenderTagBit(name);

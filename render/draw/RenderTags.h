@@ -15,6 +15,11 @@ public:
     explicit RenderTagMask(std::uint32_t bits) : m_bits(bits) {}
     // The mask of one tag; empty when the name is not registered.
     static RenderTagMask FromName(HString name);
+    // The mask of three or four tags; names not registered add nothing.
+    static RenderTagMask MakeFrom3(HString a, HString b, HString c);
+    static RenderTagMask MakeFrom4(HString a, HString b, HString c, HString d);
+    // No tag in common.
+    static bool IsDisjoint(RenderTagMask a, RenderTagMask b) { return !a.Intersects(b); }
 
     // Sets the bit of a registered name; other names are ignored.
     void Add(HString name);

@@ -146,6 +146,9 @@ TEST(FxBankWriterTest, RefusedDescriptionsSayWhy)
         {"bank B\nfx A id 1 duration 1 { input I Float 1 }\nfx C id 2 duration 1 { }\n"
          "type T { property P Float default 1 }\nfx D id 3 duration 1 { component T start 0 end 1 { bind P I } }",
          "fx \"D\" has no input \"I\""},
+        {"bank B\ntype T { property C IntegerKeyFrame default { 0 0 }\nproperty W Vector3 default 0 0 0 }\n"
+         "fx A id 1 duration 1 { input I Vector3 1 2 3\ncomponent T start 0 end 1 { bind W I\nbind C I } }",
+         "property \"C\" of type IntegerKeyFrame cannot be bound to input \"I\" of type Vector3 in fx \"A\""},
         {"bank \"B", "line 1: text without its closing quote"},
         {"bank B\nplatform Win", "line 2: a platform has four characters"},
     };

@@ -536,4 +536,9 @@ bool ParseBankDescription(const std::string& text, BankDescription& bank, std::s
     return Parser(std::move(tokens), bank).Run(error);
 }
 
+const char* GetTypeName(std::int32_t type)
+{
+    return type >= 0 && type < static_cast<std::int32_t>(std::size(TypeNames)) ? TypeNames[type] : "?";
+}
+
 } // namespace Kestrum::FxBank

@@ -120,4 +120,7 @@ struct BankDescription {
 // { <number> ... }; StringArray { <text> ... }.
 bool ParseBankDescription(const std::string& text, BankDescription& bank, std::string& error);
 
+// A value type's name as descriptions write it ("Integer", "FloatKeyFrame", ...); "?" for an unknown code.
+const char* GetTypeName(std::int32_t type);
+
 } // namespace Kestrum::FxBank

@@ -126,12 +126,18 @@ private:
                                     std::to_string(levels - 1) + " level values");
                 }
                 for (const BindingDescription& binding : component.bindings) {
-                    if (FindProperty(*type, binding.property) == nullptr)
+                    const PropertyDescription* property = FindProperty(*type, binding.property);
+                    if (property == nullptr)
                         return Fail("component type \"" + type->name + "\" has no property \"" + binding.property + "\"");
                     const auto input = std::find_if(fx.inputs.begin(), fx.inputs.end(),
                                                     [&](const InputDescription& i) { return i.name == binding.input; });
                     if (input == fx.inputs.end())
                         return Fail("fx \"" + fx.name + "\" has no input \"" + binding.input + "\"");
+                    // The property reads the input's value as a value of its own type.
+                    if (input->type != property->type)
+                        return Fail("property \"" + binding.property + "\" of type " + GetTypeName(property->type) +
+                                    " cannot be bound to input \"" + binding.input + "\" of type " +
+                                    GetTypeName(input->type) + " in fx \"" + fx.name + "\"");
                 }
             }
         }

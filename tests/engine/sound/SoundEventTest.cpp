@@ -140,6 +140,34 @@ TEST_F(SoundEventTest, ACopyHasNoInstanceOfItsOwn)
     EXPECT_EQ(InstanceCount(), 2u);
 }
 
+// Assigning over a record lets go of its instance as destroying it would: an owned sound stops, a
+// fire-and-forget one plays on without a callback into the record; the assigned record holds none.
+TEST_F(SoundEventTest, AssignmentLetsGoOfTheHeldInstanceFirst)
+{
+    SoundEvent hum = Prepare("World/Hum");
+    ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), false)); // endless: owned even so
+    const SoundEvent click = Prepare("UI/Click");
+    hum = click;
+    EXPECT_FALSE(hum.IsActive());
+    EXPECT_FALSE(hum.IsStopOnRelease());
+    EXPECT_EQ(hum.GetEventName(), click.GetEventName());
+    PlayFor(0.5f);
+    EXPECT_EQ(InstanceCount(), 0u);
+
+    alignas(SoundEvent) unsigned char storage[sizeof(SoundEvent)];
+    SoundEvent* const record = new (storage) SoundEvent(click);
+    ASSERT_TRUE(record->Start(Vector3D(), Vector3D(), false));
+    *record = Prepare("World/Hum");
+    EXPECT_FALSE(record->IsActive());
+    record->~SoundEvent();
+    std::memset(storage, 0xAB, sizeof(storage));
+    PlayFor(0.01f);
+    EXPECT_EQ(Playing().size(), 1u); // the click plays on
+    PlayFor(0.2f);
+    EXPECT_EQ(InstanceCount(), 0u);
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](unsigned char byte) { return byte == 0xAB; }));
+}
+
 TEST_F(SoundEventTest, PausingAndStoppingReachTheInstance)
 {
     SoundEvent hum = Prepare("World/Hum");

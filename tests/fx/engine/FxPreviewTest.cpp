@@ -6,6 +6,7 @@
 #include "fx/runtime/Preview.h"
 #include "platform/os/OsSocket.h"
 #include "render/particles/ParticleEmitterInstance.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
 #include "tests/fx/engine/FxParticleTestSupport.h"
 #include "tests/fx/engine/FxPreviewTestSupport.h"
@@ -75,6 +76,18 @@ public:
     // The state byte of the next status message.
     int NextState() { return NextStatus().state; }
 
+    // Reads statuses until one in the state (and of the bank, unless -1) arrives, passing over those the
+    // frames before it sent.
+    bool AwaitState(int state, int bankIdentifier = -1)
+    {
+        for (int message = 0; message < 100 && Await(16); ++message) {
+            const FxTest::PreviewStatus status = NextStatus();
+            if (status.state == state && (bankIdentifier < 0 || status.identifier == bankIdentifier))
+                return true;
+        }
+        return false;
+    }
+
     bool connected = false;
 };
 
@@ -135,12 +148,15 @@ protected:
         return preview;
     }
 
-    // A frame of the scene: the preview object's particle component advances its effects.
+    // A frame of the scene as the game ticks it, the effects manager (and through it the preview) in the
+    // middle: the preview advances its effects, the particle component late-ticks their emitters.
     void TickScene(float seconds)
     {
         m_app.NextFrame();
         m_scene->Update(false);
         m_scene->BeginTick(seconds);
+        m_scene->TickUpTo(200);
+        m_fx->Update(seconds);
         m_scene->TickUpTo(65535);
         m_scene->EndTick();
     }
@@ -195,7 +211,7 @@ TEST_F(FxPreviewTest, AToolPushesABankAndTheEffectPlaysOnThePreviewObject)
 
     // The next bank replaces the previous one and its effect, on the same object.
     tool.Send(BankMessage(4, FxTest::BuildImage(ShortBurstBank)));
-    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+    EXPECT_TRUE(tool.AwaitState(Lumora::PreviewState::Playing, 4));
     EXPECT_EQ(preview.GetPreviewObject(), object);
     ASSERT_EQ(component->GetEffectCount(), 1u);
     EXPECT_STREQ(component->GetEffect(0)->GetFxName(), "ShortBurst");
@@ -204,13 +220,13 @@ TEST_F(FxPreviewTest, AToolPushesABankAndTheEffectPlaysOnThePreviewObject)
     EXPECT_EQ(m_scene->GetObjectCount(), 1u);
 
     // Played to its end, the effect comes again, paused until the tool says play.
-    for (int frame = 0; frame < 30 && preview.GetInstance().IsValid() && !preview.GetInstance().IsFinished(); ++frame)
+    for (int frame = 0; frame < 30 && preview.GetInstance().IsValid() && !preview.IsPaused(); ++frame)
         TickScene(0.1f);
-    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Paused);
+    EXPECT_TRUE(tool.AwaitState(Lumora::PreviewState::Paused));
     ASSERT_EQ(component->GetEffectCount(), 1u);
     EXPECT_NEAR(preview.GetInstance().GetTime(), 0.0f, 1e-5f);
     tool.Send(Message(Lumora::PreviewMessage::Pause, {0}));
-    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+    EXPECT_TRUE(tool.AwaitState(Lumora::PreviewState::Playing));
 
     // Stopping the service takes the object out of the scene.
     m_fx->StopPreview();
@@ -285,9 +301,65 @@ TEST_F(FxPreviewTest, HandlersTakePreviewsBeforeThePreviewObject)
     EXPECT_EQ(takes.asked.size(), 1u);
     ASSERT_NE(preview.GetPreviewComponent(), nullptr);
     EXPECT_TRUE(preview.GetPreviewComponent()->GetEffect(0)->GetInstance().GetInstanceData() == second.GetInstanceData());
-    // The preview's own instances are the component's to advance.
-    EXPECT_FALSE(second.GetAutoUpdate());
+    // The preview advances its own instances, by its play speed and within its play range.
+    EXPECT_TRUE(second.GetAutoUpdate());
     instance.Destroy();
+}
+
+Bytes PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint16_t speed, std::uint16_t fraction)
+{
+    Bytes payload;
+    FxTest::PutLittle(payload, startMs);
+    FxTest::PutLittle(payload, endMs);
+    FxTest::PutLittle(payload, speed, 2);
+    FxTest::PutLittle(payload, fraction, 2);
+    return Message(Lumora::PreviewMessage::PlayRange, payload);
+}
+
+// The tool's play speed scales the game's frames for the previewed effect, and its play range brings the
+// effect back to the range's start; the scene's own tick does not advance the effect a second time.
+TEST_F(FxPreviewTest, ThePlaySpeedAndRangeOfTheToolReachThePreviewedEffect)
+{
+    FxPreview& preview = StartPreview();
+    AddFactory("Spark");
+    Tool tool(*m_fx, preview.GetListeningPort());
+    ASSERT_TRUE(tool.connected);
+    tool.ShakeHands();
+    tool.Send(BankMessage(1, FxTest::BuildImage(SparkBank)));
+    EXPECT_EQ(tool.NextState(), Lumora::PreviewState::Playing);
+    m_scene->Flush(false);
+
+    tool.Send(PlayRange(200, 1000, 2, 0));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        m_fx->Update(0.0f);
+        return preview.GetPlaySpeed() == 2.0f && preview.GetPlayEnd() == 1.0f;
+    }));
+    TickScene(0.1f);
+    TickScene(0.1f);
+    EXPECT_NEAR(preview.GetInstance().GetTime(false), 0.4f, 1e-5f);
+    float played = 0.0f;
+    for (const auto& update : m_log.updates)
+        played += update.second;
+    EXPECT_NEAR(played, 0.4f, 1e-5f);
+
+    // Half the speed.
+    tool.Send(PlayRange(200, 1000, 0, 0x8000));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        m_fx->Update(0.0f);
+        return preview.GetPlaySpeed() == 0.5f;
+    }));
+    TickScene(0.2f);
+    EXPECT_NEAR(preview.GetInstance().GetTime(false), 0.5f, 1e-5f);
+
+    // The end of the range: the effect comes again from the range's start, paused until the tool says play.
+    for (int frame = 0; frame < 20 && !preview.IsPaused(); ++frame)
+        TickScene(0.2f);
+    EXPECT_TRUE(tool.AwaitState(Lumora::PreviewState::Paused));
+    EXPECT_NEAR(preview.GetInstance().GetTime(false), 0.2f, 1e-5f);
+    tool.Send(Message(Lumora::PreviewMessage::Pause, {0}));
+    EXPECT_TRUE(tool.AwaitState(Lumora::PreviewState::Playing));
+    TickScene(0.2f);
+    EXPECT_NEAR(preview.GetInstance().GetTime(false), 0.3f, 1e-5f);
 }
 
 TEST_F(FxPreviewTest, SeekingStepsATenthAtATimeAndRestartsWhenGoingBack)

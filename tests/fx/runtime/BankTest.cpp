@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +191,15 @@ TEST_F(FxBankTest, CorruptedImagesAreRefusedCleanly)
         {"key frame count", WordAt(valid, colorDefault), 0x20000000},
         {"fixed function record", typeRecord + 8 + 2 * Layout::PropertySize + Layout::PropertyDefault, end - 16},
         {"string pool end", Layout::HeaderStringPoolEnd, end + 1},
+        // Names are checked at load like every other offset, not only when read.
+        {"fx-by-name entry's name", fxByName, end + 100},
+        {"fx definition's name", burst + Layout::FxName, end},
+        {"input definition's name", titleInput + Layout::InputName, end + 4},
+        {"input name outside the string pool", titleInput + Layout::InputName, fxByName, Inconsistent},
+        {"level table's name", levelTable + Layout::LevelTableName, end},
+        {"phase name", WordAt(valid, burst + Layout::FxPhaseTable) + Layout::PhaseName, end},
+        {"component type's name", typeRecord + Layout::TypeRecordName, end},
+        {"property name", typeRecord + 8 + Layout::PropertyName, 95, Inconsistent},
     };
     for (const Case& entry : cases) {
         std::vector<std::uint8_t> image = valid;
@@ -199,6 +210,74 @@ TEST_F(FxBankTest, CorruptedImagesAreRefusedCleanly)
         }
         EXPECT_EQ(LoadMessage(image, image.size()), entry.message) << entry.name;
     }
+}
+
+// Inputs that generated banks found, each the smallest that shows its fault.
+TEST_F(FxBankTest, BanksThatWouldMisleadTheRuntimeAreRefused)
+{
+    // One phase so short that its repeats never move the timeline: every update would run one pass per repeat.
+    const std::vector<std::uint8_t> tiny = BuildImage("bank T\nfx F id 1 duration 1 { phase Tiny 1e-30 repeat 2000000000 }");
+    EXPECT_EQ(LoadMessage(tiny, tiny.size()), Inconsistent);
+
+    const std::vector<std::uint8_t> phased = BuildImage("bank P\nfx F id 1 duration 2 { phase A 0.5\nphase B 1 repeat -1 }");
+    const std::uint32_t phaseB = WordAt(phased, WordAt(phased, Layout::HeaderFirstFxDefinition) + Layout::FxPhaseTable) +
+                                 Layout::PhaseSize;
+    struct Duration {
+        const char* name;
+        std::uint32_t bits;
+        bool loads;
+    };
+    const Duration durations[] = {
+        {"infinite", 0x7F800000u, false},
+        {"not a number", 0x7FC00000u, false},
+        {"negative", 0xBF800000u, false},
+        {"zero", 0x00000000u, false},
+        {"negative zero", 0x80000000u, false},
+        {"below the timeline's resolution", std::bit_cast<std::uint32_t>(1e-8f), false},
+        {"denormal", 0x00000001u, false},
+        {"a millisecond", std::bit_cast<std::uint32_t>(1e-3f), true},
+    };
+    for (const Duration& entry : durations) {
+        std::vector<std::uint8_t> image = phased;
+        PutWord(image, phaseB + Layout::PhaseDuration, entry.bits);
+        EXPECT_EQ(LoadMessage(image, image.size()), entry.loads ? "" : Inconsistent) << entry.name;
+    }
+
+    // A colour key-frame property bound to a Vector3 input would read its keys from the input's 12 bytes.
+    const std::vector<std::uint8_t> bound = BuildImage(R"(
+        bank B
+        type Glow {
+            property Where Vector3 default 0 0 0
+            property Color IntegerKeyFrame default { 0 0xFF000000 1 0xFFFFFFFF }
+        }
+        fx F id 1 duration 1 {
+            input Aim Vector3 1 2 3
+            component Glow start 0 end 1 { bind Where Aim }
+        })");
+    EXPECT_EQ(LoadMessage(bound, bound.size()), "");
+    const std::uint32_t component = WordAt(bound, WordAt(bound, Layout::HeaderFirstFxDefinition) + Layout::FxFirstComponent);
+    const std::uint32_t binding = WordAt(bound, component + Layout::ComponentBindingTable);
+    std::vector<std::uint8_t> mismatched = bound;
+    PutWord(mismatched, binding, WordAt(bound, binding) + Layout::PropertySize);
+    EXPECT_EQ(LoadMessage(mismatched, mismatched.size()), Inconsistent);
+
+    // Value records of words at an offset that is not a multiple of four.
+    const std::uint32_t typeRecord = WordAt(bound, component + Layout::ComponentType);
+    const std::uint32_t whereDefault = typeRecord + Layout::TypeRecordProperties + Layout::PropertyDefault;
+    const std::uint32_t colorDefault = whereDefault + Layout::PropertySize;
+    const std::uint32_t inputList = WordAt(bound, WordAt(bound, Layout::HeaderFirstFxDefinition) + Layout::FxInputList);
+    const std::uint32_t aimDefault = WordAt(bound, inputList) + Layout::InputDefault;
+    for (const std::uint32_t field : {whereDefault, colorDefault, aimDefault}) {
+        std::vector<std::uint8_t> image = bound;
+        PutWord(image, field, WordAt(bound, field) + 1);
+        EXPECT_EQ(LoadMessage(image, image.size()), Inconsistent) << "record at " << field;
+    }
+    // The same image one byte off a word boundary in memory: every record of words is misaligned.
+    std::vector<std::uint8_t> shifted(bound.size() + 1);
+    std::copy(bound.begin(), bound.end(), shifted.begin() + 1);
+    m_errors.Clear();
+    EXPECT_FALSE(m_manager->LoadBank(shifted.data() + 1, bound.size()));
+    EXPECT_EQ(m_errors.Last(), Inconsistent);
 }
 
 TEST_F(FxBankTest, LookupsByNameIdAndPosition)

@@ -212,6 +212,9 @@ TEST_F(FxPreviewTest, MalformedMessagesCloseTheConnectionWithoutHarm)
          "Attempted to load Bank with a type id of 0x6b427858, expected 0x6b427846."},
         {"bank pointing past its end", BankMessage(3, false, pastEnd), false,
          "Attempted to read past end of file when loading a Bank."},
+        {"bank whose phase would hold up every update",
+         BankMessage(3, false, FxTest::BuildImage("bank T\nfx F id 1 duration 1 { phase Tiny 1e-30 repeat 2000000000 }")),
+         false, "Bank failed consistency check."},
         {"play without an instance", Message(Lumora::PreviewMessage::Pause, {0}), false, nullptr},
     };
     for (const Case& entry : cases) {

@@ -244,6 +244,39 @@ TEST_F(FxTimelineTest, PauseHoldsTimeAndTellsActiveComponents)
     EXPECT_EQ(m_log.calls, (std::vector<std::string>{"C.Start", "C.Pause", "C.Resume"}));
 }
 
+// A step that holds many passes of a repeating phase (here the time collected out of range for hours, in
+// which a pass is below the step's float resolution) takes the whole passes at once, never more than the
+// repeats left: the update ends, and the timeline lands where pass by pass would have brought it.
+TEST_F(FxTimelineTest, StepsOfManyRepeatsTakeWholePassesAtOnce)
+{
+    Lumora::FxInstance endless = Create("duration 2 { phase A 0.0001 repeat -1\nphase B 1\ncomponent C start 0 end 2 }");
+    endless.Update(20000.0f);
+    EXPECT_EQ(endless.GetPhaseIndex(), 0u);
+    EXPECT_GE(endless.GetTime(false), 0.0f);
+    EXPECT_LT(endless.GetTime(false), 0.0001f);
+    EXPECT_NEAR(endless.GetTotalTime(), 20000.0f, 0.01f);
+    // 20000 / 0.0001f passes, as many as pass by pass.
+    EXPECT_NEAR(endless.GetPhaseRepeatCount(), 200000005, 2);
+    EXPECT_FALSE(endless.IsFinished());
+    EXPECT_EQ(Times(m_log.starts), (std::vector<float>{0.0f}));
+    EXPECT_TRUE(m_log.stops.empty());
+    endless.LeavePhase(false);
+    endless.Update(0.5f);
+    EXPECT_STREQ(endless.GetPhaseName(), "B");
+
+    m_manager->UnloadAllBanks();
+    m_factories.clear();
+    Lumora::FxInstance counted = Create("duration 3 { phase A 0.001 repeat 1000000\nphase B 1 }");
+    counted.Update(500.0005f);
+    EXPECT_EQ(counted.GetPhaseIndex(), 0u);
+    EXPECT_NEAR(counted.GetPhaseRepeatCount(), 500000, 1);
+    EXPECT_NEAR(counted.GetTotalTime(), 500.0005f, 0.001f);
+    counted.Update(20000.0f);
+    // A's million passes, B, then the tail to the Fx's duration; the rest of the step finds nothing to play.
+    EXPECT_TRUE(counted.IsFinished());
+    EXPECT_NEAR(counted.GetTotalTime(), 1000.0f + 1.0f + 1.999f, 0.05f);
+}
+
 TEST(FxRemainingPhaseTimeTest, SumsLaterPhasesAndSaturatesOnEndlessOnes)
 {
     const std::vector<std::uint8_t> image = FxTest::BuildImage(
