@@ -43,7 +43,10 @@ public:
         calls.push_back({other, otherActorName, ownActorName, events, normal, contactPoint, std::this_thread::get_id()});
     }
 
+    void OnPhysicsCollectionInstanced(const PhysXCollection& collection) override { instanced.push_back(&collection); }
+
     std::vector<ContactCall> calls;
+    std::vector<const PhysXCollection*> instanced;
 };
 
 struct TriggerCall {
