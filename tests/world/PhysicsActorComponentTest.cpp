@@ -1,6 +1,8 @@
 #include "PhysicsWorldTestSupport.h"
 
 #include "platform/physics/Shape.h"
+#include "render/debug/DebugRenderer.h"
+#include "render/device/D3D9Device.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/scene/BasicSceneManager.h"
 
@@ -9,6 +11,14 @@
 
 namespace Kestrum::Test {
 namespace {
+
+void ExpectColour(const Vector4D& actual, const Vector4D& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+    EXPECT_EQ(actual.w, expected.w);
+}
 
 void ExpectVector(const Vector3D& actual, const Vector3D& expected, float tolerance = 1.0e-3f)
 {
@@ -267,6 +277,62 @@ TEST_F(PhysicsActorComponentTest, JoiningHoldsAnObjectToAnotherOrToTheWorld)
         Frame();
     EXPECT_NEAR(hung.GetPosition().z, 500.0f, 1.0f);
     EXPECT_LT(free.GetPosition().z, 450.0f);
+}
+
+TEST_F(PhysicsActorComponentTest, DebugDrawingDrawsEachShapeAtItsPose)
+{
+    PhysXShapeDesc boxDesc = Box(Vector3D(10.0f, 20.0f, 30.0f), Vector3D(1.0f, 2.0f, 3.0f));
+    boxDesc.orientation = Quaternion(std::sqrt(0.5f), std::sqrt(0.5f), 0.0f, 0.0f);
+    PhysXActorComponent* const box = scene->CreateActor(boxDesc);
+    PhysXShapeDesc sphereDesc;
+    sphereDesc.kind = PhysXShapeDesc::Sphere;
+    sphereDesc.sphereRadius = 4.0f;
+    sphereDesc.density = 1.0f;
+    sphereDesc.position = Vector3D(-5.0f, 0.0f, 0.0f);
+    PhysXActorComponent* const sphere = scene->CreateActor(sphereDesc);
+    PhysXShapeDesc capsuleDesc;
+    capsuleDesc.kind = PhysXShapeDesc::Capsule;
+    capsuleDesc.capsuleRadius = 1.0f;
+    capsuleDesc.capsuleHeight = 2.0f;
+    capsuleDesc.density = 1.0f;
+    capsuleDesc.position = Vector3D(0.0f, 50.0f, 0.0f);
+    PhysXActorComponent* const capsule = scene->CreateActor(capsuleDesc);
+    ASSERT_TRUE(box && sphere && capsule);
+
+    D3D9Device device;
+    DebugRenderer debug(device);
+    const Vector4D colour(0.2f, 0.4f, 0.6f, 1.0f);
+    box->DebugDraw(debug, colour, 2.0f);
+    sphere->DebugDraw(debug, colour, 3.0f);
+    capsule->DebugDraw(debug, colour, 4.0f);
+    ASSERT_EQ(debug.GetShapeCount(), 3u);
+
+    const auto* const drawnBox = dynamic_cast<const DebugBox*>(debug.GetShape(0));
+    ASSERT_NE(drawnBox, nullptr);
+    ExpectColour(drawnBox->color, colour);
+    EXPECT_FLOAT_EQ(drawnBox->lifetime, 2.0f);
+    ExpectVector(drawnBox->box.min, Vector3D(-1.0f, -2.0f, -3.0f));
+    ExpectVector(drawnBox->box.max, Vector3D(1.0f, 2.0f, 3.0f));
+    ExpectVector(drawnBox->transform.GetTranslation(), Vector3D(10.0f, 20.0f, 30.0f));
+    // Turned a quarter about x: the box's y axis points along z.
+    ExpectVector(drawnBox->transform.TransformDirection(Vector3D(0.0f, 1.0f, 0.0f)), Vector3D(0.0f, 0.0f, 1.0f));
+
+    const auto* const drawnSphere = dynamic_cast<const DebugSphere*>(debug.GetShape(1));
+    ASSERT_NE(drawnSphere, nullptr);
+    float radius = 0.0f;
+    ASSERT_TRUE(sphere->GetSphereRadius(radius));
+    EXPECT_FLOAT_EQ(drawnSphere->sphere.radius, radius);
+    EXPECT_FLOAT_EQ(drawnSphere->lifetime, 3.0f);
+    ExpectVector(drawnSphere->transform.GetTranslation(), Vector3D(-5.0f, 0.0f, 0.0f));
+
+    // Any other shape: its world bounds, unturned.
+    const auto* const drawnCapsule = dynamic_cast<const DebugBox*>(debug.GetShape(2));
+    ASSERT_NE(drawnCapsule, nullptr);
+    const AABB bounds = capsule->GetWorldBounds();
+    ExpectVector(drawnCapsule->box.min, bounds.min);
+    ExpectVector(drawnCapsule->box.max, bounds.max);
+    ExpectVector(drawnCapsule->transform.GetTranslation(), Vector3D::Zero);
+    EXPECT_NEAR(drawnCapsule->box.max.y, 52.0f, 0.5f);
 }
 
 TEST_F(PhysicsActorComponentTest, AComponentLeftWhenItsSceneGoesNoLongerReachesIt)
