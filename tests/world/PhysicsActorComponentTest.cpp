@@ -6,6 +6,7 @@
 #include "world/physics/PhysXActorComponent.h"
 #include "world/scene/BasicSceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -277,6 +278,42 @@ TEST_F(PhysicsActorComponentTest, JoiningHoldsAnObjectToAnotherOrToTheWorld)
         Frame();
     EXPECT_NEAR(hung.GetPosition().z, 500.0f, 1.0f);
     EXPECT_LT(free.GetPosition().z, 450.0f);
+}
+
+TEST_F(PhysicsActorComponentTest, ABallsMaterialDecidesHowHighItBouncesAboveTheEnginesBounceThreshold)
+{
+    const struct {
+        float restitution;
+        float dropHeight;
+        float reboundShare;
+    } cases[] = {{0.9f, 150.0f, 0.81f}, {0.0f, 150.0f, 0.0f}, {0.9f, 15.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << " from " << c.dropHeight);
+        TearDown();
+        SetUp();
+        PhysXShapeDesc ground;
+        ground.kind = PhysXShapeDesc::Plane;
+        PhysXActorComponent* const floor = scene->CreateActor(ground);
+        floor->SetMaterial(c.restitution, 0.5f, 0.5f);
+        PhysXShapeDesc ballDesc;
+        ballDesc.kind = PhysXShapeDesc::Sphere;
+        ballDesc.sphereRadius = 10.0f / std::sqrt(3.0f);
+        ballDesc.density = 1.0f;
+        ballDesc.position = Vector3D(0.0f, 0.0f, 10.0f + c.dropHeight);
+        PhysXActorComponent* const ball = scene->CreateActor(ballDesc);
+        ball->SetMaterial(c.restitution, 0.5f, 0.5f);
+        // Rest is the radius less the skin width of 2.
+        bool landed = false;
+        float highest = -1e9f;
+        for (int frame = 0; frame < 150; ++frame) {
+            Frame();
+            const float z = ball->GetPosition().z;
+            if (landed)
+                highest = std::max(highest, z);
+            landed = landed || z < 10.0f;
+        }
+        EXPECT_NEAR(highest - 8.0f, c.reboundShare * c.dropHeight, 0.15f * c.reboundShare * c.dropHeight + 2.5f);
+    }
 }
 
 TEST_F(PhysicsActorComponentTest, DebugDrawingDrawsEachShapeAtItsPose)

@@ -272,6 +272,14 @@ void PhysXActorComponent::SetCCDEnabled(const bool enabled)
         m_actor->GetShape(i)->SetContinuousCollision(enabled);
 }
 
+void PhysXActorComponent::SetMaterial(const float restitution, const float dynamicFriction, const float staticFriction)
+{
+    if (!m_actor)
+        return;
+    for (std::uint32_t i = 0; i < m_actor->GetShapeCount(); ++i)
+        m_actor->GetShape(i)->SetMaterial(Physics::Material{restitution, dynamicFriction, staticFriction});
+}
+
 void PhysXActorComponent::MakeTrigger()
 {
     if (!m_actor)

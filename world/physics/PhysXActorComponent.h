@@ -85,6 +85,9 @@ public:
     // the stored group.
     void SetCollisionEnabled(bool enabled);
     void SetCCDEnabled(bool enabled);
+    // Every shape's surface: restitution 0 to 1, frictions at or above 0 (the pair touching takes the
+    // average of both sides').
+    void SetMaterial(float restitution, float dynamicFriction, float staticFriction);
     // Every shape reports enter, leave and stay as a trigger.
     void MakeTrigger();
 
