@@ -270,6 +270,31 @@ TEST_F(PhysXCollectionQueueTest, AnInstanceWhoseObjectIsGoneOrWhoseCollectionIsW
     EXPECT_EQ(scene->GetNxScene()->GetActorCount(), 2u);
 }
 
+TEST_F(PhysXCollectionQueueTest, TheLevelsSkinWidthIsHowDeepCollectionShapesRestInEachOther)
+{
+    m_folder.WriteFile("game/Data/Content/Physics/Stack.nxa", "kcollection 1\n"
+                                                              "actor Slab\nposition 0 0 -10\nbox 200 200 10\nend\n"
+                                                              "actor Crate\nposition 0 0 40\nbody 1\nbox 10 10 10\nend\n");
+    const PhysXCollection stack(FilePath::CreateContentFilePath(String("Physics\\Stack.nxa")), false);
+    ASSERT_TRUE(stack.IsLoaded());
+    for (const float skinWidth : {0.5f, 6.0f}) {
+        SCOPED_TRACE(testing::Message() << "skin width " << skinWidth);
+        TearDown();
+        SetUp();
+        scene->SetValueA(skinWidth);
+        stack.Instantiate(*scene, nullptr, 0, Matrix4D::Identity);
+        Physics::Actor* crate = nullptr;
+        for (std::uint32_t i = 0; i < scene->GetNxScene()->GetActorCount(); ++i) {
+            if (scene->GetNxScene()->GetActor(i)->GetName() == "Crate")
+                crate = scene->GetNxScene()->GetActor(i);
+        }
+        ASSERT_NE(crate, nullptr);
+        for (int frame = 0; frame < 100; ++frame)
+            Frame();
+        EXPECT_NEAR(crate->GetGlobalPosition().z, 10.0f - skinWidth, 0.1f);
+    }
+}
+
 // The smallest movement box: it only moves where it is told.
 class PlainMover : public MovementComponent {
 public:
