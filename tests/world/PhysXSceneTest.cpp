@@ -117,7 +117,7 @@ TEST_F(PhysXSceneTest, CratesAndBallsDroppedOnAPlaneRestOnItAsOnASlab)
         desc.sphereRadius = c.size / std::sqrt(3.0f);
         desc.density = 1.0f;
         desc.position = Vector3D(40.0f, 60.0f, c.planeHeight + c.size + c.dropHeight);
-        PhysXActorComponent* const body = scene->CreateActor(desc);
+        PhysXActorComponent* const body = GiveToObject(scene->CreateActor(desc));
         ASSERT_NE(body, nullptr);
         for (int frame = 0; frame < 200; ++frame)
             Frame();

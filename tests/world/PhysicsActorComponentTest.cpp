@@ -293,14 +293,14 @@ TEST_F(PhysicsActorComponentTest, ABallsMaterialDecidesHowHighItBouncesAboveTheE
         SetUp();
         PhysXShapeDesc ground;
         ground.kind = PhysXShapeDesc::Plane;
-        PhysXActorComponent* const floor = scene->CreateActor(ground);
+        PhysXActorComponent* const floor = GiveToObject(scene->CreateActor(ground));
         floor->SetMaterial(c.restitution, 0.5f, 0.5f);
         PhysXShapeDesc ballDesc;
         ballDesc.kind = PhysXShapeDesc::Sphere;
         ballDesc.sphereRadius = 10.0f / std::sqrt(3.0f);
         ballDesc.density = 1.0f;
         ballDesc.position = Vector3D(0.0f, 0.0f, 10.0f + c.dropHeight);
-        PhysXActorComponent* const ball = scene->CreateActor(ballDesc);
+        PhysXActorComponent* const ball = GiveToObject(scene->CreateActor(ballDesc));
         ball->SetMaterial(c.restitution, 0.5f, 0.5f);
         // Rest is the radius less the skin width of 2.
         bool landed = false;
@@ -320,20 +320,20 @@ TEST_F(PhysicsActorComponentTest, DebugDrawingDrawsEachShapeAtItsPose)
 {
     PhysXShapeDesc boxDesc = Box(Vector3D(10.0f, 20.0f, 30.0f), Vector3D(1.0f, 2.0f, 3.0f));
     boxDesc.orientation = Quaternion(std::sqrt(0.5f), std::sqrt(0.5f), 0.0f, 0.0f);
-    PhysXActorComponent* const box = scene->CreateActor(boxDesc);
+    PhysXActorComponent* const box = GiveToObject(scene->CreateActor(boxDesc));
     PhysXShapeDesc sphereDesc;
     sphereDesc.kind = PhysXShapeDesc::Sphere;
     sphereDesc.sphereRadius = 4.0f;
     sphereDesc.density = 1.0f;
     sphereDesc.position = Vector3D(-5.0f, 0.0f, 0.0f);
-    PhysXActorComponent* const sphere = scene->CreateActor(sphereDesc);
+    PhysXActorComponent* const sphere = GiveToObject(scene->CreateActor(sphereDesc));
     PhysXShapeDesc capsuleDesc;
     capsuleDesc.kind = PhysXShapeDesc::Capsule;
     capsuleDesc.capsuleRadius = 1.0f;
     capsuleDesc.capsuleHeight = 2.0f;
     capsuleDesc.density = 1.0f;
     capsuleDesc.position = Vector3D(0.0f, 50.0f, 0.0f);
-    PhysXActorComponent* const capsule = scene->CreateActor(capsuleDesc);
+    PhysXActorComponent* const capsule = GiveToObject(scene->CreateActor(capsuleDesc));
     ASSERT_TRUE(box && sphere && capsule);
 
     D3D9Device device;

@@ -101,6 +101,15 @@ protected:
         return *objects.back();
     }
 
+    // The scene does not delete the components it makes: a new object owns this one.
+    template <typename ActorComponent>
+    ActorComponent* GiveToObject(ActorComponent* component)
+    {
+        if (component)
+            MakeObject().SetPhysXActorComponent(component);
+        return component;
+    }
+
     RecordingGameComponent& GiveGameComponent(Object& object)
     {
         auto* const game = new RecordingGameComponent();
