@@ -92,6 +92,8 @@ bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
     case EngineSubsystem::DebugRenderer:
         if (RenderDevice* const device = GetRenderDevice())
             m_debugRenderer.Reset(new (MemoryBudgets::Rendering) DebugRenderer(*device));
+        if (m_physicsManager)
+            m_physicsManager->SetDebugRenderer(m_debugRenderer.Get());
         return true;
     case EngineSubsystem::GameInfo:
         m_gameInfo.Reset(new (MemoryBudgets::Game) GameInfo());
@@ -132,6 +134,8 @@ void EnginePCSteam::StopSubsystem(const EngineSubsystem subsystem)
         m_renderer.Clear();
         break;
     case EngineSubsystem::DebugRenderer:
+        if (m_physicsManager)
+            m_physicsManager->SetDebugRenderer(nullptr);
         m_debugRenderer.Clear();
         break;
     case EngineSubsystem::GameInfo:

@@ -155,6 +155,11 @@ struct SceneBackend {
     void ApplyResponse(Actor& actor);
     void ApplyDamping(Actor& actor);
     void ApplySleepThresholds(Actor& actor);
+    // Per contact point, before the solver: the pair's friction, restitution and resting depth.
+    void ApplySurfaceProperties(btManifoldPoint& point, const Shape& shapeA, const Shape& shapeB,
+                                const btCollisionObject& bodyA, const btCollisionObject& bodyB) const;
+    // Per substep: bodies at rest for long enough fall asleep.
+    void UpdateSleeping(btAlignedObjectArray<btRigidBody*>& bodies, float substep) const;
     void Step(float substep);
 
     Scene& scene;
@@ -207,6 +212,9 @@ public:
         btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
         m_scene.FilterContactsAfterNarrowPhase();
     }
+
+protected:
+    void updateActivationState(btScalar timeStep) override { m_scene.UpdateSleeping(m_nonStaticRigidBodies, timeStep); }
 
 private:
     SceneBackend& m_scene;

@@ -79,6 +79,26 @@ private:
         return (words >> value) && std::isfinite(value);
     }
 
+    // In double, so that no component's square overflows; false for a rotation too short to have a direction
+    // or one that does not come out as a unit quaternion.
+    static bool NormaliseRotation(Quat& q)
+    {
+        const double x = q.x;
+        const double y = q.y;
+        const double z = q.z;
+        const double w = q.w;
+        const double length = std::sqrt(x * x + y * y + z * z + w * w);
+        if (!(length > 1e-6) || !std::isfinite(length))
+            return false;
+        const Quat unit{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length),
+                        static_cast<float>(w / length)};
+        const float unitLength = unit.x * unit.x + unit.y * unit.y + unit.z * unit.z + unit.w * unit.w;
+        if (!(std::fabs(unitLength - 1.0f) <= 1e-4f))
+            return false;
+        q = unit;
+        return true;
+    }
+
     static bool ReadVec3(std::istringstream& words, Vec3& v)
     {
         return ReadFinite(words, v.x) && ReadFinite(words, v.y) && ReadFinite(words, v.z);
@@ -104,11 +124,7 @@ private:
             if (!ReadFinite(words, q.x) || !ReadFinite(words, q.y) || !ReadFinite(words, q.z) ||
                 !ReadFinite(words, q.w) || !AtEnd(words))
                 return false;
-            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-            if (!(length > 1e-6f))
-                return false;
-            q = Quat{q.x / length, q.y / length, q.z / length, q.w / length};
-            return true;
+            return NormaliseRotation(q);
         }
         if (keyword == "body") {
             desc.hasBody = true;

@@ -122,7 +122,9 @@ enum class TimeStepMethod : std::uint32_t {
     Variable = 1,
 };
 
-// SDK-wide parameters, numbered as callers pass them.
+// SDK-wide parameters, numbered as callers pass them. The bounce threshold is a closing speed, negative:
+// slower contacts do not bounce. Bodies whose kinetic energy per unit of mass stays below the sleep energy
+// (or whose speeds stay below their sleep velocities) fall asleep.
 enum class Parameter : std::uint32_t {
     SkinWidth = 1,
     DefaultSleepLinearVelocitySquared = 2,
@@ -138,6 +140,15 @@ enum class ErrorCode : std::uint32_t {
     InvalidOperation = 2,
     OutOfMemory = 3,
     InternalError = 4,
+};
+
+// How a shape's surface meets another's; a touching pair takes the average of the two. Static friction
+// holds while the surfaces do not slide, dynamic friction brakes them while they do. A restitution of 1
+// gives back the whole closing speed, if that is above the SDK's bounce threshold.
+struct Material {
+    float restitution = 0.0f;
+    float dynamicFriction = 0.5f;
+    float staticFriction = 0.5f;
 };
 
 // One solid of an actor, in the actor's frame.
@@ -159,6 +170,8 @@ struct ShapeDesc {
     // Collision group, 0 to 31.
     std::uint16_t group = 0;
     std::uint32_t flags = ShapeFlags::Visualization;
+    Material material;
+    // How deep the shape may sink into another at rest; a touching pair allows the larger of the two.
     // Negative: the SDK's skin width.
     float skinWidth = -1.0f;
     // Continuous collision for fast small bodies.

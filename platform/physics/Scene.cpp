@@ -18,6 +18,14 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr float Pi = 3.14159265358979f;
 // Points closer than this count as touching.
 constexpr btScalar TouchDistance = btScalar(0.01);
+// Bullet needs more solver passes than the SDK's count for the same stiffness; fewer than the minimum let
+// resting boxes creep.
+constexpr std::uint32_t SolverPassesPerIteration = 4;
+constexpr std::uint32_t MinimumSolverPasses = 10;
+// Contacts of a convex polyhedron with a plane: Bullet finds one corner a step unless asked to look around
+// it, and a flat box then sinks onto one corner at a time and wanders.
+constexpr int PlaneContactPerturbations = 3;
+constexpr int PlaneContactMinimumPoints = 3;
 constexpr std::uint32_t BroadPhaseHandles = 65536;
 
 // Pairs of two static actors are never looked at; everything else is decided per step, so that group
@@ -48,6 +56,13 @@ void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatc
         return;
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// The distance of a contact's surfaces when it was found; its distance for the solver also holds the depth
+// the pair may sink.
+btScalar SeparationOf(const btManifoldPoint& point)
+{
+    return (point.getPositionWorldOnA() - point.getPositionWorldOnB()).dot(point.m_normalWorldOnB);
 }
 
 bool HasNoResponse(const Shape& shape)
@@ -86,9 +101,11 @@ SceneBackend::SceneBackend(Scene& owner, const SceneDesc& desc)
     filter = std::make_unique<StaticPairFilter>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
     dispatcher.setNearCallback(&FilteredNearCallback);
+    configuration.setPlaneConvexMultipointIterations(PlaneContactPerturbations, PlaneContactMinimumPoints);
     world = std::make_unique<BulletWorld>(*this, &dispatcher, broadphase.get(), &solver, &configuration);
     world->setGravity(ToBullet(gravity));
-    world->getSolverInfo().m_linearSlop = owner.GetSdk().GetParameter(Parameter::SkinWidth);
+    // Each contact allows its own depth (ApplySurfaceProperties).
+    world->getSolverInfo().m_linearSlop = 0;
     std::fill(std::begin(groupCollision), std::end(groupCollision), 0xFFFFFFFFu);
 }
 
@@ -347,6 +364,8 @@ void SceneBackend::FilterContactsAfterNarrowPhase()
             continue;
         const bool actorNoResponse =
             a->ReadActorFlag(ActorFlags::DisableResponse) || b->ReadActorFlag(ActorFlags::DisableResponse);
+        // The narrow phase leaves the points of resting pairs as they were, surface properties included.
+        const bool refreshed = manifold->getBody0()->isActive() || manifold->getBody1()->isActive();
         for (int i = manifold->getNumContacts() - 1; i >= 0; --i) {
             const btManifoldPoint& point = manifold->getContactPoint(i);
             Shape* const shapeA = ShapeOf(*a, point.m_index0);
@@ -365,6 +384,76 @@ void SceneBackend::FilterContactsAfterNarrowPhase()
             }
             if (actorNoResponse || HasNoResponse(*shapeA) || HasNoResponse(*shapeB))
                 manifold->removeContactPoint(i);
+            else if (refreshed)
+                ApplySurfaceProperties(manifold->getContactPoint(i), *shapeA, *shapeB, *manifold->getBody0(),
+                                       *manifold->getBody1());
+        }
+    }
+}
+
+void SceneBackend::ApplySurfaceProperties(btManifoldPoint& point, const Shape& shapeA, const Shape& shapeB,
+                                          const btCollisionObject& bodyA, const btCollisionObject& bodyB) const
+{
+    const Material& a = shapeA.GetMaterial();
+    const Material& b = shapeB.GetMaterial();
+    // Sliding: the surfaces move along each other faster than gravity moves a body in one step.
+    const btRigidBody* const rigidA = btRigidBody::upcast(&bodyA);
+    const btRigidBody* const rigidB = btRigidBody::upcast(&bodyB);
+    const btVector3 velocityA = rigidA ? rigidA->getVelocityInLocalPoint(point.getPositionWorldOnA() - rigidA->getCenterOfMassPosition())
+                                       : btVector3(0, 0, 0);
+    const btVector3 velocityB = rigidB ? rigidB->getVelocityInLocalPoint(point.getPositionWorldOnB() - rigidB->getCenterOfMassPosition())
+                                       : btVector3(0, 0, 0);
+    const btVector3 relative = velocityA - velocityB;
+    const btVector3& normal = point.m_normalWorldOnB;
+    const btVector3 tangential = relative - normal * relative.dot(normal);
+    const btScalar stickingSpeed = ToBullet(gravity).length() * maxTimestep;
+    const bool sliding = tangential.length2() > stickingSpeed * stickingSpeed;
+    point.m_combinedFriction =
+        btScalar(0.5) * (sliding ? a.dynamicFriction + b.dynamicFriction : a.staticFriction + b.staticFriction);
+    point.m_combinedRestitution = btScalar(0.5) * (a.restitution + b.restitution);
+    point.m_distance1 += std::max(shapeA.GetSkinWidth(), shapeB.GetSkinWidth());
+}
+
+void SceneBackend::UpdateSleeping(btAlignedObjectArray<btRigidBody*>& bodies, const float substep) const
+{
+    const btScalar sleepEnergy = scene.GetSdk().GetParameter(Parameter::DefaultSleepEnergy);
+    for (int i = 0; i < bodies.size(); ++i) {
+        btRigidBody* const body = bodies[i];
+        if (!body)
+            continue;
+        const int state = body->getActivationState();
+        if (state != ISLAND_SLEEPING && state != DISABLE_DEACTIVATION) {
+            const btScalar linear = body->getLinearSleepingThreshold();
+            const btScalar angular = body->getAngularSleepingThreshold();
+            const bool slow = body->getLinearVelocity().length2() < linear * linear &&
+                              body->getAngularVelocity().length2() < angular * angular;
+            // Kinetic energy per unit of mass.
+            btScalar energy = btScalar(0.5) * body->getLinearVelocity().length2();
+            if (body->getInvMass() > btScalar(0)) {
+                const btVector3 spin = body->getWorldTransform().getBasis().transpose() * body->getAngularVelocity();
+                energy += btScalar(0.5) * spin.dot(spin * body->getLocalInertia()) * body->getInvMass();
+            }
+            if (slow || energy < sleepEnergy) {
+                body->setDeactivationTime(body->getDeactivationTime() + substep);
+            } else {
+                body->setDeactivationTime(0);
+                body->setActivationState(0);
+            }
+        }
+        // As Bullet's own pass goes on.
+        if (body->wantsSleeping()) {
+            if (body->isStaticOrKinematicObject()) {
+                body->setActivationState(ISLAND_SLEEPING);
+            } else {
+                if (body->getActivationState() == ACTIVE_TAG)
+                    body->setActivationState(WANTS_DEACTIVATION);
+                if (body->getActivationState() == ISLAND_SLEEPING) {
+                    body->setAngularVelocity(btVector3(0, 0, 0));
+                    body->setLinearVelocity(btVector3(0, 0, 0));
+                }
+            }
+        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+            body->setActivationState(ACTIVE_TAG);
         }
     }
 }
@@ -390,7 +479,7 @@ void SceneBackend::GatherContacts(const float substep)
         btVector3 firstPoint(0, 0, 0);
         for (int i = 0; i < manifold->getNumContacts(); ++i) {
             const btManifoldPoint& point = manifold->getContactPoint(i);
-            if (point.getDistance() > TouchDistance)
+            if (SeparationOf(point) > TouchDistance)
                 continue;
             touching = true;
             normal += point.m_normalWorldOnB * point.m_appliedImpulse;
@@ -556,8 +645,10 @@ void SceneBackend::Step(const float substep)
             backend.body->applyTorque(backend.pendingTorque);
         }
     }
-    // Bullet's solver needs more passes than the SDK's count for the same stiffness.
-    world->getSolverInfo().m_numIterations = static_cast<int>(std::min<std::uint32_t>(iterations * 4, 255));
+    btContactSolverInfo& solverInfo = world->getSolverInfo();
+    solverInfo.m_numIterations = static_cast<int>(
+        std::clamp<std::uint32_t>(iterations * SolverPassesPerIteration, MinimumSolverPasses, 255));
+    solverInfo.m_restitutionVelocityThreshold = std::fabs(scene.GetSdk().GetParameter(Parameter::BounceThreshold));
     for (auto& [key, state] : triggers)
         state.touchingAtEnd = false;
     world->stepSimulation(substep, 0, substep);

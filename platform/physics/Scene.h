@@ -33,6 +33,9 @@ struct SceneDesc {
 class Scene {
 public:
     PhysicsSdk& GetSdk() const { return *m_sdk; }
+    // The caller's own word for the scene; null at first.
+    void* GetUserData() const { return m_userData; }
+    void SetUserData(void* userData) { m_userData = userData; }
 
     // Null, with an error on the SDK's output stream, for a description that makes no valid actor.
     Actor* CreateActor(const ActorDesc& desc);
@@ -90,7 +93,7 @@ public:
                                     std::uint32_t groups, bool accurate) const;
     std::uint32_t OverlapCapsuleShapes(const Vec3& point0, const Vec3& point1, float radius, std::uint32_t shapesType,
                                        ShapeReport& report, std::uint32_t groups, bool accurate) const;
-    // Whether any selected shape's world bounds overlap the box.
+    // Whether any selected shape overlaps the box (the shapes themselves, not their bounds).
     bool CheckOverlapAABB(const Bounds3& bounds, std::uint32_t shapesType, std::uint32_t groups) const;
     // Sweeps an oriented box along motion. flags: SweepFlags (statics, dynamics, all hits; without all
     // hits only the closest hit is reported). The number of hits reported.
@@ -113,6 +116,7 @@ private:
 
     PhysicsSdk* m_sdk;
     SceneBackend* m_backend;
+    void* m_userData = nullptr;
 };
 
 } // namespace Kestrum::Physics

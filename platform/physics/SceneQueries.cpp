@@ -324,7 +324,7 @@ bool Scene::CheckOverlapAABB(const Bounds3& bounds, const std::uint32_t shapesTy
     Lock lock(m_backend->mutex);
     btBoxShape box(((max - min) * btScalar(0.5)).absolute());
     const btTransform transform(btQuaternion::getIdentity(), (min + max) * btScalar(0.5));
-    return !CollectOverlaps(*m_backend, box, transform, shapesType, groups, false, true).empty();
+    return !CollectOverlaps(*m_backend, box, transform, shapesType, groups, true, true).empty();
 }
 
 std::uint32_t Scene::LinearOBBSweep(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const Vec3& motion,

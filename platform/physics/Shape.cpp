@@ -3,12 +3,22 @@
 #include "platform/physics/BulletBackend.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kestrum::Physics {
 
 namespace {
 
 std::recursive_mutex& LockOf(const Shape& shape) { return SceneBackend::Of(shape.GetActor().GetScene()).mutex; }
+
+Material ValidMaterial(const Material& material)
+{
+    Material valid;
+    valid.restitution = std::clamp(std::isfinite(material.restitution) ? material.restitution : 0.0f, 0.0f, 1.0f);
+    valid.dynamicFriction = std::isfinite(material.dynamicFriction) ? std::max(material.dynamicFriction, 0.0f) : 0.0f;
+    valid.staticFriction = std::isfinite(material.staticFriction) ? std::max(material.staticFriction, 0.0f) : 0.0f;
+    return valid;
+}
 
 } // namespace
 
@@ -18,6 +28,9 @@ Shape::Shape(Actor& actor, const ShapeDesc& desc, const std::uint32_t index)
     , m_index(index)
     , m_backend(new ShapeBackend())
 {
+    m_desc.material = ValidMaterial(desc.material);
+    if (!std::isfinite(m_desc.skinWidth))
+        m_desc.skinWidth = -1.0f;
 }
 
 Shape::~Shape() { delete m_backend; }
@@ -42,6 +55,12 @@ void Shape::SetFlag(const std::uint32_t flag, const bool on)
     SceneBackend::Of(m_actor->GetScene()).ApplyResponse(*m_actor);
 }
 
+void Shape::SetMaterial(const Material& material)
+{
+    std::lock_guard lock(LockOf(*this));
+    m_desc.material = ValidMaterial(material);
+}
+
 float Shape::GetSkinWidth() const
 {
     return m_desc.skinWidth >= 0.0f ? m_desc.skinWidth : m_actor->GetScene().GetSdk().GetParameter(Parameter::SkinWidth);
@@ -50,7 +69,7 @@ float Shape::GetSkinWidth() const
 void Shape::SetSkinWidth(const float skinWidth)
 {
     std::lock_guard lock(LockOf(*this));
-    m_desc.skinWidth = skinWidth;
+    m_desc.skinWidth = std::isfinite(skinWidth) ? skinWidth : -1.0f;
 }
 
 void Shape::SetContinuousCollision(const bool on)

@@ -25,6 +25,10 @@ public:
     void SetFlag(std::uint32_t flag, bool on);
     bool IsTrigger() const { return (m_desc.flags & ShapeFlags::TriggerEnable) != 0; }
 
+    const Material& GetMaterial() const { return m_desc.material; }
+    // Restitution is kept within 0 to 1 and frictions at or above 0.
+    void SetMaterial(const Material& material);
+
     float GetSkinWidth() const;
     void SetSkinWidth(float skinWidth);
     bool GetContinuousCollision() const { return m_desc.continuousCollision; }

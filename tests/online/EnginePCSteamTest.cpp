@@ -66,6 +66,8 @@ TEST_F(EnginePCSteamTest, CreatesTheWorldAndOnlineManagersInOrderAndReleasesThem
     EXPECT_TRUE(physics->IsInitialized());
     EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsContactReports), &physics->GetContactReportQueue());
     EXPECT_EQ(engine.GetDeferredQueue(DeferredQueueSlot::PhysicsTriggerReports), &physics->GetTriggerReportQueue());
+    // Raycasts of a scene with debug drawing on are drawn through the engine's debug renderer.
+    EXPECT_EQ(physics->GetDebugRenderer(), engine.GetDebugRenderer());
     EXPECT_NE(AnimationRuntime::GetInstance(), nullptr);
     ASSERT_NE(engine.GetGameInfo(), nullptr);
     EXPECT_TRUE(engine.GetGameInfo()->HasNetworkObject());

@@ -1,4 +1,7 @@
+#include "render/debug/DebugRenderer.h"
+#include "render/device/D3D9Device.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
+#include "world/physics/PhysXShapeDesc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +9,14 @@
 
 namespace Kestrum::Test {
 namespace {
+
+void ExpectColour(const Vector4D& actual, const Vector4D& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+    EXPECT_EQ(actual.w, expected.w);
+}
 
 using Handles = Vector<ObjectHandle, MemoryBudgets::Physics>;
 using Names = Vector<PhysXNameRecord, MemoryBudgets::Physics>;
@@ -170,6 +181,55 @@ TEST_F(PhysXQueryTest, TheBoxCheckSelectsStaticAndDynamicShapes)
     EXPECT_FALSE(scene->CheckOverlapBox(aroundStatic, 0xFFFFFFFFu, false, true));
     EXPECT_FALSE(scene->CheckOverlapBox(aroundStatic, 0xFFFFFFFFu, false, false));
     EXPECT_FALSE(scene->CheckOverlapBox(aroundStatic, 1u << 2, true, true));
+}
+
+TEST_F(PhysXQueryTest, TheBoxCheckAsksThePlaneItselfNotItsEndlessBounds)
+{
+    PhysXShapeDesc ground;
+    ground.kind = PhysXShapeDesc::Plane;
+    ground.planeDistance = -100.0f;
+    ASSERT_NE(scene->CreatePlaneActor(ground), nullptr);
+    const AABB farAbove(Vector3D(-10.0f, -500.0f, 400.0f), Vector3D(10.0f, -480.0f, 420.0f));
+    const AABB crossing(Vector3D(-10.0f, -500.0f, -110.0f), Vector3D(10.0f, -480.0f, -90.0f));
+    EXPECT_FALSE(scene->CheckOverlapBox(farAbove, 0xFFFFFFFFu, true, true));
+    EXPECT_TRUE(scene->CheckOverlapBox(crossing, 0xFFFFFFFFu, true, true));
+}
+
+TEST_F(PhysXQueryTest, WithDebugDrawingEachRaycastIsDrawnForAHundredthOfASecond)
+{
+    D3D9Device device;
+    DebugRenderer debug(device);
+    manager.SetDebugRenderer(&debug);
+    String name;
+    // Off: nothing drawn.
+    scene->Raycast(Vector3D(), Vector3D(1.0f, 0.0f, 0.0f), 1000.0f, name, nullptr, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(debug.GetShapeCount(), 0u);
+
+    scene->SetDebugDraw(true);
+    // A hit: green from the start to the hit.
+    scene->Raycast(Vector3D(), Vector3D(3.0f, 0.0f, 0.0f), 1000.0f, name, nullptr, nullptr, 0xFFFFFFFFu);
+    // A miss: red along the whole ray.
+    scene->Raycast(Vector3D(0.0f, 0.0f, 100.0f), Vector3D(0.0f, 2.0f, 0.0f), 250.0f, name, nullptr, nullptr, 0xFFFFFFFFu);
+    // Too short to cast: not drawn.
+    scene->Raycast(Vector3D(), Vector3D(1.0f, 0.0f, 0.0f), 0.0005f, name, nullptr, nullptr, 0xFFFFFFFFu);
+    ASSERT_EQ(debug.GetShapeCount(), 2u);
+    const auto* const hit = dynamic_cast<const DebugLine*>(debug.GetShape(0));
+    const auto* const miss = dynamic_cast<const DebugLine*>(debug.GetShape(1));
+    ASSERT_NE(hit, nullptr);
+    ASSERT_NE(miss, nullptr);
+    EXPECT_FLOAT_EQ(hit->lifetime, 0.01f);
+    ExpectColour(hit->color, Vector4D(0.0f, 1.0f, 0.0f, 0.5f));
+    EXPECT_TRUE(hit->start.IsZero(1e-6f));
+    EXPECT_NEAR(hit->end.x, 40.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(miss->lifetime, 0.01f);
+    ExpectColour(miss->color, Vector4D(1.0f, 0.0f, 0.0f, 0.5f));
+    EXPECT_NEAR(miss->end.y, 250.0f, 1e-3f);
+    EXPECT_NEAR(miss->end.z, 100.0f, 1e-3f);
+
+    // Without a debug renderer the flag changes nothing.
+    manager.SetDebugRenderer(nullptr);
+    scene->Raycast(Vector3D(), Vector3D(1.0f, 0.0f, 0.0f), 1000.0f, name, nullptr, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(debug.GetShapeCount(), 2u);
 }
 
 } // namespace

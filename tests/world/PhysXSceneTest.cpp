@@ -1,5 +1,6 @@
 #include "platform/physics/Shape.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
+#include "world/physics/PhysXActorComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,46 @@ TEST_F(PhysXSceneTest, PlanesAreStaticAndOtherKindsMakeNothing)
         EXPECT_EQ(scene->CreateShapeActor(desc), nullptr);
     }
     EXPECT_EQ(scene->GetNxScene()->GetActorCount(), 1u);
+}
+
+TEST_F(PhysXSceneTest, CratesAndBallsDroppedOnAPlaneRestOnItAsOnASlab)
+{
+    // With the engine's tuning a body sinks the skin width (2) into what it rests on.
+    const float skin = 2.0f;
+    const struct {
+        std::int32_t kind;
+        float size;
+        float planeHeight;
+        float dropHeight;
+    } cases[] = {
+        {PhysXShapeDesc::Box, 25.0f, 0.0f, 100.0f}, {PhysXShapeDesc::Box, 10.0f, 0.0f, 40.0f},
+        {PhysXShapeDesc::Box, 10.0f, -200.0f, 300.0f}, {PhysXShapeDesc::Sphere, 15.0f, 30.0f, 80.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size << " onto " << c.planeHeight);
+        TearDown();
+        SetUp();
+        PhysXShapeDesc ground;
+        ground.kind = PhysXShapeDesc::Plane;
+        ground.planeDistance = c.planeHeight;
+        ASSERT_NE(scene->CreateShapeActor(ground), nullptr);
+        PhysXShapeDesc desc;
+        desc.kind = c.kind;
+        desc.halfExtents = Vector3D(c.size, c.size, c.size);
+        desc.sphereRadius = c.size / std::sqrt(3.0f);
+        desc.density = 1.0f;
+        desc.position = Vector3D(40.0f, 60.0f, c.planeHeight + c.size + c.dropHeight);
+        PhysXActorComponent* const body = GiveToObject(scene->CreateActor(desc));
+        ASSERT_NE(body, nullptr);
+        for (int frame = 0; frame < 200; ++frame)
+            Frame();
+        const Vector3D rest = body->GetPosition();
+        EXPECT_NEAR(rest.z, c.planeHeight + c.size - skin, 0.2f);
+        EXPECT_NEAR(rest.x, 40.0f, 0.25f);
+        EXPECT_NEAR(rest.y, 60.0f, 0.25f);
+        const Quaternion turn = body->GetOrientationQuat();
+        EXPECT_GT(std::fabs(turn.w), 0.9999f);
+    }
 }
 
 TEST_F(PhysXSceneTest, GroupPairsThatDoNotCollideReportNothingAndTheRestReportContacts)

@@ -1,14 +1,25 @@
 #include "PhysicsWorldTestSupport.h"
 
 #include "platform/physics/Shape.h"
+#include "render/debug/DebugRenderer.h"
+#include "render/device/D3D9Device.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/scene/BasicSceneManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace Kestrum::Test {
 namespace {
+
+void ExpectColour(const Vector4D& actual, const Vector4D& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+    EXPECT_EQ(actual.w, expected.w);
+}
 
 void ExpectVector(const Vector3D& actual, const Vector3D& expected, float tolerance = 1.0e-3f)
 {
@@ -267,6 +278,98 @@ TEST_F(PhysicsActorComponentTest, JoiningHoldsAnObjectToAnotherOrToTheWorld)
         Frame();
     EXPECT_NEAR(hung.GetPosition().z, 500.0f, 1.0f);
     EXPECT_LT(free.GetPosition().z, 450.0f);
+}
+
+TEST_F(PhysicsActorComponentTest, ABallsMaterialDecidesHowHighItBouncesAboveTheEnginesBounceThreshold)
+{
+    const struct {
+        float restitution;
+        float dropHeight;
+        float reboundShare;
+    } cases[] = {{0.9f, 150.0f, 0.81f}, {0.0f, 150.0f, 0.0f}, {0.9f, 15.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << " from " << c.dropHeight);
+        TearDown();
+        SetUp();
+        PhysXShapeDesc ground;
+        ground.kind = PhysXShapeDesc::Plane;
+        PhysXActorComponent* const floor = GiveToObject(scene->CreateActor(ground));
+        floor->SetMaterial(c.restitution, 0.5f, 0.5f);
+        PhysXShapeDesc ballDesc;
+        ballDesc.kind = PhysXShapeDesc::Sphere;
+        ballDesc.sphereRadius = 10.0f / std::sqrt(3.0f);
+        ballDesc.density = 1.0f;
+        ballDesc.position = Vector3D(0.0f, 0.0f, 10.0f + c.dropHeight);
+        PhysXActorComponent* const ball = GiveToObject(scene->CreateActor(ballDesc));
+        ball->SetMaterial(c.restitution, 0.5f, 0.5f);
+        // Rest is the radius less the skin width of 2.
+        bool landed = false;
+        float highest = -1e9f;
+        for (int frame = 0; frame < 150; ++frame) {
+            Frame();
+            const float z = ball->GetPosition().z;
+            if (landed)
+                highest = std::max(highest, z);
+            landed = landed || z < 10.0f;
+        }
+        EXPECT_NEAR(highest - 8.0f, c.reboundShare * c.dropHeight, 0.15f * c.reboundShare * c.dropHeight + 2.5f);
+    }
+}
+
+TEST_F(PhysicsActorComponentTest, DebugDrawingDrawsEachShapeAtItsPose)
+{
+    PhysXShapeDesc boxDesc = Box(Vector3D(10.0f, 20.0f, 30.0f), Vector3D(1.0f, 2.0f, 3.0f));
+    boxDesc.orientation = Quaternion(std::sqrt(0.5f), std::sqrt(0.5f), 0.0f, 0.0f);
+    PhysXActorComponent* const box = GiveToObject(scene->CreateActor(boxDesc));
+    PhysXShapeDesc sphereDesc;
+    sphereDesc.kind = PhysXShapeDesc::Sphere;
+    sphereDesc.sphereRadius = 4.0f;
+    sphereDesc.density = 1.0f;
+    sphereDesc.position = Vector3D(-5.0f, 0.0f, 0.0f);
+    PhysXActorComponent* const sphere = GiveToObject(scene->CreateActor(sphereDesc));
+    PhysXShapeDesc capsuleDesc;
+    capsuleDesc.kind = PhysXShapeDesc::Capsule;
+    capsuleDesc.capsuleRadius = 1.0f;
+    capsuleDesc.capsuleHeight = 2.0f;
+    capsuleDesc.density = 1.0f;
+    capsuleDesc.position = Vector3D(0.0f, 50.0f, 0.0f);
+    PhysXActorComponent* const capsule = GiveToObject(scene->CreateActor(capsuleDesc));
+    ASSERT_TRUE(box && sphere && capsule);
+
+    D3D9Device device;
+    DebugRenderer debug(device);
+    const Vector4D colour(0.2f, 0.4f, 0.6f, 1.0f);
+    box->DebugDraw(debug, colour, 2.0f);
+    sphere->DebugDraw(debug, colour, 3.0f);
+    capsule->DebugDraw(debug, colour, 4.0f);
+    ASSERT_EQ(debug.GetShapeCount(), 3u);
+
+    const auto* const drawnBox = dynamic_cast<const DebugBox*>(debug.GetShape(0));
+    ASSERT_NE(drawnBox, nullptr);
+    ExpectColour(drawnBox->color, colour);
+    EXPECT_FLOAT_EQ(drawnBox->lifetime, 2.0f);
+    ExpectVector(drawnBox->box.min, Vector3D(-1.0f, -2.0f, -3.0f));
+    ExpectVector(drawnBox->box.max, Vector3D(1.0f, 2.0f, 3.0f));
+    ExpectVector(drawnBox->transform.GetTranslation(), Vector3D(10.0f, 20.0f, 30.0f));
+    // Turned a quarter about x: the box's y axis points along z.
+    ExpectVector(drawnBox->transform.TransformDirection(Vector3D(0.0f, 1.0f, 0.0f)), Vector3D(0.0f, 0.0f, 1.0f));
+
+    const auto* const drawnSphere = dynamic_cast<const DebugSphere*>(debug.GetShape(1));
+    ASSERT_NE(drawnSphere, nullptr);
+    float radius = 0.0f;
+    ASSERT_TRUE(sphere->GetSphereRadius(radius));
+    EXPECT_FLOAT_EQ(drawnSphere->sphere.radius, radius);
+    EXPECT_FLOAT_EQ(drawnSphere->lifetime, 3.0f);
+    ExpectVector(drawnSphere->transform.GetTranslation(), Vector3D(-5.0f, 0.0f, 0.0f));
+
+    // Any other shape: its world bounds, unturned.
+    const auto* const drawnCapsule = dynamic_cast<const DebugBox*>(debug.GetShape(2));
+    ASSERT_NE(drawnCapsule, nullptr);
+    const AABB bounds = capsule->GetWorldBounds();
+    ExpectVector(drawnCapsule->box.min, bounds.min);
+    ExpectVector(drawnCapsule->box.max, bounds.max);
+    ExpectVector(drawnCapsule->transform.GetTranslation(), Vector3D::Zero);
+    EXPECT_NEAR(drawnCapsule->box.max.y, 52.0f, 0.5f);
 }
 
 TEST_F(PhysicsActorComponentTest, AComponentLeftWhenItsSceneGoesNoLongerReachesIt)

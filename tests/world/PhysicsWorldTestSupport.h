@@ -43,7 +43,10 @@ public:
         calls.push_back({other, otherActorName, ownActorName, events, normal, contactPoint, std::this_thread::get_id()});
     }
 
+    void OnPhysicsCollectionInstanced(const PhysXCollection& collection) override { instanced.push_back(&collection); }
+
     std::vector<ContactCall> calls;
+    std::vector<const PhysXCollection*> instanced;
 };
 
 struct TriggerCall {
@@ -96,6 +99,15 @@ protected:
     {
         objects.push_back(std::make_unique<Object>());
         return *objects.back();
+    }
+
+    // The scene does not delete the components it makes: a new object owns this one.
+    template <typename ActorComponent>
+    ActorComponent* GiveToObject(ActorComponent* component)
+    {
+        if (component)
+            MakeObject().SetPhysXActorComponent(component);
+        return component;
     }
 
     RecordingGameComponent& GiveGameComponent(Object& object)

@@ -27,6 +27,8 @@ MovementComponent::MovementComponent(const String& name, PhysXScene& scene, cons
     desc.density = BoxDensity;
     desc.globalPose.position = ToPhysics(m_vPosition);
     m_actor = nxScene->CreateActor(desc);
+    if (m_actor)
+        HoldActorsOf(&scene);
 }
 
 MovementComponent::~MovementComponent()

@@ -6,6 +6,7 @@
 #include "core/objects/ComponentRoles.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "world/physics/PhysXActorHolder.h"
 
 #include <cstdint>
 
@@ -22,7 +23,9 @@ class PhysXScene;
 // owns the actor and keeps the box's position, extents, group and owner in step with it.
 //
 // The box's position is its centre; its object's position is the bottom of the box, extents.z lower.
-class MovementComponent : public Component, public IObjectTransformDriver {
+//
+// When the scene goes first, the component loses its actor and scene and answers as having neither.
+class MovementComponent : public Component, public IObjectTransformDriver, public PhysXActorHolder {
 public:
     static constexpr float BoxDensity = 10.0f;
 
@@ -91,6 +94,12 @@ public:
     Vector3D GetObjectVelocity() const override { return Vector3D::Zero; }
 
 protected:
+    void OnPhysicsSceneGone(PhysXScene&) override
+    {
+        m_actor = nullptr;
+        m_scene = nullptr;
+    }
+
     bool m_bOnGround = false;
     Vector3D m_vGroundNormal;
     ObjectHandle m_hGround;

@@ -5,6 +5,7 @@
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
+#include "render/debug/DebugRenderer.h"
 #include "world/physics/PhysXConversions.h"
 #include "world/physics/PhysXScene.h"
 
@@ -96,6 +97,10 @@ PhysXActorComponent::PhysXActorComponent(PhysXScene* scene, Physics::Actor* acto
     , m_scene(scene)
     , m_actor(actor)
 {
+    if (m_actor) {
+        PhysXScene* const held = PhysXScene::FromNxScene(m_actor->GetScene());
+        HoldActorsOf(held ? held : m_scene);
+    }
     m_createdSimulated = IsSimulatedDynamic();
     if (!m_createdSimulated)
         return;
@@ -265,6 +270,14 @@ void PhysXActorComponent::SetCCDEnabled(const bool enabled)
         return;
     for (std::uint32_t i = 0; i < m_actor->GetShapeCount(); ++i)
         m_actor->GetShape(i)->SetContinuousCollision(enabled);
+}
+
+void PhysXActorComponent::SetMaterial(const float restitution, const float dynamicFriction, const float staticFriction)
+{
+    if (!m_actor)
+        return;
+    for (std::uint32_t i = 0; i < m_actor->GetShapeCount(); ++i)
+        m_actor->GetShape(i)->SetMaterial(Physics::Material{restitution, dynamicFriction, staticFriction});
 }
 
 void PhysXActorComponent::MakeTrigger()
@@ -528,6 +541,25 @@ AABB PhysXActorComponent::GetWorldBounds() const
         bounds = AABB::Merge(bounds, AABB(ToEngine(shapeBounds.min), ToEngine(shapeBounds.max)));
     }
     return bounds;
+}
+
+void PhysXActorComponent::DebugDraw(DebugRenderer& renderer, const Vector4D& colour, const float lifetime) const
+{
+    if (!m_actor)
+        return;
+    for (std::uint32_t i = 0; i < m_actor->GetShapeCount(); ++i) {
+        const Physics::Shape& shape = *m_actor->GetShape(i);
+        if (shape.GetType() == Physics::ShapeType::Box) {
+            const Vector3D half = ToEngine(shape.GetDimensions());
+            renderer.AddBox(ToMatrix(shape.GetGlobalPose()), colour, AABB(-half, half), false, lifetime);
+        } else if (shape.GetType() == Physics::ShapeType::Sphere) {
+            renderer.AddSphere(ToMatrix(shape.GetGlobalPose()), colour, Sphere(Vector3D::Zero, shape.GetRadius()),
+                               lifetime);
+        } else {
+            const Physics::Bounds3 bounds = shape.GetWorldBounds();
+            renderer.AddBox(colour, AABB(ToEngine(bounds.min), ToEngine(bounds.max)), false, lifetime);
+        }
+    }
 }
 
 String PhysXActorComponent::DescribeActor(const Physics::Actor& actor)

@@ -8,6 +8,7 @@
 #include "core/objects/ComponentRoles.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "world/physics/PhysXActorHolder.h"
 
 #include <cstdint>
 
@@ -17,18 +18,22 @@ namespace Physics {
 class Actor;
 } // namespace Physics
 
+class DebugRenderer;
 class PhysXScene;
+class Vector4D;
 
 // An object's rigid body: wraps one actor of the physics scene in the engine's vocabulary. The actor's user
 // data holds the owner object's handle, which is how queries and reports name objects. The component owns
-// the actor and releases it when destroyed, so it must be destroyed before its scene.
+// the actor and releases it when destroyed; when its scene goes first, it loses the actor and the scene and
+// answers as having neither.
 //
 // "Simulated" means dynamic and not kinematic; the velocity, momentum, damping, force and sleep operations do
 // nothing on other actors, and their getters answer zero.
 class PhysXActorComponent : public Component,
                             public IObjectTransformDriver,
                             public IObjectActorEnable,
-                            public IObjectPoseSource {
+                            public IObjectPoseSource,
+                            public PhysXActorHolder {
 public:
     static constexpr std::int32_t MinimumUpdatePriority = 250;
     static constexpr float SimulatedSleepAngularVelocity = 86.0f;
@@ -80,6 +85,9 @@ public:
     // the stored group.
     void SetCollisionEnabled(bool enabled);
     void SetCCDEnabled(bool enabled);
+    // Every shape's surface: restitution 0 to 1, frictions at or above 0 (the pair touching takes the
+    // average of both sides').
+    void SetMaterial(float restitution, float dynamicFriction, float staticFriction);
     // Every shape reports enter, leave and stay as a trigger.
     void MakeTrigger();
 
@@ -137,6 +145,10 @@ public:
     // The union of the shapes' world bounds; AABB::Empty without an actor.
     AABB GetWorldBounds() const;
 
+    // Each shape for lifetime seconds: a box as its box and a sphere as its sphere, at the shape's pose; any
+    // other shape as its world bounds.
+    void DebugDraw(DebugRenderer& renderer, const Vector4D& colour, float lifetime) const;
+
     // A listing of an actor's description for the log.
     static String DescribeActor(const Physics::Actor& actor);
 
@@ -153,7 +165,7 @@ private:
     friend class PhysXScene;
 
     // The scene is going with its actors: forget both.
-    void DetachFromScene()
+    void OnPhysicsSceneGone(PhysXScene&) override
     {
         m_scene = nullptr;
         m_actor = nullptr;

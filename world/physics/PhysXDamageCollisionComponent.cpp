@@ -9,6 +9,9 @@
 #include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXConversions.h"
+#include "world/physics/PhysXScene.h"
+
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -57,6 +60,15 @@ void PhysXDamageCollisionComponent::AddVolume(const String& name, Physics::Actor
 {
     if (!actor)
         return;
+    PhysXScene* const scene = PhysXScene::FromNxScene(actor->GetScene());
+    if (scene != GetHeldScene()) {
+        if (GetHeldScene() && HasVolumeActors()) {
+            std::fprintf(stderr, "Kestrum: the damage volume %s belongs to another physics scene than the others\n",
+                         name.CStr());
+            return;
+        }
+        HoldActorsOf(scene);
+    }
     m_volumes.PushBack({name, actor, bone});
     const Object* const owner = GetOwner();
     actor->SetUserData(ToUserData(owner ? owner->GetHandle() : ObjectHandle()));
@@ -243,6 +255,23 @@ void PhysXDamageCollisionComponent::Tick(float)
         }
     }
     m_depthDirty = false;
+}
+
+bool PhysXDamageCollisionComponent::HasVolumeActors() const
+{
+    for (const DamageVolume& volume : m_volumes) {
+        if (volume.actor)
+            return true;
+    }
+    return false;
+}
+
+void PhysXDamageCollisionComponent::OnPhysicsSceneGone(PhysXScene& scene)
+{
+    for (DamageVolume& volume : m_volumes) {
+        if (volume.actor && &volume.actor->GetScene() == scene.GetNxScene())
+            volume.actor = nullptr;
+    }
 }
 
 void PhysXDamageCollisionComponent::ReleaseVolumes()

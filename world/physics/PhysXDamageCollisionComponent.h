@@ -6,6 +6,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/ComponentRoles.h"
 #include "core/text/String.h"
+#include "world/physics/PhysXActorHolder.h"
 
 #include <cstdint>
 
@@ -25,8 +26,9 @@ struct DamageVolume {
 // The damage volumes of an object (type index 19): kinematic actors that follow the object, or bones of
 // its animation, so that shots, sweeps and explosions can hit body parts. A volume's index in the list
 // identifies it in damage messages. Main thread only; the volumes move during the tick, between
-// simulation steps.
-class PhysXDamageCollisionComponent : public Component, public IAnimationChangeListener {
+// simulation steps. When the scene of the volumes goes first, they lose their actors (and answer as volumes
+// without one).
+class PhysXDamageCollisionComponent : public Component, public IAnimationChangeListener, public PhysXActorHolder {
 public:
     PhysXDamageCollisionComponent();
     // Releases the volumes' actors.
@@ -37,7 +39,8 @@ public:
     void BeginShutdown() override;
     void Tick(float seconds) override;
 
-    // A null actor is not added. The actor's user data becomes the owner's handle.
+    // A null actor is not added, nor one of another physics scene than the volumes' actors (with a
+    // message). The actor's user data becomes the owner's handle.
     void AddVolume(Physics::Actor* actor, std::int32_t bone);
     void AddVolume(const String& name, Physics::Actor* actor, std::int32_t bone);
     std::uint32_t GetVolumeCount() const { return m_volumes.GetSize(); }
@@ -70,6 +73,8 @@ public:
     }
 
 private:
+    void OnPhysicsSceneGone(PhysXScene& scene) override;
+    bool HasVolumeActors() const;
     static void SetVolumeCollision(const DamageVolume& volume, bool enabled);
     static void SetVolumeGroupOf(const DamageVolume& volume, std::uint16_t group);
     void ReleaseVolumes();

@@ -3,8 +3,12 @@
 #include "core/jobs/JobManager.h"
 #include "core/math/MathFunctions.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
 #include "platform/physics/PhysicsSdk.h"
 #include "platform/physics/Scene.h"
+#include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXCollection.h"
+#include "world/physics/PhysXContactListener.h"
 #include "world/physics/PhysXConversions.h"
 #include "world/physics/PhysXOutputStream.h"
 
@@ -78,6 +82,7 @@ bool PhysXManager::Initialize()
 void PhysXManager::Shutdown()
 {
     m_stepJob.WaitUntilJobIsNotRunning();
+    m_pendingInstances.Clear();
     DestroyScene();
     Physics::PhysicsSdk::Release(m_sdk);
     m_sdk = nullptr;
@@ -91,6 +96,12 @@ bool PhysXManager::CreateScene(const Vector3D& gravity, const AABB& worldBounds,
                                const PhysXGroupCollisionList& groupCollisions)
 {
     m_stepJob.WaitUntilJobIsNotRunning();
+    if (m_scene && m_scene->GetNxScene() && m_scene->GetNxScene()->GetActorCount() > 0) {
+        std::fprintf(stderr,
+                     "Kestrum: the physics scene is replaced while it still holds %u actors; the %u components "
+                     "holding them lose them\n",
+                     m_scene->GetNxScene()->GetActorCount(), m_scene->GetActorHolderCount());
+    }
     DestroyScene();
     m_worldBounds = worldBounds;
     if (!m_sdk) {
@@ -158,8 +169,49 @@ void PhysXManager::EndSimulation(const bool dispatchEvents)
         m_scene->FetchResults();
         m_simulating = false;
     }
+    InstancePendingCollections();
     if (dispatchEvents)
         DispatchAllReports();
+}
+
+void PhysXManager::QueueCollectionInstance(const Object* const object, const PhysXCollection* const collection)
+{
+    if (object && collection)
+        m_pendingInstances.PushBack(PendingInstance{object->GetHandle(), collection});
+}
+
+void PhysXManager::CancelCollectionInstances(const PhysXCollection* const collection)
+{
+    for (std::uint32_t i = m_pendingInstances.GetSize(); i-- > 0;) {
+        if (m_pendingInstances[i].collection == collection)
+            m_pendingInstances.Erase(m_pendingInstances.begin() + i);
+    }
+}
+
+void PhysXManager::InstancePendingCollections()
+{
+    // Taken first: instancing may queue more, for the next step.
+    Vector<PendingInstance, MemoryBudgets::Physics> pending;
+    pending.Swap(m_pendingInstances);
+    for (const PendingInstance& instance : pending) {
+        if (Object* const object = instance.object.GetPtr())
+            InstanceCollection(*object, *instance.collection);
+    }
+}
+
+void PhysXManager::InstanceCollection(Object& object, const PhysXCollection& collection)
+{
+    if (!m_scene)
+        return;
+    const Matrix4D transform = Object::GetWorldTransform(&object);
+    std::uint16_t group = 0;
+    if (const auto* const component = dynamic_cast<const PhysXActorComponent*>(object.GetPhysXActorComponent())) {
+        group = component->GetCollisionGroup();
+        object.RemovePhysXActorComponent();
+    }
+    collection.Instantiate(*m_scene, &object, group, transform);
+    if (auto* const listener = dynamic_cast<PhysXContactListener*>(object.GetGameComponent()))
+        listener->OnPhysicsCollectionInstanced(collection);
 }
 
 void PhysXManager::DispatchAllReports()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/jobs/Job.h"
 #include "core/math/AABB.h"
 #include "core/math/Vector3D.h"
+#include "core/objects/ObjectHandle.h"
 #include "engine/DeferredWorkQueue.h"
 #include "world/physics/PhysXScene.h"
 
@@ -15,6 +17,9 @@ namespace Physics {
 class PhysicsSdk;
 } // namespace Physics
 
+class DebugRenderer;
+class Object;
+class PhysXCollection;
 class PhysXOutputStream;
 class PhysXUserAllocator;
 
@@ -60,16 +65,31 @@ public:
 
     // Replaces the scene with a new one of that gravity and world bounds (no bounds when they are empty);
     // the entries set which group pairs collide, and pairs that do not collide report nothing. False, with a
-    // message, when the scene cannot be created (there is then no scene).
+    // message, when the scene cannot be created (there is then no scene). Whatever still holds actors of the
+    // old scene loses them (with a message saying how many actors went).
     bool CreateScene(const Vector3D& gravity, const AABB& worldBounds, const PhysXGroupCollisionList& groupCollisions);
     void DestroyScene();
     PhysXScene* GetScene() const { return m_scene; }
     const AABB& GetWorldBounds() const { return m_worldBounds; }
 
+    // Where raycasts of a scene whose debug drawing is on are drawn; none by default.
+    void SetDebugRenderer(DebugRenderer* renderer) { m_debugRenderer = renderer; }
+    DebugRenderer* GetDebugRenderer() const { return m_debugRenderer; }
+
+    // Instances the collection for the object at the end of the step (EndSimulation), so that its actors
+    // are made outside the simulation; dropped when the object is gone by then. The collection must live
+    // until then, or be withdrawn (CancelCollectionInstances).
+    void QueueCollectionInstance(const Object* object, const PhysXCollection* collection);
+    void CancelCollectionInstances(const PhysXCollection* collection);
+    std::uint32_t GetPendingCollectionInstanceCount() const { return m_pendingInstances.GetSize(); }
+    // Replaces the object's physics actor component (whose group it takes) with the collection's actors, at
+    // the object's world transform, and tells the object's game component.
+    void InstanceCollection(Object& object, const PhysXCollection& collection);
+
     // Dispatches what is still queued, then starts the step job with the frame time.
     void BeginSimulation(float frameSeconds);
-    // Waits for the step job and fetches its results into the report queues; with dispatchEvents, then
-    // dispatches until both queues are empty.
+    // Waits for the step job, fetches its results into the report queues and instances the queued
+    // collections; with dispatchEvents, then dispatches until both queues are empty.
     void EndSimulation(bool dispatchEvents);
     // The step job's work: sets the scene's timing and simulates the frame. True so the job completes.
     bool Step(float frameSeconds);
@@ -112,7 +132,13 @@ private:
         PhysXManager& m_manager;
     };
 
+    struct PendingInstance {
+        ObjectHandle object;
+        const PhysXCollection* collection = nullptr;
+    };
+
     void DispatchAllReports();
+    void InstancePendingCollections();
 
     PhysXUserAllocator* m_allocator = nullptr;
     PhysXOutputStream* m_outputStream = nullptr;
@@ -125,6 +151,8 @@ private:
     StepTiming m_lastStep;
     ContactReportQueue m_contactQueue;
     TriggerReportQueue m_triggerQueue;
+    Vector<PendingInstance, MemoryBudgets::Physics> m_pendingInstances;
+    DebugRenderer* m_debugRenderer = nullptr;
 };
 
 } // namespace Kestrum

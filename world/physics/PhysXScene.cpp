@@ -5,6 +5,7 @@
 #include "platform/physics/Scene.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXActorHolder.h"
 #include "world/physics/PhysXConversions.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXShapeDesc.h"
@@ -32,6 +33,7 @@ PhysXScene::PhysXScene(PhysXManager& manager, Physics::Scene& scene, const Vecto
     , m_scene(&scene)
     , m_gravity(gravity)
 {
+    m_scene->SetUserData(this);
     m_scene->SetUserContactReport(&m_contactReport);
     m_scene->SetUserTriggerReport(&m_triggerReport);
     for (std::uint16_t i = 0; i < GroupCount; ++i) {
@@ -51,14 +53,44 @@ PhysXScene::PhysXScene(PhysXManager& manager, Physics::Scene& scene, const Vecto
 
 PhysXScene::~PhysXScene()
 {
-    for (PhysXActorComponent* const component : m_actors)
-        component->DetachFromScene();
+    while (PhysXActorHolder* const holder = m_firstHolder) {
+        UnlinkHolder(*holder);
+        holder->OnPhysicsSceneGone(*this);
+    }
     m_actors.Clear();
     if (m_scene) {
         m_scene->SetUserContactReport(nullptr);
         m_scene->SetUserTriggerReport(nullptr);
+        m_scene->SetUserData(nullptr);
     }
     m_manager.ReleaseNxScene(*this);
+}
+
+PhysXScene* PhysXScene::FromNxScene(const Physics::Scene& scene) { return static_cast<PhysXScene*>(scene.GetUserData()); }
+
+void PhysXScene::LinkHolder(PhysXActorHolder& holder)
+{
+    holder.m_heldScene = this;
+    holder.m_previousHolder = nullptr;
+    holder.m_nextHolder = m_firstHolder;
+    if (m_firstHolder)
+        m_firstHolder->m_previousHolder = &holder;
+    m_firstHolder = &holder;
+    ++m_holderCount;
+}
+
+void PhysXScene::UnlinkHolder(PhysXActorHolder& holder)
+{
+    if (holder.m_previousHolder)
+        holder.m_previousHolder->m_nextHolder = holder.m_nextHolder;
+    else
+        m_firstHolder = holder.m_nextHolder;
+    if (holder.m_nextHolder)
+        holder.m_nextHolder->m_previousHolder = holder.m_previousHolder;
+    holder.m_heldScene = nullptr;
+    holder.m_previousHolder = nullptr;
+    holder.m_nextHolder = nullptr;
+    --m_holderCount;
 }
 
 Physics::Actor* PhysXScene::CreateShapeActor(const PhysXShapeDesc& desc)

@@ -20,7 +20,9 @@ class Scene;
 } // namespace Physics
 
 class Object;
+class DebugRenderer;
 class PhysXActorComponent;
+class PhysXActorHolder;
 class PhysXManager;
 class PhysXShapeDesc;
 
@@ -62,9 +64,15 @@ public:
 
     PhysXScene(PhysXManager& manager, Physics::Scene& scene, const Vector3D& gravity,
                const PhysXGroupCollisionList* groupCollisions);
-    // Takes the reports off the scene and lets the manager release it; actors' components must be gone first
-    // (the listed ones that are not lose their actor and scene, so they no longer reach either).
+    // Tells every holder of its actors that they go (listed and unlisted actor components, movement
+    // components, damage volumes: each then answers as having none), takes the reports off the scene and lets
+    // the manager release it with its actors.
     virtual ~PhysXScene();
+
+    // The scene that wraps the physics scene; null for none.
+    static PhysXScene* FromNxScene(const Physics::Scene& scene);
+    // The components and others that hold actors of this scene.
+    std::uint32_t GetActorHolderCount() const { return m_holderCount; }
 
     PhysXScene(const PhysXScene&) = delete;
     PhysXScene& operator=(const PhysXScene&) = delete;
@@ -164,6 +172,10 @@ public:
 
 private:
     friend class PhysXManager;
+    friend class PhysXActorHolder;
+
+    void LinkHolder(PhysXActorHolder& holder);
+    void UnlinkHolder(PhysXActorHolder& holder);
 
     Physics::Actor* CreateDynamicActor(const PhysXShapeDesc& desc, const Physics::ShapeDesc& shape, float mass);
 
@@ -179,6 +191,8 @@ private:
     float m_valueC = 0.05f;
     float m_valueD = 1000.0f;
     bool m_debugDraw = false;
+    PhysXActorHolder* m_firstHolder = nullptr;
+    std::uint32_t m_holderCount = 0;
 };
 
 } // namespace Kestrum

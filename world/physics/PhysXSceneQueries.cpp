@@ -3,7 +3,9 @@
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
+#include "render/debug/DebugRenderer.h"
 #include "world/physics/PhysXConversions.h"
+#include "world/physics/PhysXManager.h"
 
 namespace Kestrum {
 
@@ -11,6 +13,10 @@ namespace {
 
 constexpr float QueryEpsilon = 0.001f;
 constexpr float LatestTimeOfImpact = 1.0000001f;
+// Debug lines of raycasts: green to the hit, red along a miss.
+constexpr float RaycastLineLifetime = 0.01f;
+constexpr Vector4D RaycastHitColour(0.0f, 1.0f, 0.0f, 0.5f);
+constexpr Vector4D RaycastMissColour(1.0f, 0.0f, 0.0f, 0.5f);
 
 using HandleList = Vector<ObjectHandle, MemoryBudgets::Physics>;
 using NameRecordList = Vector<PhysXNameRecord, MemoryBudgets::Physics>;
@@ -167,6 +173,14 @@ ObjectHandle PhysXScene::Raycast(const Vector3D& start, const Vector3D& directio
     Physics::RaycastHit hit;
     const Physics::Shape* const shape =
         m_scene->RaycastClosestShape(ToPhysics(start), ToPhysics(unit), Physics::ShapesTypes::All, hit, groups, maxDistance);
+    if (m_debugDraw) {
+        if (DebugRenderer* const debug = m_manager.GetDebugRenderer()) {
+            if (shape)
+                debug->AddLine(RaycastHitColour, start, ToEngine(hit.worldImpact), RaycastLineLifetime);
+            else
+                debug->AddLine(RaycastMissColour, start, start + unit * maxDistance, RaycastLineLifetime);
+        }
+    }
     if (!shape)
         return ObjectHandle();
     if (hitPosition)

@@ -75,6 +75,32 @@ TEST(PhysicsCollectionTest, RefusesMalformedFiles)
     EXPECT_EQ(Load(TwoActors, error, true), nullptr);
 }
 
+TEST(PhysicsCollectionTest, RotationsWithHugeOrTinyComponentsNormaliseToUnitQuaternions)
+{
+    const struct {
+        const char* rotation;
+        Quat expected;
+    } cases[] = {
+        {"rotation 1e30 0 0 0", Quat{1.0f, 0.0f, 0.0f, 0.0f}},
+        {"rotation 0 0 3e38 3e38", Quat{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)}},
+        {"rotation -3.4e38 0 0 0", Quat{-1.0f, 0.0f, 0.0f, 0.0f}},
+        {"rotation 0 0 0 1e-5", Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        std::string error;
+        const auto collection = Load(std::string("kcollection 1\nactor A\n") + c.rotation + "\nbox 1 1 1\nend\n", error);
+        ASSERT_NE(collection, nullptr) << error;
+        const Quat& q = collection->GetActors()[0].desc.globalPose.rotation;
+        EXPECT_NEAR(q.x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(q.y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(q.z, c.expected.z, 1e-6f);
+        EXPECT_NEAR(q.w, c.expected.w, 1e-6f);
+    }
+    std::string error;
+    EXPECT_EQ(Load("kcollection 1\nactor A\nrotation 1e-30 0 0 0\nbox 1 1 1\nend\n", error), nullptr);
+}
+
 // Records what it hears; refuses the actors it is told to and moves the others up by 1000.
 class RecordingNotify : public UserNotify {
 public:
