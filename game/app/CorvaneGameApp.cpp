@@ -112,6 +112,8 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
 {
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::InstallHooks(*registry);
+    RegisterIniFileContentType();
+    GameDataRegistry::Create();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, &m_hazardDamageQueue);
 }
 
@@ -134,6 +136,8 @@ CorvaneGameApp::~CorvaneGameApp()
     m_sampleParticles.reset();
     EndEffects();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
+    GameDataRegistry::Destroy();
+    UnregisterIniFileContentType();
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::RemoveHooks(*registry);
 }

@@ -132,6 +132,7 @@ TEST(SettingsRecordsTest, AttachmentRecordsKeepWhatTheirTextLeavesOut)
 
 TEST(SettingsRecordsTest, CameraReadsItsSectionOverTheDefaults)
 {
+    CameraSettings::SetPostDeathTransitionDelay(-1.0f);
     CameraSettings defaults;
     defaults.fieldOfView = 40.0f;
     CameraSettings camera;
