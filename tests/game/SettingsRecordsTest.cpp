@@ -1,4 +1,6 @@
+#include "core/objects/HandleTable.h"
 #include "core/settings/IniFile.h"
+#include "tests/core/objects/ObjectTestSupport.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/CameraSettings.h"
 #include "game/settings/EffectSettings.h"
@@ -128,6 +130,70 @@ TEST(SettingsRecordsTest, AttachmentRecordsKeepWhatTheirTextLeavesOut)
     EXPECT_TRUE(light.light.objectFile.IsValid());
     EXPECT_STREQ(light.light.targetBone.CStr(), "Top");
     EXPECT_FALSE(light.lightEffect.IsValid());
+}
+
+// What the attached-object hooks were asked to do.
+struct LightHooks {
+    static inline std::uint32_t objectCount = 0;
+    static inline bool withLight = true;
+    static inline std::vector<Object*> destroyed;
+    static inline std::uint32_t effectsPlayed = 0;
+
+    static void Create(const AttachedObjectSettings&, Object&, Vector<ObjectHandle, MemoryBudgets::Game>& created)
+    {
+        for (std::uint32_t index = 0; index < objectCount; ++index) {
+            Object* const object = new Object(true);
+            if (withLight)
+                object->SetLightComponent(new ObjectTestSupport::ProbeComponent(ComponentTypes::Light));
+            created.PushBack(object->GetHandle());
+        }
+    }
+    static void Destroy(Object& object)
+    {
+        destroyed.push_back(&object);
+        delete &object;
+    }
+    static bool Spawn(const FxReference&, Object&) { return ++effectsPlayed > 0; }
+};
+
+TEST(SettingsRecordsTest, ALightIsMadeOnlyFromAFileOfOneObjectWithALight)
+{
+    const bool madeTable = HandleTable::Create();
+    AttachedLightSettings::SetObjectFunctions(&LightHooks::Create, &LightHooks::Destroy);
+    {
+        AttachedLightSettings::SetSpawnFxOnObjectFunction(&LightHooks::Spawn);
+        Object owner(true);
+        AttachedLightSettings light;
+        EXPECT_FALSE(light.CreateLight(owner, false).IsValid()) << "no light file";
+
+        light.Load(String("(Light=(QuenFile=Lights\\Blink.quen), LightEffect=(EffectBank=b))"));
+        LightHooks::objectCount = 1;
+        const ObjectHandle made = light.CreateLight(owner, true);
+        ASSERT_TRUE(made.IsValid());
+        EXPECT_EQ(LightHooks::effectsPlayed, 0u) << "an incomplete light effect plays nothing";
+        EXPECT_TRUE(static_cast<ObjectTestSupport::ProbeComponent*>(made.GetPtr()->GetLightComponent())->hidden);
+        LightHooks::Destroy(*made.GetPtr());
+        LightHooks::destroyed.clear();
+
+        light.Load(String("(LightEffect=(EffectBank=b, EffectName=glow))"));
+        const ObjectHandle glowing = light.CreateLight(owner, false);
+        ASSERT_TRUE(glowing.IsValid());
+        EXPECT_EQ(LightHooks::effectsPlayed, 1u);
+        LightHooks::Destroy(*glowing.GetPtr());
+        LightHooks::destroyed.clear();
+
+        for (const auto& [count, withLight] : {std::pair{2u, true}, std::pair{1u, false}, std::pair{0u, true}}) {
+            LightHooks::objectCount = count;
+            LightHooks::withLight = withLight;
+            EXPECT_FALSE(light.CreateLight(owner, false).IsValid()) << count;
+            EXPECT_EQ(LightHooks::destroyed.size(), count) << "every object made is destroyed";
+            LightHooks::destroyed.clear();
+        }
+    }
+    AttachedLightSettings::SetObjectFunctions(nullptr, nullptr);
+    AttachedLightSettings::SetSpawnFxOnObjectFunction(nullptr);
+    if (madeTable)
+        HandleTable::Destroy();
 }
 
 TEST(SettingsRecordsTest, CameraReadsItsSectionOverTheDefaults)
