@@ -33,10 +33,16 @@ enum class TokenEnd { Separator, TableEnd, TextEnd, Malformed };
 TokenEnd ReadTableToken(const char*& cursor, const char* end, String& token)
 {
     const char* raw = cursor;
+    // Only a token with double quotes is copied piece by piece; any other is one range of the text.
     String collected;
+    bool hadQuote = false;
     bool quoted = false;
     std::uint32_t depth = 0;
     const auto finish = [&](const char* tokenEnd) {
+        if (!hadQuote) {
+            token = TrimWhiteSpace(raw, tokenEnd);
+            return;
+        }
         collected.Append(raw, static_cast<std::uint32_t>(tokenEnd - raw));
         token = TrimWhiteSpace(collected.CStr(), collected.CStr() + collected.GetSize());
     };
@@ -63,6 +69,7 @@ TokenEnd ReadTableToken(const char*& cursor, const char* end, String& token)
         } else if (c == '"') {
             collected.Append(raw, static_cast<std::uint32_t>(cursor - raw));
             raw = cursor + 1;
+            hadQuote = true;
             quoted = !quoted;
         }
     }
