@@ -313,7 +313,10 @@ void GameDataRegistry::Create()
         files->GetDirectoryListing(paths->GetConfigDir(), listing, false, true, String());
         std::sort(listing.begin(), listing.end(),
                   [](const String& a, const String& b) { return std::strcmp(a.CStr(), b.CStr()) < 0; });
-        for (const String& path : listing) {
+        // Packages list full paths, the disk paths below the folder: keys are made from the latter.
+        const String& configFolder = GameDirectory::GetPath(GameDirectory::Config);
+        for (const String& listed : listing) {
+            const String path = listed.StartsWithASCIICaseInsensitive(configFolder) ? listed.Substring(configFolder.GetSize()) : listed;
             const FilePath file = FilePath::CreateConfigFilePath(path);
             if (file.GetFileType() == FileType::Ini)
                 AddConfigFile(Path::GetPathWithoutExtension(path).ToUpperASCII(), file);

@@ -3,6 +3,8 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFileCache.h"
 #include "game/app/CorvaneGameApp.h"
+#include "core/content/ContentLoadManager.h"
+#include "game/app/GameDataRegistry.h"
 #include "game/app/MountPackages.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
@@ -145,6 +147,23 @@ TEST_F(ConfigFolderTest, GlobalValuesFilesAndAmmoPickupTypes)
     EXPECT_EQ(rounds, 7);
 }
 
+TEST_F(ConfigFolderTest, TheRegistryIndexesEverySettingsFileByUpperCaseName)
+{
+    WriteConfigFile("globals.ini", "");
+    WriteConfigFile("Robots/Gorilla.ini", "");
+    WriteConfigFile("PlayerLevel.csv", "");
+    GameDataRegistry::Create();
+    EXPECT_EQ(GameDataRegistry::GetConfigFileCount(), 2u);
+    FilePath file;
+    ASSERT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\GORILLA"), file));
+    EXPECT_EQ(file, FilePath::CreateConfigFilePath(String("robots\\gorilla.ini")));
+    EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("GLOBALS"), file));
+    EXPECT_FALSE(GameDataRegistry::FindConfigFile(String("globals"), file));
+    EXPECT_FALSE(GameDataRegistry::FindConfigFile(String("PLAYERLEVEL"), file));
+    GameDataRegistry::Destroy();
+    EXPECT_EQ(GameDataRegistry::GetConfigFileCount(), 0u);
+}
+
 // Without "globals.ini" nothing is read: every record keeps its defaults and the missing file is reported.
 TEST_F(ConfigFolderTest, AMissingGlobalSettingsFileLeavesTheDefaults)
 {
@@ -206,6 +225,20 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_TRUE(application.GetLevelPhysicsSettings().physicsLoaded);
         ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
         EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetGravity().z, -666.0f);
+
+        // The settings files of the config folder's listing are known by name (the listing is the loose
+        // folder's, which answers first); any settings file loads as "IniFile" content.
+        FilePath log;
+        EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("LOG"), log));
+        ContentLoadManager* const content = ContentLoadManager::GetInstance();
+        ASSERT_NE(content, nullptr);
+        const ContentId projectiles(FilePath::CreateConfigFilePath(String("projectiles.ini")));
+        EXPECT_TRUE(content->LoadSync(HString("IniFile"), projectiles));
+        EXPECT_EQ(content->GetState(HString("IniFile"), projectiles), ContentState::Loaded);
+        // Its values name the impact-effects file, which is requested in turn.
+        EXPECT_TRUE(PreloadReferencedContent(String("effects\\impacteffects.ini"), true));
+        EXPECT_NE(content->GetState(HString("IniFile"), ContentId(FilePath::CreateConfigFilePath(String("effects\\impacteffects.ini")))),
+                  ContentState::Unknown);
         application.Shutdown();
     }
     FileManager::SetMountCallback(nullptr);
