@@ -17,6 +17,13 @@ bool ConvertValue(const String* text, T& value)
     return text && FromString(*text, value);
 }
 
+// Reads the numbers straight into the components, as sscanf's "%f %f ..." does: those converted before the
+// conversion stopped stay written even when fewer than count were found.
+bool ReadComponents(const String* text, float* components, std::uint32_t count)
+{
+    return text && ReadLeadingNumbers(*text, components, count) == count;
+}
+
 } // namespace
 
 IniSection::IniSection(const String& name)
@@ -50,9 +57,35 @@ bool IniSection::GetValue(const String& key, std::uint8_t& value) const { return
 bool IniSection::GetValue(const String& key, float& value) const { return ConvertValue(FindValue(key), value); }
 bool IniSection::GetValue(const String& key, double& value) const { return ConvertValue(FindValue(key), value); }
 
-bool IniSection::GetValue(const String& key, Vector2D& value) const { return ConvertValue(FindValue(key), value); }
-bool IniSection::GetValue(const String& key, Vector3D& value) const { return ConvertValue(FindValue(key), value); }
-bool IniSection::GetValue(const String& key, Vector4D& value) const { return ConvertValue(FindValue(key), value); }
+bool IniSection::GetValue(const String& key, Vector2D& value) const
+{
+    float components[2] = {value.x, value.y};
+    const bool read = ReadComponents(FindValue(key), components, 2);
+    value = Vector2D(components[0], components[1]);
+    return read;
+}
+
+bool IniSection::GetValue(const String& key, Vector3D& value) const
+{
+    float components[3] = {value.x, value.y, value.z};
+    const bool read = ReadComponents(FindValue(key), components, 3);
+    value = Vector3D(components[0], components[1], components[2]);
+    return read;
+}
+
+bool IniSection::GetValue(const String& key, Vector4D& value) const
+{
+    float components[4] = {value.x, value.y, value.z, value.w};
+    const bool read = ReadComponents(FindValue(key), components, 4);
+    value = Vector4D(components[0], components[1], components[2], components[3]);
+    return read;
+}
+
+bool IniSection::GetValue(const String& key, IniSection& table) const
+{
+    const String* const value = FindValue(key);
+    return value && table.ParseInlineTable(*value);
+}
 
 bool IniSection::ParseNumberList(const StringUtilsDetail::StringList& pieces, Vector<float, MemoryBudgets::Ini>& numbers)
 {
@@ -62,6 +95,18 @@ bool IniSection::ParseNumberList(const StringUtilsDetail::StringList& pieces, Ve
         if (!FromString(piece, number))
             return false;
         numbers.PushBack(number);
+    }
+    return true;
+}
+
+bool IniSection::ParseFlagList(const StringUtilsDetail::StringList& pieces, Vector<bool, MemoryBudgets::Ini>& flags)
+{
+    flags.Reserve(pieces.GetSize());
+    for (const String& piece : pieces) {
+        bool flag = false;
+        if (!FromString(piece, flag))
+            return false;
+        flags.PushBack(flag);
     }
     return true;
 }

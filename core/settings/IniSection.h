@@ -53,7 +53,8 @@ public:
     bool GetValue(const String& key, std::uint8_t& value) const;
     bool GetValue(const String& key, float& value) const;
     bool GetValue(const String& key, double& value) const;
-    // Numbers separated by white space.
+    // Numbers separated by white space, read straight into the value: when the text holds fewer numbers
+    // than the type, the components read before the conversion stopped are kept and the result is false.
     bool GetValue(const String& key, Vector2D& value) const;
     bool GetValue(const String& key, Vector3D& value) const;
     bool GetValue(const String& key, Vector4D& value) const;
@@ -63,6 +64,17 @@ public:
     // The pieces as above, each a number; one piece that is not a number fails the whole list.
     template <MemoryBudgets::Type Budget>
     bool GetValue(const String& key, Vector<float, Budget>& numbers) const;
+    // The pieces as above, each a flag; one piece that is not a flag fails the whole list.
+    template <MemoryBudgets::Type Budget>
+    bool GetValue(const String& key, Vector<bool, Budget>& flags) const;
+    // The value parsed as an inline table (ParseTable): replaced as a whole on success, untouched on failure.
+    template <MemoryBudgets::Type Budget>
+    bool GetValue(const String& key, HashTable<String, String, Budget>& table) const;
+    bool GetValue(const String& key, IniSection& table) const;
+
+    // Replaces the keys by those of an inline table text (ParseTable); false, keys untouched, when the text
+    // is not one. Settings records read inline tables through the same getters as sections.
+    bool ParseInlineTable(const String& text) { return ParseTable(text, m_keys); }
 
     // The section as ini text that parses back to the same keys and values: a "[name]" line (none for
     // "DefaultSection") ending in "\n", then one "key=value" line per key ending in "\r\n", in the key
@@ -75,6 +87,10 @@ private:
 
     const String* FindValue(const String& key) const;
     static bool ParseNumberList(const StringUtilsDetail::StringList& pieces, Vector<float, MemoryBudgets::Ini>& numbers);
+    static bool ParseFlagList(const StringUtilsDetail::StringList& pieces, Vector<bool, MemoryBudgets::Ini>& flags);
+    template <typename T, MemoryBudgets::Type Budget>
+    bool ReadList(const String& key, Vector<T, Budget>& items,
+                  bool (*parse)(const StringUtilsDetail::StringList&, Vector<T, MemoryBudgets::Ini>&)) const;
 
     KeyTable m_keys;
     String m_name;
@@ -88,20 +104,40 @@ bool IniSection::GetValue(const String& key, Vector<String, Budget>& pieces) con
     return value && SplitString(*value, pieces);
 }
 
-template <MemoryBudgets::Type Budget>
-bool IniSection::GetValue(const String& key, Vector<float, Budget>& numbers) const
+template <typename T, MemoryBudgets::Type Budget>
+bool IniSection::ReadList(const String& key, Vector<T, Budget>& items,
+                          bool (*parse)(const StringUtilsDetail::StringList&, Vector<T, MemoryBudgets::Ini>&)) const
 {
     const String* const value = FindValue(key);
     StringUtilsDetail::StringList pieces;
     if (!value || !SplitString(*value, pieces))
         return false;
-    Vector<float, MemoryBudgets::Ini> parsed;
-    if (!ParseNumberList(pieces, parsed))
+    Vector<T, MemoryBudgets::Ini> parsed;
+    if (!parse(pieces, parsed))
         return false;
-    numbers.Clear();
-    for (const float number : parsed)
-        numbers.PushBack(number);
+    items.Clear();
+    for (const T& item : parsed)
+        items.PushBack(item);
     return true;
+}
+
+template <MemoryBudgets::Type Budget>
+bool IniSection::GetValue(const String& key, Vector<float, Budget>& numbers) const
+{
+    return ReadList(key, numbers, &ParseNumberList);
+}
+
+template <MemoryBudgets::Type Budget>
+bool IniSection::GetValue(const String& key, Vector<bool, Budget>& flags) const
+{
+    return ReadList(key, flags, &ParseFlagList);
+}
+
+template <MemoryBudgets::Type Budget>
+bool IniSection::GetValue(const String& key, HashTable<String, String, Budget>& table) const
+{
+    const String* const value = FindValue(key);
+    return value && ParseTable(*value, table);
 }
 
 } // namespace Kestrum

@@ -26,7 +26,9 @@ bool FromString(const String& text, std::int32_t& value);
 bool FromString(const String& text, std::uint32_t& value);
 bool FromString(const String& text, std::uint16_t& value);
 bool FromString(const String& text, std::uint8_t& value);
-// A leading floating-point number in C syntax (decimal, hexadecimal, inf, nan); trailing text is ignored.
+// A leading floating-point number in C syntax (decimal, hexadecimal, inf, nan), as sscanf's "%g" reads it;
+// trailing text is ignored. A number beyond the type's largest fails; one too small to tell from zero
+// reads as zero.
 bool FromString(const String& text, float& value);
 bool FromString(const String& text, double& value);
 // Two, three or four such numbers, each after optional white space ("%f %f ..."); text after the last
@@ -36,5 +38,9 @@ bool FromString(const String& text, Vector3D& value);
 bool FromString(const String& text, Vector4D& value);
 // Red, green, blue and alpha, as for Vector4D.
 bool FromString(const String& text, Color4& value);
+
+// Reads up to count numbers as the vectors do, stopping at the first that does not convert; the count read.
+// numbers[i] is written only for the numbers read.
+std::uint32_t ReadLeadingNumbers(const String& text, float* numbers, std::uint32_t count);
 
 } // namespace Kestrum

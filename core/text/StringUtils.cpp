@@ -21,32 +21,62 @@ void AddPieceWhenNotEmpty(const char* begin, const char* end, StringUtilsDetail:
         pieces.PushBack(piece);
 }
 
-// Reads one table token from cursor up to its terminator ("=", "," or ")" outside quotes and nesting),
-// which is consumed and returned in terminator. False when the text ends first.
-bool ReadTableToken(const char*& cursor, const char* end, String& token, char& terminator)
+bool IsCWhiteSpace(char c) { return IsWhiteSpace(c) || c == '\v'; }
+
+enum class TokenEnd { Separator, TableEnd, TextEnd, Malformed };
+
+// Reads one table token from cursor. Outside double quotes and at depth 0, "=" or "," ends the token (and
+// is consumed) and ")" ends the table, after which only white space may follow; a "(" opens a nested value
+// that is kept whole, parentheses and double quotes included, until its ")" closes it. Outside nesting a
+// double quote toggles quoting and is dropped. The end of the text also ends the token; an open quote or
+// nesting level, a nesting deeper than MaxTableNesting, or text after the table's ")" is malformed.
+TokenEnd ReadTableToken(const char*& cursor, const char* end, String& token)
 {
-    String raw;
+    const char* raw = cursor;
+    // Only a token with double quotes is copied piece by piece; any other is one range of the text.
+    String collected;
+    bool hadQuote = false;
     bool quoted = false;
     std::uint32_t depth = 0;
+    const auto finish = [&](const char* tokenEnd) {
+        if (!hadQuote) {
+            token = TrimWhiteSpace(raw, tokenEnd);
+            return;
+        }
+        collected.Append(raw, static_cast<std::uint32_t>(tokenEnd - raw));
+        token = TrimWhiteSpace(collected.CStr(), collected.CStr() + collected.GetSize());
+    };
     for (; cursor < end; ++cursor) {
         const char c = *cursor;
-        if (c == '"') {
+        if (!quoted && (depth > 0 || c == '=' || c == ',' || c == '(' || c == ')')) {
+            if (c == '(') {
+                if (++depth > MaxTableNesting)
+                    return TokenEnd::Malformed;
+            } else if (depth > 0) {
+                if (c == ')')
+                    --depth;
+            } else if (c == ')') {
+                finish(cursor);
+                if (!IsOnlyWhiteSpace(cursor + 1, end))
+                    return TokenEnd::Malformed;
+                cursor = end;
+                return TokenEnd::TableEnd;
+            } else {
+                finish(cursor);
+                ++cursor;
+                return TokenEnd::Separator;
+            }
+        } else if (c == '"') {
+            collected.Append(raw, static_cast<std::uint32_t>(cursor - raw));
+            raw = cursor + 1;
+            hadQuote = true;
             quoted = !quoted;
-            continue;
         }
-        if (!quoted && depth == 0 && (c == '=' || c == ',' || c == ')')) {
-            terminator = c;
-            ++cursor;
-            token = TrimWhiteSpace(raw.CStr(), raw.CStr() + raw.GetSize());
-            return true;
-        }
-        if (!quoted && c == '(')
-            ++depth;
-        else if (!quoted && c == ')')
-            --depth;
-        raw.Append(&c, 1);
     }
-    return false;
+    if (quoted || depth != 0)
+        return TokenEnd::Malformed;
+    finish(end);
+    return TokenEnd::TextEnd;
 }
 
 } // namespace
@@ -83,27 +113,27 @@ bool FindTablePairs(const String& text, StringList& keysAndValues)
 {
     if (!text.IsASCII())
         return false;
-    const char* const begin = text.CStr();
-    const char* const end = begin + text.GetSize();
-    const char* const open = std::strchr(begin, '(');
-    if (!open)
+    const char* cursor = text.CStr();
+    const char* const end = cursor + text.GetSize();
+    while (cursor < end && IsCWhiteSpace(*cursor))
+        ++cursor;
+    if (cursor == end)
         return true;
-    if (!IsOnlyWhiteSpace(begin, open))
+    if (*cursor != '(')
         return false;
-    const char* cursor = open + 1;
-    for (;;) {
+    ++cursor;
+    // Tokens alternate key and value, whichever of "=" and "," ends them; the closing ")" may be missing.
+    while (cursor < end) {
         String key;
         String value;
-        char terminator = '\0';
-        if (!ReadTableToken(cursor, end, key, terminator) || key.IsEmpty() || terminator != '=')
+        if (ReadTableToken(cursor, end, key) == TokenEnd::Malformed || ReadTableToken(cursor, end, value) == TokenEnd::Malformed)
             return false;
-        if (!ReadTableToken(cursor, end, value, terminator) || terminator == '=')
+        if (key.IsEmpty())
             return false;
         keysAndValues.PushBack(key);
         keysAndValues.PushBack(value);
-        if (terminator == ')')
-            return IsOnlyWhiteSpace(cursor, end);
     }
+    return true;
 }
 
 } // namespace StringUtilsDetail

@@ -49,12 +49,17 @@ bool SplitString(const String& text, Vector<String, Budget>& pieces)
     return true;
 }
 
-// Parses ASCII text of the form (key = value, key = value, ...) into a table. A token ends at "=", ","
-// or ")" met outside double quotes and outside nested parentheses; parentheses inside a token are kept,
-// double quotes are dropped; tokens are trimmed. Fails, leaving the table untouched, on non-ASCII text,
-// anything but white space before the first "(" or after the closing ")", an empty key, an open quote
-// or an unclosed nesting level. A repeated key keeps its first value. Text without "(" gives an empty
-// table.
+// Nested parentheses deeper than this make an inline table malformed.
+constexpr std::uint32_t MaxTableNesting = 32;
+
+// Parses ASCII text of the form (key = value, key = value, ...) into a table. Tokens alternate key and
+// value and end at "=" or "," (interchangeable) or at the table's ")", met outside double quotes and
+// outside nested parentheses; a nested parenthesised value is kept whole, its parentheses and double quotes
+// included; at the outer level double quotes group and are dropped; tokens are trimmed. The closing ")"
+// may be missing, and a key without a value gets the empty value. An empty or blank text gives an empty
+// table. Fails, leaving the table untouched, on non-ASCII text, anything but white space before the "("
+// or after the closing ")", an empty key, an open quote, an unclosed nesting level or one deeper than
+// MaxTableNesting. A repeated key keeps its first value.
 template <MemoryBudgets::Type Budget>
 bool ParseTable(const String& text, HashTable<String, String, Budget>& table)
 {

@@ -23,6 +23,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "fx/runtime/Preview.h"
 #include "game/app/GameDataRegistry.h"
+#include "game/settings/LevelSettings.h"
 #include "platform/net/NetworkIDMember.h"
 #include "platform/sound/EventSystem.h"
 #include "world/components/RPCName.h"
@@ -61,7 +62,6 @@ const char* const SoundProjectPath = "Audio\\Corvane.fev";
 const char* const TravelSoundName = "World/Travel";
 const char* const DroneSoundName = "Robots/Drone";
 const char* const RendererConfigPath = "Renderer\\Renderer.ini";
-const char* const SampleLevelSettingsPath = "Levels\\Sample\\Sample.ini";
 
 CorvaneFxScreenShakeManager* g_screenShakeManager = nullptr;
 FxControllerVibrationManager* g_vibrationManager = nullptr;
@@ -108,9 +108,12 @@ FxControllerVibrationManager* GetVibrationManager()
 
 CorvaneGameApp::CorvaneGameApp(Engine& engine)
     : GameApp(engine)
+    , m_levelSettings(std::make_unique<LevelSettings>())
 {
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::InstallHooks(*registry);
+    RegisterIniFileContentType();
+    GameDataRegistry::Create();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, &m_hazardDamageQueue);
 }
 
@@ -133,6 +136,8 @@ CorvaneGameApp::~CorvaneGameApp()
     m_sampleParticles.reset();
     EndEffects();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
+    GameDataRegistry::Destroy();
+    UnregisterIniFileContentType();
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())
         GameDataRegistry::RemoveHooks(*registry);
 }
@@ -182,7 +187,7 @@ void CorvaneGameApp::Initialize()
     StartEffectManagers();
     StartSampleCharacter();
     // The sample level, with its settings, before the first frame.
-    ReadSampleLevelSettings();
+    LoadGameSettings();
     if (!LoadLevelSettings()) {
         Quit();
         return;
@@ -191,16 +196,24 @@ void CorvaneGameApp::Initialize()
     StartSampleEffects();
 }
 
-void CorvaneGameApp::ReadSampleLevelSettings()
+void CorvaneGameApp::LoadGameSettings()
 {
-    m_levelPhysics = LevelPhysicsSettings();
-    IniFile settings;
-    if (settings.Load(FilePath::CreateContentFilePath(String(SampleLevelSettingsPath)), false, false) &&
-        m_levelPhysics.Load(settings))
+    const LevelSettings::LoadCounts counts = m_levelSettings->LoadAll();
+    std::fprintf(stderr,
+                 "Corvane: %u settings records loaded (1 camera, 1 player, %u projectiles, %u robot types with %u "
+                 "robot-kind records, %u ammo pickup types), %u player levels\n",
+                 counts.GetRecordCount(), counts.projectiles, counts.robotTypes, counts.robotKindRecords,
+                 counts.ammoPickupTypes, counts.playerLevels);
+    if (m_levelSettings->IsPhysicsLoaded())
         return;
     // The game keeps a physics scene of the default settings until its levels bring their own.
-    std::fprintf(stderr, "Corvane: the sample level's physics settings did not load; the defaults apply\n");
-    m_levelPhysics.physicsLoaded = true;
+    std::fprintf(stderr, "Corvane: \"globals.ini\" has no physics settings; the defaults apply\n");
+    m_levelSettings->GetPhysicsSettings().physicsLoaded = true;
+}
+
+const LevelPhysicsSettings& CorvaneGameApp::GetLevelPhysicsSettings() const
+{
+    return m_levelSettings->GetPhysicsSettings();
 }
 
 bool CorvaneGameApp::LoadLevelSettings()
@@ -213,7 +226,7 @@ bool CorvaneGameApp::LoadLevelSettings()
         scene->ComputeWorldBounds(map, SampleMapMarginScale);
     const AABB bounds = scene ? scene->GetWorldBounds() : SceneManager::DefaultWorldBounds;
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
-    if (physics && !CreateLevelPhysicsScene(*physics, m_levelPhysics, bounds))
+    if (physics && !CreateLevelPhysicsScene(*physics, m_levelSettings->GetPhysicsSettings(), bounds))
         return false;
     if (scene) {
         // Every peer builds the level's objects in the same order, so while it is built they take static ids.

@@ -18,6 +18,7 @@ class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
 class FxManager;
+class LevelSettings;
 class Object;
 class SampleEffects;
 class SampleParticles;
@@ -72,7 +73,9 @@ public:
     // level's data, with static network ids on while it is built (which restarts their count), and puts
     // every actor to sleep. False when the scene could not be made.
     bool LoadLevelSettings();
-    const LevelPhysicsSettings& GetLevelPhysicsSettings() const { return m_levelPhysics; }
+    const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
+    // The gameplay settings, loaded at start-up.
+    const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
 
     HazardDamageQueue& GetHazardDamageQueue() { return m_hazardDamageQueue; }
     std::uint32_t GetFrameLimit() const { return m_frameLimit; }
@@ -90,8 +93,9 @@ public:
 
 private:
     void ReadFrameLimit();
-    // The sample level's settings file, or the defaults when it does not load.
-    void ReadSampleLevelSettings();
+    // Every gameplay settings record of the config folder, with the count logged; the levels' physics come
+    // from "globals.ini", or the defaults when it has none.
+    void LoadGameSettings();
     // The screen-shake and vibration managers, created and enabled, and the pads' local-player query.
     void StartEffectManagers();
     void EndEffectManagers();
@@ -141,7 +145,7 @@ private:
     std::unique_ptr<SampleEffects> m_sampleEffects;
     std::unique_ptr<SampleParticles> m_sampleParticles;
     std::unique_ptr<CameraAspectOnReset> m_cameraAspectOnReset;
-    LevelPhysicsSettings m_levelPhysics;
+    std::unique_ptr<LevelSettings> m_levelSettings;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
     ObjectHandle m_sampleSparksObject;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/content/ContentEntry.h"
+#include "core/files/FilePath.h"
 #include "core/settings/NamedIniRegistry.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
+class BaseContentLoader;
+class ContentId;
 class IniFile;
 class IniSection;
 
@@ -42,6 +46,37 @@ public:
     static void RemoveAllSectionVisitors();
     // Calls every visitor, in order, for each section of the file.
     static void RunSectionVisitors(const IniFile& file);
+
+    // The index of the config folder's settings files: every ".ini" below it (sub-folders too), keyed by
+    // its path without extension in upper case ("EFFECTS\\IMPACTEFFECTS"). Create lists the folder once and
+    // adds the two section visitors, PreloadSectionValues then LoadCampfireEffectBank; Destroy empties it.
+    static void Create();
+    static void Destroy();
+    // The first file of a key stays.
+    static void AddConfigFile(const String& key, const FilePath& file);
+    static bool FindConfigFile(const String& key, FilePath& file);
+    static std::uint32_t GetConfigFileCount();
+
+    // The section visitor that requests the content every value of the section names.
+    static void PreloadSectionValues(const IniSection& section);
+    // The section visitor that requests the campfire effect a section names: its bank ("BankName", else
+    // "CampfireEffectFilename") and effect ("EffectName", else "CampfireEffectName").
+    static void LoadCampfireEffectBank(const IniSection& section);
 };
+
+// The "IniFile" content type: a settings file of the config folder loaded as content, read and parsed on
+// the loading thread, whose sections then run the section visitors on the main thread.
+void RegisterIniFileContentType();
+void UnregisterIniFileContentType();
+
+// Requests the content a settings value names, by the first rule that applies: an inline table (a sound
+// reference, an effect reference, then each value on its own); a file whose extension has a content type;
+// a settings file of the registry by name; with lists allowed, a list of such values. True when the text
+// was recognised. Nested tables are followed at most MaxTableNesting deep.
+bool PreloadReferencedContent(const String& text, bool allowLists);
+void PreloadContentByName(const String& text);
+
+// The content type and folder of the files of a type that settings values may name; false for other types.
+bool GetContentTypeForFileType(FileType::Type fileType, GameDirectory::Type& directory, const char*& contentType);
 
 } // namespace Kestrum

@@ -4,20 +4,13 @@
 #include "core/math/Vector3D.h"
 #include "core/text/String.h"
 #include "fx/engine/FxReference.h"
+#include "game/settings/EffectSettings.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
 class FxParticleComponent;
-
-// One effect to play, placed on a bone with an offset.
-struct EffectSettings {
-    FxReference effect;
-    String bone;
-    Quaternion rotationOffset = Quaternion::Identity;
-    Vector3D positionOffset;
-};
 
 // The effects manager's general spawn (reference, particle component or null, rotation, position, bone name,
 // player number); false when no instance was made. Installed by whoever owns the effects manager.

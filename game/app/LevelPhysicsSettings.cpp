@@ -14,9 +14,14 @@ bool LevelPhysicsSettings::Load(const IniFile& file)
     if (!section)
         return false;
     section->GetValue(String("Gravity"), gravity);
+    String path;
+    if (section->GetValue(String("PhysicsFile"), path))
+        physicsFile = FilePath::CreateContentFilePath(path);
+    section->GetValue(String("DefaultControllerStepHeight"), defaultControllerStepHeight);
     section->GetValue(String("SkinWidth"), skinWidth);
-    section->GetValue(String("AngularDamping"), angularDamping);
     section->GetValue(String("MaxAngularVelocity"), maxAngularVelocity);
+    section->GetValue(String("AngularDamping"), angularDamping);
+    section->GetValue(String("WorldExtentMinDimensionExpansionRatio"), worldExtentMinDimensionExpansionRatio);
     physicsLoaded = true;
     return true;
 }

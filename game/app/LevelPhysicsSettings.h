@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FilePath.h"
 #include "core/math/AABB.h"
 #include "core/math/Vector3D.h"
 #include "world/physics/PhysXScene.h"
@@ -9,14 +10,19 @@ namespace Kestrum {
 class IniFile;
 class PhysXManager;
 
-// The physics half of a level's settings: its "Physics" section.
+// The physics settings of the game's levels: the "Physics" section of "globals.ini".
 struct LevelPhysicsSettings {
     // Set once a "Physics" section has been read; a level without one gets no physics scene.
     bool physicsLoaded = false;
     Vector3D gravity = Vector3D(0.0f, 0.0f, -666.0f);
+    // A physics data file of the content folder.
+    FilePath physicsFile;
     float skinWidth = 2.0f;
+    float defaultControllerStepHeight = 0.5f;
     float angularDamping = 0.05f;
     float maxAngularVelocity = 1000.0f;
+    // How much the smallest dimension of the physics world's extent is widened; none unless the file says.
+    float worldExtentMinDimensionExpansionRatio = 0.0f;
 
     // Reads the section's keys over the defaults; a missing key keeps its value. False without the section.
     bool Load(const IniFile& file);

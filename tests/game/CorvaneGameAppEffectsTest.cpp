@@ -118,7 +118,7 @@ TEST(CorvaneGameAppEffectsTest, StartUpMakesTheEffectManagersAndAPrimaryLocalPla
         EXPECT_TRUE(application.GetEngine().GetSession()->IsLocalPlayerUser(0));
         EXPECT_TRUE(FxControllerVibrationManager::IsLocalPlayer(0));
         EXPECT_FALSE(FxControllerVibrationManager::IsLocalPlayer(1));
-        // Without the sample level's settings file the defaults make the scene.
+        // Without "globals.ini" the defaults make the scene.
         ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
         EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetValueD(), 1000.0f);
         EXPECT_FALSE(application.GetEngine().GetPhysicsManager()->GetScene()->GetGroupCollisionFlag(3, 30));
@@ -130,10 +130,10 @@ TEST(CorvaneGameAppEffectsTest, StartUpMakesTheEffectManagersAndAPrimaryLocalPla
     EXPECT_EQ(ControllerVibrationManager::GetInstance(), nullptr);
 }
 
-TEST(CorvaneGameAppEffectsTest, StartUpBuildsThePhysicsSceneFromTheSampleLevelsSettings)
+TEST(CorvaneGameAppEffectsTest, StartUpBuildsThePhysicsSceneFromTheGlobalSettings)
 {
     const EngineContentFolder content;
-    WriteTextFile(content.GetPath() / "Data" / "Content" / "Levels" / "Sample" / "Sample.ini",
+    WriteTextFile(content.GetPath() / "Data" / "Config" / "globals.ini",
                   "[Physics]\nGravity=0 0 -500\nSkinWidth=4\nAngularDamping=0.25\nMaxAngularVelocity=600\n");
     const Arguments arguments = {"game"};
     CorvaneGameApp application(MakeEngine(content, arguments));

@@ -1,4 +1,7 @@
+#include "core/content/ContentLoadManager.h"
+#include "core/content/ContentTypeCallbacks.h"
 #include "core/settings/IniFile.h"
+#include "engine/sound/SoundEvent.h"
 #include "core/settings/IniSection.h"
 #include "game/app/GameDataRegistry.h"
 
@@ -103,6 +106,114 @@ TEST_F(GameDataRegistryHooksTest, RemovedHooksKeepEveryBlock)
     GameDataRegistry::RemoveHooks(registry);
     EXPECT_EQ(registry.Register(Key("crate"), String("mass=2\n")), NamedIniRegistry::Registered);
     EXPECT_TRUE(g_visits.empty());
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// A content load manager whose content types only record what is requested.
+class PreloadTest : public testing::Test {
+protected:
+    static constexpr const char* Types[] = {"IniFile", "Sound", "Fx", "Texture", "Animation", "QuenData", "Music"};
+
+    void SetUp() override
+    {
+        ContentTypeCallbacks callbacks;
+        callbacks.createLoader = [](const ContentId&, ContentState* state) -> BaseContentLoader* {
+            *state = ContentState::Loaded;
+            return nullptr;
+        };
+        callbacks.onLoaded = [](const ContentId&, BaseContentLoader*&, ContentState*) {};
+        callbacks.onUnloaded = [](const ContentId&) { return true; };
+        for (const char* type : Types)
+            m_content.RegisterContentType(HString(type), callbacks);
+        GameDataRegistry::AddConfigFile(String("ROBOTS\\GORILLA"), FilePath::CreateConfigFilePath(String("Robots\\Gorilla.ini")));
+    }
+    void TearDown() override { GameDataRegistry::Destroy(); }
+
+    bool IsRequested(const char* type, const ContentId& id) const
+    {
+        return m_content.GetState(HString(type), id) != ContentState::Unknown;
+    }
+
+    ContentLoadManager m_content;
+};
+
+struct Request {
+    const char* type;
+    ContentId id;
+};
+
+TEST_F(PreloadTest, ValuesRequestTheContentTheyName)
+{
+    const FilePath soundProject = FilePath::CreateAlternateContentFilePath(String("Audio\\Corvane.fev"));
+    SoundEventRef sound;
+    sound.project = soundProject;
+    sound.eventName = HString("World/Travel");
+    ContentId soundId;
+    ASSERT_TRUE(MakeContentId(sound, soundId));
+    const FilePath bank = FilePath::CreateAlternateContentFilePath(String("Fx\\Corvane.fxb"));
+    const struct {
+        const char* text;
+        bool recognised;
+        std::vector<Request> requests;
+    } cases[] = {
+        {"(SoundProject=Audio\\Corvane.fev, SoundBone=Hand, SoundName=World/Travel)", true,
+         {{"Sound", soundId}, {"Music", ContentId(soundProject)}}},
+        {"(EffectBank=Fx\\Corvane.fxb, EffectName=Spark)", false, {{"Fx", ContentId(bank, HString("Spark"))}}},
+        {"Textures\\Rust.dds", true, {{"Texture", ContentId(FilePath::CreateContentFilePath(String("Textures\\Rust.dds")))}}},
+        {"Animation\\Sentry.mor", true,
+         {{"Animation", ContentId(FilePath::CreateAlternateContentFilePath(String("Animation\\Sentry.mor")))}}},
+        {"Fx\\Corvane.fxb", false, {}},
+        {"robots\\gorilla", true, {{"IniFile", ContentId(FilePath::CreateConfigFilePath(String("Robots\\Gorilla.ini")))}}},
+        {"Nothing at all", false, {}},
+        {"a.dds, robots\\gorilla", true,
+         {{"Texture", ContentId(FilePath::CreateContentFilePath(String("a.dds")))},
+          {"IniFile", ContentId(FilePath::CreateConfigFilePath(String("Robots\\Gorilla.ini")))}}},
+        // Its outer pair dropped, this is one parenthesised piece, examined with lists not allowed: as an
+        // inline table, c.dds is a key and only its value d.dds is requested.
+        {"((c.dds, d.dds))", true, {{"Texture", ContentId(FilePath::CreateContentFilePath(String("d.dds")))}}},
+        {"(Texture=e.png, Level=Levels\\Sample\\Sample.quen)", true,
+         {{"Texture", ContentId(FilePath::CreateContentFilePath(String("e.png")))},
+          {"QuenData", ContentId(FilePath::CreateContentFilePath(String("Levels\\Sample\\Sample.quen")))}}},
+        {"..\\..\\outside.dds", false, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PreloadReferencedContent(String(c.text), true), c.recognised) << c.text;
+        for (const Request& request : c.requests)
+            EXPECT_TRUE(IsRequested(request.type, request.id)) << c.text << " requests " << request.type;
+    }
+    EXPECT_FALSE(IsRequested("Texture", ContentId(FilePath::CreateContentFilePath(String("c.dds")))));
+}
+
+TEST_F(PreloadTest, SectionVisitorsRequestValuesAndCampfireEffects)
+{
+    GameDataRegistry::AddConfigFile(String("ROBOTS\\GORILLA"), FilePath::CreateConfigFilePath(String("Other.ini")));
+    FilePath file;
+    ASSERT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\GORILLA"), file));
+    EXPECT_EQ(file, FilePath::CreateConfigFilePath(String("Robots\\Gorilla.ini"))) << "the first file of a key stays";
+
+    IniFile settings;
+    ASSERT_TRUE(settings.ParseText(String("[Camp]\nCampfireEffectFilename=Fx\\\\Camp.fxb\nCampfireEffectName=Fire\n"
+                                          "Floor=Textures\\\\Floor.dds\n[NoName]\nBankName=Fx\\\\Camp.fxb\n"),
+                                   String("camp"), false));
+    GameDataRegistry::RemoveAllSectionVisitors();
+    GameDataRegistry::AddSectionVisitor(&GameDataRegistry::PreloadSectionValues);
+    GameDataRegistry::AddSectionVisitor(&GameDataRegistry::LoadCampfireEffectBank);
+    GameDataRegistry::RunSectionVisitors(settings);
+    const FilePath bank = FilePath::CreateAlternateContentFilePath(String("Fx\\Camp.fxb"));
+    EXPECT_TRUE(IsRequested("Fx", ContentId(bank, HString("Fire"))));
+    EXPECT_TRUE(IsRequested("Texture", ContentId(FilePath::CreateContentFilePath(String("Textures\\Floor.dds")))));
+    GameDataRegistry::RemoveAllSectionVisitors();
+
+    // Nested tables are followed no deeper than inline tables may nest.
+    std::string deep = "x.dds";
+    for (int level = 0; level < 40; ++level)
+        deep = "(k=" + deep + ")";
+    EXPECT_FALSE(PreloadReferencedContent(String(deep.c_str()), true));
 }
 
 } // namespace

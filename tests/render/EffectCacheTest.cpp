@@ -308,7 +308,7 @@ TEST(EffectKeyTest, TextFormRoundTripsAndMacroOrderDoesNotMatter)
     // The file entry's name in any letter case; a text that is no table gives the empty key.
     const EffectKey lower(String("(effectfilename=") + file + ", A=1)");
     EXPECT_TRUE(lower == once);
-    const EffectKey broken(String("(EffectFilename=") + file + ", A=1");
+    const EffectKey broken(String("(EffectFilename=") + file + ", A=1) x");
     EXPECT_FALSE(broken.GetPath().IsValid());
     EXPECT_EQ(broken.GetMacros().GetSize(), 0u);
 }

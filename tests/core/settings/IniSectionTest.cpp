@@ -116,14 +116,18 @@ TEST(IniSectionGetters, VectorsReadNumbersSeparatedByBlanks)
     EXPECT_FLOAT_EQ(v4.w, 4.0f);
 }
 
-TEST(IniSectionGetters, ShortVectorFailsAndKeepsTheValue)
+// As sscanf reading straight into the components: the numbers before the conversion stopped are kept.
+TEST(IniSectionGetters, ShortVectorFailsAndKeepsTheComponentsRead)
 {
     const OneKeySection section("Key", "1 2 x");
     Vector3D value(7.0f, 8.0f, 9.0f);
     EXPECT_FALSE(section.GetValue("Key", value));
-    EXPECT_FLOAT_EQ(value.x, 7.0f);
-    EXPECT_FLOAT_EQ(value.y, 8.0f);
+    EXPECT_FLOAT_EQ(value.x, 1.0f);
+    EXPECT_FLOAT_EQ(value.y, 2.0f);
     EXPECT_FLOAT_EQ(value.z, 9.0f);
+    Vector4D four(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_FALSE(OneKeySection("Key", "x").GetValue("Key", four));
+    EXPECT_FLOAT_EQ(four.x, 1.0f);
 }
 
 TEST(IniSectionGetters, ListsOfTextsAndNumbers)

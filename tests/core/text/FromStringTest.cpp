@@ -103,10 +103,19 @@ TEST(FromString, FloatingPoint)
                        {".5", true, 0.5f},
                        {"1,5", true, 1.0f},
                        {"0x1p3", true, 8.0f},
+                       {"0xg", true, 0.0f},
+                       {"+2.5", true, 2.5f},
+                       {"+-2", false, 0.0f},
+                       {"100ergs", true, 100.0f},
+                       // Beyond a float's range is malformed; too small to tell from zero reads as zero.
+                       {"1e39", false, 0.0f},
+                       {"-3.5e38", false, 0.0f},
+                       {"1e-60", true, 0.0f},
+                       {"0.0000000000000000000000000000000000000000000000000001", true, 0.0f},
                        {"abc", false, 0.0f},
                        {"", false, 0.0f}},
                       -1.0f);
-    CheckCases<double>({{"0.1", true, 0.1}, {"1e308", true, 1e308}, {"-0.000125", true, -0.000125}, {"e5", false, 0.0}},
+    CheckCases<double>({{"0.1", true, 0.1}, {"1e308", true, 1e308}, {"-0.000125", true, -0.000125}, {"e5", false, 0.0}, {"1e309", false, 0.0}},
                        -1.0);
     float infinite = 0.0f;
     EXPECT_TRUE(FromString(String("inf"), infinite));

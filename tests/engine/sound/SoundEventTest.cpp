@@ -332,7 +332,9 @@ TEST(SoundEventRefTest, ReadsReferencesFromText)
         {"(SoundName=UI/Click, SoundBone=Head, SoundProject=Sound\\Test.fev)", true, "UI/Click", "Head"},
         {"(SoundProject=Sound\\Test.fev)", false, "", ""},
         {"(SoundName=UI/Click)", false, "", ""},
-        {"(SoundProject=Sound\\Test.fev, SoundName=UI/Click", false, "", ""},
+        // The closing parenthesis may be missing; an unclosed nested value is no table.
+        {"(SoundProject=Sound\\Test.fev, SoundName=UI/Click", true, "UI/Click", ""},
+        {"(SoundProject=Sound\\Test.fev, SoundName=(UI/Click", false, "", ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
