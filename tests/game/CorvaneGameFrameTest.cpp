@@ -11,8 +11,11 @@
 #include "render/draw/Camera.h"
 #include "render/draw/Renderer.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/LightComponent.h"
+#include "world/components/ModelComponent.h"
 #include "world/scene/SceneManager.h"
+#include "world/scene/kdTreeSceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,87 @@ TEST_F(CorvaneGameFrameTest, TheSampleMapsModelsAreLitAtTheirProjectedPlaces)
     readFrame(pixels);
     const WindowColour darkTile = ReadWindow(pixels, backBuffer.targetWidth, backBuffer.targetHeight, places[0], 3);
     EXPECT_LT(ColourDistance(darkTile, ClearR, ClearG, ClearB), 6.0);
+}
+
+// The running game's scene culls: once the sample map is instanced its tree is built over the map's objects
+// (more than the root), and each frame's tick query tests the frustum of the camera the frame is drawn with
+// and the key light's. The sample sentry, made a level-placed character with the barrel's mesh, is moved
+// about: after the next frame its view flags follow the two frusta, and its animation (which a level-placed
+// character runs only in view) stops once it is out of both.
+TEST_F(CorvaneGameFrameTest, TheSceneCullsAgainstTheGameCameraAndTheKeyLight)
+{
+    CorvaneGameApp& application = *m_application;
+    auto* const scene = dynamic_cast<kdTreeSceneManager*>(application.GetEngine().GetSceneManager());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_GT(scene->GetTree().GetNodeCount(), 1u);
+    const Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto runFrames = [&](const int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            application.GetEngine().Tick();
+            application.Update(1.0f / 30.0f);
+            application.Render(1.0f / 30.0f);
+        }
+    };
+    // The heavy impact's shake has run out: the camera rests.
+    runFrames(30);
+    const Object* const barrel = scene->FindObjectByPath(String("levels\\sample\\sample.Barrel"), String());
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_NE(barrel->GetModelComponent(), nullptr);
+    EXPECT_TRUE(barrel->IsInView());
+    EXPECT_TRUE(scene->IsKeyLightFrustumEnabled());
+
+    Object* const sentry = scene->FindObjectByPath(String("SampleSentry"), String());
+    ASSERT_NE(sentry, nullptr);
+    auto* const animation = dynamic_cast<AnimationComponent*>(sentry->GetAnimationComponent());
+    ASSERT_NE(animation, nullptr);
+    ASSERT_TRUE(animation->HasNetwork());
+    animation->SetLevelPlaced(true);
+    sentry->SetModelComponent(barrel->GetModelComponent()->Clone());
+    std::int32_t arm = -1;
+    ASSERT_TRUE(animation->FindBoneIndex(String("ArmR"), arm));
+    const auto armPose = [&]() {
+        const Matrix3x4& bone = animation->GetBoneTransform(arm, true);
+        return std::vector<float>(std::begin(bone.m), std::end(bone.m));
+    };
+
+    AABB local;
+    ASSERT_TRUE(static_cast<const ModelComponent*>(sentry->GetModelComponent())->GetMeshBounds(local));
+    struct Place {
+        Vector3D position;
+        const char* what;
+    };
+    // In front of the camera; far behind it and below the ground, out of every view; to the camera's left,
+    // out of its view but inside the key light's box around it.
+    const Place places[] = {{Vector3D(300.0f, 0.0f, 60.0f), "in view"},
+                            {Vector3D(0.0f, -40000.0f, -20000.0f), "out of every view"},
+                            {Vector3D(-1500.0f, 600.0f, 60.0f), "beside the view"},
+                            {Vector3D(250.0f, 100.0f, 60.0f), "back in view"}};
+    bool sawKeyLightOnly = false;
+    for (const Place& place : places) {
+        sentry->SetPosition(place.position);
+        MarkObjectMoved(sentry);
+        // One frame refreshes the moved bounds, the next one's query tests them.
+        runFrames(2);
+        const AABB bounds = AABB::Transform(Object::GetWorldTransform(sentry), local);
+        const bool inCamera = camera->GetFrustum().Intersects(bounds) != Frustum::Outside;
+        const bool inKeyLight = scene->GetKeyLightFrustum().Intersects(bounds) != Frustum::Outside;
+        EXPECT_EQ(sentry->IsInView(), inCamera) << place.what;
+        EXPECT_EQ(sentry->IsInSecondaryView(), inKeyLight) << place.what;
+        sawKeyLightOnly = sawKeyLightOnly || (!inCamera && inKeyLight);
+
+        const std::vector<float> before = armPose();
+        runFrames(4);
+        const bool animated = armPose() != before;
+        EXPECT_EQ(animated, inCamera || inKeyLight) << place.what;
+    }
+    // The places cover each case: in both views, in none, and in the key light's alone.
+    EXPECT_TRUE(sawKeyLightOnly);
+    const AABB far = AABB::Transform(Matrix4D::CreateTranslation(places[1].position), local);
+    EXPECT_EQ(camera->GetFrustum().Intersects(far), Frustum::Outside);
+    EXPECT_EQ(scene->GetKeyLightFrustum().Intersects(far), Frustum::Outside);
+    const AABB near = AABB::Transform(Matrix4D::CreateTranslation(places[0].position), local);
+    EXPECT_NE(camera->GetFrustum().Intersects(near), Frustum::Outside);
 }
 
 struct ShakeFrame {
