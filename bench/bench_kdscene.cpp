@@ -1,5 +1,6 @@
 // The kd-tree scene manager's tick query on a worker job against the same gathering done inline on the
-// main thread, and level data parsing against reading the same bytes with fread.
+// main thread, and level data parsing against reading the same bytes with fread, with the curves' building
+// measured apart.
 #include "bench/RatioReporter.h"
 #include "core/jobs/JobManager.h"
 #include "core/objects/Component.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace Kestrum {
@@ -110,18 +112,30 @@ std::vector<std::uint8_t> MakeLevelBytes()
     return QuenTool::WriteLevelData(level);
 }
 
-void ParseLevel(benchmark::State& state)
+// The whole read, curves built as the game reads them, and the parse alone, the curves' caches left unbuilt:
+// their difference is the curve building.
+void ParseLevelWith(benchmark::State& state, const LevelDataReader::CurveBuilding curveBuilding)
 {
     MaterialLibrary materials;
     const std::vector<std::uint8_t> bytes = MakeLevelBytes();
     const FilePath path = FilePath::CreateContentFilePath(String("Levels\\Bench.quen"));
     for (auto _ : state) {
         FileTestSupport::MemorySyncFile file(bytes);
-        LevelDataReader* const reader = new LevelDataReader(path, file);
+        LevelDataReader* const reader = new LevelDataReader(path, file, nullptr, curveBuilding);
         benchmark::DoNotOptimize(reader->GetState());
         delete reader;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
+void ParseLevel(benchmark::State& state)
+{
+    ParseLevelWith(state, LevelDataReader::CurveBuilding::WhileReading);
+}
+
+void ParseLevelWithoutCurveBuilding(benchmark::State& state)
+{
+    ParseLevelWith(state, LevelDataReader::CurveBuilding::Deferred);
 }
 
 void FreadLevel(benchmark::State& state)
@@ -156,6 +170,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("kdTreeScene/TickQueryOnJob", &TickQueryOnJob)->UseRealTime();
     benchmark::RegisterBenchmark("kdTreeScene/TickQueryInline", &TickQueryInline)->UseRealTime();
     benchmark::RegisterBenchmark("LevelData/Parse", &ParseLevel);
+    benchmark::RegisterBenchmark("LevelData/ParseWithoutCurveBuilding", &ParseLevelWithoutCurveBuilding);
     benchmark::RegisterBenchmark("LevelData/Fread", &FreadLevel);
     Bench::RatioReporter reporter;
     if (!Bench::RunBenchmarks(argc, argv, reporter))
@@ -165,6 +180,13 @@ int main(int argc, char** argv)
                         "1000 ticking",
                         "kdTreeScene/TickQueryOnJob", "kdTreeScene/TickQueryInline");
     reporter.PrintRatio("level data parse / fread of the same bytes", "LevelData/Parse", "LevelData/Fread");
+    reporter.PrintRatio("level data parse without curve building / fread of the same bytes (goal: below 10)",
+                        "LevelData/ParseWithoutCurveBuilding", "LevelData/Fread");
+    const std::optional<double> whole = reporter.TimeOf("LevelData/Parse");
+    const std::optional<double> parseOnly = reporter.TimeOf("LevelData/ParseWithoutCurveBuilding");
+    if (whole && parseOnly && *whole > 0.0)
+        std::printf("  curve building's share of the level data parse: %.1f%% (%.1f ns of %.1f ns)\n",
+                    100.0 * (*whole - *parseOnly) / *whole, *whole - *parseOnly, *whole);
     benchmark::Shutdown();
     HandleTable::Destroy();
     return 0;

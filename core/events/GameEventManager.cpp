@@ -45,6 +45,7 @@ void GameEventManager::Initialize()
     m_entries.Clear();
     m_entries.Resize(MaxEvents);
     m_eventsWithRemovals.Clear();
+    m_fullTableReported = false;
 }
 
 std::int32_t GameEventManager::RegisterEvent(const String& name, std::int32_t argumentCount, std::int32_t type1,
@@ -68,13 +69,23 @@ std::int32_t GameEventManager::RegisterEntry(const String& name, std::int32_t ar
     if (argumentCount < 0 || argumentCount > MaxArguments)
         return InvalidEventId;
     std::int32_t id = FindEvent(name);
-    if (id == InvalidEventId)
+    const bool isNew = id == InvalidEventId;
+    if (isNew)
         id = FindFreeEntry();
-    if (id == InvalidEventId)
+    if (id == InvalidEventId) {
+        ReportFullTable(name);
         return InvalidEventId;
+    }
 
     EventEntry& entry = m_entries[std::uint32_t(id)];
     RemoveCallbacksThatDoNotFit(id, argumentCount, codes);
+    if (isNew) {
+        entry.nameUses = 0;
+        entry.heldByNamesOnly = false;
+    } else if (!asPlaceholder) {
+        // Registered outright: it stays whatever its holders by name do.
+        entry.heldByNamesOnly = false;
+    }
 
     entry.state = asPlaceholder ? Placeholder : Registered;
     entry.enabled = !asPlaceholder;
@@ -93,9 +104,65 @@ void GameEventManager::UnregisterEvent(std::int32_t id)
     EventEntry& entry = m_entries[std::uint32_t(id)];
     entry.state = Free;
     entry.enabled = false;
+    entry.nameUses = 0;
+    entry.heldByNamesOnly = false;
     entry.argumentCount = -1;
     for (std::int32_t& code : entry.argumentTypes)
         code = 0;
+}
+
+std::int32_t GameEventManager::AcquireEventName(const String& name)
+{
+    std::int32_t id = FindEvent(name);
+    if (id == InvalidEventId) {
+        const std::int32_t noCodes[MaxArguments] = {};
+        id = RegisterEntry(name, 0, noCodes, false);
+        if (id == InvalidEventId)
+            return InvalidEventId;
+        m_entries[std::uint32_t(id)].heldByNamesOnly = true;
+    } else if (m_entries[std::uint32_t(id)].state == Placeholder) {
+        // Callbacks waited for it by name: it becomes the event they wait for.
+        const std::int32_t noCodes[MaxArguments] = {};
+        RegisterEntry(name, 0, noCodes, false);
+    }
+    ++m_entries[std::uint32_t(id)].nameUses;
+    return id;
+}
+
+void GameEventManager::ReleaseEventName(const String& name)
+{
+    const std::int32_t id = FindEvent(name);
+    if (id == InvalidEventId)
+        return;
+    EventEntry& entry = m_entries[std::uint32_t(id)];
+    if (entry.nameUses <= 0)
+        return;
+    --entry.nameUses;
+    if (entry.nameUses == 0 && entry.heldByNamesOnly && !HasBoundCallbacks(id))
+        UnregisterEvent(id);
+}
+
+std::int32_t GameEventManager::GetNameUseCount(const std::int32_t id) const
+{
+    return IsValidId(id) ? m_entries[std::uint32_t(id)].nameUses : 0;
+}
+
+bool GameEventManager::HasBoundCallbacks(const std::int32_t id) const
+{
+    for (const EventCallback& callback : m_entries[std::uint32_t(id)].callbacks) {
+        if (callback.callback.IsBound())
+            return true;
+    }
+    return false;
+}
+
+void GameEventManager::ReportFullTable(const String& refusedName)
+{
+    if (m_fullTableReported)
+        return;
+    m_fullTableReported = true;
+    std::fprintf(stderr, "GameEventManager: the table of %d events is full: \"%s\" is not registered\n", MaxEvents,
+                 refusedName.CStr());
 }
 
 std::int32_t GameEventManager::FindEvent(const String& name) const

@@ -99,6 +99,10 @@ public:
         std::int32_t argumentCount = -1;
         std::int32_t argumentTypes[MaxArguments] = {};
         CallbackList callbacks;
+        // Holders of the event by name (AcquireEventName), and whether the event came into being through
+        // them rather than being registered outright.
+        std::int32_t nameUses = 0;
+        bool heldByNamesOnly = false;
     };
 
     // The process-wide manager: Create makes and initialises it (false when it already exists),
@@ -130,6 +134,15 @@ public:
     std::int32_t RegisterTypedEvent(const String& name);
     // Frees the entry and removes its callbacks; the name text stays in the entry.
     void UnregisterEvent(std::int32_t id);
+
+    // Holding events by name, as level components do: AcquireEventName registers the name (without
+    // arguments) when the table does not hold it as an event yet and counts one more use of it; -1 when
+    // the table is full. ReleaseEventName counts one use less; an event that came into being through its
+    // holders is unregistered once the last of them releases it and no callback is left on it, so the
+    // names of unloaded levels do not fill the table. Events registered outright stay.
+    std::int32_t AcquireEventName(const String& name);
+    void ReleaseEventName(const String& name);
+    std::int32_t GetNameUseCount(std::int32_t id) const;
 
     // The lowest id of a placeholder or registered entry whose name equals (or contains) the text; -1.
     std::int32_t FindEvent(const String& name) const;
@@ -260,6 +273,8 @@ private:
                                bool asPlaceholder);
     std::int32_t FindOrAddPlaceholder(const String& name);
     std::int32_t FindFreeEntry() const;
+    bool HasBoundCallbacks(std::int32_t id) const;
+    void ReportFullTable(const String& refusedName);
     bool AddCallbackWithSignature(std::int32_t id, std::int32_t count, const std::int32_t* codes,
                                   const Callback& callback);
     bool AddCallbackByName(const String& name, const Callback& callback);
@@ -273,6 +288,8 @@ private:
     // While callbacks run, removed ones are unbound in place and compacted after the outermost trigger,
     // so the running loop keeps its positions.
     std::int32_t m_triggerDepth = 0;
+    // A full table is reported once, with the first name it refused.
+    bool m_fullTableReported = false;
     Vector<std::int32_t, MemoryBudgets::TBDContainer> m_eventsWithRemovals;
 };
 

@@ -131,6 +131,8 @@ public:
     void SetInSecondaryView(bool on) { SetFlag(FlagInSecondaryView, on); }
     bool IsInSecondaryView() const { return HasFlag(FlagInSecondaryView); }
     void RequestPose() { m_flags |= FlagPoseRequested; }
+    // Sets the given bits of the flag word in one atomic OR, leaving the others as they are.
+    void AddFlags(std::int32_t bits) { m_flags |= bits; }
     bool IsPoseRequested() const { return HasFlag(FlagPoseRequested); }
     // A clone takes over the template's CloneInheritedFlags (locked OR); the other bits stay its own.
     void InheritFlagsFrom(const Object& templateObject);

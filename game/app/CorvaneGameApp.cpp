@@ -233,6 +233,11 @@ bool CorvaneGameApp::LoadLevelSettings()
         SetStaticNetworkIDsEnabled(true);
         scene->LoadLevels(map);
         SetStaticNetworkIDsEnabled(false);
+        // The instanced objects entered the tree's root one by one: the tree is built again over all of them.
+        if (auto* const tree = dynamic_cast<kdTreeSceneManager*>(scene)) {
+            HandCameraToScene();
+            tree->RebuildTree();
+        }
         ReportSampleMap();
     }
     if (physics && physics->GetScene())
@@ -717,6 +722,7 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     SceneManager* const scene = GetEngine().GetSceneManager();
     if (!scene)
         return;
+    HandCameraToScene();
     scene->Update(false);
     scene->BeginTick(frameSeconds);
     scene->TickUpTo(100);
@@ -727,6 +733,14 @@ void CorvaneGameApp::TickScene(const float frameSeconds)
     scene->TickUpTo(65535);
     scene->EndTick();
     ++m_sceneTickCount;
+}
+
+void CorvaneGameApp::HandCameraToScene()
+{
+    auto* const tree = dynamic_cast<kdTreeSceneManager*>(GetEngine().GetSceneManager());
+    const Camera* const camera = GetCamera();
+    if (tree && camera)
+        tree->SetCameraFrustum(camera->GetFrustum());
 }
 
 void CorvaneGameApp::StartEffects()

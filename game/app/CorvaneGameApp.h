@@ -128,6 +128,9 @@ private:
     // Update, the four tick bands and EndTick of the engine's scene manager; the effects advance between the
     // second and third band.
     void TickScene(float frameSeconds);
+    // The scene's next tick queries cull against the frustum of the camera the frame is drawn with, until the
+    // game's camera hands it over itself.
+    void HandCameraToScene();
     // Puts the camera back at its base pose and adds this frame's screen shake; a pose set by someone else
     // since the last frame becomes the new base.
     void ShakeCamera();

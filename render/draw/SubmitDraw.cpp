@@ -203,6 +203,10 @@ void ApplyMaterial(RenderCommandStream& stream, RenderCommandNode& node)
 
 void Technique(RenderCommandStream& stream, RenderCommandNode& node)
 {
+    // An effect without the named technique would run whichever technique it last had: it draws nothing.
+    const HString name = TechniqueFromData(node);
+    if (s_currentEffect && !name.IsEmpty() && !s_currentEffect->GetTechniqueHandle(name))
+        return;
     SelectTechniqueOf(node);
     RunEffectPasses(stream, node);
 }

@@ -11,11 +11,18 @@
 #include "render/draw/Camera.h"
 #include "render/draw/Renderer.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/animation/AnimationComponent.h"
+#include "world/components/LightComponent.h"
+#include "world/components/ModelComponent.h"
+#include "world/scene/SceneManager.h"
+#include "world/scene/kdTreeSceneManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -161,6 +168,235 @@ TEST_F(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndT
     EXPECT_NEAR(sparks.GetMeanX(), lid.x, 40.0);
 }
 
+
+// The mean colour of a square of pixels around a point.
+struct WindowColour {
+    double rgba[4] = {};
+    bool inside = false;
+};
+
+WindowColour ReadWindow(const std::vector<std::uint8_t>& pixels, const std::uint32_t width, const std::uint32_t height,
+                        const Vector3D& centre, const std::int32_t radius)
+{
+    WindowColour window;
+    const std::int32_t cx = static_cast<std::int32_t>(centre.x);
+    const std::int32_t cy = static_cast<std::int32_t>(centre.y);
+    if (cx - radius < 0 || cy - radius < 0 || cx + radius >= static_cast<std::int32_t>(width) ||
+        cy + radius >= static_cast<std::int32_t>(height))
+        return window;
+    window.inside = true;
+    const double count = (2.0 * radius + 1.0) * (2.0 * radius + 1.0);
+    for (std::int32_t y = cy - radius; y <= cy + radius; ++y) {
+        for (std::int32_t x = cx - radius; x <= cx + radius; ++x) {
+            const std::uint8_t* const p = &pixels[4 * (static_cast<std::size_t>(y) * width + x)];
+            for (int c = 0; c < 4; ++c)
+                window.rgba[c] += p[c] / count;
+        }
+    }
+    return window;
+}
+
+double ColourDistance(const WindowColour& window, const double r, const double g, const double b)
+{
+    return std::abs(window.rgba[0] - r) + std::abs(window.rgba[1] - g) + std::abs(window.rgba[2] - b);
+}
+
+// The sample map's level geometry reaches the frame: the ground tile, the barrel and the bridge are in the
+// G-buffer at their projected places (the lit-model effect's grey albedo), and the deferred lights make them
+// visible in the frame, their colour following the lights: the campfire's warm glow alone tints the tile
+// near it and leaves the bridge, far away, dark; with every light off the models show the clear colour.
+// Points lie well inside each model, so the windows hold no edge.
+TEST_F(CorvaneGameFrameTest, TheSampleMapsModelsAreLitAtTheirProjectedPlaces)
+{
+    CorvaneGameApp& application = *m_application;
+    auto* const device = static_cast<D3D9Device*>(application.GetEngine().GetRenderDevice());
+    Renderer* const renderer = application.GetEngine().GetRenderer();
+    SceneManager* const scene = application.GetEngine().GetSceneManager();
+    const Camera* const camera = application.GetCamera();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(camera, nullptr);
+    const Viewport backBuffer = device->GetBackBufferViewport();
+    const auto runFrames = [&](const int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            application.GetEngine().Tick();
+            application.Update(1.0f / 30.0f);
+            application.Render(1.0f / 30.0f);
+        }
+    };
+    const auto readFrame = [&](std::vector<std::uint8_t>& pixels) {
+        ASSERT_TRUE(device->GetGfxDevice().ReadPixels(nullptr, 0, 0, backBuffer.targetWidth, backBuffer.targetHeight,
+                                                      pixels));
+    };
+    // The heavy impact's shake has run out: the camera rests at its base pose.
+    runFrames(30);
+
+    struct ModelPoint {
+        const char* object;
+        Vector3D local;
+        bool inFrame; // false: the fountain and the sparks cover it in the frame; only the G-buffer shows it
+    };
+    // The tile's back right corner, towards the campfire (clear of the fountain, the wire box and the axis),
+    // the barrel's lower half and the bridge's western end.
+    const ModelPoint points[] = {{"levels\\sample\\sample.GroundTile", Vector3D(80.0f, 80.0f, 0.0f), true},
+                                 {"levels\\sample\\sample.Barrel", Vector3D(12.0f, 0.0f, -20.0f), false},
+                                 {"levels\\sample\\sampleeast.Bridge", Vector3D(-150.0f, 0.0f, 0.0f), true}};
+    std::vector<Vector3D> places;
+    for (const ModelPoint& point : points) {
+        const Object* const object = scene->FindObjectByPath(String(point.object), String());
+        ASSERT_NE(object, nullptr) << point.object;
+        ASSERT_NE(object->GetModelComponent(), nullptr) << point.object;
+        const Vector3D world = Object::GetWorldTransform(object).TransformPosition(point.local);
+        places.push_back(ToPixels(*camera, backBuffer, world));
+    }
+
+    // The G-buffer: the models' grey albedo (0.8) where they are, nothing beside the tile.
+    const auto* const albedoTarget =
+        dynamic_cast<const D3D9RenderTarget2D*>(renderer->GetRenderTarget(HString("GBufferAlbedo")));
+    ASSERT_NE(albedoTarget, nullptr);
+    std::vector<std::uint8_t> albedo;
+    ASSERT_TRUE(device->GetGfxDevice().ReadPixels(albedoTarget->GetSurfaceA(), 0, 0, albedoTarget->GetWidth(),
+                                                  albedoTarget->GetHeight(), albedo));
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        const WindowColour window = ReadWindow(albedo, albedoTarget->GetWidth(), albedoTarget->GetHeight(), places[index], 3);
+        ASSERT_TRUE(window.inside) << points[index].object;
+        EXPECT_LT(ColourDistance(window, 204.0, 204.0, 204.0), 6.0) << points[index].object;
+        EXPECT_GT(window.rgba[3], 250.0) << points[index].object;
+    }
+    const Vector3D besideTile = ToPixels(*camera, backBuffer, Vector3D(250.0f, -100.0f, -10.0f));
+    const WindowColour empty = ReadWindow(albedo, albedoTarget->GetWidth(), albedoTarget->GetHeight(), besideTile, 3);
+    ASSERT_TRUE(empty.inside);
+    EXPECT_LT(empty.rgba[3], 1.0);
+
+    // The frame with every light: the tile and the bridge are lit, far from the clear colour.
+    constexpr double ClearR = 25.0, ClearG = 30.0, ClearB = 40.0;
+    std::vector<std::uint8_t> pixels;
+    readFrame(pixels);
+    WindowColour allLights[3];
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        if (!points[index].inFrame)
+            continue;
+        allLights[index] = ReadWindow(pixels, backBuffer.targetWidth, backBuffer.targetHeight, places[index], 3);
+        ASSERT_TRUE(allLights[index].inside) << points[index].object;
+        EXPECT_GT(ColourDistance(allLights[index], ClearR, ClearG, ClearB), 60.0) << points[index].object;
+    }
+
+    // Only the campfire's glow (1, 0.6, 0.3 at (200, 200, 50)): the tile turns warm, the bridge goes dark.
+    std::vector<LightComponent*> lights;
+    LightComponent* campfire = nullptr;
+    for (const char* const name :
+         {"levels\\sample\\sample.Sun", "levels\\sample\\sample.CampfireGlow", "levels\\sample\\sample.Searchlight",
+          "levels\\sample\\sample.Crate.Crate01.CrateLamp", "levels\\sample\\sampleeast.BridgeLamp"}) {
+        const Object* const object = scene->FindObjectByPath(String(name), String());
+        ASSERT_NE(object, nullptr) << name;
+        auto* const light = dynamic_cast<LightComponent*>(object->GetLightComponent());
+        ASSERT_NE(light, nullptr) << name;
+        lights.push_back(light);
+        if (std::string(name).find("CampfireGlow") != std::string::npos)
+            campfire = light;
+    }
+    for (LightComponent* const light : lights)
+        light->SetIntensity(light == campfire ? 1.0f : 0.0f);
+    runFrames(2);
+    readFrame(pixels);
+    const WindowColour warmTile = ReadWindow(pixels, backBuffer.targetWidth, backBuffer.targetHeight, places[0], 3);
+    EXPECT_GT(ColourDistance(warmTile, ClearR, ClearG, ClearB), 30.0);
+    EXPECT_GT(ColourDistance(warmTile, allLights[0].rgba[0], allLights[0].rgba[1], allLights[0].rgba[2]), 30.0);
+    // What the glow adds follows its colour: red most, then green, then blue.
+    EXPECT_GT(warmTile.rgba[0] - ClearR, warmTile.rgba[1] - ClearG + 8.0);
+    EXPECT_GT(warmTile.rgba[1] - ClearG, warmTile.rgba[2] - ClearB + 4.0);
+    const WindowColour darkBridge = ReadWindow(pixels, backBuffer.targetWidth, backBuffer.targetHeight, places[2], 3);
+    EXPECT_LT(ColourDistance(darkBridge, ClearR, ClearG, ClearB), 6.0);
+
+    // No light: the models add nothing to the clear colour.
+    campfire->SetIntensity(0.0f);
+    runFrames(2);
+    readFrame(pixels);
+    const WindowColour darkTile = ReadWindow(pixels, backBuffer.targetWidth, backBuffer.targetHeight, places[0], 3);
+    EXPECT_LT(ColourDistance(darkTile, ClearR, ClearG, ClearB), 6.0);
+}
+
+// The running game's scene culls: once the sample map is instanced its tree is built over the map's objects
+// (more than the root), and each frame's tick query tests the frustum of the camera the frame is drawn with
+// and the key light's. The sample sentry, made a level-placed character with the barrel's mesh, is moved
+// about: after the next frame its view flags follow the two frusta, and its animation (which a level-placed
+// character runs only in view) stops once it is out of both.
+TEST_F(CorvaneGameFrameTest, TheSceneCullsAgainstTheGameCameraAndTheKeyLight)
+{
+    CorvaneGameApp& application = *m_application;
+    auto* const scene = dynamic_cast<kdTreeSceneManager*>(application.GetEngine().GetSceneManager());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_GT(scene->GetTree().GetNodeCount(), 1u);
+    const Camera* const camera = application.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto runFrames = [&](const int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            application.GetEngine().Tick();
+            application.Update(1.0f / 30.0f);
+            application.Render(1.0f / 30.0f);
+        }
+    };
+    // The heavy impact's shake has run out: the camera rests.
+    runFrames(30);
+    const Object* const barrel = scene->FindObjectByPath(String("levels\\sample\\sample.Barrel"), String());
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_NE(barrel->GetModelComponent(), nullptr);
+    EXPECT_TRUE(barrel->IsInView());
+    EXPECT_TRUE(scene->IsKeyLightFrustumEnabled());
+
+    Object* const sentry = scene->FindObjectByPath(String("SampleSentry"), String());
+    ASSERT_NE(sentry, nullptr);
+    auto* const animation = dynamic_cast<AnimationComponent*>(sentry->GetAnimationComponent());
+    ASSERT_NE(animation, nullptr);
+    ASSERT_TRUE(animation->HasNetwork());
+    animation->SetLevelPlaced(true);
+    sentry->SetModelComponent(barrel->GetModelComponent()->Clone());
+    std::int32_t arm = -1;
+    ASSERT_TRUE(animation->FindBoneIndex(String("ArmR"), arm));
+    const auto armPose = [&]() {
+        const Matrix3x4& bone = animation->GetBoneTransform(arm, true);
+        return std::vector<float>(std::begin(bone.m), std::end(bone.m));
+    };
+
+    AABB local;
+    ASSERT_TRUE(static_cast<const ModelComponent*>(sentry->GetModelComponent())->GetMeshBounds(local));
+    struct Place {
+        Vector3D position;
+        const char* what;
+    };
+    // In front of the camera; far behind it and below the ground, out of every view; to the camera's left,
+    // out of its view but inside the key light's box around it.
+    const Place places[] = {{Vector3D(300.0f, 0.0f, 60.0f), "in view"},
+                            {Vector3D(0.0f, -40000.0f, -20000.0f), "out of every view"},
+                            {Vector3D(-1500.0f, 600.0f, 60.0f), "beside the view"},
+                            {Vector3D(250.0f, 100.0f, 60.0f), "back in view"}};
+    bool sawKeyLightOnly = false;
+    for (const Place& place : places) {
+        sentry->SetPosition(place.position);
+        MarkObjectMoved(sentry);
+        // One frame refreshes the moved bounds, the next one's query tests them.
+        runFrames(2);
+        const AABB bounds = AABB::Transform(Object::GetWorldTransform(sentry), local);
+        const bool inCamera = camera->GetFrustum().Intersects(bounds) != Frustum::Outside;
+        const bool inKeyLight = scene->GetKeyLightFrustum().Intersects(bounds) != Frustum::Outside;
+        EXPECT_EQ(sentry->IsInView(), inCamera) << place.what;
+        EXPECT_EQ(sentry->IsInSecondaryView(), inKeyLight) << place.what;
+        sawKeyLightOnly = sawKeyLightOnly || (!inCamera && inKeyLight);
+
+        const std::vector<float> before = armPose();
+        runFrames(4);
+        const bool animated = armPose() != before;
+        EXPECT_EQ(animated, inCamera || inKeyLight) << place.what;
+    }
+    // The places cover each case: in both views, in none, and in the key light's alone.
+    EXPECT_TRUE(sawKeyLightOnly);
+    const AABB far = AABB::Transform(Matrix4D::CreateTranslation(places[1].position), local);
+    EXPECT_EQ(camera->GetFrustum().Intersects(far), Frustum::Outside);
+    EXPECT_EQ(scene->GetKeyLightFrustum().Intersects(far), Frustum::Outside);
+    const AABB near = AABB::Transform(Matrix4D::CreateTranslation(places[0].position), local);
+    EXPECT_NE(camera->GetFrustum().Intersects(near), Frustum::Outside);
+}
 
 struct ShakeFrame {
     int frame;

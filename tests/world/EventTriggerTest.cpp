@@ -240,5 +240,43 @@ TEST_F(EventTriggerTest, ADestroyedTriggerRemovesOnlyItsOwnCallbacks)
     EXPECT_EQ(off->callbacks.GetSize(), 1u);
 }
 
+// A level of 150 rooms, each with a trigger firing "Open" and "Alarm" that "Power" enables and a lamp
+// listening for "Open", holds 450 event names; loaded and unloaded ten times (4,500 names over the run,
+// four times the table), its events keep firing, and an unloaded level leaves none of its names behind.
+TEST_F(EventTriggerTest, LoadingAndUnloadingALevelOfManyTriggersKeepsItsEventsFiring)
+{
+    constexpr int Rooms = 150;
+    const std::int32_t before = Events().FindEvent(String("Level.Room0.Open"));
+    EXPECT_EQ(before, GameEventManager::InvalidEventId);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<Object*> objects;
+        std::vector<TestTrigger*> triggers;
+        std::vector<CountingEventComponent*> lamps;
+        for (int room = 0; room < Rooms; ++room) {
+            const std::string path = "Level.Room" + std::to_string(room);
+            Object* const plate = m_scene.CreateObject(String((path + ".Plate").c_str()));
+            Object* const lamp = m_scene.CreateObject(String((path + ".Lamp").c_str()));
+            objects.push_back(plate);
+            objects.push_back(lamp);
+            triggers.push_back(Load(new TestTrigger(), plate, "Plate",
+                                    {{"TriggeredEvents", "Open, Alarm"}, {"StartDisabled", "true"}, {"EnableEvent", "Power"}}));
+            lamps.push_back(Load(new CountingEventComponent(), lamp, "Lamp", {{"EventName", "Open"}}));
+        }
+        m_scene.Update(false);
+        m_scene.engineTime = 10.0 * (round + 1);
+        for (int room = 0; room < Rooms; ++room) {
+            Fire(("Level.Room" + std::to_string(room) + ".Power").c_str());
+            ASSERT_TRUE(triggers[room]->CanTrigger()) << round << " " << room;
+            triggers[room]->ClientActivate();
+            ASSERT_EQ(lamps[room]->activations, 1) << round << " " << room;
+        }
+        for (Object* object : objects)
+            m_scene.DestroyObject(object);
+        m_scene.Update(false);
+        for (const char* name : {"Level.Room0.Open", "Level.Room0.Alarm", "Level.Room0.Power"})
+            EXPECT_EQ(Events().FindEvent(String(name)), GameEventManager::InvalidEventId) << round << " " << name;
+    }
+}
+
 } // namespace
 } // namespace Kestrum::WorldTest

@@ -126,6 +126,34 @@ TEST_F(LevelDataReaderTest, AGeneratedLevelReadsBackSectionBySection)
     EXPECT_EQ(reader->GetSkeleton(), nullptr);
 }
 
+// The file is read in one go from any source, seekable or not; with the curve building deferred the
+// curves hold their control data and no caches until BuildCurves, which gives them the caches a read that
+// builds them gives.
+TEST_F(LevelDataReaderTest, TheCurvesCanBeBuiltApartFromTheParse)
+{
+    const std::vector<std::uint8_t> bytes = BuildSample();
+    const SharedPtr<LevelDataReader> built = ReadBytes(bytes);
+    ASSERT_EQ(built->GetState(), LevelDataReader::Valid) << built->GetError().CStr();
+    ASSERT_EQ(built->GetCurveCount(), 1u);
+    EXPECT_GT(built->GetCurve(0)->GetLength(), 0.0f);
+
+    FileTestSupport::MemorySyncFile file(bytes);
+    file.SetSeekable(false);
+    const SharedPtr<LevelDataReader> deferred(new LevelDataReader(FilePath::CreateContentFilePath(String("Levels\\Test.quen")),
+                                                                  file, nullptr, LevelDataReader::CurveBuilding::Deferred));
+    ASSERT_EQ(deferred->GetState(), LevelDataReader::Valid) << deferred->GetError().CStr();
+    ASSERT_EQ(deferred->GetCurveCount(), 1u);
+    const NurbsCurve& curve = *deferred->GetCurve(0);
+    EXPECT_EQ(curve.GetControlPointCount(), 4);
+    EXPECT_EQ(curve.GetControlPoint(2).w, 2.0f);
+    EXPECT_EQ(curve.GetSampleCount(), 0u);
+    ASSERT_TRUE(deferred->BuildCurves());
+    EXPECT_EQ(curve.GetSampleCount(), built->GetCurve(0)->GetSampleCount());
+    EXPECT_EQ(curve.GetLength(), built->GetCurve(0)->GetLength());
+    EXPECT_EQ(deferred->GetLights().GetSize(), built->GetLights().GetSize());
+    EXPECT_EQ(deferred->GetPlacements().GetSize(), built->GetPlacements().GetSize());
+}
+
 // Placements register under their type's name, curves under their own; a text that does not parse fails
 // the read and takes back everything registered before it; releasing the reader unregisters the rest.
 TEST_F(LevelDataReaderTest, EmbeddedSettingsAreRegisteredAndTakenBack)

@@ -17,6 +17,7 @@
 #include "tests/world/LevelDataTestSupport.h"
 #include "tools/quen/LevelDataWriter.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/animation/AnimationRuntime.h"
 #include "world/components/FlipbookComponent.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/components/ModelComponent.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -192,6 +194,55 @@ TEST_F(ModelMeshAnimationTest, SetMeshBindsTheOwnersAnimationToTheNewModelsBones
     ASSERT_EQ(rigid->GetState(), LevelDataReader::Valid);
     model->SetMesh(*rigid, 0);
     EXPECT_EQ(animation->GetModelBoneCount(), 3u);
+}
+
+// The level scene with the animation runtime; "Levels\Rig.quen" holds one mesh whose settings name the
+// character bundle as its "AnimationNetwork".
+class ModelNetworkSettingTest : public Kestrum::Test::LevelSceneFixture {
+protected:
+    ModelNetworkSettingTest() : LevelSceneFixture("modelnetwork", "model network setting test") {}
+
+    void StartBeforeScene() override { ASSERT_TRUE(AnimationRuntime::Create()); }
+    void StopAfterScene() override { AnimationRuntime::Destroy(); }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LevelSceneFixture::SetUp());
+        const std::filesystem::path animation = m_folder.GetPath() / "Data" / "Content" / "Animation";
+        Kestrum::Test::WriteTextFile(animation / "Character.mor", CharacterBundle);
+        Kestrum::Test::WriteTextFile(animation / "Idle.nsa", IdleText);
+        ASSERT_NO_FATAL_FAILURE(WriteLevel(
+            "Rig.quen", "[Level]\n[Material]\nName = Plain\n[Mesh]\nName = Rig\nBounds = 0 0 0 1 1 0\n"
+                        "Settings = AnimationNetwork = Animation/Character.mor\n"
+                        "Element = 0 0 2 0 0 0\nVertex = 0 0 0\nVertex = 1 0 0\nVertex = 0 1 0\n"
+                        "[Group]\nType = 5\nMinVertex = 0\nVertexCount = 3\nIndices = 0 1 2\n"));
+    }
+};
+
+// "AnimationNetwork" names one bundle whichever settings it comes from: the network a model's settings
+// give its object (AttachModel) is the one an animation component's own settings bind, found once.
+TEST_F(ModelNetworkSettingTest, TheModelsNetworkSettingFindsTheBundleTheComponentsSettingFinds)
+{
+    Object* const rigged = m_scene->CreateObject(String("Rigged"));
+    m_scene->AttachModel(*rigged, FilePath::CreateContentFilePath(String("Levels\\Rig.quen")), Matrix4D::Identity, 1,
+                         false);
+    ASSERT_NE(rigged->GetModelComponent(), nullptr);
+    const auto* const attached = dynamic_cast<const AnimationComponent*>(rigged->GetAnimationComponent());
+    ASSERT_NE(attached, nullptr);
+    ASSERT_TRUE(attached->HasNetwork());
+
+    Object* const placed = m_scene->CreateObject(String("Placed"));
+    auto* const own = new AnimationComponent();
+    placed->SetAnimationComponent(own);
+    IniSection section(String("Placed"));
+    section.SetValue(String("AnimationNetwork"), String("Animation\\Character.mor"));
+    own->LoadSettings(section);
+    ASSERT_TRUE(own->HasNetwork());
+
+    EXPECT_EQ(attached->GetNetworkFilePath(), own->GetNetworkFilePath());
+    EXPECT_EQ(own->GetNetworkFilePath(),
+              AnimationComponent::GetNetworkSettingPath(String("Animation\\Character.mor")));
+    EXPECT_EQ(AnimationRuntime::GetInstance()->GetBundleCount(), 1u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kestrum::WorldTest {
@@ -376,6 +377,31 @@ TEST(TickListSortTest, SortsStablyWithFewOrManyDistinctPriorities)
         for (LoggingComponent* const owner : owners)
             delete owner;
     }
+}
+
+// SetObjectFlags ORs bits into the flag word and keeps the others, atomically: two threads setting
+// different bits at once both leave theirs.
+TEST_F(SceneManagerTest, SetObjectFlagsOrsBitsIntoTheFlagWord)
+{
+    Object* const object = m_scene.CreateObject(String("Flagged"));
+    const std::int32_t before = object->GetFlags();
+    ASSERT_TRUE(object->HasFlag(Object::FlagNew));
+    SceneManager::SetObjectFlags(*object, Object::FlagInView | Object::FlagRelevant);
+    EXPECT_EQ(object->GetFlags(), before | Object::FlagInView | Object::FlagRelevant);
+    SceneManager::SetObjectFlags(*object, 0);
+    EXPECT_EQ(object->GetFlags(), before | Object::FlagInView | Object::FlagRelevant);
+
+    Object* const shared = m_scene.CreateObject(String("Shared"));
+    const std::int32_t start = shared->GetFlags();
+    constexpr std::int32_t High = 0x10000;
+    std::thread other([shared] {
+        for (int bit = 0; bit < 8; ++bit)
+            SceneManager::SetObjectFlags(*shared, High << (2 * bit));
+    });
+    for (int bit = 0; bit < 8; ++bit)
+        SceneManager::SetObjectFlags(*shared, High << (2 * bit + 1));
+    other.join();
+    EXPECT_EQ(static_cast<std::uint32_t>(shared->GetFlags()), static_cast<std::uint32_t>(start) | 0xFFFF0000u);
 }
 
 } // namespace

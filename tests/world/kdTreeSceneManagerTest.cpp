@@ -1,7 +1,10 @@
 #include "core/jobs/JobManager.h"
 #include "core/math/Matrix4D.h"
 #include "tests/world/WorldTestSupport.h"
+#include "render/draw/RenderTags.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/ParticleComponent.h"
+#include "world/components/Sprite.h"
 #include "world/scene/kdTreeSceneManager.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +341,54 @@ TEST_F(kdTreeSceneManagerTest, AWaitingServerPositionRefreshesTheObjectsBounds)
     m_scene.BeginTick(0.1f);
     EXPECT_TRUE(m_scene.GetUpdatedObjects().IsEmpty());
     m_scene.EndTick();
+}
+
+// A particle component standing for an effect emitter: a box of particles around its object.
+class TestEmitter : public ParticleComponent {
+public:
+    ParticleComponent* CloneComponent() const override { return new TestEmitter(); }
+    RenderTagMask GetRenderTags() const override { return RenderTagMask::FromName(HString("Particles")); }
+    void Render(RenderPass&, RenderTagMask, Camera*) override {}
+    bool GetLocalBounds(AABB& bounds) const override
+    {
+        bounds = UnitBox;
+        return true;
+    }
+};
+
+// Hiding an object hides its particle part, a sprite or an emitter, as it hides its model: no query hands
+// it to a pass, so it draws nothing; shown again, it is found again. Its hidden state is that part's.
+TEST_F(kdTreeSceneManagerTest, AHiddenObjectsSpriteAndEmitterAreHandedToNoPass)
+{
+    RegisterRenderTag(HString("Sprite"));
+    RegisterRenderTag(HString("Particles"));
+    const std::uint32_t mask = RenderTagMask::FromName(HString("Sprite")).GetBits() |
+                               RenderTagMask::FromName(HString("Particles")).GetBits();
+    ASSERT_NE(RenderTagMask::FromName(HString("Sprite")).GetBits(), 0u);
+    ASSERT_NE(RenderTagMask::FromName(HString("Particles")).GetBits(), 0u);
+    Object* const sprite = SpawnSpriteObject(m_scene, String("Glow"), 2.0f, 2.0f, 0.0f, FilePath(),
+                                             Matrix4D::CreateTranslation(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(sprite, nullptr);
+    Object* const emitter = AddObject("Sparks", Vector3D(2.0f, 0.0f, 0.0f), new TestEmitter());
+    RunFrame();
+    const Frustum view = MakeFrustum(-10.0f, 10.0f);
+    const IPoseable* const spritePart = dynamic_cast<IPoseable*>(sprite->GetParticleComponent());
+    const IPoseable* const emitterPart = dynamic_cast<IPoseable*>(emitter->GetParticleComponent());
+    EXPECT_EQ(CollectParts(m_scene, view, mask, false), (std::set<const IPoseable*>{spritePart, emitterPart}));
+
+    for (Object* const object : {sprite, emitter}) {
+        EXPECT_FALSE(object->IsHidden());
+        object->SetHidden(true);
+        EXPECT_TRUE(object->IsHidden());
+    }
+    RunFrame();
+    EXPECT_TRUE(CollectParts(m_scene, view, mask, false).empty());
+
+    sprite->SetHidden(false);
+    RunFrame();
+    EXPECT_EQ(CollectParts(m_scene, view, mask, false), (std::set<const IPoseable*>{spritePart}));
+    EXPECT_FALSE(sprite->IsHidden());
+    EXPECT_TRUE(emitter->IsHidden());
 }
 
 } // namespace

@@ -105,7 +105,12 @@ void AnimationComponent::LoadSettings(const IniSection& section)
     section.GetValue("EnableEventSampling", m_eventSampling);
     String network;
     if (!m_bundle && section.GetValue("AnimationNetwork", network))
-        SetNetwork(FilePath::CreateFromPath(GameDirectory::AlternateContent, network), m_eventSampling);
+        SetNetwork(GetNetworkSettingPath(network), m_eventSampling);
+}
+
+FilePath AnimationComponent::GetNetworkSettingPath(const String& setting)
+{
+    return FilePath::CreateFromPath(GameDirectory::AlternateContent, setting);
 }
 
 bool AnimationComponent::SetNetwork(const FilePath& bundlePath, const bool eventSampling)

@@ -66,6 +66,9 @@ public:
     // "EnableEventSampling", "AnimationNetwork" (alternate content folder). Keeps the component's name.
     void LoadSettings(const IniSection& section) override;
 
+    // Where the "AnimationNetwork" setting names a bundle: under the alternate content folder, whichever
+    // settings it comes from (an animation component's own or a model's).
+    static FilePath GetNetworkSettingPath(const String& setting);
     // Binds the network of the bundle (loading it when needed); false when the bundle cannot be loaded
     // or has no network.
     bool SetNetwork(const FilePath& bundlePath, bool eventSampling);

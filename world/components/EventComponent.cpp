@@ -70,14 +70,8 @@ void EventComponent::Listen(const String& eventName)
 
 void EventComponent::StopListening()
 {
-    if (m_eventName.IsEmpty())
-        return;
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (!events)
-        return;
-    const std::int32_t id = events->FindEvent(m_eventName);
-    if (id != GameEventManager::InvalidEventId)
-        events->RemoveCallback(id, this, &EventComponent::OnEvent);
+    StopListeningToEvent(m_eventName, this, &EventComponent::OnEvent);
+    m_eventName.Clear();
 }
 
 } // namespace Kestrum

@@ -28,8 +28,19 @@ void RegisterEventNames(const EventNameList& names)
     if (!events)
         return;
     for (const String& name : names) {
-        if (!events->IsEventNameRegistered(name))
-            events->RegisterEvent(name);
+        if (!name.IsEmpty())
+            events->AcquireEventName(name);
+    }
+}
+
+void ReleaseEventNames(const EventNameList& names)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    for (const String& name : names) {
+        if (!name.IsEmpty())
+            events->ReleaseEventName(name);
     }
 }
 

@@ -9,8 +9,9 @@
 namespace Kestrum {
 
 // The object's particle component: a drawable part with a visible flag, and the base of the effect-playing
-// particle component and of sprites. The effect operations do nothing here.
-class ParticleComponent : public Component, public IPoseable, public IObjectPoseSource {
+// particle component and of sprites. The effect operations do nothing here. The object's hidden state is
+// its visible flag; it has no render records or bounds of its own for the object's draw sorting.
+class ParticleComponent : public Component, public IPoseable, public IObjectPoseSource, public IObjectDrawable {
 public:
     static constexpr std::int32_t MinimumPriority = 250;
 
@@ -34,6 +35,12 @@ public:
 
     bool GetVisibleFlag() const { return m_visible; }
     void SetVisible(bool visible) { m_visible = visible; }
+
+    // IObjectDrawable
+    std::int32_t GetRenderRecordCount() const override { return 0; }
+    bool GetRenderBounds(AABB&) const override { return false; }
+    bool IsHidden() const override { return !m_visible; }
+    void SetHidden(bool hidden) override { m_visible = !hidden; }
 
 protected:
     bool m_visible = true;

@@ -16,6 +16,8 @@ TriggerComponentBase::~TriggerComponentBase()
 {
     StopListeningForSwitch(m_enableEvent, &TriggerComponentBase::Enable);
     StopListeningForSwitch(m_disableEvent, &TriggerComponentBase::Disable);
+    if (m_triggeredEventsHeld)
+        ReleaseEventNames(m_triggeredEvents);
 }
 
 void TriggerComponentBase::LoadSettings(const IniSection& section)
@@ -29,11 +31,18 @@ void TriggerComponentBase::LoadSettings(const IniSection& section)
     ListenForSwitch(section, "EnableEvent", m_enableEvent, &TriggerComponentBase::Enable);
     ListenForSwitch(section, "DisableEvent", m_disableEvent, &TriggerComponentBase::Disable);
     if (hasTriggeredEvents) {
+        if (m_triggeredEventsHeld)
+            ReleaseEventNames(m_triggeredEvents);
+        m_triggeredEventsHeld = false;
         m_triggeredEvents.Clear();
         for (const String& name : triggeredEvents)
             m_triggeredEvents.PushBack(QualifyEventName(name, GetOwner()));
     }
-    RegisterEventNames(m_triggeredEvents);
+    // The trigger holds its events' names until it goes.
+    if (!m_triggeredEventsHeld) {
+        RegisterEventNames(m_triggeredEvents);
+        m_triggeredEventsHeld = true;
+    }
 }
 
 void TriggerComponentBase::ListenForSwitch(const IniSection& section, const char* key, String& eventName,
@@ -49,12 +58,8 @@ void TriggerComponentBase::ListenForSwitch(const IniSection& section, const char
 
 void TriggerComponentBase::StopListeningForSwitch(String& eventName, void (TriggerComponentBase::*callback)())
 {
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (eventName.IsEmpty() || !events)
-        return;
-    const std::int32_t id = events->FindEvent(eventName);
-    if (id != GameEventManager::InvalidEventId)
-        events->RemoveCallback(id, this, callback);
+    StopListeningToEvent(eventName, this, callback);
+    eventName.Clear();
 }
 
 bool TriggerComponentBase::HasTriggeredEvent(const String& name) const

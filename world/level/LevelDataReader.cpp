@@ -14,10 +14,98 @@
 #include "world/physics/PhysXCollection.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstring>
 
 namespace Kestrum {
 
 using namespace LevelData;
+
+namespace {
+
+// The bytes of a level file, read from their source in one go: the parse reads its fields from memory.
+class LevelBytes final : public SyncFile {
+public:
+    explicit LevelBytes(const SyncFile& source) : m_name(source.GetAbsoluteFilename()) {}
+
+    // The source's bytes from where it stands to its end; false when it cannot be read.
+    bool ReadFrom(SyncFile& source)
+    {
+        if (!source.IsOpen())
+            return false;
+        constexpr std::uint32_t Chunk = 64 * 1024;
+        const std::uint64_t size = source.GetSize();
+        if (size > 0 && size < 0x7FFFFFFFu)
+            m_bytes.Reserve(static_cast<std::uint32_t>(size));
+        for (;;) {
+            const std::uint32_t start = m_bytes.GetSize();
+            m_bytes.Resize(start + Chunk);
+            const std::uint32_t read = source.ReadRawData(m_bytes.GetData() + start, Chunk);
+            m_bytes.Resize(start + read);
+            if (read < Chunk)
+                return true;
+        }
+    }
+
+    std::uint32_t ReadRawData(void* destination, const std::uint32_t count) override
+    {
+        const std::uint32_t available = m_bytes.GetSize() - m_position;
+        const std::uint32_t copied = count < available ? count : available;
+        std::memcpy(destination, m_bytes.GetData() + m_position, copied);
+        m_position += copied;
+        return copied;
+    }
+    bool ReadLine(String&) override { return false; }
+    std::uint32_t WriteRawData(const void*, std::uint32_t) override { return 0; }
+    String GetAbsoluteFilename() const override { return m_name; }
+    bool IsOpen() const override { return true; }
+    bool CanRead() const override { return true; }
+    bool CanWrite() const override { return false; }
+    void Flush() override {}
+    std::uint64_t GetSize() const override { return m_bytes.GetSize(); }
+    bool CanSeek() const override { return true; }
+    bool IsAtEnd() const override { return m_position >= m_bytes.GetSize(); }
+    bool Seek(const std::int64_t offset, const SeekMode mode) override
+    {
+        const std::int64_t base = mode == SeekMode::SeekFromStart     ? 0
+                                  : mode == SeekMode::SeekFromCurrent ? std::int64_t{m_position}
+                                                                      : std::int64_t{m_bytes.GetSize()};
+        const std::int64_t target = base + offset;
+        if (target < 0 || target > std::int64_t{m_bytes.GetSize()})
+            return false;
+        m_position = static_cast<std::uint32_t>(target);
+        return true;
+    }
+    void VPrintf(const char*, va_list) override {}
+
+private:
+    String m_name;
+    Vector<std::uint8_t, MemoryBudgets::Rendering> m_bytes;
+    std::uint32_t m_position = 0;
+};
+
+// Reads count little-endian floats a block at a time rather than one call per field.
+bool ReadFloatBlock(SyncFile& source, float* const values, const std::uint32_t count)
+{
+    constexpr std::uint32_t BlockFloats = 256;
+    std::uint8_t bytes[BlockFloats * 4];
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = count - done < BlockFloats ? count - done : BlockFloats;
+        if (source.ReadRawData(bytes, n * 4) != n * 4)
+            return false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t* const b = bytes + 4 * i;
+            const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                       (static_cast<std::uint32_t>(b[2]) << 16) |
+                                       (static_cast<std::uint32_t>(b[3]) << 24);
+            std::memcpy(&values[done + i], &bits, sizeof(bits));
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
 
 LevelDataReader* LevelDataReader::Create(const FilePath& file)
 {
@@ -31,9 +119,11 @@ LevelDataReader::LevelDataReader(const FilePath& file)
 {
 }
 
-LevelDataReader::LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* const collection)
+LevelDataReader::LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* const collection,
+                                 const CurveBuilding curveBuilding)
     : m_levelFile(file)
     , m_collection(collection)
+    , m_curveBuilding(curveBuilding)
 {
     Read(source);
 }
@@ -83,11 +173,12 @@ bool LevelDataReader::Fail(const char* what)
     return false;
 }
 
-bool LevelDataReader::Read(SyncFile& source)
+bool LevelDataReader::Read(SyncFile& file)
 {
     m_error = String();
+    LevelBytes source(file);
     const auto read = [&]() {
-        if (!source.IsOpen())
+        if (!source.ReadFrom(file))
             return Fail("not open");
         float version = 0.0f;
         if (!ReadFloat(source, version) || version != Version)
@@ -106,6 +197,8 @@ bool LevelDataReader::Read(SyncFile& source)
         } else {
             return Fail("unknown mode");
         }
+        if (m_curveBuilding == CurveBuilding::WhileReading && !BuildCurves())
+            return Fail("bad curve");
         // Settings are registered on the main thread; from a worker a job carries the step there.
         return PostLoadJob::Run(&RunFinishLoad, this, 0, 0) == 0 || Fail("the settings could not be registered");
     };
@@ -201,22 +294,33 @@ bool LevelDataReader::ReadCurve(SyncFile& source, NurbsCurve& curve, String& set
     curve.SetOrder(static_cast<std::int32_t>(order));
     curve.SetLooping(flag);
     curve.SetControlPointCount(pointCount);
+    // Points (x, y, z, w) and then the knots, each a run of floats.
+    Vector<float, MemoryBudgets::Rendering> values;
+    values.Resize(static_cast<std::uint32_t>(pointCount) * 4);
+    if (!ReadFloatBlock(source, values.GetData(), values.GetSize()))
+        return false;
     for (std::int32_t i = 0; i < pointCount; ++i) {
-        Vector4D point;
-        if (!ReadVector4D(source, point))
-            return false;
-        curve.SetControlPoint(i, point);
+        const float* const v = &values[static_cast<std::uint32_t>(i) * 4];
+        curve.SetControlPoint(i, Vector4D(v[0], v[1], v[2], v[3]));
     }
     std::int32_t knotCount = 0;
     if (!ReadCount(source, 4, knotCount) || !curve.SetKnotCount(knotCount))
         return false;
-    for (std::int32_t i = 0; i < knotCount; ++i) {
-        float knot = 0.0f;
-        if (!ReadFloat(source, knot))
+    values.Resize(static_cast<std::uint32_t>(knotCount));
+    if (!ReadFloatBlock(source, values.GetData(), values.GetSize()))
+        return false;
+    for (std::int32_t i = 0; i < knotCount; ++i)
+        curve.SetKnot(i, values[static_cast<std::uint32_t>(i)]);
+    return true;
+}
+
+bool LevelDataReader::BuildCurves()
+{
+    for (NurbsCurve* const curve : m_curves) {
+        if (!curve->Build(Matrix4D::Identity, true))
             return false;
-        curve.SetKnot(i, knot);
     }
-    return curve.Build(Matrix4D::Identity, true);
+    return true;
 }
 
 bool LevelDataReader::ReadCurves(SyncFile& source)

@@ -29,12 +29,23 @@ public:
 
     // An empty reader for a file that could not be opened.
     static LevelDataReader* Create(const FilePath& file);
+    // When the curves' caches (samples, arc lengths, bounds, index) are built: while reading, or only when
+    // BuildCurves is called (for measuring the parse alone).
+    enum class CurveBuilding {
+        WhileReading,
+        Deferred,
+    };
+
     // Takes over the collection (null for none) and reads the source.
-    LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* collection = nullptr);
+    LevelDataReader(const FilePath& file, SyncFile& source, PhysXCollection* collection = nullptr,
+                    CurveBuilding curveBuilding = CurveBuilding::WhileReading);
     ~LevelDataReader() override;
 
     // Valid on success; otherwise everything read is dropped, the state is FailedOrEmpty and GetError says why.
+    // The source's remaining bytes are read in one go and parsed from memory.
     bool Read(SyncFile& source);
+    // Builds every curve's caches; false when a curve's control data cannot make a curve.
+    bool BuildCurves();
     // Drops everything read, the physics collection included.
     void Clear();
     // Turns the stitching meshes into the stitch points (start first, end second) and removes them from
@@ -98,6 +109,7 @@ private:
     TextList m_placementSettings;
     Skeleton* m_skeleton = nullptr;
     PhysXCollection* m_collection = nullptr;
+    CurveBuilding m_curveBuilding = CurveBuilding::WhileReading;
     Vector<LevelStitchPoint, MemoryBudgets::Rendering> m_stitchPoints;
 };
 

@@ -72,6 +72,11 @@ double SceneManager::GetEngineTime() const
 
 // Objects.
 
+void SceneManager::SetObjectFlags(Object& object, const std::int32_t bits)
+{
+    object.AddFlags(bits);
+}
+
 Object* SceneManager::CreateObject(const String& name)
 {
     Object* const object = new (MemoryBudgets::Game) Object();

@@ -101,6 +101,9 @@ public:
     // Deleted at the next flush.
     void DestroyComponentLater(Component* component) final;
 
+    // For implementations, from any thread: sets the bits in the object's flag word (an atomic OR).
+    static void SetObjectFlags(Object& object, std::int32_t bits);
+
     // Frame.
     // Finishes the tick query and starts ticking its list with the given step.
     void BeginTick(float seconds);

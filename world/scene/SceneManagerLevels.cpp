@@ -5,6 +5,7 @@
 #include "core/settings/NamedIniRegistry.h"
 #include "engine/Engine.h"
 #include "render/draw/Mesh.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
 #include "world/level/LevelInstance.h"
 #include "world/level/QuenDataContentLoader.h"
@@ -259,7 +260,7 @@ void SceneManager::AttachModel(Object& object, const FilePath& file, const Matri
     const IniSection* const section = settings ? settings->GetSection(String("DefaultSection")) : nullptr;
     String network;
     if (section && section->GetValue(String("AnimationNetwork"), network)) {
-        const FilePath networkFile = FilePath::CreateContentFilePath(network);
+        const FilePath networkFile = AnimationComponent::GetNetworkSettingPath(network);
         if (networkFile.IsValid())
             object.CreateAnimationComponent(networkFile);
     }

@@ -342,6 +342,68 @@ TEST_F(GameEventManagerTest, TheTableHoldsAtMost1024Names)
     EXPECT_EQ(manager.RegisterEvent("Waiting"), GameEventManager::MaxEvents - 1);
 }
 
+// A full table is reported once, naming the first event it refused.
+TEST_F(GameEventManagerTest, AFullTableIsReportedOnceByName)
+{
+    for (std::int32_t index = 0; index < GameEventManager::MaxEvents; ++index)
+        ASSERT_EQ(manager.RegisterEvent(String(("Event" + std::to_string(index)).c_str())), index);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(manager.RegisterEvent("Room9.Open"), -1);
+    EXPECT_EQ(manager.AcquireEventName("Room9.Close"), -1);
+    EXPECT_FALSE(manager.AddCallback("Room9.Alarm", &OnAlarm));
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("\"Room9.Open\""), std::string::npos) << report;
+    EXPECT_NE(report.find("full"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Room9.Close"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Room9.Alarm"), std::string::npos) << report;
+}
+
+// Events held by name (triggers' and listeners' names) go back to the table when the last holder lets go
+// and no callback is left on them; events registered outright, or with someone's callback, stay.
+TEST_F(GameEventManagerTest, EventsHeldByNameAreFreedWithTheirLastHolder)
+{
+    const std::int32_t open = manager.AcquireEventName("Room1.Open");
+    ASSERT_NE(open, -1);
+    EXPECT_EQ(manager.AcquireEventName("Room1.Open"), open);
+    EXPECT_EQ(manager.GetNameUseCount(open), 2);
+    EXPECT_TRUE(manager.IsEventRegistered(open));
+    manager.ReleaseEventName("Room1.Open");
+    EXPECT_TRUE(manager.IsEventRegistered(open));
+    manager.ReleaseEventName("Room1.Open");
+    EXPECT_FALSE(manager.IsEventRegistered(open));
+    EXPECT_EQ(manager.FindEvent("Room1.Open"), -1);
+    // Releasing what no one holds changes nothing.
+    manager.ReleaseEventName("Room1.Open");
+    EXPECT_EQ(manager.FindEvent("Room1.Open"), -1);
+
+    // Registered outright first, or afterwards: it stays.
+    const std::int32_t level = manager.RegisterEvent("LevelDone");
+    EXPECT_EQ(manager.AcquireEventName("LevelDone"), level);
+    manager.ReleaseEventName("LevelDone");
+    EXPECT_TRUE(manager.IsEventRegistered(level));
+    const std::int32_t later = manager.AcquireEventName("Room2.Open");
+    EXPECT_EQ(manager.RegisterEvent("Room2.Open"), later);
+    manager.ReleaseEventName("Room2.Open");
+    EXPECT_TRUE(manager.IsEventRegistered(later));
+
+    // A callback keeps it until it is removed; the event still fires meanwhile.
+    Listener door{"door"};
+    const std::int32_t bell = manager.AcquireEventName("Room3.Bell");
+    ASSERT_TRUE(manager.AddCallback(bell, &door, &Listener::OnEvent));
+    manager.ReleaseEventName("Room3.Bell");
+    manager.TriggerEvent(manager.FindEvent("Room3.Bell"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"door"}));
+    manager.RemoveCallback(bell, &door, &Listener::OnEvent);
+    EXPECT_TRUE(manager.IsEventRegistered(bell));
+
+    // A callback waiting by name: acquiring makes the placeholder the event, which fires.
+    ASSERT_TRUE(manager.AddCallback("Room4.Horn", &OnDoorOpened));
+    const std::int32_t horn = manager.AcquireEventName("Room4.Horn");
+    EXPECT_TRUE(manager.IsEventRegistered(horn));
+    manager.TriggerEvent(horn);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"door", "door"}));
+}
+
 TEST_F(GameEventManagerTest, ReRegisteringKeepsCallbacksThatStillFit)
 {
     Listener listener{"l"};
