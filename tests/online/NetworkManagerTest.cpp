@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -440,6 +444,111 @@ TEST_F(TwoManagers, SearchRepliesOfOtherProgramsAreIgnored)
         }
         EXPECT_TRUE(g_searchResults.empty()) << reply->GetNumberOfBytesUsed();
     }
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// Runs a client manager in a child process: it joins the address, reports how the join ended in its exit
+// code (0 connected, 1 refused, 2 no answer in time) and leaves.
+pid_t StartClientProcess(const std::string& address, std::uint32_t buildNumber)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    int code = 2;
+    GameEventManager::Destroy();
+    GameEventManager::Create();
+    {
+        NetworkManager client;
+        client.Initialize();
+        static bool refused = false;
+        GameEventManager::GetInstance()->AddFunctionCallback(client.GetConnectionAttemptFailedEvent(),
+                                                             +[] { refused = true; });
+        Net::BuildVersion version;
+        version.values[2] = buildNumber;
+        client.GetPeer()->SetBuildVersion(version);
+        client.Connect(String(address.c_str()));
+        const auto deadline = std::chrono::steady_clock::now() + TestSupport::BoundedWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            client.Update(0.016f);
+            if (client.GetConnectionCount() == 1) {
+                code = 0;
+                break;
+            }
+            if (refused) {
+                code = 1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        client.Disconnect();
+    }
+    _exit(code);
+}
+
+int WaitForExit(pid_t child)
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + TestSupport::BoundedWait + std::chrono::seconds(5);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TwoProcesses, AClientJoinsOverLoopbackAndTheHostSeesItLeave)
+{
+    NetworkManager host;
+    ASSERT_TRUE(host.Initialize());
+    host.SetPort(0);
+    ASSERT_TRUE(host.StartServer());
+    const std::string address = "127.0.0.1|" + std::to_string(host.GetListeningPort());
+    const pid_t child = StartClientProcess(address, NetworkManager::BuildNumber);
+    ASSERT_GT(child, 0);
+    bool joined = false;
+    const bool left = WaitUntil([&] {
+        host.Update(0.016f);
+        joined = joined || host.GetConnectionCount() == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return joined && host.GetConnectionCount() == 0;
+    });
+    EXPECT_EQ(WaitForExit(child), 0);
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(left);
+}
+
+TEST(TwoProcesses, AClientOfAnotherBuildIsRefused)
+{
+    NetworkManager host;
+    ASSERT_TRUE(host.Initialize());
+    host.SetPort(0);
+    ASSERT_TRUE(host.StartServer());
+    const std::string address = "127.0.0.1:" + std::to_string(host.GetListeningPort());
+    const pid_t child = StartClientProcess(address, NetworkManager::BuildNumber + 1);
+    ASSERT_GT(child, 0);
+    int code = -2;
+    ASSERT_TRUE(WaitUntil([&] {
+        host.Update(0.016f);
+        EXPECT_EQ(host.GetConnectionCount(), 0u);
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }));
+    EXPECT_EQ(code, 1) << "the client is told it was refused";
 }
 
 } // namespace
