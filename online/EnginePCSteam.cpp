@@ -53,7 +53,8 @@ bool EnginePCSteam::Initialize()
 {
     if (!EnginePC::Initialize())
         return false;
-    StartCommandLineNetworkGame();
+    // Started with the first tick: the game's own start-up that follows would stall the connection.
+    m_commandLineNetworkGamePending = true;
     return true;
 }
 
@@ -270,6 +271,10 @@ void EnginePCSteam::TickAnimationRuntime()
 void EnginePCSteam::TickGameInfo()
 {
     m_gameInfo->Tick();
+    if (m_commandLineNetworkGamePending) {
+        m_commandLineNetworkGamePending = false;
+        StartCommandLineNetworkGame();
+    }
     // Until the game application's frame update drives the network manager, the engine's tick does.
     if (NetworkManager* const network = NetworkManager::GetInstance())
         network->Update(GetFrameDeltaSeconds());

@@ -22,7 +22,7 @@ public:
     EnginePCSteam(int argumentCount, const char* const* arguments);
     ~EnginePCSteam() override;
 
-    // The PC engine's start-up, then the network game the command line asks for.
+    // The PC engine's start-up; the network game the command line asks for starts with the first tick.
     bool Initialize() override;
 
     ProfilesInterface* GetProfiles() override { return m_profiles.Get(); }
@@ -57,6 +57,7 @@ private:
 
     ScopedPtr<SessionInterface> m_session;
     ScopedPtr<ProfilesInterface> m_profiles;
+    bool m_commandLineNetworkGamePending = false;
 };
 
 } // namespace Kestrum

@@ -101,6 +101,7 @@ struct Connection {
     ENetAddress target{};
     enet_uint32 since = 0;
     enet_uint32 lastRelease = 0;
+    std::uint32_t baseTimeout = 0;
 };
 
 struct DelayedSend {
@@ -149,6 +150,8 @@ struct Peer::Implementation {
     std::uint16_t simulatedMinimumPing = 0;
     std::uint16_t simulatedPingVariance = 0;
     std::uint32_t randomState = 1;
+    enet_uint32 lastService = 0;
+    std::uint32_t serviceGap = 0;
 
     static thread_local Implementation* s_servicing;
 
@@ -209,9 +212,45 @@ struct Peer::Implementation {
             enet_packet_destroy(packet);
     }
 
-    void ApplyTimeout(ENetPeer* target, std::uint32_t milliseconds)
+    // The time the attempts left may take, at most ten minutes.
+    static std::uint32_t AttemptTime(const Connection& connection)
     {
-        enet_peer_timeout(target, 0, milliseconds, milliseconds);
+        const std::uint64_t total = static_cast<std::uint64_t>(connection.attemptsLeft) * connection.interval;
+        return total < 600000 ? static_cast<std::uint32_t>(total) : 600000;
+    }
+
+    // The transport is serviced only when the owner asks (once a frame), so every time-out also allows for
+    // a few of the recent gaps between services: slow frames do not end connections that are alive.
+    std::uint32_t ServiceMargin() const
+    {
+        const std::uint64_t margin = static_cast<std::uint64_t>(serviceGap) * 8;
+        return margin < 60000 ? static_cast<std::uint32_t>(margin) : 60000;
+    }
+
+    void ApplyTimeout(Connection& connection, std::uint32_t milliseconds)
+    {
+        connection.baseTimeout = milliseconds;
+        const std::uint32_t total = milliseconds + ServiceMargin();
+        enet_peer_timeout(connection.peer, 0, total, total);
+    }
+
+    void NoteServiceGap()
+    {
+        const enet_uint32 now = enet_time_get();
+        if (lastService != 0) {
+            const std::uint32_t gap = now - lastService;
+            const std::uint32_t decayed = serviceGap - serviceGap / 8;
+            const std::uint32_t previousMargin = ServiceMargin();
+            serviceGap = gap > decayed ? gap : decayed;
+            const std::uint32_t margin = ServiceMargin();
+            if (margin > previousMargin + previousMargin / 8 || margin + margin / 8 < previousMargin) {
+                for (const auto& connection : connections) {
+                    if (connection->peer != nullptr)
+                        ApplyTimeout(*connection, connection->baseTimeout);
+                }
+            }
+        }
+        lastService = now;
     }
 
     std::uint32_t EstablishedIncomingCount() const
@@ -281,7 +320,21 @@ struct Peer::Implementation {
         }
         if (!(version == peer.m_buildVersion))
             return Refuse(connection, MessageId::ConnectionAttemptFailed, ConnectionFailure::BuildMismatch);
-        if (FindConnection(NetworkGuid{guid}) != nullptr || guid == peer.m_guid.g)
+        if (Connection* const existing = FindConnection(NetworkGuid{guid})) {
+            if (!(existing->address == connection.address))
+                return Refuse(connection, MessageId::AlreadyConnected, ConnectionFailure::RefusedByHost);
+            // The same machine tries again after its side gave up on an attempt this side accepted: the
+            // connection goes on over the new transport peer.
+            ENetPeer* const newer = connection.peer;
+            RemoveConnection(&connection);
+            enet_peer_reset(existing->peer);
+            existing->peer = newer;
+            newer->data = existing;
+            ApplyTimeout(*existing, timeout);
+            SendHandshakeAccepted(*existing);
+            return;
+        }
+        if (guid == peer.m_guid.g)
             return Refuse(connection, MessageId::AlreadyConnected, ConnectionFailure::RefusedByHost);
         if (EstablishedIncomingCount() >= peer.m_maximumIncoming)
             return Refuse(connection, MessageId::NoFreeIncomingConnections, ConnectionFailure::RefusedByHost);
@@ -295,7 +348,13 @@ struct Peer::Implementation {
         connection.guid = NetworkGuid{guid};
         connection.established = true;
         NoteOwnAddress(seenHost, seenPort);
-        ApplyTimeout(connection.peer, timeout);
+        ApplyTimeout(connection, timeout);
+        SendHandshakeAccepted(connection);
+        QueueId(MessageId::NewIncomingConnection, connection);
+    }
+
+    void SendHandshakeAccepted(const Connection& connection)
+    {
         BitStream reply;
         reply.Write(HandshakeAccepted);
         WriteVersion(reply, peer.m_buildVersion);
@@ -303,7 +362,6 @@ struct Peer::Implementation {
         reply.Write(connection.address.host);
         reply.Write(connection.address.port);
         SendSystem(connection.peer, reply);
-        QueueId(MessageId::NewIncomingConnection, connection);
     }
 
     void HandleHandshakeAccepted(Connection& connection, BitStream& stream)
@@ -326,7 +384,7 @@ struct Peer::Implementation {
         connection.guid = NetworkGuid{guid};
         connection.established = true;
         NoteOwnAddress(seenHost, seenPort);
-        ApplyTimeout(connection.peer, timeout);
+        ApplyTimeout(connection, timeout);
         QueueId(MessageId::ConnectionRequestAccepted, connection);
     }
 
@@ -386,7 +444,7 @@ struct Peer::Implementation {
         connection->address = ToSystemAddress(target->address);
         connection->since = enet_time_get();
         target->data = connection.get();
-        ApplyTimeout(target, timeout);
+        ApplyTimeout(*connection, timeout);
         connections.push_back(std::move(connection));
     }
 
@@ -431,7 +489,7 @@ struct Peer::Implementation {
                     --connection->attemptsLeft;
                     connection->peer = retry;
                     retry->data = connection;
-                    ApplyTimeout(retry, connection->interval);
+                    ApplyTimeout(*connection, AttemptTime(*connection));
                     return;
                 }
             }
@@ -559,7 +617,7 @@ struct Peer::Implementation {
         std::vector<Connection*> stale;
         for (const auto& connection : connections) {
             if (!connection->outgoing && !connection->established && !connection->refused &&
-                now - connection->since > timeout)
+                now - connection->since > timeout + ServiceMargin())
                 stale.push_back(connection.get());
         }
         for (Connection* connection : stale) {
@@ -572,6 +630,7 @@ struct Peer::Implementation {
     {
         if (host == nullptr)
             return;
+        NoteServiceGap();
         ReleaseDelayed(false);
         Implementation* const previous = s_servicing;
         s_servicing = this;
@@ -610,6 +669,8 @@ struct Peer::Implementation {
         connections.clear();
         ownAddress = UnassignedSystemAddress;
         boundPort = 0;
+        lastService = 0;
+        serviceGap = 0;
     }
 };
 
@@ -728,7 +789,9 @@ ConnectResult Peer::Connect(const char* const host, const std::uint16_t port, co
     connection->quickmatch = quickmatch;
     connection->since = enet_time_get();
     transportPeer->data = connection.get();
-    impl.ApplyTimeout(transportPeer, connection->interval);
+    // The transport sends the request again within the time of all attempts; a new attempt follows only when
+    // it gives up sooner.
+    impl.ApplyTimeout(*connection, Implementation::AttemptTime(*connection));
     impl.connections.push_back(std::move(connection));
     enet_host_flush(impl.host);
     return ConnectResult::AttemptStarted;
@@ -753,7 +816,7 @@ void Peer::SetTimeoutTime(const std::uint32_t milliseconds)
     m_impl->timeout = milliseconds;
     for (const auto& connection : m_impl->connections) {
         if (connection->established)
-            m_impl->ApplyTimeout(connection->peer, milliseconds);
+            m_impl->ApplyTimeout(*connection, milliseconds);
     }
 }
 
