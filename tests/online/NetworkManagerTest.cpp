@@ -467,8 +467,11 @@ pid_t StartClientProcess(const std::string& address, std::uint32_t buildNumber)
         NetworkManager client;
         client.Initialize();
         static bool refused = false;
-        GameEventManager::GetInstance()->AddFunctionCallback(client.GetConnectionAttemptFailedEvent(),
-                                                             +[] { refused = true; });
+        static bool told = false;
+        GameEventManager& events = *GameEventManager::GetInstance();
+        events.AddFunctionCallback(client.GetConnectionAttemptFailedEvent(), +[] { refused = true; });
+        events.AddFunctionCallback(events.FindEvent(String(NetworkManager::ReceiveFromServerEventName)),
+                                   +[](std::uint16_t set, Net::BitStream*) { told = told || set == 77; });
         Net::BuildVersion version;
         version.values[2] = buildNumber;
         client.GetPeer()->SetBuildVersion(version);
@@ -476,7 +479,8 @@ pid_t StartClientProcess(const std::string& address, std::uint32_t buildNumber)
         const auto deadline = std::chrono::steady_clock::now() + TestSupport::BoundedWait;
         while (std::chrono::steady_clock::now() < deadline) {
             client.Update(0.016f);
-            if (client.GetConnectionCount() == 1) {
+            // Connected: it stays until the host's stream arrives.
+            if (client.GetConnectionCount() == 1 && told) {
                 code = 0;
                 break;
             }
@@ -518,7 +522,13 @@ TEST(TwoProcesses, AClientJoinsOverLoopbackAndTheHostSeesItLeave)
     bool joined = false;
     const bool left = WaitUntil([&] {
         host.Update(0.016f);
-        joined = joined || host.GetConnectionCount() == 1;
+        if (!joined && host.GetConnectionCount() == 1) {
+            joined = true;
+            Net::BitStream stream;
+            stream.Write(Net::MessageId::Replication);
+            stream.Write(std::uint16_t(77));
+            EXPECT_NE(host.Send(stream, Net::UnassignedNetworkGuid, Net::HighPriority, Net::ReliableOrdered, 0), 0u);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return joined && host.GetConnectionCount() == 0;
     });
