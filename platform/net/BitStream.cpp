@@ -1,5 +1,7 @@
 #include "platform/net/BitStream.h"
 
+#include <algorithm>
+
 namespace Kestrum::Net {
 
 BitStream::BitStream(const std::uint8_t* const data, const std::size_t size, const bool copyData)
@@ -16,7 +18,7 @@ BitStream::BitStream(const std::uint8_t* const data, const std::size_t size, con
 
 void BitStream::Reset()
 {
-    m_bytes.clear();
+    // The bytes stay as room for the next writes: every byte is assigned before bits are or-ed into it.
     m_borrowed = nullptr;
     m_bitsUsed = 0;
     m_readOffset = 0;
@@ -32,10 +34,11 @@ void BitStream::MakeOwned()
 
 void BitStream::Reserve(const std::uint32_t bitCount)
 {
-    MakeOwned();
+    if (m_borrowed != nullptr)
+        MakeOwned();
     const std::size_t needed = (static_cast<std::size_t>(m_bitsUsed) + bitCount + 7) / 8;
     if (m_bytes.size() < needed)
-        m_bytes.resize(needed < 2 * m_bytes.size() ? 2 * m_bytes.size() : needed, 0);
+        m_bytes.resize(needed < 2 * m_bytes.size() ? 2 * m_bytes.size() : (needed < 32 ? 32 : needed), 0);
 }
 
 void BitStream::WriteLowBits(const std::uint8_t value, const std::uint32_t bitCount)
@@ -123,14 +126,18 @@ void BitStream::SetWriteOffset(const std::uint32_t bitOffset)
 {
     if (bitOffset > m_bitsUsed) {
         Reserve(bitOffset - m_bitsUsed);
+        // The bits past the old end of the last byte are clear already; whole bytes after it may hold old writes.
+        const std::uint32_t firstWhole = GetNumberOfBytesUsed();
         m_bitsUsed = bitOffset;
+        std::fill(m_bytes.begin() + firstWhole, m_bytes.begin() + GetNumberOfBytesUsed(), std::uint8_t(0));
         return;
     }
     MakeOwned();
     m_bitsUsed = bitOffset;
-    m_bytes.resize(GetNumberOfBytesUsed());
-    if ((bitOffset & 7) != 0)
-        m_bytes.back() = static_cast<std::uint8_t>(m_bytes.back() & (0xFF << (8 - (bitOffset & 7))));
+    if ((bitOffset & 7) != 0) {
+        std::uint8_t& last = m_bytes[bitOffset / 8];
+        last = static_cast<std::uint8_t>(last & (0xFF << (8 - (bitOffset & 7))));
+    }
     if (m_readOffset > m_bitsUsed)
         m_readOffset = m_bitsUsed;
 }
