@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -559,6 +560,44 @@ TEST(TwoProcesses, AClientOfAnotherBuildIsRefused)
         return false;
     }));
     EXPECT_EQ(code, 1) << "the client is told it was refused";
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+TEST(TwoProcesses, AClientThatCannotStartFailsTheJoinAloud)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GameEventManager::Destroy();
+        GameEventManager::Create();
+        int code = 3;
+        {
+            NetworkManager client;
+            client.Initialize();
+            static int failures = 0;
+            GameEventManager::GetInstance()->AddFunctionCallback(client.GetConnectionAttemptFailedEvent(),
+                                                                 +[] { ++failures; });
+            // No descriptor is left for the client's socket.
+            const int lowestFree = dup(0);
+            close(lowestFree);
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            client.Connect(String("127.0.0.1|5000"));
+            const bool offline = client.GetNetworkMode() == NetworkMode::Offline;
+            client.Update(0.016f);
+            code = offline && failures == 1 ? 0 : 1;
+        }
+        _exit(code);
+    }
+    EXPECT_EQ(WaitForExit(child), 0) << "\"ConnectionAttemptFailed\" once, and still offline";
 }
 
 } // namespace
