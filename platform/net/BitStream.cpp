@@ -32,7 +32,7 @@ void BitStream::MakeOwned()
     m_borrowed = nullptr;
 }
 
-void BitStream::Reserve(const std::uint32_t bitCount)
+void BitStream::Grow(const std::uint32_t bitCount)
 {
     if (m_borrowed != nullptr)
         MakeOwned();
@@ -44,6 +44,11 @@ void BitStream::Reserve(const std::uint32_t bitCount)
 void BitStream::WriteLowBits(const std::uint8_t value, const std::uint32_t bitCount)
 {
     Reserve(bitCount);
+    PutLowBits(value, bitCount);
+}
+
+void BitStream::PutLowBits(const std::uint8_t value, const std::uint32_t bitCount)
+{
     const std::uint32_t offset = m_bitsUsed & 7;
     const std::uint8_t leftAligned = static_cast<std::uint8_t>(value << (8 - bitCount));
     std::uint8_t* const byte = m_bytes.data() + m_bitsUsed / 8;
@@ -57,11 +62,6 @@ void BitStream::WriteLowBits(const std::uint8_t value, const std::uint32_t bitCo
     m_bitsUsed += bitCount;
 }
 
-void BitStream::WriteBit(const bool value)
-{
-    WriteLowBits(value ? 1 : 0, 1);
-}
-
 void BitStream::WriteBits(const std::uint8_t* const data, const std::uint32_t bitCount, const bool rightAligned)
 {
     const std::uint32_t wholeBytes = bitCount / 8;
@@ -70,8 +70,9 @@ void BitStream::WriteBits(const std::uint8_t* const data, const std::uint32_t bi
         std::memcpy(m_bytes.data() + m_bitsUsed / 8, data, wholeBytes);
         m_bitsUsed += wholeBytes * 8;
     } else {
+        Reserve(wholeBytes * 8);
         for (std::uint32_t i = 0; i < wholeBytes; ++i)
-            WriteLowBits(data[i], 8);
+            PutLowBits(data[i], 8);
     }
     const std::uint32_t rest = bitCount & 7;
     if (rest != 0) {

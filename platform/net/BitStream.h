@@ -98,12 +98,24 @@ private:
         return value;
     }
 
-    void WriteBit(bool value);
+    void WriteBit(bool value)
+    {
+        Reserve(1);
+        PutLowBits(value ? 1 : 0, 1);
+    }
     // The low bitCount (1 to 8) bits of value.
     void WriteLowBits(std::uint8_t value, std::uint32_t bitCount);
+    // The same without making room: the caller has reserved it.
+    void PutLowBits(std::uint8_t value, std::uint32_t bitCount);
     // Reads bitCount (1 to 8) bits into the low bits of the result; the caller checks the length.
     std::uint8_t ReadLowBits(std::uint32_t bitCount);
-    void Reserve(std::uint32_t bitCount);
+    // Room for bitCount more bits, owned.
+    void Reserve(std::uint32_t bitCount)
+    {
+        if (m_borrowed != nullptr || (static_cast<std::size_t>(m_bitsUsed) + bitCount + 7) / 8 > m_bytes.size())
+            Grow(bitCount);
+    }
+    void Grow(std::uint32_t bitCount);
     void MakeOwned();
 
     std::vector<std::uint8_t> m_bytes;
