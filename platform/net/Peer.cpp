@@ -734,6 +734,8 @@ void Peer::Shutdown(const std::uint32_t blockMilliseconds)
         enet_peer_disconnect(connection->peer, NotificationMarker);
         waiting = true;
     }
+    // The notices leave at once, even when there is no time to wait for their acknowledgements.
+    enet_host_flush(impl.host);
     const enet_uint32 deadline = enet_time_get() + blockMilliseconds;
     ENetEvent event;
     while (waiting && static_cast<std::int32_t>(deadline - enet_time_get()) > 0) {

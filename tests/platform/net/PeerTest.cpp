@@ -340,9 +340,9 @@ TEST_F(TwoPeers, ALeavingClientIsSeenAndATimedOutOneIsLost)
     clientReceived.clear();
     ConnectClient();
     host.SetTimeoutTime(300);
-    client.Shutdown(0);
-    ASSERT_EQ(client.Startup(1, 0), StartupResult::Started);
-    // The old client vanished without a word; the host gives up on it after its time-out.
+    client.CloseConnection(host.GetMyGUID(), false);
+    EXPECT_EQ(client.GetConnectionCount(), 0u);
+    // The client dropped the connection without a word; the host gives up on it after its time-out.
     ASSERT_TRUE(WaitFor(hostReceived, MessageId::ConnectionLost));
 }
 
@@ -404,6 +404,20 @@ TEST_F(TwoPeers, MessagesAboveTheSizeCapAreDroppedUnread)
                 host.GetMyGUID(), false);
     ASSERT_TRUE(WaitFor(hostReceived, 181));
     EXPECT_FALSE(Has(hostReceived, 180));
+}
+
+} // namespace
+} // namespace Kestrum::Net
+
+namespace Kestrum::Net {
+namespace {
+
+TEST_F(TwoPeers, AClientShutDownWithoutWaitingStillSaysGoodbye)
+{
+    ConnectClient();
+    host.SetTimeoutTime(60000);
+    client.Shutdown(0);
+    ASSERT_TRUE(WaitFor(hostReceived, MessageId::DisconnectionNotification)) << "not left to time out";
 }
 
 } // namespace
