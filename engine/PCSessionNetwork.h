@@ -7,10 +7,13 @@
 
 namespace Kestrum {
 
-// One game found by a search on the local network: the answering system's address.
+// One game found by a search on the local network: the answering system's address, its name and the values
+// of its reply (occupied player slots, 13, difficulty).
 struct NetworkSearchResult {
     String host;
     std::uint16_t port = 0;
+    String name;
+    std::uint32_t values[3] = {};
 
     // Host names compare ignoring ASCII case.
     bool HasSameAddress(const NetworkSearchResult& other) const

@@ -17,6 +17,7 @@
 #include "world/physics/PhysXManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace Kestrum {
 
@@ -47,6 +48,35 @@ EnginePCSteam::EnginePCSteam(const int argumentCount, const char* const* const a
 }
 
 EnginePCSteam::~EnginePCSteam() = default;
+
+bool EnginePCSteam::Initialize()
+{
+    if (!EnginePC::Initialize())
+        return false;
+    // Started with the first tick: the game's own start-up that follows would stall the connection.
+    m_commandLineNetworkGamePending = true;
+    return true;
+}
+
+void EnginePCSteam::StartCommandLineNetworkGame()
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network)
+        return;
+    String address;
+    const bool join = GetCommandLineArgument(String("Join"), address);
+    if (HasCommandLineArgument(String("Host"))) {
+        if (join)
+            std::fprintf(stderr, "Kestrum: -Host and -Join both given; hosting\n");
+        if (m_session)
+            m_session->HostSessionForUser(0, SessionCallback());
+        else
+            network->StartServer();
+        return;
+    }
+    if (join)
+        network->Connect(address);
+}
 
 DeviceWindow* EnginePCSteam::CreateDeviceWindow(const String& title, const Windowing::WindowProcedure procedure)
 {
@@ -212,6 +242,16 @@ bool EnginePCSteam::StartNetworkManager()
         delete network;
         return false;
     }
+    String port;
+    if (GetCommandLineArgument(String("Port"), port)) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(port.CStr(), &end, 10);
+        if (port.IsEmpty() || *end != '\0' || value > 65535)
+            std::fprintf(stderr, "Kestrum: -Port=%s is not a port from 0 to 65535; keeping %u\n", port.CStr(),
+                         static_cast<unsigned>(network->GetPort()));
+        else
+            network->SetPort(static_cast<std::uint16_t>(value));
+    }
     Console::SetNetworkSimulation(&s_networkSimulation);
     return true;
 }
@@ -235,6 +275,13 @@ void EnginePCSteam::TickAnimationRuntime()
 void EnginePCSteam::TickGameInfo()
 {
     m_gameInfo->Tick();
+    if (m_commandLineNetworkGamePending) {
+        m_commandLineNetworkGamePending = false;
+        StartCommandLineNetworkGame();
+    }
+    // Until the game application's frame update drives the network manager, the engine's tick does.
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->Update(GetFrameDeltaSeconds());
 }
 
 void EnginePCSteam::DisconnectNetwork()
@@ -245,7 +292,7 @@ void EnginePCSteam::DisconnectNetwork()
 
 void EnginePCSteam::CreateSession()
 {
-    m_session.Reset(new (MemoryBudgets::Game) PCSession());
+    m_session.Reset(new (MemoryBudgets::Game) PCSession(NetworkManager::GetInstance()));
     m_session->Initialize();
 }
 

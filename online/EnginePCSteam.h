@@ -11,12 +11,19 @@ namespace Kestrum {
 // manager).
 //
 // There is no platform client yet, so start-up and the tick are the PC engine's own; there are no
-// leaderboards; the session and profiles are the PC's (the session's network link arrives with the
-// network manager's transport).
+// leaderboards; the session and profiles are the PC's, the session hosting, joining and searching through the
+// network manager.
+//
+// Until the lobby screens exist, the command line starts a network game: "-Host" hosts, "-Join=<address>"
+// joins ("host|port" or "host:port"), and "-Port=<n>" overrides the "Port" of "online.ini" (0: the system
+// chooses, and the host prints the port it listens on).
 class EnginePCSteam : public EnginePC {
 public:
     EnginePCSteam(int argumentCount, const char* const* arguments);
     ~EnginePCSteam() override;
+
+    // The PC engine's start-up; the network game the command line asks for starts with the first tick.
+    bool Initialize() override;
 
     ProfilesInterface* GetProfiles() override { return m_profiles.Get(); }
     // The render device, which owns the game window; null before the window opens and after it closes.
@@ -46,9 +53,11 @@ private:
     void StopPhysicsManager();
     bool StartNetworkManager();
     void StopNetworkManager();
+    void StartCommandLineNetworkGame();
 
     ScopedPtr<SessionInterface> m_session;
     ScopedPtr<ProfilesInterface> m_profiles;
+    bool m_commandLineNetworkGamePending = false;
 };
 
 } // namespace Kestrum

@@ -1,51 +1,255 @@
 #pragma once
 
+#include "core/containers/HashTable.h"
+#include "core/containers/ScopedPtr.h"
+#include "core/containers/Vector.h"
+#include "core/events/GameEventManager.h"
+#include "core/text/String.h"
+#include "engine/PCSessionNetwork.h"
+#include "platform/net/BitStream.h"
+#include "platform/net/NetTypes.h"
+
 #include <cstdint>
 
 namespace Kestrum {
 
-// The game's network peer and remote calls. The engine creates the one manager in the second half of its
-// start-up and keeps it in the process-wide pointer, which the constructor sets and the destructor
-// clears.
-//
-// There is no transport yet: Initialize starts a peer that connects to nothing and registers no remote
-// call. Main thread only.
-class NetworkManager {
+namespace Net {
+class NetworkIDManager;
+class Peer;
+struct Packet;
+} // namespace Net
+
+class IniFile;
+class VOIP;
+
+enum class NetworkMode : std::int32_t {
+    Offline = 0,
+    Host = 1,
+    Client = 2,
+};
+
+// Told what became of a reliable send, by its receipt number.
+class ReceiptListener {
 public:
+    virtual ~ReceiptListener() = default;
+    virtual void OnReceiptAcknowledged(std::uint32_t receipt) = 0;
+    virtual void OnReceiptLost(std::uint32_t receipt) = 0;
+};
+
+// The game's one network connection: reads the "Online" settings of "online.ini", owns the peer, the
+// network-id manager and the voice plugin, and runs the machine offline, as host or as client. Update drains
+// the peer each frame (there is no network thread), keeps the list of connected machines and turns connection
+// outcomes into named events. The engine creates the one manager in the second half of its start-up and keeps
+// it in the process-wide pointer, which the constructor sets and the destructor clears.
+//
+// The session's and the game information's parts of connecting (player records, host migration targets,
+// remote calls) are not there yet: those calls keep their least behaviour. Main thread only.
+class NetworkManager final : public PCSessionNetwork {
+public:
+    static constexpr const char* SettingsSectionName = "Online";
+    static constexpr std::uint16_t DefaultPort = 60001;
+    static constexpr std::uint32_t BuildNumber = 90538;
+    static constexpr std::uint32_t MaxPlayers = 4;
+    static constexpr std::uint32_t CongestionBytes = 4096;
+    static constexpr std::uint32_t DisconnectBlockMilliseconds = 500;
+    static constexpr std::uint32_t MaxSearchNameBytes = 255;
+    static constexpr const char* DefaultSearchAddress = "255.255.255.255";
+    static constexpr const char* ReceiveFromServerEventName = "Replication::ReceiveFromServer";
+    static constexpr const char* ReplicationTickEventName = "Replication::Tick";
+    static constexpr const char* GlobalUserChangedEventName = "GlobalUserChangedEvent";
+    static constexpr const char* ConnectionAttemptFailedEventName = "ConnectionAttemptFailed";
+    static constexpr const char* ServerFullEventName = "ServerFull";
+    static constexpr const char* QuickmatchFailedEventName = "QuickmatchConnectionAttemptFailed";
+    static constexpr const char* SessionIsFullEventName = "Online.ClientCannotConnectSessionIsFull";
+
+    using AcceptConnectionCallback = bool (*)();
+    using QuickmatchAdmissionCallback = bool (*)(std::uint32_t playersJoining);
+    using PlayerCountFunction = std::uint32_t (*)();
+    using LostConnectionToHostHandler = void (*)(const String& address, bool becomeHost, std::uint32_t otherMachines);
+
     NetworkManager();
-    // Disconnects, then clears the process-wide pointer.
-    ~NetworkManager();
+    // Shuts the peer down, then clears the process-wide pointer.
+    ~NetworkManager() override;
 
     NetworkManager(const NetworkManager&) = delete;
     NetworkManager& operator=(const NetworkManager&) = delete;
 
     static NetworkManager* GetInstance();
 
-    // Creates the network peer and registers every remote call.
+    // Reads the settings, creates the peer and the network-id manager, installs the player-count hook and
+    // registers the named events. Runs once; true.
     bool Initialize();
-    // Leaves the current network mode: closes the connections and shuts the peer down. Nothing when
-    // there is no peer.
+    bool IsInitialized() const { return m_initialized; }
+    // "online.ini" through the game paths; false when it cannot be read, has no "Online" section or a
+    // negative "RakNetThreadSleepTimer" (the keys after it keep their values).
+    bool LoadSettings();
+    bool LoadSettings(const IniFile& file);
+
+    // Modes. Each start leaves the other mode first; false (and offline) when the peer cannot start.
+    bool StartServer() override;
+    bool StartClient();
     void Disconnect();
+    // Joins "host|port", "host:port" or "host" (the configured port). A text whose port is outside 1 to
+    // 65535, or a client that cannot start, fails the join with "ConnectionAttemptFailed".
+    void Connect(const String& address) override { Connect(address, false); }
+    void Connect(const String& address, bool quickmatch);
+    void ConnectWithAttempts(const String& address, std::uint32_t attempts, bool quickmatch);
+    NetworkMode GetNetworkMode() const { return m_mode; }
+    bool IsServer() const { return m_mode != NetworkMode::Client; }
+    bool HasPeer() const { return m_peer.Get() != nullptr; }
 
-    bool HasPeer() const { return m_hasPeer; }
+    const Vector<Net::NetworkGuid, MemoryBudgets::Network>& GetConnections() const { return m_connections; }
+    std::uint32_t GetConnectionCount() const { return m_connections.GetSize(); }
+    void OpenToNewConnections();
+    void CloseToNewConnections();
 
-    // Simulated conditions for outgoing packets (the console's "setpacketloss" and "setlatencyrange"),
-    // kept for the transport.
-    void SetSimulatedPacketLoss(float loss) { m_simulatedPacketLoss = loss; }
-    float GetSimulatedPacketLoss() const { return m_simulatedPacketLoss; }
-    void SetSimulatedLatencyRange(std::uint16_t minimum, std::uint16_t maximum)
-    {
-        m_simulatedLatencyMinimum = minimum;
-        m_simulatedLatencyMaximum = maximum;
-    }
-    std::uint16_t GetSimulatedLatencyMinimum() const { return m_simulatedLatencyMinimum; }
-    std::uint16_t GetSimulatedLatencyMaximum() const { return m_simulatedLatencyMaximum; }
+    // The host's admission hooks, consulted in this order for each joining machine: accept (refusal 17),
+    // quick match when the join is one (130), player count (129).
+    void SetAcceptConnectionCallback(AcceptConnectionCallback callback);
+    void SetQuickmatchAdmissionCallback(QuickmatchAdmissionCallback callback);
+    // The player-count hook: one to four players joining, and with the occupied player slots at most four.
+    bool AdmitPlayers(std::uint32_t playersJoining) const;
+    // Until the session keeps its player records here: where the occupied slots and the local users waiting
+    // to join are counted (none by default).
+    void SetOccupiedPlayerSlotCounter(PlayerCountFunction counter) { m_occupiedSlotCounter = counter; }
+    void SetLocalUsersWaitingToJoinCounter(PlayerCountFunction counter) { m_waitingToJoinCounter = counter; }
+    // The game's answer to a lost host (the address to join or host at).
+    void SetLostConnectionToHostHandler(LostConnectionToHostHandler handler) { m_lostHostHandler = handler; }
+
+    // Per frame: the congestion test, the replication tick, the drain of received messages and the events of
+    // the connection outcomes.
+    void Update(float frameSeconds);
+
+    // To the machine with that GUID, or every connected machine for the unassigned GUID; the receipt number,
+    // 0 when nothing was sent.
+    std::uint32_t Send(const Net::BitStream& stream, Net::NetworkGuid recipient, std::int32_t priority,
+                       std::int32_t reliability, std::int8_t orderingChannel);
+    Net::SystemAddress GetRecipientAddress(Net::NetworkGuid guid) const;
+    Net::NetworkGuid GetLocalGUID() const { return m_localGuid; }
+    // Round-trip times in milliseconds; -1 without a peer or for the unassigned GUID.
+    std::int32_t GetPing(Net::NetworkGuid guid) const;
+    std::int32_t GetAveragePing(Net::NetworkGuid guid) const;
+    std::int32_t GetAveragePing(const Net::SystemAddress& address) const;
+    std::int32_t GetLastPing(const Net::SystemAddress& address) const;
+    std::uint32_t GetLastTimestamp() const { return m_lastTimestamp; }
+
+    // The peer's network simulator: loss in [0, 1]; extra ping from minimum to maximum milliseconds.
+    // Values out of range change nothing.
+    void SetSimulatedPacketLoss(float loss);
+    void SetSimulatedPing(std::uint16_t minimum, std::uint16_t maximum);
+    void SetSimulatedLatencyRange(std::uint16_t minimum, std::uint16_t maximum) { SetSimulatedPing(minimum, maximum); }
+    float GetSimulatedPacketLoss() const { return m_simulatedLoss; }
+    std::uint16_t GetSimulatedLatencyMinimum() const { return m_simulatedMinPing; }
+    std::uint16_t GetSimulatedLatencyMaximum() const { return m_simulatedMaxPing; }
+
+    float GetVoiceLevel(std::uint32_t sessionPlayer) const;
+    void StartVoice();
+    void StopVoice();
+
+    void SetHostMigrationTarget(Net::NetworkGuid guid) { m_hostMigrationTargetGuid = guid; }
+    Net::NetworkGuid GetHostMigrationTargetGUID() const { return m_hostMigrationTargetGuid; }
+    void BeginHostMigration();
+    // Names the machine that hosts next after leavingHost and tells the game.
+    void ChooseNextHost(Net::NetworkGuid leavingHost);
+
+    // Pings every machine at the search address on the port; answers arrive as "GameSearchResult".
+    void SearchLAN();
+    void SearchForGames() override { SearchLAN(); }
+    // The reply a host gives a search: 0, 1, 90538, the occupied slots, 13, the difficulty and the name of
+    // local user 0.
+    void PublishSearchResponse();
+    void SetSearchName(const String& name) { m_searchName = name; }
+    void SetDifficulty(std::uint32_t difficulty) { m_difficulty = difficulty; }
+
+    std::int32_t GetGameSearchResultEvent() const override { return m_gameSearchResultEvent; }
+    std::int32_t GetConnectionAttemptFailedEvent() const { return m_connectionAttemptFailedEvent; }
+    std::int32_t GetServerFullEvent() const { return m_serverFullEvent; }
+    std::int32_t GetQuickmatchConnectionAttemptFailedEvent() const { return m_quickmatchFailedEvent; }
+
+    // An existing listener for the number stays.
+    void AddReceiptListener(std::uint32_t receipt, ReceiptListener* listener);
+    bool RemoveReceiptListener(std::uint32_t receipt);
+
+    std::uint16_t GetPort() const { return m_port; }
+    // The command line's "Port" overrides the setting; 0 lets the system choose a host's port.
+    void SetPort(std::uint16_t port) { m_port = port; }
+    // The port a host listens on (the chosen one for port 0); 0 when not hosting.
+    std::uint16_t GetListeningPort() const;
+    std::uint16_t GetMaxClients() const { return m_maxClients; }
+    std::uint32_t GetTimeout() const { return m_timeout; }
+    std::uint32_t GetMaxConnectionAttempts() const { return m_maxConnectionAttempts; }
+    std::uint32_t GetMillisecondsBetweenAttempts() const { return m_millisecondsBetweenAttempts; }
+    float GetMaxPositionDifference() const { return m_maxPositionDifference; }
+    const String& GetStaticServerAddress() const { return m_staticServerAddress; }
+    const String& GetSearchAddress() const { return m_searchAddress; }
+    std::uint32_t GetMaxPacketSize() const { return m_maxPacketSize; }
+    bool IsCongested() const { return m_congested; }
+
+    Net::Peer* GetPeer() { return m_peer.Get(); }
+    Net::NetworkIDManager* GetNetworkIDManager() { return m_networkIdManager.Get(); }
 
 private:
-    bool m_hasPeer = false;
-    float m_simulatedPacketLoss = 0.0f;
-    std::uint16_t m_simulatedLatencyMinimum = 0;
-    std::uint16_t m_simulatedLatencyMaximum = 0;
+    void HandlePacket(Net::Packet& packet);
+    void HandleConnectionFailed(Net::BitStream& stream);
+    void HandleSearchResponse(Net::BitStream& stream, const Net::Packet& packet);
+    void HandleReceipt(Net::BitStream& stream, bool acknowledged);
+    void OnConnectionLost(Net::NetworkGuid guid);
+    void UpdateCongestion();
+    void ApplySimulator();
+    void RegisterEvents();
+    void FireEvent(std::int32_t id);
+    std::uint32_t CountPlayersJoining() const;
+    std::uint32_t CountOccupiedPlayerSlots() const;
+    String GetOwnAddressText() const;
+
+    std::int32_t m_receiveFromServerEvent = -1;
+    std::int32_t m_replicationTickEvent = -1;
+    std::int32_t m_globalUserChangedEvent = -1;
+    ScopedPtr<Net::Peer> m_peer;
+    ScopedPtr<Net::NetworkIDManager> m_networkIdManager;
+    ScopedPtr<VOIP> m_voice;
+    NetworkMode m_mode = NetworkMode::Offline;
+    std::uint16_t m_port = DefaultPort;
+    std::uint16_t m_maxClients = 1;
+    float m_maxPositionDifference = 1.0f;
+    std::int32_t m_threadSleepTimer = 0;
+    Net::Packet* m_currentPacket = nullptr;
+    std::uint32_t m_lastTimestamp = 0;
+    std::uint32_t m_timeout = 3000;
+    std::uint32_t m_maxConnectionAttempts = 3;
+    std::uint32_t m_millisecondsBetweenAttempts = 1000;
+    bool m_congested = false;
+    Vector<Net::NetworkGuid, MemoryBudgets::Network> m_connections;
+    Net::BitStream m_scratchStream;
+    float m_simulatedLoss = 0.0f;
+    std::uint16_t m_simulatedMinPing = 0;
+    std::uint16_t m_simulatedMaxPing = 0;
+    bool m_outgoingCallLogging = false;
+    bool m_incomingCallLogging = false;
+    bool m_initialized = false;
+    std::int32_t m_gameSearchResultEvent = -1;
+    std::int32_t m_connectionAttemptFailedEvent = -1;
+    std::int32_t m_serverFullEvent = -1;
+    std::int32_t m_quickmatchFailedEvent = -1;
+    Net::NetworkGuid m_localGuid;
+    Net::NetworkGuid m_hostMigrationTargetGuid;
+    String m_staticServerAddress;
+    String m_searchAddress{DefaultSearchAddress};
+    std::uint32_t m_maxPacketSize = 256 * 1024;
+    bool m_connectionFailedPending = false;
+    bool m_serverFullPending = false;
+    bool m_quickmatchFailedPending = false;
+    bool m_quickmatchConnect = false;
+    HashTable<std::uint32_t, ReceiptListener*, MemoryBudgets::Network> m_receiptListeners{16};
+    AcceptConnectionCallback m_acceptCallback = nullptr;
+    QuickmatchAdmissionCallback m_quickmatchCallback = nullptr;
+    PlayerCountFunction m_occupiedSlotCounter = nullptr;
+    PlayerCountFunction m_waitingToJoinCounter = nullptr;
+    LostConnectionToHostHandler m_lostHostHandler = nullptr;
+    String m_searchName;
+    std::uint32_t m_difficulty = 0;
 };
 
 } // namespace Kestrum
+
+KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::Net::BitStream*, 103);

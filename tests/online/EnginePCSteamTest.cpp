@@ -44,7 +44,8 @@ protected:
     void StopSubsystem(EngineSubsystem subsystem) override
     {
         if (stops.empty())
-            networkConnectedAtFirstStop = NetworkManager::GetInstance() && NetworkManager::GetInstance()->HasPeer();
+            networkConnectedAtFirstStop = NetworkManager::GetInstance() &&
+                                          NetworkManager::GetInstance()->GetNetworkMode() != NetworkMode::Offline;
         stops.push_back(subsystem);
         EnginePCSteam::StopSubsystem(subsystem);
     }
@@ -60,6 +61,8 @@ protected:
 TEST_F(EnginePCSteamTest, CreatesTheWorldAndOnlineManagersInOrderAndReleasesThemInReverse)
 {
     ASSERT_TRUE(engine.Initialize());
+    NetworkManager::GetInstance()->SetPort(0);
+    ASSERT_TRUE(NetworkManager::GetInstance()->StartServer());
 
     PhysXManager* const physics = engine.GetPhysicsManager();
     ASSERT_NE(physics, nullptr);
@@ -189,10 +192,14 @@ TEST(NetworkManagerTest, TheProcessWidePointerNamesTheLiveManager)
     {
         NetworkManager network;
         EXPECT_EQ(NetworkManager::GetInstance(), &network);
+        EXPECT_FALSE(network.HasPeer());
         EXPECT_TRUE(network.Initialize());
         EXPECT_TRUE(network.HasPeer());
+        network.SetPort(0);
+        EXPECT_TRUE(network.StartServer());
+        EXPECT_EQ(network.GetNetworkMode(), NetworkMode::Host);
         network.Disconnect();
-        EXPECT_FALSE(network.HasPeer());
+        EXPECT_EQ(network.GetNetworkMode(), NetworkMode::Offline);
         network.Disconnect();
     }
     EXPECT_EQ(NetworkManager::GetInstance(), nullptr);
