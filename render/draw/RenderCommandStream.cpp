@@ -19,6 +19,13 @@ std::uint32_t KeyBits(const float key)
     return bits;
 }
 
+// Keys that are numbers, as unsigned numbers in the same order (the two zeros as one).
+std::uint32_t OrderedKeyBits(const float key)
+{
+    const std::uint32_t bits = KeyBits(key);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
 std::uint32_t HashChild(const std::uint16_t parent, const std::uintptr_t data, const std::uint32_t keyBits,
                         const bool byKey)
 {
@@ -117,19 +124,17 @@ void RenderCommandStream::SortChildren(const std::uint16_t parent)
     m_order[parent].childrenUnsorted = false;
     m_sortScratch.Clear();
     for (std::uint16_t child = m_nodes[parent].firstChild; child != NoNode; child = m_nodes[child].nextSibling)
-        m_sortScratch.PushBack(child);
+        m_sortScratch.PushBack(SortEntry{(std::uint64_t{OrderedKeyBits(m_nodes[child].sortKey)} << 32) |
+                                             (static_cast<std::uint32_t>(m_order[child].tieBreak) ^ 0x80000000u),
+                                         child});
     if (m_sortScratch.IsEmpty())
         return;
     // Key and tie-break together are unique among siblings, so any sort gives the one order.
-    std::sort(m_sortScratch.begin(), m_sortScratch.end(), [this](const std::uint16_t a, const std::uint16_t b) {
-        const float keyA = m_nodes[a].sortKey;
-        const float keyB = m_nodes[b].sortKey;
-        if (keyA != keyB)
-            return keyA < keyB;
-        return m_order[a].tieBreak < m_order[b].tieBreak;
-    });
+    std::sort(m_sortScratch.begin(), m_sortScratch.end(),
+              [](const SortEntry& a, const SortEntry& b) { return a.order < b.order; });
     std::uint16_t previous = NoNode;
-    for (const std::uint16_t child : m_sortScratch) {
+    for (const SortEntry& entry : m_sortScratch) {
+        const std::uint16_t child = entry.node;
         m_nodes[child].previousSibling = previous;
         if (previous == NoNode)
             m_nodes[parent].firstChild = child;
@@ -142,6 +147,10 @@ void RenderCommandStream::SortChildren(const std::uint16_t parent)
 
 void RenderCommandStream::MarkUnsorted(const std::uint16_t parent)
 {
+    // A lone child is in order.
+    const std::uint16_t first = m_nodes[parent].firstChild;
+    if (first == NoNode || m_nodes[first].nextSibling == NoNode)
+        return;
     m_order[parent].childrenUnsorted = true;
     m_unsorted = true;
 }
@@ -237,6 +246,15 @@ void RenderCommandStream::ClearEntries()
 std::uint16_t RenderCommandStream::FindChild(const std::uint16_t parent, const std::uintptr_t data,
                                              const std::uint32_t keyBits, const bool byKey) const
 {
+    if (m_order[parent].childCount < IndexedChildCount) {
+        // The first match in list order: the newest of equal data among children added first.
+        for (std::uint16_t child = m_nodes[parent].firstChild; child != NoNode; child = m_nodes[child].nextSibling) {
+            const RenderCommandNode& node = m_nodes[child];
+            if (node.data == data && (!byKey || KeyBits(node.sortKey) == keyBits))
+                return child;
+        }
+        return NoNode;
+    }
     if (m_entryCapacity == 0)
         return NoNode;
     const std::uint32_t mask = m_entryCapacity - 1;
@@ -247,6 +265,27 @@ std::uint16_t RenderCommandStream::FindChild(const std::uint16_t parent, const s
         if (entry.parent == parent && entry.data == data && entry.keyBits == keyBits && entry.byKey == byKey)
             return entry.child;
     }
+}
+
+bool RenderCommandStream::NoteNewChild(const std::uint16_t parent, const std::uintptr_t data, const bool byKey,
+                                       const std::uint16_t child)
+{
+    const std::uint16_t count = ++m_order[parent].childCount;
+    if (count > IndexedChildCount)
+        return RememberChild(parent, data, byKey ? KeyBits(m_nodes[child].sortKey) : 0, byKey, child);
+    if (count < IndexedChildCount)
+        return true;
+    // The list becomes too long to search: every child goes into the table, the first of equal data (the
+    // newest) winning.
+    for (std::uint16_t sibling = m_nodes[parent].firstChild; sibling != NoNode;
+         sibling = m_nodes[sibling].nextSibling) {
+        const RenderCommandNode& node = m_nodes[sibling];
+        const std::uint32_t keyBits = byKey ? KeyBits(node.sortKey) : 0;
+        if (FindChild(parent, node.data, keyBits, byKey) == NoNode &&
+            !RememberChild(parent, node.data, keyBits, byKey, sibling))
+            return false;
+    }
+    return true;
 }
 
 bool RenderCommandStream::RememberChild(const std::uint16_t parent, const std::uintptr_t data,
@@ -303,7 +342,7 @@ std::uint16_t RenderCommandStream::AddUnsortedChild(const std::uint16_t parent, 
     m_order[index].tieBreak = ++m_nextTieBreak;
     MarkUnsorted(parent);
     // Without room to remember it the list is put in order now and kept in place.
-    if (!RememberChild(parent, data, byKey ? KeyBits(sortKey) : 0, byKey, index))
+    if (!NoteNewChild(parent, data, byKey, index))
         UseChildOrder(parent, ChildOrder::InPlace);
     return index;
 }
@@ -319,7 +358,7 @@ std::uint16_t RenderCommandStream::InsertFirst(const std::uint16_t parent, const
         return NoNode;
     LinkFirst(parent, index);
     // The newest child of a data value is the one AddChild finds.
-    if (order == ChildOrder::NewestFirst && !RememberChild(parent, data, 0, false, index))
+    if (order == ChildOrder::NewestFirst && !NoteNewChild(parent, data, false, index))
         UseChildOrder(parent, ChildOrder::InPlace);
     return index;
 }

@@ -24,8 +24,8 @@ struct RenderCommandNode {
 
 // A tree of commands in one growable array, linked by 16-bit indices; node 0 is the root.
 //
-// Recording stays cheap however many siblings a node gets: children are found by their data through a hash
-// table, and children added by the sorted operations are linked unsorted and given a tie-break value, so that
+// Recording stays cheap however many siblings a node gets: children of a node with many are found by their
+// data through a hash table, and children added by the sorted operations are linked unsorted and given a tie-break value, so that
 // one sort of each such sibling list (by key, then tie-break), done before the tree runs, leaves it in the
 // order that inserting each child in its place would have given. A node whose children arrive through more
 // than one kind of operation has its list put in order at once and is kept in order from then on.
@@ -75,9 +75,17 @@ private:
     // Beside each node: its place among siblings of equal key, and the state of its own children.
     struct NodeOrder {
         std::int32_t tieBreak = 0;
+        std::uint16_t childCount = 0; // counted while the children are found by their data
         ChildOrder children = ChildOrder::None;
         bool childrenUnsorted = false;
     };
+    // Key and tie-break as one unsigned number that orders as they do.
+    struct SortEntry {
+        std::uint64_t order;
+        std::uint16_t node;
+    };
+    // Below this many children a node's list is searched; from it on its children are in the hash table.
+    static constexpr std::uint16_t IndexedChildCount = 8;
     // A child by its parent and data (and, for InsertSorted, its key).
     struct ChildEntry {
         std::uintptr_t data;
@@ -108,6 +116,8 @@ private:
     void MarkUnsorted(std::uint16_t parent);
 
     std::uint16_t FindChild(std::uint16_t parent, std::uintptr_t data, std::uint32_t keyBits, bool byKey) const;
+    // Counts the new child and makes it findable; false when the hash table cannot grow.
+    bool NoteNewChild(std::uint16_t parent, std::uintptr_t data, bool byKey, std::uint16_t child);
     bool RememberChild(std::uint16_t parent, std::uintptr_t data, std::uint32_t keyBits, bool byKey,
                        std::uint16_t child);
     bool GrowEntries();
@@ -125,7 +135,7 @@ private:
     std::int32_t m_nextTieBreak = 0;
     std::int32_t m_nextGrownTieBreak = 0;
     bool m_unsorted = false;
-    Vector<std::uint16_t, MemoryBudgets::Rendering> m_sortScratch;
+    Vector<SortEntry, MemoryBudgets::Rendering> m_sortScratch;
 };
 
 } // namespace Kestrum
