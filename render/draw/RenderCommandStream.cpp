@@ -129,9 +129,38 @@ void RenderCommandStream::SortChildren(const std::uint16_t parent)
                                          child});
     if (m_sortScratch.IsEmpty())
         return;
-    // Key and tie-break together are unique among siblings, so any sort gives the one order.
-    std::sort(m_sortScratch.begin(), m_sortScratch.end(),
-              [](const SortEntry& a, const SortEntry& b) { return a.order < b.order; });
+    // Key and tie-break together are unique among siblings, so any sort gives the one order: long lists by
+    // their bytes, from the lowest, short ones by comparison.
+    const std::uint32_t count = m_sortScratch.GetSize();
+    if (count < RadixSortMinimum) {
+        std::sort(m_sortScratch.begin(), m_sortScratch.end(),
+                  [](const SortEntry& a, const SortEntry& b) { return a.order < b.order; });
+    } else {
+        std::uint32_t counts[8][256] = {};
+        for (const SortEntry& entry : m_sortScratch) {
+            for (std::uint32_t digit = 0; digit < 8; ++digit)
+                ++counts[digit][(entry.order >> (8 * digit)) & 0xFF];
+        }
+        m_sortSpare.Resize(count);
+        SortEntry* from = m_sortScratch.GetData();
+        SortEntry* to = m_sortSpare.GetData();
+        for (std::uint32_t digit = 0; digit < 8; ++digit) {
+            std::uint32_t* const bucket = counts[digit];
+            if (bucket[(from[0].order >> (8 * digit)) & 0xFF] == count)
+                continue; // every entry has the same byte here
+            std::uint32_t offset = 0;
+            for (std::uint32_t value = 0; value < 256; ++value) {
+                const std::uint32_t size = bucket[value];
+                bucket[value] = offset;
+                offset += size;
+            }
+            for (std::uint32_t i = 0; i < count; ++i)
+                to[bucket[(from[i].order >> (8 * digit)) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != m_sortScratch.GetData())
+            std::memcpy(static_cast<void*>(m_sortScratch.GetData()), from, count * sizeof(SortEntry));
+    }
     std::uint16_t previous = NoNode;
     for (const SortEntry& entry : m_sortScratch) {
         const std::uint16_t child = entry.node;

@@ -86,6 +86,8 @@ private:
     };
     // Below this many children a node's list is searched; from it on its children are in the hash table.
     static constexpr std::uint16_t IndexedChildCount = 8;
+    // From this many children a sibling list is sorted by radix rather than by comparison.
+    static constexpr std::uint32_t RadixSortMinimum = 256;
     // A child by its parent and data (and, for InsertSorted, its key).
     struct ChildEntry {
         std::uintptr_t data;
@@ -136,6 +138,7 @@ private:
     std::int32_t m_nextGrownTieBreak = 0;
     bool m_unsorted = false;
     Vector<SortEntry, MemoryBudgets::Rendering> m_sortScratch;
+    Vector<SortEntry, MemoryBudgets::Rendering> m_sortSpare;
 };
 
 } // namespace Kestrum
