@@ -25,9 +25,9 @@ struct RenderCommandNode {
 // A tree of commands in one growable array, linked by 16-bit indices; node 0 is the root.
 //
 // Recording stays cheap however many siblings a node gets: children of a node with many are found by their
-// data through a hash table, and children added by the sorted operations are linked unsorted and given a tie-break value, so that
-// one sort of each such sibling list (by key, then tie-break), done before the tree runs, leaves it in the
-// order that inserting each child in its place would have given. A node whose children arrive through more
+// data through a hash table, and children added by the sorted operations are linked unsorted with a
+// tie-break value, so that one sort of each such sibling list (by key, then tie-break), done before the tree
+// runs, leaves it in the order that inserting each child in its place would have given. A node whose children arrive through more
 // than one kind of operation has its list put in order at once and is kept in order from then on.
 class RenderCommandStream {
 public:
@@ -108,7 +108,7 @@ private:
                                         float sortKey);
     std::uint16_t InsertSortedInPlace(std::uint16_t parent, RenderCommand callback, std::uintptr_t data,
                                       float sortKey);
-    // A new child linked first, to be sorted later with the given tie-break.
+    // A new child linked first, to be sorted into place before the tree runs.
     std::uint16_t AddUnsortedChild(std::uint16_t parent, RenderCommand callback, std::uintptr_t data, float sortKey,
                                    bool byKey);
     // The order the parent's children follow from now on: unchanged when it is that of the operation, else
