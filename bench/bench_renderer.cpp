@@ -1,6 +1,7 @@
-// Recording draws into a render pass's command stream against a vector of records sorted with
-// std::stable_sort, for opaque (merged, sorted) and transparent (sorted per draw) passes; and the main
-// thread's cost per executed node against calling the same callbacks from a flat array.
+// Recording draws into a render pass's command stream and walking it in execution order, against a vector of
+// records sorted with std::stable_sort and walked, for opaque (merged, sorted) and transparent (sorted per
+// draw) passes; and the main thread's cost per executed node against calling the same callbacks from a flat
+// array.
 
 #include "RatioReporter.h"
 
@@ -88,6 +89,25 @@ struct Fixture {
 
 Fixture* g_fixture = nullptr;
 
+// What executing the stream does apart from the draws' own callbacks, which need real resources: the sibling
+// lists put in order, then every node visited depth first, as ExecuteChildren visits them.
+std::uintptr_t VisitChildren(RenderCommandStream& stream, const RenderCommandNode& node)
+{
+    std::uintptr_t sum = 0;
+    for (std::uint16_t index = node.firstChild; index != RenderCommandStream::NoNode;) {
+        const RenderCommandNode& child = *stream.GetNode(index);
+        sum += child.data + VisitChildren(stream, child);
+        index = child.nextSibling;
+    }
+    return sum;
+}
+
+std::uintptr_t WalkInExecutionOrder(RenderCommandStream& stream)
+{
+    stream.OrderChildren();
+    return VisitChildren(stream, *stream.GetNode(0));
+}
+
 void Record(benchmark::State& state, RenderPass& pass)
 {
     const int draws = static_cast<int>(state.range(0));
@@ -95,7 +115,7 @@ void Record(benchmark::State& state, RenderPass& pass)
         pass.GetCommandStream().Reset();
         for (int index = 0; index < draws; ++index)
             SubmitDraw(g_fixture->Record(index), pass);
-        benchmark::DoNotOptimize(pass.GetCommandStream().GetCount());
+        benchmark::DoNotOptimize(WalkInExecutionOrder(pass.GetCommandStream()));
     }
     state.counters["nodes"] = pass.GetCommandStream().GetCount();
 }
@@ -132,7 +152,10 @@ void SortRecords(benchmark::State& state)
             }
             return a.sortKey < b.sortKey;
         });
-        benchmark::DoNotOptimize(records.data());
+        std::uintptr_t sum = 0;
+        for (const DrawRecord& record : records)
+            sum += reinterpret_cast<std::uintptr_t>(record.drawData);
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -224,7 +247,8 @@ int main(int argc, char** argv)
     Kestrum::Bench::RatioReporter reporter;
     if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    std::printf("Ratios (command stream / sorted vector; below 1 the stream is faster):\n");
+    std::printf("Ratios (recording and walking the command stream / sorting and walking a vector; below 1 the "
+                "stream is faster):\n");
     for (const char* count : {"1000", "5000", "10000"}) {
         reporter.PrintRatio(std::string("opaque, ") + count + " draws", std::string("BM_RecordOpaque/") + count,
                             std::string("BM_SortOpaqueBaseline/") + count);
@@ -234,6 +258,7 @@ int main(int argc, char** argv)
     }
     reporter.PrintRatio("executing the recorded tree vs a flat call list", "BM_ExecuteTree", "BM_ExecuteFlatBaseline");
     g_fixture = nullptr;
+    Renderer::UnregisterPassRootType(HString("BenchRoot"));
     benchmark::Shutdown();
     return 0;
 }

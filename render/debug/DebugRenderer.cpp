@@ -77,14 +77,27 @@ const std::vector<Vector3D>& UnitSphereTriangles()
     return triangles;
 }
 
+DebugRenderer* s_debugRenderer = nullptr;
+
 } // namespace
+
+DebugRenderer* DebugRenderer::GetCurrent()
+{
+    return s_debugRenderer;
+}
 
 DebugRenderer::DebugRenderer(RenderDevice& device)
     : m_device(device)
 {
+    s_debugRenderer = this;
 }
 
-DebugRenderer::~DebugRenderer() { Clear(); }
+DebugRenderer::~DebugRenderer()
+{
+    Clear();
+    if (s_debugRenderer == this)
+        s_debugRenderer = nullptr;
+}
 
 void DebugRenderer::AddBox(const Vector4D& color, const AABB& box, bool flag, float lifetime)
 {

@@ -29,6 +29,9 @@ public:
     DebugRenderer(const DebugRenderer&) = delete;
     DebugRenderer& operator=(const DebugRenderer&) = delete;
 
+    // The engine's debug renderer (or, without an engine, the one made last that still exists); null when none.
+    static DebugRenderer* GetCurrent();
+
     void AddBox(const Vector4D& color, const AABB& box, bool flag, float lifetime);
     void AddBox(const Matrix4D& transform, const Vector4D& color, const AABB& box, bool flag, float lifetime);
     void AddWireBox(const Vector4D& color, const Vector3D& minimum, const Vector3D& maximum, float lifetime);

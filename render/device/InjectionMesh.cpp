@@ -41,8 +41,12 @@ InjectionMesh::InjectionMesh(const std::uint32_t columns, const std::uint32_t ro
 
 void InjectionMesh::OnResetDevice()
 {
-    if (m_flags != 0)
-        Build();
+    // The device tells its objects of a reset before it counts itself ready again, its back buffer already at
+    // the new size: build on it without asking whether it is ready.
+    if (m_flags == 0)
+        return;
+    if (RenderDevice* const device = RenderDevice::GetCurrent())
+        Build(*device);
 }
 
 bool InjectionMesh::Build()

@@ -196,22 +196,41 @@ Vector<BaseTexture*, MemoryBudgets::Rendering>& GetEntries()
     return entries;
 }
 
+// One per index ever used; it never shrinks, so an index trimmed and reused keeps counting.
+Vector<std::uint32_t, MemoryBudgets::Rendering>& GetGenerations()
+{
+    static Vector<std::uint32_t, MemoryBudgets::Rendering> generations;
+    return generations;
+}
+
+void Retire(const std::uint32_t index)
+{
+    auto& generations = GetGenerations();
+    generations[index] = (generations[index] + 1) & TextureHandle::GenerationMask;
+}
+
 } // namespace
 
 std::uint32_t Add(BaseTexture* const texture)
 {
     auto& entries = GetEntries();
-    if (entries.GetSize() > 0x3FFFFFFFu)
+    if (entries.GetSize() > TextureHandle::IndexMask)
         return UINT32_MAX;
     entries.PushBack(texture);
+    auto& generations = GetGenerations();
+    while (generations.GetSize() < entries.GetSize())
+        generations.PushBack(0);
     return entries.GetSize() - 1;
 }
 
 void Set(const std::uint32_t index, BaseTexture* const texture)
 {
     auto& entries = GetEntries();
-    if (index < entries.GetSize())
-        entries[index] = texture;
+    if (index >= entries.GetSize())
+        return;
+    if (entries[index] && !texture)
+        Retire(index);
+    entries[index] = texture;
 }
 
 void Remove(const std::uint32_t index)
@@ -228,6 +247,17 @@ BaseTexture* Get(const std::uint32_t index)
     return index < entries.GetSize() ? entries[index] : nullptr;
 }
 
+BaseTexture* Get(const std::uint32_t index, const std::uint32_t generation)
+{
+    return GetGeneration(index) == generation ? Get(index) : nullptr;
+}
+
+std::uint32_t GetGeneration(const std::uint32_t index)
+{
+    const auto& generations = GetGenerations();
+    return index < generations.GetSize() ? generations[index] : 0;
+}
+
 std::uint32_t GetSize()
 {
     return GetEntries().GetSize();
@@ -235,10 +265,17 @@ std::uint32_t GetSize()
 
 } // namespace TextureTable
 
+TextureHandle TextureHandle::OfTableEntry(const std::uint32_t index)
+{
+    TextureHandle handle;
+    handle.SetIndex(index, TextureTable::GetGeneration(index));
+    return handle;
+}
+
 BaseTexture* TextureHandle::GetTexture() const
 {
     if (IsIndirect())
-        return TextureTable::Get(GetIndex());
+        return TextureTable::Get(GetIndex(), GetGeneration());
     return reinterpret_cast<BaseTexture*>(static_cast<std::uintptr_t>(m_value));
 }
 

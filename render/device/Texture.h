@@ -129,25 +129,38 @@ private:
 namespace TextureTable {
 // Entry index, or UINT32_MAX when the table is full. Entries keep their index until removed.
 std::uint32_t Add(BaseTexture* texture);
+// Emptying an entry (a null texture) retires the handles made for it: the index may be reused, they may not.
 void Set(std::uint32_t index, BaseTexture* texture);
 void Remove(std::uint32_t index);
 BaseTexture* Get(std::uint32_t index);
+// The entry's texture while the generation is still the entry's, else null.
+BaseTexture* Get(std::uint32_t index, std::uint32_t generation);
+std::uint32_t GetGeneration(std::uint32_t index);
 // A count of the live entries, for tests.
 std::uint32_t GetSize();
 } // namespace TextureTable
 
-// A 64-bit texture reference: bit 62 set is an index into the texture table (low 30 bits); otherwise the
-// value is a texture's address, 0 none. A handle whose entry is empty or past the table answers null.
+// A 64-bit texture reference: bit 62 set is an index into the texture table (low 30 bits) with the entry's
+// generation (bits 32 to 61); otherwise the value is a texture's address, 0 none. A handle whose entry is
+// empty, past the table or emptied since the handle was made answers null.
 class TextureHandle {
 public:
     static constexpr std::uint64_t IndirectBit = 1ull << 62;
+    static constexpr std::uint32_t IndexMask = 0x3FFFFFFFu;
+    static constexpr std::uint32_t GenerationMask = 0x3FFFFFFFu;
 
     TextureHandle() = default;
     explicit TextureHandle(BaseTexture* texture) : m_value(reinterpret_cast<std::uintptr_t>(texture)) {}
+    // The handle of the table entry's current texture.
+    static TextureHandle OfTableEntry(std::uint32_t index);
 
-    void SetIndex(std::uint32_t index) { m_value = (index & 0x3FFFFFFFu) | IndirectBit; }
+    void SetIndex(std::uint32_t index, std::uint32_t generation = 0)
+    {
+        m_value = (index & IndexMask) | (std::uint64_t{generation & GenerationMask} << 32) | IndirectBit;
+    }
     bool IsIndirect() const { return (m_value & IndirectBit) != 0; }
-    std::uint32_t GetIndex() const { return static_cast<std::uint32_t>(m_value & 0x3FFFFFFFu); }
+    std::uint32_t GetIndex() const { return static_cast<std::uint32_t>(m_value & IndexMask); }
+    std::uint32_t GetGeneration() const { return static_cast<std::uint32_t>(m_value >> 32) & GenerationMask; }
     BaseTexture* GetTexture() const;
     std::uint64_t GetValue() const { return m_value; }
     bool IsEmpty() const { return m_value == 0; }

@@ -6,6 +6,7 @@
 #include "core/files/Path.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "render/debug/DebugRenderer.h"
 #include "render/device/InjectionMesh.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderTarget.h"
@@ -204,10 +205,14 @@ Renderer::~Renderer()
 
 void Renderer::RegisterPassRootType(const HString name, const PassRootFactory factory)
 {
-    // A later registration replaces an earlier one; a null factory removes the type.
-    GetPassRootTypes().Erase(name);
-    if (factory)
+    // The first registration of a name stays.
+    if (factory && !FindPassRootType(name))
         GetPassRootTypes().Insert(name, factory);
+}
+
+void Renderer::UnregisterPassRootType(const HString name)
+{
+    GetPassRootTypes().Erase(name);
 }
 
 PassRootFactory Renderer::FindPassRootType(const HString name)
@@ -228,6 +233,8 @@ IPoseable* Renderer::CreatePassRoot(const HString type, const IniSection& sectio
 
 void Renderer::Reset()
 {
+    if (DebugRenderer* const debug = DebugRenderer::GetCurrent())
+        debug->Clear();
     m_configurationPath = String();
     m_configurationSection = String();
     for (RenderPass* const pass : m_passes)
@@ -564,6 +571,8 @@ void Renderer::DeleteGlobalMaterialParameters()
 void Renderer::ResetGlobalMaterialParameters()
 {
     DeleteGlobalMaterialParameters();
+    if (m_precipitationRenderer)
+        static_cast<PrecipitationRenderer*>(m_precipitationRenderer)->SetSettings(PrecipitationSettings());
     SetGlobalMaterialParameter(HString("UseColorCorrectionLUT"), false);
     SetGlobalMaterialParameter(HString("ColorCorrectionLUT"), TextureHandle());
     SetGlobalMaterialParameter(HString("ColorCorrectionTintColor"), Vector4D(0.0f, 0.0f, 0.0f, 0.0f));

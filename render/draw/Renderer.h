@@ -44,12 +44,14 @@ public:
 
     // Builds everything from the configuration file's section; on any failure the renderer stays reset.
     void Configure(const String& path, const String& section);
+    // Removes what Configure built and the debug renderer's drawings.
     void Reset();
 
     void PreparePasses(float frameSeconds);
     void ExecutePasses();
     void Tick(float frameSeconds);
 
+    // Also gives the precipitation renderer default settings, so weather does not outlast its level.
     void ResetGlobalMaterialParameters();
     void SetGlobalMaterialParameter(HString name, bool value);
     void SetGlobalMaterialParameter(HString name, float value);
@@ -73,7 +75,9 @@ public:
     IPoseable* GetParticleRenderer() const { return m_particleRenderer; }
     IPoseable* GetPrecipitationRenderer() const { return m_precipitationRenderer; }
 
+    // A name already registered keeps its first factory.
     static void RegisterPassRootType(HString name, PassRootFactory factory);
+    static void UnregisterPassRootType(HString name);
     // The factory registered for a pass-root type, or null.
     static PassRootFactory FindPassRootType(HString name);
     IPoseable* CreatePassRoot(HString type, const IniSection& section, bool& owned) const;

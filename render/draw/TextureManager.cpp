@@ -135,17 +135,15 @@ std::uint32_t TextureManager::AddSlot(const FilePath path)
 
 TextureHandle TextureManager::GetTexture(const FilePath path)
 {
-    TextureHandle handle;
     if (!path.IsValid())
-        return handle;
+        return TextureHandle();
     std::uint32_t index = 0;
     if (!m_paths.GetValue(path, index)) {
         index = AddSlot(path);
         if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
             content->Load(TextureContentType(), ContentId(path), false);
     }
-    handle.SetIndex(index);
-    return handle;
+    return TextureHandle::OfTableEntry(index);
 }
 
 void TextureManager::UnloadAll()

@@ -50,6 +50,9 @@ public:
     ParticleEmitterInstance* lastInstance = nullptr;
     ParticleSystem* owner = nullptr;
     VertexBuffer* vertexBuffer = nullptr;
+    // The frame's records at the front of the gathered run that did not fit the vertex buffer: the buffer
+    // holds the rest, from record uncopiedRecords on.
+    std::uint32_t uncopiedRecords = 0;
     Vector<Matrix3x4, MemoryBudgets::Particles> matrices;
     Vector<std::uint16_t, MemoryBudgets::Particles> chunkSizes;
 };

@@ -168,6 +168,7 @@ void ParticleRenderer::Render(RenderPass& pass, RenderTagMask, Camera*)
         float sortDepth = FLT_MAX;
         const std::uint32_t count = GatherGroup(*group, sortDepth);
         group->vertexBuffer = nullptr;
+        group->uncopiedRecords = 0;
         if (count > 0 && m_system) {
             std::uint32_t capacity = 0;
             VertexBuffer* const buffer = m_system->GetVertexBuffer(count, m_frameNumber, capacity);
@@ -177,6 +178,7 @@ void ParticleRenderer::Render(RenderPass& pass, RenderTagMask, Camera*)
                 std::memcpy(data, m_scratch + (count - copied), copied * sizeof(Particle));
                 buffer->Unlock();
                 group->vertexBuffer = buffer;
+                group->uncopiedRecords = count - copied;
                 Material* const material = group->material.Get();
                 DrawRecord record;
                 record.effect = material ? material->GetEffect() : nullptr;
@@ -188,7 +190,7 @@ void ParticleRenderer::Render(RenderPass& pass, RenderTagMask, Camera*)
                 record.customCommandData = reinterpret_cast<std::uintptr_t>(group);
                 record.sortKey = sortDepth;
                 record.viewer = this;
-                record.instanceCount = static_cast<std::uint16_t>(count);
+                record.instanceCount = static_cast<std::uint16_t>(copied);
                 record.secondInstancingValue = 2;
                 if (record.effect)
                     SubmitDraw(record, pass);
@@ -217,20 +219,25 @@ void ParticleRenderer::DrawGroup(RenderCommandStream& stream, RenderCommandNode&
     device->SetSrcBlend(group->srcBlend);
     device->SetDestBlend(group->destBlend);
     const EffectParameter skinning = effect->GetParameterHandle(HString("kestrum_Skinning"));
-    std::uint32_t offset = 0;
+    // Chunk k covers the gathered records [chunkStart, chunkEnd); the buffer holds those from
+    // uncopiedRecords on, so each chunk draws only its part of them, from where that part lies in the buffer.
+    const std::uint32_t firstCopied = group->uncopiedRecords;
+    std::uint32_t chunkStart = 0;
     std::uint32_t chunk = 0;
     const std::uint32_t matrices = group->matrices.GetSize();
     for (std::uint32_t m = 0; m < matrices && chunk < group->chunkSizes.GetSize(); m += ChunkEmitters, ++chunk) {
-        const std::uint16_t size = group->chunkSizes[chunk];
-        // A chunk left without records (past the record limit) draws nothing.
-        if (size == 0)
+        const std::uint32_t chunkEnd = chunkStart + group->chunkSizes[chunk];
+        const std::uint32_t first = std::max(chunkStart, firstCopied);
+        chunkStart = chunkEnd;
+        // A chunk left without records (past the record limit or the buffer's capacity) draws nothing.
+        if (chunkEnd <= first)
             continue;
         skinning.SetMatrix3x4Array(group->matrices.GetData() + m, std::min(ChunkEmitters, matrices - m));
+        const std::uint32_t offset = (first - firstCopied) * static_cast<std::uint32_t>(sizeof(Particle));
         device->SetStreamSource(1, group->vertexBuffer, offset, sizeof(Particle));
-        RenderCommands::SetCurrentInstanceCount(size);
+        RenderCommands::SetCurrentInstanceCount(static_cast<std::uint16_t>(chunkEnd - first));
         stream.ExecuteChildren(node);
         RenderCommands::SetCurrentInstanceCount(0);
-        offset += size * static_cast<std::uint32_t>(sizeof(Particle));
     }
     device->SetStreamSource(1, nullptr, 0, 0);
 }

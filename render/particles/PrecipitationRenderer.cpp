@@ -49,13 +49,18 @@ std::int32_t IntegerNoise(std::int32_t x)
 
 float IntegerNoiseValue(std::int32_t x) { return static_cast<float>(IntegerNoise(x)) / 1073741824.0f - 1.0f; }
 
+float CosineInterpolate(const float first, const float second, const float f)
+{
+    const float w = (1.0f - std::cos(f * Pi)) * 0.5f;
+    return (1.0f - w) * first + w * second;
+}
+
 float SmoothNoise1D(std::int32_t a)
 {
     const std::int32_t i = a >> 16;
     const float f = static_cast<float>(a & 0xFFFF) / 65536.0f;
-    const float w = (1.0f - std::cos(f * Pi)) * 0.5f;
-    return (1.0f - w) * IntegerNoiseValue(i) + w * IntegerNoiseValue(static_cast<std::int32_t>(
-                                                        static_cast<std::uint32_t>(i) + 1u));
+    const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
+    return CosineInterpolate(IntegerNoiseValue(i), IntegerNoiseValue(next), f);
 }
 
 Vector3D WrapToBox(const Vector3D& value, const Vector3D& minimum, const Vector3D& maximum)

@@ -35,6 +35,8 @@ struct PrecipitationSettings {
 
 std::int32_t IntegerNoise(std::int32_t x);
 float IntegerNoiseValue(std::int32_t x);
+// From first (f = 0) to second (f = 1) along half a cosine wave: weight (1 - cos(f * pi)) / 2.
+float CosineInterpolate(float first, float second, float f);
 // Noise of a 16.16 fixed-point value, cosine-interpolated between the integer points.
 float SmoothNoise1D(std::int32_t a);
 Vector3D WrapToBox(const Vector3D& value, const Vector3D& minimum, const Vector3D& maximum);

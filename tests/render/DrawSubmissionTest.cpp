@@ -72,9 +72,11 @@ protected:
         return std::make_unique<RenderPass>(HString("Pass"), *ini.GetSection(String("Pass")));
     }
 
-    // The tree as text: each node's name and, for draws, the record they came from, children in brackets.
+    // The tree as text, in execution order: each node's name and, for draws, the record they came from,
+    // children in brackets.
     std::string Describe(RenderCommandStream& stream, std::uint16_t index)
     {
+        stream.OrderChildren();
         std::string text;
         for (std::uint16_t child = stream.GetNode(index)->firstChild; child != RenderCommandStream::NoNode;
              child = stream.GetNode(child)->nextSibling) {

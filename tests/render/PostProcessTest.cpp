@@ -18,14 +18,23 @@ IPoseable* OwnedCameraRoot(const IniSection&, bool& owned)
     return new (MemoryBudgets::Rendering) Camera();
 }
 
+IPoseable* LaterCameraRoot(const IniSection&, bool& owned)
+{
+    owned = true;
+    return new (MemoryBudgets::Rendering) Camera();
+}
+
 TEST(PostProcess, TakesItsCameraFromTheSceneCameraTypeWhenRegistered)
 {
     g_madeCameras = 0;
     const IniSection section(String("Composite"));
-    const PassRootFactory previous = Renderer::FindPassRootType(HString("SceneCamera"));
+    ASSERT_EQ(Renderer::FindPassRootType(HString("SceneCamera")), nullptr);
     EXPECT_EQ(Renderer::FindPassRootType(HString("NoSuchRootType")), nullptr);
 
+    // A second registration of the name keeps the first factory.
     Renderer::RegisterPassRootType(HString("SceneCamera"), &OwnedCameraRoot);
+    Renderer::RegisterPassRootType(HString("SceneCamera"), &LaterCameraRoot);
+    EXPECT_EQ(Renderer::FindPassRootType(HString("SceneCamera")), &OwnedCameraRoot);
     bool owned = false;
     std::unique_ptr<IPoseable> root(PostProcess::Create(section, owned));
     EXPECT_TRUE(owned);
@@ -35,11 +44,11 @@ TEST(PostProcess, TakesItsCameraFromTheSceneCameraTypeWhenRegistered)
     EXPECT_NE(dynamic_cast<Camera*>(postProcess->GetInnerPoseable()), nullptr);
     root.reset(); // deletes the camera it owns (checked under the sanitizer and the leak counters)
 
-    Renderer::RegisterPassRootType(HString("SceneCamera"), nullptr);
+    Renderer::UnregisterPassRootType(HString("SceneCamera"));
+    EXPECT_EQ(Renderer::FindPassRootType(HString("SceneCamera")), nullptr);
     std::unique_ptr<IPoseable> bare(PostProcess::Create(section, owned));
     EXPECT_EQ(static_cast<PostProcess*>(bare.get())->GetInnerPoseable(), nullptr);
     EXPECT_TRUE(bare->GetPosition().Equals(Vector3D::Zero, 0.0f));
-    Renderer::RegisterPassRootType(HString("SceneCamera"), previous);
 }
 
 } // namespace

@@ -129,6 +129,34 @@ TEST_F(PrecipitationReadBackTest, StreaksShowInTheTexturesColourAndFollowAlphaAn
     }
 }
 
+// A level's weather ends with it: the global reset the level flow runs gives the renderer default settings.
+TEST_F(PrecipitationReadBackTest, TheGlobalResetEndsTheWeather)
+{
+    const Coverage rain = DrawAndCount(MakeSettings(1.0f, 15.0f));
+    ASSERT_GT(rain.streak, 0u);
+    const std::uint32_t total = rain.streak + rain.clear + rain.other;
+
+    m_renderer->ResetGlobalMaterialParameters();
+    const PrecipitationSettings& settings = m_precipitation->GetSettings();
+    EXPECT_EQ(settings.alpha, 0.0f);
+    EXPECT_FLOAT_EQ(settings.cameraMovementFactor, 0.1f);
+    EXPECT_EQ(settings.density, 0.0f);
+    EXPECT_EQ(settings.fallVelocity, 0.0f);
+    EXPECT_EQ(settings.length, 0.0f);
+    EXPECT_EQ(settings.subImageCount, 1u);
+    EXPECT_TRUE(settings.texture.IsEmpty());
+    EXPECT_EQ(settings.turbulence, 0.0f);
+    EXPECT_EQ(settings.width, 0.0f);
+    EXPECT_FALSE(m_precipitation->IsVisible());
+
+    DrawFrame();
+    const std::vector<std::uint8_t> pixels = ReadBackBuffer();
+    std::uint32_t clear = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        clear += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0 ? 1u : 0u;
+    EXPECT_EQ(clear, total);
+}
+
 // The layers fall between frames: the same settings drawn a frame later put the streaks elsewhere.
 TEST_F(PrecipitationReadBackTest, StreaksMoveFromFrameToFrame)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 namespace Kestrum {
 namespace {
@@ -16,6 +17,13 @@ TEST(PrecipitationRenderer, NoiseAndWrapping)
     EXPECT_FLOAT_EQ(SmoothNoise1D(3 << 16), IntegerNoiseValue(3));
     EXPECT_NEAR(SmoothNoise1D((3 << 16) + 0x8000), 0.5f * (IntegerNoiseValue(3) + IntegerNoiseValue(4)), 1e-6f);
     EXPECT_FLOAT_EQ(SmoothNoise1D(-1 << 16), IntegerNoiseValue(-1));
+    // The interpolation on its own: ends, middle, a quarter of the way (weight (1 - cos(pi / 4)) / 2).
+    EXPECT_FLOAT_EQ(CosineInterpolate(2.0f, 6.0f, 0.0f), 2.0f);
+    EXPECT_FLOAT_EQ(CosineInterpolate(2.0f, 6.0f, 1.0f), 6.0f);
+    EXPECT_FLOAT_EQ(CosineInterpolate(2.0f, 6.0f, 0.5f), 4.0f);
+    EXPECT_NEAR(CosineInterpolate(2.0f, 6.0f, 0.25f), 2.0f + 4.0f * (1.0f - std::sqrt(0.5f)) / 2.0f, 1e-6f);
+    // A quarter between two integer points is that interpolation of their noise values.
+    EXPECT_FLOAT_EQ(SmoothNoise1D((5 << 16) + 0x4000), CosineInterpolate(IntegerNoiseValue(5), IntegerNoiseValue(6), 0.25f));
     const Vector3D wrapped = WrapToBox(Vector3D(-1.0f, 1600.0f, 700.0f), Vector3D(), Vector3D(1500, 1500, 1500));
     EXPECT_EQ(wrapped.x, 1500.0f);
     EXPECT_EQ(wrapped.y, 0.0f);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,180 @@ TEST(RenderCommandStreamTest, AFullStreamRefusesFurtherNodesWithoutWrapping)
     EXPECT_EQ(RunStream(stream).size(), 65534u);
     stream.Reset();
     EXPECT_EQ(stream.GetDroppedCount(), 0u);
+}
+
+// Each operation as its rule reads, one child at a time, over plain lists: what the stream must match.
+class ReferenceTree {
+public:
+    ReferenceTree() { m_nodes.push_back(Node{0, RenderCommandStream::LargestKey, {}}); }
+
+    int InsertFirst(int parent, std::uintptr_t data)
+    {
+        const int index = NewNode(data, RenderCommandStream::LargestKey);
+        Children(parent).insert(Children(parent).begin(), index);
+        return index;
+    }
+    int AddChild(int parent, std::uintptr_t data)
+    {
+        for (const int child : Children(parent)) {
+            if (m_nodes[child].data == data)
+                return child;
+        }
+        return InsertFirst(parent, data);
+    }
+    int InsertSorted(int parent, std::uintptr_t data, float key)
+    {
+        std::vector<int>& children = Children(parent);
+        if (children.empty() || key < m_nodes[children[0]].key) {
+            const int index = NewNode(data, key);
+            Children(parent).insert(Children(parent).begin(), index);
+            return index;
+        }
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Node& node = m_nodes[children[i]];
+            if (node.key == key && node.data == data)
+                return children[i];
+            if (node.key > key)
+                break;
+            last = i;
+        }
+        const int index = NewNode(data, key);
+        Children(parent).insert(Children(parent).begin() + static_cast<std::ptrdiff_t>(last + 1), index);
+        return index;
+    }
+    int AddSortedChild(int parent, std::uintptr_t data, float key)
+    {
+        std::vector<int>& children = Children(parent);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const int child = children[i];
+            if (m_nodes[child].data != data)
+                continue;
+            m_nodes[child].key = std::max(m_nodes[child].key, key);
+            std::size_t last = i;
+            while (last + 1 < children.size() && m_nodes[child].key > m_nodes[children[last + 1]].key)
+                ++last;
+            if (last != i) {
+                children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+                children.insert(children.begin() + static_cast<std::ptrdiff_t>(last), child);
+            }
+            return child;
+        }
+        return InsertSorted(parent, data, key);
+    }
+    // Node indices, depth first, parents before children.
+    std::vector<std::uintptr_t> Order() const
+    {
+        std::vector<std::uintptr_t> order;
+        Walk(0, order);
+        return order;
+    }
+    int GetCount() const { return static_cast<int>(m_nodes.size()); }
+
+private:
+    struct Node {
+        std::uintptr_t data;
+        float key;
+        std::vector<int> children;
+    };
+    int NewNode(std::uintptr_t data, float key)
+    {
+        m_nodes.push_back(Node{data, key, {}});
+        return static_cast<int>(m_nodes.size()) - 1;
+    }
+    std::vector<int>& Children(int parent) { return m_nodes[static_cast<std::size_t>(parent)].children; }
+    void Walk(int index, std::vector<std::uintptr_t>& order) const
+    {
+        for (const int child : m_nodes[static_cast<std::size_t>(index)].children) {
+            order.push_back(static_cast<std::uintptr_t>(child));
+            Walk(child, order);
+        }
+    }
+    std::vector<Node> m_nodes;
+};
+
+std::vector<std::uintptr_t> g_indices;
+void RecordIndex(RenderCommandStream& stream, RenderCommandNode& node)
+{
+    g_indices.push_back(static_cast<std::uintptr_t>(&node - stream.GetNode(0)));
+    stream.ExecuteChildren(node);
+}
+
+// Random mixes of the four operations, with few data values and keys that often tie, grow, are infinite,
+// signed zeros or not numbers, run on the stream and on the reference: every operation returns the same node
+// and, whenever the stream runs (also part way through), it runs the same nodes in the same order.
+TEST(RenderCommandStreamTest, AnyMixOfOperationsRunsInTheOrderOfTheRules)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float keys[] = {0.0f, -0.0f, 1.0f, 2.0f, 2.0f, 3.0f, 7.5f, -4.0f, 1e30f, RenderCommandStream::LargestKey,
+                          infinity, -infinity, std::nanf("")};
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](std::uint32_t count) { return static_cast<std::uint32_t>(random() % count); };
+        RenderCommandStream stream;
+        ReferenceTree reference;
+        // Most seeds keep one operation per parent, as the drawing code does; the rest mix them.
+        const bool mixed = seed % 4 == 0;
+        const bool withNaN = seed % 5 == 0;
+        const std::uint32_t steps = 300 + pick(700);
+        for (std::uint32_t step = 0; step < steps; ++step) {
+            const int parent = static_cast<int>(pick(static_cast<std::uint32_t>(std::min(reference.GetCount(), 12))));
+            const std::uint32_t op = mixed ? pick(4) : static_cast<std::uint32_t>(parent) % 4;
+            const std::uintptr_t data = 1 + pick(6);
+            float key = keys[pick(withNaN ? 13 : 12)];
+            if (pick(3) == 0)
+                key = static_cast<float>(pick(200)) * 0.5f;
+            const auto index = static_cast<std::uint16_t>(parent);
+            int expected = 0;
+            std::uint16_t actual = 0;
+            switch (op) {
+            case 0:
+                expected = reference.AddChild(parent, data);
+                actual = stream.AddChild(index, &RecordIndex, data, key);
+                break;
+            case 1:
+                expected = reference.InsertSorted(parent, data, key);
+                actual = stream.InsertSorted(index, &RecordIndex, data, key);
+                break;
+            case 2:
+                expected = reference.AddSortedChild(parent, data, key);
+                actual = stream.AddSortedChild(index, &RecordIndex, data, key);
+                break;
+            default:
+                expected = reference.InsertFirst(parent, data);
+                actual = stream.InsertFirst(index, &RecordIndex, data);
+                break;
+            }
+            ASSERT_EQ(actual, expected) << "seed " << seed << " step " << step << " op " << op;
+            if (pick(100) == 0 || step + 1 == steps) {
+                g_indices.clear();
+                stream.Execute();
+                ASSERT_EQ(g_indices, reference.Order()) << "seed " << seed << " step " << step;
+            }
+        }
+    }
+}
+
+// Ten thousand draws under one parent, the size where inserting each in its place walked the list: the
+// order is still that of the rules.
+TEST(RenderCommandStreamTest, LongSiblingListsKeepTheirOrder)
+{
+    RenderCommandStream stream;
+    ReferenceTree reference;
+    std::mt19937 random(3);
+    const std::uint16_t transparent = stream.AddChild(0, &RecordIndex, 1, 0.0f);
+    const std::uint16_t opaque = stream.AddChild(0, &RecordIndex, 2, 0.0f);
+    reference.AddChild(0, 1);
+    reference.AddChild(0, 2);
+    for (int draw = 0; draw < 10000; ++draw) {
+        const float key = static_cast<float>(random() % 5000);
+        const std::uintptr_t data = 100 + random() % 3000;
+        ASSERT_EQ(stream.InsertSorted(transparent, &RecordIndex, data, key), reference.InsertSorted(transparent, data, key));
+        ASSERT_EQ(stream.AddSortedChild(opaque, &RecordIndex, data, key), reference.AddSortedChild(opaque, data, key));
+    }
+    g_indices.clear();
+    stream.Execute();
+    EXPECT_EQ(g_indices, reference.Order());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/gfx/ImageDecoder.h"
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/D3D9Device.h"
+#include "render/device/InjectionMesh.h"
 #include "render/device/PixelFormat.h"
 #include "render/device/RenderTarget.h"
 #include "render/device/RenderDevice.h"
@@ -135,17 +136,26 @@ TEST(TextureLockInfoTest, ChannelsFollowTheMemoryOrder)
 TEST(TextureHandleTest, IndirectHandlesAnswerNullWhenStaleOrOutOfRange)
 {
     TextureHandle handle;
-    handle.SetIndex(5);
+    handle.SetIndex(TextureHandle::IndexMask - 1, 7);
     EXPECT_TRUE(handle.IsIndirect());
-    EXPECT_EQ(handle.GetIndex(), 5u);
+    EXPECT_EQ(handle.GetIndex(), TextureHandle::IndexMask - 1);
+    EXPECT_EQ(handle.GetGeneration(), 7u);
     EXPECT_EQ(handle.GetTexture(), nullptr);
     BaseTexture texture(String("t"));
     const std::uint32_t index = TextureTable::Add(&texture);
-    handle.SetIndex(index);
+    handle = TextureHandle::OfTableEntry(index);
     EXPECT_EQ(handle.GetTexture(), &texture);
     TextureTable::Remove(index);
     EXPECT_EQ(handle.GetTexture(), nullptr);
     EXPECT_EQ(TextureHandle(&texture).GetTexture(), &texture);
+
+    // The index comes back for another texture; the old handle still answers null.
+    BaseTexture other(String("u"));
+    ASSERT_EQ(TextureTable::Add(&other), index);
+    EXPECT_EQ(handle.GetTexture(), nullptr);
+    EXPECT_EQ(TextureHandle::OfTableEntry(index).GetTexture(), &other);
+    EXPECT_NE(TextureHandle::OfTableEntry(index), handle);
+    TextureTable::Remove(index);
 }
 
 TEST(ImageDecoderTest, SmallFilesOfEachKindDecode)
@@ -231,6 +241,49 @@ TEST_F(D3D9DeviceTest, ClearsToTheTruncatedColourAndPresents)
     EXPECT_EQ(pixels[3], 255);
     EXPECT_TRUE(m_device.Present());
     EXPECT_EQ(m_device.GetGfxDevice().GetPresentCount(), 1u);
+}
+
+// Meshes whose grid follows the back buffer are built again at each reset, at the new size; a fixed grid
+// stays as it was built.
+TEST_F(D3D9DeviceTest, InjectionMeshesThatFollowTheBackBufferAreRebuiltAtEachReset)
+{
+    const auto resize = [&](std::int32_t width, std::int32_t height) {
+        m_device.GetWindow()->SetClientSize(width, height);
+        m_device.UpdateWindowRect();
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        ASSERT_EQ(m_device.GetBackBufferViewport().width, static_cast<std::uint32_t>(width));
+        ASSERT_EQ(m_device.GetBackBufferViewport().height, static_cast<std::uint32_t>(height));
+    };
+    ASSERT_NO_FATAL_FAILURE(resize(800, 600));
+    InjectionMesh widthFollows(0, 128, true, 0.125f, false, 0.0f);
+    InjectionMesh bothFollow(0, 0, true, 0.125f, true, 0.25f);
+    InjectionMesh fixed(16, 8, false, 0.0f, false, 0.0f);
+    struct Expected {
+        const InjectionMesh* mesh;
+        std::uint32_t columns[2];
+        std::uint32_t rows[2];
+    };
+    const Expected table[] = {
+        {&widthFollows, {100, 160}, {128, 128}},
+        {&bothFollow, {100, 160}, {150, 180}},
+        {&fixed, {16, 16}, {8, 8}},
+    };
+    for (int size = 0; size < 2; ++size) {
+        if (size == 1) {
+            ASSERT_NO_FATAL_FAILURE(resize(1280, 720));
+        }
+        for (const Expected& row : table) {
+            const std::uint32_t points = row.columns[size] * row.rows[size];
+            EXPECT_EQ(row.mesh->GetColumns(), row.columns[size]) << size;
+            EXPECT_EQ(row.mesh->GetRows(), row.rows[size]) << size;
+            const MeshPrimitiveGroup* const group = row.mesh->GetPrimitiveGroup(0);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->GetVertexCount(), points) << size;
+            ASSERT_NE(row.mesh->GetVertexBuffer().Get(), nullptr);
+            EXPECT_EQ(row.mesh->GetDataSize(), 12u * points) << size;
+        }
+    }
+    EXPECT_EQ(widthFollows.GetColumns() * widthFollows.GetRows(), 20480u);
 }
 
 TEST_F(D3D9DeviceTest, AResetAtANewSizeRecreatesTargetsNewestFirst)

@@ -154,7 +154,10 @@ void FrameUnitSquare(Camera& camera)
 void SetCameraRoot(const char* type, Camera* camera)
 {
     s_rootCamera = camera;
-    Renderer::RegisterPassRootType(HString(type), camera ? &CameraRoot : nullptr);
+    if (camera)
+        Renderer::RegisterPassRootType(HString(type), &CameraRoot);
+    else
+        Renderer::UnregisterPassRootType(HString(type));
 }
 
 DrawRecord MakeUnitQuadRecord(Material* material, Camera* camera)

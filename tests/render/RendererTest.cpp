@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "core/settings/IniFile.h"
+#include "render/debug/DebugRenderer.h"
 #include "render/device/Effect.h"
 #include "render/device/InjectionMesh.h"
 #include "render/device/RenderTarget.h"
@@ -210,6 +211,25 @@ TEST_F(RendererTest, PassSettingsDecideValidityAndFlags)
         EXPECT_EQ(pass.GetClearColor().w, 1.0f) << test.text;
         EXPECT_EQ(pass.GetIterationCount(), 2u) << test.text;
     }
+}
+
+// The level flow resets the renderer when a level ends: the debug drawings of the level go with it,
+// whatever their lifetime, and so do those a new configuration replaces.
+TEST_F(RendererTest, AResetDeletesTheDebugRenderersDrawings)
+{
+    DebugRenderer debug(m_device);
+    ASSERT_EQ(DebugRenderer::GetCurrent(), &debug);
+    debug.AddLine(Vector4D(1, 1, 1, 1), Vector3D(), Vector3D(1, 0, 0), 1000.0f);
+    debug.AddSphere(Vector4D(1, 0, 0, 1), Sphere(Vector3D(0, 0, -5), 1.0f), 1000.0f);
+    ASSERT_EQ(debug.GetShapeCount(), 2u);
+    m_renderer->Reset();
+    EXPECT_EQ(debug.GetShapeCount(), 0u);
+
+    debug.AddBox(Vector4D(0, 1, 0, 1), AABB(Vector3D(-1, -1, -1), Vector3D(1, 1, 1)), false, 1000.0f);
+    WriteConfiguration(FrameConfiguration());
+    Configure();
+    EXPECT_EQ(m_renderer->GetPassCount(), 2u);
+    EXPECT_EQ(debug.GetShapeCount(), 0u);
 }
 
 TEST_F(RendererTest, InjectionMeshNamesAndGlobalParameters)

@@ -112,7 +112,13 @@ TEST_F(TextureManagerTest, UnloadedSlotsAreReusedFromTheEndAndStaleHandlesAnswer
     EXPECT_EQ(m_textures->GetSlotCount(), 1u);
     const TextureHandle c = m_textures->GetTexture(PathOf("Textures\\C.png"));
     EXPECT_EQ(c.GetIndex(), 1u);
+    // a named the slot before it was reused: it shows neither the placeholder nor C.
+    EXPECT_NE(c, a);
+    EXPECT_EQ(a.GetTexture(), nullptr);
     WaitForLoads();
+    ASSERT_NE(c.GetTexture(), nullptr);
+    EXPECT_NE(c.GetTexture(), m_textures->GetErrorTexture());
+    EXPECT_EQ(a.GetTexture(), nullptr);
 
     m_textures->UnloadAll();
     EXPECT_EQ(m_textures->GetSlotCount(), 1u);
