@@ -338,8 +338,9 @@ void D3D9Device::UpdateCursorClip()
         m_window.ClipCursor(nullptr);
         return;
     }
-    const Windowing::Rect rect{0, 0, static_cast<std::int32_t>(m_presentation.backBufferWidth),
-                               static_cast<std::int32_t>(m_presentation.backBufferHeight)};
+    // Present stretches the back buffer over the whole client area, so the pointer may roam all of it even
+    // when the chosen mode is smaller than the window.
+    const Windowing::Rect rect = m_window.GetClientRect();
     m_window.ClipCursor(&rect);
 }
 

@@ -10,6 +10,7 @@
 #include "game/settings/PlayerLevelTables.h"
 #include "world/physics/PhysXManager.h"
 #include "tests/core/files/FileTestSupport.h"
+#include "tests/core/settings/SettingsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,7 @@
 namespace Kestrum::Test {
 namespace {
 
-// Game paths over a temporary folder with the disk mounted and the settings file cache made; files are
-// written into its config folder.
-class ConfigFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FileManager::Create(nullptr));
-        ASSERT_TRUE(SettingsFileCache::Create());
-    }
-    void TearDown() override
-    {
-        SettingsFileCache::Destroy();
-        FileManager::Destroy();
-    }
-    void WriteConfigFile(const std::string& relative, const std::string& text) const
-    {
-        m_folder.WriteFile("game/Data/Config/" + relative, text);
-    }
-
-    FileTestSupport::TemporaryFolder m_folder;
-    FileTestSupport::ScopedGamePaths m_paths{m_folder};
-};
+using SettingsTest::ConfigFolderTest;
 
 TEST_F(ConfigFolderTest, PlayerLevelLookupsAtAndPastTheEnds)
 {

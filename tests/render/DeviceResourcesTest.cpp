@@ -265,7 +265,11 @@ TEST_F(DeviceResourcesTest, FullscreenClipsTheCursorAndMinimisingReleasesIt)
     ASSERT_TRUE(m_device.RecoverIfNeeded());
     EXPECT_FALSE(m_device.IsWindowed());
     ASSERT_TRUE(m_device.GetWindow()->GetCursorClip(clip));
-    EXPECT_EQ(static_cast<std::uint32_t>(clip.GetWidth()), m_device.GetPresentationParameters().backBufferWidth);
+    const Windowing::Rect client = m_device.GetWindow()->GetClientRect();
+    EXPECT_EQ(clip.left, client.left);
+    EXPECT_EQ(clip.top, client.top);
+    EXPECT_EQ(clip.GetWidth(), client.GetWidth());
+    EXPECT_EQ(clip.GetHeight(), client.GetHeight());
     m_device.SetMinimized(true);
     EXPECT_FALSE(m_device.RecoverIfNeeded());
     EXPECT_FALSE(m_device.GetWindow()->GetCursorClip(clip));

@@ -345,6 +345,31 @@ TEST_F(LevelInstanceTest, SpawningCharactersAndLevelFiles)
     EXPECT_NEAR(spawned[0].GetPtr()->GetPosition().y, 70.0f, 1e-4f);
 }
 
+// A character's movement box outlives the physics scene it was made in: once the scene is replaced it neither
+// sweeps nor clones against the scene that went.
+TEST_F(LevelInstanceTest, ACharactersMovementBoxAnswersAsSceneLessAfterTheSceneIsReplaced)
+{
+    WriteLevel("Robot.quen", std::string(Header) + Mesh("Robot", "0 0 0", "0 0 0 1 1 1"));
+    WriteFile("Robot.nxa", "kcollection 1\nactor Robot\nbox 10 20 30\nend\n");
+    ObjectHandle robot;
+    ASSERT_TRUE(m_scene->SpawnController(robot, Level("Robot.quen"), Vector3D(50.0f, 0.0f, 0.0f), CharacterControllerDesc(), 5));
+    auto* const movement = dynamic_cast<MovementComponent*>(robot.GetPtr()->GetMovementComponent());
+    ASSERT_NE(movement, nullptr);
+    ASSERT_NE(movement->GetScene(), nullptr);
+
+    m_scene->SetPhysicsScene(nullptr);
+    ASSERT_TRUE(m_physics.CreateScene(Vector3D(0.0f, 0.0f, -981.0f), SceneManager::DefaultWorldBounds, PhysXGroupCollisionList()));
+    m_scene->SetPhysicsScene(m_physics.GetScene());
+
+    EXPECT_EQ(movement->GetScene(), nullptr);
+    Vector3D normal;
+    ObjectHandle hit;
+    float distance = -1.0f;
+    EXPECT_FALSE(movement->Sweep(normal, hit, distance, Vector3D(0.0f, 0.0f, -100.0f), 0xFFFFFFFFu, Vector3D()));
+    EXPECT_EQ(distance, -1.0f);
+    EXPECT_EQ(movement->Clone(), nullptr);
+}
+
 // A character whose collection has several actors: unscaled, every actor but its own becomes a volume;
 // scaled, each box or capsule shape of the others becomes a kinematic volume of the scaled size.
 TEST_F(LevelInstanceTest, CharacterDamageVolumesFollowTheControllerScale)

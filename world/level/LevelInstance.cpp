@@ -32,8 +32,11 @@ public:
     {
     }
 
+    // A box whose physics scene has gone has nothing to clone into and nothing to sweep against.
     MovementComponent* CloneMovementComponent() const override
     {
+        if (!m_scene)
+            return nullptr;
         KinematicBoxMovementComponent* const copy =
             new (MemoryBudgets::Game) KinematicBoxMovementComponent(*m_scene, m_vExtents);
         CopyStateTo(*copy);
@@ -43,6 +46,8 @@ public:
     bool Sweep(Vector3D& normal, ObjectHandle& hitObject, float& distance, const Vector3D& motion,
                const std::uint32_t groups, const Vector3D& startOffset) override
     {
+        if (!m_scene)
+            return false;
         const AABB box = AABB::CreateFromCenterAndHalfExtents(m_vPosition + startOffset, m_vExtents);
         PhysXSweepHitList hits;
         m_scene->SweepBox(box, motion, groups, &hits, false);

@@ -18,28 +18,7 @@ using FileTestSupport::ScopedGamePaths;
 using SettingsTest::GetValueText;
 using FileTestSupport::TemporaryFolder;
 
-// Game paths over a temporary folder, the disk mounted and the settings file cache made.
-class SettingsDiskTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FileManager::Create(nullptr));
-        ASSERT_TRUE(SettingsFileCache::Create());
-    }
-    void TearDown() override
-    {
-        SettingsFileCache::Destroy();
-        FileManager::Destroy();
-    }
-
-    void WriteConfigFile(const std::string& relative, const std::string& text) const
-    {
-        m_folder.WriteFile("game/Data/Config/" + relative, text);
-    }
-
-    TemporaryFolder m_folder;
-    ScopedGamePaths m_paths{m_folder};
-};
+using SettingsDiskTest = SettingsTest::ConfigFolderTest;
 
 TEST_F(SettingsDiskTest, LoadsAConfigFileWithAnIncludeFoundIgnoringCase)
 {

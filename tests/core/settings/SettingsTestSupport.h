@@ -8,6 +8,8 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFileCache.h"
 
+#include "tests/core/files/FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +20,29 @@
 #include <string>
 
 namespace Kestrum::SettingsTest {
+
+// Game paths over a temporary folder with the disk mounted and the settings file cache made; files are
+// written into its config folder.
+class ConfigFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileManager::Create(nullptr));
+        ASSERT_TRUE(SettingsFileCache::Create());
+    }
+    void TearDown() override
+    {
+        SettingsFileCache::Destroy();
+        FileManager::Destroy();
+    }
+    void WriteConfigFile(const std::string& relative, const std::string& text) const
+    {
+        m_folder.WriteFile("game/Data/Config/" + relative, text);
+    }
+
+    FileTestSupport::TemporaryFolder m_folder;
+    FileTestSupport::ScopedGamePaths m_paths{m_folder};
+};
 
 // The text of the key in the section, "<absent>" when the section or the key is missing.
 inline std::string GetValueText(const IniFile& file, const char* section, const char* key)
