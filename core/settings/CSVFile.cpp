@@ -15,8 +15,6 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\f'; }
 
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 std::uint32_t CountLines(const char* text, std::uint32_t size)
 {
     std::uint32_t count = 1;

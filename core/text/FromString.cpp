@@ -1,6 +1,7 @@
 #include "core/text/FromString.h"
 
 #include "core/text/HString.h"
+#include "core/text/StringLocale.h"
 #include "core/text/String.h"
 #include "core/math/Color4.h"
 #include "core/math/Vector2D.h"
@@ -13,8 +14,6 @@
 namespace Kestrum {
 
 namespace {
-
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 struct ParsedInteger {
     bool negative;

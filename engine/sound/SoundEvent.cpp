@@ -1,4 +1,5 @@
 #include "engine/sound/SoundEvent.h"
+#include "engine/sound/AudioVector.h"
 
 #include "core/settings/IniSection.h"
 #include "core/text/StringUtils.h"
@@ -10,11 +11,6 @@
 namespace Kestrum {
 
 namespace {
-
-Audio::Vec3 ToAudio(const Vector3D& v)
-{
-    return Audio::Vec3{v.x, v.y, v.z};
-}
 
 Audio::EventSystem* FindEventSystem()
 {

@@ -10,6 +10,7 @@
 #include "core/files/SyncFile.h"
 #include "engine/sound/SoundCamera.h"
 #include "engine/sound/SoundEvent.h"
+#include "engine/sound/AudioVector.h"
 #include "engine/sound/SoundEventContentLoader.h"
 #include "platform/sound/AudioMemory.h"
 #include "platform/sound/EventSystem.h"
@@ -28,11 +29,6 @@ const HString MusicContentType("Music");
 const HString SoundContentType("Sound");
 const HString MasterCategory("master");
 constexpr float ListenerDirectionEpsilon = 1.4210855e-14f;
-
-Audio::Vec3 ToAudio(const Vector3D& v)
-{
-    return Audio::Vec3{v.x, v.y, v.z};
-}
 
 // The sound system's file access, over the engine's file manager.
 

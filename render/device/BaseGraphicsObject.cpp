@@ -68,4 +68,10 @@ void OnResetDeviceAll()
         object->OnResetDevice();
 }
 
+std::uint32_t ScaleToBackBuffer(const std::uint32_t side, const float factor)
+{
+    const float scaled = static_cast<float>(side) * factor;
+    return scaled < 1.0f ? 1u : static_cast<std::uint32_t>(scaled);
+}
+
 } // namespace Kestrum

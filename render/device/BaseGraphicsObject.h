@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Kestrum {
 
 // The base of every object that holds device memory. Each joins a process-wide list, newest first, so
@@ -27,6 +29,10 @@ private:
     BaseGraphicsObject* m_next = nullptr;     // older
     BaseGraphicsObject* m_previous = nullptr; // newer
 };
+
+// A size that follows the back buffer: the back buffer's side times the factor, truncated toward zero, at
+// least 1.
+std::uint32_t ScaleToBackBuffer(std::uint32_t side, float factor);
 
 // Walk the graphics objects from the newest to the oldest.
 void OnLostDeviceAll();

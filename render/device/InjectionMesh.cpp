@@ -16,11 +16,6 @@ namespace {
 constexpr std::uint32_t WidthFollows = 1;
 constexpr std::uint32_t HeightFollows = 2;
 
-std::uint32_t Truncate(const float value)
-{
-    return value <= 0.0f ? 0u : static_cast<std::uint32_t>(value);
-}
-
 } // namespace
 
 InjectionMesh::InjectionMesh(const std::uint32_t columns, const std::uint32_t rows, const bool widthFollows,
@@ -59,8 +54,8 @@ bool InjectionMesh::Build()
 void InjectionMesh::ComputeGridSize(const std::uint32_t a, const std::uint32_t b, std::uint32_t& columns,
                                     std::uint32_t& rows) const
 {
-    columns = (m_flags & WidthFollows) ? std::max(Truncate(static_cast<float>(a) * m_widthFactor), 1u) : m_columns;
-    rows = (m_flags & HeightFollows) ? std::max(Truncate(static_cast<float>(b) * m_heightFactor), 1u) : m_rows;
+    columns = (m_flags & WidthFollows) ? ScaleToBackBuffer(a, m_widthFactor) : m_columns;
+    rows = (m_flags & HeightFollows) ? ScaleToBackBuffer(b, m_heightFactor) : m_rows;
     if (columns > MaxGridSize || rows > MaxGridSize) {
         std::fprintf(stderr, "Kestrum: an injection mesh of %u x %u points is clamped to %u per side\n", columns, rows,
                      MaxGridSize);

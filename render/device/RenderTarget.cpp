@@ -27,11 +27,6 @@ const Viewport* GetBackBufferViewport()
     return device ? &device->GetBackBufferViewport() : nullptr;
 }
 
-std::uint32_t Truncate(float value)
-{
-    return value <= 0.0f ? 0u : static_cast<std::uint32_t>(value);
-}
-
 } // namespace
 
 void SurfaceSize::Read(const IniSection& section)
@@ -56,13 +51,13 @@ void SurfaceSize::Read(const IniSection& section)
 void SurfaceSize::Compute(const std::uint32_t a, const std::uint32_t b, std::uint32_t& outWidth,
                           std::uint32_t& outHeight) const
 {
-    outWidth = widthFollows ? std::max(Truncate(static_cast<float>(a) * widthFactor), 1u) : width;
-    outHeight = heightFollows ? std::max(Truncate(static_cast<float>(b) * heightFactor), 1u) : height;
+    outWidth = widthFollows ? ScaleToBackBuffer(a, widthFactor) : width;
+    outHeight = heightFollows ? ScaleToBackBuffer(b, heightFactor) : height;
     if (a * b < threshold) {
         if (widthFollows)
-            outWidth = std::max(Truncate(static_cast<float>(a) * thresholdWidthFactor), 1u);
+            outWidth = ScaleToBackBuffer(a, thresholdWidthFactor);
         if (heightFollows)
-            outHeight = std::max(Truncate(static_cast<float>(b) * thresholdHeightFactor), 1u);
+            outHeight = ScaleToBackBuffer(b, thresholdHeightFactor);
     }
 }
 

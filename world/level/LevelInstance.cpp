@@ -77,8 +77,6 @@ MovementComponent* CreateKinematicBoxMovement(PhysXScene& scene, const Vector3D&
 
 LevelInstance::MovementComponentFactory s_movementFactory = &CreateKinematicBoxMovement;
 
-bool EqualsIgnoringCase(const String& a, const String& b) { return a.CompareASCIICaseInsensitive(b) == 0; }
-
 // The rotation parts of two matrices agree element by element.
 bool RotationsAgree(const Matrix4D& a, const Matrix4D& b)
 {
@@ -161,7 +159,7 @@ String LevelInstance::GetNamePrefix() const { return m_isRoot ? String() : m_nam
 
 bool LevelInstance::MatchesLeaf(const String& name) const
 {
-    return EqualsIgnoringCase(TrimWhiteSpace(name), GetLeaf());
+    return TrimWhiteSpace(name).CompareASCIICaseInsensitive(GetLeaf()) == 0;
 }
 
 bool LevelInstance::IsFileAboveOrHere(const FilePath& file) const
@@ -256,9 +254,9 @@ void LevelInstance::BuildMeshes(LevelDataReader& data)
         const String meshName = TrimWhiteSpace(mesh.GetName());
         String match;
         if (m_kind == LevelInstanceKind::SingleMesh) {
-            if (EqualsIgnoringCase(meshName, leaf))
+            if (meshName.CompareASCIICaseInsensitive(leaf) == 0)
                 match = leaf;
-            else if (EqualsIgnoringCase(meshName, leafCollision))
+            else if (meshName.CompareASCIICaseInsensitive(leafCollision) == 0)
                 match = leafCollision;
             else
                 continue;

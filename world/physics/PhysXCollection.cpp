@@ -23,8 +23,6 @@ namespace {
 constexpr float MinimumContactReportThreshold = 0.01f;
 constexpr float UnitScaleTolerance = 1.1920929e-07f;
 
-bool EqualsIgnoringCase(const String& a, const String& b) { return a.CompareASCIICaseInsensitive(b) == 0; }
-
 // Collection shapes carry no density of their own: the actor's, else the SDK's default of 1.
 float GetShapeDensity(const Physics::ActorDesc& desc) { return desc.density > 0.0f ? desc.density : 1.0f; }
 
@@ -117,7 +115,7 @@ void PhysXCollection::InstantiateDamageVolumes(PhysXScene& scene, Object* const 
         chosen = &actors.front();
     } else {
         for (const Physics::Collection::ActorEntry& entry : actors) {
-            if (EqualsIgnoringCase(ToString(entry.desc.name), owner->GetShortName())) {
+            if (ToString(entry.desc.name).CompareASCIICaseInsensitive(owner->GetShortName()) == 0) {
                 chosen = &entry;
                 break;
             }
@@ -223,7 +221,7 @@ Object* PhysXActorLoaderListener::FindObjectByShortName(const String& name) cons
     if (name.IsEmpty() || !m_objects)
         return nullptr;
     for (Object* const object : *m_objects) {
-        if (object && EqualsIgnoringCase(object->GetShortName(), name))
+        if (object && object->GetShortName().CompareASCIICaseInsensitive(name) == 0)
             return object;
     }
     return nullptr;
@@ -260,7 +258,7 @@ bool PhysXDamageCollisionLoadListener::IsUnscaled() const
 bool PhysXDamageCollisionLoadListener::PreNotifyActor(Physics::ActorDesc& desc, const char*)
 {
     const String name = ToString(desc.name);
-    const bool isOwnActor = EqualsIgnoringCase(name, m_objectName);
+    const bool isOwnActor = name.CompareASCIICaseInsensitive(m_objectName) == 0;
     if (IsUnscaled())
         return !isOwnActor;
     if (isOwnActor || !m_scene)
