@@ -42,6 +42,9 @@ std::atomic<std::int32_t> g_wheelMovement{0};
 // Keys held according to the key events in the queue. A real keyboard's keys are in SDL's keyboard state
 // as well; keys that only arrive as events (a scripted run or a test feeding the window) count as held too.
 std::atomic<bool> g_keysFromEvents[SDL_NUM_SCANCODES];
+// Keys pressed since the last keyboard read: a key pressed and released between two reads (a quick typist at a
+// low frame rate) still reads as held once, so no keystroke is lost.
+std::atomic<bool> g_keysPressedSinceRead[SDL_NUM_SCANCODES];
 
 int WatchEvents(void*, SDL_Event* event)
 {
@@ -51,8 +54,11 @@ int WatchEvents(void*, SDL_Event* event)
         g_wheelMovement.fetch_add(movement);
     } else if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
         const int scancode = event->key.keysym.scancode;
-        if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES)
+        if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES) {
             g_keysFromEvents[scancode].store(event->type == SDL_KEYDOWN);
+            if (event->type == SDL_KEYDOWN)
+                g_keysPressedSinceRead[scancode].store(true);
+        }
     }
     return 0;
 }
@@ -118,6 +124,8 @@ bool Start()
     g_wheelMovement.store(0);
     for (std::atomic<bool>& key : g_keysFromEvents)
         key.store(false);
+    for (std::atomic<bool>& key : g_keysPressedSinceRead)
+        key.store(false);
     SDL_AddEventWatch(&WatchEvents, nullptr);
     return true;
 }
@@ -138,7 +146,8 @@ bool ReadKeyboard(KeyboardState& state)
         return false;
     state = KeyboardState();
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        if (!(scancode < count && keys[scancode]) && !g_keysFromEvents[scancode].load())
+        const bool pressedSinceRead = g_keysPressedSinceRead[scancode].exchange(false);
+        if (!(scancode < count && keys[scancode]) && !g_keysFromEvents[scancode].load() && !pressedSinceRead)
             continue;
         const std::uint8_t key = GetKeyNumberFromScancode(scancode);
         if (key != 0)

@@ -61,16 +61,33 @@ protected:
         m_application->Render(1.0f / 30.0f);
     }
 
+    static std::int32_t ScancodeOf(const std::uint8_t key)
+    {
+        std::int32_t scancode = 1;
+        while (scancode < 512 && Keys::GetKeyNumberFromScancode(scancode) != key)
+            ++scancode;
+        return scancode;
+    }
+
     // Down in one frame, up in the next, as a typist's key.
     void Press(const std::uint8_t key)
     {
-        std::int32_t scancode = 0;
-        while (scancode < 512 && (scancode == 0 || Keys::GetKeyNumberFromScancode(scancode) != key))
-            ++scancode;
+        const std::int32_t scancode = ScancodeOf(key);
         ASSERT_LT(scancode, 512) << int(key);
         ASSERT_TRUE(Windowing::SimulateKeyScancode(*m_window, scancode, true));
         Frame();
         ASSERT_TRUE(Windowing::SimulateKeyScancode(*m_window, scancode, false));
+        Frame();
+    }
+
+    // Down and up again before the next frame, as a quick typist's key at a low frame rate.
+    void Tap(const std::uint8_t key)
+    {
+        const std::int32_t scancode = ScancodeOf(key);
+        ASSERT_LT(scancode, 512) << int(key);
+        ASSERT_TRUE(Windowing::SimulateKeyScancode(*m_window, scancode, true));
+        ASSERT_TRUE(Windowing::SimulateKeyScancode(*m_window, scancode, false));
+        Frame();
         Frame();
     }
 
@@ -195,6 +212,18 @@ TEST_F(CorvaneConsoleFrameTest, TheConsoleShowsTheLineItsHelpTheOutputHistoryAnd
     // The console key closes it: the bar is gone.
     Press(Keys::KeyGrave);
     EXPECT_NE(Cut(ReadFrame(), LineRow), emptyRow);
+}
+
+TEST_F(CorvaneConsoleFrameTest, KeysTappedBetweenTwoFramesAreNotLost)
+{
+    Console* const console = m_application->GetEngine().GetConsole();
+    ASSERT_NE(console, nullptr);
+    Tap(Keys::KeyGrave);
+    for (const std::uint8_t key : {Keys::KeyH, Keys::KeyE, Keys::KeyL, Keys::KeyP})
+        Tap(key);
+    EXPECT_EQ(std::string(console->GetInputLine().CStr()), "help");
+    Tap(Keys::KeyReturn);
+    EXPECT_EQ(std::string(console->GetInputLine().CStr()), "");
 }
 
 } // namespace
