@@ -94,10 +94,6 @@ NetworkManager::~NetworkManager()
 {
     if (m_peer) {
         StopVoice();
-        if (m_currentPacket != nullptr) {
-            m_peer->DeallocatePacket(m_currentPacket);
-            m_currentPacket = nullptr;
-        }
         m_peer->Shutdown(m_mode == NetworkMode::Offline ? 0 : DisconnectBlockMilliseconds);
         m_peer.Reset();
     }
@@ -226,13 +222,9 @@ void NetworkManager::Disconnect()
     if (m_mode == NetworkMode::Offline)
         return;
     StopVoice();
-    if (m_peer) {
-        if (m_currentPacket != nullptr) {
-            m_peer->DeallocatePacket(m_currentPacket);
-            m_currentPacket = nullptr;
-        }
+    if (m_peer)
         m_peer->Shutdown(DisconnectBlockMilliseconds);
-    }
+    ++m_disconnectCount;
     m_connections.Clear();
     m_mode = NetworkMode::Offline;
 }
@@ -351,13 +343,13 @@ void NetworkManager::Update(const float frameSeconds)
         events->TriggerEvent(m_replicationTickEvent, frameSeconds);
 
     while (Net::Packet* const packet = m_peer->Receive()) {
-        m_currentPacket = packet;
+        const std::uint32_t disconnects = m_disconnectCount;
         HandlePacket(*packet);
-        // A handler that disconnected has given the packet back already; the rest waits for the next frame.
-        if (m_currentPacket == nullptr)
-            break;
-        m_currentPacket = nullptr;
+        // The packet's bytes stay until every listener has read them; after a handler disconnected, the rest
+        // of the queue waits for the next frame.
         m_peer->DeallocatePacket(packet);
+        if (m_disconnectCount != disconnects)
+            break;
     }
     m_voice->Update();
 
@@ -397,7 +389,6 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
             return;
         m_lastTimestamp = timestamp;
     }
-    const std::string address = packet.systemAddress.ToString();
     switch (id) {
     case Net::MessageId::SendReceiptAcked:
     case Net::MessageId::SendReceiptLoss:
@@ -407,7 +398,7 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
         if (!m_connections.Contains(packet.guid))
             m_connections.PushBack(packet.guid);
         m_quickmatchConnect = false;
-        Log("Kestrum: connected to the host at %s\n", address);
+        Log("Kestrum: connected to the host at %s\n", packet.systemAddress.ToString());
         break;
     case Net::MessageId::ConnectionAttemptFailed:
         HandleConnectionFailed(stream);
@@ -418,7 +409,7 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
     case Net::MessageId::NewIncomingConnection:
         if (!m_connections.Contains(packet.guid))
             m_connections.PushBack(packet.guid);
-        Log("Kestrum: a client connected from %s\n", address);
+        Log("Kestrum: a client connected from %s\n", packet.systemAddress.ToString());
         break;
     case Net::MessageId::NoFreeIncomingConnections:
         if (GameEventManager* const events = GameEventManager::GetInstance())
@@ -427,7 +418,8 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
         break;
     case Net::MessageId::DisconnectionNotification:
     case Net::MessageId::ConnectionLost:
-        Log(id == Net::MessageId::DisconnectionNotification ? "Kestrum: %s left\n" : "Kestrum: lost %s\n", address);
+        Log(id == Net::MessageId::DisconnectionNotification ? "Kestrum: %s left\n" : "Kestrum: lost %s\n",
+            packet.systemAddress.ToString());
         OnConnectionLost(packet.guid);
         break;
     case Net::MessageId::UnconnectedPong: {

@@ -213,7 +213,7 @@ private:
     std::uint16_t m_maxClients = 1;
     float m_maxPositionDifference = 1.0f;
     std::int32_t m_threadSleepTimer = 0;
-    Net::Packet* m_currentPacket = nullptr;
+    std::uint32_t m_disconnectCount = 0;
     std::uint32_t m_lastTimestamp = 0;
     std::uint32_t m_timeout = 3000;
     std::uint32_t m_maxConnectionAttempts = 3;

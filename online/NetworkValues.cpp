@@ -33,7 +33,7 @@ bool AxisChanged(bool force, float current, float lastSent)
 
 void WriteNetworkVector(Net::BitStream& stream, const Vector3D& value)
 {
-    const float magnitude = Sqrt(value.x * value.x + value.y * value.y + value.z * value.z);
+    const float magnitude = value.Length();
     stream.Write(magnitude);
     if (!(magnitude > MinimumMagnitude))
         return;
@@ -252,8 +252,7 @@ bool HasNetworkValueChanged(const std::uint64_t current, const std::uint64_t las
 
 bool HasNetworkValueChanged(const Quaternion& current, const Quaternion& lastSent)
 {
-    return !(Equals(current.w, lastSent.w, FLT_EPSILON) && Equals(current.x, lastSent.x, FLT_EPSILON) &&
-             Equals(current.y, lastSent.y, FLT_EPSILON) && Equals(current.z, lastSent.z, FLT_EPSILON));
+    return !current.Equals(lastSent, FLT_EPSILON);
 }
 
 bool HasNetworkValueChanged(const Vector3D& current, const Vector3D& lastSent)

@@ -1,5 +1,7 @@
 #include "core/text/StringUtils.h"
 
+#include "core/text/StringLocale.h"
+
 #include <cstring>
 
 namespace Kestrum {
@@ -20,8 +22,6 @@ void AddPieceWhenNotEmpty(const char* begin, const char* end, StringUtilsDetail:
     if (!piece.IsEmpty())
         pieces.PushBack(piece);
 }
-
-bool IsCWhiteSpace(char c) { return IsWhiteSpace(c) || c == '\v'; }
 
 enum class TokenEnd { Separator, TableEnd, TextEnd, Malformed };
 
@@ -115,7 +115,7 @@ bool FindTablePairs(const String& text, StringList& keysAndValues)
         return false;
     const char* cursor = text.CStr();
     const char* const end = cursor + text.GetSize();
-    while (cursor < end && IsCWhiteSpace(*cursor))
+    while (cursor < end && IsCSpace(*cursor))
         ++cursor;
     if (cursor == end)
         return true;

@@ -849,8 +849,7 @@ float FxInstanceData::GetTime(bool clamped) const
 
 std::uint32_t FxInstanceData::GetLevelCount() const
 {
-    const std::uint32_t levelTable = ReadWord(m_definition, FxLevelTable);
-    return levelTable == NoLevelTable ? 0 : ReadWord(m_bank->At(levelTable), LevelTableCount);
+    return LevelCountOf(m_bank->At(0), m_definition);
 }
 
 const char* FxInstanceData::GetLevelName() const

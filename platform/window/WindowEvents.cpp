@@ -81,32 +81,33 @@ bool SimulateMouseMotion(const Window& window, const std::int32_t x, const std::
     return PushEvent(event);
 }
 
-bool SimulateKey(const Window& window, const bool down, const bool alt)
+namespace {
+
+bool PushKeyEvent(const Window& window, const SDL_Scancode scancode, const bool down, const SDL_Keymod modifiers)
 {
     SDL_Event event;
     SDL_zero(event);
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = window.GetId();
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = SDL_SCANCODE_F4;
-    event.key.keysym.sym = SDLK_F4;
-    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.mod = modifiers;
     return PushEvent(event);
+}
+
+} // namespace
+
+bool SimulateKey(const Window& window, const bool down, const bool alt)
+{
+    return PushKeyEvent(window, SDL_SCANCODE_F4, down, alt ? KMOD_LALT : KMOD_NONE);
 }
 
 bool SimulateKeyScancode(const Window& window, const std::int32_t scancode, const bool down)
 {
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
         return false;
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = window.GetId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-    event.key.keysym.mod = KMOD_NONE;
-    return PushEvent(event);
+    return PushKeyEvent(window, static_cast<SDL_Scancode>(scancode), down, KMOD_NONE);
 }
 
 } // namespace Kestrum::Windowing

@@ -69,10 +69,18 @@ void RunEffectPasses(RenderCommandStream& stream, const RenderCommandNode& node)
     s_currentEffectPass = saved;
 }
 
-void SelectTechniqueOf(const RenderCommandNode& node)
+// Selects the node's technique on the current effect. When the effect has no technique of that (non-empty)
+// name and onlyIfPresent is set, nothing is selected and the answer is false.
+bool SelectTechniqueOf(const RenderCommandNode& node, const bool onlyIfPresent)
 {
-    if (s_currentEffect)
-        s_currentEffect->SetTechnique(s_currentEffect->GetTechniqueHandle(TechniqueFromData(node)));
+    if (!s_currentEffect)
+        return true;
+    const HString name = TechniqueFromData(node);
+    const auto technique = s_currentEffect->GetTechniqueHandle(name);
+    if (onlyIfPresent && !technique && !name.IsEmpty())
+        return false;
+    s_currentEffect->SetTechnique(technique);
+    return true;
 }
 
 void DrawGroup(const MeshPrimitiveGroup& group)
@@ -204,16 +212,13 @@ void ApplyMaterial(RenderCommandStream& stream, RenderCommandNode& node)
 void Technique(RenderCommandStream& stream, RenderCommandNode& node)
 {
     // An effect without the named technique would run whichever technique it last had: it draws nothing.
-    const HString name = TechniqueFromData(node);
-    if (s_currentEffect && !name.IsEmpty() && !s_currentEffect->GetTechniqueHandle(name))
-        return;
-    SelectTechniqueOf(node);
-    RunEffectPasses(stream, node);
+    if (SelectTechniqueOf(node, true))
+        RunEffectPasses(stream, node);
 }
 
 void SelectTechnique(RenderCommandStream& stream, RenderCommandNode& node)
 {
-    SelectTechniqueOf(node);
+    SelectTechniqueOf(node, false);
     stream.ExecuteChildren(node);
 }
 
