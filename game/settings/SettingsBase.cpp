@@ -20,9 +20,8 @@ std::uint32_t PackColor(const Vector4D& color)
 
 Quaternion MakeDegreeRotation(const Vector3D& degrees)
 {
-    return Quaternion::CreateFromRotationZ(DegreesToRadians(degrees.z)) *
-           Quaternion::CreateFromRotationX(DegreesToRadians(degrees.x)) *
-           Quaternion::CreateFromRotationY(DegreesToRadians(degrees.y));
+    return Quaternion::CreateFromEulerAngles(DegreesToRadians(degrees.y), DegreesToRadians(degrees.x),
+                                             DegreesToRadians(degrees.z));
 }
 
 Vector3D Clamp(const Vector3D& value, const Vector3D& low, const Vector3D& high)

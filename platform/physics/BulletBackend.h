@@ -157,7 +157,8 @@ struct SceneBackend {
     void ApplySleepThresholds(Actor& actor);
     // Per contact point, before the solver: the pair's friction, restitution and resting depth.
     void ApplySurfaceProperties(btManifoldPoint& point, const Shape& shapeA, const Shape& shapeB,
-                                const btCollisionObject& bodyA, const btCollisionObject& bodyB) const;
+                                const btCollisionObject& bodyA, const btCollisionObject& bodyB,
+                                btScalar stickingSpeedSquared) const;
     // Per substep: bodies at rest for long enough fall asleep.
     void UpdateSleeping(btAlignedObjectArray<btRigidBody*>& bodies, float substep) const;
     void Step(float substep);

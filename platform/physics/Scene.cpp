@@ -355,6 +355,9 @@ void SceneBackend::ApplySleepThresholds(Actor& actor)
 
 void SceneBackend::FilterContactsAfterNarrowPhase()
 {
+    // Below this tangential speed a contact counts as sticking (static friction): what gravity adds in a step.
+    const btScalar stickingSpeed = ToBullet(gravity).length() * maxTimestep;
+    const btScalar stickingSpeedSquared = stickingSpeed * stickingSpeed;
     const int manifoldCount = dispatcher.getNumManifolds();
     for (int m = 0; m < manifoldCount; ++m) {
         btPersistentManifold* const manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -386,13 +389,14 @@ void SceneBackend::FilterContactsAfterNarrowPhase()
                 manifold->removeContactPoint(i);
             else if (refreshed)
                 ApplySurfaceProperties(manifold->getContactPoint(i), *shapeA, *shapeB, *manifold->getBody0(),
-                                       *manifold->getBody1());
+                                       *manifold->getBody1(), stickingSpeedSquared);
         }
     }
 }
 
 void SceneBackend::ApplySurfaceProperties(btManifoldPoint& point, const Shape& shapeA, const Shape& shapeB,
-                                          const btCollisionObject& bodyA, const btCollisionObject& bodyB) const
+                                          const btCollisionObject& bodyA, const btCollisionObject& bodyB,
+                                          const btScalar stickingSpeedSquared) const
 {
     const Material& a = shapeA.GetMaterial();
     const Material& b = shapeB.GetMaterial();
@@ -406,8 +410,7 @@ void SceneBackend::ApplySurfaceProperties(btManifoldPoint& point, const Shape& s
     const btVector3 relative = velocityA - velocityB;
     const btVector3& normal = point.m_normalWorldOnB;
     const btVector3 tangential = relative - normal * relative.dot(normal);
-    const btScalar stickingSpeed = ToBullet(gravity).length() * maxTimestep;
-    const bool sliding = tangential.length2() > stickingSpeed * stickingSpeed;
+    const bool sliding = tangential.length2() > stickingSpeedSquared;
     point.m_combinedFriction =
         btScalar(0.5) * (sliding ? a.dynamicFriction + b.dynamicFriction : a.staticFriction + b.staticFriction);
     point.m_combinedRestitution = btScalar(0.5) * (a.restitution + b.restitution);
