@@ -114,16 +114,14 @@ void GameEventManager::UnregisterEvent(std::int32_t id)
 std::int32_t GameEventManager::AcquireEventName(const String& name)
 {
     std::int32_t id = FindEvent(name);
-    if (id == InvalidEventId) {
-        const std::int32_t noCodes[MaxArguments] = {};
-        id = RegisterEntry(name, 0, noCodes, false);
+    const bool isNew = id == InvalidEventId;
+    // A new name, or one that callbacks waited for: it becomes a real event.
+    if (isNew || m_entries[std::uint32_t(id)].state == Placeholder) {
+        id = RegisterEvent(name);
         if (id == InvalidEventId)
             return InvalidEventId;
-        m_entries[std::uint32_t(id)].heldByNamesOnly = true;
-    } else if (m_entries[std::uint32_t(id)].state == Placeholder) {
-        // Callbacks waited for it by name: it becomes the event they wait for.
-        const std::int32_t noCodes[MaxArguments] = {};
-        RegisterEntry(name, 0, noCodes, false);
+        if (isNew)
+            m_entries[std::uint32_t(id)].heldByNamesOnly = true;
     }
     ++m_entries[std::uint32_t(id)].nameUses;
     return id;

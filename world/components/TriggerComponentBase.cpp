@@ -16,8 +16,7 @@ TriggerComponentBase::~TriggerComponentBase()
 {
     StopListeningForSwitch(m_enableEvent, &TriggerComponentBase::Enable);
     StopListeningForSwitch(m_disableEvent, &TriggerComponentBase::Disable);
-    if (m_triggeredEventsHeld)
-        ReleaseEventNames(m_triggeredEvents);
+    ReleaseEventNames(m_triggeredEvents);
 }
 
 void TriggerComponentBase::LoadSettings(const IniSection& section)
@@ -30,18 +29,13 @@ void TriggerComponentBase::LoadSettings(const IniSection& section)
     section.GetValue(String("StartDisabled"), m_disabled);
     ListenForSwitch(section, "EnableEvent", m_enableEvent, &TriggerComponentBase::Enable);
     ListenForSwitch(section, "DisableEvent", m_disableEvent, &TriggerComponentBase::Disable);
+    // The trigger holds its events' names until it goes or loads others.
     if (hasTriggeredEvents) {
-        if (m_triggeredEventsHeld)
-            ReleaseEventNames(m_triggeredEvents);
-        m_triggeredEventsHeld = false;
+        ReleaseEventNames(m_triggeredEvents);
         m_triggeredEvents.Clear();
         for (const String& name : triggeredEvents)
             m_triggeredEvents.PushBack(QualifyEventName(name, GetOwner()));
-    }
-    // The trigger holds its events' names until it goes.
-    if (!m_triggeredEventsHeld) {
         RegisterEventNames(m_triggeredEvents);
-        m_triggeredEventsHeld = true;
     }
 }
 

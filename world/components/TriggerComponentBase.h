@@ -56,7 +56,6 @@ private:
     double m_triggerCooldown = 0.0;
     double m_lastTriggerTime = -1.0;
     EventNameList m_triggeredEvents;
-    bool m_triggeredEventsHeld = false;
     bool m_disabled = false;
     String m_enableEvent;
     String m_disableEvent;
