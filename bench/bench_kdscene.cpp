@@ -89,6 +89,7 @@ void TickQueryInline(benchmark::State& state)
     scene.ClearScene();
 }
 
+// 400 curves of 32 points, 400 lights and 400 placements of 20 prop files.
 std::vector<std::uint8_t> MakeLevelBytes()
 {
     QuenTool::LevelDescription level;
@@ -105,7 +106,7 @@ std::vector<std::uint8_t> MakeLevelBytes()
         level.lights.push_back(light);
         QuenTool::Placement placement;
         placement.name = "Prop.Prop" + std::to_string(i);
-        placement.file = "Levels\\Props\\Prop.quen";
+        placement.file = "Levels\\Props\\Prop" + std::to_string(i % 20) + ".quen";
         placement.settings = "[Prop]\nHealth = 5\n";
         level.placements.push_back(placement);
     }
@@ -119,8 +120,9 @@ void ParseLevelWith(benchmark::State& state, const LevelDataReader::CurveBuildin
     MaterialLibrary materials;
     const std::vector<std::uint8_t> bytes = MakeLevelBytes();
     const FilePath path = FilePath::CreateContentFilePath(String("Levels\\Bench.quen"));
+    FileTestSupport::MemorySyncFile file(bytes);
     for (auto _ : state) {
-        FileTestSupport::MemorySyncFile file(bytes);
+        file.Seek(0, SeekMode::SeekFromStart);
         LevelDataReader* const reader = new LevelDataReader(path, file, nullptr, curveBuilding);
         benchmark::DoNotOptimize(reader->GetState());
         delete reader;

@@ -9,17 +9,27 @@
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Kestrum {
 
 namespace {
 
+// The next count bytes of the file: in its memory when it holds them there, else read into copy.
+const std::uint8_t* NextBytes(SyncFile& file, std::uint8_t* const copy, const std::uint32_t count)
+{
+    if (const std::uint8_t* const bytes = file.TakeBytes(count))
+        return bytes;
+    return file.ReadRawData(copy, count) == count ? copy : nullptr;
+}
+
 template <typename Unsigned>
 bool ReadLittleEndian(SyncFile& file, Unsigned& value)
 {
-    std::uint8_t bytes[sizeof(Unsigned)];
-    if (file.ReadRawData(bytes, sizeof(bytes)) != sizeof(bytes))
+    std::uint8_t copy[sizeof(Unsigned)];
+    const std::uint8_t* const bytes = NextBytes(file, copy, sizeof(Unsigned));
+    if (!bytes)
         return false;
     Unsigned result = 0;
     for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
@@ -44,15 +54,6 @@ bool ReadSigned(SyncFile& file, Signed& value)
     if (!ReadLittleEndian(file, bits))
         return false;
     value = static_cast<Signed>(bits);
-    return true;
-}
-
-bool ReadFloats(SyncFile& file, float* values, std::uint32_t count)
-{
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!ReadFloat(file, values[i]))
-            return false;
-    }
     return true;
 }
 
@@ -94,30 +95,62 @@ bool ReadFloat(SyncFile& file, float& value)
     return true;
 }
 
-bool ReadVector2D(SyncFile& file, Vector2D& value) { return ReadFloat(file, value.x) && ReadFloat(file, value.y); }
+bool ReadFloats(SyncFile& file, float* const values, const std::uint32_t count)
+{
+    if (count > 0xFFFFFFFFu / 4)
+        return false;
+    if (const std::uint8_t* const bytes = file.TakeBytes(count * 4))
+        std::memcpy(values, bytes, count * 4);
+    else if (file.ReadRawData(values, count * 4) != count * 4)
+        return false;
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &values[i], sizeof(bits));
+            bits = (bits >> 24) | ((bits >> 8) & 0xFF00u) | ((bits << 8) & 0xFF0000u) | (bits << 24);
+            std::memcpy(&values[i], &bits, sizeof(bits));
+        }
+    }
+    return true;
+}
+
+bool ReadVector2D(SyncFile& file, Vector2D& value)
+{
+    float v[2];
+    if (!ReadFloats(file, v, 2))
+        return false;
+    value = Vector2D(v[0], v[1]);
+    return true;
+}
 
 bool ReadVector3D(SyncFile& file, Vector3D& value)
 {
-    return ReadFloat(file, value.x) && ReadFloat(file, value.y) && ReadFloat(file, value.z);
+    float v[3];
+    if (!ReadFloats(file, v, 3))
+        return false;
+    value = Vector3D(v[0], v[1], v[2]);
+    return true;
 }
 
 bool ReadVector4D(SyncFile& file, Vector4D& value)
 {
-    return ReadFloat(file, value.x) && ReadFloat(file, value.y) && ReadFloat(file, value.z) &&
-           ReadFloat(file, value.w);
+    float v[4];
+    if (!ReadFloats(file, v, 4))
+        return false;
+    value = Vector4D(v[0], v[1], v[2], v[3]);
+    return true;
 }
 
 bool ReadMatrix3x4(SyncFile& file, Matrix3x4& value) { return ReadFloats(file, value.m, 12); }
 
 bool ReadMatrix4D(SyncFile& file, Matrix4D& value)
 {
+    float elements[16];
+    if (!ReadFloats(file, elements, 16))
+        return false;
     for (std::uint32_t row = 0; row < 4; ++row) {
-        for (std::uint32_t column = 0; column < 4; ++column) {
-            float element = 0.0f;
-            if (!ReadFloat(file, element))
-                return false;
-            value.SetElement(row, column, element);
-        }
+        for (std::uint32_t column = 0; column < 4; ++column)
+            value.SetElement(row, column, elements[row * 4 + column]);
     }
     return true;
 }
@@ -194,19 +227,28 @@ bool WriteSphere(SyncFile& file, const Sphere& value)
     return WriteVector3D(file, value.center) && WriteFloat(file, value.radius);
 }
 
+namespace {
+
+bool ReadBlockCount(SyncFile& file, std::uint32_t& count, std::uint32_t maximum, bool& countTooLarge)
+{
+    countTooLarge = false;
+    if (!ReadUInt32(file, count))
+        return false;
+    if (count > maximum) {
+        countTooLarge = true;
+        return false;
+    }
+    return count != 0;
+}
+
+} // namespace
+
 namespace BinaryIODetail {
 
 bool ReadBlock(SyncFile& file, std::uint8_t*& bytes, std::uint32_t& count, std::uint32_t maximum, bool& countTooLarge)
 {
-    countTooLarge = false;
     std::uint32_t blockSize = 0;
-    if (!ReadUInt32(file, blockSize))
-        return false;
-    if (blockSize > maximum) {
-        countTooLarge = true;
-        return false;
-    }
-    if (blockSize == 0)
+    if (!ReadBlockCount(file, blockSize, maximum, countTooLarge))
         return false;
     auto* const block = static_cast<std::uint8_t*>(MemoryManager::Allocate(blockSize, MemoryBudgets::Io));
     if (!block)
@@ -237,25 +279,31 @@ void FreeBlock(std::uint8_t* bytes)
 
 namespace {
 
-// The text of a string block: its bytes up to the first zero, never beyond the block.
-String TextOfBlock(const std::uint8_t* bytes, std::uint32_t count)
-{
-    const void* const zero = std::memchr(bytes, 0, count);
-    const std::uint32_t length =
-        zero ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - bytes) : count;
-    return String(reinterpret_cast<const char*>(bytes), length);
-}
-
+// A string block's text: its bytes up to the first zero, never beyond the block. Taken from the file's memory
+// when it holds them; otherwise short texts, nearly all of them, pass through a buffer on the stack.
 bool ReadTextBlock(SyncFile& file, String& text, std::uint32_t maximum)
 {
-    std::uint8_t* block = nullptr;
+    constexpr std::uint32_t ShortText = 256;
     std::uint32_t count = 0;
     bool countTooLarge = false;
-    if (!BinaryIODetail::ReadBlock(file, block, count, maximum, countTooLarge))
+    if (!ReadBlockCount(file, count, maximum, countTooLarge))
         return false;
-    text = TextOfBlock(block, count);
-    BinaryIODetail::FreeBlock(block);
-    return true;
+    if (const std::uint8_t* const held = file.TakeBytes(count)) {
+        text = String(reinterpret_cast<const char*>(held), count);
+        return true;
+    }
+    std::uint8_t shortBytes[ShortText];
+    std::uint8_t* const bytes = count <= ShortText
+                                    ? shortBytes
+                                    : static_cast<std::uint8_t*>(MemoryManager::Allocate(count, MemoryBudgets::Io));
+    if (!bytes)
+        return false;
+    const bool read = file.ReadRawData(bytes, count) == count;
+    if (read)
+        text = String(reinterpret_cast<const char*>(bytes), count);
+    if (bytes != shortBytes)
+        MemoryManager::Deallocate(bytes);
+    return read;
 }
 
 } // namespace

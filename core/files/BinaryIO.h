@@ -55,6 +55,8 @@ bool ReadInt32(SyncFile& file, std::int32_t& value);
 bool ReadUInt64(SyncFile& file, std::uint64_t& value);
 bool ReadInt64(SyncFile& file, std::int64_t& value);
 bool ReadFloat(SyncFile& file, float& value);
+// count floats in a row, read in one go; on a short read the values are left partly written.
+bool ReadFloats(SyncFile& file, float* values, std::uint32_t count);
 bool ReadVector2D(SyncFile& file, Vector2D& value);
 bool ReadVector3D(SyncFile& file, Vector3D& value);
 bool ReadVector4D(SyncFile& file, Vector4D& value);

@@ -7,15 +7,22 @@
 
 namespace Kestrum {
 
-// A read-only copy of another open file, read whole once (at most MaxSize bytes) and then served from
-// memory, front to back: a long run of small reads costs one large one.
+// A read-only copy of another open file, read once and then served from memory, front to back: a long run
+// of small reads costs one large one.
 class BufferedSyncFile : public SyncFile {
 public:
     static constexpr std::uint32_t MaxSize = 0x2000000;
 
-    // Reads all of source from its start; source stays open wherever that left it. When source cannot
-    // be read whole (unreadable, not seekable, larger than MaxSize) this file is closed.
-    explicit BufferedSyncFile(SyncFile& source);
+    enum class Extent {
+        // All of the source from its start, at most MaxSize bytes; the source must be seekable.
+        WholeFile,
+        // The source's bytes from where it stands to its end, read front to back without seeking.
+        RestOfFile,
+    };
+
+    // Reads the source; it stays open wherever that left it. When it cannot be read (unreadable; for a
+    // whole file also not seekable or larger than MaxSize) this file is closed.
+    explicit BufferedSyncFile(SyncFile& source, Extent extent = Extent::WholeFile);
     ~BufferedSyncFile() override;
 
     std::uint32_t ReadRawData(void* destination, std::uint32_t count) override;
@@ -31,15 +38,16 @@ public:
     std::uint64_t GetSize() const override { return m_size; }
     void VPrintf(const char*, va_list) override {}
     bool CanSeek() const override { return false; }
-    bool IsAtEnd() const override { return m_position >= m_size; }
+    bool IsAtEnd() const override { return m_windowPosition >= m_windowEnd; }
     bool Seek(std::int64_t, SeekMode) override { return false; }
 
-    std::uint32_t GetPosition() const { return m_position; }
+    std::uint32_t GetPosition() const { return static_cast<std::uint32_t>(m_windowPosition - m_buffer); }
 
 private:
+    bool ReadRest(SyncFile& source);
+
     std::uint8_t* m_buffer = nullptr;
     std::uint32_t m_size = 0;
-    std::uint32_t m_position = 0;
     String m_fileName;
 };
 

@@ -40,24 +40,33 @@ FilePath FilePath::CreateFromPath(GameDirectory::Type kind, const String& path)
     if (path.IsEmpty() || !path.IsASCII())
         return FilePath();
 
-    String belowFolder = Path::Normalize(path);
-    if (Path::IsRooted(belowFolder) && !CutToFolder(belowFolder, kind, belowFolder))
-        return FilePath();
-
-    // A name whose "." and ".." segments do not resolve inside the folder would reach other files.
+    // A plain relative name, the usual case, is already in the form that resolving would give.
     String resolved;
-    if (!Path::CombineAndSimplify(String(), belowFolder, resolved))
-        return FilePath();
-    if (resolved.IsEmpty() || IsSeparator(resolved[0]) || IsSeparator(resolved[resolved.GetSize() - 1]))
-        return FilePath();
-    if (Path::GetFileName(resolved).GetSize() > MaxFileNameLength)
+    if (Path::IsSimplifiedRelativePath(path)) {
+        resolved = path;
+    } else {
+        String belowFolder = Path::Normalize(path);
+        if (Path::IsRooted(belowFolder) && !CutToFolder(belowFolder, kind, belowFolder))
+            return FilePath();
+        // A name whose "." and ".." segments do not resolve inside the folder would reach other files.
+        if (!Path::CombineAndSimplify(String(), belowFolder, resolved))
+            return FilePath();
+        if (resolved.IsEmpty() || IsSeparator(resolved[0]) || IsSeparator(resolved[resolved.GetSize() - 1]))
+            return FilePath();
+    }
+    const char* const text = resolved.CStr();
+    std::uint32_t nameStart = resolved.GetSize();
+    while (nameStart > 0 && !IsSeparator(text[nameStart - 1]))
+        --nameStart;
+    if (resolved.GetSize() - nameStart > MaxFileNameLength)
         return FilePath();
 
-    const FileType::Type type = FileType::FromExtension(Path::GetExtension(resolved).ToLowerASCII());
-    const String stem = Path::GetPathWithoutExtension(resolved);
+    const String lowered = resolved.ToLowerASCII();
+    const FileType::Type type = FileType::FromExtension(Path::GetExtension(lowered));
+    const String stem = Path::GetPathWithoutExtension(lowered);
     if (HasUnnamedLastSegment(stem))
         return FilePath();
-    return FilePath(kind, type, HString(stem.ToLowerASCII()));
+    return FilePath(kind, type, HString(stem));
 }
 
 FilePath FilePath::CreateConfigFilePath(const String& path) { return CreateFromPath(GameDirectory::Config, path); }

@@ -99,6 +99,27 @@ String JoinSegments(const SegmentList& segments)
 
 } // namespace
 
+bool IsSimplifiedRelativePath(const String& path)
+{
+    const char* const text = path.CStr();
+    const std::uint32_t size = path.GetSize();
+    std::uint32_t segmentStart = 0;
+    for (std::uint32_t i = 0; i <= size; ++i) {
+        const char c = i < size ? text[i] : '\\';
+        if (c == '/' || c == ':')
+            return false;
+        if (c != '\\')
+            continue;
+        const std::uint32_t length = i - segmentStart;
+        if (length == 0 || IsWhiteSpace(text[segmentStart]) || IsWhiteSpace(text[i - 1]))
+            return false;
+        if (text[segmentStart] == '.' && (length == 1 || (length == 2 && text[segmentStart + 1] == '.')))
+            return false;
+        segmentStart = i + 1;
+    }
+    return true;
+}
+
 const String& GetDirectorySeparator()
 {
     static const String separator("\\");
@@ -149,6 +170,10 @@ String Combine(const String& a, const String& b)
 
 bool CombineAndSimplify(const String& base, const String& relative, String& out)
 {
+    if (base.IsEmpty() && IsSimplifiedRelativePath(relative)) {
+        out = relative;
+        return true;
+    }
     const String normalizedBase = Normalize(base);
     const String combined = Combine(normalizedBase, relative);
     const std::uint32_t leadingSeparators = CountLeadingSeparators(combined);

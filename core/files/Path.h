@@ -31,6 +31,10 @@ String Combine(const String& a, const String& b);
 // dropped unless it starts a network path ("\\\\").
 bool CombineAndSimplify(const String& base, const String& relative, String& out);
 
+// True when normalising the path or simplifying it alone gives it back unchanged: a relative path of names
+// joined by single "\\", none of them ".", "..", empty or edged with white space, and no ':' or '/'.
+bool IsSimplifiedRelativePath(const String& path);
+
 // The text before the last separator (either kind); "" when there is none.
 String GetDirectoryName(const String& path);
 // The text after the last separator; the whole path when there is none.

@@ -66,6 +66,23 @@ public:
     // is at most maximumSize; fails and frees the block when fewer bytes arrive.
     bool ReadAll(void*& buffer, std::uint32_t& size, std::size_t alignment, MemoryBudgets::Type budget,
                  std::uint32_t maximumSize);
+
+    // The next count unread bytes, taken as read, when the file holds them in memory; null when it does not or
+    // fewer remain, and then ReadRawData reads them. Small fields are taken this way without a call through
+    // the file.
+    const std::uint8_t* TakeBytes(std::uint32_t count)
+    {
+        if (static_cast<std::size_t>(m_windowEnd - m_windowPosition) < count || !m_windowPosition)
+            return nullptr;
+        const std::uint8_t* const bytes = m_windowPosition;
+        m_windowPosition += count;
+        return bytes;
+    }
+
+protected:
+    // A file whose unread bytes lie in memory sets this window over them; its position is the file's own.
+    const std::uint8_t* m_windowPosition = nullptr;
+    const std::uint8_t* m_windowEnd = nullptr;
 };
 
 } // namespace Kestrum

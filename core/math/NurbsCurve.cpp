@@ -58,6 +58,19 @@ bool NurbsCurve::SetControlPoint(std::int32_t index, const Vector4D& point)
     return true;
 }
 
+void NurbsCurve::SetControlPoints(const float* const xyzw, const std::int32_t count)
+{
+    m_controlPoints.Resize(static_cast<std::uint32_t>(Max(count, 0)));
+    Vector4D* const points = m_controlPoints.GetData();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float* const v = xyzw + 4 * i;
+        points[i] = Vector4D(v[0], v[1], v[2], v[3]);
+    }
+    // Room for the knots of any order, so that setting the order later does not move them.
+    m_knots.Reserve(static_cast<std::uint32_t>(Max(count, 0) + MaxOrder));
+    ResizeKnots();
+}
+
 float NurbsCurve::GetKnot(std::int32_t index) const { return m_knots[static_cast<std::uint32_t>(index)]; }
 
 bool NurbsCurve::SetKnot(std::int32_t index, float value)

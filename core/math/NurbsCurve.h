@@ -55,6 +55,8 @@ public:
     const Vector4D& GetControlPoint(std::int32_t index) const;
     // False for an index outside the control points.
     bool SetControlPoint(std::int32_t index, const Vector4D& point);
+    // Replaces the control points with count points given as x, y, z, weight in a row; resizes the knots.
+    void SetControlPoints(const float* xyzw, std::int32_t count);
 
     std::int32_t GetKnotCount() const { return static_cast<std::int32_t>(m_knots.GetSize()); }
     float GetKnot(std::int32_t index) const;
@@ -63,6 +65,8 @@ public:
     // For a reader taking the knot count from its data: new knots are 0, and a count other than control-point
     // count + order makes Build refuse the curve. False for a negative count.
     bool SetKnotCount(std::int32_t count);
+    // The knots in a row, for a reader filling them after SetKnotCount.
+    float* GetKnotData() { return m_knots.GetData(); }
     // Sets the knot count to control-point count + order; new knots are 0.
     void ResizeKnots();
 

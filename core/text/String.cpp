@@ -192,9 +192,35 @@ void String::TakeOver(String& other)
     other.m_buffer.inlineText[0] = '\0';
 }
 
-bool String::Assign(const char* text) { return Assign(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0); }
+bool String::Assign(const char* text)
+{
+    return AssignBytes(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0, true);
+}
 
-bool String::Assign(const char* bytes, std::uint32_t length)
+namespace {
+
+// The length of text up to its first zero, at most length; eight bytes at a time.
+std::uint32_t LengthUpToZero(const char* const text, const std::uint32_t length)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Highs = 0x8080808080808080ull;
+    std::uint32_t size = 0;
+    for (; size + 8 <= length; size += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + size, sizeof(word));
+        if ((word - Ones) & ~word & Highs)
+            break;
+    }
+    while (size < length && text[size] != '\0')
+        ++size;
+    return size;
+}
+
+} // namespace
+
+bool String::Assign(const char* bytes, std::uint32_t length) { return AssignBytes(bytes, length, false); }
+
+bool String::AssignBytes(const char* bytes, std::uint32_t length, const bool hasNoZero)
 {
     if (!bytes || length == 0) {
         GetBuffer()[0] = '\0';
@@ -207,7 +233,7 @@ bool String::Assign(const char* bytes, std::uint32_t length)
     char* const buffer = GetBuffer();
     std::memmove(buffer, bytes, length);
     buffer[length] = '\0';
-    m_size = static_cast<std::uint32_t>(std::strlen(buffer));
+    m_size = hasNoZero ? length : LengthUpToZero(buffer, length);
     return true;
 }
 
@@ -235,7 +261,7 @@ bool String::Assign(const String& other)
 {
     if (this == &other)
         return true;
-    return Assign(other.CStr(), other.m_size);
+    return AssignBytes(other.CStr(), other.m_size, true);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -289,7 +315,7 @@ void String::Clear()
 // ---------------------------------------------------------------------------------------------------
 // Appending
 
-bool String::AppendBytes(const char* bytes, std::uint32_t length)
+bool String::AppendBytes(const char* bytes, std::uint32_t length, const bool hasNoZero)
 {
     if (!bytes || length == 0)
         return true;
@@ -307,13 +333,13 @@ bool String::AppendBytes(const char* bytes, std::uint32_t length)
     char* const buffer = GetBuffer();
     std::memmove(buffer + m_size, ownSource ? buffer + ownOffset : bytes, length);
     buffer[m_size + length] = '\0';
-    m_size += static_cast<std::uint32_t>(std::strlen(buffer + m_size));
+    m_size += hasNoZero ? length : LengthUpToZero(buffer + m_size, length);
     return true;
 }
 
 bool String::Append(const char* text)
 {
-    return AppendBytes(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0);
+    return AppendBytes(text, text ? static_cast<std::uint32_t>(std::strlen(text)) : 0, true);
 }
 
 bool String::Append(const char* bytes, std::uint32_t length) { return AppendBytes(bytes, length); }
@@ -335,7 +361,7 @@ bool String::Append(UniChar character, std::uint32_t count)
     return true;
 }
 
-bool String::Append(const String& other) { return AppendBytes(other.CStr(), other.m_size); }
+bool String::Append(const String& other) { return AppendBytes(other.CStr(), other.m_size, true); }
 
 String& String::operator+=(const String& other)
 {
@@ -391,11 +417,6 @@ int String::CompareASCIICaseInsensitive(const String& other) const
 int String::CompareASCIICaseInsensitive(const char* text) const
 {
     return CompareTextsASCIICaseInsensitive(CStr(), text);
-}
-
-bool operator==(const String& left, const String& right)
-{
-    return left.GetSize() == right.GetSize() && std::memcmp(left.CStr(), right.CStr(), left.GetSize()) == 0;
 }
 
 bool operator==(const String& left, const char* right) { return left.Compare(right) == 0; }
@@ -549,16 +570,15 @@ bool String::EndsWith(const String& suffix) const
 
 String String::Substring(std::uint32_t position) const
 {
-    if (position >= m_size)
-        return String();
-    return String(CStr() + position, m_size - position);
+    return Substring(position, m_size);
 }
 
 String String::Substring(std::uint32_t position, std::uint32_t length) const
 {
-    if (position >= m_size)
-        return String();
-    return String(CStr() + position, std::min(length, m_size - position));
+    String part;
+    if (position < m_size)
+        part.AssignBytes(CStr() + position, std::min(length, m_size - position), true);
+    return part;
 }
 
 String String::ReplaceAll(const String& search, const String& replacement) const

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -142,7 +143,10 @@ private:
     char* GetBuffer() { return IsInline() ? m_buffer.inlineText : m_buffer.heapText; }
     bool ReserveBytes(std::uint64_t capacity);
     bool GrowForAppend(std::uint64_t added);
-    bool AppendBytes(const char* bytes, std::uint32_t length);
+    // Both copy length bytes and end the text at the first zero among them; a text that holds no zero (another
+    // String's) passes hasNoZero and skips the search.
+    bool AssignBytes(const char* bytes, std::uint32_t length, bool hasNoZero);
+    bool AppendBytes(const char* bytes, std::uint32_t length, bool hasNoZero = false);
     bool VPrintfInCurrentLocale(const char* format, va_list arguments);
     void TakeOver(String& other);
 
@@ -162,7 +166,10 @@ String operator+(const String& left, const String& right);
 String operator+(const String& left, const char* right);
 String operator+(const char* left, const String& right);
 
-bool operator==(const String& left, const String& right);
+inline bool operator==(const String& left, const String& right)
+{
+    return left.GetSize() == right.GetSize() && std::memcmp(left.CStr(), right.CStr(), left.GetSize()) == 0;
+}
 bool operator==(const String& left, const char* right);
 std::strong_ordering operator<=>(const String& left, const String& right);
 std::strong_ordering operator<=>(const String& left, const char* right);

@@ -231,6 +231,40 @@ std::size_t Find(const std::vector<std::uint8_t>& bytes, const std::string& text
     return static_cast<std::size_t>(found - bytes.begin());
 }
 
+// Each path text is resolved once per file; placements that share a text, or spell one file apart, get one
+// path, and a text that reaches outside the content folder still fails the read.
+TEST_F(LevelDataReaderTest, PlacementsSharingAFileGetOnePath)
+{
+    const char* const level = R"(
+[Level]
+Mode = 0
+[Placement]
+Name = Crate.A
+File = Levels\Props\Crate.quen
+[Placement]
+Name = Barrel.B
+File = Levels\Props\Barrel.quen
+[Placement]
+Name = Crate.C
+File = Levels\Props\Crate.quen
+[Placement]
+Name = Crate.D
+File = levels/props/CRATE.quen
+)";
+    const SharedPtr<LevelDataReader> reader = ReadBytes(BuildSample(level));
+    ASSERT_EQ(reader->GetState(), LevelDataReader::Valid) << reader->GetError().CStr();
+    const auto& placements = reader->GetPlacements();
+    ASSERT_EQ(placements.GetSize(), 4u);
+    const FilePath crate = FilePath::CreateContentFilePath(String("Levels\\Props\\Crate.quen"));
+    EXPECT_EQ(placements[0].file, crate);
+    EXPECT_EQ(placements[1].file, FilePath::CreateContentFilePath(String("Levels\\Props\\Barrel.quen")));
+    EXPECT_EQ(placements[2].file, crate);
+    EXPECT_EQ(placements[3].file, crate);
+
+    const std::string outside = std::string(level) + "[Placement]\nName = Crate.E\nFile = ..\\Crate.quen\n";
+    EXPECT_EQ(ReadBytes(BuildSample(outside.c_str()))->GetState(), LevelDataReader::FailedOrEmpty);
+}
+
 TEST_F(LevelDataReaderTest, CorruptedFilesAreRefusedCleanly)
 {
     const std::vector<std::uint8_t> good = BuildSample();

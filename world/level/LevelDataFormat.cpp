@@ -32,8 +32,11 @@ bool ReadText(SyncFile& file, String& text)
 bool ReadContentPath(SyncFile& file, FilePath& path)
 {
     String text;
-    if (!ReadText(file, text))
-        return false;
+    return ReadText(file, text) && ContentPathOfText(text, path);
+}
+
+bool ContentPathOfText(const String& text, FilePath& path)
+{
     if (text.IsEmpty()) {
         path = FilePath();
         return true;

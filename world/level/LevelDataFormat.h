@@ -58,6 +58,7 @@ bool ReadCount(SyncFile& file, std::uint32_t minimumRecordBytes, std::int32_t& c
 bool ReadText(SyncFile& file, String& text);
 // The empty text gives the empty path; any other text must give a valid content path.
 bool ReadContentPath(SyncFile& file, FilePath& path);
+bool ContentPathOfText(const String& text, FilePath& path);
 
 } // namespace LevelData
 

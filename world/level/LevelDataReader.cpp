@@ -1,6 +1,8 @@
 #include "world/level/LevelDataReader.h"
 
+#include "core/containers/HashTable.h"
 #include "core/files/BinaryIO.h"
+#include "core/files/BufferedSyncFile.h"
 #include "core/files/SyncFile.h"
 #include "core/math/NurbsCurve.h"
 #include "core/settings/IniFile.h"
@@ -14,98 +16,11 @@
 #include "world/physics/PhysXCollection.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 
 namespace Kestrum {
 
 using namespace LevelData;
-
-namespace {
-
-// The bytes of a level file, read from their source in one go: the parse reads its fields from memory.
-class LevelBytes final : public SyncFile {
-public:
-    explicit LevelBytes(const SyncFile& source) : m_name(source.GetAbsoluteFilename()) {}
-
-    // The source's bytes from where it stands to its end; false when it cannot be read.
-    bool ReadFrom(SyncFile& source)
-    {
-        if (!source.IsOpen())
-            return false;
-        constexpr std::uint32_t Chunk = 64 * 1024;
-        const std::uint64_t size = source.GetSize();
-        if (size > 0 && size < 0x7FFFFFFFu)
-            m_bytes.Reserve(static_cast<std::uint32_t>(size));
-        for (;;) {
-            const std::uint32_t start = m_bytes.GetSize();
-            m_bytes.Resize(start + Chunk);
-            const std::uint32_t read = source.ReadRawData(m_bytes.GetData() + start, Chunk);
-            m_bytes.Resize(start + read);
-            if (read < Chunk)
-                return true;
-        }
-    }
-
-    std::uint32_t ReadRawData(void* destination, const std::uint32_t count) override
-    {
-        const std::uint32_t available = m_bytes.GetSize() - m_position;
-        const std::uint32_t copied = count < available ? count : available;
-        std::memcpy(destination, m_bytes.GetData() + m_position, copied);
-        m_position += copied;
-        return copied;
-    }
-    bool ReadLine(String&) override { return false; }
-    std::uint32_t WriteRawData(const void*, std::uint32_t) override { return 0; }
-    String GetAbsoluteFilename() const override { return m_name; }
-    bool IsOpen() const override { return true; }
-    bool CanRead() const override { return true; }
-    bool CanWrite() const override { return false; }
-    void Flush() override {}
-    std::uint64_t GetSize() const override { return m_bytes.GetSize(); }
-    bool CanSeek() const override { return true; }
-    bool IsAtEnd() const override { return m_position >= m_bytes.GetSize(); }
-    bool Seek(const std::int64_t offset, const SeekMode mode) override
-    {
-        const std::int64_t base = mode == SeekMode::SeekFromStart     ? 0
-                                  : mode == SeekMode::SeekFromCurrent ? std::int64_t{m_position}
-                                                                      : std::int64_t{m_bytes.GetSize()};
-        const std::int64_t target = base + offset;
-        if (target < 0 || target > std::int64_t{m_bytes.GetSize()})
-            return false;
-        m_position = static_cast<std::uint32_t>(target);
-        return true;
-    }
-    void VPrintf(const char*, va_list) override {}
-
-private:
-    String m_name;
-    Vector<std::uint8_t, MemoryBudgets::Rendering> m_bytes;
-    std::uint32_t m_position = 0;
-};
-
-// Reads count little-endian floats a block at a time rather than one call per field.
-bool ReadFloatBlock(SyncFile& source, float* const values, const std::uint32_t count)
-{
-    constexpr std::uint32_t BlockFloats = 256;
-    std::uint8_t bytes[BlockFloats * 4];
-    for (std::uint32_t done = 0; done < count;) {
-        const std::uint32_t n = count - done < BlockFloats ? count - done : BlockFloats;
-        if (source.ReadRawData(bytes, n * 4) != n * 4)
-            return false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint8_t* const b = bytes + 4 * i;
-            const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                       (static_cast<std::uint32_t>(b[2]) << 16) |
-                                       (static_cast<std::uint32_t>(b[3]) << 24);
-            std::memcpy(&values[done + i], &bits, sizeof(bits));
-        }
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 LevelDataReader* LevelDataReader::Create(const FilePath& file)
 {
@@ -176,9 +91,10 @@ bool LevelDataReader::Fail(const char* what)
 bool LevelDataReader::Read(SyncFile& file)
 {
     m_error = String();
-    LevelBytes source(file);
+    // The rest of the file is read in one go and parsed from memory.
+    BufferedSyncFile source(file, BufferedSyncFile::Extent::RestOfFile);
     const auto read = [&]() {
-        if (!source.ReadFrom(file))
+        if (!source.IsOpen())
             return Fail("not open");
         float version = 0.0f;
         if (!ReadFloat(source, version) || version != Version)
@@ -218,11 +134,19 @@ bool LevelDataReader::ReadPlacements(SyncFile& source)
         return false;
     m_placements.Resize(static_cast<std::uint32_t>(count));
     m_placementSettings.Resize(static_cast<std::uint32_t>(count));
+    // A level places a few files many times over: each path text is resolved once.
+    HashTable<String, FilePath, MemoryBudgets::Rendering> files;
+    String fileText;
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
         LevelPlacement& placement = m_placements[i];
-        if (!ReadInt32(source, placement.kind) || !ReadText(source, placement.name) ||
-            !ReadContentPath(source, placement.file) || !ReadMatrix4D(source, placement.transform) ||
-            !ReadText(source, m_placementSettings[i]))
+        if (!ReadInt32(source, placement.kind) || !ReadText(source, placement.name) || !ReadText(source, fileText))
+            return false;
+        if (!files.GetValue(fileText, placement.file)) {
+            if (!ContentPathOfText(fileText, placement.file))
+                return false;
+            files.Insert(fileText, placement.file);
+        }
+        if (!ReadMatrix4D(source, placement.transform) || !ReadText(source, m_placementSettings[i]))
             return false;
     }
     return true;
@@ -279,7 +203,7 @@ bool LevelDataReader::CheckMaterialIndices()
     return true;
 }
 
-bool LevelDataReader::ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings)
+bool LevelDataReader::ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings, FloatList& values)
 {
     String name;
     std::uint32_t order = 0;
@@ -291,27 +215,18 @@ bool LevelDataReader::ReadCurve(SyncFile& source, NurbsCurve& curve, String& set
     if (order < 1 || order > static_cast<std::uint32_t>(NurbsCurve::MaxOrder))
         return false;
     curve.SetName(name);
-    curve.SetOrder(static_cast<std::int32_t>(order));
     curve.SetLooping(flag);
-    curve.SetControlPointCount(pointCount);
-    // Points (x, y, z, w) and then the knots, each a run of floats.
-    Vector<float, MemoryBudgets::Rendering> values;
+    // Points (x, y, z, w) and then the knots, each a run of floats. With the points in first, the order
+    // sizes the knots once.
     values.Resize(static_cast<std::uint32_t>(pointCount) * 4);
-    if (!ReadFloatBlock(source, values.GetData(), values.GetSize()))
+    if (!ReadFloats(source, values.GetData(), values.GetSize()))
         return false;
-    for (std::int32_t i = 0; i < pointCount; ++i) {
-        const float* const v = &values[static_cast<std::uint32_t>(i) * 4];
-        curve.SetControlPoint(i, Vector4D(v[0], v[1], v[2], v[3]));
-    }
+    curve.SetControlPoints(values.GetData(), pointCount);
+    curve.SetOrder(static_cast<std::int32_t>(order));
     std::int32_t knotCount = 0;
     if (!ReadCount(source, 4, knotCount) || !curve.SetKnotCount(knotCount))
         return false;
-    values.Resize(static_cast<std::uint32_t>(knotCount));
-    if (!ReadFloatBlock(source, values.GetData(), values.GetSize()))
-        return false;
-    for (std::int32_t i = 0; i < knotCount; ++i)
-        curve.SetKnot(i, values[static_cast<std::uint32_t>(i)]);
-    return true;
+    return ReadFloats(source, curve.GetKnotData(), static_cast<std::uint32_t>(knotCount));
 }
 
 bool LevelDataReader::BuildCurves()
@@ -330,10 +245,11 @@ bool LevelDataReader::ReadCurves(SyncFile& source)
         return Fail("bad curve section");
     m_curveSettings.Resize(static_cast<std::uint32_t>(count));
     m_curves.Reserve(static_cast<std::uint32_t>(count));
+    FloatList values;
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
         NurbsCurve* const curve = new (MemoryBudgets::Rendering) NurbsCurve();
         m_curves.PushBack(curve);
-        if (!ReadCurve(source, *curve, m_curveSettings[i]))
+        if (!ReadCurve(source, *curve, m_curveSettings[i], values))
             return Fail("bad curve");
     }
     return true;
@@ -371,29 +287,40 @@ std::int32_t LevelDataReader::RunFinishLoad(void* const reader, std::int32_t, st
 
 bool LevelDataReader::FinishLoad()
 {
+    m_curveKeys.Resize(m_curves.GetSize());
     NamedIniRegistry* const registry = NamedIniRegistry::GetInstance();
-    // Placements of one type share the key of their type's name.
+    if (registry && !RegisterSettings(*registry))
+        return false;
+    return ApplyLevelStitching() || Fail("the level's stitching meshes do not make one start and one end");
+}
+
+bool LevelDataReader::RegisterSettings(NamedIniRegistry& registry)
+{
+    // Placements of one type share the key of their type's name; a level lists them side by side.
+    String type;
+    NamedIniKey typeKey;
     for (std::uint32_t i = 0; i < m_placements.GetSize(); ++i) {
         LevelPlacement& placement = m_placements[i];
-        placement.settingsKey = MakeSettingsKey(m_levelFile, SplitDottedPrefix(placement.name));
-        const NamedIniRegistry::RegisterResult result =
-            registry ? registry->Register(placement.settingsKey, m_placementSettings[i]) : NamedIniRegistry::NotStored;
-        if (result != NamedIniRegistry::Registered)
-            placement.settingsKey = NamedIniKey();
+        String placementType = SplitDottedPrefix(placement.name);
+        if (i == 0 || placementType != type) {
+            typeKey = MakeSettingsKey(m_levelFile, placementType);
+            type = std::move(placementType);
+        }
+        const NamedIniRegistry::RegisterResult result = registry.Register(typeKey, m_placementSettings[i]);
+        if (result == NamedIniRegistry::Registered)
+            placement.settingsKey = typeKey;
         if (result == NamedIniRegistry::ParseFailed)
             return Fail("the settings of a placement do not parse");
     }
-    m_curveKeys.Resize(m_curves.GetSize());
     for (std::uint32_t i = 0; i < m_curves.GetSize(); ++i) {
         const NamedIniKey key = MakeSettingsKey(m_levelFile, m_curves[i]->GetName());
-        const NamedIniRegistry::RegisterResult result =
-            registry ? registry->Register(key, m_curveSettings[i]) : NamedIniRegistry::NotStored;
+        const NamedIniRegistry::RegisterResult result = registry.Register(key, m_curveSettings[i]);
         if (result == NamedIniRegistry::ParseFailed)
             return Fail("the settings of a curve do not parse");
         if (result == NamedIniRegistry::Registered)
             m_curveKeys[i] = key;
     }
-    return ApplyLevelStitching() || Fail("the level's stitching meshes do not make one start and one end");
+    return true;
 }
 
 bool LevelDataReader::ApplyLevelStitching()

@@ -12,6 +12,7 @@ namespace Kestrum {
 
 class Material;
 class Mesh;
+class NamedIniRegistry;
 class NurbsCurve;
 class PhysXCollection;
 class SyncFile;
@@ -87,12 +88,14 @@ private:
     bool ReadMaterials(SyncFile& source);
     bool ReadMeshes(SyncFile& source);
     bool ReadCurves(SyncFile& source);
-    bool ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings);
+    using FloatList = Vector<float, MemoryBudgets::Rendering>;
+    bool ReadCurve(SyncFile& source, NurbsCurve& curve, String& settings, FloatList& values);
     bool ReadLights(SyncFile& source);
     bool ReadSkeleton(SyncFile& source);
     bool CheckMaterialIndices();
     // Registers the placements' and curves' settings; on the main thread only.
     bool FinishLoad();
+    bool RegisterSettings(NamedIniRegistry& registry);
     static std::int32_t RunFinishLoad(void* reader, std::int32_t, std::int32_t);
 
     State m_state = FailedOrEmpty;

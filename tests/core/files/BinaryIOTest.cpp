@@ -1,5 +1,6 @@
 #include "core/files/BinaryIO.h"
 
+#include "core/files/BufferedSyncFile.h"
 #include "core/math/AABB.h"
 #include "core/math/Matrix3x4.h"
 #include "core/math/Matrix4D.h"
@@ -88,6 +89,48 @@ TEST(BinaryIOTest, AnyNonZeroByteReadsAsTrue)
     }
 }
 
+// Fields read from a file held in memory, taken from its bytes without a call through the file, equal the same
+// fields read through a plain file.
+TEST(BinaryIOTest, FilesHeldInMemoryReadTheSameFields)
+{
+    MemorySyncFile written;
+    Matrix4D matrix;
+    for (std::uint32_t i = 0; i < 16; ++i)
+        matrix.SetElement(i / 4, i % 4, static_cast<float>(i) * 1.5f);
+    const float run[5] = {1.0f, -2.0f, 3.5f, 0.0f, 1e6f};
+    ASSERT_TRUE(WriteUInt32(written, 0xA1B2C3D4u) && WriteInt16(written, -5) && WriteFloat(written, 2.25f) &&
+                WriteVector3D(written, Vector3D(1, 2, 3)) && WriteMatrix4D(written, matrix) &&
+                WriteString(written, "a name longer than one word") && WriteString(written, ""));
+    for (const float value : run)
+        ASSERT_TRUE(WriteFloat(written, value));
+
+    MemorySyncFile plain(written.GetBytes());
+    MemorySyncFile source(written.GetBytes());
+    BufferedSyncFile held(source, BufferedSyncFile::Extent::RestOfFile);
+    for (SyncFile* const file : {static_cast<SyncFile*>(&plain), static_cast<SyncFile*>(&held)}) {
+        std::uint32_t u = 0;
+        std::int16_t i = 0;
+        float f = 0.0f;
+        Vector3D v;
+        Matrix4D m;
+        String name("kept");
+        String empty("kept");
+        float floats[5] = {};
+        ASSERT_TRUE(ReadUInt32(*file, u) && ReadInt16(*file, i) && ReadFloat(*file, f) && ReadVector3D(*file, v) &&
+                    ReadMatrix4D(*file, m) && ReadString(*file, name, 64) && ReadString(*file, empty, 64) &&
+                    ReadFloats(*file, floats, 5));
+        EXPECT_EQ(u, 0xA1B2C3D4u);
+        EXPECT_EQ(i, -5);
+        EXPECT_EQ(f, 2.25f);
+        EXPECT_TRUE(v.x == 1 && v.y == 2 && v.z == 3);
+        EXPECT_TRUE(m.Equals(matrix, 0.0f));
+        EXPECT_EQ(name, "a name longer than one word");
+        EXPECT_EQ(empty, "");
+        EXPECT_EQ(0, std::memcmp(floats, run, sizeof(run)));
+        EXPECT_TRUE(file->IsAtEnd());
+    }
+}
+
 TEST(BinaryIOTest, ShortReadsAndWritesFail)
 {
     const struct {
@@ -107,6 +150,11 @@ TEST(BinaryIOTest, ShortReadsAndWritesFail)
     for (const auto& c : cases) {
         MemorySyncFile file(Bytes(c.available, 0));
         EXPECT_FALSE(c.read(file)) << c.name;
+        // A file held in memory takes small fields from its bytes directly, and fails the same way.
+        MemorySyncFile source(Bytes(c.available, 0));
+        BufferedSyncFile held(source, BufferedSyncFile::Extent::RestOfFile);
+        EXPECT_FALSE(c.read(held)) << c.name << " from memory";
+        EXPECT_TRUE(held.IsAtEnd()) << c.name << " from memory";
     }
 
     MemorySyncFile readOnly;

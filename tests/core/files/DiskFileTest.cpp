@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,45 @@ TEST(BufferedSyncFileTest, HoldsACopyReadFrontToBack)
     EXPECT_EQ(ReadText(buffered, 10), "cde");
     EXPECT_TRUE(buffered.IsAtEnd());
     EXPECT_EQ(ReadText(buffered, 10), "");
+}
+
+// The rest of a file is read on from where it stands, seekable or not, whatever size it reports: a size
+// too small makes the copy grow, one too large is no more than a bound.
+TEST(BufferedSyncFileTest, RestOfFileTakesWhatRemainsWithoutSeeking)
+{
+    std::vector<std::uint8_t> large(200000);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 7);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t skipped;
+        bool seekable;
+        std::optional<std::uint64_t> reportedSize;
+    } cases[] = {
+        {"after a skipped byte", {'a', 'b', 'c', 'd', 'e'}, 1, true, {}},
+        {"not seekable", {'a', 'b', 'c'}, 0, false, {}},
+        {"size reported too small", large, 3, true, 2},
+        {"size reported too large", {'x', 'y'}, 0, true, 1u << 20},
+        {"nothing left", {'a', 'b'}, 2, true, {}},
+    };
+    for (const auto& c : cases) {
+        MemorySyncFile source(c.bytes);
+        source.SetSeekable(c.seekable);
+        if (c.reportedSize)
+            source.SetReportedSize(*c.reportedSize);
+        std::vector<std::uint8_t> skipped(c.skipped);
+        ASSERT_EQ(source.ReadRawData(skipped.data(), c.skipped), c.skipped);
+        BufferedSyncFile rest(source, BufferedSyncFile::Extent::RestOfFile);
+        ASSERT_TRUE(rest.IsOpen()) << c.what;
+        const std::vector<std::uint8_t> expected(c.bytes.begin() + c.skipped, c.bytes.end());
+        EXPECT_EQ(rest.GetSize(), expected.size()) << c.what;
+        std::vector<std::uint8_t> read(expected.size() + 1);
+        EXPECT_EQ(rest.ReadRawData(read.data(), static_cast<std::uint32_t>(read.size())), expected.size()) << c.what;
+        read.pop_back();
+        EXPECT_EQ(read, expected) << c.what;
+        EXPECT_TRUE(rest.IsAtEnd()) << c.what;
+    }
 }
 
 TEST(BufferedSyncFileTest, ClosedWhenTheSourceCannotBeReadWhole)

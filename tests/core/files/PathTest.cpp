@@ -165,6 +165,44 @@ TEST(PathTest, CombineAndSimplifyTrimsSegmentsFirstSoItsResultIsStable)
     }
 }
 
+// A path already in simplified form is recognised without splitting it; whatever is recognised comes back
+// unchanged from the full simplification (with a base, which always takes the full way).
+TEST(PathTest, SimplifiedRelativePathsAreRecognised)
+{
+    const struct {
+        const char* path;
+        bool simplified;
+    } cases[] = {
+        {"Levels\\Props\\Crate.quen", true},
+        {"a", true},
+        {"a b\\c.d", true},
+        {"a..b\\...\\.x", true},
+        {"", false},
+        {"\\a", false},
+        {"a\\", false},
+        {"a\\\\b", false},
+        {"a/b", false},
+        {"C:a", false},
+        {".\\a", false},
+        {"a\\..\\b", false},
+        {"a\\.", false},
+        {" a", false},
+        {"a\\ b", false},
+        {"a\t\\b", false},
+        {"a\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Path::IsSimplifiedRelativePath(c.path), c.simplified) << c.path;
+        if (!c.simplified)
+            continue;
+        String out;
+        ASSERT_TRUE(Path::CombineAndSimplify(String("base"), c.path, out)) << c.path;
+        EXPECT_EQ(out, String("base\\") + c.path);
+        ASSERT_TRUE(Path::CombineAndSimplify(String(), c.path, out)) << c.path;
+        EXPECT_EQ(out, c.path);
+    }
+}
+
 TEST(PathTest, PartsOfAPath)
 {
     const struct {

@@ -60,6 +60,26 @@ TEST(StringConstruction, ByteRangeWithEmbeddedNulStopsAtIt)
     ExpectText(appended, "xyab");
 }
 
+// The first zero is found whether it falls inside a whole eight-byte word or in the bytes after the last one.
+TEST(StringConstruction, ByteRangeStopsAtItsFirstZeroWherever)
+{
+    char bytes[40];
+    for (std::uint32_t length = 1; length <= sizeof(bytes); ++length) {
+        for (std::uint32_t zero = 0; zero <= length; ++zero) {
+            for (std::uint32_t i = 0; i < sizeof(bytes); ++i)
+                bytes[i] = static_cast<char>('a' + i % 26);
+            if (zero < length)
+                bytes[zero] = '\0';
+            const String string(bytes, length);
+            ASSERT_EQ(string.GetSize(), zero) << "length " << length << ", zero at " << zero;
+            ASSERT_EQ(std::string(string.CStr()), std::string(bytes, zero));
+            String appended("x");
+            appended.Append(bytes, length);
+            ASSERT_EQ(appended.GetSize(), zero + 1) << "length " << length << ", zero at " << zero;
+        }
+    }
+}
+
 TEST(StringConstruction, MoveLeavesSourceEmpty)
 {
     String source("a text longer than sixteen bytes");
