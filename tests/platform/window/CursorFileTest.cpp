@@ -565,6 +565,14 @@ TEST(CursorAnimation, FramesFollowTheStepsAndStartAgainAfterTheLast)
     const Cursor cursor(std::move(contents));
     EXPECT_TRUE(cursor.IsAnimated());
     EXPECT_TRUE(cursor.HasPictures());
+    // Where the driver shows a pointer, every frame is a native colour cursor of its own.
+    const Cursor system(SystemCursor::Arrow);
+    if (system.HasNativeCursor()) {
+        for (std::size_t frame = 0; frame < 3; ++frame) {
+            EXPECT_NE(cursor.GetFrameNativeHandle(frame), nullptr) << frame;
+            EXPECT_NE(cursor.GetFrameNativeHandle(frame), cursor.GetFrameNativeHandle((frame + 1) % 3));
+        }
+    }
 
     struct Case {
         std::uint64_t elapsed;
