@@ -308,6 +308,7 @@ bool ReadFrameList(const Chunk& list, const std::size_t listOffset, const std::u
                    CursorFileContents& contents, std::string& error)
 {
     ChunkWalker walker(list.body + 4, list.size - 4, listOffset + ChunkHeaderBytes + 4);
+    std::uint64_t pixelBytes = 0;
     Chunk chunk;
     while (walker.Next(chunk, error)) {
         if (!HasTag(chunk.tag, "icon"))
@@ -319,6 +320,9 @@ bool ReadFrameList(const Chunk& list, const std::size_t listOffset, const std::u
             error = "frame " + Number(contents.frames.size()) + ": " + error;
             return false;
         }
+        pixelBytes += frame.pixels.size();
+        if (pixelBytes > MaxCursorPixelBytes)
+            return Fail(error, "frames decode to more than " + Number(MaxCursorPixelBytes) + " bytes of pixels");
         contents.frames.push_back(std::move(frame));
     }
     return error.empty();

@@ -33,6 +33,8 @@ constexpr std::uint32_t MaxCursorDimension = 256;
 constexpr std::uint32_t MaxCursorFrames = 1024;
 constexpr std::uint32_t MaxCursorSteps = 4096;
 constexpr std::uint64_t MaxCursorFileBytes = 16u << 20;
+// The most pixel bytes the frames of one file may decode to (compressed frames are small in the file).
+constexpr std::uint64_t MaxCursorPixelBytes = 64u << 20;
 // The size cursors are shown at, in pixels on each side.
 constexpr std::uint32_t CursorShownSize = 32;
 

@@ -361,6 +361,15 @@ Bytes WithImage(const Bytes& cursor, const Bytes& image)
     return Concat({file, image});
 }
 
+// An animated cursor of many copies of one small file each decoding to a large picture.
+Bytes ManyLargeFrames(const Bytes& frame, std::uint32_t count)
+{
+    Bytes icons;
+    for (std::uint32_t i = 0; i < count; ++i)
+        icons = Concat({icons, Chunk("icon", frame)});
+    return Riff(Concat({AnimationHeader(count, count, 1, 1), List("fram", icons)}));
+}
+
 TEST(CursorFile, DamagedFilesAreRefusedWithTheirReason)
 {
     const Bytes bitmap = CursorFile(Pattern(8, 8, 0, 0), CursorEncoding::Bitmap);
@@ -437,13 +446,15 @@ TEST(CursorFile, DamagedFilesAreRefusedWithTheirReason)
         {"damaged frame", Riff(Concat({AnimationHeader(1, 1, 1, 1), List("fram", Chunk("icon", changed(bitmap, 2, 1, false)))})),
          "frame 0: an icon file"},
         {"two frame lists", Riff(Concat({AnimationHeader(1, 1, 1, 1), frames, frames})), "more than one 'fram' list"},
+        {"frames decoding to too much", ManyLargeFrames(WithImage(png, LargePng(256)), 300),
+         "frames decode to more than 67108864 bytes"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         CursorFileContents contents;
         contents.frames.resize(1);
         std::string error;
-        EXPECT_FALSE(Read(test.file, 32, contents, error));
+        EXPECT_FALSE(Read(test.file, 0, contents, error));
         EXPECT_NE(error.find(test.reason), std::string::npos) << error;
         EXPECT_TRUE(contents.frames.empty());
         EXPECT_TRUE(contents.steps.empty());
