@@ -339,5 +339,38 @@ TEST_F(EnginePCWindowTest, TheCallbackChoosesTheCursorOnlyWhileThePointerIsInThe
     engine.SetCursorCallback(nullptr, nullptr);
 }
 
+TEST_F(EnginePCWindowTest, TheSampleCursorsAreChosenThroughTheCallback)
+{
+    const char* const names[] = {"cursor_target.cur", "cursor_arrow.cur", "cursor_loading.ani"};
+    std::vector<Windowing::CursorFileContents> contents(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::string error;
+        ASSERT_TRUE(Windowing::LoadCursorFile((std::string(KESTRUM_CONTENT_DIR "/Data/") + names[i]).c_str(),
+                                              Windowing::CursorShownSize, contents[i], error))
+            << error;
+        for (const Windowing::CursorImage& frame : contents[i].frames) {
+            EXPECT_EQ(frame.width, Windowing::CursorShownSize) << names[i];
+            EXPECT_EQ(frame.height, Windowing::CursorShownSize) << names[i];
+        }
+    }
+    const Windowing::Cursor target(std::move(contents[0]));
+    const Windowing::Cursor arrow(std::move(contents[1]));
+    const Windowing::Cursor loading(std::move(contents[2]));
+    EXPECT_FALSE(target.IsAnimated());
+    EXPECT_FALSE(arrow.IsAnimated());
+    EXPECT_TRUE(loading.IsAnimated());
+    EXPECT_GT(loading.GetContents().frames.size(), 1u);
+
+    CursorChoice choice;
+    engine.SetCursorCallback(&ChooseCursor, &choice);
+    Windowing::SimulateMouseMotion(Window(), 10, 10);
+    for (const Windowing::Cursor* const cursor : {&target, &loading, &arrow}) {
+        choice.cursor = cursor;
+        EXPECT_TRUE(engine.Tick());
+        EXPECT_EQ(Windowing::GetCursor(), cursor);
+    }
+    engine.SetCursorCallback(nullptr, nullptr);
+}
+
 } // namespace
 } // namespace Kestrum::Test
