@@ -147,10 +147,12 @@ bool EnginePCSteam::ReadClientSettings(const IniFile* const file, Steam::ClientS
     settings.friends.clear();
     for (const String& text : friends) {
         Steam::SteamId id = 0;
-        if (ParseSteamId(text, id) && id != settings.userId)
-            settings.friends.push_back(id);
-        else
+        if (ParseSteamId(text, id)) {
+            if (id != settings.userId)
+                settings.friends.push_back(id);
+        } else {
             std::fprintf(stderr, "Kestrum: \"%s\" is not a friend's user id\n", text.CStr());
+        }
     }
     return true;
 }

@@ -463,7 +463,7 @@ public:
         query.Bind(1, std::int64_t{m_settings.appId});
         while (query.Step() == SQLITE_ROW) {
             const bool friendsOnly = query.Int(2) == static_cast<std::int32_t>(LobbyType::FriendsOnly);
-            if (!IsProcessAlive(query.Int(3)) || (friendsOnly && !IsFriend(query.Id(1))))
+            if (!IsProcessAlive(query.Int(3)) || (friendsOnly && !IsFriend(query.Id(1)) && query.Id(1) != m_settings.userId))
                 continue;
             m_lobbyList.push_back(LobbyIdFromRow(query.Int(0)));
         }

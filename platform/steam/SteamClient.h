@@ -207,7 +207,8 @@ public:
     virtual void LeaveLobby(SteamId lobby) = 0;
     // The user's client raises GameLobbyJoinRequested. False unless this user is in the lobby.
     virtual bool InviteUserToLobby(SteamId lobby, SteamId user) = 0;
-    // LobbyMatchList: the public lobbies and the friends-only lobbies of friends, with members, newest first.
+    // LobbyMatchList: the public lobbies and the friends-only lobbies of friends and of this user, whose owner's
+    // client is open, newest first.
     virtual ApiCall RequestLobbyList() = 0;
     virtual SteamId GetLobbyByIndex(std::int32_t index) = 0;
     // Only the owner writes data, the game server and the type.
