@@ -50,8 +50,8 @@ CREATE TABLE IF NOT EXISTS achievements(app INTEGER NOT NULL, user INTEGER NOT N
 CREATE TABLE IF NOT EXISTS leaderboards(id INTEGER PRIMARY KEY AUTOINCREMENT, app INTEGER NOT NULL,
     name TEXT NOT NULL, sort INTEGER NOT NULL, display INTEGER NOT NULL, UNIQUE(app, name));
 CREATE TABLE IF NOT EXISTS leaderboard_entries(board INTEGER NOT NULL, user INTEGER NOT NULL, score INTEGER NOT NULL,
-    PRIMARY KEY(board, user));
-CREATE INDEX IF NOT EXISTS leaderboard_entries_by_score ON leaderboard_entries(board, score, user);
+    sort_key INTEGER NOT NULL, PRIMARY KEY(board, user));
+CREATE INDEX IF NOT EXISTS leaderboard_entries_by_rank ON leaderboard_entries(board, sort_key, user);
 )";
 
 // One prepared statement, finalised when it goes.
@@ -754,9 +754,11 @@ public:
         const bool better = !hadScore || (descending ? score > previous : score < previous);
         bool written = true;
         if (method == LeaderboardUploadScoreMethod::ForceUpdate || better) {
-            Statement write(m_db, "INSERT INTO leaderboard_entries(board, user, score) VALUES(?1, ?2, ?3) "
-                                  "ON CONFLICT(board, user) DO UPDATE SET score = excluded.score");
-            written = write.BindId(1, leaderboard).BindId(2, m_settings.userId).Bind(3, std::int64_t{score}).Run();
+            Statement write(m_db, "INSERT INTO leaderboard_entries(board, user, score, sort_key) VALUES(?1, ?2, ?3, ?4) "
+                                  "ON CONFLICT(board, user) DO UPDATE SET score = excluded.score, "
+                                  "sort_key = excluded.sort_key");
+            write.BindId(1, leaderboard).BindId(2, m_settings.userId).Bind(3, std::int64_t{score});
+            written = write.Bind(4, SortKey(descending, score)).Run();
             result.scoreChanged = written && (!hadScore || previous != score) ? 1 : 0;
         }
         if (!written || !Execute("COMMIT")) {
@@ -783,21 +785,20 @@ public:
             if (request == LeaderboardDataRequest::Friends) {
                 ReadFriendEntries(leaderboard, descending, entries);
             } else {
-                std::int64_t first = start;
-                std::int64_t last = end;
                 std::int32_t score = 0;
-                if (request == LeaderboardDataRequest::GlobalAroundUser) {
-                    if (ReadScore(leaderboard, m_settings.userId, score)) {
-                        const std::int64_t rank = RankOf(leaderboard, descending, score, m_settings.userId);
-                        first = rank + start;
-                        last = rank + end;
-                    } else {
-                        last = 0;
-                    }
+                if (request == LeaderboardDataRequest::Global) {
+                    const std::int64_t first = std::max<std::int64_t>(start, 1);
+                    if (end >= first)
+                        ReadRankRange(leaderboard, first, end, entries);
+                } else if (ReadScore(leaderboard, m_settings.userId, score)) {
+                    const std::int64_t rank = RankOf(leaderboard, descending, score, m_settings.userId);
+                    const std::int64_t first = std::max<std::int64_t>(rank + start, 1);
+                    const std::int64_t last = rank + end;
+                    if (first <= rank && rank <= last)
+                        ReadAroundUser(leaderboard, descending, score, rank, first, last, entries);
+                    else if (first <= last)
+                        ReadRankRange(leaderboard, first, last, entries);
                 }
-                first = std::max<std::int64_t>(first, 1);
-                if (last >= first)
-                    ReadRankRange(leaderboard, descending, first, last, entries);
             }
         }
         result.entries = ++m_lastEntries;
@@ -920,33 +921,60 @@ private:
         return true;
     }
 
-    // Ties go to the smaller user id.
+    // Rows are ranked by their sort key (the score, negated on boards sorted best-first), ties by user id.
+    static std::int64_t SortKey(bool descending, std::int32_t score)
+    {
+        return descending ? -std::int64_t{score} : std::int64_t{score};
+    }
+
     std::int32_t RankOf(LeaderboardHandle leaderboard, bool descending, std::int32_t score, SteamId user)
     {
-        Statement query(m_db, descending ? "SELECT COUNT(*) FROM leaderboard_entries WHERE board = ?1 AND "
-                                           "(score > ?2 OR (score = ?2 AND user < ?3))"
-                                         : "SELECT COUNT(*) FROM leaderboard_entries WHERE board = ?1 AND "
-                                           "(score < ?2 OR (score = ?2 AND user < ?3))");
-        query.BindId(1, leaderboard).Bind(2, std::int64_t{score}).BindId(3, user);
+        Statement query(m_db, "SELECT COUNT(*) FROM leaderboard_entries WHERE board = ?1 AND (sort_key, user) < (?2, ?3)");
+        query.BindId(1, leaderboard).Bind(2, SortKey(descending, score)).BindId(3, user);
         return query.Step() == SQLITE_ROW ? static_cast<std::int32_t>(query.Int(0) + 1) : 0;
     }
 
-    void ReadRankRange(LeaderboardHandle leaderboard, bool descending, std::int64_t first, std::int64_t last,
-                       std::vector<LeaderboardEntry>& entries)
+    static void ReadEntries(Statement& query, std::vector<LeaderboardEntry>& entries)
     {
-        Statement query(m_db, descending ? "SELECT user, score FROM leaderboard_entries WHERE board = ?1 "
-                                           "ORDER BY score DESC, user ASC LIMIT ?2 OFFSET ?3"
-                                         : "SELECT user, score FROM leaderboard_entries WHERE board = ?1 "
-                                           "ORDER BY score ASC, user ASC LIMIT ?2 OFFSET ?3");
-        query.BindId(1, leaderboard).Bind(2, last - first + 1).Bind(3, first - 1);
-        std::int64_t rank = first;
         while (query.Step() == SQLITE_ROW) {
             LeaderboardEntry entry;
             entry.user = query.Id(0);
             entry.score = static_cast<std::int32_t>(query.Int(1));
-            entry.globalRank = static_cast<std::int32_t>(rank++);
             entries.push_back(entry);
         }
+    }
+
+    static void NumberFrom(std::int64_t rank, std::vector<LeaderboardEntry>& entries)
+    {
+        for (LeaderboardEntry& entry : entries)
+            entry.globalRank = static_cast<std::int32_t>(rank++);
+    }
+
+    void ReadRankRange(LeaderboardHandle leaderboard, std::int64_t first, std::int64_t last,
+                       std::vector<LeaderboardEntry>& entries)
+    {
+        Statement query(m_db, "SELECT user, score FROM leaderboard_entries WHERE board = ?1 "
+                              "ORDER BY sort_key, user LIMIT ?2 OFFSET ?3");
+        query.BindId(1, leaderboard).Bind(2, last - first + 1).Bind(3, first - 1);
+        ReadEntries(query, entries);
+        NumberFrom(first, entries);
+    }
+
+    // The rows ranked first to last, walked outwards from the user's row at rank.
+    void ReadAroundUser(LeaderboardHandle leaderboard, bool descending, std::int32_t score, std::int64_t rank,
+                        std::int64_t first, std::int64_t last, std::vector<LeaderboardEntry>& entries)
+    {
+        const std::int64_t key = SortKey(descending, score);
+        Statement above(m_db, "SELECT user, score FROM leaderboard_entries WHERE board = ?1 AND (sort_key, user) < (?2, ?3) "
+                              "ORDER BY sort_key DESC, user DESC LIMIT ?4");
+        above.BindId(1, leaderboard).Bind(2, key).BindId(3, m_settings.userId).Bind(4, rank - first);
+        ReadEntries(above, entries);
+        std::reverse(entries.begin(), entries.end());
+        Statement below(m_db, "SELECT user, score FROM leaderboard_entries WHERE board = ?1 AND (sort_key, user) >= (?2, ?3) "
+                              "ORDER BY sort_key, user LIMIT ?4");
+        below.BindId(1, leaderboard).Bind(2, key).BindId(3, m_settings.userId).Bind(4, last - rank + 1);
+        ReadEntries(below, entries);
+        NumberFrom(first, entries);
     }
 
     void ReadFriendEntries(LeaderboardHandle leaderboard, bool descending, std::vector<LeaderboardEntry>& entries)

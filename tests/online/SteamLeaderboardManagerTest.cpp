@@ -206,13 +206,13 @@ TEST_F(SteamLeaderboardManagerTest, FriendsGlobalAndAroundUserPages)
     // 300 other users on board 8 scoring 0, 10, ... 2990, one of them a friend with a long name.
     std::string sql = "BEGIN;";
     for (int i = 0; i < 300; ++i)
-        sql += "INSERT INTO leaderboard_entries(board, user, score) SELECT id, " +
-               std::to_string(Steam::MakeUserId(5000 + i)) + ", " + std::to_string(i * 10) +
-               " FROM leaderboards WHERE name = '8';";
+        sql += "INSERT INTO leaderboard_entries(board, user, score, sort_key) SELECT id, " +
+               std::to_string(Steam::MakeUserId(5000 + i)) + ", " + std::to_string(i * 10) + ", " +
+               std::to_string(-i * 10) + " FROM leaderboards WHERE name = '8';";
     sql += "INSERT INTO users(user, persona, pid) VALUES(" + std::to_string(Steam::MakeUserId(2001)) + ", '" +
            std::string(80, 'n') + "', 0);";
-    sql += "INSERT INTO leaderboard_entries(board, user, score) SELECT id, " + std::to_string(Steam::MakeUserId(2001)) +
-           ", 5000 FROM leaderboards WHERE name = '8';COMMIT;";
+    sql += "INSERT INTO leaderboard_entries(board, user, score, sort_key) SELECT id, " +
+           std::to_string(Steam::MakeUserId(2001)) + ", 5000, -5000 FROM leaderboards WHERE name = '8';COMMIT;";
     ExecuteOnDatabase(sql);
 
     const auto around = Read(8, LeaderboardManager::AroundUserRequest, first, last, total);

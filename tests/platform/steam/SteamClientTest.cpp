@@ -98,7 +98,7 @@ protected:
         ASSERT_EQ(sqlite3_open(folder.File("platform.db").c_str(), &db), SQLITE_OK);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO leaderboard_entries(board, user, score) VALUES(?1, ?2, ?3)", -1, &insert,
+        sqlite3_prepare_v2(db, "INSERT INTO leaderboard_entries(board, user, score, sort_key) VALUES(?1, ?2, ?3, -?3)", -1, &insert,
                            nullptr);
         for (std::uint32_t i = 0; i < count; ++i) {
             sqlite3_bind_int64(insert, 1, static_cast<std::int64_t>(board));
