@@ -87,7 +87,24 @@ bool EnginePCSteam::Tick()
 {
     const bool result = EnginePC::Tick();
     Steam::RunCallbacks();
+    if (m_commandLineInvitee != 0)
+        SendCommandLineInvitation();
     return result;
+}
+
+void EnginePCSteam::SendCommandLineInvitation()
+{
+    const SteamSession* const session = static_cast<const SteamSession*>(m_session.Get());
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (!session || !matchmaking || !m_profiles || !Steam::IsValidSteamId(session->GetLobbyId()) ||
+        session->IsServerInfoPending())
+        return;
+    const Steam::SteamId invitee = m_commandLineInvitee;
+    m_commandLineInvitee = 0;
+    const bool toLobby = matchmaking->InviteUserToLobby(session->GetLobbyId(), invitee);
+    const bool toGame = m_profiles->InvitePlayer(0, invitee);
+    std::fprintf(stderr, "Kestrum: %llu %s invited\n", static_cast<unsigned long long>(invitee),
+                 toLobby && toGame ? "was" : "could not be");
 }
 
 void EnginePCSteam::OnLostClient(bool& quitRequested)
@@ -179,6 +196,9 @@ void EnginePCSteam::StartClient()
         return;
     }
     m_clientStarted = true;
+    String invitee;
+    if (GetCommandLineArgument(String("Invite"), invitee) && !ParseSteamId(invitee, m_commandLineInvitee))
+        std::fprintf(stderr, "Kestrum: -Invite=%s is not a user id\n", invitee.CStr());
     if (Steam::Utils* const utils = Steam::SteamUtils())
         utils->SetWarningMessageHook([](std::int32_t, const char*) {});
 }

@@ -27,7 +27,8 @@ class LeaderboardManager;
 //
 // Until the lobby screens exist, the command line starts a network game: "-Host" hosts, "-Join=<address>"
 // joins ("host|port" or "host:port"), and "-Port=<n>" overrides the "Port" of "online.ini" (0: the system
-// chooses, and the host prints the port it listens on).
+// chooses, and the host prints the port it listens on). "-Invite=<user id>" invites that friend to the host's
+// lobby and game once the lobby is open, as the overlay's invitation dialog would.
 class EnginePCSteam : public EnginePC {
 public:
     EnginePCSteam(int argumentCount, const char* const* arguments);
@@ -82,6 +83,7 @@ private:
     void StartClient();
     void StopClient();
     void OnLostClient(bool& quitRequested);
+    void SendCommandLineInvitation();
 
     ScopedPtr<SessionInterface> m_session;
     ScopedPtr<ProfilesInterface> m_profiles;
@@ -89,6 +91,7 @@ private:
     SteamGameServerSettings m_gameServerSettings;
     bool m_commandLineNetworkGamePending = false;
     bool m_clientStarted = false;
+    Steam::SteamId m_commandLineInvitee = 0;
     bool m_ipcFailureQuit = false;
     bool m_shutdownQuit = false;
     Steam::CallbackHandle m_ipcFailureCallback = 0;

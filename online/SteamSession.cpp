@@ -227,6 +227,7 @@ void SteamSession::OnLobbyCreated(const Steam::LobbyCreated& created, bool)
         String name;
         name.Printf("%s's lobby", friends->GetPersonaName().c_str());
         matchmaking->SetLobbyData(m_lobbyId, LobbyNameKey, name.CStr());
+        std::fprintf(stderr, "Kestrum: lobby \"%s\" open\n", name.CStr());
     }
     m_serverInfoPending = true;
 }
@@ -236,6 +237,8 @@ void SteamSession::OnLobbyEntered(const Steam::LobbyEnter& entered, bool)
     m_lobbyEnteredResult = 0;
     m_lobbyId = entered.lobby;
     m_lobbyTypePending = false;
+    if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking(); matchmaking && entered.response == 1)
+        std::fprintf(stderr, "Kestrum: in the lobby \"%s\"\n", matchmaking->GetLobbyData(m_lobbyId, LobbyNameKey).c_str());
 }
 
 void SteamSession::OnLobbyJoinRequested(const Steam::GameLobbyJoinRequested& request)
