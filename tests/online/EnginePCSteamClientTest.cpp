@@ -104,6 +104,27 @@ TEST_F(EnginePCSteamClientTest, WithoutAUserTheEnginePlaysWithoutTheClient)
     EXPECT_TRUE(engine->Tick());
 }
 
+TEST_F(EnginePCSteamClientTest, ADatabaseThatCannotBeOpenedMeansNoClient)
+{
+    // A first start makes the database; a folder then takes its place.
+    Start({"-SteamId=7", "-frames=1"});
+    engine->Shutdown();
+    std::vector<std::filesystem::path> databases;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content.GetPath()))
+        if (entry.path().filename() == EnginePCSteam::DatabaseFileName)
+            databases.push_back(entry.path());
+    ASSERT_EQ(databases.size(), 1u);
+    std::filesystem::remove(databases[0]);
+    std::filesystem::create_directories(databases[0]);
+    engine.reset();
+    arguments = {"game", "-maxfps=1000"};
+    Start({"-SteamId=7"});
+    EXPECT_FALSE(engine->IsClientStarted());
+    EXPECT_FALSE(Steam::IsRunning());
+    EXPECT_EQ(engine->GetProfiles()->GetSignInState(0), SessionInterface::SignedInLocally);
+    EXPECT_TRUE(engine->Tick());
+}
+
 TEST_F(EnginePCSteamClientTest, ALostClientQuitsOnce)
 {
     Start({"-SteamId=7"});

@@ -166,6 +166,20 @@ TEST_F(SteamSessionTest, HostingOpensANamedLobbyWithTheGameServerAndStoppingLeav
     EXPECT_EQ(matchmaking.GetLobbyOwner(lobby), 0u) << "the lobby went with its last member";
 }
 
+TEST_F(SteamSessionTest, WithoutAClientTheHostRunsWithoutGameServerOrLobby)
+{
+    Steam::Shutdown();
+    ASSERT_TRUE(network.StartServer());
+    Frames(3);
+    EXPECT_FALSE(session.IsGameServerStarted());
+    EXPECT_EQ(session.GetLobbyId(), 0u);
+    EXPECT_EQ(network.GetNetworkMode(), NetworkMode::Host);
+    session.SetSessionPrivacy(0, 0, 2, SessionCallback());
+    EXPECT_TRUE(session.IsLobbyTypePending());
+    Frames(1);
+    EXPECT_TRUE(session.IsLobbyTypePending()) << "kept for the next lobby";
+}
+
 TEST_F(SteamSessionTest, AJoinRequestWaitsForInputThenJoinsOnce)
 {
     Invite(0, 0, "-Join=../etc/passwd");
