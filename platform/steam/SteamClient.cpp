@@ -32,12 +32,15 @@ enum InvitationKind : std::int32_t {
     LobbyInvitation = 1,
 };
 
+constexpr std::int64_t SchemaVersion = 1;
+
 const char* const Schema = R"(
 CREATE TABLE IF NOT EXISTS users(user INTEGER PRIMARY KEY, persona TEXT NOT NULL, pid INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS lobbies(id INTEGER PRIMARY KEY AUTOINCREMENT, app INTEGER NOT NULL, owner INTEGER NOT NULL,
     type INTEGER NOT NULL, max_members INTEGER NOT NULL, server_ip INTEGER NOT NULL DEFAULT 0,
     server_port INTEGER NOT NULL DEFAULT 0, server_id INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS lobby_members(lobby INTEGER NOT NULL, user INTEGER NOT NULL, PRIMARY KEY(lobby, user));
+CREATE TABLE IF NOT EXISTS lobby_members(lobby INTEGER NOT NULL, user INTEGER NOT NULL, pid INTEGER NOT NULL,
+    PRIMARY KEY(lobby, user));
 CREATE TABLE IF NOT EXISTS lobby_data(lobby INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
     PRIMARY KEY(lobby, key));
 CREATE TABLE IF NOT EXISTS invitations(id INTEGER PRIMARY KEY AUTOINCREMENT, recipient INTEGER NOT NULL,
@@ -285,6 +288,16 @@ public:
             error = sqlite3_errmsg(m_db);
             return false;
         }
+        Statement version(m_db, "PRAGMA user_version");
+        const std::int64_t found = version.Step() == SQLITE_ROW ? version.Int(0) : -1;
+        if (found != 0 && found != SchemaVersion) {
+            error = "the database was written by another version";
+            return false;
+        }
+        if (found == 0 && !Execute("PRAGMA user_version = 1")) {
+            error = sqlite3_errmsg(m_db);
+            return false;
+        }
         Statement signIn(m_db, "INSERT INTO users(user, persona, pid) VALUES(?1, ?2, ?3) "
                                "ON CONFLICT(user) DO UPDATE SET persona = excluded.persona, pid = excluded.pid");
         if (!signIn.BindId(1, m_settings.userId).Bind(2, m_settings.personaName).Bind(3, std::int64_t{getpid()}).Run()) {
@@ -301,8 +314,8 @@ public:
     void Close()
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        Statement lobbies(m_db, "SELECT lobby FROM lobby_members WHERE user = ?1");
-        lobbies.BindId(1, m_settings.userId);
+        Statement lobbies(m_db, "SELECT lobby FROM lobby_members WHERE user = ?1 AND pid = ?2");
+        lobbies.BindId(1, m_settings.userId).Bind(2, std::int64_t{getpid()});
         std::vector<std::int64_t> rows;
         while (lobbies.Step() == SQLITE_ROW)
             rows.push_back(lobbies.Int(0));
@@ -399,8 +412,9 @@ public:
             insert.Bind(3, std::int64_t{static_cast<std::int32_t>(type)}).Bind(4, std::int64_t{maxMembers});
             if (insert.Run()) {
                 const std::int64_t row = sqlite3_last_insert_rowid(m_db);
-                Statement member(m_db, "INSERT INTO lobby_members(lobby, user) VALUES(?1, ?2)");
-                if (member.Bind(1, row).BindId(2, m_settings.userId).Run() && Execute("COMMIT")) {
+                Statement member(m_db, "INSERT INTO lobby_members(lobby, user, pid) VALUES(?1, ?2, ?3)");
+                member.Bind(1, row).BindId(2, m_settings.userId).Bind(3, std::int64_t{getpid()});
+                if (member.Run() && Execute("COMMIT")) {
                     created.result = ResultOK;
                     created.lobby = LobbyIdFromRow(row);
                 }
@@ -429,8 +443,9 @@ public:
                 } else if (query.Int(1) >= query.Int(0)) {
                     entered.response = 4;
                 } else {
-                    Statement member(m_db, "INSERT INTO lobby_members(lobby, user) VALUES(?1, ?2)");
-                    entered.response = member.Bind(1, row).BindId(2, m_settings.userId).Run() ? 1 : 5;
+                    Statement member(m_db, "INSERT INTO lobby_members(lobby, user, pid) VALUES(?1, ?2, ?3)");
+                    member.Bind(1, row).BindId(2, m_settings.userId).Bind(3, std::int64_t{getpid()});
+                    entered.response = member.Run() ? 1 : 5;
                 }
             }
         }
@@ -458,8 +473,9 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_lobbyList.clear();
-        Statement query(m_db, "SELECT l.id, l.owner, l.type, u.pid FROM lobbies l JOIN users u ON u.user = l.owner "
-                              "WHERE l.app = ?1 AND l.type IN (1, 2) ORDER BY l.id DESC");
+        Statement query(m_db, "SELECT l.id, l.owner, l.type, m.pid FROM lobbies l JOIN lobby_members m "
+                              "ON m.lobby = l.id AND m.user = l.owner WHERE l.app = ?1 AND l.type IN (1, 2) "
+                              "ORDER BY l.id DESC");
         query.Bind(1, std::int64_t{m_settings.appId});
         while (query.Step() == SQLITE_ROW) {
             const bool friendsOnly = query.Int(2) == static_cast<std::int32_t>(LobbyType::FriendsOnly);
@@ -870,8 +886,9 @@ private:
 
     void LeaveLobbyRow(std::int64_t row)
     {
-        Statement leave(m_db, "DELETE FROM lobby_members WHERE lobby = ?1 AND user = ?2");
-        leave.Bind(1, row).BindId(2, m_settings.userId).Run();
+        // Another game signed in as the same user keeps its own membership.
+        Statement leave(m_db, "DELETE FROM lobby_members WHERE lobby = ?1 AND user = ?2 AND pid = ?3");
+        leave.Bind(1, row).BindId(2, m_settings.userId).Bind(3, std::int64_t{getpid()}).Run();
         // The next member owns the lobby; a lobby without members goes.
         Statement owner(m_db, "UPDATE lobbies SET owner = (SELECT user FROM lobby_members WHERE lobby = ?1 "
                               "ORDER BY rowid LIMIT 1) WHERE id = ?1 AND owner = ?2 AND "
@@ -883,19 +900,20 @@ private:
         data.Bind(1, row).Run();
     }
 
-    // Members whose process ended without leaving are dropped, with the lobbies left empty.
+    // Members whose game ended without leaving are dropped, with the lobbies left empty; users whose game ended
+    // are offline.
     void RemoveStaleLobbies()
     {
-        Statement users(m_db, "SELECT user, pid FROM users WHERE pid != 0");
-        std::vector<SteamId> gone;
-        while (users.Step() == SQLITE_ROW)
-            if (!IsProcessAlive(users.Int(1)))
-                gone.push_back(users.Id(0));
-        for (const SteamId user : gone) {
-            Statement signOut(m_db, "UPDATE users SET pid = 0 WHERE user = ?1");
-            signOut.BindId(1, user).Run();
-            Statement leave(m_db, "DELETE FROM lobby_members WHERE user = ?1");
-            leave.BindId(1, user).Run();
+        std::vector<std::int64_t> gone;
+        Statement pids(m_db, "SELECT DISTINCT pid FROM lobby_members UNION SELECT DISTINCT pid FROM users WHERE pid != 0");
+        while (pids.Step() == SQLITE_ROW)
+            if (!IsProcessAlive(pids.Int(0)))
+                gone.push_back(pids.Int(0));
+        for (const std::int64_t pid : gone) {
+            Statement leave(m_db, "DELETE FROM lobby_members WHERE pid = ?1");
+            leave.Bind(1, pid).Run();
+            Statement signOut(m_db, "UPDATE users SET pid = 0 WHERE pid = ?1");
+            signOut.Bind(1, pid).Run();
         }
         Execute("DELETE FROM lobbies WHERE NOT EXISTS(SELECT 1 FROM lobby_members WHERE lobby = lobbies.id);"
                 "DELETE FROM lobby_data WHERE NOT EXISTS(SELECT 1 FROM lobbies WHERE id = lobby_data.lobby);");

@@ -106,7 +106,8 @@ protected:
         ExecuteOnDatabase("INSERT INTO users(user, persona, pid) VALUES(" + std::to_string(Bob) + ", 'Bob', " +
                           std::to_string(getpid()) + ");INSERT INTO lobbies(id, app, owner, type, max_members) VALUES(77, " +
                           std::to_string(AppId) + ", " + std::to_string(Bob) +
-                          ", 2, 4);INSERT INTO lobby_members(lobby, user) VALUES(77, " + std::to_string(Bob) + ");");
+                          ", 2, 4);INSERT INTO lobby_members(lobby, user, pid) VALUES(77, " + std::to_string(Bob) + ", " +
+                          std::to_string(getpid()) + ");");
         return (std::uint64_t{1} << 56) | (std::uint64_t{8} << 52) | (std::uint64_t{0x20000} << 32) | 77;
     }
     void Invite(int kind, Steam::SteamId lobby, const std::string& connect)
