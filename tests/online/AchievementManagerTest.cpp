@@ -183,7 +183,9 @@ TEST_F(AchievementManagerTest, WithoutAClientGrantsStayPendingAndNothingFails)
 
 TEST_F(AchievementManagerTest, SetsLoadEverySectionOrNoneAndHoldAtMost64)
 {
-    EXPECT_EQ(MakeSet("PCAchievementId=ACH_DEFAULT\n")->GetAchievementCount(), 0u);
+    FlagAchievementSet* const defaultOnly = MakeSet("PCAchievementId=ACH_DEFAULT\n");
+    EXPECT_EQ(defaultOnly->GetAchievementCount(), 0u);
+    delete defaultOnly;
     FlagAchievementSet* const ordered = MakeSet("[B]\nPCAchievementId=ACH_B\n[A]\nPCAchievementId=ACH_A\n");
     ASSERT_EQ(ordered->GetAchievementCount(), 2u);
     EXPECT_EQ(ordered->GetAchievement(0)->GetPlatformAchievementId(), String("ACH_B"));
