@@ -288,6 +288,23 @@ TEST_F(SteamClientTest, ARemovedDatabaseRaisesShutdownOnce)
     UnregisterCallback(handle);
 }
 
+TEST_F(SteamClientTest, AFailingDatabaseRaisesIPCFailureOnce)
+{
+    Start();
+    int failures = 0;
+    const CallbackHandle handle = RegisterCallback<IPCFailure>([&](const IPCFailure&) { ++failures; });
+    RunCallbacks();
+    EXPECT_EQ(failures, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.File("platform.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE invitations", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    RunCallbacks();
+    RunCallbacks();
+    EXPECT_EQ(failures, 1);
+    UnregisterCallback(handle);
+}
+
 // A second process signed in as Bob: hosts a lobby, invites Alice to it and to the game, and stays until told.
 void RunBob(const TemporaryFolder& folder, int ready, int release)
 {
