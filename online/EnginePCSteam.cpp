@@ -1,6 +1,13 @@
 #include "online/EnginePCSteam.h"
 
+#include "core/files/DiskFileUtil.h"
+#include "core/files/GamePaths.h"
+#include "core/files/Path.h"
 #include "core/memory/MemoryManager.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
+#include "core/text/StringUtils.h"
+#include "engine/GameApp.h"
 #include "engine/PCProfiles.h"
 #include "engine/PCSession.h"
 #include "engine/console/Console.h"
@@ -8,6 +15,11 @@
 #include "engine/sound/SoundManager.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
+#include "online/SteamLeaderboardManager.h"
+#include "online/SteamPlatformContent.h"
+#include "online/SteamProfiles.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsUser.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/D3D9Device.h"
 #include "render/draw/EffectManager.h"
@@ -16,6 +28,7 @@
 #include "world/animation/AnimationRuntime.h"
 #include "world/physics/PhysXManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,15 +60,161 @@ EnginePCSteam::EnginePCSteam(const int argumentCount, const char* const* const a
 {
 }
 
-EnginePCSteam::~EnginePCSteam() = default;
+EnginePCSteam::~EnginePCSteam()
+{
+    Steam::UnregisterCallback(m_ipcFailureCallback);
+    Steam::UnregisterCallback(m_shutdownCallback);
+    m_profiles.Reset();
+    DestroyLeaderboardManager();
+    m_session.Reset();
+    StopClient();
+}
 
 bool EnginePCSteam::Initialize()
 {
+    m_ipcFailureCallback = Steam::RegisterCallback<Steam::IPCFailure>(
+        [this](const Steam::IPCFailure&) { OnLostClient(m_ipcFailureQuit); });
+    m_shutdownCallback = Steam::RegisterCallback<Steam::SteamShutdown>(
+        [this](const Steam::SteamShutdown&) { OnLostClient(m_shutdownQuit); });
     if (!EnginePC::Initialize())
         return false;
     // Started with the first tick: the game's own start-up that follows would stall the connection.
     m_commandLineNetworkGamePending = true;
     return true;
+}
+
+bool EnginePCSteam::Tick()
+{
+    const bool result = EnginePC::Tick();
+    Steam::RunCallbacks();
+    if (m_commandLineInvitee != 0)
+        SendCommandLineInvitation();
+    return result;
+}
+
+void EnginePCSteam::SendCommandLineInvitation()
+{
+    const SteamSession* const session = static_cast<const SteamSession*>(m_session.Get());
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (!session || !matchmaking || !m_profiles || !Steam::IsValidSteamId(session->GetLobbyId()) ||
+        session->IsServerInfoPending())
+        return;
+    const Steam::SteamId invitee = m_commandLineInvitee;
+    m_commandLineInvitee = 0;
+    const bool toLobby = matchmaking->InviteUserToLobby(session->GetLobbyId(), invitee);
+    const bool toGame = m_profiles->InvitePlayer(0, invitee);
+    std::fprintf(stderr, "Kestrum: %llu %s invited\n", static_cast<unsigned long long>(invitee),
+                 toLobby && toGame ? "was" : "could not be");
+}
+
+void EnginePCSteam::OnLostClient(bool& quitRequested)
+{
+    if (quitRequested)
+        return;
+    quitRequested = true;
+    std::fprintf(stderr, "Kestrum: the platform client was lost; quitting\n");
+    if (GameApp* const application = GameApp::GetInstance())
+        application->Quit();
+    else
+        PostQuitMessage();
+}
+
+bool EnginePCSteam::ParseSteamId(const String& text, Steam::SteamId& id)
+{
+    if (text.IsEmpty() || text.GetSize() > 20)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.CStr(), &end, 10);
+    if (*end != '\0' || errno != 0 || text[0] < '0' || text[0] > '9')
+        return false;
+    id = value <= 0xFFFFFFFFull ? Steam::MakeUserId(static_cast<std::uint32_t>(value)) : value;
+    return Steam::IsValidSteamId(id);
+}
+
+bool EnginePCSteam::ReadClientSettings(const IniFile* const file, Steam::ClientSettings& settings,
+                                       SteamGameServerSettings& serverSettings) const
+{
+    const IniSection* const section = file ? file->GetSection(String(SteamSectionName)) : nullptr;
+    String userId;
+    String personaName;
+    String friendsText;
+    if (section) {
+        section->GetValue(String("UserId"), userId);
+        section->GetValue(String("PersonaName"), personaName);
+        section->GetValue(String("Friends"), friendsText);
+        section->GetValue(String("AppId"), settings.appId);
+        section->GetValue(String("AuthenticationPort"), serverSettings.authenticationPort);
+        section->GetValue(String("QueryPort"), serverSettings.queryPort);
+        section->GetValue(String("ServerVersion"), serverSettings.version);
+    }
+    GetCommandLineArgument(String("SteamId"), userId);
+    GetCommandLineArgument(String("SteamName"), personaName);
+    GetCommandLineArgument(String("SteamFriends"), friendsText);
+    if (!ParseSteamId(userId, settings.userId))
+        return false;
+    if (personaName.IsEmpty()) {
+        std::string loginName;
+        OS::GetLoginName(loginName);
+        personaName = loginName.c_str();
+    }
+    settings.personaName = personaName.CStr();
+    Vector<String, MemoryBudgets::Network> friends;
+    SplitString(friendsText, friends);
+    settings.friends.clear();
+    for (const String& text : friends) {
+        Steam::SteamId id = 0;
+        if (ParseSteamId(text, id)) {
+            if (id != settings.userId)
+                settings.friends.push_back(id);
+        } else {
+            std::fprintf(stderr, "Kestrum: \"%s\" is not a friend's user id\n", text.CStr());
+        }
+    }
+    return true;
+}
+
+void EnginePCSteam::StartClient()
+{
+    if (m_clientStarted)
+        return;
+    const GamePaths* const paths = GamePaths::GetInstance();
+    if (!paths)
+        return;
+    IniFile file;
+    const bool fileRead = file.Load(paths->GetOnlineIniFilePath(), false, true);
+    Steam::ClientSettings settings;
+    if (!ReadClientSettings(fileRead ? &file : nullptr, settings, m_gameServerSettings)) {
+        std::fprintf(stderr, "Kestrum: no platform user is set; playing without the platform client\n");
+        return;
+    }
+    CreateDirectoryPath(paths->GetUserDir());
+    settings.databasePath = OS::ToNativePath(Path::Combine(paths->GetUserDir(), String(DatabaseFileName)).CStr());
+    std::string error;
+    if (!Steam::Init(settings, error)) {
+        std::fprintf(stderr, "Kestrum: the platform client could not start (%s); playing without it\n", error.c_str());
+        return;
+    }
+    m_clientStarted = true;
+    String invitee;
+    if (GetCommandLineArgument(String("Invite"), invitee) && !ParseSteamId(invitee, m_commandLineInvitee))
+        std::fprintf(stderr, "Kestrum: -Invite=%s is not a user id\n", invitee.CStr());
+    if (Steam::Utils* const utils = Steam::SteamUtils())
+        utils->SetWarningMessageHook([](std::int32_t, const char*) {});
+}
+
+void EnginePCSteam::StopClient()
+{
+    if (!m_clientStarted)
+        return;
+    Steam::Shutdown();
+    m_clientStarted = false;
+}
+
+ImplPlatformContent* EnginePCSteam::CreatePlatformContent(const PlatformContentRecord& record)
+{
+    const String saveFolder = PCPlatformContent::MakeSaveFolder(GetUserDirectory(), GetProfiles(), record.user);
+    return new (MemoryBudgets::TBD) SteamPlatformContent(record, saveFolder);
 }
 
 void EnginePCSteam::StartCommandLineNetworkGame()
@@ -290,25 +449,43 @@ void EnginePCSteam::DisconnectNetwork()
         network->Disconnect();
 }
 
+// The first of the platform's services: the client starts here, where the per-user folder is known.
 void EnginePCSteam::CreateSession()
 {
-    m_session.Reset(new (MemoryBudgets::Game) PCSession(NetworkManager::GetInstance()));
+    StartClient();
+    m_session.Reset(new (MemoryBudgets::Network) SteamSession(NetworkManager::GetInstance(), m_gameServerSettings));
     m_session->Initialize();
 }
 
+// The last of the platform's services: the client stops with it.
 void EnginePCSteam::DestroySession()
 {
-    if (!m_session)
-        return;
-    m_session->Shutdown();
-    m_session.Reset();
+    if (m_session) {
+        m_session->Shutdown();
+        m_session.Reset();
+    }
+    StopClient();
+}
+
+void EnginePCSteam::CreateLeaderboardManager()
+{
+    DestroyLeaderboardManager();
+    m_leaderboardManager = new (MemoryBudgets::TBD) SteamLeaderboardManager();
+    LeaderboardManager::SetInstance(m_leaderboardManager);
+}
+
+void EnginePCSteam::DestroyLeaderboardManager()
+{
+    delete m_leaderboardManager;
+    m_leaderboardManager = nullptr;
+    LeaderboardManager::SetInstance(nullptr);
 }
 
 void EnginePCSteam::CreateProfiles()
 {
     String windowName;
     GetCommandLineArgument(String("WindowName"), windowName);
-    m_profiles.Reset(new (MemoryBudgets::Game) PCProfiles(m_session.Get(), windowName));
+    m_profiles.Reset(new (MemoryBudgets::TBD) SteamProfiles(m_session.Get(), windowName));
     m_profiles->Initialize();
 }
 

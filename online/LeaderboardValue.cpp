@@ -1,4 +1,4 @@
-#include "game/progress/LeaderboardValue.h"
+#include "online/LeaderboardValue.h"
 
 #include <cinttypes>
 

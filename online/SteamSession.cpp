@@ -1,0 +1,304 @@
+#include "online/SteamSession.h"
+
+#include "engine/GameApp.h"
+#include "online/NetworkManager.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+bool IsHostNameCharacter(const char character)
+{
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9') || character == '.' || character == '-';
+}
+
+bool IsPortText(const String& text)
+{
+    if (text.IsEmpty() || text.GetSize() > 5)
+        return false;
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < text.GetSize(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+} // namespace
+
+SteamSession::SteamSession(NetworkManager* const network, const SteamGameServerSettings& settings)
+    : PCSession(network)
+    , m_network(network)
+    , m_settings(settings)
+{
+}
+
+SteamSession::~SteamSession()
+{
+    if (m_gameServerStarted)
+        OnNetworkStopped();
+    UnregisterCallResults();
+    UnregisterCallbacks();
+}
+
+void SteamSession::Initialize()
+{
+    PCSession::Initialize();
+    RegisterCallbacks();
+}
+
+void SteamSession::Shutdown()
+{
+    if (m_gameServerStarted || Steam::IsValidSteamId(m_lobbyId))
+        OnNetworkStopped();
+    UnregisterCallResults();
+    UnregisterCallbacks();
+    PCSession::Shutdown();
+}
+
+void SteamSession::RegisterCallbacks()
+{
+    if (m_overlayCallback != 0)
+        return;
+    m_overlayCallback = Steam::RegisterCallback<Steam::GameOverlayActivated>(
+        [this](const Steam::GameOverlayActivated& overlay) { OnOverlayActivated(overlay); });
+    m_richPresenceJoinCallback = Steam::RegisterCallback<Steam::GameRichPresenceJoinRequested>(
+        [this](const Steam::GameRichPresenceJoinRequested& request) { OnRichPresenceJoinRequested(request); });
+    m_lobbyJoinCallback = Steam::RegisterCallback<Steam::GameLobbyJoinRequested>(
+        [this](const Steam::GameLobbyJoinRequested& request) { OnLobbyJoinRequested(request); });
+    m_lobbyGameCreatedCallback = Steam::RegisterCallback<Steam::LobbyGameCreated>([](const Steam::LobbyGameCreated&) {});
+}
+
+void SteamSession::UnregisterCallbacks()
+{
+    for (Steam::CallbackHandle* const handle :
+         {&m_overlayCallback, &m_richPresenceJoinCallback, &m_lobbyJoinCallback, &m_lobbyGameCreatedCallback}) {
+        Steam::UnregisterCallback(*handle);
+        *handle = 0;
+    }
+}
+
+void SteamSession::UnregisterCallResults()
+{
+    Steam::UnregisterCallResult(m_lobbyCreatedResult);
+    Steam::UnregisterCallResult(m_lobbyEnteredResult);
+    m_lobbyCreatedResult = 0;
+    m_lobbyEnteredResult = 0;
+}
+
+void SteamSession::Tick()
+{
+    PCSession::Tick();
+    WatchNetworkMode();
+    if (!m_pendingJoin.IsEmpty() && IsReadyForJoinRequests()) {
+        const String address = m_pendingJoin;
+        m_pendingJoin.Clear();
+        Join(address);
+    }
+    if (m_serverInfoPending && Steam::IsValidSteamId(m_lobbyId))
+        PublishGameServer();
+    if (m_lobbyTypePending && Steam::IsValidSteamId(m_lobbyId)) {
+        if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking())
+            matchmaking->SetLobbyType(m_lobbyId, m_lobbyType);
+        m_lobbyTypePending = false;
+    }
+    Steam::GameServerRunCallbacks();
+}
+
+void SteamSession::WatchNetworkMode()
+{
+    if (!m_network)
+        return;
+    const std::int32_t mode = static_cast<std::int32_t>(m_network->GetNetworkMode());
+    if (mode == m_networkMode)
+        return;
+    const bool wasConnected = m_networkMode != static_cast<std::int32_t>(NetworkMode::Offline);
+    m_networkMode = mode;
+    if (wasConnected)
+        OnNetworkStopped();
+    if (mode == static_cast<std::int32_t>(NetworkMode::Host))
+        OnHostStarted();
+    else if (mode == static_cast<std::int32_t>(NetworkMode::Client))
+        OnClientStarted();
+}
+
+// Retried every frame until the game server has a public address.
+void SteamSession::PublishGameServer()
+{
+    Steam::GameServer* const server = Steam::SteamGameServer();
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (!server || !matchmaking || server->GetPublicIP() == 0)
+        return;
+    const std::uint16_t port = m_network ? m_network->GetListeningPort() : 0;
+    matchmaking->SetLobbyGameServer(m_lobbyId, server->GetPublicIP(), port, server->GetSteamID());
+    m_serverInfoPending = false;
+}
+
+SessionState SteamSession::SetSessionPrivacy(std::int32_t, std::int32_t, const std::int32_t privacy,
+                                             const SessionCallback& callback)
+{
+    Steam::User* const user = Steam::SteamUser();
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    const bool owner = !Steam::IsValidSteamId(m_lobbyId) ||
+                       (user && matchmaking && matchmaking->GetLobbyOwner(m_lobbyId) == user->GetSteamID());
+    if (owner) {
+        m_lobbyTypePending = true;
+        switch (privacy) {
+        case 0:
+        case 1:
+            m_lobbyType = Steam::LobbyType::Public;
+            break;
+        case 2:
+            m_lobbyType = Steam::LobbyType::FriendsOnly;
+            break;
+        case 3:
+            m_lobbyType = Steam::LobbyType::Private;
+            break;
+        default:
+            m_lobbyTypePending = false;
+            break;
+        }
+    }
+    if (callback.IsBound())
+        callback(static_cast<SessionOperation>(PrivacyOperation), true);
+    return GetSessionState();
+}
+
+void SteamSession::OnHostStarted()
+{
+    ResetPlayers();
+    const std::uint16_t port = m_network ? m_network->GetListeningPort() : 0;
+    if (!Steam::GameServerInit(0, m_settings.authenticationPort, port, m_settings.queryPort, GameServerMode,
+                               m_settings.version.CStr()))
+        return;
+    m_gameServerStarted = true;
+    if (Steam::GameServer* const server = Steam::SteamGameServer()) {
+        server->SetProduct(ProductName);
+        server->SetModDir(ProductName);
+        server->SetGameDescription(GameDescription);
+        server->LogOnAnonymous();
+        server->EnableHeartbeats(true);
+    }
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (!matchmaking)
+        return;
+    const Steam::LobbyType type = m_lobbyTypePending ? m_lobbyType : Steam::LobbyType::Public;
+    m_lobbyTypePending = false;
+    Steam::UnregisterCallResult(m_lobbyCreatedResult);
+    m_lobbyCreatedResult = Steam::RegisterCallResult<Steam::LobbyCreated>(
+        matchmaking->CreateLobby(type, LobbyMemberCount),
+        [this](const Steam::LobbyCreated& created, const bool ioFailure) { OnLobbyCreated(created, ioFailure); });
+}
+
+void SteamSession::OnClientStarted()
+{
+    ResetPlayers();
+}
+
+void SteamSession::OnNetworkStopped()
+{
+    UnregisterCallResults();
+    if (Steam::IsValidSteamId(m_lobbyId)) {
+        if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking())
+            matchmaking->LeaveLobby(m_lobbyId);
+        m_lobbyId = 0;
+    }
+    m_serverInfoPending = false;
+    m_lobbyTypePending = false;
+    if (m_gameServerStarted) {
+        Steam::GameServerShutdown();
+        m_gameServerStarted = false;
+    }
+}
+
+void SteamSession::OnLobbyCreated(const Steam::LobbyCreated& created, bool)
+{
+    m_lobbyCreatedResult = 0;
+    if (created.result != Steam::ResultOK)
+        return;
+    m_lobbyId = created.lobby;
+    Steam::Friends* const friends = Steam::SteamFriends();
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (friends && matchmaking) {
+        String name;
+        name.Printf("%s's lobby", friends->GetPersonaName().c_str());
+        matchmaking->SetLobbyData(m_lobbyId, LobbyNameKey, name.CStr());
+        std::fprintf(stderr, "Kestrum: lobby \"%s\" open\n", name.CStr());
+    }
+    m_serverInfoPending = true;
+}
+
+void SteamSession::OnLobbyEntered(const Steam::LobbyEnter& entered, bool)
+{
+    m_lobbyEnteredResult = 0;
+    m_lobbyId = entered.lobby;
+    m_lobbyTypePending = false;
+    if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking(); matchmaking && entered.response == 1)
+        std::fprintf(stderr, "Kestrum: in the lobby \"%s\"\n", matchmaking->GetLobbyData(m_lobbyId, LobbyNameKey).c_str());
+}
+
+void SteamSession::OnLobbyJoinRequested(const Steam::GameLobbyJoinRequested& request)
+{
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    if (!matchmaking)
+        return;
+    if (Steam::IsValidSteamId(m_lobbyId)) {
+        matchmaking->LeaveLobby(m_lobbyId);
+        m_lobbyId = 0;
+    }
+    Steam::UnregisterCallResult(m_lobbyEnteredResult);
+    m_lobbyEnteredResult = Steam::RegisterCallResult<Steam::LobbyEnter>(
+        matchmaking->JoinLobby(request.lobby),
+        [this](const Steam::LobbyEnter& entered, const bool ioFailure) { OnLobbyEntered(entered, ioFailure); });
+}
+
+void SteamSession::OnRichPresenceJoinRequested(const Steam::GameRichPresenceJoinRequested& request)
+{
+    String address;
+    if (!ExtractJoinAddress(String(request.connect.c_str()), address)) {
+        std::fprintf(stderr, "Kestrum: a join request that names no address was ignored\n");
+        return;
+    }
+    if (IsReadyForJoinRequests())
+        Join(address);
+    else
+        m_pendingJoin = address;
+}
+
+void SteamSession::OnOverlayActivated(const Steam::GameOverlayActivated& overlay)
+{
+    m_overlayActive = overlay.active != 0;
+}
+
+void SteamSession::Join(const String& address)
+{
+    GameApp* const application = GameApp::GetInstance();
+    if (application && application->JoinSessionFromCommandLine(address))
+        return;
+    if (m_network)
+        m_network->Connect(address);
+}
+
+bool SteamSession::ExtractJoinAddress(const String& connect, String& address)
+{
+    const std::uint32_t equals = connect.Find(static_cast<UniChar>('='));
+    const String text = equals == String::NotFound ? connect : connect.Substring(equals + 1);
+    std::uint32_t hostEnd = 0;
+    while (hostEnd < text.GetSize() && IsHostNameCharacter(text[hostEnd]))
+        ++hostEnd;
+    if (hostEnd == 0)
+        return false;
+    if (hostEnd < text.GetSize()) {
+        const char delimiter = text[hostEnd];
+        if ((delimiter != '|' && delimiter != ':') || !IsPortText(text.Substring(hostEnd + 1)))
+            return false;
+    }
+    address = text;
+    return true;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,63 @@
+#include "game/progress/CorvaneStatsEnumerator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum {
+namespace {
+
+CareerStats* g_playerStats = nullptr;
+CareerStats* PlayerStats() { return g_playerStats; }
+
+// Remembers what it saw and stores a value of its own when told.
+class RecordingCallback final : public StatsEnumerator::StatsCallback {
+public:
+    bool OnFloatStat(const char*, float&) override { return false; }
+    bool OnIntStat(const char* name, std::int32_t& value) override
+    {
+        names += name;
+        seen = value;
+        if (store)
+            value = stored;
+        return answer;
+    }
+    std::string names;
+    std::int32_t seen = -1;
+    bool store = false;
+    std::int32_t stored = 0;
+    bool answer = true;
+};
+
+TEST(CorvaneStatsEnumerator, ReadsAndWritesOnlyTheRobotsKilledCounter)
+{
+    CareerStats stats;
+    for (std::uint32_t i = 0; i < CareerStats::FieldCount; ++i)
+        stats.fields[i] = static_cast<std::int32_t>(100 + i);
+    g_playerStats = &stats;
+    CorvaneStatsEnumerator enumerator(CorvaneStatsEnumerator::CareerStatsSource::FromFunction(&PlayerStats));
+
+    RecordingCallback writer;
+    EXPECT_TRUE(enumerator.EnumerateStats(writer));
+    EXPECT_EQ(writer.names, "stat_robots_killed");
+    EXPECT_EQ(writer.seen, 104);
+    EXPECT_EQ(stats.fields[4], 104);
+
+    RecordingCallback reader;
+    reader.store = true;
+    reader.stored = 250;
+    reader.answer = false;
+    EXPECT_FALSE(enumerator.EnumerateStats(reader)) << "the callback's answer";
+    for (std::uint32_t i = 0; i < CareerStats::FieldCount; ++i)
+        EXPECT_EQ(stats.fields[i], i == 4 ? 250 : static_cast<std::int32_t>(100 + i));
+
+    g_playerStats = nullptr;
+    RecordingCallback none;
+    EXPECT_FALSE(enumerator.EnumerateStats(none));
+    EXPECT_TRUE(none.names.empty());
+    CorvaneStatsEnumerator unbound;
+    EXPECT_FALSE(unbound.EnumerateStats(none));
+}
+
+} // namespace
+} // namespace Kestrum
