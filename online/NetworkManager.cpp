@@ -4,6 +4,7 @@
 #include "core/math/GlobalRandom.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/IniFile.h"
+#include "online/ReplicatedVariableSet.h"
 #include "online/VOIP.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/Peer.h"
@@ -570,8 +571,12 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
             break;
         }
         std::uint16_t setId = 0;
-        GameEventManager* const events = GameEventManager::GetInstance();
-        if (stream.Read(setId) && events)
+        if (!stream.Read(setId))
+            break;
+        const std::uint32_t body = stream.GetReadOffset();
+        ReplicatedVariableSet::DispatchReceived(*this, setId, stream);
+        stream.SetReadOffset(body);
+        if (GameEventManager* const events = GameEventManager::GetInstance())
             events->TriggerEvent(m_receiveFromServerEvent, setId, &stream);
         break;
     }

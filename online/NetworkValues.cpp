@@ -146,9 +146,12 @@ bool ReadNetworkValue(Net::BitStream& stream, Vector3D& value)
     if (!stream.Read(deltaMode))
         return false;
     if (!deltaMode) {
+        const std::uint32_t body = stream.GetReadOffset();
         if (ReadNetworkVector(stream, value))
             return true;
-        stream.SetReadOffset(start);
+        // Cut short: nothing is taken. A refused body stays read past.
+        if (stream.GetReadOffset() == body)
+            stream.SetReadOffset(start);
         return false;
     }
     bool changed[3] = {};
