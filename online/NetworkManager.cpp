@@ -100,6 +100,7 @@ NetworkManager::NetworkManager()
     : m_voice(new (MemoryBudgets::Network) VOIP())
 {
     m_connections.Reserve(4);
+    SetOnlineServices(&m_componentServices);
     if (GameEventManager* const events = GameEventManager::GetInstance())
         m_globalUserChangedEvent = events->RegisterEvent(String(GlobalUserChangedEventName));
     g_networkManager = this;
@@ -115,6 +116,8 @@ NetworkManager::~NetworkManager()
     m_voice.Reset();
     m_rpc.Reset();
     m_networkIdManager.Reset();
+    if (GetOnlineServices() == &m_componentServices)
+        SetOnlineServices(nullptr);
     if (g_networkManager == this)
         g_networkManager = nullptr;
 }
@@ -392,6 +395,15 @@ void NetworkManager::FireEvent(const std::int32_t id)
 {
     if (GameEventManager* const events = GameEventManager::GetInstance())
         events->TriggerEvent(id);
+}
+
+ReplicatedVariables* NetworkManager::ComponentServices::CreateReplicatedVariables(const std::uint32_t flags,
+                                                                                const std::uint16_t id)
+{
+    auto* const set = new (MemoryBudgets::Network)
+        ReplicatedVariableSet(flags, id, &ReplicatedVariableSet::NotifyComponent);
+    set->SetNetworkManager(&m_network);
+    return set;
 }
 
 void NetworkManager::InitializeRemoteCalls()

@@ -8,6 +8,7 @@
 #include "engine/PCSessionNetwork.h"
 #include "online/RPCBinding.h"
 #include "online/RPCTable.h"
+#include "world/components/OnlineComponent.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
@@ -256,6 +257,18 @@ public:
     std::uint32_t GetRefusedReplicationCount() const { return m_refusedReplications; }
 
 private:
+    // What online components ask of this manager.
+    class ComponentServices final : public OnlineServices {
+    public:
+        explicit ComponentServices(NetworkManager& network) : m_network(network) {}
+        bool IsServer() const override { return m_network.IsServer(); }
+        Net::NetworkIDManager* GetNetworkIDManager() override { return m_network.GetNetworkIDManager(); }
+        ReplicatedVariables* CreateReplicatedVariables(std::uint32_t flags, std::uint16_t id) override;
+
+    private:
+        NetworkManager& m_network;
+    };
+
     struct RegisteredCall {
         bool registered = false;
         RPCSendOptions options;
@@ -298,6 +311,7 @@ private:
     ScopedPtr<Net::NetworkIDManager> m_networkIdManager;
     ScopedPtr<VOIP> m_voice;
     ScopedPtr<Net::RPC3> m_rpc;
+    ComponentServices m_componentServices{*this};
     RegisteredCall m_calls[Net::RPC3::FunctionCount];
     Net::BitStream m_callArguments;
     MissingTargetHandler m_missingTargetHandler = nullptr;

@@ -7,15 +7,13 @@
 #include "core/text/String.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
+#include "world/components/OnlineComponent.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
 class NetworkManager;
-
-// The machines a variable is not sent to.
-using ReplicationExclusionList = Vector<Net::NetworkGuid, MemoryBudgets::Network>;
 
 // One registered variable of a set.
 struct ReplicatedVariable {
@@ -42,7 +40,7 @@ struct ReplicatedVariable {
 // Received messages reach the sets of their id through a table kept here, which gives every set of that id
 // what the receive event would have given it, without asking every set. Messages with id 0xFFFF reach no set.
 // Main thread only.
-class ReplicatedVariableSet {
+class ReplicatedVariableSet final : public ReplicatedVariables {
 public:
     // Told the name of a variable whose value arrived.
     using Notify = void (*)(void* owner, HString name);
@@ -58,7 +56,7 @@ public:
     // Id 2069 leaves the set without an id (0xFFFF) until one is assigned; any other id is taken and reserved.
     // Unless flags has TickedByOwner, the set ticks with the network manager's "Replication::Tick".
     ReplicatedVariableSet(std::uint32_t flags, std::uint16_t id, Notify notify);
-    ~ReplicatedVariableSet();
+    ~ReplicatedVariableSet() override;
     ReplicatedVariableSet(const ReplicatedVariableSet&) = delete;
     ReplicatedVariableSet& operator=(const ReplicatedVariableSet&) = delete;
 
@@ -70,43 +68,43 @@ public:
         static_cast<Owner*>(owner)->HandleEvent(name);
     }
 
-    std::uint16_t GetId() const { return m_id; }
+    std::uint16_t GetId() const override { return m_id; }
     // Releases the current id, takes this one and reserves it.
-    void SetId(std::uint16_t id);
+    void SetId(std::uint16_t id) override;
     // With force, or on the authority: the next free run-time id.
-    void AssignRuntimeId(bool force);
+    void AssignRuntimeId(bool force) override;
 
     // Registration: the variable must outlive the set. sequenced picks the sequenced group, else the reliable
     // one. A variable is first sent by a periodic pass once delay + minimumPeriod have passed (-1: no
     // minimum). The same variable twice in one list keeps the first registration.
     void AddBool(bool* variable, void* owner, HString name, float minimumPeriod, float delay, bool sequenced,
-                 const ReplicationExclusionList* exclusions = nullptr);
+                 const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind1(float* variable, void* owner, HString name, float minimumPeriod, float delay, bool sequenced,
-                  const ReplicationExclusionList* exclusions = nullptr);
+                  const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind2(std::uint32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
-                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind3(std::uint64_t* variable, void* owner, HString name, float minimumPeriod, float delay,
                   bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
     void AddKind4(std::int32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
-                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind5(Quaternion* variable, void* owner, HString name, float minimumPeriod, float delay,
-                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind6(Vector3D* variable, void* owner, HString name, float minimumPeriod, float delay,
-                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind7(std::int32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
-                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+                  bool sequenced, const ReplicationExclusionList* exclusions = nullptr) override;
     void AddKind8(String* variable, void* owner, HString name, float minimumPeriod, float delay, bool sequenced,
                   const ReplicationExclusionList* exclusions = nullptr);
 
     // Marks the first variable of that name to be sent at the next pass whatever its period; false when none
     // has the name.
-    bool ForceSend(HString name);
+    bool ForceSend(HString name) override;
     // The periodic pass: on the authority with a connection, stretches the interval under congestion (by a
     // third, up to 300 ticks) or shrinks it by one, and every interval ticks sends what changed to each
     // connection.
-    void Tick(float seconds);
+    void Tick(float seconds) override;
     // Every variable of both groups to every connection, reliable ordered (authority with a connection only).
-    void SendAll();
+    void SendAll() override;
     void Send(bool periodic, Net::NetworkGuid recipient);
     void CommitSentValues();
     // Applies one message for this set (the stream after the set id); other ids are ignored.
