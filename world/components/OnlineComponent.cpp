@@ -141,10 +141,13 @@ void OnlineComponent::ApplyServerPosition(const float seconds, const std::uint32
         m_blendStart = owner->GetPosition();
         m_blendTarget = m_positionCache;
         const Vector3D jump = m_blendTarget - m_blendStart;
-        if (jump.LengthSquared() <= SnapDistance * SnapDistance && m_smoothing)
+        if (jump.LengthSquared() <= SnapDistance * SnapDistance && m_smoothing) {
             m_blendTime = 0.0f;
-        else
+        } else {
             owner->SetPosition(m_blendTarget);
+            // A blend still running would pull the object back toward where it was.
+            m_blendTime = BlendSeconds;
+        }
         ClearPositionPending();
     }
     if (!(m_blendTime < BlendSeconds) || !m_smoothing)
