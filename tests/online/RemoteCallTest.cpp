@@ -3,6 +3,7 @@
 #include "online/NetworkManager.h"
 #include "online/RPCArguments.h"
 #include "online/RPCTable.h"
+#include "online/ReplicatedVariableSet.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/Peer.h"
 #include "tests/core/threads/ThreadTestSupport.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -602,6 +606,124 @@ TEST(RemoteCallErrors, AReportNamesTheErrorAndTheCall)
     EXPECT_STREQ(NetworkManager::ReportRPCError(packet).CStr(), "RPC_ERROR_OBJECT_DOES_NOT_EXIST");
     packet.length = 1;
     EXPECT_TRUE(NetworkManager::ReportRPCError(packet).IsEmpty());
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// What the client process saw, as one exit code: bit 0 the host's call, bit 1 the replicated value, bit 2
+// its owner told.
+struct ClientProcessTarget {
+    explicit ClientProcessTarget(NetworkManager& network)
+    {
+        object.SetNetworkIDManager(network.GetNetworkIDManager());
+        object.SetNetworkID(5000);
+        object.SetParent(this);
+    }
+    void ReceiveBuildVersion(std::uint32_t, std::uint32_t, std::uint32_t build) { called = build == 90538; }
+    void HandleEvent(HString name) { told = told || std::string(name.CStr()) == "Health"; }
+
+    Net::NetworkIDObject object;
+    bool called = false;
+    bool told = false;
+};
+
+int RunClientProcess(const std::string& address)
+{
+    GameEventManager::Destroy();
+    GameEventManager::Create();
+    int seen = 0;
+    {
+        NetworkManager client;
+        client.Initialize();
+        ClientProcessTarget target(client);
+        client.BindRPC<RPCNames::GameInfo_ClientReceiveBuildVersion>(&ClientProcessTarget::ReceiveBuildVersion);
+        float health = 100.0f;
+        ReplicatedVariableSet set(ReplicatedVariableSet::TickedByOwner, 3000,
+                                  &ReplicatedVariableSet::NotifyOwner<ClientProcessTarget>);
+        set.AddKind1(&health, &target, HString("Health"), -1.0f, 0.0f, false);
+        client.Connect(String(address.c_str()));
+        bool askedHost = false;
+        const auto deadline = std::chrono::steady_clock::now() + TestSupport::BoundedWait;
+        while (std::chrono::steady_clock::now() < deadline && seen != 7) {
+            client.Update(0.016f);
+            if (!askedHost && client.GetConnectionCount() == 1) {
+                // A call only the host may send: the host refuses it.
+                askedHost = client.CallRPC(GetRPCName(RPCNames::GameInfo_ClientKicked), &target.object,
+                                           Net::UnassignedNetworkGuid);
+            }
+            seen = (target.called ? 1 : 0) | (health == 42.0f ? 2 : 0) | (target.told ? 4 : 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // Let the last messages leave before the goodbye.
+        for (int i = 0; i < 20; ++i) {
+            client.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        client.Disconnect();
+    }
+    return seen;
+}
+
+class HostTarget {
+public:
+    void Kicked() { ++kicked; }
+    int kicked = 0;
+};
+
+TEST(TwoProcessRemoteCalls, CallsAndReplicatedValuesCrossAndHostOnlyCallsFromAClientAreRefused)
+{
+    const ScopedEvents events;
+    NetworkManager host;
+    ASSERT_TRUE(host.Initialize());
+    host.SetPort(0);
+    ASSERT_TRUE(host.StartServer());
+    const std::string address = "127.0.0.1|" + std::to_string(host.GetListeningPort());
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(RunClientProcess(address));
+
+    HostTarget hostTarget;
+    Net::NetworkIDObject hostObject;
+    hostObject.SetNetworkIDManager(host.GetNetworkIDManager());
+    hostObject.SetNetworkID(5000);
+    hostObject.SetParent(&hostTarget);
+    ASSERT_TRUE(host.BindRPC<RPCNames::GameInfo_ClientKicked>(&HostTarget::Kicked));
+    float health = 100.0f;
+    ReplicatedVariableSet set(ReplicatedVariableSet::TickedByOwner, 3000, nullptr);
+    set.SetNetworkManager(&host);
+    set.AddKind1(&health, nullptr, HString("Health"), -1.0f, 0.0f, false);
+
+    bool sent = false;
+    int status = 0;
+    bool exited = false;
+    const bool done = WaitUntil([&] {
+        host.Update(0.016f);
+        if (!sent && host.GetConnectionCount() == 1) {
+            health = 42.0f;
+            set.Tick(0.0f);
+            sent = host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveBuildVersion), &hostObject, 0u, 1u,
+                                90538u, Net::UnassignedNetworkGuid);
+        }
+        exited = waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return exited;
+    });
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "bit 0 the call, bit 1 the value, bit 2 its owner told";
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(hostTarget.kicked, 0);
+    EXPECT_EQ(host.GetRPCPlugin()->GetRefusedCallCount(), 1u) << "the client's host-only call";
 }
 
 } // namespace
