@@ -400,9 +400,11 @@ void NetworkManager::FireEvent(const std::int32_t id)
 ReplicatedVariables* NetworkManager::ComponentServices::CreateReplicatedVariables(const std::uint32_t flags,
                                                                                 const std::uint16_t id)
 {
+    // The set asks for the process's manager when it sends, so one that outlives the manager stays safe.
     auto* const set = new (MemoryBudgets::Network)
         ReplicatedVariableSet(flags, id, &ReplicatedVariableSet::NotifyComponent);
-    set->SetNetworkManager(&m_network);
+    if (&m_network != NetworkManager::GetInstance())
+        set->SetNetworkManager(&m_network);
     return set;
 }
 

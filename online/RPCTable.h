@@ -55,21 +55,21 @@ enum class RPCSender : std::uint8_t {
     X(Character_Died, 2, 3, 0, Any) \
     X(Character_ClientReceiveWeapon, 2, 2, 0, Host, const char*, std::uint16_t, std::uint64_t) \
     X(Character_ServerDamageableGeometryServerTakeSlideDamage, 3, 2, 0, Client, std::uint32_t, float, Vector3D, Vector3D, const char*) \
-    X(Player_TeleportToPosition, 2, 3, 2, Any, Vector3D, bool, bool) \
+    X(Player_TeleportToPosition, 2, 3, 2, Client, Vector3D, bool, bool) \
     X(Player_ServerStartEquippingWeaponByIndex, 2, 3, 2, Client, std::uint32_t) \
-    X(Player_PlayMeleeFailedEffects, 3, 0, 2, Any) \
-    X(Player_PlayMeleeDeflectEffects, 3, 0, 2, Any, Vector3D, Quaternion) \
-    X(Player_Revived, 2, 3, 2, Any, bool) \
+    X(Player_PlayMeleeFailedEffects, 3, 0, 2, Host) \
+    X(Player_PlayMeleeDeflectEffects, 3, 0, 2, Host, Vector3D, Quaternion) \
+    X(Player_Revived, 2, 3, 2, Host, bool) \
     X(Player_ClientAcknowledgeMove, 2, 0, 2, Host, std::uint16_t) \
     X(Player_ClientCorrectMove3D, 2, 0, 2, Host, std::uint16_t, std::uint16_t, Vector3D, Vector3D) \
     X(Player_ClientCorrectMove2D, 2, 0, 2, Host, std::uint16_t, std::uint16_t, Vector2D, Vector3D) \
     X(Player_ServerMove, 2, 0, 2, Client, PlayerMove) \
-    X(Player_ApplyDamageAcceleration, 2, 2, 2, Any, Vector3D) \
-    X(Player_Stun, 2, 3, 2, Any, float, bool) \
-    X(Player_PlayTakeDamageEffects, 3, 0, 2, Any, Vector3D, Quaternion, std::uint16_t, float, std::uint32_t, bool) \
+    X(Player_ApplyDamageAcceleration, 2, 2, 2, Host, Vector3D) \
+    X(Player_Stun, 2, 3, 2, Host, float, bool) \
+    X(Player_PlayTakeDamageEffects, 3, 0, 2, Host, Vector3D, Quaternion, std::uint16_t, float, std::uint32_t, bool) \
     X(Player_UseHealthPack, 2, 3, 2, Any, bool) \
     X(Player_RemoteEquipRPGItem, 2, 3, 2, Any, const char*) \
-    X(Player_ClearRPGItems, 2, 3, 2, Any) \
+    X(Player_ClearRPGItems, 2, 3, 2, Host) \
     X(Player_ServerEquipWeapon, 1, 3, 2, Client, const char*) \
     X(Player_ClientSwitchToWeapon, 2, 3, 2, Host, const char*) \
     X(Player_ClientAttachToRobot, 2, 3, 2, Host, std::uint16_t, std::uint16_t, Vector3D, Vector3D) \
@@ -78,23 +78,23 @@ enum class RPCSender : std::uint8_t {
     X(Player_ClientDettachFromObject, 2, 3, 2, Host) \
     X(Player_InitiateRevive, 2, 3, 2, Any) \
     X(Player_CancelRevive, 2, 3, 2, Any) \
-    X(Player_CompletedRevive, 2, 3, 2, Any) \
+    X(Player_CompletedRevive, 2, 3, 2, Host) \
     X(Player_ClientReceiveLevelStats, 1, 3, 2, Host, LevelStats) \
     X(Player_ServerReceivePlayerProgress, 1, 3, 2, Client, CareerStats, Net::BitStream, Net::BitStream, Net::BitStream) \
     X(Player_ClientReceivePlayerProgress, 1, 3, 2, Host, CareerStats, Net::BitStream) \
-    X(Player_ShowLevelSelectScreen, 2, 3, 2, Any) \
-    X(Player_ShowInventoryScreen, 2, 3, 2, Any) \
-    X(Player_SwitchToPrimaryWeapon, 2, 3, 2, Any) \
+    X(Player_ShowLevelSelectScreen, 2, 3, 2, Host) \
+    X(Player_ShowInventoryScreen, 2, 3, 2, Host) \
+    X(Player_SwitchToPrimaryWeapon, 2, 3, 2, Host) \
     X(Player_ClientPickupRPGItem, 3, 2, 2, Host, const char*) \
     X(Player_ClientPickupWeapon, 3, 2, 2, Host, const char*) \
-    X(Player_NotifyLevelEndRank, 2, 3, 2, Any, std::uint32_t) \
-    X(Player_CompletedPunchManyBullets, 2, 2, 2, Any) \
-    X(Player_RemoteSetPendingTeleport, 3, 0, 2, Any, Vector3D, float) \
-    X(Player_RemoteTeleportComplete, 2, 2, 2, Any) \
-    X(Player_PlayTeleportEffects, 3, 0, 2, Any) \
+    X(Player_NotifyLevelEndRank, 2, 3, 2, Host, std::uint32_t) \
+    X(Player_CompletedPunchManyBullets, 2, 2, 2, Host) \
+    X(Player_RemoteSetPendingTeleport, 3, 0, 2, Host, Vector3D, float) \
+    X(Player_RemoteTeleportComplete, 2, 2, 2, Host) \
+    X(Player_PlayTeleportEffects, 3, 0, 2, Host) \
     X(Player_ClientSetTelportPosition, 2, 3, 2, Host, Vector3D, bool) \
     X(Player_ClientPlayBuffRunningOutEffect, 3, 0, 2, Host, std::uint32_t) \
-    X(Player_PlayUseHealthPackFailEffects, 3, 0, 2, Any) \
+    X(Player_PlayUseHealthPackFailEffects, 3, 0, 2, Host) \
     X(ComboInfo_IncrementComboLevel, 3, 2, 0, Any) \
     X(ComboInfo_DecrementComboLevel, 3, 2, 0, Any) \
     X(ComboInfo_AddComboPoints, 3, 2, 0, Any, std::int32_t) \

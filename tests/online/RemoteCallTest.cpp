@@ -273,6 +273,7 @@ public:
                         std::to_string(stream.GetNumberOfBitsUsed()));
     }
     void Stun(float seconds, bool) { calls.push_back("Stun " + std::to_string(seconds)); }
+    void UseHealthPack(bool used) { calls.push_back(used ? "HealthPack" : "NoHealthPack"); }
     void ServerMove(const PlayerMove& move) { calls.push_back("Move " + std::to_string(move.moveNumber)); }
 
     Net::NetworkIDObject object;
@@ -296,6 +297,7 @@ void BindCalls(NetworkManager& network)
     EXPECT_TRUE(network.BindRPC<RPCNames::Player_ClientReceivePlayerProgress>(&CallTarget::ReceiveProgress));
     EXPECT_TRUE(network.BindRPC<RPCNames::Player_Stun>(&CallTarget::Stun));
     EXPECT_TRUE(network.BindRPC<RPCNames::Player_ServerMove>(&CallTarget::ServerMove));
+    EXPECT_TRUE(network.BindRPC<RPCNames::Player_UseHealthPack>(&CallTarget::UseHealthPack));
     EXPECT_FALSE(network.BindRPC<RPCNames::Player_Stun>(&CallTarget::Stun)) << "bound already";
 }
 
@@ -384,15 +386,20 @@ TEST_F(RemoteCalls, SenderRulesAreCheckedBeforeTheHandler)
                                host.GetLocalGUID()));
     EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::GameInfo_ServerFinishedLoadingLevel), &hostTarget->object, "x",
                              std::uint16_t(1), client.GetLocalGUID()));
-    // An "any machine" call runs either way.
+    // The host's calls without the prefix keep their rule: a stun comes from the host only.
     EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_Stun), &clientTarget->object, 2.0f, true,
                                host.GetLocalGUID()));
+    // A call that goes both ways runs either way.
+    EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_UseHealthPack), &clientTarget->object, true,
+                               host.GetLocalGUID()));
+    EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::Player_UseHealthPack), &hostTarget->object, false,
+                             client.GetLocalGUID()));
     ASSERT_TRUE(UpdateUntil([&] {
-        return host.GetRPCPlugin()->GetRefusedCallCount() == 1 && client.GetRPCPlugin()->GetRefusedCallCount() == 1 &&
-               hostTarget->calls.size() == 1;
+        return host.GetRPCPlugin()->GetRefusedCallCount() == 2 && client.GetRPCPlugin()->GetRefusedCallCount() == 1 &&
+               hostTarget->calls.size() == 1 && clientTarget->calls.size() == 1;
     }));
-    EXPECT_EQ(hostTarget->calls, std::vector<std::string>{"Stun 2.000000"});
-    EXPECT_TRUE(clientTarget->calls.empty());
+    EXPECT_EQ(hostTarget->calls, std::vector<std::string>{"HealthPack"});
+    EXPECT_EQ(clientTarget->calls, std::vector<std::string>{"NoHealthPack"});
 }
 
 TEST_F(RemoteCalls, ACallForAMissingObjectReachesTheHook)
