@@ -291,6 +291,9 @@ void ReplicatedVariableSet::SendAll()
 void ReplicatedVariableSet::Send(const bool periodic, const Net::NetworkGuid recipient)
 {
     NetworkManager* const network = GetNetworkManager();
+    // Without an id no receiver could take the message.
+    if (network == nullptr || m_id == NoId)
+        return;
     Net::BitStream& stream = GetScratchStream();
     for (const bool sequenced : {false, true}) {
         stream.Reset();
@@ -300,7 +303,7 @@ void ReplicatedVariableSet::Send(const bool periodic, const Net::NetworkGuid rec
         std::uint32_t count = 0;
         for (std::uint8_t kind = 0; kind < KindCount; ++kind)
             count += WriteList(stream, kind, GetList(kind, sequenced), periodic, recipient);
-        if (count == 0 || network == nullptr)
+        if (count == 0)
             continue;
         const Net::PacketReliability reliability =
             sequenced && periodic ? Net::UnreliableSequenced : Net::ReliableOrdered;

@@ -105,6 +105,7 @@ public:
     void Tick(float seconds) override;
     // Every variable of both groups to every connection, reliable ordered (authority with a connection only).
     void SendAll() override;
+    // Nothing for a set without an id.
     void Send(bool periodic, Net::NetworkGuid recipient);
     void CommitSentValues();
     // Applies one message for this set (the stream after the set id); other ids are ignored.

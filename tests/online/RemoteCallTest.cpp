@@ -622,7 +622,7 @@ namespace Kestrum::Test {
 namespace {
 
 // What the client process saw, as one exit code: bit 0 the host's call, bit 1 the replicated value, bit 2
-// its owner told.
+// its owner told, bit 3 a call for an object it does not have at the missing-target hook.
 struct ClientProcessTarget {
     explicit ClientProcessTarget(NetworkManager& network)
     {
@@ -638,6 +638,8 @@ struct ClientProcessTarget {
     bool told = false;
 };
 
+bool g_clientMissedTarget = false;
+
 int RunClientProcess(const std::string& address)
 {
     GameEventManager::Destroy();
@@ -646,6 +648,10 @@ int RunClientProcess(const std::string& address)
     {
         NetworkManager client;
         client.Initialize();
+        client.SetMissingTargetHandler(+[](std::uint64_t id, std::uint8_t functionId) {
+            g_clientMissedTarget = g_clientMissedTarget ||
+                                   (id == 6000 && functionId == RPCNames::GameInfo_ClientReceiveDifficultyLevel);
+        });
         ClientProcessTarget target(client);
         client.BindRPC<RPCNames::GameInfo_ClientReceiveBuildVersion>(&ClientProcessTarget::ReceiveBuildVersion);
         float health = 100.0f;
@@ -655,14 +661,15 @@ int RunClientProcess(const std::string& address)
         client.Connect(String(address.c_str()));
         bool askedHost = false;
         const auto deadline = std::chrono::steady_clock::now() + TestSupport::BoundedWait;
-        while (std::chrono::steady_clock::now() < deadline && seen != 7) {
+        while (std::chrono::steady_clock::now() < deadline && seen != 15) {
             client.Update(0.016f);
             if (!askedHost && client.GetConnectionCount() == 1) {
                 // A call only the host may send: the host refuses it.
                 askedHost = client.CallRPC(GetRPCName(RPCNames::GameInfo_ClientKicked), &target.object,
                                            Net::UnassignedNetworkGuid);
             }
-            seen = (target.called ? 1 : 0) | (health == 42.0f ? 2 : 0) | (target.told ? 4 : 0);
+            seen = (target.called ? 1 : 0) | (health == 42.0f ? 2 : 0) | (target.told ? 4 : 0) |
+                   (g_clientMissedTarget ? 8 : 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // Let the last messages leave before the goodbye.
@@ -716,6 +723,10 @@ TEST(TwoProcessRemoteCalls, CallsAndReplicatedValuesCrossAndHostOnlyCallsFromACl
             set.Tick(0.0f);
             sent = host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveBuildVersion), &hostObject, 0u, 1u,
                                 90538u, Net::UnassignedNetworkGuid);
+            Net::NetworkIDObject elsewhere;
+            elsewhere.SetNetworkID(6000);
+            sent = sent && host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveDifficultyLevel), &elsewhere, 2u,
+                                        Net::UnassignedNetworkGuid);
         }
         exited = waitpid(child, &status, WNOHANG) == child;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -727,7 +738,8 @@ TEST(TwoProcessRemoteCalls, CallsAndReplicatedValuesCrossAndHostOnlyCallsFromACl
     }
     ASSERT_TRUE(done);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7) << "bit 0 the call, bit 1 the value, bit 2 its owner told";
+    EXPECT_EQ(WEXITSTATUS(status), 15)
+        << "bit 0 the call, bit 1 the value, bit 2 its owner told, bit 3 the missing-target hook";
     EXPECT_TRUE(sent);
     EXPECT_EQ(hostTarget.kicked, 0);
     EXPECT_EQ(host.GetRPCPlugin()->GetRefusedCallCount(), 1u) << "the client's host-only call";

@@ -445,6 +445,17 @@ TEST_F(Replication, NothingIsSentFromAClientOrWithoutConnections)
     Settle();
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(client.GetRefusedReplicationCount() + host.GetRefusedReplicationCount(), 0u) << "nothing was sent";
+
+    // A host set still without an id has no receiver: it sends nothing.
+    ReplicatedVariableSet unnamed(ReplicatedVariableSet::TickedByOwner, ReplicatedVariableSet::AssignLaterId, nullptr);
+    unnamed.SetNetworkManager(&host);
+    float unnamedValue = 0.0f;
+    unnamed.AddKind1(&unnamedValue, nullptr, HString("V"), -1.0f, 0.0f, false);
+    unnamedValue = 5.0f;
+    unnamed.Tick(0.0f);
+    unnamed.SendAll();
+    Settle();
+    EXPECT_TRUE(g_received.empty());
 }
 
 } // namespace
