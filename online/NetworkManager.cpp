@@ -4,9 +4,11 @@
 #include "core/math/GlobalRandom.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/IniFile.h"
+#include "online/ReplicatedVariableSet.h"
 #include "online/VOIP.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/Peer.h"
+#include "world/components/RPCName.h"
 
 #include <cstdio>
 #include <string>
@@ -73,6 +75,19 @@ bool PlayerCountTrampoline(void* context, std::uint32_t playersJoining)
     return static_cast<const NetworkManager*>(context)->AdmitPlayers(playersJoining);
 }
 
+bool SenderCheckTrampoline(void* context, const std::uint8_t functionId, const Net::NetworkGuid sender)
+{
+    return static_cast<const NetworkManager*>(context)->IsRPCSenderAllowed(functionId, sender);
+}
+
+void MissingTargetTrampoline(void* context, const std::uint32_t lowWord, const std::uint32_t highWord,
+                             const std::uint8_t functionId)
+{
+    const auto handler = reinterpret_cast<NetworkManager::MissingTargetHandler>(context);
+    if (handler)
+        handler((static_cast<std::uint64_t>(highWord) << 32) | lowWord, functionId);
+}
+
 void Log(const char* format, const std::string& text)
 {
     std::printf(format, text.c_str());
@@ -85,6 +100,7 @@ NetworkManager::NetworkManager()
     : m_voice(new (MemoryBudgets::Network) VOIP())
 {
     m_connections.Reserve(4);
+    SetOnlineServices(&m_componentServices);
     if (GameEventManager* const events = GameEventManager::GetInstance())
         m_globalUserChangedEvent = events->RegisterEvent(String(GlobalUserChangedEventName));
     g_networkManager = this;
@@ -98,7 +114,10 @@ NetworkManager::~NetworkManager()
         m_peer.Reset();
     }
     m_voice.Reset();
+    m_rpc.Reset();
     m_networkIdManager.Reset();
+    if (GetOnlineServices() == &m_componentServices)
+        SetOnlineServices(nullptr);
     if (g_networkManager == this)
         g_networkManager = nullptr;
 }
@@ -130,6 +149,7 @@ bool NetworkManager::Initialize()
     SetAcceptConnectionCallback(m_acceptCallback);
     SetQuickmatchAdmissionCallback(m_quickmatchCallback);
     m_networkIdManager.Reset(new (MemoryBudgets::Network) Net::NetworkIDManager());
+    InitializeRemoteCalls();
 
     if (events) {
         m_gameSearchResultEvent = events->RegisterTypedEvent<NetworkSearchResult>(String(GameSearchResultEventName));
@@ -377,8 +397,127 @@ void NetworkManager::FireEvent(const std::int32_t id)
         events->TriggerEvent(id);
 }
 
+ReplicatedVariables* NetworkManager::ComponentServices::CreateReplicatedVariables(const std::uint32_t flags,
+                                                                                const std::uint16_t id)
+{
+    // The set asks for the process's manager when it sends, so one that outlives the manager stays safe.
+    auto* const set = new (MemoryBudgets::Network)
+        ReplicatedVariableSet(flags, id, &ReplicatedVariableSet::NotifyComponent);
+    if (&m_network != NetworkManager::GetInstance())
+        set->SetNetworkManager(&m_network);
+    return set;
+}
+
+void NetworkManager::InitializeRemoteCalls()
+{
+    InitializeRPCNames();
+    m_rpc.Reset(new (MemoryBudgets::Network) Net::RPC3());
+    m_rpc->OnAttach(m_peer.Get());
+    m_rpc->SetNetworkIDManager(m_networkIdManager.Get());
+    m_rpc->SetIdToNameFunction(&GetRPCIdName);
+    m_rpc->SetOutgoingCallLogging(m_outgoingCallLogging);
+    m_rpc->SetIncomingCallLogging(m_incomingCallLogging);
+    m_rpc->SetSenderCheck(&SenderCheckTrampoline, this);
+    SetMissingTargetHandler(m_missingTargetHandler);
+    RegisterEngineRPCs(*this);
+    RegisterPlatformRPCs(*this);
+    RegisterGameRPCs(*this);
+    Net::BuildVersion version = m_peer->GetBuildVersion();
+    version.callTableHash = GetRPCTableHash();
+    m_peer->SetBuildVersion(version);
+}
+
+void NetworkManager::SetMissingTargetHandler(const MissingTargetHandler handler)
+{
+    m_missingTargetHandler = handler;
+    if (m_rpc)
+        m_rpc->SetMissingTargetHook(&MissingTargetTrampoline, reinterpret_cast<void*>(handler));
+}
+
+void NetworkManager::RegisterRPC(const RPCName& name, const RPCSendOptions& options, const RPCSender sender)
+{
+    if (name.GetName().IsEmpty())
+        return;
+    RegisteredCall& call = m_calls[name.GetId()];
+    if (call.registered)
+        return;
+    call.registered = true;
+    call.options = options;
+    call.sender = sender;
+}
+
+bool NetworkManager::FindRPCSettings(const RPCName& name, const Net::NetworkIDObject* const target,
+                                     RPCSendOptions& out) const
+{
+    const RegisteredCall& call = m_calls[name.GetId()];
+    if (!m_rpc || target == nullptr || !call.registered)
+        return false;
+    out = call.options;
+    return !(m_congested && call.options.reliability == Net::Unreliable);
+}
+
+bool NetworkManager::BeginCall(const RPCName& name, const Net::NetworkIDObject* const target,
+                               const Net::NetworkGuid recipient)
+{
+    RPCSendOptions options;
+    if (!FindRPCSettings(name, target, options))
+        return false;
+    m_rpc->SetSendParams(options.priority, options.reliability, options.orderingChannel);
+    m_rpc->SetRecipientAddress(GetRecipientAddress(recipient), !recipient.IsAssigned());
+    m_rpc->SetRecipientObject(target->GetNetworkID());
+    return true;
+}
+
+Net::NetworkGuid NetworkManager::GetRPCSender() const
+{
+    return m_rpc ? m_rpc->GetLastSenderGuid() : Net::UnassignedNetworkGuid;
+}
+
+Net::SystemAddress NetworkManager::GetRPCSenderAddress() const
+{
+    return m_rpc ? m_rpc->GetLastSenderAddress() : Net::UnassignedSystemAddress;
+}
+
+String NetworkManager::ReportRPCError(const Net::Packet& packet)
+{
+    if (packet.data == nullptr || packet.length < 2)
+        return String();
+    const char* const name = Net::GetRPCErrorName(packet.data[1]);
+    std::string text = name ? name : "unknown";
+    if (packet.length > 2) {
+        text += ": ";
+        text += GetRPCIdName(packet.data[2]);
+    }
+    return String(text.c_str());
+}
+
+bool NetworkManager::IsFromHost(const Net::NetworkGuid sender) const
+{
+    // A client's one connection is its host.
+    return m_mode == NetworkMode::Client && sender.IsAssigned() && !m_connections.IsEmpty() &&
+           m_connections[0] == sender;
+}
+
+bool NetworkManager::IsRPCSenderAllowed(const std::uint8_t id, const Net::NetworkGuid sender) const
+{
+    const RegisteredCall& call = m_calls[id];
+    if (!call.registered || !sender.IsAssigned() || !m_connections.Contains(sender))
+        return false;
+    switch (call.sender) {
+    case RPCSender::Host:
+        return IsFromHost(sender);
+    case RPCSender::Client:
+        return m_mode == NetworkMode::Host;
+    case RPCSender::Any:
+        return true;
+    }
+    return false;
+}
+
 void NetworkManager::HandlePacket(Net::Packet& packet)
 {
+    if (m_rpc && m_rpc->OnReceive(packet))
+        return;
     Net::BitStream stream(packet.data, packet.length, false);
     std::uint8_t id = 0;
     if (!stream.Read(id))
@@ -399,6 +538,8 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
             m_connections.PushBack(packet.guid);
         m_quickmatchConnect = false;
         Log("Kestrum: connected to the host at %s\n", packet.systemAddress.ToString());
+        std::printf("Kestrum: call table %08x agrees with the host's\n", m_peer->GetBuildVersion().callTableHash);
+        std::fflush(stdout);
         break;
     case Net::MessageId::ConnectionAttemptFailed:
         HandleConnectionFailed(stream);
@@ -410,6 +551,8 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
         if (!m_connections.Contains(packet.guid))
             m_connections.PushBack(packet.guid);
         Log("Kestrum: a client connected from %s\n", packet.systemAddress.ToString());
+        std::printf("Kestrum: call table %08x agrees with the client's\n", m_peer->GetBuildVersion().callTableHash);
+        std::fflush(stdout);
         break;
     case Net::MessageId::NoFreeIncomingConnections:
         if (GameEventManager* const events = GameEventManager::GetInstance())
@@ -437,9 +580,17 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
         m_quickmatchConnect = false;
         break;
     case Net::MessageId::Replication: {
+        if (!IsFromHost(packet.guid)) {
+            ++m_refusedReplications;
+            break;
+        }
         std::uint16_t setId = 0;
-        GameEventManager* const events = GameEventManager::GetInstance();
-        if (stream.Read(setId) && events)
+        if (!stream.Read(setId))
+            break;
+        const std::uint32_t body = stream.GetReadOffset();
+        ReplicatedVariableSet::DispatchReceived(*this, setId, stream);
+        stream.SetReadOffset(body);
+        if (GameEventManager* const events = GameEventManager::GetInstance())
             events->TriggerEvent(m_receiveFromServerEvent, setId, &stream);
         break;
     }
@@ -459,11 +610,13 @@ void NetworkManager::HandleConnectionFailed(Net::BitStream& stream)
     Net::BuildVersion hostVersion;
     if (stream.Read(reason) && reason == static_cast<std::uint8_t>(Net::ConnectionFailure::BuildMismatch) &&
         stream.Read(hostVersion.values[0]) && stream.Read(hostVersion.values[1]) &&
-        stream.Read(hostVersion.values[2])) {
+        stream.Read(hostVersion.values[2]) && stream.Read(hostVersion.callTableHash)) {
         const Net::BuildVersion& own = m_peer->GetBuildVersion();
-        std::fprintf(stderr, "Kestrum: the host runs build %u.%u.%u and this is build %u.%u.%u: refused\n",
-                     hostVersion.values[0], hostVersion.values[1], hostVersion.values[2], own.values[0],
-                     own.values[1], own.values[2]);
+        std::fprintf(stderr,
+                     "Kestrum: the host runs build %u.%u.%u (call table %08x) and this is build %u.%u.%u (call "
+                     "table %08x): refused\n",
+                     hostVersion.values[0], hostVersion.values[1], hostVersion.values[2], hostVersion.callTableHash,
+                     own.values[0], own.values[1], own.values[2], own.callTableHash);
     } else {
         std::fprintf(stderr, "Kestrum: the connection attempt failed\n");
     }

@@ -6,10 +6,17 @@
 #include "core/events/GameEventManager.h"
 #include "core/text/String.h"
 #include "engine/PCSessionNetwork.h"
+#include "online/RPCBinding.h"
+#include "online/RPCTable.h"
+#include "world/components/OnlineComponent.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
+#include "platform/net/NetworkIDObject.h"
+#include "platform/net/RPC3.h"
 
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace Kestrum {
 
@@ -42,8 +49,13 @@ public:
 // outcomes into named events. The engine creates the one manager in the second half of its start-up and keeps
 // it in the process-wide pointer, which the constructor sets and the destructor clears.
 //
-// The session's and the game information's parts of connecting (player records, host migration targets,
-// remote calls) are not there yet: those calls keep their least behaviour. Main thread only.
+// Remote calls travel through the remote-call plugin: Initialize registers every call of the table with its
+// settings; CallRPC sends one and the drain hands received ones to their handlers, after the sender rule of
+// the call allowed it. Replication messages are handed to the replicated sets only on a client and only from
+// the host.
+//
+// The session's and the game information's parts of connecting (player records, host migration targets)
+// are not there yet: those calls keep their least behaviour. Main thread only.
 class NetworkManager final : public PCSessionNetwork {
 public:
     static constexpr const char* SettingsSectionName = "Online";
@@ -66,6 +78,8 @@ public:
     using QuickmatchAdmissionCallback = bool (*)(std::uint32_t playersJoining);
     using PlayerCountFunction = std::uint32_t (*)();
     using LostConnectionToHostHandler = void (*)(const String& address, bool becomeHost, std::uint32_t otherMachines);
+    // Told about a call whose target object does not exist here: the target's network id and the call id.
+    using MissingTargetHandler = void (*)(std::uint64_t networkId, std::uint8_t functionId);
 
     NetworkManager();
     // Shuts the peer down, then clears the process-wide pointer.
@@ -187,8 +201,96 @@ public:
 
     Net::Peer* GetPeer() { return m_peer.Get(); }
     Net::NetworkIDManager* GetNetworkIDManager() { return m_networkIdManager.Get(); }
+    Net::RPC3* GetRPCPlugin() { return m_rpc.Get(); }
+
+    // Remote calls.
+    // Stores the call's settings and sender rule under its name; the first registration of a name stands.
+    // A call registered without a handler is bound later with BindRPC.
+    void RegisterRPC(const RPCName& name, const RPCSendOptions& options, RPCSender sender);
+    // Registers and binds in one step.
+    template <typename Class, typename Result, typename... Parameters>
+    void RegisterRPC(const RPCName& name, Result (Class::*handler)(Parameters...), const RPCSendOptions& options,
+                     RPCSender sender)
+    {
+        RegisterRPC(name, options, sender);
+        BindHandler(name.GetId(), handler);
+    }
+    // Binds the handler of a call of the table; its parameters must be the call's argument types. False when
+    // the call is not registered or already bound.
+    template <RPCNames::Id Id, typename Class, typename Result, typename... Parameters>
+    bool BindRPC(Result (Class::*handler)(Parameters...))
+    {
+        static_assert(RPCParametersMatch<typename RPCSignature<Id>::Arguments, Parameters...>::value,
+                      "the handler's parameters differ from the call's arguments");
+        return IsRPCRegistered(static_cast<std::uint8_t>(Id)) && BindHandler(static_cast<std::uint8_t>(Id), handler);
+    }
+    bool IsRPCRegistered(std::uint8_t id) const { return m_calls[id].registered; }
+    bool IsRPCBound(std::uint8_t id) const { return m_rpc && m_rpc->IsBound(id); }
+    // False without the plugin, without a target or for an unregistered name (out unchanged); false also for
+    // an unreliable call while the connection is congested.
+    bool FindRPCSettings(const RPCName& name, const Net::NetworkIDObject* target, RPCSendOptions& out) const;
+    // Sends the call to the object with the target's network id on the recipient, or on every connected
+    // machine for the unassigned GUID: CallRPC(name, target, arguments..., recipient). True when sent.
+    template <typename... ArgumentsAndRecipient>
+    bool CallRPC(const RPCName& name, const Net::NetworkIDObject* target,
+                 const ArgumentsAndRecipient&... argumentsAndRecipient)
+    {
+        constexpr std::size_t argumentCount = sizeof...(ArgumentsAndRecipient) - 1;
+        const auto all = std::forward_as_tuple(argumentsAndRecipient...);
+        const Net::NetworkGuid recipient = std::get<argumentCount>(all);
+        if (!BeginCall(name, target, recipient))
+            return false;
+        m_callArguments.Reset();
+        WriteCallArguments(all, std::make_index_sequence<argumentCount>());
+        return m_rpc->SendCallOrSignal(name.GetId(), static_cast<std::uint8_t>(argumentCount), m_callArguments,
+                                       true);
+    }
+    // Inside a handler: the machine that sent the call.
+    Net::NetworkGuid GetRPCSender() const;
+    Net::SystemAddress GetRPCSenderAddress() const;
+    void SetMissingTargetHandler(MissingTargetHandler handler);
+    // The text of an error report: the error's name and, with a third byte, ": " and the call's name.
+    static String ReportRPCError(const Net::Packet& packet);
+    // Whether a call with that id from that machine may run here (its sender rule).
+    bool IsRPCSenderAllowed(std::uint8_t id, Net::NetworkGuid sender) const;
+    // Replication messages dropped because they did not come from the host to a client.
+    std::uint32_t GetRefusedReplicationCount() const { return m_refusedReplications; }
 
 private:
+    // What online components ask of this manager.
+    class ComponentServices final : public OnlineServices {
+    public:
+        explicit ComponentServices(NetworkManager& network) : m_network(network) {}
+        bool IsServer() const override { return m_network.IsServer(); }
+        Net::NetworkIDManager* GetNetworkIDManager() override { return m_network.GetNetworkIDManager(); }
+        ReplicatedVariables* CreateReplicatedVariables(std::uint32_t flags, std::uint16_t id) override;
+
+    private:
+        NetworkManager& m_network;
+    };
+
+    struct RegisteredCall {
+        bool registered = false;
+        RPCSendOptions options;
+        RPCSender sender = RPCSender::Any;
+    };
+
+    template <typename Class, typename Result, typename... Parameters>
+    bool BindHandler(std::uint8_t id, Result (Class::*handler)(Parameters...))
+    {
+        using Binding = RPCMemberBinding<Class, Result, Parameters...>;
+        const Binding binding{handler};
+        return m_rpc && m_rpc->Bind(id, true, &Binding::Invoke, &binding, sizeof(binding));
+    }
+    bool BeginCall(const RPCName& name, const Net::NetworkIDObject* target, Net::NetworkGuid recipient);
+    template <typename Tuple, std::size_t... Index>
+    void WriteCallArguments(const Tuple& all, std::index_sequence<Index...>)
+    {
+        (WriteRPCArgument(m_callArguments, std::get<Index>(all)), ...);
+    }
+    void InitializeRemoteCalls();
+    bool IsFromHost(Net::NetworkGuid sender) const;
+
     void HandlePacket(Net::Packet& packet);
     void HandleConnectionFailed(Net::BitStream& stream);
     void HandleSearchResponse(Net::BitStream& stream, const Net::Packet& packet);
@@ -208,6 +310,12 @@ private:
     ScopedPtr<Net::Peer> m_peer;
     ScopedPtr<Net::NetworkIDManager> m_networkIdManager;
     ScopedPtr<VOIP> m_voice;
+    ScopedPtr<Net::RPC3> m_rpc;
+    ComponentServices m_componentServices{*this};
+    RegisteredCall m_calls[Net::RPC3::FunctionCount];
+    Net::BitStream m_callArguments;
+    MissingTargetHandler m_missingTargetHandler = nullptr;
+    std::uint32_t m_refusedReplications = 0;
     NetworkMode m_mode = NetworkMode::Offline;
     std::uint16_t m_port = DefaultPort;
     std::uint16_t m_maxClients = 1;

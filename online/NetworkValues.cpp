@@ -3,6 +3,7 @@
 #include "core/math/MathFunctions.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,9 @@ bool ReadNetworkVector(Net::BitStream& stream, Vector3D& value)
     if (!stream.Read(magnitude))
         return false;
     if (!(magnitude > MinimumMagnitude)) {
+        // A not-a-number magnitude was written without components.
+        if (std::isnan(magnitude))
+            return false;
         value = Vector3D(0.0f, 0.0f, 0.0f);
         return true;
     }
@@ -58,6 +62,8 @@ bool ReadNetworkVector(Net::BitStream& stream, Vector3D& value)
             return false;
         }
     }
+    if (!std::isfinite(magnitude))
+        return false;
     value = Vector3D((components[0] / 32767.5f - 1.0f) * magnitude, (components[1] / 32767.5f - 1.0f) * magnitude,
                      (components[2] / 32767.5f - 1.0f) * magnitude);
     return true;
@@ -106,7 +112,11 @@ bool ReadNetworkValue(Net::BitStream& stream, bool& value)
 
 bool ReadNetworkValue(Net::BitStream& stream, float& value)
 {
-    return stream.Read(value);
+    float received = 0.0f;
+    if (!stream.Read(received) || !std::isfinite(received))
+        return false;
+    value = received;
+    return true;
 }
 
 bool ReadNetworkValue(Net::BitStream& stream, std::uint64_t& value)
@@ -136,9 +146,12 @@ bool ReadNetworkValue(Net::BitStream& stream, Vector3D& value)
     if (!stream.Read(deltaMode))
         return false;
     if (!deltaMode) {
+        const std::uint32_t body = stream.GetReadOffset();
         if (ReadNetworkVector(stream, value))
             return true;
-        stream.SetReadOffset(start);
+        // Cut short: nothing is taken. A refused body stays read past.
+        if (stream.GetReadOffset() == body)
+            stream.SetReadOffset(start);
         return false;
     }
     bool changed[3] = {};
@@ -152,12 +165,23 @@ bool ReadNetworkValue(Net::BitStream& stream, Vector3D& value)
         stream.SetReadOffset(start);
         return false;
     }
+    for (const float component : components) {
+        if (!std::isfinite(component))
+            return false;
+    }
     value = Vector3D(components[0], components[1], components[2]);
     return true;
 }
 
 bool ReadNetworkValue(Net::BitStream& stream, String& value)
 {
+    const std::uint32_t start = stream.GetReadOffset();
+    std::uint16_t size = 0;
+    if (!stream.Read(size))
+        return false;
+    stream.SetReadOffset(start);
+    if (size > MaxNetworkTextBytes)
+        return false;
     std::string text;
     if (!stream.ReadString(text))
         return false;

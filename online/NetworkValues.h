@@ -22,7 +22,12 @@ enum class NetworkValueKind : std::uint8_t {
     Text = 8,
 };
 
-// Each reader returns false, leaving the variable unchanged, when the stream ends before the value does.
+// The longest text a reader accepts, in bytes.
+constexpr std::uint32_t MaxNetworkTextBytes = 1024;
+
+// Each reader returns false, leaving the variable unchanged, when the stream ends before the value does (the
+// read position then stays too) or when the value is refused: a non-finite number or vector is read past,
+// a text longer than MaxNetworkTextBytes is not (nothing after it can be read).
 bool ReadNetworkValue(Net::BitStream& stream, bool& value);
 bool ReadNetworkValue(Net::BitStream& stream, float& value);
 bool ReadNetworkValue(Net::BitStream& stream, std::uint64_t& value);

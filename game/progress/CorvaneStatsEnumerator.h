@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/containers/Delegate.h"
-#include "game/progress/CareerStats.h"
+#include "online/CareerStats.h"
 #include "online/StatsEnumerator.h"
 
 namespace Kestrum {

@@ -64,6 +64,7 @@ void WriteVersion(BitStream& stream, const BuildVersion& version)
 {
     for (const std::uint32_t value : version.values)
         stream.Write(value);
+    stream.Write(version.callTableHash);
 }
 
 bool ReadVersion(BitStream& stream, BuildVersion& version)
@@ -73,6 +74,8 @@ bool ReadVersion(BitStream& stream, BuildVersion& version)
         if (!stream.Read(value))
             return false;
     }
+    if (!stream.Read(read.callTableHash))
+        return false;
     version = read;
     return true;
 }

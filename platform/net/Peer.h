@@ -30,9 +30,11 @@ struct PeerStatistics {
     bool isLimitedByOutgoingBandwidthLimit = false;
 };
 
-// The version a machine's handshake carries; a host refuses a client whose version differs.
+// The version a machine's handshake carries; a host refuses a client whose version differs. The call table's
+// hash keeps builds whose remote calls differ apart.
 struct BuildVersion {
     std::uint32_t values[3] = {0, 1, 90538};
+    std::uint32_t callTableHash = 0;
     bool operator==(const BuildVersion&) const = default;
 };
 

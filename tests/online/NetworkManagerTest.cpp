@@ -329,18 +329,20 @@ TEST_F(TwoManagers, BadAddressesAndSilentHostsFailTheJoin)
 TEST_F(TwoManagers, ReplicationStreamsTimestampsAndShortHeaders)
 {
     ConnectClient();
-    const auto sendToHost = [&](const std::vector<std::uint8_t>& bytes) {
+    const auto send = [&](NetworkManager& from, NetworkManager& to, const std::vector<std::uint8_t>& bytes) {
         Net::BitStream stream;
         stream.WriteBytes(bytes.data(), bytes.size());
-        EXPECT_NE(client.Send(stream, host.GetLocalGUID(), Net::HighPriority, Net::ReliableOrdered, 0), 0u);
+        EXPECT_NE(from.Send(stream, to.GetLocalGUID(), Net::HighPriority, Net::ReliableOrdered, 0), 0u);
     };
-    sendToHost({27, 1, 2, 3, 4});
-    sendToHost({27, 1, 2});
-    sendToHost({27, 0x78, 0x56, 0x34, 0x12, 131, 10, 0, 5, 0, 0, 0});
-    sendToHost({131, 20, 0, 1, 0, 0, 0});
-    ASSERT_TRUE(UpdateUntil([&] { return g_replicatedSets.size() == 2; }));
+    // Replication runs from the host to its clients only.
+    send(client, host, {131, 30, 0, 1, 0, 0, 0});
+    send(host, client, {27, 1, 2, 3, 4});
+    send(host, client, {27, 1, 2});
+    send(host, client, {27, 0x78, 0x56, 0x34, 0x12, 131, 10, 0, 5, 0, 0, 0});
+    send(host, client, {131, 20, 0, 1, 0, 0, 0});
+    ASSERT_TRUE(UpdateUntil([&] { return g_replicatedSets.size() == 2 && host.GetRefusedReplicationCount() == 1; }));
     EXPECT_EQ(g_replicatedSets, (std::vector<std::uint16_t>{15, 21}));
-    EXPECT_EQ(host.GetLastTimestamp(), 0x12345678u) << "the short headers were ignored";
+    EXPECT_EQ(client.GetLastTimestamp(), 0x12345678u) << "the short headers were ignored";
 }
 
 TEST_F(TwoManagers, APacketWhoseHandlingDisconnectsEndsTheDrain)
@@ -351,12 +353,12 @@ TEST_F(TwoManagers, APacketWhoseHandlingDisconnectsEndsTheDrain)
         stream.Write(std::uint8_t(131));
         stream.Write(std::uint16_t(1));
         stream.Write(std::uint32_t(i));
-        client.Send(stream, Net::UnassignedNetworkGuid, Net::HighPriority, Net::ReliableOrdered, 0);
+        host.Send(stream, Net::UnassignedNetworkGuid, Net::HighPriority, Net::ReliableOrdered, 0);
     }
-    g_disconnectOnReplication = &host;
+    g_disconnectOnReplication = &client;
     ASSERT_TRUE(UpdateUntil([&] { return !g_replicatedSets.empty(); }));
     EXPECT_EQ(g_replicatedSets.size(), 1u);
-    EXPECT_EQ(host.GetNetworkMode(), NetworkMode::Offline);
+    EXPECT_EQ(client.GetNetworkMode(), NetworkMode::Offline);
     g_disconnectOnReplication = nullptr;
 }
 
@@ -473,7 +475,7 @@ pid_t StartClientProcess(const std::string& address, std::uint32_t buildNumber)
         events.AddFunctionCallback(client.GetConnectionAttemptFailedEvent(), +[] { refused = true; });
         events.AddFunctionCallback(events.FindEvent(String(NetworkManager::ReceiveFromServerEventName)),
                                    +[](std::uint16_t set, Net::BitStream*) { told = told || set == 77; });
-        Net::BuildVersion version;
+        Net::BuildVersion version = client.GetPeer()->GetBuildVersion();
         version.values[2] = buildNumber;
         client.GetPeer()->SetBuildVersion(version);
         client.Connect(String(address.c_str()));

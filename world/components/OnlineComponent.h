@@ -1,34 +1,202 @@
 #pragma once
 
+#include "core/containers/Vector.h"
+#include "core/math/Quaternion.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/Component.h"
 #include "core/objects/ComponentRoles.h"
+#include "core/text/HString.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/NetworkIDObject.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Kestrum {
 
-// The object's online component, as far as the world needs it: a position from the server waits here
-// until ApplyServerPosition moves the owner. The scene's tick query reads the pending flag to refresh
-// the object's bounds. Replication itself belongs to the online layer.
+namespace Net {
+class NetworkIDManager;
+}
+
+// The machines a replicated variable is not sent to.
+using ReplicationExclusionList = Vector<Net::NetworkGuid, MemoryBudgets::Network>;
+
+// A replicated variable set as the world sees it; the online layer implements it.
+class ReplicatedVariables {
+public:
+    virtual ~ReplicatedVariables() = default;
+
+    virtual std::uint16_t GetId() const = 0;
+    virtual void SetId(std::uint16_t id) = 0;
+    virtual void AssignRuntimeId(bool force) = 0;
+    virtual void AddBool(bool* variable, void* owner, HString name, float minimumPeriod, float delay,
+                         bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind1(float* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind2(std::uint32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind4(std::int32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind5(Quaternion* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind6(Vector3D* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual void AddKind7(std::int32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
+                          bool sequenced, const ReplicationExclusionList* exclusions) = 0;
+    virtual bool ForceSend(HString name) = 0;
+    virtual void Tick(float seconds) = 0;
+    virtual void SendAll() = 0;
+};
+
+// What online components need of the network, installed by the network manager while it exists.
+class OnlineServices {
+public:
+    virtual ~OnlineServices() = default;
+
+    // Offline and host machines are the authority.
+    virtual bool IsServer() const = 0;
+    virtual Net::NetworkIDManager* GetNetworkIDManager() = 0;
+    // A new set, owned by the caller, whose received values are told to owner's HandleEvent (each variable
+    // names its own owner component).
+    virtual ReplicatedVariables* CreateReplicatedVariables(std::uint32_t flags, std::uint16_t id) = 0;
+};
+
+void SetOnlineServices(OnlineServices* services);
+OnlineServices* GetOnlineServices();
+
+// The component that makes a level object networked (type index 8). It owns the object's replicated variable
+// set, in which its game component registers the members it shares; it replicates the object's position
+// ("PositionCache", sequenced group) and rotation ("OrientationCache", reliable group), copied from the object
+// on the authority every tick and applied on a client: a received position within 200 units is blended to
+// over 0.1 s (through the movement component when there is one), a longer jump is taken at once. It also
+// owns up to 30 network sub-objects whose 64-bit ids let remote calls reach parts of the object; slot indices
+// outside 0 to 29 are refused by every operation.
+//
+// The scene's tick query reads the pending-position flag from a worker, to refresh the object's bounds.
+// Without installed online services the component has no set, and positions apply as on a client.
 class OnlineComponent : public Component, public IObjectPoseSource {
 public:
-    OnlineComponent();
+    static constexpr std::int32_t SubObjectCount = 30;
+    static constexpr float BlendSeconds = 0.1f;
+    static constexpr float SnapDistance = 200.0f;
+    static constexpr float DefaultReplicationInterval = 0.1f;
+    static constexpr std::int32_t UpdatePriority = 50;
 
-    Component* Clone() const override { return new (MemoryBudgets::Game) OnlineComponent(); }
+    OnlineComponent();
+    ~OnlineComponent() override;
+
+    // The caches, blend state, switches and interval; a new delay for a positive interval. No set id,
+    // variables or sub-objects.
+    Component* Clone() const override;
     bool NeedsTick() const override { return true; }
+    std::int32_t GetUpdatePriority() const override { return UpdatePriority; }
+    // The owner's game component's type name, or "OnlineComponent".
+    HString GetTypeName() const override;
+    // A received variable: "PositionCache" waits to be applied, "OrientationCache" turns the object.
+    void HandleEvent(HString name) override;
+    // On the authority: copies the object's position and rotation into the caches and ticks the set.
+    void Tick(float seconds) override;
 
     // Read from the tick query's worker.
-    bool NeedsPose() const override { return IsServerPositionPending(); }
+    bool NeedsPose() const override { return IsPositionPending(); }
 
+    // On a client: takes a waiting position (snap or start a blend) and moves one blend step; moveArgument
+    // goes to the movement component's Move. Nothing on the authority.
+    void ApplyServerPosition(float seconds, std::uint32_t moveArgument);
+    // The whole blend at once.
+    void ApplyServerPosition() { ApplyServerPosition(BlendSeconds, 0); }
+    // A position from the host, as if it had been received.
     void SetServerPosition(const Vector3D& position);
-    bool IsServerPositionPending() const { return m_pendingPosition.load(std::memory_order_acquire); }
-    // Moves the owner to the waiting position and clears the flag; nothing when none waits.
-    void ApplyServerPosition();
+
+    void AssignNetworkIDs(bool staticIds);
+    void SetNetworkIDs(std::uint16_t id);
+    std::uint16_t GetReplicationId() const;
+    void SetReplicationId(std::uint16_t id);
+    void SetNetworkObject(std::int32_t index, void* parent);
+    Net::NetworkIDObject* GetNetworkObject(std::int32_t index) const;
+    void SetNetworkObjectID(std::int32_t index, std::uint64_t id);
+    bool IsSubObjectSlotUsed(std::int32_t index) const;
+    void SendFullState();
+    bool ForceSend(HString name);
+    ReplicatedVariables* GetReplicatedVariables() const { return m_variables; }
+
+    static HString GetPositionVariableName();
+    static HString GetOrientationVariableName();
+    bool HasReceivedPosition() const { return m_positionReceived; }
+
+    void SetApplyOrientation(bool apply) { m_applyOrientation = apply; }
+    void SetFlag(bool applyPosition) { m_applyPosition = applyPosition; }
+    void SetSmoothing(bool smoothing) { m_smoothing = smoothing; }
+    void SetSendPosition(bool send) { m_sendPosition = send; }
+    void SetSendOrientation(bool send) { m_sendOrientation = send; }
+    bool GetApplyOrientation() const { return m_applyOrientation; }
+    bool GetApplyPosition() const { return m_applyPosition; }
+    bool IsPositionPending() const { return m_positionPending.load(std::memory_order_acquire); }
+    bool IsServerPositionPending() const { return IsPositionPending(); }
+    void ClearPositionPending() { m_positionPending.store(false, std::memory_order_release); }
+
+    void RegisterOrientation(const Quaternion& initial, const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterPosition(const Vector3D& initial, bool smoothing, const ReplicationExclusionList* exclusions = nullptr);
+    // Above 2^-23 seconds: the interval, and a delay drawn in [0, interval); otherwise no minimum (-1).
+    void SetReplicationInterval(float seconds);
+    float GetReplicationInterval() const { return m_replicationInterval; }
+    float GetReplicationDelay() const { return m_replicationDelay; }
+    // Takes the game component's interval and lets it register its variables.
+    void OnNetworkIDsAssigned();
+
+    // Registration with this component's interval and delay, or with an explicit period (and a delay drawn
+    // in [0, period)).
+    void RegisterVariableKind0WithInterval(bool* variable, Component* owner, HString name, bool sequenced,
+                                           const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind0(bool* variable, float period, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind1(float* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind1WithPeriod(float* variable, float period, Component* owner, HString name,
+                                         bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind2(std::uint32_t* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind2WithPeriod(std::uint32_t* variable, float period, Component* owner, HString name,
+                                         bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind4(std::int32_t* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind5(Quaternion* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind6(Vector3D* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind6WithPeriod(Vector3D* variable, float period, Component* owner, HString name,
+                                         bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind7(std::int32_t* variable, Component* owner, HString name, bool sequenced,
+                               const ReplicationExclusionList* exclusions = nullptr);
+    void RegisterVariableKind7WithPeriod(std::int32_t* variable, float period, Component* owner, HString name,
+                                         bool sequenced, const ReplicationExclusionList* exclusions = nullptr);
+
+    const Vector3D& GetPositionCache() const { return m_positionCache; }
+    const Quaternion& GetOrientationCache() const { return m_orientationCache; }
+    float GetBlendTime() const { return m_blendTime; }
 
 private:
-    Vector3D m_serverPosition;
-    std::atomic<bool> m_pendingPosition{false};
+    static bool IsSlotIndex(std::int32_t index) { return index >= 0 && index < SubObjectCount; }
+    bool IsAuthority() const;
+    // The period's delay: period × a random number in [0, 1), or 0 for no period.
+    static float DelayFor(float period);
+
+    Quaternion m_orientationCache;
+    Vector3D m_positionCache;
+    Vector3D m_blendStart;
+    Vector3D m_blendTarget;
+    float m_blendTime = 0.0f;
+    bool m_applyOrientation = false;
+    bool m_applyPosition = true;
+    bool m_smoothing = true;
+    std::atomic<bool> m_positionPending{false};
+    bool m_sendPosition = true;
+    bool m_sendOrientation = true;
+    Net::NetworkIDObject* m_subObjects[SubObjectCount] = {};
+    ReplicatedVariables* m_variables = nullptr;
+    float m_replicationInterval = DefaultReplicationInterval;
+    float m_replicationDelay = 0.0f;
+    bool m_positionReceived = false;
 };
 
 } // namespace Kestrum

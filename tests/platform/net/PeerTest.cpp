@@ -309,13 +309,33 @@ TEST_F(TwoPeers, ADifferentBuildIsRefusedAndToldWhy)
     const Received& failed = *Find(clientReceived, MessageId::ConnectionAttemptFailed);
     BitStream stream(failed.bytes.data(), failed.bytes.size(), false);
     std::uint8_t id = 0, reason = 0;
-    std::uint32_t version[3] = {};
+    std::uint32_t version[4] = {};
     ASSERT_TRUE(stream.Read(id) && stream.Read(reason) && stream.Read(version[0]) && stream.Read(version[1]) &&
-                stream.Read(version[2]));
+                stream.Read(version[2]) && stream.Read(version[3]));
     EXPECT_EQ(reason, static_cast<std::uint8_t>(ConnectionFailure::BuildMismatch));
     EXPECT_EQ(version[2], 90538u);
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(Has(hostReceived, MessageId::NewIncomingConnection));
+    EXPECT_EQ(client.GetConnectionCount(), 0u);
+}
+
+TEST_F(TwoPeers, AnotherCallTableIsRefusedLikeAnotherBuild)
+{
+    BuildVersion hashed;
+    hashed.callTableHash = 0x1234;
+    host.SetBuildVersion(hashed);
+    hashed.callTableHash = 0x1235;
+    client.SetBuildVersion(hashed);
+    StartConnect();
+    ASSERT_TRUE(WaitFor(clientReceived, MessageId::ConnectionAttemptFailed));
+    const Received& failed = *Find(clientReceived, MessageId::ConnectionAttemptFailed);
+    BitStream stream(failed.bytes.data(), failed.bytes.size(), false);
+    std::uint8_t id = 0, reason = 0;
+    std::uint32_t version[4] = {};
+    ASSERT_TRUE(stream.Read(id) && stream.Read(reason) && stream.Read(version[0]) && stream.Read(version[1]) &&
+                stream.Read(version[2]) && stream.Read(version[3]));
+    EXPECT_EQ(reason, static_cast<std::uint8_t>(ConnectionFailure::BuildMismatch));
+    EXPECT_EQ(version[3], 0x1234u) << "the host's call table";
     EXPECT_EQ(client.GetConnectionCount(), 0u);
 }
 

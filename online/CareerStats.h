@@ -4,8 +4,8 @@
 
 namespace Kestrum {
 
-// The 60-byte block of career counters at the start of a player profile; the first is the career experience,
-// the fifth the robots killed ("CareerNumBots").
+// The 60 bytes of career counters at the start of a player profile, fifteen signed 32-bit fields; the first is
+// the career experience, the fifth the robots killed ("CareerNumBots"). Written and read field by field.
 struct CareerStats {
     static constexpr std::uint32_t FieldCount = 15;
     static constexpr std::uint32_t ExperienceField = 0;
