@@ -90,6 +90,8 @@ TEST_F(ConfigFolderTest, GlobalValuesFilesAndAmmoPickupTypes)
     WriteConfigFile("characters/hero.ini", "[Player]\nWeapons=Pistol, Shotgun, Rifle\n");
     WriteConfigFile("PlayerWeapons.csv", "Weapon,Box,Crate,box\npistol,7.9,30,1\nshotgun,-3,10,2\nrifle,text,5,3\n");
     WriteConfigFile("ammodepottypes.ini", "DepotTypes=Box, Crate, box\n");
+    WriteConfigFile("Weapons/Pistol.ini", "[Pistol]\nObjectType=Weapon\nPlayerWeapon=true\n");
+    WriteConfigFile("Pickups/Crate.ini", "[Crate]\nAmmoPickupType=Crate\n");
     LevelSettings settings;
     const LevelSettings::LoadCounts counts = settings.LoadAll();
     EXPECT_EQ(counts.players, 1u);
@@ -172,7 +174,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 55 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 60 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();
