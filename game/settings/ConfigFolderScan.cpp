@@ -47,9 +47,15 @@ bool ScanConfigFolder(const String& folder, const String& extensionFilter, Confi
             continue;
         found.PushBack(path);
     }
+    // Of names equal but for letter case, the one the file layer opens for them comes first: the name in
+    // lower case, else the first in byte order.
     std::sort(found.begin(), found.end(), [](const String& a, const String& b) {
         const int byCase = a.CompareASCIICaseInsensitive(b);
-        return byCase != 0 ? byCase < 0 : std::strcmp(a.CStr(), b.CStr()) < 0;
+        if (byCase != 0)
+            return byCase < 0;
+        const bool aLower = a == a.ToLowerASCII();
+        const bool bLower = b == b.ToLowerASCII();
+        return aLower != bLower ? aLower : std::strcmp(a.CStr(), b.CStr()) < 0;
     });
     for (const String& path : found) {
         if (!entries.IsEmpty() && entries.Back().path == path)

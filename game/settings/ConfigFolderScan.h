@@ -33,8 +33,8 @@ using ConfigFolderEntryList = Vector<ConfigFolderEntry, MemoryBudgets::Game>;
 // Lists the files of a sub-folder of the configuration folder and of its sub-folders, from the loose folder
 // or a package, whatever the letter case of the folder's name. An extension filter, when not empty, keeps the
 // files whose extension equals it in any letter case. The entries come in the order of their lower-case
-// paths; of two paths that differ only in letter case the first in that order is kept and the other is
-// reported. False when the folder cannot be listed (the list is then empty).
+// paths; of paths that differ only in letter case the one the file layer opens for that name (the path in
+// lower case, else the first in byte order) comes first and is kept, and the others are reported. False when the folder cannot be listed (the list is then empty).
 bool ScanConfigFolder(const String& folder, const String& extensionFilter, ConfigFolderEntryList& entries);
 
 // The sections of a parsed file in the order the file gives them.

@@ -63,7 +63,7 @@ LevelSettings::LoadCounts LevelSettings::LoadAll(const LoadingPump& pump)
     m_pump = pump;
     m_missingRequiredFiles.Clear();
     IniFile globals;
-    if (LoadSettingsFile(globals, FilePath::CreateConfigFilePath(String(GlobalsFileName)), "global settings", true))
+    if (LoadSettingsFile(globals, FilePath::CreateConfigFilePath(String(GlobalsFileName)), "global settings", GlobalsFileName))
         Load(globals);
     LoadPlayerSettings(m_playerFile);
     LoadProjectiles(m_projectilesFile);
@@ -141,27 +141,27 @@ void LevelSettings::ReportMissingRequiredFile(const String& name)
     m_missingRequiredFiles.PushBack(name);
 }
 
-bool LevelSettings::LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, const bool required)
+bool LevelSettings::LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, const char* requiredName)
 {
     if (path.IsValid() && file.Load(path, false, false))
         return true;
-    const String name = GetFileName(path);
+    const String name = path.IsValid() || !requiredName ? GetFileName(path) : String(requiredName);
     std::fprintf(stderr, "Settings: the %s file \"%s\" could not be read; its records keep their defaults\n", what,
                  name.CStr());
-    if (required)
+    if (requiredName)
         ReportMissingRequiredFile(name);
     return false;
 }
 
 bool LevelSettings::ParseTable(CSVTable& table, const FilePath& path, const std::uint32_t keyColumns,
-                               const std::uint32_t headerRow, const char* what, const bool required, CSVFile* reader)
+                               const std::uint32_t headerRow, const char* what, const char* requiredName, CSVFile* reader)
 {
     CSVFile plain;
     if (path.IsValid() && (reader ? *reader : plain).Parse(table, path, keyColumns, headerRow))
         return true;
-    const String name = GetFileName(path);
+    const String name = path.IsValid() || !requiredName ? GetFileName(path) : String(requiredName);
     std::fprintf(stderr, "Settings: the %s table \"%s\" could not be read\n", what, name.CStr());
-    if (required)
+    if (requiredName)
         ReportMissingRequiredFile(name);
     return false;
 }
@@ -299,7 +299,7 @@ float GetWorldDamageScale(const LevelSettings& settings, const std::int32_t leve
 bool LevelSettings::LoadPlayerSettings(const FilePath& file)
 {
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, file, "player settings", true))
+    if (!LoadSettingsFile(parsed, file, "player settings", "player.ini"))
         return false;
     m_player.Load(parsed);
     return true;
@@ -308,7 +308,7 @@ bool LevelSettings::LoadPlayerSettings(const FilePath& file)
 bool LevelSettings::LoadProjectiles(const FilePath& file)
 {
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, file, "projectile settings", true))
+    if (!LoadSettingsFile(parsed, file, "projectile settings", "projectiles.ini"))
         return false;
     IniSectionList sections;
     GetSectionsInFileOrder(parsed, sections);
@@ -354,7 +354,7 @@ bool LevelSettings::LoadRewardsTable()
     CSVFile reader;
     for (const char* const column : {"REWARDS", "HEALTH", "MELEE", "RANGED", "NOTES"})
         reader.ExcludeColumn(String(column));
-    return ParseTable(m_robotTable, m_robotTableFile, 2, 0, "robot tuning", true, &reader);
+    return ParseTable(m_robotTable, m_robotTableFile, 2, 0, "robot tuning", "robots.csv", &reader);
 }
 
 bool LevelSettings::LoadNutPoints()
@@ -362,12 +362,12 @@ bool LevelSettings::LoadNutPoints()
     CSVFile reader;
     reader.IncludeColumn(String("NutPoints"));
     reader.IncludeColumn(String("CorpseNutMultiplier"));
-    return ParseTable(m_robotNutTable, m_robotNutTableFile, 2, 15, "robot nut", true, &reader);
+    return ParseTable(m_robotNutTable, m_robotNutTableFile, 2, 15, "robot nut", "robotnuts.csv", &reader);
 }
 
 bool LevelSettings::LoadNutParameters()
 {
-    return ParseTable(m_nutParameterTable, m_nutParameterTableFile, 1, 1, "nut parameter", true);
+    return ParseTable(m_nutParameterTable, m_nutParameterTableFile, 1, 1, "nut parameter", "nutparameters.csv");
 }
 
 bool LevelSettings::LoadRobots()
@@ -436,7 +436,7 @@ bool LevelSettings::LoadWeapons()
         if (entry.IsSettingsFile()) {
             const HString name(entry.GetLowerCaseName());
             IniFile parsed;
-            if (!LoadSettingsFile(parsed, entry.file, "weapon", true)) {
+            if (!LoadSettingsFile(parsed, entry.file, "weapon", "weapon")) {
                 Pump();
                 continue;
             }
@@ -617,14 +617,14 @@ bool LevelSettings::LoadAmmoDepotTypes()
         return false;
     for (const ConfigFolderEntry& entry : entries) {
         IniFile parsed;
-        if (LoadSettingsFile(parsed, entry.file, "pickup", false)) {
+        if (LoadSettingsFile(parsed, entry.file, "pickup", nullptr)) {
             m_pickupTypeNames.PushBack(HString(entry.GetLowerCaseName()));
             LoadAmmoPickupType(parsed, entry.GetName());
         }
         Pump();
     }
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, FilePath::CreateConfigFilePath(String(AmmoDepotTypesFileName)), "ammo depot types", false))
+    if (!LoadSettingsFile(parsed, FilePath::CreateConfigFilePath(String(AmmoDepotTypesFileName)), "ammo depot types", nullptr))
         return false;
     const IniSection* const section = parsed.GetSection(String(IniSection::DefaultSectionName));
     SettingsTextList types;
@@ -683,7 +683,7 @@ void LevelSettings::ComputeMaxItemTier()
 bool LevelSettings::LoadPlayerWeaponTable()
 {
     return ParseTable(m_playerWeapons, FilePath::CreateConfigFilePath(String(PlayerWeaponsFileName)), 1, 0,
-                      "player weapon", true);
+                      "player weapon", PlayerWeaponsFileName);
 }
 
 void LevelSettings::RegisterAmmoPickupType(const String& name)

@@ -240,9 +240,11 @@ private:
     void ReadQuickmatchSection(const IniFile& globals);
     void ReadGlobalSettingsSection(const IniFile& globals);
     void LoadWorldDamageScale();
-    bool LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, bool required);
+    // A required file (one with a name to report when its reference is empty) that does not parse is
+    // added to the missing required files.
+    bool LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, const char* requiredName);
     bool ParseTable(CSVTable& table, const FilePath& path, std::uint32_t keyColumns, std::uint32_t headerRow,
-                    const char* what, bool required, CSVFile* reader = nullptr);
+                    const char* what, const char* requiredName, CSVFile* reader = nullptr);
     void ReportMissingRequiredFile(const String& name);
     bool LoadTableLists(const char* folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists);
     void Pump() const { m_pump(); }
