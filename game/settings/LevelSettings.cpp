@@ -56,6 +56,8 @@ LevelSettings::~LevelSettings()
     DeleteValues(m_weapons);
     DeleteValues(m_spawnLists);
     ClearDropLists();
+    // The items were read for this object's game.
+    RPGItemManager::Get().Clear();
 }
 
 LevelSettings::LoadCounts LevelSettings::LoadAll(const LoadingPump& pump)
