@@ -1,5 +1,8 @@
-// Gameplay settings: loading every record of the sample configuration (LevelSettings::LoadAll over a copy
-// of data/packages/Config) against reading the same files' bytes; ParseTable of a ten-key inline table
+// Gameplay settings: loading every record of the sample configuration scaled up (LevelSettings::LoadAll over
+// a copy of data/packages/Config with 80 weapon and 60 robot files added and its CSV tables grown to 500
+// rows) against reading the same files' bytes and against splitting them into std::unordered_map sections,
+// with the longest stretch between two loading-screen pumps; hazard-table cell lookups by CSVTableKey
+// against std::unordered_map<std::string, float> with concatenated keys; ParseTable of a ten-key inline table
 // against a std::string_view splitter into std::unordered_map; and the typed number reads (FromString of
 // an integer, a float and a vector) against bare std::from_chars. The lines printed at the end give each
 // engine/baseline ratio (above 1: the engine is slower).
@@ -7,6 +10,8 @@
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/math/Vector3D.h"
+#include "core/settings/CSVFile.h"
+#include "core/settings/CSVTable.h"
 #include "core/settings/IniSection.h"
 #include "core/text/FromString.h"
 #include "core/text/StringUtils.h"
@@ -14,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +44,7 @@ public:
         const std::filesystem::path config = m_root / "game" / "Data" / "Config";
         std::filesystem::create_directories(config);
         std::filesystem::copy(KESTRUM_SAMPLE_CONFIG_DIR, config, std::filesystem::copy_options::recursive);
+        ScaleUp(config);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
             if (entry.is_regular_file())
                 m_files.push_back(entry.path().string());
@@ -55,6 +63,60 @@ public:
     const std::vector<std::string>& GetFiles() const { return m_files; }
 
 private:
+    static void Write(const std::filesystem::path& file, const std::string& text)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // 80 weapon and 60 robot files; the robot, nut and player-weapon tables and the hazard's table at 500 rows.
+    static void ScaleUp(const std::filesystem::path& config)
+    {
+        std::string playerWeapons = "Weapon,SmallAmmo,LargeAmmo,Tier\npistol,12,30,1\nshotgun,4,10,2\n";
+        for (int index = 0; index < 80; ++index) {
+            const std::string name = "Weapon" + std::to_string(index);
+            Write(config / "Weapons" / (name + ".ini"),
+                  "[" + name + "]\nObjectType=Weapon\nPlayerWeapon=true\nProjectileType=Bullet\nClipSize=12\n"
+                  "ReloadDuration=1.5\nMuzzleFlashEffect=(EffectBank=Fx\\\\Corvane.fxb, EffectName=Sparks.Fountain)\n"
+                  "[" + name + "Model]\nObjectType=Model\nMesh=Weapons\\\\" + name + ".quen\n");
+            playerWeapons += "weapon" + std::to_string(index) + ",10,20," + std::to_string(index % 6) + "\n";
+        }
+        for (int index = 0; index < 60; ++index) {
+            const std::string name = "Robot" + std::to_string(index);
+            Write(config / "Robots" / (name + ".ini"),
+                  "[" + name + "]\n" + (index > 0 ? "InheritsFrom=Turret\n" : "") +
+                  "SixPackMaxAimDelta=90, 45\nBlimpHoldRobotTime=3.0\nSuppressorMovementRangeFromSpawn=2 8\n"
+                  "TurretFireTime=0.2\nGorillaMeleeThrowReleaseVelocity=300 0 500\n"
+                  "OverlordEngineSound=(SoundProject=Audio\\\\Corvane.fev, SoundName=Robots/Drone)\n");
+        }
+        std::string robots = "Robot,Difficulty,Health,MaxSpeed,Damage,REWARDS,NOTES\n";
+        std::string nuts(15, '\n');
+        nuts += "Robot,Difficulty,NutPoints,CorpseNutMultiplier,Notes\n";
+        std::string parameters = "#\nParameter,Value\n";
+        std::string hazard = "Level";
+        for (int players = 1; players <= 4; ++players) {
+            const std::string p = std::to_string(players) + "P";
+            hazard += ",Health_" + p + ",Max_Damage_" + p + ",Min_Damage_" + p + ",Player_Damage_Mult_" + p +
+                      ",Robot_Damage_Mult_" + p;
+        }
+        hazard += "\n";
+        for (int row = 0; row < 500; ++row) {
+            const std::string robot = "Robot" + std::to_string(row / 3) + ",Difficulty" + std::to_string(row % 3);
+            robots += robot + ",400,300,25,50,note\n";
+            nuts += robot + ",40,0.5,\n";
+            parameters += "Parameter" + std::to_string(row) + "," + std::to_string(row) + "\n";
+            hazard += std::to_string(row + 1);
+            for (int cell = 0; cell < 20; ++cell)
+                hazard += "," + std::to_string(100 + row + cell);
+            hazard += "\n";
+        }
+        Write(config / "robots.csv", robots);
+        Write(config / "robotnuts.csv", nuts);
+        Write(config / "nutparameters.csv", parameters);
+        Write(config / "PlayerWeapons.csv", playerWeapons);
+        Write(config / "Hazards" / "ExplodingBarrel.csv", hazard);
+    }
+
     std::filesystem::path m_root;
     std::vector<std::string> m_files;
 };
@@ -65,16 +127,36 @@ SampleConfiguration& GetSample()
     return sample;
 }
 
+// The longest time between two pumps of the loading screen: the longest single file the load reads.
+struct PumpTimer {
+    std::chrono::steady_clock::time_point last;
+    std::chrono::nanoseconds longest{0};
+
+    static void Pump(void* context)
+    {
+        auto& timer = *static_cast<PumpTimer*>(context);
+        const auto now = std::chrono::steady_clock::now();
+        timer.longest = std::max(timer.longest, std::chrono::duration_cast<std::chrono::nanoseconds>(now - timer.last));
+        timer.last = now;
+    }
+};
+
+double g_longestPumpGapMicroseconds = 0.0;
+
 void LoadSettings_Engine(benchmark::State& state)
 {
     GetSample();
     std::uint32_t records = 0;
+    PumpTimer timer;
     for (auto _ : state) {
         LevelSettings settings;
-        records = settings.LoadAll().GetRecordCount();
+        timer.last = std::chrono::steady_clock::now();
+        records = settings.LoadAll({&PumpTimer::Pump, &timer}).GetRecordCount();
         benchmark::DoNotOptimize(records);
     }
+    g_longestPumpGapMicroseconds = static_cast<double>(timer.longest.count()) / 1000.0;
     state.counters["records"] = records;
+    state.counters["longest_file_us"] = g_longestPumpGapMicroseconds;
 }
 
 // Every file of the configuration read whole, as the load must at least do.
@@ -92,6 +174,148 @@ void LoadSettings_ReadBytes(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.counters["bytes"] = static_cast<double>(total);
+}
+
+std::string_view Trim(std::string_view text);
+
+// Every file split into std::unordered_map sections: ini lines into their section's key table, CSV lines into
+// one table of cells keyed by the row's first cell and the column name.
+void LoadSettings_UnorderedMap(benchmark::State& state)
+{
+    using Section = std::unordered_map<std::string, std::string>;
+    std::size_t cells = 0;
+    std::string bytes;
+    for (auto _ : state) {
+        cells = 0;
+        for (const std::string& file : GetSample().GetFiles()) {
+            std::ifstream stream(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+            std::unordered_map<std::string, Section> sections;
+            Section* current = &sections["DefaultSection"];
+            const bool csv = file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
+            std::vector<std::string> header;
+            std::string_view rest(bytes);
+            while (!rest.empty()) {
+                const std::size_t end = std::min(rest.find('\n'), rest.size());
+                const std::string_view line = Trim(rest.substr(0, end));
+                rest.remove_prefix(std::min(end + 1, rest.size()));
+                if (line.empty() || line.front() == '#')
+                    continue;
+                if (csv) {
+                    std::vector<std::string_view> fields;
+                    std::string_view fieldRest = line;
+                    while (true) {
+                        const std::size_t comma = fieldRest.find(',');
+                        fields.push_back(fieldRest.substr(0, comma));
+                        if (comma == std::string_view::npos)
+                            break;
+                        fieldRest.remove_prefix(comma + 1);
+                    }
+                    if (header.empty()) {
+                        header.assign(fields.begin(), fields.end());
+                        continue;
+                    }
+                    for (std::size_t column = 1; column < fields.size() && column < header.size(); ++column)
+                        (*current)[std::string(fields[0]) + "|" + header[column]] = std::string(fields[column]);
+                } else if (line.front() == '[') {
+                    current = &sections[std::string(line.substr(1, line.find(']') - 1))];
+                } else {
+                    const std::size_t equals = line.find('=');
+                    (*current)[std::string(Trim(line.substr(0, equals)))] =
+                        std::string(equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1)));
+                }
+            }
+            for (const auto& section : sections)
+                cells += section.second.size();
+        }
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+
+// The hazard table of the sample scaled up: 100 difficulty rows of 20 columns.
+constexpr int HazardRows = 100;
+const char* const HazardColumns[] = {"Health_", "Max_Damage_", "Min_Damage_", "Player_Damage_Mult_", "Robot_Damage_Mult_"};
+
+std::string MakeHazardText()
+{
+    std::string text = "Level";
+    for (int players = 1; players <= 4; ++players) {
+        for (const char* column : HazardColumns)
+            text += std::string(",") + column + std::to_string(players) + "P";
+    }
+    text += "\n";
+    for (int row = 1; row <= HazardRows; ++row) {
+        text += std::to_string(row);
+        for (int cell = 0; cell < 20; ++cell)
+            text += "," + std::to_string(row * 20 + cell);
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> HazardColumnNames()
+{
+    std::vector<std::string> names;
+    for (int players = 1; players <= 4; ++players) {
+        for (const char* column : HazardColumns)
+            names.push_back(std::string(column) + std::to_string(players) + "P");
+    }
+    return names;
+}
+
+// Every cell looked up by its row's level text and column name, as the hazard reader asks for them.
+void HazardCells_CSVTableKey(benchmark::State& state)
+{
+    const std::string text = MakeHazardText();
+    CSVTable table;
+    CSVFile reader;
+    reader.ParseText(table, text.data(), static_cast<std::uint32_t>(text.size()), 1, 0);
+    std::vector<String> levels;
+    for (int row = 1; row <= HazardRows; ++row)
+        levels.emplace_back(std::to_string(row).c_str());
+    std::vector<String> columns;
+    for (const std::string& name : HazardColumnNames())
+        columns.emplace_back(name.c_str());
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const String& level : levels) {
+            for (const String& column : columns) {
+                CSVTableKey key;
+                key.Add(level);
+                key.Add(column);
+                float value = 0.0f;
+                table.GetFloat(key, value);
+                sum += value;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * HazardRows * 20);
+}
+
+void HazardCells_UnorderedMap(benchmark::State& state)
+{
+    const std::vector<std::string> columns = HazardColumnNames();
+    std::unordered_map<std::string, float> table;
+    for (int row = 1; row <= HazardRows; ++row) {
+        for (int cell = 0; cell < 20; ++cell)
+            table[std::to_string(row) + "|" + columns[static_cast<std::size_t>(cell)]] = static_cast<float>(row * 20 + cell);
+    }
+    std::vector<std::string> levels;
+    for (int row = 1; row <= HazardRows; ++row)
+        levels.push_back(std::to_string(row));
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const std::string& level : levels) {
+            for (const std::string& column : columns) {
+                const auto found = table.find(level + "|" + column);
+                sum += found == table.end() ? 0.0f : found->second;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * HazardRows * 20);
 }
 
 const char* const TableText =
@@ -193,6 +417,9 @@ void Numbers_FromChars(benchmark::State& state)
 
 BENCHMARK(LoadSettings_Engine);
 BENCHMARK(LoadSettings_ReadBytes);
+BENCHMARK(LoadSettings_UnorderedMap);
+BENCHMARK(HazardCells_CSVTableKey);
+BENCHMARK(HazardCells_UnorderedMap);
 BENCHMARK(ParseTable_Engine);
 BENCHMARK(ParseTable_StringView);
 BENCHMARK(Numbers_Engine);
@@ -204,8 +431,13 @@ int main(int argc, char** argv)
     if (!Bench::RunBenchmarks(argc, argv, reporter))
         return 1;
     std::printf("\n");
-    reporter.PrintRatio("sample configuration: every record loaded vs its bytes read", "LoadSettings_Engine",
+    reporter.PrintRatio("scaled-up configuration: every record loaded vs its bytes read", "LoadSettings_Engine",
                         "LoadSettings_ReadBytes");
+    reporter.PrintRatio("scaled-up configuration: every record loaded vs split into unordered_map sections",
+                        "LoadSettings_Engine", "LoadSettings_UnorderedMap");
+    std::printf("longest stretch between two loading-screen pumps: %.1f us\n", g_longestPumpGapMicroseconds);
+    reporter.PrintRatio("hazard table, 2000 cells: CSVTableKey lookups vs unordered_map of concatenated keys",
+                        "HazardCells_CSVTableKey", "HazardCells_UnorderedMap");
     reporter.PrintRatio("ten-key inline table: ParseTable vs string_view into unordered_map", "ParseTable_Engine",
                         "ParseTable_StringView");
     reporter.PrintRatio("typed number reads vs bare std::from_chars", "Numbers_Engine", "Numbers_FromChars");

@@ -100,6 +100,15 @@ bool FileManager::GetDirectoryListing(const String& folder, DirectoryListing& li
     });
 }
 
+bool FileManager::GetMergedDirectoryListing(const String& folder, DirectoryListing& list, bool includeDirectories,
+                                            bool recursive, const String& extensionFilter) const
+{
+    bool answered = false;
+    for (std::uint32_t index = m_fileSystems.GetSize(); index > 0; --index)
+        answered = m_fileSystems[index - 1]->GetDirectoryListing(folder, list, includeDirectories, recursive, extensionFilter) || answered;
+    return answered;
+}
+
 bool FileManager::ReadAll(FilePath filePath, void*& buffer, std::uint32_t& size, std::size_t alignment,
                           MemoryBudgets::Type budget, std::uint32_t maximumSize) const
 {

@@ -62,6 +62,10 @@ public:
     // The listing of the first file system (from the top) that answers.
     bool GetDirectoryListing(const String& folder, DirectoryListing& list, bool includeDirectories, bool recursive,
                              const String& extensionFilter) const;
+    // The listings of every file system that answers, from the top, one after the other (a file that two of
+    // them hold is listed twice); true when any answered.
+    bool GetMergedDirectoryListing(const String& folder, DirectoryListing& list, bool includeDirectories,
+                                   bool recursive, const String& extensionFilter) const;
 
     // Opens the file for reading and reads all of it (SyncFile::ReadAll). The caller frees the buffer.
     bool ReadAll(FilePath filePath, void*& buffer, std::uint32_t& size, std::size_t alignment,

@@ -3,6 +3,9 @@
 #include "core/memory/MemoryManager.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/IniFile.h"
+#include "game/level/RobotDeathEffectLoadBalancing.h"
+#include "game/progress/RPGItemManager.h"
+#include "game/settings/ConfigFolderScan.h"
 #include "game/settings/PlayerLevelTables.h"
 
 #include <algorithm>
@@ -13,18 +16,13 @@ namespace Kestrum {
 namespace {
 
 const char* const GlobalsFileName = "globals.ini";
-const char* const RobotsFileName = "robots.ini";
 const char* const PlayerWeaponsFileName = "PlayerWeapons.csv";
 const char* const AmmoDepotTypesFileName = "ammodepottypes.ini";
-
-bool LoadSettingsFile(IniFile& file, const FilePath& path, const char* what)
-{
-    if (path.IsValid() && file.Load(path, false, false))
-        return true;
-    std::fprintf(stderr, "Settings: the %s file \"%s\" could not be read; its records keep their defaults\n", what,
-                 path.IsValid() ? path.GetAbsoluteFilename().CStr() : "(none)");
-    return false;
-}
+const char* const AchievementsFileName = "achievements.ini";
+const char* const CombosFileName = "combos.ini";
+const char* const WorldDamageScaleFileName = "worlddamagescale.csv";
+const char* const RPGItemsTableFileName = "RPGItems.csv";
+constexpr std::uint32_t HighestWorldDamageLevel = 100;
 
 template <typename Table>
 void DeleteValues(Table& table)
@@ -32,6 +30,17 @@ void DeleteValues(Table& table)
     for (auto& node : table)
         delete node.value;
     table.Clear();
+}
+
+String GetFileName(const FilePath& path)
+{
+    return path.IsValid() ? String(path.GetPathCStr()) + FileType::GetExtension(path.GetFileType()) : String("(none)");
+}
+
+void ReadNameList(const IniSection& section, const char* key, SettingsTextList& names)
+{
+    names.Clear();
+    section.GetValue(String(key), names);
 }
 
 } // namespace
@@ -43,18 +52,62 @@ LevelSettings::~LevelSettings()
     DeleteValues(m_projectiles);
     DeleteValues(m_robots);
     DeleteValues(m_ammoPickupTypes);
+    DeleteValues(m_hazards);
+    DeleteValues(m_weapons);
+    DeleteValues(m_spawnLists);
+    ClearDropLists();
+    // The items were read for this object's game.
+    RPGItemManager::Get().Clear();
 }
 
-LevelSettings::LoadCounts LevelSettings::LoadAll()
+LevelSettings::LoadCounts LevelSettings::LoadAll(const LoadingPump& pump)
 {
+    m_pump = pump;
+    m_missingRequiredFiles.Clear();
     IniFile globals;
-    if (LoadSettingsFile(globals, FilePath::CreateConfigFilePath(String(GlobalsFileName)), "global settings"))
+    if (LoadSettingsFile(globals, FilePath::CreateConfigFilePath(String(GlobalsFileName)), "global settings", GlobalsFileName))
         Load(globals);
     LoadPlayerSettings(m_playerFile);
     LoadProjectiles(m_projectilesFile);
-    LoadRobots(m_robotsFile);
-    LoadPlayerWeaponTable();
+    LoadCombos(FilePath::CreateConfigFilePath(String(CombosFileName)));
+    Pump();
+    LoadRobots();
+    Pump();
+    PreloadSpawns(m_spawnsFile);
+    LoadDebugSettings(m_debugFile);
+    LoadSprites(m_spritesFile);
+    Pump();
+    LoadHazards();
+    Pump();
+    LoadWeapons();
+    Pump();
+    LoadRPGItems();
+    Pump();
+    LoadRobotSpawnSwapLists();
+    Pump();
+    LoadSpawnLists();
+    Pump();
+    LoadLevels(m_levelsFile);
+    Pump();
+    LoadGameModes();
+    Pump();
     LoadAmmoDepotTypes();
+    Pump();
+    LoadDropLists();
+    Pump();
+    LoadAchievementSettings();
+    Pump();
+    ComputeMaxItemTier();
+    Pump();
+    m_pump = SettingsLoadingPump();
+
+    if (!m_missingRequiredFiles.IsEmpty()) {
+        String names;
+        for (const String& name : m_missingRequiredFiles)
+            names += names.IsEmpty() ? name : String(", ") + name;
+        std::fprintf(stderr, "Settings: warning: %u required settings file(s) missing or unreadable: %s\n",
+                     m_missingRequiredFiles.GetSize(), names.CStr());
+    }
 
     LoadCounts counts;
     counts.cameras = 1;
@@ -64,19 +117,82 @@ LevelSettings::LoadCounts LevelSettings::LoadAll()
     counts.robotKindRecords = m_robots.GetSize() * 7;
     counts.ammoPickupTypes = m_ammoPickupTypes.GetSize();
     counts.playerLevels = GetMaxPlayerLevel();
+    counts.hazards = m_hazards.GetSize();
+    counts.weapons = m_weapons.GetSize();
+    counts.rpgItems = RPGItemManager::Get().GetItemCount();
+    counts.spawnLists = m_spawnLists.GetSize();
+    counts.dropLists = m_rpgDropLists.GetSize() + m_pickupDropLists.GetSize();
+    counts.levels = m_levelFiles.GetSize();
+    counts.pickupTypes = m_pickupTypeNames.GetSize();
+    counts.missingRequiredFiles = m_missingRequiredFiles.GetSize();
+    std::fprintf(stderr,
+                 "Settings: %u projectiles, %u robot types, %u hazards, %u weapons, %u RPG items, %u spawn lists, %u "
+                 "drop lists, %u levels, %u pickup types, %u ammo pickup types; highest item tier %d\n",
+                 counts.projectiles, counts.robotTypes, counts.hazards, counts.weapons, counts.rpgItems,
+                 counts.spawnLists, counts.dropLists, counts.levels, counts.pickupTypes, counts.ammoPickupTypes,
+                 m_maxItemTier);
     return counts;
+}
+
+void LevelSettings::ReportMissingRequiredFile(const String& name)
+{
+    for (const String& known : m_missingRequiredFiles) {
+        if (known == name)
+            return;
+    }
+    m_missingRequiredFiles.PushBack(name);
+}
+
+bool LevelSettings::LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, const char* requiredName)
+{
+    if (path.IsValid() && file.Load(path, false, false))
+        return true;
+    const String name = path.IsValid() || !requiredName ? GetFileName(path) : String(requiredName);
+    std::fprintf(stderr, "Settings: the %s file \"%s\" could not be read; its records keep their defaults\n", what,
+                 name.CStr());
+    if (requiredName)
+        ReportMissingRequiredFile(name);
+    return false;
+}
+
+bool LevelSettings::ParseTable(CSVTable& table, const FilePath& path, const std::uint32_t keyColumns,
+                               const std::uint32_t headerRow, const char* what, const char* requiredName, CSVFile* reader)
+{
+    CSVFile plain;
+    if (path.IsValid() && (reader ? *reader : plain).Parse(table, path, keyColumns, headerRow))
+        return true;
+    const String name = path.IsValid() || !requiredName ? GetFileName(path) : String(requiredName);
+    std::fprintf(stderr, "Settings: the %s table \"%s\" could not be read\n", what, name.CStr());
+    if (requiredName)
+        ReportMissingRequiredFile(name);
+    return false;
 }
 
 bool LevelSettings::Load(const IniFile& globals)
 {
     ReadPaths(globals);
-    ReadLevelSection(globals);
-    m_camera.Load(globals, CameraSettings());
-    m_physics.Load(globals);
+    LoadLevelSection(globals);
     ReadQuickmatchSection(globals);
     ReadGlobalSettingsSection(globals);
+    LoadWorldDamageScale();
     return true;
 }
+
+bool LevelSettings::LoadLevelSection(const IniFile& globals)
+{
+    if (const IniSection* const section = globals.GetSection(String("Level"))) {
+        section->GetValue(String("ResetOnDeathDelayTime"), m_resetOnDeathDelayTime);
+        section->GetValue(String("FallOutOfWorldTolerance"), m_fallOutOfWorldTolerance);
+        section->GetValue(String("PlayersCollideWithRobots"), m_playersCollideWithRobots);
+        section->GetValue(String("RobotsCollideWithRobots"), m_robotsCollideWithRobots);
+        section->GetValue(String("ScreenShakeDistance"), m_screenShakeDistance);
+    }
+    m_camera.Load(globals, CameraSettings());
+    LoadPhysics(globals);
+    return true;
+}
+
+void LevelSettings::LoadPhysics(const IniFile& globals) { m_physics.Load(globals); }
 
 void LevelSettings::ReadPaths(const IniFile& globals)
 {
@@ -101,19 +217,9 @@ void LevelSettings::ReadPaths(const IniFile& globals)
         if (section && section->GetValue(String(path.key), name))
             this->*path.file = FilePath::CreateConfigFilePath(name);
     }
-    m_robotsFile = FilePath::CreateConfigFilePath(String(RobotsFileName));
-}
-
-void LevelSettings::ReadLevelSection(const IniFile& globals)
-{
-    const IniSection* const section = globals.GetSection(String("Level"));
-    if (!section)
-        return;
-    section->GetValue(String("ResetOnDeathDelayTime"), m_resetOnDeathDelayTime);
-    section->GetValue(String("FallOutOfWorldTolerance"), m_fallOutOfWorldTolerance);
-    section->GetValue(String("PlayersCollideWithRobots"), m_playersCollideWithRobots);
-    section->GetValue(String("RobotsCollideWithRobots"), m_robotsCollideWithRobots);
-    section->GetValue(String("ScreenShakeDistance"), m_screenShakeDistance);
+    m_robotTableFile = FilePath::CreateConfigFilePath(String("robots.csv"));
+    m_robotNutTableFile = FilePath::CreateConfigFilePath(String("robotnuts.csv"));
+    m_nutParameterTableFile = FilePath::CreateConfigFilePath(String("nutparameters.csv"));
 }
 
 void LevelSettings::ReadQuickmatchSection(const IniFile& globals)
@@ -138,6 +244,25 @@ void LevelSettings::ReadGlobalSettingsSection(const IniFile& globals)
     section->GetValue(String("MaxScriptedLiveRobotCount"), m_maxScriptedLiveRobotCount);
     section->GetValue(String("GlobalRobotCountHardCap"), m_globalRobotCountHardCap);
     section->GetValue(String("GlobalRobotCountHardCapPC"), m_globalRobotCountHardCap);
+    SetCharacterUpdatesPerFrame(m_globalRobotCountHardCap / 2);
+
+    // The death-effect limits start from the fixed values on every read.
+    struct DeathEffectKind {
+        const char* name;
+        RobotDeathEffectLoadBalancingComponent::Limits defaults;
+    };
+    const DeathEffectKind kinds[] = {{"GlobalRobotBit", {25, 15, 4.0f}}, {"GlobalRobotRagDoll", {20, 10, 2.0f}}};
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        RobotDeathEffectLoadBalancingComponent::Limits limits = kinds[kind].defaults;
+        for (const char* const suffix : {"", "PC"}) {
+            const String name(kinds[kind].name);
+            section->GetValue(name + "HardCap" + suffix, limits.hardCap);
+            section->GetValue(name + "SoftCap" + suffix, limits.softCap);
+            section->GetValue(name + "LifetimeSpeedUpFactor" + suffix, limits.lifetimeSpeedUpFactor);
+        }
+        limits.lifetimeSpeedUpFactor = std::max(limits.lifetimeSpeedUpFactor, 1.0f);
+        RobotDeathEffectLoadBalancingComponent::SetLimits(kind, limits.hardCap, limits.softCap, limits.lifetimeSpeedUpFactor);
+    }
     section->GetValue(String("SpawnSwapListDuplicateSpawnDelay"), m_spawnSwapListDuplicateSpawnDelay);
     section->GetValue(String("ForcedHostMigrationPingThreshold"), m_forcedHostMigrationPingThreshold);
     section->GetValue(String("DefaultCatchupEventDelay"), m_defaultCatchupEventDelay);
@@ -146,10 +271,37 @@ void LevelSettings::ReadGlobalSettingsSection(const IniFile& globals)
     section->GetValue(String("InsaneProjectileSpeedMultiplier"), m_projectileSpeedMultipliers[2]);
 }
 
+void LevelSettings::LoadWorldDamageScale()
+{
+    CSVTable table;
+    CSVFile reader;
+    if (!reader.Parse(table, FilePath::CreateConfigFilePath(String(WorldDamageScaleFileName)), 1, 0))
+        return;
+    m_worldDamageScale.Clear();
+    float scale = 1.0f;
+    for (std::uint32_t level = 0; level <= HighestWorldDamageLevel; ++level) {
+        char levelText[12];
+        std::snprintf(levelText, sizeof(levelText), "%u", level);
+        CSVTableKey key;
+        key.Add(String(levelText));
+        key.Add(String("DamageScale"));
+        table.GetFloat(key, scale);
+        m_worldDamageScale.PushBack(scale);
+    }
+}
+
+float GetWorldDamageScale(const LevelSettings& settings, const std::int32_t level)
+{
+    const SettingsNumberList& scales = settings.GetWorldDamageScaleList();
+    if (scales.IsEmpty())
+        return 1.0f;
+    return scales[std::min(static_cast<std::uint32_t>(std::clamp(level, 0, static_cast<std::int32_t>(HighestWorldDamageLevel))), scales.GetSize() - 1)];
+}
+
 bool LevelSettings::LoadPlayerSettings(const FilePath& file)
 {
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, file, "player settings"))
+    if (!LoadSettingsFile(parsed, file, "player settings", "player.ini"))
         return false;
     m_player.Load(parsed);
     return true;
@@ -158,10 +310,12 @@ bool LevelSettings::LoadPlayerSettings(const FilePath& file)
 bool LevelSettings::LoadProjectiles(const FilePath& file)
 {
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, file, "projectile settings"))
+    if (!LoadSettingsFile(parsed, file, "projectile settings", "projectiles.ini"))
         return false;
-    for (const auto& node : parsed.GetSections()) {
-        const String& name = node.key;
+    IniSectionList sections;
+    GetSectionsInFileOrder(parsed, sections);
+    for (const IniSection* const section : sections) {
+        const String name = section->GetName();
         if (name == IniSection::DefaultSectionName)
             continue;
         ProjectileTable::Iterator found = m_projectiles.Find(name);
@@ -172,40 +326,307 @@ bool LevelSettings::LoadProjectiles(const FilePath& file)
     return true;
 }
 
-bool LevelSettings::LoadRobots(const FilePath& file)
+bool LevelSettings::LoadCombos(const FilePath& file)
+{
+    // The combo meter reads its "Combos" section when it comes; until then the parse warms the file cache.
+    IniFile parsed;
+    return file.IsValid() && parsed.Load(file, false, false);
+}
+
+bool LevelSettings::PreloadSpawns(const FilePath& file)
 {
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, file, "robot"))
-        return false;
-    for (const auto& node : parsed.GetSections()) {
-        const String& name = node.key;
-        if (name == IniSection::DefaultSectionName)
-            continue;
-        const String key = name.ToLowerASCII();
-        RobotTable::Iterator found = m_robots.Find(key);
-        if (found == m_robots.End()) {
-            RobotSettings* const robot = new (MemoryBudgets::Game) RobotSettings();
-            robot->SetName(key);
-            found = m_robots.Insert(key, robot).position;
+    return file.IsValid() && parsed.Load(file, false, false);
+}
+
+bool LevelSettings::LoadDebugSettings(const FilePath& file)
+{
+    IniFile parsed;
+    return file.IsValid() && parsed.Load(file, false, false);
+}
+
+bool LevelSettings::LoadSprites(const FilePath& file)
+{
+    IniFile parsed;
+    return file.IsValid() && parsed.Load(file, false, false);
+}
+
+bool LevelSettings::LoadRewardsTable()
+{
+    CSVFile reader;
+    for (const char* const column : {"REWARDS", "HEALTH", "MELEE", "RANGED", "NOTES"})
+        reader.ExcludeColumn(String(column));
+    return ParseTable(m_robotTable, m_robotTableFile, 2, 0, "robot tuning", "robots.csv", &reader);
+}
+
+bool LevelSettings::LoadNutPoints()
+{
+    CSVFile reader;
+    reader.IncludeColumn(String("NutPoints"));
+    reader.IncludeColumn(String("CorpseNutMultiplier"));
+    return ParseTable(m_robotNutTable, m_robotNutTableFile, 2, 15, "robot nut", "robotnuts.csv", &reader);
+}
+
+bool LevelSettings::LoadNutParameters()
+{
+    return ParseTable(m_nutParameterTable, m_nutParameterTableFile, 1, 1, "nut parameter", "nutparameters.csv");
+}
+
+bool LevelSettings::LoadRobots()
+{
+    Pump();
+    LoadRewardsTable();
+    Pump();
+    LoadNutPoints();
+    Pump();
+    LoadNutParameters();
+    Pump();
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("Robots"), String(), entries) || entries.IsEmpty())
+        ReportMissingRequiredFile(String("Robots"));
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsSettingsFile()) {
+            const String key = entry.GetLowerCaseName();
+            RobotTable::Iterator found = m_robots.Find(key);
+            if (found == m_robots.End()) {
+                RobotSettings* const robot = new (MemoryBudgets::Game) RobotSettings();
+                robot->SetName(key);
+                found = m_robots.Insert(key, robot).position;
+            }
+            found->value->Load(entry.GetName());
         }
-        found->value->Load(parsed, name);
+        Pump();
+    }
+    ReleaseRewardsTable();
+    ReleaseNutPointsTable();
+    return true;
+}
+
+bool LevelSettings::LoadHazards()
+{
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("Hazards"), String(), entries))
+        return false;
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsSettingsFile()) {
+            const String name = entry.GetName();
+            if (m_hazards.Contains(name)) {
+                std::fprintf(stderr, "Settings: a second hazard \"%s\" is not read\n", name.CStr());
+            } else {
+                HazardComponentSettings* const hazard = new (MemoryBudgets::Game) HazardComponentSettings();
+                m_hazards.Insert(name, hazard);
+                hazard->Load(entry.file);
+            }
+        }
+        Pump();
     }
     return true;
 }
 
-bool LevelSettings::LoadPlayerWeaponTable()
+bool LevelSettings::LoadWeapons()
 {
-    CSVFile reader;
-    if (reader.Parse(m_playerWeapons, FilePath::CreateConfigFilePath(String(PlayerWeaponsFileName)), 1, 0))
-        return true;
-    std::fprintf(stderr, "Settings: \"%s\" could not be read\n", PlayerWeaponsFileName);
+    ConfigFolderEntryList entries;
+    const bool listed = ScanConfigFolder(String("Weapons"), String(), entries);
+    // A package answers for a folder it does not hold with no files.
+    if (!listed || entries.IsEmpty())
+        ReportMissingRequiredFile(String("Weapons"));
+    if (!listed)
+        return false;
+    LoadPlayerWeaponTable();
+    Pump();
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsSettingsFile()) {
+            const HString name(entry.GetLowerCaseName());
+            IniFile parsed;
+            if (!LoadSettingsFile(parsed, entry.file, "weapon", "weapon")) {
+                Pump();
+                continue;
+            }
+            IniSectionList sections;
+            GetSectionsInFileOrder(parsed, sections);
+            for (const IniSection* const section : sections) {
+                if (!IsWeaponSection(*section))
+                    continue;
+                if (m_weapons.Contains(name)) {
+                    std::fprintf(stderr, "Settings: a second weapon \"%s\" is not read\n", name.CStr());
+                } else {
+                    WeaponSettings* const weapon = new (MemoryBudgets::Game) WeaponSettings();
+                    weapon->Load(*section, name, m_playerWeapons);
+                    m_weapons.Insert(name, weapon);
+                }
+                break;
+            }
+        }
+        Pump();
+    }
+    return true;
+}
+
+bool LevelSettings::LoadRPGItems()
+{
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("RPGItems"), String(), entries))
+        return false;
+    RPGItemManager& items = RPGItemManager::Get();
+    items.Clear();
+    items.LoadTable(FilePath::CreateConfigFilePath(String(RPGItemsTableFileName)));
+    Pump();
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.file.GetFileType() == FileType::Ini) {
+            IniFile parsed;
+            if (parsed.Load(entry.file, false, false))
+                items.Load(parsed);
+        }
+        Pump();
+    }
+    items.FinishLoading();
+    return true;
+}
+
+bool LevelSettings::LoadRobotSpawnSwapLists()
+{
+    // The spawn manager builds its swap lists from these tables when it comes; the parse checks them.
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("RobotSpawnSwapLists"), String(), entries))
+        return false;
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsCSVFile()) {
+            CSVTable table;
+            CSVFile reader;
+            reader.Parse(table, entry.file, 1, 0);
+        }
+        Pump();
+    }
+    return true;
+}
+
+bool LevelSettings::LoadTableLists(const char* const folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists)
+{
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String(folder), String(), entries))
+        return false;
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsCSVFile()) {
+            SettingsTableList* const list = new (MemoryBudgets::Game) SettingsTableList();
+            CSVFile reader;
+            if (reader.Parse(list->rows, entry.file, 1, 0)) {
+                list->name = entry.GetReferenceName();
+                lists.PushBack(list);
+            } else {
+                delete list;
+            }
+        }
+        Pump();
+    }
+    return true;
+}
+
+bool LevelSettings::LoadSpawnLists()
+{
+    DeleteValues(m_spawnLists);
+    Vector<SettingsTableList*, MemoryBudgets::Game> lists;
+    const bool listed = LoadTableLists("SpawnLists", lists);
+    for (SettingsTableList* const list : lists) {
+        if (m_spawnLists.Contains(list->name)) {
+            std::fprintf(stderr, "Settings: a second spawn list \"%s\" is not read\n", list->name.CStr());
+            delete list;
+        } else {
+            m_spawnLists.Insert(list->name, list);
+        }
+    }
+    return listed;
+}
+
+void LevelSettings::ClearDropLists()
+{
+    DeleteValues(m_rpgDropLists);
+    DeleteValues(m_pickupDropLists);
+}
+
+bool LevelSettings::LoadDropLists()
+{
+    ClearDropLists();
+    const struct {
+        const char* folder;
+        RPGDropListTable* table;
+    } kinds[] = {{"DropLists", &m_rpgDropLists}, {"PickupDropLists", &m_pickupDropLists}};
+    for (const auto& kind : kinds) {
+        Vector<SettingsTableList*, MemoryBudgets::Game> lists;
+        const bool listed = LoadTableLists(kind.folder, lists);
+        for (SettingsTableList* const list : lists) {
+            const HString name(list->name);
+            if (kind.table->Contains(name)) {
+                std::fprintf(stderr, "Settings: a second drop list \"%s\" is not read\n", name.CStr());
+                delete list;
+            } else {
+                kind.table->Insert(name, list);
+            }
+        }
+        if (!listed)
+            return false;
+    }
+    return true;
+}
+
+bool LevelSettings::LoadLevels(const FilePath& file)
+{
+    IniFile parsed;
+    if (!file.IsValid() || !parsed.Load(file, false, false))
+        return false;
+    if (const IniSection* const levels = parsed.GetSection(String("Levels"))) {
+        String defaultLevel;
+        levels->GetValue(String("DefaultLevel"), defaultLevel);
+        m_defaultLevel = HString(defaultLevel);
+        levels->GetValue(String("LevelOrder"), m_levelOrder);
+    }
+    const IniSection* const names = parsed.GetSection(String("LevelNames"));
+    if (!names)
+        return false;
+    m_levelFiles.Clear();
+    for (const auto& node : names->GetKeys())
+        m_levelFiles.Insert(HString(node.key), FilePath::CreateContentFilePath(node.value));
+    return true;
+}
+
+bool LevelSettings::GetNextLevel(const String& level, String& next) const
+{
+    for (std::uint32_t index = 0; index + 1 < m_levelOrder.GetSize(); ++index) {
+        if (m_levelOrder[index] == level) {
+            next = m_levelOrder[index + 1];
+            return true;
+        }
+    }
     return false;
+}
+
+bool LevelSettings::LoadGameModes()
+{
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("GameModes"), String(), entries))
+        return false;
+    for (const ConfigFolderEntry& entry : entries) {
+        IniFile parsed;
+        if (entry.IsSettingsFile())
+            parsed.Load(entry.file, false, false);
+    }
+    return true;
 }
 
 bool LevelSettings::LoadAmmoDepotTypes()
 {
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String("Pickups"), String(".ini"), entries))
+        return false;
+    for (const ConfigFolderEntry& entry : entries) {
+        IniFile parsed;
+        if (LoadSettingsFile(parsed, entry.file, "pickup", nullptr)) {
+            m_pickupTypeNames.PushBack(HString(entry.GetLowerCaseName()));
+            LoadAmmoPickupType(parsed, entry.GetName());
+        }
+        Pump();
+    }
     IniFile parsed;
-    if (!LoadSettingsFile(parsed, FilePath::CreateConfigFilePath(String(AmmoDepotTypesFileName)), "ammo depot types"))
+    if (!LoadSettingsFile(parsed, FilePath::CreateConfigFilePath(String(AmmoDepotTypesFileName)), "ammo depot types", nullptr))
         return false;
     const IniSection* const section = parsed.GetSection(String(IniSection::DefaultSectionName));
     SettingsTextList types;
@@ -214,6 +635,57 @@ bool LevelSettings::LoadAmmoDepotTypes()
             RegisterAmmoPickupType(type);
     }
     return true;
+}
+
+bool LevelSettings::LoadAchievementSettings()
+{
+    IniFile parsed;
+    if (!FilePath::CreateConfigFilePath(String(AchievementsFileName)).IsValid() ||
+        !parsed.Load(FilePath::CreateConfigFilePath(String(AchievementsFileName)), false, false))
+        return false;
+    const IniSection* const section = parsed.GetSection(String(IniSection::DefaultSectionName));
+    if (!section)
+        return false;
+    section->GetValue(String("Happy50thTobrinAchievementLevel"), m_happy50thTobrinAchievementLevel);
+    section->GetValue(String("PunchManyBulletsKillCount"), m_punchManyBulletsKillCount);
+    const struct {
+        const char* key;
+        NameList* list;
+    } outfits[] = {{"PinkTankOutfit", &m_pinkTankOutfitItems}, {"FatherhoodOutfit", &m_fatherhoodOutfitItems}};
+    SettingsTextList names;
+    for (const auto& outfit : outfits) {
+        ReadNameList(*section, outfit.key, names);
+        for (const String& name : names) {
+            const HString item(name.ToLowerASCII());
+            if (RPGItemManager::Get().FindItem(item).HasValidSlot())
+                outfit.list->PushBack(item);
+        }
+    }
+    ReadNameList(*section, "EnvironmentalistMaps", names);
+    for (const String& name : names) {
+        const HString map(name);
+        if (m_levelFiles.Contains(map))
+            m_environmentalistMaps.PushBack(map);
+    }
+    return true;
+}
+
+void LevelSettings::ComputeMaxItemTier()
+{
+    m_maxItemTier = 0;
+    for (const auto& node : m_weapons) {
+        if (node.value->playerWeapon)
+            m_maxItemTier = std::max(m_maxItemTier, node.value->GetTier());
+    }
+    const RPGItemManager& items = RPGItemManager::Get();
+    for (std::uint32_t index = 0; index < items.GetItemCount(); ++index)
+        m_maxItemTier = std::max(m_maxItemTier, items.GetItemAt(index).GetTier());
+}
+
+bool LevelSettings::LoadPlayerWeaponTable()
+{
+    return ParseTable(m_playerWeapons, FilePath::CreateConfigFilePath(String(PlayerWeaponsFileName)), 1, 0,
+                      "player weapon", PlayerWeaponsFileName);
 }
 
 void LevelSettings::RegisterAmmoPickupType(const String& name)
@@ -225,7 +697,7 @@ void LevelSettings::RegisterAmmoPickupType(const String& name)
         return;
     AmmoTable* const ammo = new (MemoryBudgets::Game) AmmoTable();
     m_ammoPickupTypes.Insert(type, ammo);
-    // Until the weapon records come, the player's own weapons are the player weapons.
+    // Until the weapon records carry their ammunition, the player's own weapons are the player weapons.
     for (const HString& weapon : m_player.weapons) {
         float rounds = 0.0f;
         if (!GetPlayerWeaponValue(weapon, name, rounds) || !(rounds > -2147483648.0f && rounds < 2147483648.0f))
@@ -267,6 +739,40 @@ const RobotSettings* LevelSettings::GetRobotSettings(const String& name) const
 {
     RobotTable::ConstIterator found = m_robots.Find(name.ToLowerASCII());
     return found == m_robots.End() ? nullptr : found->value;
+}
+
+const HazardComponentSettings* LevelSettings::GetHazardSettings(const String& name) const
+{
+    HazardTable::ConstIterator found = m_hazards.Find(name);
+    return found == m_hazards.End() ? nullptr : found->value;
+}
+
+const WeaponSettings* LevelSettings::GetWeaponSettings(const HString name) const
+{
+    WeaponTable::ConstIterator found = m_weapons.Find(name);
+    return found == m_weapons.End() ? nullptr : found->value;
+}
+
+const RPGDropList* LevelSettings::GetRPGDropList(const HString name) const
+{
+    if (name.IsEmpty())
+        return nullptr;
+    RPGDropListTable::ConstIterator found = m_rpgDropLists.Find(name);
+    return found == m_rpgDropLists.End() ? nullptr : found->value;
+}
+
+const PickupDropList* LevelSettings::GetPickupDropList(const HString name) const
+{
+    if (name.IsEmpty())
+        return nullptr;
+    PickupDropListTable::ConstIterator found = m_pickupDropLists.Find(name);
+    return found == m_pickupDropLists.End() ? nullptr : found->value;
+}
+
+const SpawnList* LevelSettings::GetSpawnList(const String& name) const
+{
+    SpawnListTable::ConstIterator found = m_spawnLists.Find(name);
+    return found == m_spawnLists.End() ? nullptr : found->value;
 }
 
 float LevelSettings::GetProjectileSpeedMultiplier(const std::int32_t difficulty) const

@@ -6,27 +6,61 @@
 #include "core/settings/CSVTable.h"
 #include "game/app/LevelPhysicsSettings.h"
 #include "game/settings/CameraSettings.h"
+#include "game/settings/HazardSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/settings/WeaponSettings.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
+class CSVFile;
 class IniFile;
 
 // Rounds of ammunition a pickup type gives each player weapon.
 using AmmoTable = HashTable<HString, std::int32_t, MemoryBudgets::Game>;
 
-// The master settings object: the global values of "globals.ini" and the records the game's tuning is made
-// of, loaded once at start-up. So far it holds the camera, player, projectile and robot-type records, the
-// player weapon table, the ammo pickup types and the level tables; the other loaders come with their records.
+// A list read from one CSV file of a folder ("DropLists", "PickupDropLists", "SpawnLists"), registered
+// under the file's reference name. So far it keeps its rows as the file gives them; the entries' own
+// readers come with the loot and spawn systems.
+struct SettingsTableList {
+    String name;
+    CSVTable rows;
+};
+using RPGDropList = SettingsTableList;
+using PickupDropList = SettingsTableList;
+using SpawnList = SettingsTableList;
+
+// Called after every file the start-up load reads, so a loading screen keeps moving.
+struct SettingsLoadingPump {
+    void (*function)(void* context) = nullptr;
+    void* context = nullptr;
+
+    void operator()() const
+    {
+        if (function)
+            function(context);
+    }
+};
+
+// The master settings object: the global values of "globals.ini" and every record the game's tuning is made
+// of, loaded once at start-up (LoadAll) and then only read: lookups by name return the record or null.
 class LevelSettings : public SettingsBase {
 public:
     using ProjectileTable = HashTable<String, ProjectileSettings*, MemoryBudgets::Game>;
     using RobotTable = HashTable<String, RobotSettings*, MemoryBudgets::Game>;
     using AmmoPickupTypeTable = HashTable<HString, AmmoTable*, MemoryBudgets::Game>;
+    using HazardTable = HashTable<String, HazardComponentSettings*, MemoryBudgets::Game>;
+    using WeaponTable = HashTable<HString, WeaponSettings*, MemoryBudgets::Game>;
+    using RPGDropListTable = HashTable<HString, RPGDropList*, MemoryBudgets::Game>;
+    using PickupDropListTable = HashTable<HString, PickupDropList*, MemoryBudgets::Game>;
+    using SpawnListTable = HashTable<String, SpawnList*, MemoryBudgets::Game>;
+    using LevelFileTable = HashTable<HString, FilePath, MemoryBudgets::Game>;
+    using NameList = Vector<HString, MemoryBudgets::Game>;
+
+    using LoadingPump = SettingsLoadingPump;
 
     // What one start-up load read.
     struct LoadCounts {
@@ -37,8 +71,21 @@ public:
         std::uint32_t robotKindRecords = 0;
         std::uint32_t ammoPickupTypes = 0;
         std::uint32_t playerLevels = 0;
-        // Every record above but the level rows.
-        std::uint32_t GetRecordCount() const { return cameras + players + projectiles + robotKindRecords + ammoPickupTypes; }
+        std::uint32_t hazards = 0;
+        std::uint32_t weapons = 0;
+        std::uint32_t rpgItems = 0;
+        std::uint32_t spawnLists = 0;
+        std::uint32_t dropLists = 0;
+        std::uint32_t levels = 0;
+        std::uint32_t pickupTypes = 0;
+        // Required files that were missing or did not parse.
+        std::uint32_t missingRequiredFiles = 0;
+        // Every record above but the level rows and the level file names.
+        std::uint32_t GetRecordCount() const
+        {
+            return cameras + players + projectiles + robotKindRecords + ammoPickupTypes + hazards + weapons + rpgItems +
+                   spawnLists + dropLists;
+        }
     };
 
     LevelSettings();
@@ -46,23 +93,54 @@ public:
     LevelSettings(const LevelSettings&) = delete;
     LevelSettings& operator=(const LevelSettings&) = delete;
 
-    // The start-up load: "globals.ini" (Load), then the player settings with the level tables, the
-    // projectiles, the robot types, the player weapon table and the ammo pickup types. A file that cannot
-    // be read is reported by name and leaves its records at their defaults. Returns what was read.
-    LoadCounts LoadAll();
+    // The start-up load, in this order, pumping after every file: "globals.ini" (Load), the player settings
+    // with the level tables, the projectiles, the combos, the robots with their tables, the spawns, debug and
+    // sprite files, the hazards, the weapons with the player weapon table, the RPG items, the robot spawn-swap
+    // lists, the spawn lists, the levels, the game modes, the pickups with the ammo depot types, the drop
+    // lists, the achievement values; then the highest item tier. A required file that is missing or does not
+    // parse is reported by name, and once more in one warning at the end (GetMissingRequiredFiles). The nut
+    // parameter table stays until the caller has read it and calls ReleaseNutParameters.
+    LoadCounts LoadAll(const LoadingPump& pump = LoadingPump());
 
-    // The file references of "Paths" and the camera, "Level", "Physics", "Quickmatch" and "GlobalSettings"
-    // values of the parsed global settings file; true.
+    // The file references of "Paths", the camera, "Level", "Physics", "Quickmatch" and "GlobalSettings"
+    // values of the parsed global settings file, and the world damage scale; true.
     bool Load(const IniFile& globals);
-    // False when the file cannot be read.
+    bool LoadLevelSection(const IniFile& globals);
+    void LoadPhysics(const IniFile& globals);
+
+    // Single files: false when the file cannot be read.
     bool LoadPlayerSettings(const FilePath& file);
     bool LoadProjectiles(const FilePath& file);
-    // Every section of the robot data file is a robot type, kept under its name in lower case.
-    bool LoadRobots(const FilePath& file);
+    bool LoadCombos(const FilePath& file);
+    bool PreloadSpawns(const FilePath& file);
+    bool LoadDebugSettings(const FilePath& file);
+    bool LoadSprites(const FilePath& file);
+    bool LoadLevels(const FilePath& file);
+    bool LoadAchievementSettings();
+    // The three robot tables, then every settings file of "Robots", kept under its lower-case name (read
+    // again into the record when the name is there); the two robot tables are emptied after. True.
+    bool LoadRobots();
+    bool LoadRewardsTable();
+    bool LoadNutPoints();
+    bool LoadNutParameters();
+    // Folders: false when the folder cannot be listed.
+    bool LoadHazards();
+    bool LoadWeapons();
+    bool LoadRPGItems();
+    bool LoadRobotSpawnSwapLists();
+    bool LoadSpawnLists();
+    bool LoadGameModes();
+    // The files of "Pickups" (one that does not parse is reported and skipped), then "ammodepottypes.ini".
+    bool LoadAmmoDepotTypes();
+    bool LoadDropLists();
     // "PlayerWeapons.csv": a row per weapon (its lower-case name), a column per ammo pickup type.
     bool LoadPlayerWeaponTable();
-    // The types listed by "DepotTypes" in "ammodepottypes.ini".
-    bool LoadAmmoDepotTypes();
+    void ComputeMaxItemTier();
+
+    void ReleaseRewardsTable() { m_robotTable.Clear(); }
+    void ReleaseNutPointsTable() { m_robotNutTable.Clear(); }
+    void ReleaseNutParameters() { m_nutParameterTable.Clear(); }
+    void ClearDropLists();
 
     // Adds an ammo pickup type (its name as written, letter case included) unless it is there, with the
     // rounds of every player weapon from the player weapon table (0 for a missing or text cell).
@@ -74,6 +152,8 @@ public:
     const AmmoTable& GetAmmoAmounts(HString type) const;
     // A cell of the player weapon table; false when absent or not a number.
     bool GetPlayerWeaponValue(HString weapon, const String& column, float& value) const;
+    // The lower-case names of the pickup files.
+    const NameList& GetPickupTypeNames() const { return m_pickupTypeNames; }
 
     const CameraSettings& GetCameraSettings() const { return m_camera; }
     const PlayerSettings& GetPlayerSettings() const { return m_player; }
@@ -85,6 +165,29 @@ public:
     // Any letter case; null when absent.
     const RobotSettings* GetRobotSettings(const String& name) const;
     const RobotTable& GetRobots() const { return m_robots; }
+    // Exact file name without extension, letter case included; null when absent.
+    const HazardComponentSettings* GetHazardSettings(const String& name) const;
+    const HazardTable& GetHazards() const { return m_hazards; }
+    // The interned lower-case name; null when absent.
+    const WeaponSettings* GetWeaponSettings(HString name) const;
+    const WeaponTable& GetRPGItemTable() const { return m_weapons; }
+    // Null for the empty name or an absent one.
+    const RPGDropList* GetRPGDropList(HString name) const;
+    const PickupDropList* GetPickupDropList(HString name) const;
+    // Exact (lower-case) name; null when absent.
+    const SpawnList* GetSpawnList(const String& name) const;
+    const LevelFileTable& GetLevelFiles() const { return m_levelFiles; }
+    HString GetDefaultLevel() const { return m_defaultLevel; }
+    const SettingsTextList& GetLevelOrder() const { return m_levelOrder; }
+    // The entry after the level in the level order; false when the level is absent or the last.
+    bool GetNextLevel(const String& level, String& next) const;
+
+    // Cells of the robot tuning, robot nut and nut parameter tables; false when absent or text.
+    bool GetRobotTableValue(float& value, const CSVTableKey& key) const { return m_robotTable.GetFloat(key, value); }
+    bool GetRobotNutsValue(float& value, const CSVTableKey& key) const { return m_robotNutTable.GetFloat(key, value); }
+    bool GetNutParameterValue(float& value, const CSVTableKey& key) const { return m_nutParameterTable.GetFloat(key, value); }
+    // 101 entries, one per difficulty level 0 to 100, once Load has read "worlddamagescale.csv".
+    const SettingsNumberList& GetWorldDamageScaleList() const { return m_worldDamageScale; }
 
     FilePath GetSpawnsFile() const { return m_spawnsFile; }
     FilePath GetDebugFile() const { return m_debugFile; }
@@ -93,7 +196,9 @@ public:
     FilePath GetImpactEffectsFile() const { return m_impactEffectsFile; }
     FilePath GetPlayerFile() const { return m_playerFile; }
     FilePath GetProjectilesFile() const { return m_projectilesFile; }
-    FilePath GetRobotsFile() const { return m_robotsFile; }
+    FilePath GetRobotTableFile() const { return m_robotTableFile; }
+    FilePath GetRobotNutTableFile() const { return m_robotNutTableFile; }
+    FilePath GetNutParameterTableFile() const { return m_nutParameterTableFile; }
 
     float GetResetOnDeathDelayTime() const { return m_resetOnDeathDelayTime; }
     float GetFallOutOfWorldTolerance() const { return m_fallOutOfWorldTolerance; }
@@ -117,14 +222,32 @@ public:
     float GetSpawnSwapListDuplicateSpawnDelay() const { return m_spawnSwapListDuplicateSpawnDelay; }
     std::int32_t GetForcedHostMigrationPingThreshold() const { return m_forcedHostMigrationPingThreshold; }
     float GetDefaultCatchupEventDelay() const { return m_defaultCatchupEventDelay; }
-    // 0 normal, 1 hard, 2 insane; a larger difficulty takes the last entry.
+    // 0 normal, 1 hard, 2 insane; a difficulty past either end takes the nearest entry.
     float GetProjectileSpeedMultiplier(std::int32_t difficulty) const;
+
+    std::uint32_t GetHappy50thTobrinAchievementLevel() const { return m_happy50thTobrinAchievementLevel; }
+    std::uint32_t GetPunchManyBulletsKillCount() const { return m_punchManyBulletsKillCount; }
+    const NameList& GetPinkTankOutfitItems() const { return m_pinkTankOutfitItems; }
+    const NameList& GetFatherhoodOutfitItems() const { return m_fatherhoodOutfitItems; }
+    const NameList& GetEnvironmentalistMaps() const { return m_environmentalistMaps; }
+    std::int32_t GetMaxItemTier() const { return m_maxItemTier; }
+
+    // The required files the last LoadAll found missing or unparsable, by name.
+    const SettingsTextList& GetMissingRequiredFiles() const { return m_missingRequiredFiles; }
 
 private:
     void ReadPaths(const IniFile& globals);
-    void ReadLevelSection(const IniFile& globals);
     void ReadQuickmatchSection(const IniFile& globals);
     void ReadGlobalSettingsSection(const IniFile& globals);
+    void LoadWorldDamageScale();
+    // A required file (one with a name to report when its reference is empty) that does not parse is
+    // added to the missing required files.
+    bool LoadSettingsFile(IniFile& file, const FilePath& path, const char* what, const char* requiredName);
+    bool ParseTable(CSVTable& table, const FilePath& path, std::uint32_t keyColumns, std::uint32_t headerRow,
+                    const char* what, const char* requiredName, CSVFile* reader = nullptr);
+    void ReportMissingRequiredFile(const String& name);
+    bool LoadTableLists(const char* folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists);
+    void Pump() const { m_pump(); }
 
     float m_resetOnDeathDelayTime = 0.0f;
     float m_fallOutOfWorldTolerance = 0.0f;
@@ -135,7 +258,20 @@ private:
     PlayerSettings m_player;
     ProjectileTable m_projectiles;
     AmmoPickupTypeTable m_ammoPickupTypes;
+    NameList m_pickupTypeNames;
     RobotTable m_robots;
+    CSVTable m_robotTable;
+    CSVTable m_robotNutTable;
+    CSVTable m_nutParameterTable;
+    RPGDropListTable m_rpgDropLists;
+    PickupDropListTable m_pickupDropLists;
+    SpawnListTable m_spawnLists;
+    SettingsNumberList m_worldDamageScale;
+    HazardTable m_hazards;
+    WeaponTable m_weapons;
+    LevelFileTable m_levelFiles;
+    HString m_defaultLevel;
+    SettingsTextList m_levelOrder;
     CSVTable m_playerWeapons;
 
     FilePath m_spawnsFile;
@@ -145,7 +281,9 @@ private:
     FilePath m_impactEffectsFile;
     FilePath m_playerFile;
     FilePath m_projectilesFile;
-    FilePath m_robotsFile;
+    FilePath m_robotTableFile;
+    FilePath m_robotNutTableFile;
+    FilePath m_nutParameterTableFile;
 
     float m_quickmatchLevelStartTimer = 60.0f;
     float m_quickmatchLevelStartTimerMigrateMinTime = -1.0f;
@@ -158,9 +296,22 @@ private:
     std::uint32_t m_globalRobotCountHardCap = 50;
     float m_spawnSwapListDuplicateSpawnDelay = 0.0f;
     std::int32_t m_forcedHostMigrationPingThreshold = 100;
+
+    std::uint32_t m_happy50thTobrinAchievementLevel = 50;
+    std::uint32_t m_punchManyBulletsKillCount = 3;
     float m_defaultCatchupEventDelay = 1.0f;
     float m_projectileSpeedMultipliers[3] = {1.0f, 1.0f, 1.0f};
+    NameList m_pinkTankOutfitItems;
+    NameList m_fatherhoodOutfitItems;
+    NameList m_environmentalistMaps;
+    std::int32_t m_maxItemTier = 0;
     float m_screenShakeDistance = 1000.0f;
+
+    LoadingPump m_pump;
+    SettingsTextList m_missingRequiredFiles;
 };
+
+// The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.
+float GetWorldDamageScale(const LevelSettings& settings, std::int32_t level);
 
 } // namespace Kestrum

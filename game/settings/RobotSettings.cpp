@@ -11,6 +11,20 @@ bool RobotSettings::Load(const IniFile& file, const String& sectionName)
     return LoadChain(file, sectionName, 0);
 }
 
+bool RobotSettings::Load(const String& typeName)
+{
+    return LoadType(typeName, 0);
+}
+
+bool RobotSettings::LoadType(const String& typeName, const std::uint32_t depth)
+{
+    IniFile file;
+    const FilePath path = FilePath::CreateConfigFilePath(String("Robots\\") + typeName + ".ini");
+    if (!path.IsValid() || !file.Load(path, false, false))
+        return false;
+    return LoadChain(file, typeName, depth);
+}
+
 bool RobotSettings::LoadChain(const IniFile& file, const String& sectionName, const std::uint32_t depth)
 {
     const IniSection* const section = file.GetSection(sectionName);
@@ -21,8 +35,10 @@ bool RobotSettings::LoadChain(const IniFile& file, const String& sectionName, co
         if (depth + 1 >= MaxInheritanceDepth)
             std::fprintf(stderr, "Settings: robot \"%s\" inherits more than %u deep; its parents are not read\n",
                          sectionName.CStr(), MaxInheritanceDepth);
-        else
+        else if (file.GetSection(parent))
             LoadChain(file, parent, depth + 1);
+        else
+            LoadType(parent, depth + 1);
     }
     suppressor.Load(*section);
     gorilla.Load(*section);

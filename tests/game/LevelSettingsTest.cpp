@@ -6,6 +6,7 @@
 #include "core/content/ContentLoadManager.h"
 #include "game/app/GameDataRegistry.h"
 #include "game/app/MountPackages.h"
+#include "game/progress/RPGItemManager.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "world/physics/PhysXManager.h"
@@ -90,6 +91,8 @@ TEST_F(ConfigFolderTest, GlobalValuesFilesAndAmmoPickupTypes)
     WriteConfigFile("characters/hero.ini", "[Player]\nWeapons=Pistol, Shotgun, Rifle\n");
     WriteConfigFile("PlayerWeapons.csv", "Weapon,Box,Crate,box\npistol,7.9,30,1\nshotgun,-3,10,2\nrifle,text,5,3\n");
     WriteConfigFile("ammodepottypes.ini", "DepotTypes=Box, Crate, box\n");
+    WriteConfigFile("Weapons/Pistol.ini", "[Pistol]\nObjectType=Weapon\nPlayerWeapon=true\n");
+    WriteConfigFile("Pickups/Crate.ini", "[Crate]\nAmmoPickupType=Crate\n");
     LevelSettings settings;
     const LevelSettings::LoadCounts counts = settings.LoadAll();
     EXPECT_EQ(counts.players, 1u);
@@ -172,8 +175,11 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 55 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 60 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Settings: 2 projectiles, 7 robot types, 1 hazards, 2 weapons, 2 RPG items"),
+                  std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();
         EXPECT_EQ(settings.GetCameraSettings().fieldOfView, 20.0f);
@@ -197,6 +203,36 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         ASSERT_NE(overlord, nullptr);
         EXPECT_FALSE(overlord->overlord.showHealthBar);
         EXPECT_EQ(overlord->turret.fireTime, 0.2f) << "inherited from the turret";
+        // The sample hazard: its general values, damage states highest first and rows per difficulty level.
+        const HazardComponentSettings* const barrel = settings.GetHazardSettings(String("ExplodingBarrel"));
+        ASSERT_NE(barrel, nullptr);
+        EXPECT_EQ(settings.GetHazardSettings(String("explodingbarrel")), nullptr);
+        ASSERT_EQ(barrel->damageStates.GetSize(), 2u);
+        EXPECT_STREQ(barrel->damageStates[0].name.CStr(), "Dented");
+        EXPECT_TRUE(barrel->damageStates[0].particleEffect.IsValid());
+        EXPECT_EQ(barrel->chanceToDropRPGItems, 1.0f);
+        EXPECT_TRUE(barrel->projectileHitSoundEvent.IsValid());
+        EXPECT_EQ(barrel->difficultyRows.GetSize(), 5u);
+        EXPECT_EQ(barrel->GetValueForPlayerCount(2, 10), 140.0f);
+        Vector2D damage;
+        float toPlayers = 0.0f;
+        float toRobots = 0.0f;
+        ASSERT_TRUE(barrel->GetDamageForPlayerCount(damage, toPlayers, toRobots, 1, 200));
+        EXPECT_EQ(damage.y, 140.0f) << "past the last row the last row";
+        EXPECT_EQ(toRobots, 1.5f);
+        // Weapons, items, levels and achievement values.
+        ASSERT_NE(settings.GetWeaponSettings(HString("pistol")), nullptr);
+        EXPECT_TRUE(settings.GetWeaponSettings(HString("pistol"))->playerWeapon);
+        EXPECT_EQ(settings.GetMaxItemTier(), 2);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).abilityFlags, 1u);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(String("MoveSpeed")), 0.15f);
+        String next;
+        EXPECT_TRUE(settings.GetNextLevel(String("Sample"), next));
+        EXPECT_STREQ(next.CStr(), "SampleEast");
+        EXPECT_EQ(settings.GetPinkTankOutfitItems().GetSize(), 1u);
+        EXPECT_EQ(settings.GetEnvironmentalistMaps().GetSize(), 1u);
+        EXPECT_EQ(GetWorldDamageScale(settings, 30), 1.5f);
+        EXPECT_EQ(settings.GetMatchmakingPingCutoff(), 250);
         std::int32_t rounds = 0;
         EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("shotgun"), rounds));
         EXPECT_EQ(rounds, 10);

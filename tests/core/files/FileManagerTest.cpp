@@ -133,6 +133,18 @@ TEST(FileManagerTest, LaterMountedFileSystemsHideEarlierOnes)
     ASSERT_TRUE(manager.GetDirectoryListing("any", list, false, true, ""));
     ASSERT_EQ(list.GetSize(), 1u);
     EXPECT_EQ(list[0], "second:both.ini");
+    // The merged listing asks every file system, from the top, and skips those that do not answer.
+    manager.Mount(new FakeFileSystem("empty"));
+    DirectoryListing merged;
+    merged.PushBack("kept");
+    ASSERT_TRUE(manager.GetMergedDirectoryListing("any", merged, false, true, ""));
+    std::vector<std::string> names;
+    for (const String& name : merged)
+        names.emplace_back(name.CStr());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "second:both.ini", "first:both.ini", "first:only first.ini"}));
+    FileManager nothingAnswers;
+    nothingAnswers.Mount(new FakeFileSystem("empty"));
+    EXPECT_FALSE(nothingAnswers.GetMergedDirectoryListing("any", merged, false, true, ""));
 }
 
 TEST(FileManagerTest, EachOperationTakesTheFirstAnswer)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/containers/HashTable.h"
+#include "core/containers/Vector.h"
+#include "core/settings/CSVTable.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class IniFile;
+
+// Equipment slots 0 to 5; anything else is the invalid slot.
+constexpr std::int32_t RPGItemSlotCount = 6;
+constexpr std::int32_t InvalidRPGItemSlot = 6;
+// "PrimaryWeapon", "SecondaryWeapon", "LowerBody", "Back", "Head", "Melee"; "InvalidSlot" for any other index.
+const char* GetRPGItemSlotName(std::int32_t slot);
+// The slot of a name in any letter case; the invalid slot for any other text.
+std::int32_t FindRPGItemSlot(const String& name);
+// "HangTime", "Slide", "BodySlam"; "InvalidAbility" for any other index.
+const char* GetRPGAbilityName(std::int32_t ability);
+// Ability 0 gives 2, 1 gives 1, 2 gives 4; any other 0.
+std::uint32_t GetRPGAbilityFlag(std::int32_t ability);
+
+// One equippable item: an item section ("ObjectType" "RPGItem") of a file in "RPGItems". So far what the
+// settings object and the player's stat sums ask of it.
+struct RPGItem {
+    struct StatModifier {
+        String stat;
+        float amount = 0.0f;
+    };
+
+    HString name;
+    std::int32_t slot = InvalidRPGItemSlot;
+    std::int32_t tier = 0;
+    // The OR of the flags of its "Abilities".
+    std::uint32_t abilityFlags = 0;
+    // "StatModifiers": an inline table of stat name to the amount the item adds.
+    Vector<StatModifier, MemoryBudgets::Game> statModifiers;
+
+    bool HasValidSlot() const { return slot >= 0 && slot < RPGItemSlotCount; }
+    std::int32_t GetTier() const { return tier; }
+    // 0 for a stat the item does not change.
+    float GetStatModifier(const String& stat) const;
+};
+
+// The item database, filled at start-up from "RPGItems.csv" and the files of "RPGItems".
+class RPGItemManager {
+public:
+    static RPGItemManager& Get();
+
+    // The item table, one key column (the item's name), header on the first line. False when it does not parse.
+    bool LoadTable(const FilePath& file);
+    // Adds the items of a parsed file's item sections, in file order; a "Tier" cell of the item table under
+    // the item's name takes precedence over its own key. The number added.
+    std::uint32_t Load(const IniFile& file);
+    // Sorts the items by name and frees the item table.
+    void FinishLoading();
+    // Every item and the table.
+    void Clear();
+
+    // The first item of the name (lower case) with a valid slot; a shared empty item otherwise.
+    const RPGItem& FindItem(HString name) const;
+    std::uint32_t GetItemCount() const { return m_items.GetSize(); }
+    const RPGItem& GetItemAt(std::uint32_t index) const { return m_items[index]; }
+
+private:
+    Vector<RPGItem, MemoryBudgets::Game> m_items;
+    CSVTable m_table;
+};
+
+} // namespace Kestrum
