@@ -1,9 +1,10 @@
 #include "game/app/GameBoot.h"
 
+#include "core/files/FileManager.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
-#include "core/files/FileManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/GamePlatform.h"
 #include "game/app/MountPackages.h"
 #include "online/EnginePCSteam.h"
 
@@ -11,8 +12,10 @@
 
 namespace Kestrum {
 
+// The engine, then the application over it; the application's run; then everything in reverse.
 int RunGame(const int argumentCount, const char* const* const arguments)
 {
+    InstallCrashHandler();
     FileManager::SetMountCallback(&MountPackages);
     const std::uint32_t mainThread = Thread::GetThisThreadId();
     SetMainThreadId(mainThread);
@@ -25,8 +28,13 @@ int RunGame(const int argumentCount, const char* const* const arguments)
         delete application;
         return 1;
     }
+    LoadCursorFiles();
     application->Run();
+    const bool failed = application->HasStartUpFailed();
     delete application;
+    if (failed)
+        return 1;
+    RestartAfterShutdown();
     return 0;
 }
 

@@ -201,8 +201,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("shotgun"), rounds));
         EXPECT_EQ(rounds, 10);
         EXPECT_EQ(GetMaxPlayerLevel(), 5u);
-        // The levels' physics come from "globals.ini".
+        // The levels' physics come from "globals.ini": the van's scene is made with them.
         EXPECT_TRUE(application.GetLevelPhysicsSettings().physicsLoaded);
+        for (int frame = 0; frame < 10 && !application.IsPlaying(); ++frame)
+            application.Update(1.0f / 60.0f);
         ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
         EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetGravity().z, -666.0f);
 

@@ -1,0 +1,467 @@
+#include "core/files/FileManager.h"
+#include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
+#include "engine/Engine.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/LevelFlow.h"
+#include "game/app/MissionKey.h"
+#include "game/app/MountPackages.h"
+#include "game/level/SpawnManager.h"
+#include "game/progress/AdventureList.h"
+#include "game/progress/GameMode.h"
+#include "platform/net/NetworkIDMember.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/level/LevelInstance.h"
+#include "world/physics/PhysXCollection.h"
+#include "world/physics/PhysXManager.h"
+#include "world/scene/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+constexpr std::int32_t Idle = 0, Pending = 1, BeginLoad = 2, WaitForClients = 3, Loading = 4, Playing = 5;
+
+struct LevelFlowCase {
+    const char* what;
+    LevelFlowInput input;
+    std::int32_t next;
+    // "a" announce, "l" load, "p" create players, "b" begin play, "e" end level, "c" end with change, "s" loading screen.
+    const char* calls;
+};
+
+std::string CallsOf(const LevelFlowStep& step)
+{
+    std::string calls;
+    calls += step.announceMission ? "a" : "";
+    calls += step.loadLevel ? "l" : "";
+    calls += step.createPlayers ? "p" : "";
+    calls += step.beginGameplay ? "b" : "";
+    calls += step.endLevel ? "e" : "";
+    calls += step.endLevelChanged ? "c" : "";
+    calls += step.showLoadingScreen ? "s" : "";
+    return calls;
+}
+
+LevelFlowInput In(std::int32_t state, bool authority, bool clientsLoaded, bool request, bool pending = false,
+                  bool differs = false, bool inVan = false, bool players = false)
+{
+    LevelFlowInput input;
+    input.state = state;
+    input.authority = authority;
+    input.clientsLoaded = clientsLoaded;
+    input.missionChangeRequested = request;
+    input.pendingMissionValid = pending;
+    input.pendingDiffersFromCurrent = differs;
+    input.inVan = inVan;
+    input.playersToCreate = players;
+    return input;
+}
+
+TEST(LevelFlowTest, EachStateMovesAsTheTableSays)
+{
+    const LevelFlowCase cases[] = {
+        {"idle without a mission waits", In(Idle, true, true, false), Idle, ""},
+        {"idle host takes a new mission", In(Idle, true, true, true, true, true), Pending, "as"},
+        {"idle client takes it without announcing", In(Idle, false, true, true, true, true), Pending, "s"},
+        {"idle reload of the same mission shows no loading screen", In(Idle, true, true, true, true, false), Pending, "a"},
+        {"pending waits one frame", In(Pending, true, false, false), BeginLoad, ""},
+        {"host loads, then waits for the clients", In(BeginLoad, true, false, false), WaitForClients, "l"},
+        {"client loads and plays at once", In(BeginLoad, false, false, false), Playing, "lb"},
+        {"host waits while a client loads", In(WaitForClients, true, false, false), WaitForClients, ""},
+        {"host with everyone loaded and nobody to create stays", In(WaitForClients, true, true, false), WaitForClients, ""},
+        {"host with everyone loaded in the van plays", In(WaitForClients, true, true, false, false, false, true), Playing, "b"},
+        {"host creates the waiting players and plays", In(WaitForClients, true, true, false, false, false, false, true), Playing, "pb"},
+        {"a mission change while waiting ends the level", In(WaitForClients, true, false, true, true, true), Idle, "ec"},
+        {"a reload while waiting ends it unchanged", In(WaitForClients, true, false, true, true, false), Idle, "e"},
+        {"loading does nothing", In(Loading, true, true, true, true, true), Loading, ""},
+        {"playing goes on", In(Playing, true, true, false), Playing, ""},
+        {"playing ends on a change, with the loading screen", In(Playing, true, true, true, true, true), Idle, "ecs"},
+        {"playing client ends on a reload", In(Playing, false, true, true, true, false), Idle, "e"},
+        {"host in the van lets newcomers in", In(Playing, true, true, false, false, false, true, true), Playing, "pb"},
+        {"states above 5 are left alone", In(6, true, true, true, true, true), 6, ""},
+    };
+    for (const LevelFlowCase& test : cases) {
+        const LevelFlowStep step = DecideLevelFlow(test.input);
+        EXPECT_EQ(step.next, test.next) << test.what;
+        EXPECT_EQ(CallsOf(step), test.calls) << test.what;
+    }
+}
+
+// An adventure list read from a levels file of two levels and one adventure of two missions.
+class MissionKeyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniFile file;
+        ASSERT_TRUE(file.ParseText(String("[Levels]\nVan=Levels\\\\Van.ini\nCrate=Levels\\\\Crate.ini\n"
+                                          "Escape=..\\\\..\\\\etc\\\\passwd\n"
+                                          "[Adventure3]\nDisplayName=adventure_three\nMissions=Crate, Van, Unknown\n"),
+                                   String("levels"), false));
+        ASSERT_TRUE(m_list.Load(file));
+    }
+
+    AdventureList m_list;
+};
+
+TEST_F(MissionKeyTest, KeysCompareByAdventureNumberAndMissionOrByLevelFile)
+{
+    const MissionKey none;
+    EXPECT_FALSE(none.IsSet());
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_TRUE(none.GetAdventureName().IsEmpty());
+    const MissionKey van(HString("Van"));
+    EXPECT_TRUE(van.IsSet());
+    EXPECT_FALSE(van.IsValid());
+    EXPECT_EQ(van.GetLevelName(), HString("Van"));
+    EXPECT_EQ(van.GetLevelFile(), FilePath::CreateContentFilePath(String("Levels\\Van.ini")));
+    const MissionKey three(HString("Adventure3"), 0);
+    EXPECT_EQ(three.GetAdventureNumber(), 3u);
+    EXPECT_EQ(three.GetLevelName(), HString("Crate"));
+    EXPECT_EQ(three.GetLevelFile(), FilePath::CreateContentFilePath(String("Levels\\Crate.ini")));
+
+    struct Case {
+        MissionKey a;
+        MissionKey b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {MissionKey(), MissionKey(), true},
+        {van, MissionKey(HString("Van")), true},
+        {van, MissionKey(HString("Crate")), false},
+        {van, three, false},
+        {three, MissionKey(HString("Adventure03"), 0), true},
+        {three, MissionKey(HString("Adventure3"), 1), false},
+        {three, MissionKey(HString("Adventure4"), 0), false},
+        {MissionKey(HString("Nowhere")), MissionKey(HString("nowhere")), true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(test.a == test.b, test.equal) << test.a.GetName().CStr() << " / " << test.b.GetName().CStr();
+        EXPECT_EQ(test.a != test.b, !test.equal);
+    }
+    EXPECT_EQ(&GetVanMissionKey(), &GetVanMissionKey());
+    EXPECT_TRUE(GetVanMissionKey().IsSet());
+}
+
+TEST_F(MissionKeyTest, AdventureNumbersAreReadAfterTheFirstNineBytes)
+{
+    struct Case {
+        const char* name;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {"Adventure", 0}, {"Adventure12", 12}, {"AdventureB2", 0}, {"Adventure12b", 12},
+        {"Adventure -4", -4}, {"Van", 0}, {"Somethin_7", 7}, {"SomethingX7", 0}, {"", 0},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(GetAdventureNumber(HString(test.name)), test.number) << test.name;
+}
+
+TEST_F(MissionKeyTest, MissionLookupsCheckTheAdventureAndTheIndex)
+{
+    EXPECT_TRUE(m_list.HasAdventure(HString("Adventure3")));
+    EXPECT_FALSE(m_list.HasAdventure(HString("Adventure4")));
+    // The unknown level is no mission row.
+    EXPECT_TRUE(m_list.IsMissionIndexValid(MissionKey(HString("Adventure3"), 1)));
+    EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Adventure3"), 2)));
+    EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Adventure4"), 0)));
+    EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Van"))));
+    EXPECT_EQ(m_list.GetAdventureDisplayName(MissionKey(HString("Adventure3"), 0)), String("adventure_three"));
+}
+
+// A key from another machine resolves only to what this machine knows; a local name keeps its fallback file
+// unless it leaves the content folder.
+TEST_F(MissionKeyTest, KeysFromTheNetworkResolveOnlyToKnownLevels)
+{
+    EXPECT_EQ(MissionKey::FromNetworkText(String("Adventure3"), 1), MissionKey(HString("Adventure3"), 1));
+    EXPECT_FALSE(MissionKey::FromNetworkText(String("Adventure3"), 7).IsSet());
+    EXPECT_FALSE(MissionKey::FromNetworkText(String("Adventure9"), 0).IsSet());
+    EXPECT_EQ(MissionKey::FromNetworkText(String("Van"), -1), GetVanMissionKey());
+    EXPECT_FALSE(MissionKey::FromNetworkText(String("Levels\\Secret"), -1).IsSet());
+    EXPECT_FALSE(MissionKey::FromNetworkText(String(""), -1).IsSet());
+    // The levels file's entry that climbs out of the content folder is no level.
+    EXPECT_FALSE(MissionKey::FromNetworkText(String("Escape"), -1).IsSet());
+
+    EXPECT_TRUE(MissionKey(HString("Levels\\Local")).HasLevelFile());
+    for (const char* const name : {"/etc/passwd", "\\\\server\\share", "C:\\Windows\\win", "..\\up", "a\\..\\..\\b", "a/.."})
+        EXPECT_FALSE(MissionKey(HString(name)).HasLevelFile()) << name;
+    for (const char* const name : {"Levels\\Local", "a..b", "..a\\b"})
+        EXPECT_TRUE(IsLocalContentName(String(name))) << name;
+}
+
+TEST(LoadingScreenTest, OnlyTheTipTokensPercentDBecomesTheNumber)
+{
+    struct Case {
+        const char* token;
+        std::int32_t number;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"loading_tip_%d", 3, "loading_tip_3"},
+        {"tip_%d_of_100%", 12, "tip_12_of_100%"},
+        {"%s_%d", 1, "%s_1"},
+        {"tip_%n", 2, "tip_%n"},
+        {"%d%d", 5, "5%d"},
+        {"plain", 4, "plain"},
+        {"", 1, ""},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(FormatTipKey(String(test.token), test.number), String(test.key)) << test.token;
+}
+
+TEST(LevelLoadTest, SpawnNamesSplitAtTheirFirstTwoUnderscores)
+{
+    struct Case {
+        const char* name;
+        bool split;
+        const char* kind;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"Spawn_Sentry_01", true, "Spawn", "Sentry"},
+        {"Spawn_Player_1", true, "Spawn", "Player"},
+        {"Spawn_Sentry", false, "", ""},
+        {"Crate", false, "", ""},
+        {"__", true, "", ""},
+        {"Spawn__2", true, "Spawn", ""},
+    };
+    for (const Case& test : cases) {
+        String kind;
+        String type;
+        EXPECT_EQ(SplitSpawnName(String(test.name), kind, type), test.split) << test.name;
+        if (test.split) {
+            EXPECT_EQ(kind, String(test.kind)) << test.name;
+            EXPECT_EQ(type, String(test.type)) << test.name;
+        }
+    }
+}
+
+TEST(LevelLoadTest, TheGameModeNameIsReadWithoutRegardToCase)
+{
+    struct Case {
+        const char* name;
+        GameMode::Kind kind;
+    };
+    const Case cases[] = {
+        {"survival", GameMode::Kind::Survival}, {"OBJECTIVE", GameMode::Kind::Objective},
+        {"Caravan", GameMode::Kind::Caravan},   {"Traversal", GameMode::Kind::Traversal},
+        {"", GameMode::Kind::Traversal},        {"Survival2", GameMode::Kind::Traversal},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(GameMode::KindFromName(String(test.name)), test.kind) << test.name;
+        const std::unique_ptr<GameMode> mode(GameMode::Create(test.kind));
+        EXPECT_EQ(mode->GetKind(), test.kind);
+    }
+}
+
+// Without a levels file, or with one that has no "Levels" section, start-up stops with a message and the
+// game ends without running a frame.
+TEST(CorvaneStartUpTest, AnUnreadableLevelsFileStopsStartUpWithItsMessage)
+{
+    struct Case {
+        const char* what;
+        const char* levels;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "could not be read; the game cannot start"},
+        {"no section", "[Adventure1]\nMissions=Van\n", "has no \"Levels\" section; the game cannot start"},
+    };
+    for (const Case& test : cases) {
+        const EngineContentFolder content;
+        if (test.levels)
+            WriteTextFile(content.GetPath() / "Data" / "Config" / "levels.ini", test.levels);
+        CorvaneGameApp application(MakeEngine(content, {"game", "-frames=3", "-maxfps=1000"}));
+        ASSERT_TRUE(application.IsEngineStarted());
+        testing::internal::CaptureStderr();
+        application.Run();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find(test.message), std::string::npos) << test.what << ": " << messages;
+        EXPECT_TRUE(application.HasStartUpFailed()) << test.what;
+        EXPECT_FALSE(application.IsInitialized()) << test.what;
+        EXPECT_EQ(application.GetUpdateCount(), 0u) << test.what;
+    }
+}
+
+// The game on the packed sample content, headless: started, initialised, and run until the level flow
+// reaches the van.
+class CorvaneSampleLevelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+        ASSERT_TRUE(m_application->IsInitialized());
+        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
+    }
+    void TearDown() override
+    {
+        if (m_application)
+            m_application->Shutdown();
+    }
+
+    bool IsLoading() const
+    {
+        const LevelState state = m_application->GetLevelState();
+        return state == LevelState::MissionPending || state == LevelState::BeginLoad || state == LevelState::Loading;
+    }
+    // Frames until the condition holds; at most 20.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 20; ++frame) {
+            if (condition())
+                return true;
+            m_application->Update(1.0f / 60.0f);
+        }
+        return condition();
+    }
+    PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
+    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
+
+    const TemporaryFolder m_userData{"game-levels"};
+    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
+    const ScopedPackageMounting m_mounting;
+    std::unique_ptr<CorvaneGameApp> m_application;
+};
+
+TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)
+{
+    CorvaneGameApp& application = *m_application;
+    EXPECT_EQ(application.GetCurrentMissionKey(), GetVanMissionKey());
+    EXPECT_TRUE(application.IsInVan());
+    // Nobody plays yet: the host waits in the van's level, drawn.
+    EXPECT_EQ(application.GetLevelState(), LevelState::Playing);
+    EXPECT_EQ(application.GetRendererConfigName(), String("DefaultConfig"));
+    EXPECT_FALSE(AreStaticNetworkIDsEnabled());
+    EXPECT_FALSE(application.GetEngine().IsInLongOperation());
+    ASSERT_NE(GetScene().GetRootInstance(), nullptr);
+    EXPECT_EQ(GetScene().GetRootInstance()->GetChildCount(), 2u);
+    EXPECT_NE(GetScene().FindObjectByPath(String("levels\\sample\\sample.Barrel"), String()), nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->GetGravity().z, -666.0f);
+    EXPECT_TRUE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
+    ASSERT_NE(application.GetGameMode(), nullptr);
+    EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Traversal);
+    EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 30);
+    EXPECT_TRUE(application.IsSplashDone() || application.GetCurrentLoadingScreenName().IsEmpty());
+}
+
+// Van, mission, van: each change ends the level's objects before the next scene is made, so a character
+// with its movement box and damage volumes never outlives the scene its actors were made in.
+TEST_F(CorvaneSampleLevelTest, TwoLevelChangesLeaveNothingInTheReplacedScenes)
+{
+    CorvaneGameApp& application = *m_application;
+    CharacterControllerDesc controller;
+    controller.size = Vector3D(10.0f, 10.0f, 20.0f);
+    ObjectHandle character;
+    ASSERT_TRUE(GetScene().SpawnController(character, FilePath::CreateContentFilePath(String("Levels\\Sample\\Sentry.quen")),
+                                           Vector3D(0.0f, 0.0f, 100.0f), controller, 5));
+    ASSERT_NE(character.GetPtr(), nullptr);
+    ASSERT_NE(character.GetPtr()->GetMovementComponent(), nullptr);
+    ASSERT_NE(character.GetPtr()->GetComponentByType(ComponentTypes::PhysXDamageCollision), nullptr);
+    const PhysXScene* const vanScene = GetPhysicsScene();
+
+    testing::internal::CaptureStderr();
+    const MissionKey crate(HString("Adventure1"), 0);
+    application.StartMission(crate);
+    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == crate && !IsLoading(); }));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.find("still holds"), std::string::npos) << messages;
+    EXPECT_EQ(character.GetPtr(), nullptr);
+    EXPECT_FALSE(application.IsInVan());
+    // Not the van and nobody to play: the host waits for players.
+    EXPECT_EQ(application.GetLevelState(), LevelState::WaitForClients);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_FALSE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
+    EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Survival);
+    EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 3);
+    EXPECT_EQ(application.GetDifficultyRating(), 1u);
+    EXPECT_EQ(GetScene().FindObjectByPath(String("levels\\sample\\sample.Barrel"), String()), nullptr);
+
+    // A character in the mission, then back to the van.
+    ObjectHandle second;
+    ASSERT_TRUE(GetScene().SpawnController(second, FilePath::CreateContentFilePath(String("Levels\\Sample\\Sentry.quen")),
+                                           Vector3D(0.0f, 0.0f, 100.0f), controller, 5));
+    testing::internal::CaptureStderr();
+    application.StartMission(GetVanMissionKey());
+    ASSERT_TRUE(RunUntil([&] { return application.GetLevelLoadCount() == 3 && application.IsPlaying(); }));
+    const std::string back = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(back.find("still holds"), std::string::npos) << back;
+    EXPECT_EQ(second.GetPtr(), nullptr);
+    EXPECT_EQ(application.GetCurrentMissionKey(), GetVanMissionKey());
+    EXPECT_TRUE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
+    EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 30);
+    EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Traversal);
+    for (int frame = 0; frame < 3; ++frame)
+        application.Update(1.0f / 60.0f);
+    (void)vanScene;
+}
+
+// keepPendingMission keeps the title flow's request; changeLevel unloads the level's content; either reset
+// (or no keep) resets the level's shared state.
+TEST_F(CorvaneSampleLevelTest, EndLevelsTwoFlags)
+{
+    CorvaneGameApp& application = *m_application;
+    struct Case {
+        bool keep;
+        bool change;
+        bool pendingKept;
+        std::uint32_t resets;
+        std::uint32_t unloads;
+    };
+    const Case cases[] = {
+        {true, true, true, 1, 1},
+        {true, false, true, 0, 0},
+        {false, true, false, 1, 1},
+        {false, false, false, 1, 0},
+    };
+    for (const Case& test : cases) {
+        application.GetAdventureList()->SetPendingMissionKey(GetVanMissionKey());
+        const std::uint32_t resets = application.GetLevelResetCount();
+        const std::uint32_t unloads = application.GetLevelContentUnloadCount();
+        application.PauseWithoutMenu();
+        application.EndLevel(test.keep, test.change);
+        SCOPED_TRACE(testing::Message() << "keep " << test.keep << ", change " << test.change);
+        EXPECT_EQ(application.GetPendingMissionKey().IsSet(), test.pendingKept);
+        EXPECT_EQ(application.GetLevelResetCount() - resets, test.resets);
+        EXPECT_EQ(application.GetLevelContentUnloadCount() - unloads, test.unloads);
+        EXPECT_EQ(application.GetLevelState(), LevelState::Idle);
+        EXPECT_FALSE(application.IsPaused());
+        EXPECT_FALSE(application.IsLevelActive());
+        EXPECT_EQ(GetPhysicsScene(), nullptr);
+        EXPECT_EQ(GetScene().GetRootInstance(), nullptr);
+    }
+}
+
+// A level whose maps do not load leaves the level-load id mode and the long operation, is not counted as
+// loaded, and the flow goes back to idle with the return to the title asked for.
+TEST_F(CorvaneSampleLevelTest, ALevelWhoseMapsFailToLoadReturnsToTheTitle)
+{
+    CorvaneGameApp& application = *m_application;
+    testing::internal::CaptureStderr();
+    const MissionKey nowhere(HString("Levels\\Sample\\Nowhere"));
+    application.StartMission(nowhere);
+    ASSERT_TRUE(RunUntil([&] { return application.GetLevelLoadFailureCount() == 1; }));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("did not load; back to the title"), std::string::npos) << messages;
+    EXPECT_EQ(application.GetLevelLoadCount(), 1u);
+    EXPECT_NE(application.GetCurrentMissionKey(), nowhere);
+    EXPECT_FALSE(AreStaticNetworkIDsEnabled());
+    EXPECT_FALSE(application.GetEngine().IsInLongOperation());
+    EXPECT_EQ(application.GetLevelState(), LevelState::Idle);
+    EXPECT_FALSE(application.GetPendingMissionKey().IsSet());
+    // Nothing starts it again.
+    for (int frame = 0; frame < 5; ++frame)
+        application.Update(1.0f / 60.0f);
+    EXPECT_EQ(application.GetLevelLoadFailureCount(), 1u);
+    EXPECT_EQ(application.GetLevelState(), LevelState::Idle);
+}
+
+} // namespace
+} // namespace Kestrum::Test
