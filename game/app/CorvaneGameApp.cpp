@@ -1,6 +1,7 @@
 #include "game/app/CorvaneGameApp.h"
 
 #include "core/content/ContentLoadManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/NamedIniRegistry.h"
@@ -20,6 +21,7 @@
 #include "game/app/GameDataRegistry.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
@@ -196,6 +198,7 @@ void CorvaneGameApp::Initialize()
     delete m_gameMode;
     m_gameMode = GameMode::Create(GameMode::Kind::Traversal);
     m_gameMode->LoadTables(nullptr);
+    RegisterGameEvents();
     StopLoadingScreenClock();
     m_initialized = true;
     // The front end ends the splash when its movie is done; until it exists, start-up's end does.
@@ -239,6 +242,23 @@ bool CorvaneGameApp::LoadLevelsFile()
         return false;
     }
     return true;
+}
+
+// The level's named events, each registered unless another part of the game registered it first.
+void CorvaneGameApp::RegisterGameEvents()
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    if (!events->IsEventNameRegistered(String("PlayerInteractEvent")))
+        events->RegisterEvent(String("PlayerInteractEvent"), 1);
+    for (const char* const name : {"OnLevelStarted", "OnLevelCompleted", "OnAllLootCollected", "OnDrillerRetract",
+                                   "OnDrillerEmerge", "PlayerCountForGameplayInitializationUpdated"}) {
+        if (!events->IsEventNameRegistered(String(name)))
+            m_playerCountEvent = events->RegisterEvent(String(name));
+        else
+            m_playerCountEvent = events->FindEvent(String(name));
+    }
 }
 
 const LevelPhysicsSettings& CorvaneGameApp::GetLevelPhysicsSettings() const
@@ -441,6 +461,7 @@ void CorvaneGameApp::Shutdown()
         scene->ClearScene();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
+    Player::DestroyAll();
     delete m_gameMode;
     m_gameMode = nullptr;
     if (m_adventureList)

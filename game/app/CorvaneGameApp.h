@@ -216,6 +216,8 @@ private:
     void ReportLevelLoaded(const MissionKey& key);
     std::uint32_t CreateLocalPlayers();
     std::uint32_t CountPlayers() const;
+    std::uint32_t CountPlayersToCreate() const;
+    void RegisterGameEvents();
     bool HaveAllClientsLoaded() const;
 
     void PickTip();
@@ -269,6 +271,7 @@ private:
     bool m_splashDone = false;
     bool m_splashWaiting = false;
 
+    std::int32_t m_playerCountEvent = -1;
     bool m_initialized = false;
     bool m_startUpFailed = false;
 
@@ -284,8 +287,5 @@ private:
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
 // any other "%" stays as it is.
 String FormatTipKey(const String& token, std::int32_t number);
-
-// Splits "<kind>_<type>_<rest>": false unless the name has two underscores.
-bool SplitSpawnName(const String& name, String& kind, String& type);
 
 } // namespace Kestrum

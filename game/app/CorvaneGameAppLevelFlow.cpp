@@ -1,8 +1,11 @@
 #include "game/app/CorvaneGameApp.h"
 
+#include "core/events/GameEventManager.h"
 #include "engine/Engine.h"
+#include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "online/NetworkManager.h"
@@ -26,13 +29,28 @@ bool CorvaneGameApp::HaveAllClientsLoaded() const
 
 std::uint32_t CorvaneGameApp::CountPlayers() const
 {
-    return 0;
+    return Player::GetPlayerCount();
 }
 
+std::uint32_t CorvaneGameApp::CountPlayersToCreate() const
+{
+    const SessionInterface* const session = GetEngine().GetSession();
+    std::uint32_t waiting = 0;
+    for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot)
+        waiting += session->IsLocalPlayerUser(slot) && !Player::FindBySlot(slot) ? 1u : 0u;
+    return waiting;
+}
+
+// A player for each local user of the session who has none yet.
 std::uint32_t CorvaneGameApp::CreateLocalPlayers()
 {
-    // Players come with their owner; nobody is waiting for a player object yet.
-    return 0;
+    const SessionInterface* const session = GetEngine().GetSession();
+    std::uint32_t created = 0;
+    for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot) {
+        if (session->IsLocalPlayerUser(slot) && Player::Create(slot, true))
+            ++created;
+    }
+    return created;
 }
 
 void CorvaneGameApp::UpdateLevelFlow(float)
@@ -49,6 +67,8 @@ void CorvaneGameApp::UpdateLevelFlow(float)
     input.pendingDiffersFromCurrent = pending != m_currentMission;
     input.missionChangeRequested = m_missionChangeRequested;
     input.inVan = m_inVan;
+    input.playersToCreate = CountPlayersToCreate() > 0;
+    input.playersExist = CountPlayers() > 0;
     const LevelFlowStep step = DecideLevelFlow(input);
 
     if (state == static_cast<std::int32_t>(LevelState::Idle) && step.next != state) {
@@ -113,8 +133,15 @@ void CorvaneGameApp::BeginGameplay()
         return;
     if (m_gameMode)
         m_gameMode->OnLevelStarted();
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t started = events->FindEvent(String("OnLevelStarted"));
+        if (started >= 0 && events->IsEventRegistered(started))
+            events->TriggerEvent(started);
+    }
     m_playTimeCounting = true;
     m_levelActive = true;
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
+        Player::GetPlayer(index)->BeginLevel();
     if (IsAuthority())
         m_startCountdown = 3.0f;
 }

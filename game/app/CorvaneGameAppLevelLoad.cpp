@@ -1,4 +1,5 @@
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/LevelSpawnPoints.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/objects/Object.h"
@@ -7,16 +8,14 @@
 #include "engine/Engine.h"
 #include "fx/engine/FxManager.h"
 #include "game/level/CorvaneCamera.h"
-#include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "render/draw/Renderer.h"
-#include "world/components/LevelComponentFactory.h"
-#include "world/components/ModelComponent.h"
 #include "world/level/LevelInstance.h"
 #include "world/physics/PhysXManager.h"
 #include "world/scene/kdTreeSceneManager.h"
@@ -29,34 +28,7 @@ namespace {
 
 const char* const DefaultRendererConfig = "DefaultConfig";
 
-// The object's own name: the text after the last "." of its path.
-String GetLocalName(const Object& object)
-{
-    const String& name = object.GetName();
-    const std::uint32_t dot = name.FindLast('.');
-    return dot == String::NotFound ? name : name.Substring(dot + 1);
-}
-
-void HideModel(Object& object)
-{
-    if (auto* const model = dynamic_cast<ModelComponent*>(object.GetModelComponent()))
-        model->SetVisible(false);
-}
-
 } // namespace
-
-bool SplitSpawnName(const String& name, String& kind, String& type)
-{
-    const std::uint32_t first = name.Find('_');
-    if (first == String::NotFound)
-        return false;
-    const std::uint32_t second = name.Find('_', first + 1);
-    if (second == String::NotFound)
-        return false;
-    kind = name.Substring(0, first);
-    type = name.Substring(first + 1, second - first - 1);
-    return true;
-}
 
 // Reads the level file's keys into the map list and the level's values; false when the file cannot be read.
 bool CorvaneGameApp::LoadLevelFile(const FilePath& levelFile, SceneManager::LevelFileList& maps)
@@ -209,7 +181,7 @@ void CorvaneGameApp::CollectSceneCameras()
     scene->GetRootInstance()->CollectObjects(objects, true);
     for (const ObjectHandle handle : objects) {
         const Object* const object = handle.GetPtr();
-        if (object && GetLocalName(*object).StartsWith(String("Camera")))
+        if (object && GetObjectLocalName(*object).StartsWith(String("Camera")))
             camera->AddSceneCamera({handle, m_levelSettings->GetCameraSettings()});
     }
 }
@@ -225,40 +197,15 @@ void CorvaneGameApp::ReadLevelSpawnPoints()
     if (!scene || !scene->GetRootInstance())
         return;
     scene->Update(false);
-    auto* const camera = static_cast<CorvaneCamera*>(GetCamera());
-    LevelInstance::ObjectHandleList objects;
-    scene->GetRootInstance()->CollectObjects(objects, true);
-    for (const ObjectHandle handle : objects) {
-        Object* const object = handle.GetPtr();
-        if (!object)
-            continue;
-        const String name = GetLocalName(*object);
-        String kind;
-        String type;
-        const bool split = SplitSpawnName(name, kind, type);
-        if (name.StartsWithASCIICaseInsensitive(String("cameravolume"))) {
-            if (camera && object->GetModelComponent()) {
-                const AABB box = AABB::Transform(Object::GetWorldTransform(object), object->GetBounds());
-                camera->AddVolume({object->GetName(), box, m_levelSettings->GetCameraSettings()});
-                HideModel(*object);
-            }
-        } else if (split && kind == String("Spawn") && spawnsLoaded) {
-            String sectionName("Spawn_");
-            sectionName += type;
-            if (const IniSection* const section = spawns.GetSection(sectionName)) {
-                auto* const spawner = new (MemoryBudgets::Game) SpawnComponent();
-                object->AddComponent(spawner);
-                spawner->LoadSettings(*section);
-                HideModel(*object);
-            }
-        } else {
-            CreateObjectComponents(*object);
-        }
-        if (name.StartsWith(String("Spawn_Player"))) {
-            object->SetHidden(true);
-            m_spawnManager->AddPlayerSpawnObject(*object);
-        }
+    LevelInstance::ObjectHandleList handles;
+    scene->GetRootInstance()->CollectObjects(handles, true);
+    Vector<Object*, MemoryBudgets::Game> objects;
+    for (const ObjectHandle handle : handles) {
+        if (Object* const object = handle.GetPtr())
+            objects.PushBack(object);
     }
+    ReadSpawnPointsOf(objects.GetData(), objects.GetSize(), spawnsLoaded ? &spawns : nullptr,
+                      static_cast<CorvaneCamera*>(GetCamera()), m_levelSettings->GetCameraSettings(), *m_spawnManager);
 }
 
 void CorvaneGameApp::CreatePersistentObjects()
@@ -283,6 +230,7 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
     if (m_fxManager)
         m_fxManager->DestroyAllFx();
     m_hazardDamageQueue.Clear();
+    Player::DestroyAll();
     if (SceneManager* const scene = GetEngine().GetSceneManager())
         scene->ClearScene();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())

@@ -10,6 +10,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "engine/input/InputManager.h"
+#include "game/app/GameHelpers.h"
 #include "game/progress/AdventureList.h"
 #include "platform/flash/MovieView.h"
 
@@ -144,7 +145,8 @@ void CorvaneGameApp::ShowLoadingScreen()
         if (mission) {
             SetMovieText(*screen, "_root.map_info.mission.text", Localize(m_adventureList->GetMissionDisplayText(key)));
             SetMovieText(*screen, "_root.map_info.adventure.text", Localize(m_adventureList->GetAdventureDisplayName(key)));
-            SetMovieText(*screen, "_root.map_info.difficulty.text", Localize(String("difficulty_normal")));
+            SetMovieText(*screen, "_root.map_info.difficulty.text",
+                         Localize(String(GetDifficultyNameToken(m_adventureList->GetHighestDifficultyLevel(key)))));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "core/files/FileManager.h"
+#include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "engine/Engine.h"
@@ -6,12 +7,16 @@
 #include "game/app/LevelFlow.h"
 #include "game/app/MissionKey.h"
 #include "game/app/MountPackages.h"
+#include "game/level/SpawnComponent.h"
+#include "game/settings/CameraSettings.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/level/LevelInstance.h"
+#include "game/app/LevelSpawnPoints.h"
 #include "world/physics/PhysXCollection.h"
 #include "world/physics/PhysXManager.h"
 #include "world/scene/SceneManager.h"
@@ -20,7 +25,9 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -241,6 +248,51 @@ TEST(LevelLoadTest, SpawnNamesSplitAtTheirFirstTwoUnderscores)
     }
 }
 
+// Level objects by name: spawners from the spawn settings' sections, player spawn points hidden and listed,
+// and nothing made for a spawn whose section is missing or when there are no spawn settings.
+TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
+{
+    IniFile spawns;
+    ASSERT_TRUE(spawns.ParseText(String("[Spawn_Sentry]\nSpawnList=Sentries\nMaxSpawnCount=2\n"), String("spawns"), false));
+    const char* const names[] = {"levels\\van.Spawn_Sentry_01", "levels\\van.Spawn_Gorilla_01", "levels\\van.Spawn_Sentry",
+                                 "levels\\van.Spawn_Player", "levels\\van.Spawn_Player_2", "levels\\van.Crate"};
+    struct Expected {
+        bool spawner;
+        bool playerSpawn;
+    };
+    const Expected withSpawns[] = {{true, false}, {false, false}, {false, false}, {false, true}, {false, true}, {false, false}};
+    // Spawn points are kept by handle.
+    const bool ownTable = HandleTable::Create();
+    for (const bool withFile : {true, false}) {
+        std::vector<std::unique_ptr<Object>> owned;
+        std::vector<Object*> objects;
+        for (const char* const name : names) {
+            owned.push_back(std::make_unique<Object>());
+            owned.back()->SetName(String(name));
+            objects.push_back(owned.back().get());
+        }
+        SpawnManager spawnManager;
+        ReadSpawnPointsOf(objects.data(), static_cast<std::uint32_t>(objects.size()), withFile ? &spawns : nullptr, nullptr,
+                          CameraSettings(), spawnManager);
+        for (std::size_t index = 0; index < objects.size(); ++index) {
+            SCOPED_TRACE(testing::Message() << names[index] << (withFile ? " with" : " without") << " spawn settings");
+            const auto* const spawner =
+                objects[index]->GetAttachmentCount() > 0 ? dynamic_cast<const SpawnComponent*>(objects[index]->GetAttachment(0))
+                                                         : nullptr;
+            EXPECT_EQ(spawner != nullptr, withFile && withSpawns[index].spawner);
+            if (spawner) {
+                EXPECT_EQ(spawner->GetSpawnList(), String("Sentries"));
+                EXPECT_EQ(spawner->GetMaxSpawnCount(), 2);
+            }
+        }
+        EXPECT_EQ(spawnManager.GetPlayerSpawnCount(), 2u);
+        EXPECT_EQ(spawnManager.GetPlayerSpawnObject(1), objects[4]);
+        EXPECT_EQ(spawnManager.GetPlayerSpawnObject(3), objects[3]);
+    }
+    if (ownTable)
+        HandleTable::Destroy();
+}
+
 TEST(LevelLoadTest, TheGameModeNameIsReadWithoutRegardToCase)
 {
     struct Case {
@@ -335,8 +387,13 @@ TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)
     CorvaneGameApp& application = *m_application;
     EXPECT_EQ(application.GetCurrentMissionKey(), GetVanMissionKey());
     EXPECT_TRUE(application.IsInVan());
-    // Nobody plays yet: the host waits in the van's level, drawn.
+    // The first local user's player entered the van and the level began for it.
     EXPECT_EQ(application.GetLevelState(), LevelState::Playing);
+    EXPECT_TRUE(application.IsLevelActive());
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    EXPECT_TRUE(Player::GetPlayer(0)->IsLocalPlayer());
+    EXPECT_EQ(Player::GetPlayer(0)->GetLevelsBegun(), 1u);
+    EXPECT_TRUE(application.GetCurrentLoadingScreenName().IsEmpty());
     EXPECT_EQ(application.GetRendererConfigName(), String("DefaultConfig"));
     EXPECT_FALSE(AreStaticNetworkIDsEnabled());
     EXPECT_FALSE(application.GetEngine().IsInLongOperation());
@@ -349,7 +406,7 @@ TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)
     ASSERT_NE(application.GetGameMode(), nullptr);
     EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Traversal);
     EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 30);
-    EXPECT_TRUE(application.IsSplashDone() || application.GetCurrentLoadingScreenName().IsEmpty());
+    EXPECT_TRUE(application.IsSplashDone());
 }
 
 // Van, mission, van: each change ends the level's objects before the next scene is made, so a character
@@ -370,13 +427,14 @@ TEST_F(CorvaneSampleLevelTest, TwoLevelChangesLeaveNothingInTheReplacedScenes)
     testing::internal::CaptureStderr();
     const MissionKey crate(HString("Adventure1"), 0);
     application.StartMission(crate);
-    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == crate && !IsLoading(); }));
+    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == crate && application.IsPlaying(); }));
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages.find("still holds"), std::string::npos) << messages;
     EXPECT_EQ(character.GetPtr(), nullptr);
     EXPECT_FALSE(application.IsInVan());
-    // Not the van and nobody to play: the host waits for players.
-    EXPECT_EQ(application.GetLevelState(), LevelState::WaitForClients);
+    // The level ended the van's player; the mission made its own.
+    EXPECT_EQ(Player::GetPlayerCount(), 1u);
+    EXPECT_TRUE(application.IsLevelActive());
     ASSERT_NE(GetPhysicsScene(), nullptr);
     EXPECT_FALSE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
     EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Survival);
@@ -401,6 +459,32 @@ TEST_F(CorvaneSampleLevelTest, TwoLevelChangesLeaveNothingInTheReplacedScenes)
     for (int frame = 0; frame < 3; ++frame)
         application.Update(1.0f / 60.0f);
     (void)vanScene;
+}
+
+// The mission's level file names its area's loading screen ("farm"); the van's names none. Each shows a tip
+// key from the screen's settings: the token with a number from 1 to the tip count.
+TEST_F(CorvaneSampleLevelTest, TheLoadingScreenFollowsTheLevelFileAndShowsATip)
+{
+    CorvaneGameApp& application = *m_application;
+    EXPECT_TRUE(CorvaneGameApp::IsLoadingScreenName(String("LoadingScreen_cliffs")));
+    EXPECT_FALSE(CorvaneGameApp::IsLoadingScreenName(String("LoadingScreen_moon")));
+    std::set<std::string> tips;
+    for (int round = 0; round < 3; ++round) {
+        application.StartMission(MissionKey(HString("Adventure1"), 0));
+        application.Update(1.0f / 60.0f);
+        EXPECT_EQ(application.GetCurrentLoadingScreenName(), String("LoadingScreen_farm"));
+        ASSERT_NE(application.GetLoadingScreen(), nullptr);
+        tips.insert(application.GetCurrentTip().CStr());
+        ASSERT_TRUE(RunUntil([&] { return application.IsPlaying(); }));
+        EXPECT_TRUE(application.GetCurrentLoadingScreenName().IsEmpty());
+        application.StartMission(GetVanMissionKey());
+        application.Update(1.0f / 60.0f);
+        EXPECT_EQ(application.GetCurrentLoadingScreenName(), String("LoadingScreen"));
+        tips.insert(application.GetCurrentTip().CStr());
+        ASSERT_TRUE(RunUntil([&] { return application.IsPlaying(); }));
+    }
+    for (const std::string& tip : tips)
+        EXPECT_TRUE(tip == "loading_tip_1" || tip == "loading_tip_2" || tip == "loading_tip_3") << tip;
 }
 
 // keepPendingMission keeps the title flow's request; changeLevel unloads the level's content; either reset
