@@ -6,6 +6,7 @@
 #include "core/text/HString.h"
 #include "core/text/String.h"
 #include "engine/GameApp.h"
+#include "engine/SessionInterface.h"
 #include "game/app/GameEffectServices.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/LevelPhysicsSettings.h"
@@ -72,6 +73,10 @@ public:
     void Render(float frameSeconds) override;
     void Pause() override;
     void Unpause() override;
+    void OpenPauseScreen(bool withUser);
+    // Runs frames while the session is busy, at most the time-out (none when 0); the session's state.
+    SessionState WaitForSession(double timeoutMs);
+    static bool IsSessionBusy(SessionState state);
     void PauseWithoutMenu() override { SetPaused(); }
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}
@@ -120,6 +125,8 @@ public:
     bool IsMissionChangeRequested() const { return m_missionChangeRequested; }
     bool IsInVan() const { return m_inVan; }
     bool IsLevelActive() const { return m_levelActive; }
+    // Seconds the host waits, once everyone has loaded, before it sends the players' state; -1 when off.
+    float GetStartCountdown() const { return m_startCountdown; }
     const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
     const MissionKey& GetPendingMissionKey() const;
     // The levels that loaded and failed to load since start-up.
@@ -199,6 +206,7 @@ private:
     void FailStartUp(const char* message);
 
     // The world update and its parts.
+    void UpdateStartCountdown(float frameSeconds);
     void UpdateWorld(float frameSeconds);
     void UpdateWithoutWorld(float frameSeconds);
     void UpdateNetwork(float frameSeconds);

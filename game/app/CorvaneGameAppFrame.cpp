@@ -8,6 +8,8 @@
 #include "engine/sound/SoundCamera.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxManager.h"
+#include "core/threads/GameTimer.h"
+#include "game/app/CorvanePC.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/progress/GameMode.h"
 #include "online/NetworkManager.h"
@@ -39,8 +41,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
             StartMission(m_requestedMission);
         m_requestedMission = MissionKey();
     }
-    if (m_startCountdown > 0.0f && (!IsAuthority() || GetConnectionCount() == 0))
-        m_startCountdown = -1.0f;
+    UpdateStartCountdown(frameSeconds);
     HandleReturnToTitle();
     if (InputManager* const input = InputManager::GetInstance()) {
         GUIManager* const gui = GUIManager::GetInstance();
@@ -61,9 +62,28 @@ void CorvaneGameApp::Update(const float frameSeconds)
     }
     HandleFlowWord();
     UpdateLevelFlow(frameSeconds);
+    if (Corvane* const platform = Corvane::GetInstance())
+        platform->Tick(frameSeconds);
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
+}
+
+// Once every client has loaded the level and a player exists, the host counts down before it sends the
+// clients every player's state; on a client, or with nobody connected, there is nothing to count.
+void CorvaneGameApp::UpdateStartCountdown(const float frameSeconds)
+{
+    if (m_startCountdown <= 0.0f)
+        return;
+    if (!IsAuthority() || GetConnectionCount() == 0) {
+        m_startCountdown = -1.0f;
+        return;
+    }
+    if (!HaveAllClientsLoaded() || CountPlayers() == 0)
+        return;
+    m_startCountdown -= frameSeconds;
+    if (m_startCountdown <= 0.0f)
+        m_startCountdown = -1.0f;
 }
 
 // The scene's tick bands with the network, effects, physics and drawing between them.
@@ -232,9 +252,17 @@ void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
 
 void CorvaneGameApp::Pause()
 {
+    OpenPauseScreen(true);
+}
+
+// Nothing while the pause screen is up; the world's sounds pause, and the game too unless others play.
+void CorvaneGameApp::OpenPauseScreen(bool)
+{
     GUIManager* const gui = GUIManager::GetInstance();
     if (gui && gui->FindScreen(String("Pause")))
         return;
+    if (SoundManager* const sound = GetEngine().GetSoundManager())
+        sound->SetCategoryPaused(HString("sound"), true);
     if (GetConnectionCount() == 0)
         SetPaused();
 }
@@ -244,6 +272,45 @@ void CorvaneGameApp::Unpause()
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->QueueScreenRequestByName(String("Pause"));
     ClearPaused();
+    if (SoundManager* const sound = GetEngine().GetSoundManager())
+        sound->SetCategoryPaused(HString("sound"), false);
+}
+
+// Frames keep moving while the session is busy, up to the time-out (none when 0); the session's state.
+bool CorvaneGameApp::IsSessionBusy(const SessionState state)
+{
+    return state == SessionState::Creating || state == SessionState::Starting || state == SessionState::Ending ||
+           state == SessionState::Deleting;
+}
+
+SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
+{
+    Engine& engine = GetEngine();
+    SessionInterface* const session = engine.GetSession();
+    if (!session)
+        return SessionState::None;
+    const bool longOperation = !engine.IsInLongOperation();
+    if (longOperation)
+        engine.BeginLongOperation();
+    const RenderDevice* const device = engine.GetRenderDevice();
+    const double refresh = device ? static_cast<double>(device->GetRefreshRate()) : 60.0;
+    const double period = 1000.0 / (refresh > 0.0 ? refresh : 60.0);
+    const double start = GameTimer::GetInstance().GetMillisecondsSinceStart();
+    double last = start;
+    while (IsSessionBusy(session->GetSessionState())) {
+        const double now = GameTimer::GetInstance().GetMillisecondsSinceStart();
+        if (timeoutMs > 2.220446e-16 && now - start >= timeoutMs)
+            break;
+        if (now - last >= period) {
+            RunFrame(static_cast<float>((now - last) / 1000.0), false, false, true);
+            last = now;
+        }
+        if (NetworkManager* const network = NetworkManager::GetInstance())
+            network->Update(0.0f);
+    }
+    if (longOperation)
+        engine.EndLongOperation();
+    return session->GetSessionState();
 }
 
 void CorvaneGameApp::HandCameraToScene()

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/CorvanePC.h"
 #include "game/app/GamePlatform.h"
 #include "game/app/MountPackages.h"
 #include "online/EnginePCSteam.h"
@@ -28,9 +29,11 @@ int RunGame(const int argumentCount, const char* const* const arguments)
         delete application;
         return 1;
     }
+    CorvanePC* const platform = new (MemoryBudgets::Game) CorvanePC();
     LoadCursorFiles();
     application->Run();
     const bool failed = application->HasStartUpFailed();
+    delete platform;
     delete application;
     if (failed)
         return 1;

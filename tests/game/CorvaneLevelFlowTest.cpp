@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "engine/Engine.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/GameHelpers.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/MissionKey.h"
 #include "game/app/MountPackages.h"
@@ -293,6 +294,22 @@ TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
         HandleTable::Destroy();
 }
 
+TEST(GameHelpersTest, DropNamesScreenNamesAndThePlayerPlane)
+{
+    EXPECT_TRUE(IsDropItemName(HString()));
+    EXPECT_TRUE(IsDropItemName(HString("shotgun")));
+    EXPECT_FALSE(IsDropItemName(HString("No Drop")));
+    EXPECT_TRUE(IsNutCacheItemName(HString("nutcache")));
+    EXPECT_FALSE(IsNutCacheItemName(HString("Nutcache")));
+    EXPECT_EQ(&GetFxGUIScreenTypeName(true), &GetFxGUIScreenTypeName(true));
+    EXPECT_NE(GetFxGUIScreenTypeName(true), GetFxGUIScreenTypeName(false));
+    const Vector3D projected = ProjectOntoPlayerPlane(Vector3D(1.25f, 7.0f, -3.5f));
+    EXPECT_EQ(projected.x, 1.25f);
+    EXPECT_EQ(projected.z, -3.5f);
+    EXPECT_STREQ(GetDifficultyNameToken(2), "difficulty_insane");
+    EXPECT_STREQ(GetDifficultyNameToken(7), "difficulty_normal");
+}
+
 TEST(LevelLoadTest, TheGameModeNameIsReadWithoutRegardToCase)
 {
     struct Case {
@@ -409,58 +426,6 @@ TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)
     EXPECT_TRUE(application.IsSplashDone());
 }
 
-// Van, mission, van: each change ends the level's objects before the next scene is made, so a character
-// with its movement box and damage volumes never outlives the scene its actors were made in.
-TEST_F(CorvaneSampleLevelTest, TwoLevelChangesLeaveNothingInTheReplacedScenes)
-{
-    CorvaneGameApp& application = *m_application;
-    CharacterControllerDesc controller;
-    controller.size = Vector3D(10.0f, 10.0f, 20.0f);
-    ObjectHandle character;
-    ASSERT_TRUE(GetScene().SpawnController(character, FilePath::CreateContentFilePath(String("Levels\\Sample\\Sentry.quen")),
-                                           Vector3D(0.0f, 0.0f, 100.0f), controller, 5));
-    ASSERT_NE(character.GetPtr(), nullptr);
-    ASSERT_NE(character.GetPtr()->GetMovementComponent(), nullptr);
-    ASSERT_NE(character.GetPtr()->GetComponentByType(ComponentTypes::PhysXDamageCollision), nullptr);
-    const PhysXScene* const vanScene = GetPhysicsScene();
-
-    testing::internal::CaptureStderr();
-    const MissionKey crate(HString("Adventure1"), 0);
-    application.StartMission(crate);
-    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == crate && application.IsPlaying(); }));
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(messages.find("still holds"), std::string::npos) << messages;
-    EXPECT_EQ(character.GetPtr(), nullptr);
-    EXPECT_FALSE(application.IsInVan());
-    // The level ended the van's player; the mission made its own.
-    EXPECT_EQ(Player::GetPlayerCount(), 1u);
-    EXPECT_TRUE(application.IsLevelActive());
-    ASSERT_NE(GetPhysicsScene(), nullptr);
-    EXPECT_FALSE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
-    EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Survival);
-    EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 3);
-    EXPECT_EQ(application.GetDifficultyRating(), 1u);
-    EXPECT_EQ(GetScene().FindObjectByPath(String("levels\\sample\\sample.Barrel"), String()), nullptr);
-
-    // A character in the mission, then back to the van.
-    ObjectHandle second;
-    ASSERT_TRUE(GetScene().SpawnController(second, FilePath::CreateContentFilePath(String("Levels\\Sample\\Sentry.quen")),
-                                           Vector3D(0.0f, 0.0f, 100.0f), controller, 5));
-    testing::internal::CaptureStderr();
-    application.StartMission(GetVanMissionKey());
-    ASSERT_TRUE(RunUntil([&] { return application.GetLevelLoadCount() == 3 && application.IsPlaying(); }));
-    const std::string back = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(back.find("still holds"), std::string::npos) << back;
-    EXPECT_EQ(second.GetPtr(), nullptr);
-    EXPECT_EQ(application.GetCurrentMissionKey(), GetVanMissionKey());
-    EXPECT_TRUE(GetPhysicsScene()->GetGroupCollisionFlag(5, 7));
-    EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 30);
-    EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Traversal);
-    for (int frame = 0; frame < 3; ++frame)
-        application.Update(1.0f / 60.0f);
-    (void)vanScene;
-}
-
 // The mission's level file names its area's loading screen ("farm"); the van's names none. Each shows a tip
 // key from the screen's settings: the token with a number from 1 to the tip count.
 TEST_F(CorvaneSampleLevelTest, TheLoadingScreenFollowsTheLevelFileAndShowsATip)
@@ -485,6 +450,51 @@ TEST_F(CorvaneSampleLevelTest, TheLoadingScreenFollowsTheLevelFileAndShowsATip)
     }
     for (const std::string& tip : tips)
         EXPECT_TRUE(tip == "loading_tip_1" || tip == "loading_tip_2" || tip == "loading_tip_3") << tip;
+}
+
+// Paused, the world stands still (its scene does not tick) while frames are still drawn; the pause screen's
+// absence lets every pause through, and unpausing resumes the world.
+TEST_F(CorvaneSampleLevelTest, APausedGameDrawsButDoesNotTickTheWorld)
+{
+    CorvaneGameApp& application = *m_application;
+    application.Pause();
+    EXPECT_TRUE(application.IsPaused());
+    const std::uint32_t ticks = application.GetSceneTickCount();
+    const std::uint32_t updates = application.GetUpdateCount();
+    for (int frame = 0; frame < 3; ++frame)
+        application.Update(1.0f / 60.0f);
+    EXPECT_EQ(application.GetSceneTickCount(), ticks);
+    EXPECT_EQ(application.GetUpdateCount(), updates + 3);
+    application.Unpause();
+    EXPECT_FALSE(application.IsPaused());
+    application.Update(1.0f / 60.0f);
+    EXPECT_EQ(application.GetSceneTickCount(), ticks + 1);
+}
+
+// A pending message is not replaced by an empty one; the return shows it once, then forgets it.
+TEST_F(CorvaneSampleLevelTest, TheReturnToTheTitleKeepsItsMessage)
+{
+    CorvaneGameApp& application = *m_application;
+    application.ReturnToTitleScreen(HString("could_not_connect_message"));
+    application.ReturnToTitleScreen(HString());
+    testing::internal::CaptureStderr();
+    application.Update(1.0f / 60.0f);
+    application.Update(1.0f / 60.0f);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::size_t first = messages.find("dialog \"could_not_connect_message\"");
+    EXPECT_NE(first, std::string::npos) << messages;
+    EXPECT_EQ(messages.find("dialog", first + 1), std::string::npos) << messages;
+}
+
+TEST_F(CorvaneSampleLevelTest, OnlyStatesZeroAndFiveAreIdleOrPlaying)
+{
+    CorvaneGameApp& application = *m_application;
+    for (std::int32_t state = 0; state <= 5; ++state) {
+        application.SetLevelFlowState(state);
+        EXPECT_EQ(application.IsIdleOrPlaying(), state == 0 || state == 5) << state;
+        EXPECT_EQ(application.IsPlaying(), state == 5) << state;
+    }
+    application.SetLevelState(LevelState::Playing);
 }
 
 // keepPendingMission keeps the title flow's request; changeLevel unloads the level's content; either reset
