@@ -19,6 +19,7 @@
 #include "fx/runtime/Preview.h"
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/GameDataRegistry.h"
+#include "game/app/GameHelpers.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
@@ -145,6 +146,7 @@ void CorvaneGameApp::Initialize()
         FailStartUp("the remote-call names could not be registered");
         return;
     }
+    RegisterOnlineEvents();
     StartEffects();
     StartEffectPreview();
     StartEffectManagers();
@@ -242,6 +244,40 @@ bool CorvaneGameApp::LoadLevelsFile()
         return false;
     }
     return true;
+}
+
+void CorvaneGameApp::OnSessionIsFull()
+{
+    if (CorvaneGameApp* const application = GetInstance())
+        application->ReturnToTitleScreen(HString("could_not_connect_message"));
+}
+
+void CorvaneGameApp::OnKicked()
+{
+    ShowModalDialogBox(HString("lobby_kick_message"));
+}
+
+// The online events the game answers; the network layer registers and triggers them.
+void CorvaneGameApp::RegisterOnlineEvents()
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    events->AddCallback(String(NetworkManager::SessionIsFullEventName), &OnSessionIsFull);
+    events->AddCallback(String("Online.Kicked"), &OnKicked);
+}
+
+void CorvaneGameApp::RemoveOnlineEvents()
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    const std::int32_t full = events->FindEvent(String(NetworkManager::SessionIsFullEventName));
+    if (full >= 0)
+        events->RemoveFunctionCallback(full, &OnSessionIsFull);
+    const std::int32_t kicked = events->FindEvent(String("Online.Kicked"));
+    if (kicked >= 0)
+        events->RemoveFunctionCallback(kicked, &OnKicked);
 }
 
 // The level's named events, each registered unless another part of the game registered it first.
@@ -462,6 +498,7 @@ void CorvaneGameApp::Shutdown()
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())
         physics->DestroyScene();
     Player::DestroyAll();
+    RemoveOnlineEvents();
     delete m_gameMode;
     m_gameMode = nullptr;
     if (m_adventureList)

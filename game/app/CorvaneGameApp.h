@@ -120,6 +120,9 @@ public:
     void ExitToLobby();
     void BeginGameplay();
     void ReturnToTitleScreen(HString message);
+    // The host named its mission: started when the level is idle or playing, else kept until it is. Only a
+    // mission or level this machine knows is taken.
+    void OnReceivedLevelName(const String& adventureName, std::int32_t missionIndex);
     void SetFlowBits(std::int32_t bits) { m_flowWord |= bits; }
     std::int32_t GetFlowWord() const { return m_flowWord; }
     bool IsMissionChangeRequested() const { return m_missionChangeRequested; }
@@ -226,6 +229,10 @@ private:
     std::uint32_t CountPlayers() const;
     std::uint32_t CountPlayersToCreate() const;
     void RegisterGameEvents();
+    void RegisterOnlineEvents();
+    void RemoveOnlineEvents();
+    static void OnSessionIsFull();
+    static void OnKicked();
     bool HaveAllClientsLoaded() const;
 
     void PickTip();

@@ -120,6 +120,20 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     m_startCountdown = -1.0f;
 }
 
+void CorvaneGameApp::OnReceivedLevelName(const String& adventureName, const std::int32_t missionIndex)
+{
+    const MissionKey key = MissionKey::FromNetworkText(adventureName, missionIndex);
+    if (!key.IsSet()) {
+        std::fprintf(stderr, "Corvane: the host's mission \"%s\" %d is not known here\n", adventureName.CStr(),
+                     missionIndex);
+        return;
+    }
+    if (IsIdleOrPlaying())
+        StartMission(key);
+    else
+        m_requestedMission = key;
+}
+
 void CorvaneGameApp::ExitToLobby()
 {
     StartMission(GetVanMissionKey());

@@ -486,6 +486,34 @@ TEST_F(CorvaneSampleLevelTest, TheReturnToTheTitleKeepsItsMessage)
     EXPECT_EQ(messages.find("dialog", first + 1), std::string::npos) << messages;
 }
 
+// The host's mission by name: a known mission starts (or waits while a level loads); an unknown one, or a
+// path, is dropped with a message.
+TEST_F(CorvaneSampleLevelTest, TheHostsMissionStartsOnlyWhenItIsKnownHere)
+{
+    CorvaneGameApp& application = *m_application;
+    testing::internal::CaptureStderr();
+    application.OnReceivedLevelName(String("Levels\\Sample\\Nowhere"), -1);
+    application.OnReceivedLevelName(String("Adventure1"), 4);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("\"Levels\\Sample\\Nowhere\" -1 is not known here"), std::string::npos) << messages;
+    EXPECT_EQ(application.GetPendingMissionKey(), GetVanMissionKey());
+    EXPECT_FALSE(application.IsMissionChangeRequested());
+
+    application.OnReceivedLevelName(String("Adventure1"), 0);
+    EXPECT_EQ(application.GetPendingMissionKey(), MissionKey(HString("Adventure1"), 0));
+    EXPECT_TRUE(application.IsMissionChangeRequested());
+    ASSERT_TRUE(RunUntil([&] {
+        return application.GetCurrentMissionKey() == MissionKey(HString("Adventure1"), 0) && application.IsPlaying();
+    }));
+    // While the next level loads, the host's word waits for the flow to be idle or playing again.
+    application.StartMission(GetVanMissionKey());
+    ASSERT_TRUE(RunUntil([&] { return !application.IsIdleOrPlaying(); }));
+    application.OnReceivedLevelName(String("Adventure1"), 0);
+    EXPECT_EQ(application.GetPendingMissionKey(), GetVanMissionKey());
+    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == GetVanMissionKey() && application.IsPlaying(); }));
+    ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == MissionKey(HString("Adventure1"), 0); }));
+}
+
 TEST_F(CorvaneSampleLevelTest, OnlyStatesZeroAndFiveAreIdleOrPlaying)
 {
     CorvaneGameApp& application = *m_application;
