@@ -1,9 +1,12 @@
 #include "game/app/CorvaneGameApp.h"
 
+#include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
 #include "core/memory/MemoryManager.h"
+#include "core/math/Vector2D.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "core/text/FromString.h"
 #include "engine/Engine.h"
@@ -20,11 +23,14 @@
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/GameDataRegistry.h"
 #include "game/app/GameHelpers.h"
+#include "game/ai/RobotBehavior.h"
+#include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
+#include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 #include "render/device/BaseGraphicsObject.h"
@@ -38,6 +44,7 @@
 #include "world/scene/kdTreeSceneManager.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace Kestrum {
 
@@ -146,7 +153,9 @@ void CorvaneGameApp::Initialize()
         FailStartUp("the remote-call names could not be registered");
         return;
     }
+    RegisterContentGroups();
     RegisterOnlineEvents();
+    RegisterRobotFactories();
     StartEffects();
     StartEffectPreview();
     StartEffectManagers();
@@ -184,6 +193,9 @@ void CorvaneGameApp::Initialize()
         StopLoadingScreenClock();
         return;
     }
+    m_ownHUD = std::make_unique<HUD>();
+    if (!m_hud)
+        m_hud = m_ownHUD.get();
     PumpLoadingScreen();
     String joinText;
     const bool authority = IsAuthority();
@@ -302,6 +314,58 @@ const LevelPhysicsSettings& CorvaneGameApp::GetLevelPhysicsSettings() const
     return m_levelSettings->GetPhysicsSettings();
 }
 
+namespace {
+
+template <typename RobotClass>
+Robot* CreateRobot()
+{
+    return new (MemoryBudgets::Game) RobotClass();
+}
+
+template <typename Behavior>
+RobotBehavior* CreateBehavior(Robot& robot)
+{
+    return new (MemoryBudgets::Game) Behavior(robot);
+}
+
+} // namespace
+
+// The robot classes and behaviours the level data names.
+void CorvaneGameApp::RegisterRobotFactories()
+{
+    RobotFactory& robots = RobotFactory::GetInstance();
+    robots.Register(HString("AerialPatrolRobot"), &CreateRobot<AerialPatrolRobot>);
+    robots.Register(HString("GroundRobot"), &CreateRobot<GroundRobot>);
+    robots.Register(HString("StationaryRobot"), &CreateRobot<StationaryRobot>);
+    robots.Register(HString("BrownTown"), &CreateRobot<BrownTownRobot>);
+    RobotBehaviorFactory& behaviors = RobotBehaviorFactory::GetInstance();
+    behaviors.Register(HString("Blimp"), &CreateBehavior<RobotBehaviorBlimp>);
+    behaviors.Register(HString("Charger"), &CreateBehavior<RobotBehaviorCharger>);
+    behaviors.Register(HString("Patrol"), &CreateBehavior<RobotBehaviorAerialPatrol>);
+    behaviors.Register(HString("Shooter"), &CreateBehavior<RobotBehaviorShooter>);
+    behaviors.Register(HString("Suppressor"), &CreateBehavior<RobotBehaviorSuppressor>);
+    behaviors.Register(HString("Fatboy"), &CreateBehavior<RobotBehaviorFatboy>);
+    behaviors.Register(HString("SuicideChopper"), &CreateBehavior<RobotBehaviorSuicideChopper>);
+    behaviors.Register(HString("Pouncer"), &CreateBehavior<RobotBehaviorPouncerChopper>);
+    behaviors.Register(HString("Gorilla"), &CreateBehavior<RobotBehaviorGorilla>);
+    behaviors.Register(HString("SixPack"), &CreateBehavior<RobotBehaviorSixPack>);
+    behaviors.Register(HString("Turret"), &CreateBehavior<RobotBehaviorTurret>);
+    behaviors.Register(HString("Driller"), &CreateBehavior<RobotBehaviorDriller>);
+    behaviors.Register(HString("Overlord"), &CreateBehavior<RobotBehaviorOverlord>);
+}
+
+// The game's content groups, each a bit of the content manager's group mask.
+void CorvaneGameApp::RegisterContentGroups()
+{
+    ContentGroupTable& groups = GetContentGroupTable();
+    for (const char* const name : {"PersistentGameContent", "Tutorial", "EndGameGui", "Splasher", "LoadingScreen_farm",
+                                   "LoadingScreen_cliffs", "LoadingScreen_oilfields", "LoadingScreen_workercity",
+                                   "LoadingScreen_factory"}) {
+        if (groups.GetContentGroupMask(HString(name)) == 0)
+            groups.RegisterContentGroup(HString(name));
+    }
+}
+
 void CorvaneGameApp::RegisterScreens()
 {
     GUIManager* const gui = GUIManager::GetInstance();
@@ -362,12 +426,38 @@ void CorvaneGameApp::ConfigureRenderer(const String& section)
     }
 }
 
-// "audio.ini" holds nothing the game reads yet; a missing file is said once.
+// "audio.ini"'s section "Audio" over the defaults, the command line's "MasterSoundVolume" over that; a
+// missing or unreadable value takes its default.
 void CorvaneGameApp::LoadAudioSettings()
 {
+    float masterVolume = 1.0f;
+    float doppler = 1.0f;
+    float rollOff = 1.0f;
+    Vector2D listenerRange(-std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     IniFile audio;
-    if (!audio.Load(FilePath::CreateConfigFilePath(String(AudioSettingsPath)), false, true))
-        std::fprintf(stderr, "Corvane: \"%s\" could not be read\n", AudioSettingsPath);
+    if (audio.Load(FilePath::CreateConfigFilePath(String(AudioSettingsPath)), false, true)) {
+        if (const IniSection* const section = audio.GetSection(String("Audio"))) {
+            if (!section->GetValue(String("MasterSoundVolume"), masterVolume))
+                masterVolume = 1.0f;
+            if (!section->GetValue(String("DopplerShiftScale"), doppler))
+                doppler = 1.0f;
+            if (!section->GetValue(String("RolloffScale"), rollOff))
+                rollOff = 1.0f;
+            section->GetValue(String("MinMaxListenerDistances"), listenerRange);
+        }
+    } else {
+        std::fprintf(stderr, "Corvane: \"%s\" could not be read; the sound keeps its defaults\n", AudioSettingsPath);
+    }
+    String argument;
+    if (GetEngine().GetCommandLineArgument(String("MasterSoundVolume"), argument) && !FromString(argument, masterVolume))
+        masterVolume = 1.0f;
+    m_masterVolume = masterVolume;
+    SoundManager* const sound = GetEngine().GetSoundManager();
+    if (!sound)
+        return;
+    sound->SetMasterVolume(masterVolume);
+    sound->Set3DSettings(doppler, 100.0f, rollOff);
+    sound->SetListenerDistanceLimits(listenerRange.x, listenerRange.y);
 }
 
 void CorvaneGameApp::StartEffectManagers()
@@ -499,6 +589,11 @@ void CorvaneGameApp::Shutdown()
         physics->DestroyScene();
     Player::DestroyAll();
     RemoveOnlineEvents();
+    RobotBehaviorFactory::GetInstance().Clear();
+    RobotFactory::GetInstance().Clear();
+    if (m_hud == m_ownHUD.get())
+        m_hud = nullptr;
+    m_ownHUD.reset();
     delete m_gameMode;
     m_gameMode = nullptr;
     if (m_adventureList)

@@ -25,6 +25,7 @@ class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
+class HUD;
 class GUIScreen;
 class IniFile;
 class LevelSettings;
@@ -89,8 +90,10 @@ public:
     // Forwarded to the HUD when there is one.
     void HideHUD(float fadeSeconds, bool centreOnly) override;
     void ShowHUD(float fadeSeconds, bool centreOnly) override;
+    // The HUD the game's requests go to: the game's own from start-up, or the one a caller sets.
     void SetHUD(GameHUD* hud) { m_hud = hud; }
     GameHUD* GetHUD() const { return m_hud; }
+    HUD* GetGameHUD() const { return m_ownHUD.get(); }
 
     // True when Initialize stopped before its end (the message says why); the game then exits with 1.
     bool HasStartUpFailed() const { return m_startUpFailed; }
@@ -147,6 +150,7 @@ public:
     void SetPlayerPlaneFromSpawn();
     float GetPlayerPlaneY() const { return m_playerPlaneY; }
     const String& GetRendererConfigName() const { return m_rendererConfig; }
+    float GetMasterVolume() const { return m_masterVolume; }
     std::uint32_t GetDifficultyRating() const { return m_difficultyRating; }
     GameMode* GetGameMode() const { return m_gameMode; }
     const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
@@ -195,6 +199,8 @@ private:
     void LoadGameSettings();
     bool LoadLevelsFile();
     void RegisterScreens();
+    void RegisterContentGroups();
+    void RegisterRobotFactories();
     void StartEffectManagers();
     void EndEffectManagers();
     void StartEffects();
@@ -246,6 +252,7 @@ private:
     std::unique_ptr<LevelSettings> m_levelSettings;
     std::unique_ptr<AdventureList> m_adventureList;
     std::unique_ptr<SpawnManager> m_spawnManager;
+    std::unique_ptr<HUD> m_ownHUD;
     GameMode* m_gameMode = nullptr;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
@@ -270,6 +277,7 @@ private:
 
     // Level load.
     String m_rendererConfig;
+    float m_masterVolume = 1.0f;
     std::uint32_t m_difficultyRating = 0;
     float m_playerPlaneY = 0.0f;
 

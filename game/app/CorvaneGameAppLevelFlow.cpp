@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
+#include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
@@ -112,6 +113,8 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     const bool changed = key != m_adventureList->GetPendingMissionKey();
     m_adventureList->SetPendingMissionKey(key);
     m_inVan = key == GetVanMissionKey();
+    if (m_ownHUD)
+        m_ownHUD->SetInVan(m_inVan);
     m_flowWord &= ~FlowEndLevel;
     m_missionChangeRequested = true;
     m_playTimeCounting = false;
@@ -154,6 +157,10 @@ void CorvaneGameApp::BeginGameplay()
     }
     m_playTimeCounting = true;
     m_levelActive = true;
+    if (m_ownHUD) {
+        for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot)
+            m_ownHUD->ShowPlayerPanel(slot, Player::FindBySlot(slot) != nullptr);
+    }
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->BeginLevel();
     if (IsAuthority())

@@ -252,6 +252,8 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
 
 void CorvaneGameApp::UnloadLevelContent()
 {
+    // The content loader does not yet put what a level loads into the level's group ("Scene"), so there is
+    // nothing to release by group; the level data stays cached for the next load.
     ++m_levelContentUnloadCount;
 }
 

@@ -14,6 +14,8 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
+#include "game/ai/RobotBehavior.h"
+#include "game/robots/Robot.h"
 #include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/level/LevelInstance.h"
@@ -512,6 +514,63 @@ TEST_F(CorvaneSampleLevelTest, TheHostsMissionStartsOnlyWhenItIsKnownHere)
     EXPECT_EQ(application.GetPendingMissionKey(), GetVanMissionKey());
     ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == GetVanMissionKey() && application.IsPlaying(); }));
     ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == MissionKey(HString("Adventure1"), 0); }));
+}
+
+template <typename Base, typename Derived>
+bool IsA(const Base* object)
+{
+    return dynamic_cast<const Derived*>(object) != nullptr;
+}
+
+// Start-up registers the robot classes and behaviours by the names level data uses.
+TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
+{
+    struct RobotCase {
+        const char* name;
+        bool (*isClass)(const Robot*);
+    };
+    const RobotCase robots[] = {
+        {"AerialPatrolRobot", &IsA<Robot, AerialPatrolRobot>},
+        {"GroundRobot", &IsA<Robot, GroundRobot>},
+        {"StationaryRobot", &IsA<Robot, StationaryRobot>},
+        {"BrownTown", &IsA<Robot, BrownTownRobot>},
+    };
+    for (const RobotCase& test : robots) {
+        const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(HString(test.name)));
+        ASSERT_NE(robot, nullptr) << test.name;
+        EXPECT_TRUE(test.isClass(robot.get())) << test.name;
+        EXPECT_EQ(robot->GetClassName(), HString(test.name));
+    }
+    EXPECT_EQ(RobotFactory::GetInstance().Create(HString("Toaster")), nullptr);
+
+    struct BehaviorCase {
+        const char* name;
+        bool (*isClass)(const RobotBehavior*);
+    };
+    const BehaviorCase behaviors[] = {
+        {"Blimp", &IsA<RobotBehavior, RobotBehaviorBlimp>},
+        {"Charger", &IsA<RobotBehavior, RobotBehaviorCharger>},
+        {"Patrol", &IsA<RobotBehavior, RobotBehaviorAerialPatrol>},
+        {"Shooter", &IsA<RobotBehavior, RobotBehaviorShooter>},
+        {"Suppressor", &IsA<RobotBehavior, RobotBehaviorSuppressor>},
+        {"Fatboy", &IsA<RobotBehavior, RobotBehaviorFatboy>},
+        {"SuicideChopper", &IsA<RobotBehavior, RobotBehaviorSuicideChopper>},
+        {"Pouncer", &IsA<RobotBehavior, RobotBehaviorPouncerChopper>},
+        {"Gorilla", &IsA<RobotBehavior, RobotBehaviorGorilla>},
+        {"SixPack", &IsA<RobotBehavior, RobotBehaviorSixPack>},
+        {"Turret", &IsA<RobotBehavior, RobotBehaviorTurret>},
+        {"Driller", &IsA<RobotBehavior, RobotBehaviorDriller>},
+        {"Overlord", &IsA<RobotBehavior, RobotBehaviorOverlord>},
+    };
+    const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(HString("GroundRobot")));
+    for (const BehaviorCase& test : behaviors) {
+        RobotBehavior* const behavior = RobotBehaviorFactory::GetInstance().Create(HString(test.name), *robot);
+        ASSERT_NE(behavior, nullptr) << test.name;
+        EXPECT_TRUE(test.isClass(behavior)) << test.name;
+        EXPECT_EQ(&behavior->GetRobot(), robot.get());
+        robot->SetBehavior(behavior);
+    }
+    EXPECT_EQ(RobotBehaviorFactory::GetInstance().Create(HString("Wanderer"), *robot), nullptr);
 }
 
 TEST_F(CorvaneSampleLevelTest, OnlyStatesZeroAndFiveAreIdleOrPlaying)
