@@ -64,6 +64,10 @@ public:
     virtual bool IsPaused() { return m_paused; }
     virtual void SetPaused() { m_paused = true; }
     virtual void ClearPaused() { m_paused = false; }
+    // The game's pause with and without its menu, and the way back; the base only keeps the pause byte.
+    virtual void Pause() { m_paused = true; }
+    virtual void Unpause() { m_paused = false; }
+    virtual void PauseWithoutMenu() { m_paused = true; }
     virtual void AddPrimaryLocalUser() {}
     virtual bool JoinSessionFromCommandLine(String joinText);
     virtual bool JoinInvitedSession(SessionInvitation invitation);
@@ -77,6 +81,10 @@ public:
     virtual String GetCurrentLevelName();
     virtual bool IsInLobbyFlow() { return false; }
     virtual bool IsInputAllowed() = 0;
+    // Tears the running level down; the base has no levels.
+    virtual void EndLevel(bool /*keepPendingMission*/, bool /*changeLevel*/) {}
+    // Loads the pending level; the base has no levels.
+    virtual void LoadLevelSettings() {}
 
     // Holds the camera without deleting the one held before; Shutdown deletes the camera held then.
     template <typename CameraType>

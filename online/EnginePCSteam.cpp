@@ -438,9 +438,6 @@ void EnginePCSteam::TickGameInfo()
         m_commandLineNetworkGamePending = false;
         StartCommandLineNetworkGame();
     }
-    // Until the game application's frame update drives the network manager, the engine's tick does.
-    if (NetworkManager* const network = NetworkManager::GetInstance())
-        network->Update(GetFrameDeltaSeconds());
 }
 
 void EnginePCSteam::DisconnectNetwork()

@@ -3,34 +3,45 @@
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
 #include "engine/GameApp.h"
-#include "engine/sound/SoundEvent.h"
+#include "engine/SessionInterface.h"
 #include "game/app/GameEffectServices.h"
+#include "game/app/LevelFlow.h"
 #include "game/app/LevelPhysicsSettings.h"
+#include "game/app/MissionKey.h"
 #include "game/level/HazardDamageQueue.h"
+#include "world/scene/SceneManager.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace Kestrum {
 
+class AdventureList;
 class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
 class FxManager;
+class GameMode;
+class HUD;
+class GUIScreen;
+class IniFile;
 class LevelSettings;
 class Object;
-class SampleEffects;
-class SampleParticles;
+class SpawnManager;
 
 // The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
 CorvaneFxScreenShakeManager* GetScreenShakeManager();
 FxControllerVibrationManager* GetVibrationManager();
 
-// The game's application. So far it wires the game's services into the engine (the settings registry's
-// hooks, the hazards' damage queue, the remote-call names and a scene manager), plays the title's sounds
-// and runs frames, ticking the scene in each; with "-frames=N" on the command line it lets the held and
-// looping title sounds end half way and quits after N frames.
+// The game's application: the game-wide managers from start-up to shutdown, the frame, and the level flow
+// that takes the title flow's pending mission through loading into play.
+//
+// Its members live in files by concern: start-up and shutdown (CorvaneGameApp.cpp), the frame
+// (CorvaneGameAppFrame.cpp), the level flow (CorvaneGameAppLevelFlow.cpp), the level load
+// (CorvaneGameAppLevelLoad.cpp) and the loading and splash screens (CorvaneGameAppLoadingScreens.cpp).
 class CorvaneGameApp : public GameApp {
 public:
     // 0: no frame limit.
@@ -38,27 +49,55 @@ public:
     // Colour, depth and stencil.
     static constexpr std::uint32_t ClearFlags = 7;
     static constexpr Vector4D ClearColor{0.1f, 0.12f, 0.16f, 1.0f};
+    // Milliseconds between two frames of the loading screen's pump.
+    static constexpr double LoadingFramePeriodMs = 33.0;
+    // Flow-word bits.
+    static constexpr std::int32_t FlowEndLevel = 1;
+    static constexpr std::int32_t FlowReturnToTitle = 2;
+    static constexpr std::int32_t FlowRefreshTitle = 4;
+    static constexpr std::int32_t FlowStartTutorial = 8;
 
     explicit CorvaneGameApp(Engine& engine);
     ~CorvaneGameApp() override;
 
+    // The one game application; null outside its lifetime.
+    static CorvaneGameApp* GetInstance();
+    // This machine decides for the game: offline or hosting.
+    static bool IsAuthority();
+    static std::uint32_t GetConnectionCount();
+
     void OnLostConnectionToHost() override {}
     void Initialize() override;
-    // Empties the damage queue, then the base.
     void Shutdown() override;
     void Update(float frameSeconds) override;
-    // Recovers the device when needed, presents the previous frame and draws this one through the renderer.
+    // Ages the debug renderer's timed drawings; the frame itself is drawn by Update.
     void Render(float frameSeconds) override;
+    void Pause() override;
+    void Unpause() override;
+    void OpenPauseScreen(bool withUser);
+    // Runs frames while the session is busy, at most the time-out (none when 0); the session's state.
+    SessionState WaitForSession(double timeoutMs);
+    static bool IsSessionBusy(SessionState state);
+    void PauseWithoutMenu() override { SetPaused(); }
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}
     void HideBlockingLoadAnimation() override {}
     bool IsInputAllowed() override { return true; }
     // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
     void AddPrimaryLocalUser() override;
+    float GetElapsedPlayTime() override { return m_playTime; }
+    String GetCurrentLevelName() override;
     // Forwarded to the HUD when there is one.
     void HideHUD(float fadeSeconds, bool centreOnly) override;
     void ShowHUD(float fadeSeconds, bool centreOnly) override;
+    // The HUD the game's requests go to: the game's own from start-up, or the one a caller sets.
     void SetHUD(GameHUD* hud) { m_hud = hud; }
+    GameHUD* GetHUD() const { return m_hud; }
+    HUD* GetGameHUD() const { return m_ownHUD.get(); }
+
+    // True when Initialize stopped before its end (the message says why); the game then exits with 1.
+    bool HasStartUpFailed() const { return m_startUpFailed; }
+    bool IsInitialized() const { return m_initialized; }
 
     // Plays the settings' effect for a particle component and a player through the installed spawn; false
     // when the settings name no effect, nothing spawns effects, or no instance was made.
@@ -68,14 +107,80 @@ public:
     static bool SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* component,
                                       const Quaternion& rotation, const Vector3D& position, const String& bone,
                                       std::uint32_t player);
+    FxManager* GetFxManager() const { return m_fxManager.get(); }
 
-    // The level's physics: replaces the physics scene with one made from the level settings, then loads the
-    // level's data, with static network ids on while it is built (which restarts their count), and puts
-    // every actor to sleep. False when the scene could not be made.
-    bool LoadLevelSettings();
+    // Level flow.
+    LevelState GetLevelState() const { return static_cast<LevelState>(GetLevelFlowState()); }
+    void SetLevelState(LevelState state) { SetLevelFlowState(static_cast<std::int32_t>(state)); }
+    bool IsPlaying() const { return GetLevelState() == LevelState::Playing; }
+    bool IsIdleOrPlaying() const { return GetLevelState() == LevelState::Idle || IsPlaying(); }
+    void UpdateLevelFlow(float frameSeconds);
+    // Makes the key the pending mission and asks the level flow to (re)load it.
+    void StartMission(const MissionKey& key);
+    // A mission asked for by the title flow or the host, started by the next update that finds the level
+    // idle or playing.
+    void RequestMission(const MissionKey& key) { m_requestedMission = key; }
+    void ExitToLobby();
+    void BeginGameplay();
+    void ReturnToTitleScreen(HString message);
+    // The host named its mission: started when the level is idle or playing, else kept until it is. Only a
+    // mission or level this machine knows is taken.
+    void OnReceivedLevelName(const String& adventureName, std::int32_t missionIndex);
+    void SetFlowBits(std::int32_t bits) { m_flowWord |= bits; }
+    std::int32_t GetFlowWord() const { return m_flowWord; }
+    bool IsMissionChangeRequested() const { return m_missionChangeRequested; }
+    bool IsInVan() const { return m_inVan; }
+    bool IsLevelActive() const { return m_levelActive; }
+    // Seconds the host waits, once everyone has loaded, before it sends the players' state; -1 when off.
+    float GetStartCountdown() const { return m_startCountdown; }
+    const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
+    const MissionKey& GetPendingMissionKey() const;
+    // The levels that loaded and failed to load since start-up.
+    std::uint32_t GetLevelLoadCount() const { return m_levelLoadCount; }
+    std::uint32_t GetLevelLoadFailureCount() const { return m_levelLoadFailureCount; }
+    // How often EndLevel reset the level's shared state (renderer parameters, spawn manager) and unloaded
+    // the level's content.
+    std::uint32_t GetLevelResetCount() const { return m_levelResetCount; }
+    std::uint32_t GetLevelContentUnloadCount() const { return m_levelContentUnloadCount; }
+
+    // Level load.
+    void LoadLevelSettings() override;
+    void EndLevel(bool keepPendingMission, bool changeLevel) override;
+    void ReadLevelSpawnPoints();
+    void SetPlayerPlaneFromSpawn();
+    float GetPlayerPlaneY() const { return m_playerPlaneY; }
+    const String& GetRendererConfigName() const { return m_rendererConfig; }
+    float GetMasterVolume() const { return m_masterVolume; }
+    std::uint32_t GetDifficultyRating() const { return m_difficultyRating; }
+    GameMode* GetGameMode() const { return m_gameMode; }
     const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
-    // The gameplay settings, loaded at start-up.
     const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
+    LevelSettings& GetLevelSettings() { return *m_levelSettings; }
+    SpawnManager* GetSpawnManager() const { return m_spawnManager.get(); }
+    AdventureList* GetAdventureList() const { return m_adventureList.get(); }
+
+    // Loading and splash screens.
+    static const String& GetLoadingScreenName();
+    static bool IsLoadingScreenName(const String& name);
+    void StartLoadingScreenClock();
+    void StopLoadingScreenClock();
+    void PumpLoadingScreen();
+    void RunLoadingFrame(float frameSeconds, bool force);
+    void ShowLoadingScreen();
+    void HideLoadingScreen();
+    GUIScreen* GetLoadingScreen() const;
+    const String& GetCurrentLoadingScreenName() const { return m_loadingScreenName; }
+    const String& GetCurrentTip() const { return m_tipText; }
+    void ShowSplashScreen();
+    void EndSplashScreens(bool refreshTitle);
+    void OnSplashScreenDone();
+    bool IsSplashDone() const { return m_splashDone; }
+    // Waits for the content manager while frames keep moving; false when the application stopped meanwhile.
+    bool WaitForContent();
+
+    // The frame path shared by the world update and the loading screen.
+    void RunFrame(float frameSeconds, bool force, bool updateFrontEnd, bool updateListener);
+    void UpdateFrontEnd(float frameSeconds);
 
     HazardDamageQueue& GetHazardDamageQueue() { return m_hazardDamageQueue; }
     std::uint32_t GetFrameLimit() const { return m_frameLimit; }
@@ -87,72 +192,111 @@ public:
     // Gives the camera the back buffer's aspect (4:3 without a device), keeping its field of view and planes;
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
-    // The sample map's object that plays the sparks, and its particle component (null without them).
-    Object* GetSampleSparksObject() const;
-    FxParticleComponent* GetSampleSparks() const;
 
 private:
+    // Start-up steps.
     void ReadFrameLimit();
-    // Every gameplay settings record of the config folder, with the count logged; the levels' physics come
-    // from "globals.ini", or the defaults when it has none.
     void LoadGameSettings();
-    // The screen-shake and vibration managers, created and enabled, and the pads' local-player query.
+    bool LoadLevelsFile();
+    void RegisterScreens();
+    void RegisterContentGroups();
+    void RegisterRobotFactories();
     void StartEffectManagers();
     void EndEffectManagers();
-    void StartRenderer();
-    void StartTitleSound();
-    void ReleaseTitleSound();
-    void ReportTitleMusic();
-    // Computes the world bounds of the sample map, makes the physics scene for them and loads the map.
-    void ReportSampleMap() const;
-    // The sample character animated by the scene ("Content\\Animation\\Sentry.mor"), and what it did.
-    void StartSampleCharacter();
-    void EndSampleCharacter();
-    // The sample level's models and lights, and what the light passes drew.
-    void ReportSampleLights();
-    // The one particle system and its sample emitter at the origin until the effects manager owns them; the
-    // per-frame simulation, and the debug shapes drawn each frame.
-    void StartSampleParticles();
-    void UpdateSampleParticles(float frameSeconds);
-    // The one effects manager (the global one while the game runs), which owns the particle system; ended
-    // after everything that draws through it.
     void StartEffects();
     void EndEffects();
     // The effects authoring tool's live preview, off unless the command line has "-fxpreview" (port 63500)
     // or "-fxpreview=<port>" (0: the system chooses); it listens on 127.0.0.1 only.
     void StartEffectPreview();
-    // The sample bank's effects, played once at start-up, and what became of them.
-    void StartSampleEffects();
-    void StartSampleSparks(const FxReference& reference);
-    void EndSampleEffects();
-    // Update, the four tick bands and EndTick of the engine's scene manager; the effects advance between the
-    // second and third band.
-    void TickScene(float frameSeconds);
-    // The scene's next tick queries cull against the frustum of the camera the frame is drawn with, until the
-    // game's camera hands it over itself.
+    void ConfigureRenderer();
+    void ConfigureRenderer(const String& section);
+    void LoadAudioSettings();
+    void CreateCamera();
+    void FailStartUp(const char* message);
+
+    // The world update and its parts.
+    void UpdateStartCountdown(float frameSeconds);
+    void UpdateWorld(float frameSeconds);
+    void UpdateWithoutWorld(float frameSeconds);
+    void UpdateNetwork(float frameSeconds);
+    void HandleFlowWord();
+    void HandleReturnToTitle();
     void HandCameraToScene();
-    // Puts the camera back at its base pose and adds this frame's screen shake; a pose set by someone else
-    // since the last frame becomes the new base.
     void ShakeCamera();
 
+    // Level load parts.
+    bool LoadLevelFile(const FilePath& levelFile, SceneManager::LevelFileList& maps);
+    void CreateLevelPhysics(const SceneManager::LevelFileList& maps);
+    void CollectSceneCameras();
+    void CreatePersistentObjects();
+    void UnloadLevelContent();
+    void ReportLevelLoaded(const MissionKey& key);
+    std::uint32_t CreateLocalPlayers();
+    std::uint32_t CountPlayers() const;
+    std::uint32_t CountPlayersToCreate() const;
+    void RegisterGameEvents();
+    void RegisterOnlineEvents();
+    void RemoveOnlineEvents();
+    static void OnSessionIsFull();
+    static void OnKicked();
+    bool HaveAllClientsLoaded() const;
+
+    void PickTip();
+
     HazardDamageQueue m_hazardDamageQueue;
-    SoundEvent m_travelSound;
-    SoundEvent m_droneSound;
-    bool m_soundsReleased = false;
-    bool m_travelSoundHeld = false;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;
-    Object* m_sampleCharacter = nullptr;
     std::unique_ptr<FxManager> m_fxManager;
-    std::unique_ptr<SampleEffects> m_sampleEffects;
-    std::unique_ptr<SampleParticles> m_sampleParticles;
     std::unique_ptr<CameraAspectOnReset> m_cameraAspectOnReset;
     std::unique_ptr<LevelSettings> m_levelSettings;
+    std::unique_ptr<AdventureList> m_adventureList;
+    std::unique_ptr<SpawnManager> m_spawnManager;
+    std::unique_ptr<HUD> m_ownHUD;
+    GameMode* m_gameMode = nullptr;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
-    ObjectHandle m_sampleSparksObject;
-    std::uint32_t m_sampleSparksStarted = 0;
+
+    // Level flow.
+    MissionKey m_currentMission;
+    MissionKey m_requestedMission;
+    bool m_levelLoadFailed = false;
+    bool m_missionChangeRequested = false;
+    bool m_inVan = false;
+    bool m_levelActive = false;
+    bool m_playTimeCounting = false;
+    float m_playTime = 0.0f;
+    float m_startCountdown = -1.0f;
+    std::int32_t m_flowWord = 0;
+    bool m_returnToTitleRequested = false;
+    HString m_returnToTitleMessage;
+    std::uint32_t m_levelLoadCount = 0;
+    std::uint32_t m_levelLoadFailureCount = 0;
+    std::uint32_t m_levelResetCount = 0;
+    std::uint32_t m_levelContentUnloadCount = 0;
+
+    // Level load.
+    String m_rendererConfig;
+    float m_masterVolume = 1.0f;
+    std::uint32_t m_difficultyRating = 0;
+    float m_playerPlaneY = 0.0f;
+
+    // Loading and splash screens.
+    String m_loadingScreenName;
+    bool m_loadingScreenClock = false;
+    double m_loadingFrameTime = -1.0;
+    float m_tipClock = 0.0f;
+    float m_tipRefreshTime = 10.0f;
+    std::int32_t m_tipCount = 0;
+    String m_tipToken;
+    bool m_tipsAvailable = false;
+    String m_tipText;
+    bool m_splashDone = false;
+    bool m_splashWaiting = false;
+
+    std::int32_t m_playerCountEvent = -1;
+    bool m_initialized = false;
+    bool m_startUpFailed = false;
 
     struct CameraPose {
         Vector3D position;
@@ -162,5 +306,9 @@ private:
     CameraPose m_cameraShaken;
     bool m_cameraShakeApplied = false;
 };
+
+// The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
+// any other "%" stays as it is.
+String FormatTipKey(const String& token, std::int32_t number);
 
 } // namespace Kestrum

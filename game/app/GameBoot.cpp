@@ -1,9 +1,11 @@
 #include "game/app/GameBoot.h"
 
+#include "core/files/FileManager.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
-#include "core/files/FileManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/CorvanePC.h"
+#include "game/app/GamePlatform.h"
 #include "game/app/MountPackages.h"
 #include "online/EnginePCSteam.h"
 
@@ -11,6 +13,7 @@
 
 namespace Kestrum {
 
+// The engine, then the application over it; the application's run; then everything in reverse.
 int RunGame(const int argumentCount, const char* const* const arguments)
 {
     FileManager::SetMountCallback(&MountPackages);
@@ -25,8 +28,19 @@ int RunGame(const int argumentCount, const char* const* const arguments)
         delete application;
         return 1;
     }
+    // The per-user folder the crash reports go to is known once the engine has started.
+    InstallCrashHandler();
+    CorvanePC* const platform = new (MemoryBudgets::Game) CorvanePC();
+    platform->LoadCursors();
+    engine->SetCursorCallback(&CorvanePC::ChooseCursorOf, platform);
     application->Run();
+    const bool failed = application->HasStartUpFailed();
+    engine->SetCursorCallback(nullptr, nullptr);
+    delete platform;
     delete application;
+    if (failed)
+        return 1;
+    RestartAfterShutdown();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "world/physics/PhysXManager.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace Kestrum {
 
@@ -26,10 +27,54 @@ bool LevelPhysicsSettings::Load(const IniFile& file)
     return true;
 }
 
-PhysXGroupCollisionList MakeNonCollidingGroupPairs()
+namespace {
+
+struct FixedPairRow {
+    std::uint32_t first;
+    std::initializer_list<std::uint32_t> seconds;
+};
+
+// Pairs that never collide: the first group with each of the second groups.
+const FixedPairRow FixedPairRows[] = {
+    {5, {5, 16, 17}},
+    {16, {6, 7, 8, 17}},
+    {6, {17}},
+    {11, {5, 16, 17}},
+    {9, {5, 6, 7, 8, 9, 11, 12, 16, 17}},
+    {10, {5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 29}},
+    {29, {5, 6, 9, 10, 11, 12, 16, 17, 29}},
+    {12, {5, 6, 7, 8, 11, 12, 13, 16, 17, 25, 28}},
+    {7, {6, 7, 8, 11, 16}},
+    {8, {6, 8, 11, 16, 27}},
+    {13, {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 25, 29}},
+    {28, {5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 25, 29}},
+    {25, {5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 29}},
+    {14, {7, 9, 29}},
+    {26, {6, 7, 8, 9, 10, 11, 12, 17, 29}},
+    {18, {7, 8, 9, 10, 12, 13, 16, 17, 21, 29}},
+    {20, {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 21, 29}},
+    {19, {5, 7, 8, 9, 10, 12, 13, 16, 17, 21, 29}},
+};
+
+} // namespace
+
+PhysXGroupCollisionList MakeNonCollidingGroupPairs(const LevelPairSettings& settings)
 {
     PhysXGroupCollisionList pairs;
-    const auto never = [&pairs](const std::uint32_t a, const std::uint32_t b) { pairs.PushBack({a, b, false}); };
+    const auto pair = [&pairs](const std::uint32_t a, const std::uint32_t b, const bool collide) {
+        pairs.PushBack({a, b, collide});
+    };
+    const auto never = [&pair](const std::uint32_t a, const std::uint32_t b) { pair(a, b, false); };
+    pair(5, 6, settings.playersCollideWithRobots);
+    pair(6, 6, settings.robotsCollideWithRobots);
+    pair(11, 11, settings.robotsCollideWithRobots);
+    pair(6, 11, settings.robotsCollideWithRobots);
+    pair(5, 7, settings.inVan);
+    pair(5, 8, settings.inVan);
+    for (const FixedPairRow& row : FixedPairRows) {
+        for (const std::uint32_t second : row.seconds)
+            never(row.first, second);
+    }
     for (std::uint32_t group = 0; group < 32; ++group) {
         never(group, 0);
         never(group, 30);
@@ -46,11 +91,12 @@ PhysXGroupCollisionList MakeNonCollidingGroupPairs()
     return pairs;
 }
 
-bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& settings, const AABB& worldBounds)
+bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& settings, const AABB& worldBounds,
+                             const LevelPairSettings& pairs)
 {
     if (!settings.physicsLoaded)
         return true;
-    if (!physics.CreateScene(settings.gravity, worldBounds, MakeNonCollidingGroupPairs()))
+    if (!physics.CreateScene(settings.gravity, worldBounds, MakeNonCollidingGroupPairs(pairs)))
         return false;
     PhysXScene* const scene = physics.GetScene();
     if (!scene)

@@ -28,12 +28,23 @@ struct LevelPhysicsSettings {
     bool Load(const IniFile& file);
 };
 
-// The collision-group pairs of the game that never collide.
-PhysXGroupCollisionList MakeNonCollidingGroupPairs();
+// What the level's collision-group pairs depend on.
+struct LevelPairSettings {
+    bool playersCollideWithRobots = true;
+    bool robotsCollideWithRobots = true;
+    // The hub level: players collide with groups 7 and 8 only there.
+    bool inVan = false;
+};
 
-// Replaces the physics scene with one for the level: its gravity, the world bounds and the game's
-// non-colliding pairs, then skin width, angular damping and maximum angular velocity. Nothing happens for
-// settings without physics. False when the scene could not be made.
-bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& settings, const AABB& worldBounds);
+// The level's collision-group pairs, in order: those the settings decide, the game's fixed rows of pairs
+// that never collide, the rows every group shares and 8 with 27. A pair is symmetric; a pair not listed
+// keeps the physics default (collides).
+PhysXGroupCollisionList MakeNonCollidingGroupPairs(const LevelPairSettings& settings);
+
+// Replaces the physics scene with one for the level: its gravity, the world bounds and the level's pairs,
+// then skin width, angular damping and maximum angular velocity. Nothing happens for settings without
+// physics. False when the scene could not be made.
+bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& settings, const AABB& worldBounds,
+                             const LevelPairSettings& pairs);
 
 } // namespace Kestrum

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/IniFile.h"
+#include "game/app/MissionKey.h"
 #include "game/level/RobotDeathEffectLoadBalancing.h"
 #include "game/progress/RPGItemManager.h"
 #include "game/settings/ConfigFolderScan.h"
@@ -583,8 +584,12 @@ bool LevelSettings::LoadLevels(const FilePath& file)
     if (!names)
         return false;
     m_levelFiles.Clear();
-    for (const auto& node : names->GetKeys())
-        m_levelFiles.Insert(HString(node.key), FilePath::CreateContentFilePath(node.value));
+    // A name outside the content folder names no level.
+    for (const auto& node : names->GetKeys()) {
+        const FilePath file = IsLocalContentName(node.value) ? FilePath::CreateContentFilePath(node.value) : FilePath();
+        if (file.IsValid())
+            m_levelFiles.Insert(HString(node.key), file);
+    }
     return true;
 }
 

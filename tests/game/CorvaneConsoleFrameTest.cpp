@@ -47,6 +47,10 @@ protected:
         m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
+        // The level flow builds the van over a few frames, behind the loading screen.
+        for (int frame = 0; frame < 10 && !m_application->IsPlaying(); ++frame)
+            m_application->Update(1.0f / 30.0f);
+        ASSERT_TRUE(m_application->IsPlaying());
         m_device = static_cast<D3D9Device*>(m_application->GetEngine().GetRenderDevice());
         ASSERT_NE(m_device, nullptr);
         m_window = m_device->GetWindow();

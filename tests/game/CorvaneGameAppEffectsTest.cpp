@@ -11,28 +11,79 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrum::Test {
 namespace {
 
-struct GroupPairCase {
-    std::uint16_t a;
-    std::uint16_t b;
-    bool collide;
+// The level's pair table as the game's design lists it: pairs that never collide (first group, second groups).
+const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> NeverRows = {
+    {5, {5, 16, 17}},
+    {16, {6, 7, 8, 17}},
+    {6, {17}},
+    {11, {5, 16, 17}},
+    {9, {5, 6, 7, 8, 9, 11, 12, 16, 17}},
+    {10, {5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 29}},
+    {29, {5, 6, 9, 10, 11, 12, 16, 17, 29}},
+    {12, {5, 6, 7, 8, 11, 12, 13, 16, 17, 25, 28}},
+    {7, {6, 7, 8, 11, 16}},
+    {8, {6, 8, 11, 16, 27}},
+    {13, {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 25, 29}},
+    {28, {5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 25, 29}},
+    {25, {5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 29}},
+    {14, {7, 9, 29}},
+    {26, {6, 7, 8, 9, 10, 11, 12, 17, 29}},
+    {18, {7, 8, 9, 10, 12, 13, 16, 17, 21, 29}},
+    {20, {6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 21, 29}},
+    {19, {5, 7, 8, 9, 10, 12, 13, 16, 17, 21, 29}},
 };
 
-TEST(LevelPhysicsTest, TheLevelSceneCarriesTheGamesNonCollidingPairsAndTuning)
-{
-    const PhysXGroupCollisionList pairs = MakeNonCollidingGroupPairs();
-    // 32 groups × (0, 30, 23 and 27 but for two groups, 15 but for four, 22 but for three), then (8, 27).
-    EXPECT_EQ(pairs.GetSize(), 32u * 2 + 28 + 30 * 2 + 29 + 1);
-    for (const PhysXGroupCollision& pair : pairs)
-        EXPECT_FALSE(pair.collide);
-    EXPECT_EQ(pairs.Back().groupA, 8u);
-    EXPECT_EQ(pairs.Back().groupB, 27u);
+using CollisionMatrix = std::array<std::array<bool, 32>, 32>;
 
+// The whole 32 x 32 expectation for one level: the settings' pairs, the rows above, the rules every group
+// shares, and the default (collides) for the rest.
+CollisionMatrix ExpectedCollisions(const LevelPairSettings& settings)
+{
+    CollisionMatrix matrix;
+    for (auto& row : matrix)
+        row.fill(true);
+    const auto set = [&matrix](std::uint32_t a, std::uint32_t b, bool collide) {
+        matrix[a][b] = collide;
+        matrix[b][a] = collide;
+    };
+    set(5, 6, settings.playersCollideWithRobots);
+    set(6, 6, settings.robotsCollideWithRobots);
+    set(11, 11, settings.robotsCollideWithRobots);
+    set(6, 11, settings.robotsCollideWithRobots);
+    set(5, 7, settings.inVan);
+    set(5, 8, settings.inVan);
+    for (const auto& [first, seconds] : NeverRows) {
+        for (const std::uint32_t second : seconds)
+            set(first, second, false);
+    }
+    for (std::uint32_t g = 0; g < 32; ++g) {
+        set(g, 0, false);
+        set(g, 30, false);
+        if (g != 1 && g != 14 && g != 21 && g != 26)
+            set(g, 15, false);
+        if (g != 7 && g != 8) {
+            set(g, 23, false);
+            set(g, 27, false);
+        }
+        if (g != 9 && g != 10 && g != 29)
+            set(g, 22, false);
+    }
+    set(8, 27, false);
+    return matrix;
+}
+
+// The scene made for a level answers every group pair as the table says, in the van and out of it, with
+// both settings-driven switches.
+TEST(LevelPhysicsTest, TheLevelSceneCarriesTheLevelsPairTableAndTuning)
+{
     IniFile file;
     ASSERT_TRUE(file.ParseText(String("[Physics]\nGravity=0 0 -500\nSkinWidth=3\nMaxAngularVelocity=700\n"),
                                String("level"), false));
@@ -44,22 +95,37 @@ TEST(LevelPhysicsTest, TheLevelSceneCarriesTheGamesNonCollidingPairsAndTuning)
     PhysXManager physics;
     ASSERT_TRUE(physics.Initialize());
     const AABB bounds(Vector3D(-1000.0f, -1000.0f, -1000.0f), Vector3D(1000.0f, 1000.0f, 1000.0f));
-    ASSERT_TRUE(CreateLevelPhysicsScene(physics, settings, bounds));
-    PhysXScene* const scene = physics.GetScene();
-    ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->GetGravity().z, -500.0f);
-    EXPECT_EQ(scene->GetValueA(), 3.0f);
-    EXPECT_EQ(scene->GetValueC(), 0.05f);
-    EXPECT_EQ(scene->GetValueD(), 700.0f);
-    const GroupPairCase cases[] = {
-        {5, 0, false}, {0, 5, false}, {31, 30, false}, {0, 0, false},
-        {2, 15, false}, {1, 15, true}, {14, 15, true}, {21, 15, true}, {26, 15, true},
-        {3, 23, false}, {7, 23, true}, {8, 23, true}, {7, 27, true}, {8, 27, false},
-        {4, 22, false}, {9, 22, true}, {10, 22, true}, {29, 22, true},
-        {3, 4, true}, {5, 6, true},
+    const LevelPairSettings levels[] = {
+        {true, true, true},
+        {true, true, false},
+        {false, false, false},
     };
-    for (const GroupPairCase& test : cases)
-        EXPECT_EQ(scene->GetGroupCollisionFlag(test.a, test.b), test.collide) << test.a << " with " << test.b;
+    for (const LevelPairSettings& level : levels) {
+        SCOPED_TRACE(testing::Message() << "players-robots " << level.playersCollideWithRobots << ", robots-robots "
+                                        << level.robotsCollideWithRobots << ", van " << level.inVan);
+        ASSERT_TRUE(CreateLevelPhysicsScene(physics, settings, bounds, level));
+        PhysXScene* const scene = physics.GetScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetGravity().z, -500.0f);
+        EXPECT_EQ(scene->GetValueA(), 3.0f);
+        EXPECT_EQ(scene->GetValueC(), 0.05f);
+        EXPECT_EQ(scene->GetValueD(), 700.0f);
+        const CollisionMatrix expected = ExpectedCollisions(level);
+        std::uint32_t wrong = 0;
+        for (std::uint16_t a = 0; a < 32; ++a) {
+            for (std::uint16_t b = 0; b < 32; ++b) {
+                if (scene->GetGroupCollisionFlag(a, b) != expected[a][b]) {
+                    ++wrong;
+                    ADD_FAILURE() << a << " with " << b << " collides: " << !expected[a][b];
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        // Players meet the van's groups 7 and 8 only in the van.
+        EXPECT_EQ(scene->GetGroupCollisionFlag(5, 7), level.inVan);
+        EXPECT_EQ(scene->GetGroupCollisionFlag(8, 5), level.inVan);
+        physics.DestroyScene();
+    }
     physics.Shutdown();
 }
 
@@ -72,7 +138,7 @@ TEST(LevelPhysicsTest, ALevelWithoutAPhysicsSectionGetsNoScene)
     EXPECT_FALSE(settings.physicsLoaded);
     PhysXManager physics;
     ASSERT_TRUE(physics.Initialize());
-    EXPECT_TRUE(CreateLevelPhysicsScene(physics, settings, AABB::Empty));
+    EXPECT_TRUE(CreateLevelPhysicsScene(physics, settings, AABB::Empty, LevelPairSettings()));
     EXPECT_EQ(physics.GetScene(), nullptr);
     physics.Shutdown();
 }
@@ -118,36 +184,12 @@ TEST(CorvaneGameAppEffectsTest, StartUpMakesTheEffectManagersAndAPrimaryLocalPla
         EXPECT_TRUE(application.GetEngine().GetSession()->IsLocalPlayerUser(0));
         EXPECT_TRUE(FxControllerVibrationManager::IsLocalPlayer(0));
         EXPECT_FALSE(FxControllerVibrationManager::IsLocalPlayer(1));
-        // Without "globals.ini" the defaults make the scene.
-        ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
-        EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetValueD(), 1000.0f);
-        EXPECT_FALSE(application.GetEngine().GetPhysicsManager()->GetScene()->GetGroupCollisionFlag(3, 30));
         application.Shutdown();
         EXPECT_EQ(GetScreenShakeManager(), nullptr);
         EXPECT_EQ(GetVibrationManager(), nullptr);
         EXPECT_EQ(ScreenShakeManager::GetInstance(), nullptr);
     }
     EXPECT_EQ(ControllerVibrationManager::GetInstance(), nullptr);
-}
-
-TEST(CorvaneGameAppEffectsTest, StartUpBuildsThePhysicsSceneFromTheGlobalSettings)
-{
-    const EngineContentFolder content;
-    WriteTextFile(content.GetPath() / "Data" / "Config" / "globals.ini",
-                  "[Physics]\nGravity=0 0 -500\nSkinWidth=4\nAngularDamping=0.25\nMaxAngularVelocity=600\n");
-    const Arguments arguments = {"game"};
-    CorvaneGameApp application(MakeEngine(content, arguments));
-    ASSERT_TRUE(application.IsEngineStarted());
-    application.Initialize();
-    const PhysXScene* const scene = application.GetEngine().GetPhysicsManager()->GetScene();
-    ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->GetGravity().z, -500.0f);
-    EXPECT_EQ(scene->GetValueA(), 4.0f);
-    EXPECT_EQ(scene->GetValueC(), 0.25f);
-    EXPECT_EQ(scene->GetValueD(), 600.0f);
-    EXPECT_TRUE(scene->GetGroupCollisionFlag(7, 27));
-    EXPECT_FALSE(scene->GetGroupCollisionFlag(8, 27));
-    application.Shutdown();
 }
 
 TEST(CorvaneGameAppEffectsTest, HUDAndEffectRequestsAreForwardedWhenSomeoneTakesThem)

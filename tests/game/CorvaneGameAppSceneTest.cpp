@@ -29,6 +29,7 @@ private:
 TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     CorvaneGameApp application(MakeEngine(content, {"game", "-frames=4", "-maxfps=1000"}));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
@@ -45,16 +46,20 @@ TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
 }
 
 // The level is built with static network ids on, which restarts their count and the replicated-set ids;
-// they are off again once it is built.
+// they are off again once it is built, and also when it could not be built.
 TEST(CorvaneGameAppSceneTest, TheLevelIsBuiltWithStaticNetworkIdsThatEndWithIt)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     CorvaneGameApp application(MakeEngine(content, {"game", "-frames=1"}));
     ASSERT_TRUE(application.IsEngineStarted());
     SetStaticNetworkIDsEnabled(false);
     SetNextReplicatedSetID(7);
     application.Initialize();
     ASSERT_NE(application.GetEngine().GetSceneManager(), nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        application.Update(1.0f / 60.0f);
+    EXPECT_EQ(application.GetLevelLoadFailureCount(), 1u);
     EXPECT_EQ(GetNextReplicatedSetID(), FirstStaticNetworkID);
     EXPECT_FALSE(AreStaticNetworkIDsEnabled());
 }

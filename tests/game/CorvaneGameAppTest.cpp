@@ -5,6 +5,7 @@
 #include "platform/physics/Scene.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXShapeDesc.h"
+#include "world/scene/SceneManager.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
     {
         CorvaneGameApp application(MakeEngine(content, arguments));
@@ -36,13 +38,14 @@ TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
 TEST(CorvaneGameAppTest, EachUpdateStepsThePhysicsSceneItCreated)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     const Arguments arguments = {"game"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
     PhysXManager& physics = *application.GetEngine().GetPhysicsManager();
-    ASSERT_NE(physics.GetScene(), nullptr);
-    EXPECT_EQ(physics.GetScene()->GetGravity().z, -666.0f);
+    ASSERT_TRUE(physics.CreateScene(Vector3D(0.0f, 0.0f, -666.0f), SceneManager::DefaultWorldBounds,
+                                    PhysXGroupCollisionList()));
     PhysXShapeDesc box;
     box.kind = PhysXShapeDesc::Box;
     box.halfExtents = Vector3D(10.0f, 10.0f, 10.0f);
@@ -61,6 +64,7 @@ TEST(CorvaneGameAppTest, EachUpdateStepsThePhysicsSceneItCreated)
 TEST(CorvaneGameAppTest, AnUnreadableFrameCountMeansNoLimit)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     const Arguments arguments = {"game", "-frames=many"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
@@ -71,6 +75,7 @@ TEST(CorvaneGameAppTest, AnUnreadableFrameCountMeansNoLimit)
 TEST(CorvaneGameAppTest, InstallsTheSettingsRegistryHooks)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     const Arguments arguments = {"game"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
@@ -84,6 +89,7 @@ TEST(CorvaneGameAppTest, InstallsTheSettingsRegistryHooks)
 TEST(CorvaneGameAppTest, TheFrameWaitAppliesTheHazardDamageQueue)
 {
     const EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
     const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());

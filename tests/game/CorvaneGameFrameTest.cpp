@@ -1,10 +1,14 @@
 #include "core/files/FileManager.h"
 #include "core/objects/Object.h"
 #include "engine/gui/GUIManager.h"
+#include "core/content/ContentLoadManager.h"
+#include "fx/engine/FxEffectHost.h"
+#include "fx/engine/FxEffectListener.h"
+#include "fx/engine/FxManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "fx/engine/FxSpawnData.h"
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/app/MountPackages.h"
 #include "platform/window/Window.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
@@ -30,13 +34,6 @@
 namespace Kestrum::Test {
 namespace {
 
-// The packages are mounted as the game mounts them, and only for the one test.
-class ScopedPackageMounting {
-public:
-    ScopedPackageMounting() { FileManager::SetMountCallback(&MountPackages); }
-    ~ScopedPackageMounting() { FileManager::SetMountCallback(nullptr); }
-};
-
 struct PixelCount {
     std::uint32_t count = 0;
     double sumX = 0.0;
@@ -45,8 +42,45 @@ struct PixelCount {
     double GetMeanX() const { return count ? sumX / count : 0.0; }
 };
 
-// The game on the packed sample content, headless, with its per-user data in a temporary folder: started
-// and initialized before each test.
+// Holds the effects the test plays without a component while they play.
+class EffectHost : public IFxEffectHost {
+public:
+    ~EffectHost() override
+    {
+        for (FxEffectListener* const listener : m_listeners)
+            delete listener;
+    }
+    void AddEffectListener(FxEffectListener* listener) override
+    {
+        if (listener)
+            m_listeners.push_back(listener);
+    }
+    bool RemoveEffectListener(FxEffectListener* listener) override
+    {
+        const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+        if (found == m_listeners.end())
+            return false;
+        m_listeners.erase(found);
+        delete listener;
+        return true;
+    }
+
+private:
+    std::vector<FxEffectListener*> m_listeners;
+};
+
+FxReference SampleEffect(const char* const name)
+{
+    FxReference reference;
+    reference.bank = FilePath::CreateAlternateContentFilePath(String("Fx\\Corvane.fxb"));
+    reference.name = HString(name);
+    return reference;
+}
+
+// The game on the packed sample content, headless, with its per-user data in a temporary folder: started,
+// initialized and run until the level flow has built the van. The test then frames the sample content with
+// a fixed camera, plays the sample bank's sparks on the barrel and its heavy impact, and places the sample
+// sentry (its animation from the packaged content).
 class CorvaneGameFrameTest : public testing::Test {
 protected:
     void SetUp() override
@@ -54,12 +88,71 @@ protected:
         m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
+        for (int frame = 0; frame < 10 && !m_application->IsPlaying(); ++frame)
+            m_application->Update(1.0f / 30.0f);
+        ASSERT_TRUE(m_application->IsPlaying());
+        ASSERT_EQ(m_application->GetLevelLoadCount(), 1u);
+        FrameSampleContent();
+        PlaySampleEffects();
+        PlaceSentry();
+    }
+    void TearDown() override
+    {
+        if (m_application)
+            m_application->Shutdown();
+    }
+
+    // The sample content at the origin, seen from the front and above.
+    void FrameSampleContent()
+    {
+        Camera* const camera = m_application->GetCamera();
+        ASSERT_NE(camera, nullptr);
+        camera->SetPerspective(Pi / 3.0f, camera->GetAspectRatio(), 10.0f, 10000.0f);
+        camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
+        camera->LookAt(Vector3D(330.0f, 0.0f, 120.0f));
+    }
+    // Sparks thrown up from the barrel's lid (30 units above its origin) and a heavy landing's shake.
+    void PlaySampleEffects()
+    {
+        ContentLoadManager* const content = ContentLoadManager::GetInstance();
+        FxManager* const effects = m_application->GetFxManager();
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(effects, nullptr);
+        const FxReference sparks = SampleEffect("Sparks.Fountain");
+        const FxReference impact = SampleEffect("Impact.Heavy");
+        ASSERT_TRUE(content->LoadSync(HString(FxManager::ContentType), ContentId(sparks.bank, sparks.name)));
+        ASSERT_TRUE(content->LoadSync(HString(FxManager::ContentType), ContentId(impact.bank, impact.name)));
+        Object* const barrel =
+            m_application->GetEngine().GetSceneManager()->FindObjectByPath(String("levels\\sample\\sample.Barrel"), String());
+        ASSERT_NE(barrel, nullptr);
+        m_sparks = new FxParticleComponent();
+        barrel->SetParticleComponent(m_sparks);
+        EffectSettings settings;
+        settings.effect = sparks;
+        settings.positionOffset = Vector3D(0.0f, 0.0f, 30.0f);
+        ASSERT_TRUE(m_application->StartEffect(settings, m_sparks, FxSpawnData::NoPlayer));
+        m_barrel = barrel;
+        ASSERT_TRUE(effects->SpawnFx(impact, &m_effectHost, String()));
+    }
+    void PlaceSentry()
+    {
+        SceneManager* const scene = m_application->GetEngine().GetSceneManager();
+        Object* const sentry = scene->CreateObject(String("SampleSentry"));
+        auto* const animation = new AnimationComponent();
+        sentry->SetAnimationComponent(animation);
+        sentry->SetRelevant(true);
+        ASSERT_TRUE(animation->SetNetwork(
+            FilePath::CreateFromPath(GameDirectory::Content, String("Animation\\Sentry.mor")), true));
+        animation->SendRequest(animation->GetNodeIDByName("Behaviour"), animation->GetMessageIDByName("Wave"));
     }
 
     const TemporaryFolder m_userData{"game-frame"};
     const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
     const ScopedPackageMounting m_mounting;
+    EffectHost m_effectHost;
     std::unique_ptr<CorvaneGameApp> m_application;
+    Object* m_barrel = nullptr;
+    FxParticleComponent* m_sparks = nullptr;
 };
 
 // Where a world point lands in the back buffer's pixels.
@@ -72,11 +165,10 @@ Vector3D ToPixels(const Camera& camera, const Viewport& viewport, const Vector3D
                     static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * height, clip.z / clip.w);
 }
 
-// The game's own frame step on the packed sample content, headless, as scripts/run shows it: the shipped
-// render configuration (its surfaces the size of the back buffer), the sample fountain, the sample sparks
-// the barrel of the sample map plays, the debug shapes and the composite, read back from the frame beside
-// the GUI's sample screen.
-TEST_F(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndTheComposite)
+// The game's own frame step on the packed sample content, headless: the shipped render configuration (its
+// surfaces the size of the back buffer), the sparks the barrel of the van plays and the composite, read back
+// from the frame.
+TEST_F(CorvaneGameFrameTest, TheFrameShowsTheSparksAndTheComposite)
 {
     CorvaneGameApp& application = *m_application;
     // The frame as the game shows it, with the GUI's sample screen in the middle.
@@ -90,8 +182,8 @@ TEST_F(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndT
     ASSERT_EQ(renderer->GetPassCount(), 11u);
     const Viewport backBuffer = device->GetBackBufferViewport();
 
-    // Two thirds of a second: the fountain's particles have risen 50 to 80 units. Each frame starts with the
-    // engine's tick, as in the game's loop: the effects' emitters step once per engine frame.
+    // Two thirds of a second. Each frame starts with the engine's tick, as in the game's loop: the effects'
+    // emitters step once per engine frame.
     for (int frame = 0; frame < 20; ++frame) {
         application.GetEngine().Tick();
         application.Update(1.0f / 30.0f);
@@ -105,50 +197,25 @@ TEST_F(CorvaneGameFrameTest, TheFrameShowsTheFountainTheSparksTheDebugShapesAndT
     ASSERT_TRUE(device->GetGfxDevice().ReadPixels(nullptr, 0, 0, backBuffer.targetWidth, backBuffer.targetHeight, pixels));
     ASSERT_EQ(pixels.size(), std::size_t{4} * backBuffer.targetWidth * backBuffer.targetHeight);
 
-    // Colours: the fountain (0xFFFF8020), the wire box (0.2, 1, 0.2), the x axis (red), the scene pass's
-    // clear colour (0.1, 0.12, 0.16), which reaches the frame only through the composite.
-    PixelCount fountain;
-    PixelCount box;
-    PixelCount xAxis;
+    // The scene pass's clear colour (0.1, 0.12, 0.16) reaches the frame only through the composite.
     PixelCount scene;
     for (std::uint32_t y = 0; y < backBuffer.targetHeight; ++y) {
         for (std::uint32_t x = 0; x < backBuffer.targetWidth; ++x) {
             const std::uint8_t* const p = &pixels[4 * (std::size_t{y} * backBuffer.targetWidth + x)];
-            PixelCount* const kind = p[0] == 255 && p[1] == 128 && p[2] == 32   ? &fountain
-                                     : p[0] == 51 && p[1] == 255 && p[2] == 51  ? &box
-                                     : p[0] == 255 && p[1] == 0 && p[2] == 0    ? &xAxis
-                                     : p[0] == 25 && p[1] == 30 && p[2] == 40   ? &scene
-                                                                                : nullptr;
-            if (kind) {
-                ++kind->count;
-                kind->sumX += x;
-                kind->sumY += y;
-            }
+            if (p[0] == 25 && p[1] == 30 && p[2] == 40)
+                ++scene.count;
         }
     }
-    EXPECT_GT(fountain.count, 500u);
-    EXPECT_GT(box.count, 200u);
-    EXPECT_GT(xAxis.count, 20u);
     EXPECT_GT(scene.count, backBuffer.targetWidth * backBuffer.targetHeight / 2);
-
-    // The fountain rises from the origin: its pixels lie above where the origin lands, near the
-    // vertical line through it, and the x axis runs to its right.
     const Camera* const camera = application.GetCamera();
     ASSERT_NE(camera, nullptr);
-    const Vector4D clip = camera->GetViewProjectionMatrix().Transform(Vector4D(0.0f, 0.0f, 0.0f, 1.0f));
-    const double originX = backBuffer.x + (clip.x / clip.w + 1.0) / 2.0 * backBuffer.width;
-    const double originY = backBuffer.y + (1.0 - clip.y / clip.w) / 2.0 * backBuffer.height;
-    EXPECT_LT(fountain.GetMeanY(), originY - 10.0);
-    EXPECT_NEAR(fountain.GetMeanX(), originX, 30.0);
-    EXPECT_GT(xAxis.GetMeanX(), originX);
 
     // The sparks play through the barrel's particle component, which the scene poses for the particle
     // renderer: young sparks are yellow (no other content of the frame is), and they rise from the barrel's
-    // lid, 30 units above its origin. The window around the lid lies left of the GUI's screen.
-    const Object* const barrel = application.GetSampleSparksObject();
+    // lid, 30 units above its origin.
+    const Object* const barrel = m_barrel;
     ASSERT_NE(barrel, nullptr);
-    ASSERT_NE(application.GetSampleSparks(), nullptr);
-    EXPECT_EQ(application.GetSampleSparks()->GetEmitterCount(), 1u);
+    EXPECT_EQ(m_sparks->GetEmitterCount(), 1u);
     const Vector3D lid = ToPixels(*camera, backBuffer, barrel->GetPosition() + Vector3D(0.0f, 0.0f, 30.0f));
     PixelCount sparks;
     const std::uint32_t left = static_cast<std::uint32_t>(std::max(0.0f, lid.x - 100.0f));
@@ -235,9 +302,9 @@ TEST_F(CorvaneGameFrameTest, TheSampleMapsModelsAreLitAtTheirProjectedPlaces)
     struct ModelPoint {
         const char* object;
         Vector3D local;
-        bool inFrame; // false: the fountain and the sparks cover it in the frame; only the G-buffer shows it
+        bool inFrame; // false: the sparks cover it in the frame; only the G-buffer shows it
     };
-    // The tile's back right corner, towards the campfire (clear of the fountain, the wire box and the axis),
+    // The tile's back right corner, towards the campfire,
     // the barrel's lower half and the bridge's western end.
     const ModelPoint points[] = {{"levels\\sample\\sample.GroundTile", Vector3D(80.0f, 80.0f, 0.0f), true},
                                  {"levels\\sample\\sample.Barrel", Vector3D(12.0f, 0.0f, -20.0f), false},
@@ -476,7 +543,7 @@ TEST_F(CorvaneGameFrameTest, TheCameraTakesTheBackBuffersAspectAfterAResetAtAnot
         window->SetClientSize(size[0], size[1]);
         device->UpdateWindowRect();
         ASSERT_TRUE(device->IsResetNeeded());
-        application.Render(1.0f / 30.0f);
+        application.Update(1.0f / 30.0f);
         ASSERT_FALSE(device->IsResetNeeded()) << size[0] << "x" << size[1];
         const Viewport after = device->GetBackBufferViewport();
         EXPECT_EQ(after.targetWidth, static_cast<std::uint32_t>(size[0]));

@@ -375,6 +375,14 @@ TEST_F(LevelSettingsLoadersTest, LevelsAndTheNextLevel)
         EXPECT_STREQ(next.CStr(), c.next) << c.level;
     }
     EXPECT_FALSE(settings.LoadLevels(FilePath::CreateConfigFilePath(String("nothere.ini"))));
+
+    // Level names map to files inside the content folder only.
+    WriteConfigFile("levels.ini", "[LevelNames]\nFarm=Levels\\\\Farm.ini\nEscape=..\\\\..\\\\etc\\\\passwd\n"
+                                  "Rooted=\\\\server\\\\share\\\\x.ini\nDrive=C:\\\\x.ini\nInside=a\\\\..\\\\b.ini\n");
+    IniFile::InvalidateCachedFile(FilePath::CreateConfigFilePath(String("levels.ini")));
+    ASSERT_TRUE(settings.LoadLevels(FilePath::CreateConfigFilePath(String("levels.ini"))));
+    EXPECT_EQ(settings.GetLevelFiles().GetSize(), 1u);
+    EXPECT_TRUE(settings.GetLevelFiles().Contains(HString("Farm")));
 }
 
 // Hazard records: values at and past the ends of their tables.

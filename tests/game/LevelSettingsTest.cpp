@@ -227,8 +227,8 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).abilityFlags, 1u);
         EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(String("MoveSpeed")), 0.15f);
         String next;
-        EXPECT_TRUE(settings.GetNextLevel(String("Sample"), next));
-        EXPECT_STREQ(next.CStr(), "SampleEast");
+        EXPECT_TRUE(settings.GetNextLevel(String("Van"), next));
+        EXPECT_STREQ(next.CStr(), "Crate");
         EXPECT_EQ(settings.GetPinkTankOutfitItems().GetSize(), 1u);
         EXPECT_EQ(settings.GetEnvironmentalistMaps().GetSize(), 1u);
         EXPECT_EQ(GetWorldDamageScale(settings, 30), 1.5f);
@@ -237,8 +237,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("shotgun"), rounds));
         EXPECT_EQ(rounds, 10);
         EXPECT_EQ(GetMaxPlayerLevel(), 5u);
-        // The levels' physics come from "globals.ini".
+        // The levels' physics come from "globals.ini": the van's scene is made with them.
         EXPECT_TRUE(application.GetLevelPhysicsSettings().physicsLoaded);
+        for (int frame = 0; frame < 10 && !application.IsPlaying(); ++frame)
+            application.Update(1.0f / 60.0f);
         ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
         EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetGravity().z, -666.0f);
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/containers/HashTable.h"
+#include "core/text/HString.h"
+
+namespace Kestrum {
+
+class Robot;
+
+// How a robot moves and attacks, made for the robot it belongs to. The least the game application's
+// factories need; each kind's behaviour comes with its owner.
+class RobotBehavior {
+public:
+    explicit RobotBehavior(Robot& robot) : m_robot(robot) {}
+    virtual ~RobotBehavior() = default;
+    RobotBehavior(const RobotBehavior&) = delete;
+    RobotBehavior& operator=(const RobotBehavior&) = delete;
+
+    Robot& GetRobot() const { return m_robot; }
+
+private:
+    Robot& m_robot;
+};
+
+class RobotBehaviorBlimp : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorCharger : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorAerialPatrol : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorShooter : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorSuppressor : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorFatboy : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorSuicideChopper : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorPouncerChopper : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorGorilla : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorSixPack : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorTurret : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorDriller : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+class RobotBehaviorOverlord : public RobotBehavior {
+public:
+    using RobotBehavior::RobotBehavior;
+};
+
+// Robot behaviours by name, each made for its robot.
+class RobotBehaviorFactory {
+public:
+    using Creator = RobotBehavior* (*)(Robot& robot);
+
+    static RobotBehaviorFactory& GetInstance();
+    void Register(HString name, Creator creator);
+    void Clear();
+    // A new behaviour for the robot (budget "Game"); null for a name nobody registered.
+    RobotBehavior* Create(HString name, Robot& robot) const;
+    bool IsRegistered(HString name) const { return m_creators.Contains(name); }
+
+private:
+    HashTable<HString, Creator, MemoryBudgets::Game> m_creators;
+};
+
+} // namespace Kestrum

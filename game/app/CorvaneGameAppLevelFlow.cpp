@@ -1,0 +1,178 @@
+#include "game/app/CorvaneGameApp.h"
+
+#include "core/events/GameEventManager.h"
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "engine/gui/GUIManager.h"
+#include "game/hud/HUD.h"
+#include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
+#include "game/progress/AdventureList.h"
+#include "game/progress/GameMode.h"
+#include "online/NetworkManager.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+const MissionKey& CorvaneGameApp::GetPendingMissionKey() const
+{
+    static const MissionKey none;
+    return m_adventureList ? m_adventureList->GetPendingMissionKey() : none;
+}
+
+bool CorvaneGameApp::HaveAllClientsLoaded() const
+{
+    // Until the game information keeps the clients' level reports, a host has them once nobody is connected.
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    return !network || network->GetConnectionCount() == 0;
+}
+
+std::uint32_t CorvaneGameApp::CountPlayers() const
+{
+    return Player::GetPlayerCount();
+}
+
+std::uint32_t CorvaneGameApp::CountPlayersToCreate() const
+{
+    const SessionInterface* const session = GetEngine().GetSession();
+    std::uint32_t waiting = 0;
+    for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot)
+        waiting += session->IsLocalPlayerUser(slot) && !Player::FindBySlot(slot) ? 1u : 0u;
+    return waiting;
+}
+
+// A player for each local user of the session who has none yet.
+std::uint32_t CorvaneGameApp::CreateLocalPlayers()
+{
+    const SessionInterface* const session = GetEngine().GetSession();
+    std::uint32_t created = 0;
+    for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot) {
+        if (session->IsLocalPlayerUser(slot) && Player::Create(slot, true))
+            ++created;
+    }
+    return created;
+}
+
+void CorvaneGameApp::UpdateLevelFlow(float)
+{
+    const std::int32_t state = GetLevelFlowState();
+    if (state > static_cast<std::int32_t>(LevelState::Playing) || state < 0)
+        return;
+    const MissionKey pending = GetPendingMissionKey();
+    LevelFlowInput input;
+    input.state = state;
+    input.authority = IsAuthority();
+    input.clientsLoaded = HaveAllClientsLoaded();
+    input.pendingMissionValid = pending.IsSet() && (pending.IsValid() || pending.HasLevelFile());
+    input.pendingDiffersFromCurrent = pending != m_currentMission;
+    input.missionChangeRequested = m_missionChangeRequested;
+    input.inVan = m_inVan;
+    input.playersToCreate = CountPlayersToCreate() > 0;
+    input.playersExist = CountPlayers() > 0;
+    const LevelFlowStep step = DecideLevelFlow(input);
+
+    if (state == static_cast<std::int32_t>(LevelState::Idle) && step.next != state) {
+        m_missionChangeRequested = false;
+        if (!m_splashDone) {
+            GUIManager* const gui = GUIManager::GetInstance();
+            if (gui && !gui->FindScreen(String("Splasher")) && !gui->FindScreen(String("SplasherForeign")))
+                ShowSplashScreen();
+        } else if (step.showLoadingScreen && !GetLoadingScreen()) {
+            ShowLoadingScreen();
+        }
+    }
+    if (step.loadLevel) {
+        SetLevelState(LevelState::Loading);
+        LoadLevelSettings();
+    }
+    if (step.createPlayers)
+        CreateLocalPlayers();
+    if (step.endLevel) {
+        EndLevel(true, step.endLevelChanged);
+        if (step.showLoadingScreen && !GetLoadingScreen())
+            ShowLoadingScreen();
+    }
+    // A level that did not load leaves the flow idle; the title takes over.
+    if (step.loadLevel && m_levelLoadFailed) {
+        m_levelLoadFailed = false;
+        SetLevelState(LevelState::Idle);
+        return;
+    }
+    if (step.beginGameplay)
+        BeginGameplay();
+    SetLevelFlowState(step.next);
+}
+
+void CorvaneGameApp::StartMission(const MissionKey& key)
+{
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->QueueScreenRequestByName(String("Credits"));
+    if (!m_adventureList)
+        return;
+    const bool changed = key != m_adventureList->GetPendingMissionKey();
+    m_adventureList->SetPendingMissionKey(key);
+    m_inVan = key == GetVanMissionKey();
+    if (m_ownHUD)
+        m_ownHUD->SetInVan(m_inVan);
+    m_flowWord &= ~FlowEndLevel;
+    m_missionChangeRequested = true;
+    m_playTimeCounting = false;
+    if (changed && m_spawnManager)
+        m_spawnManager->SetActiveCheckpoint(nullptr);
+    m_startCountdown = -1.0f;
+}
+
+void CorvaneGameApp::OnReceivedLevelName(const String& adventureName, const std::int32_t missionIndex)
+{
+    const MissionKey key = MissionKey::FromNetworkText(adventureName, missionIndex);
+    if (!key.IsSet()) {
+        std::fprintf(stderr, "Corvane: the host's mission \"%s\" %d is not known here\n", adventureName.CStr(),
+                     missionIndex);
+        return;
+    }
+    if (IsIdleOrPlaying())
+        StartMission(key);
+    else
+        m_requestedMission = key;
+}
+
+void CorvaneGameApp::ExitToLobby()
+{
+    StartMission(GetVanMissionKey());
+}
+
+void CorvaneGameApp::BeginGameplay()
+{
+    HideLoadingScreen();
+    // Nobody to play: the level waits, drawn, until players join.
+    if (CountPlayers() == 0)
+        return;
+    if (m_gameMode)
+        m_gameMode->OnLevelStarted();
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t started = events->FindEvent(String("OnLevelStarted"));
+        if (started >= 0 && events->IsEventRegistered(started))
+            events->TriggerEvent(started);
+    }
+    m_playTimeCounting = true;
+    m_levelActive = true;
+    if (m_ownHUD) {
+        for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot)
+            m_ownHUD->ShowPlayerPanel(slot, Player::FindBySlot(slot) != nullptr);
+    }
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
+        Player::GetPlayer(index)->BeginLevel();
+    if (IsAuthority())
+        m_startCountdown = 3.0f;
+}
+
+String CorvaneGameApp::GetCurrentLevelName()
+{
+    const MissionKey& pending = GetPendingMissionKey();
+    if (pending.IsValid() && m_adventureList && m_adventureList->IsMissionIndexValid(pending))
+        return m_adventureList->GetMissionDisplayText(pending);
+    return String(pending.GetLevelName());
+}
+
+} // namespace Kestrum

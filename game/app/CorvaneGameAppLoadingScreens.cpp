@@ -1,0 +1,230 @@
+#include "game/app/CorvaneGameApp.h"
+
+#include "core/content/ContentLoadManager.h"
+#include "core/loc/LocManager.h"
+#include "core/math/GlobalRandom.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
+#include "core/threads/GameTimer.h"
+#include "engine/Engine.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIScreen.h"
+#include "engine/input/InputManager.h"
+#include "game/app/GameHelpers.h"
+#include "game/progress/AdventureList.h"
+#include "platform/flash/MovieView.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+const char* const AreaLoadingScreens[] = {"LoadingScreen_farm", "LoadingScreen_cliffs", "LoadingScreen_oilfields",
+                                          "LoadingScreen_workercity", "LoadingScreen_factory"};
+
+void SetMovieText(GUIScreen& screen, const char* const path, const String& text)
+{
+    if (Movie::MovieView* const movie = screen.GetMovie())
+        movie->SetVariable(path, Movie::Value::MakeString(text.CStr()));
+}
+
+String Localize(const String& key)
+{
+    const LocManager* const loc = LocManager::GetInstance();
+    return loc ? loc->Localize(HString(key)) : key;
+}
+
+} // namespace
+
+String FormatTipKey(const String& token, const std::int32_t number)
+{
+    const std::uint32_t at = token.Find(String("%d"));
+    if (at == String::NotFound)
+        return token;
+    String key = token.Substring(0, at);
+    String digits;
+    digits.Printf("%d", number);
+    key += digits;
+    key += token.Substring(at + 2);
+    return key;
+}
+
+const String& CorvaneGameApp::GetLoadingScreenName()
+{
+    static const String name("LoadingScreen");
+    return name;
+}
+
+bool CorvaneGameApp::IsLoadingScreenName(const String& name)
+{
+    if (name == GetLoadingScreenName())
+        return true;
+    for (const char* const area : AreaLoadingScreens) {
+        if (name == area)
+            return true;
+    }
+    return false;
+}
+
+void CorvaneGameApp::StartLoadingScreenClock()
+{
+    m_loadingScreenClock = true;
+    m_loadingFrameTime = GameTimer::GetInstance().GetMillisecondsSinceStart();
+    RunLoadingFrame(0.0f, true);
+}
+
+void CorvaneGameApp::StopLoadingScreenClock()
+{
+    m_loadingScreenClock = false;
+    m_loadingFrameTime = -1.0;
+}
+
+// At most one loading frame per period, and none unless the clock runs.
+void CorvaneGameApp::PumpLoadingScreen()
+{
+    if (!m_loadingScreenClock || m_loadingFrameTime <= 0.0)
+        return;
+    const double now = GameTimer::GetInstance().GetMillisecondsSinceStart();
+    if (now - m_loadingFrameTime < LoadingFramePeriodMs)
+        return;
+    const float seconds = static_cast<float>((now - m_loadingFrameTime) / 1000.0);
+    m_loadingFrameTime = now;
+    RunLoadingFrame(seconds, false);
+}
+
+void CorvaneGameApp::RunLoadingFrame(const float frameSeconds, const bool force)
+{
+    if (!GetEngine().PumpMessages())
+        Quit();
+    if (InputManager* const input = InputManager::GetInstance())
+        input->Tick(frameSeconds, false);
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->Advance(frameSeconds);
+    RunFrame(frameSeconds, force, false, true);
+}
+
+void CorvaneGameApp::ShowLoadingScreen()
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    const MissionKey& key = GetPendingMissionKey();
+    IniFile levelFile;
+    if (!gui || !key.HasLevelFile())
+        return;
+    String name = GetLoadingScreenName();
+    if (key.GetLevelFile().GetFileType() == FileType::Ini) {
+        if (!levelFile.Load(key.GetLevelFile(), false, true))
+            return;
+        const IniSection* const defaults = levelFile.GetSection(String(IniSection::DefaultSectionName));
+        String frame;
+        if (defaults && defaults->GetValue(String("LoadingScreenFrame"), frame)) {
+            String area("LoadingScreen_");
+            area += frame;
+            if (IsLoadingScreenName(area))
+                name = area;
+        }
+    }
+    m_loadingScreenName = name;
+    auto* const screen = dynamic_cast<GUIScreen*>(gui->PushScreen(name, name));
+    if (!screen)
+        return;
+    m_tipsAvailable = false;
+    m_tipCount = 0;
+    m_tipToken.Clear();
+    if (const IniSection* const settings = gui->GetSettingsSection(name)) {
+        const bool count = settings->GetValue(String("TipsCount"), m_tipCount);
+        const bool token = settings->GetValue(String("TipsToken"), m_tipToken);
+        m_tipsAvailable = count && token && m_tipCount > 0;
+        settings->GetValue(String("LoadingTipRefreshTime"), m_tipRefreshTime);
+    }
+    PickTip();
+    if (Movie::MovieView* const movie = screen->GetMovie()) {
+        const bool mission = key.IsValid() && m_adventureList && m_adventureList->IsMissionIndexValid(key);
+        movie->SetVariable("_root.map_info._visible", Movie::Value::MakeBool(mission));
+        if (mission) {
+            SetMovieText(*screen, "_root.map_info.mission.text", Localize(m_adventureList->GetMissionDisplayText(key)));
+            SetMovieText(*screen, "_root.map_info.adventure.text", Localize(m_adventureList->GetAdventureDisplayName(key)));
+            SetMovieText(*screen, "_root.map_info.difficulty.text",
+                         Localize(String(GetDifficultyNameToken(m_adventureList->GetHighestDifficultyLevel(key)))));
+        }
+    }
+}
+
+// A tip drawn with the engine's generator: the token with a number from 1 to the tip count.
+void CorvaneGameApp::PickTip()
+{
+    m_tipClock = 0.0f;
+    if (m_tipsAvailable) {
+        const auto index = static_cast<std::int32_t>(std::floor(GlobalRandom::UniformRandomFloat32() *
+                                                                static_cast<float>(m_tipCount))) + 1;
+        m_tipText = FormatTipKey(m_tipToken, index);
+    } else {
+        m_tipText.Clear();
+    }
+    if (GUIScreen* const screen = GetLoadingScreen())
+        SetMovieText(*screen, "_root.tip.text", m_tipText.IsEmpty() ? m_tipText : Localize(m_tipText));
+}
+
+void CorvaneGameApp::HideLoadingScreen()
+{
+    if (m_loadingScreenName.IsEmpty())
+        return;
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->QueueScreenRequestByName(m_loadingScreenName);
+    m_loadingScreenName.Clear();
+}
+
+GUIScreen* CorvaneGameApp::GetLoadingScreen() const
+{
+    const GUIManager* const gui = GUIManager::GetInstance();
+    return gui && !m_loadingScreenName.IsEmpty() ? gui->FindGUIScreen(m_loadingScreenName) : nullptr;
+}
+
+void CorvaneGameApp::ShowSplashScreen()
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    if (!gui || m_splashDone)
+        return;
+    // The title manager's region query picks the foreign splash; until it exists the home one shows.
+    if (!gui->FindScreen(String("Splasher")))
+        gui->PushScreen(String("Splasher"), String("Splasher"));
+}
+
+void CorvaneGameApp::OnSplashScreenDone()
+{
+    const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if ((!content || content->IsIdle()) && m_initialized)
+        EndSplashScreens(true);
+    else
+        m_splashWaiting = true;
+}
+
+void CorvaneGameApp::EndSplashScreens(bool)
+{
+    SetState(StateFrontEnd);
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->QueueScreenRequestByName(String("Splasher"));
+    m_splashDone = true;
+}
+
+bool CorvaneGameApp::WaitForContent()
+{
+    ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (!content)
+        return true;
+    while (IsRunning() && !content->IsIdle() && GetEngine().Tick()) {
+        const float seconds = GetEngine().GetFrameDeltaSeconds();
+        if (InputManager* const input = InputManager::GetInstance())
+            input->Tick(seconds, false);
+        UpdateNetwork(seconds);
+        content->Tick();
+        RunFrame(seconds, false, true, true);
+    }
+    if (content->IsIdle())
+        return true;
+    Quit();
+    return false;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/objects/ObjectHandle.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class Object;
+
+// The level's spawning: the player spawn points in level order, the active checkpoint and the caps a level's
+// settings give. The least the game application needs; robots and checkpoints come with their owners.
+class SpawnManager {
+public:
+    SpawnManager();
+    ~SpawnManager();
+    SpawnManager(const SpawnManager&) = delete;
+    SpawnManager& operator=(const SpawnManager&) = delete;
+
+    static SpawnManager* GetInstance();
+
+    // The checkpoint, player-spawn and override lists, emptied before a level loads.
+    void ClearLevelLists();
+    void AddPlayerSpawnObject(const Object& object);
+    // The player's spawn object: the slot's own, else the first; null without any.
+    Object* GetPlayerSpawnObject(std::uint32_t slot) const;
+    std::uint32_t GetPlayerSpawnCount() const { return m_playerSpawns.GetSize(); }
+    void SetActiveCheckpoint(Object* checkpoint);
+    Object* GetActiveCheckpoint() const { return m_activeCheckpoint.GetPtr(); }
+    // The level's state after it loaded.
+    void Reset() { m_activeCheckpoint = ObjectHandle(); }
+
+    void SetMaxScriptedLiveRobotCount(std::int32_t count) { m_maxScriptedLiveRobotCount = count; }
+    std::int32_t GetMaxScriptedLiveRobotCount() const { return m_maxScriptedLiveRobotCount; }
+    void SetSpawnSwapListDuplicateSpawnDelay(float seconds) { m_duplicateSpawnDelay = seconds; }
+    float GetSpawnSwapListDuplicateSpawnDelay() const { return m_duplicateSpawnDelay; }
+    void SetLiveRobotCap(std::uint32_t cap) { m_liveRobotCap = cap; }
+    std::uint32_t GetLiveRobotCap() const { return m_liveRobotCap; }
+
+private:
+    Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
+    ObjectHandle m_activeCheckpoint;
+    std::int32_t m_maxScriptedLiveRobotCount = 0;
+    float m_duplicateSpawnDelay = 0.0f;
+    std::uint32_t m_liveRobotCap = 0;
+};
+
+} // namespace Kestrum

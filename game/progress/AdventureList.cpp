@@ -1,0 +1,150 @@
+#include "game/progress/AdventureList.h"
+
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Kestrum {
+
+namespace {
+
+AdventureList* g_adventureList = nullptr;
+
+} // namespace
+
+AdventureList::AdventureList()
+{
+    if (!g_adventureList)
+        g_adventureList = this;
+}
+
+AdventureList::~AdventureList()
+{
+    if (g_adventureList == this)
+        g_adventureList = nullptr;
+}
+
+AdventureList* AdventureList::GetInstance()
+{
+    return g_adventureList;
+}
+
+void AdventureList::Clear()
+{
+    m_levels.Clear();
+    m_adventures.Clear();
+    m_pendingMission = MissionKey();
+    m_currentMission = MissionKey();
+}
+
+bool AdventureList::Load(const IniFile& levelsFile, const LevelFileTable& levelFiles)
+{
+    Clear();
+    if (!levelsFile.GetSection(String("Levels")))
+        return false;
+    for (auto it = levelFiles.Begin(); it != levelFiles.End(); ++it)
+        m_levels.Insert(it.GetKey(), it.GetValue());
+    // Adventures keep the order of their sections in the file.
+    std::vector<const IniSection*> sections;
+    for (auto it = levelsFile.GetSections().Begin(); it != levelsFile.GetSections().End(); ++it) {
+        if (it.GetKey().StartsWith(String("Adventure")))
+            sections.push_back(it.GetValue());
+    }
+    std::sort(sections.begin(), sections.end(), [](const IniSection* a, const IniSection* b) {
+        return a->GetOrderIndex() < b->GetOrderIndex();
+    });
+    for (const IniSection* const section : sections) {
+        Adventure adventure;
+        adventure.name = HString(section->GetName());
+        section->GetValue(String("DisplayName"), adventure.displayName);
+        std::int32_t difficulty = 0;
+        section->GetValue(String("DifficultyLevel"), difficulty);
+        Vector<String, MemoryBudgets::Game> missions;
+        section->GetValue(String("Missions"), missions);
+        for (const String& level : missions) {
+            MissionDefinition mission;
+            mission.levelName = HString(level);
+            mission.displayText = level;
+            mission.difficultyLevel = difficulty;
+            if (!FindLevel(mission.levelName, mission.levelFile))
+                continue;
+            adventure.missions.PushBack(mission);
+        }
+        m_adventures.PushBack(adventure);
+    }
+    return true;
+}
+
+bool AdventureList::FindLevel(const HString levelName, FilePath& file) const
+{
+    return !levelName.IsEmpty() && m_levels.GetValue(levelName, file);
+}
+
+AdventureList::Adventures::ConstIterator AdventureList::FindAdventure(const HString name) const
+{
+    for (auto it = m_adventures.Begin(); it != m_adventures.End(); ++it) {
+        if (it->name == name)
+            return it;
+    }
+    return m_adventures.End();
+}
+
+bool AdventureList::IsMissionIndexValid(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return false;
+    const auto adventure = FindAdventure(key.GetAdventureName());
+    return adventure != m_adventures.End() && key.GetMissionIndex() < adventure->missions.GetSize();
+}
+
+const MissionDefinition* AdventureList::FindMission(const HString adventure, const std::uint16_t missionIndex) const
+{
+    const auto found = FindAdventure(adventure);
+    if (found == m_adventures.End() || missionIndex >= found->missions.GetSize())
+        return nullptr;
+    return &found->missions[missionIndex];
+}
+
+const MissionDefinition& AdventureList::GetMission(const MissionKey& key) const
+{
+    return *FindMission(key.GetAdventureName(), key.GetMissionIndex());
+}
+
+HString AdventureList::GetMissionLevelName(const HString adventure, const std::uint16_t missionIndex) const
+{
+    const MissionDefinition* const mission = FindMission(adventure, missionIndex);
+    return mission ? mission->levelName : HString();
+}
+
+FilePath AdventureList::GetMissionLevelFile(const HString adventure, const std::uint16_t missionIndex) const
+{
+    const MissionDefinition* const mission = FindMission(adventure, missionIndex);
+    return mission ? mission->levelFile : FilePath();
+}
+
+String AdventureList::GetAdventureDisplayName(const MissionKey& key) const
+{
+    const auto adventure = FindAdventure(key.GetAdventureName());
+    return adventure != m_adventures.End() ? adventure->displayName : String();
+}
+
+String AdventureList::GetMissionDisplayText(const MissionKey& key) const
+{
+    const MissionDefinition* const mission = FindMission(key.GetAdventureName(), key.GetMissionIndex());
+    return mission ? mission->displayText : String();
+}
+
+std::int32_t AdventureList::GetHighestDifficultyLevel(const MissionKey& key) const
+{
+    const auto adventure = FindAdventure(key.GetAdventureName());
+    std::int32_t highest = 0;
+    if (adventure != m_adventures.End()) {
+        for (const MissionDefinition& mission : adventure->missions)
+            highest = std::max(highest, mission.difficultyLevel);
+    }
+    return highest;
+}
+
+} // namespace Kestrum

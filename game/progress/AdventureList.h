@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/containers/HashTable.h"
+#include "core/containers/Vector.h"
+#include "core/files/FilePath.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
+#include "game/app/MissionKey.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class IniFile;
+
+// One mission row of an adventure.
+struct MissionDefinition {
+    HString levelName;
+    FilePath levelFile;
+    String displayText;
+    std::int32_t difficultyLevel = 0;
+    std::uint32_t difficultyRating = 0;
+};
+
+struct Adventure {
+    HString name;
+    String displayName;
+    Vector<MissionDefinition, MemoryBudgets::Game> missions;
+    bool disabled = false;
+};
+
+// The game's levels and adventures, read from the levels file, with the mission the title flow asked for
+// (pending) and the one last started (current). The least the game application needs: the adventures, their
+// mission rows and the level table.
+class AdventureList {
+public:
+    using Adventures = Vector<Adventure, MemoryBudgets::Game>;
+
+    AdventureList();
+    ~AdventureList();
+    AdventureList(const AdventureList&) = delete;
+    AdventureList& operator=(const AdventureList&) = delete;
+
+    // The one list, from construction to destruction; null otherwise.
+    static AdventureList* GetInstance();
+
+    using LevelFileTable = HashTable<HString, FilePath, MemoryBudgets::Game>;
+    // The level table (level name to level file in the content folder, the settings' "LevelNames") and every
+    // section of the levels file named "Adventure" followed by its number ("DisplayName", "Missions": level
+    // names of the table, in order, "DifficultyLevel"). False, with the list empty, when the file has no
+    // "Levels" section.
+    bool Load(const IniFile& levelsFile, const LevelFileTable& levelFiles);
+    void Clear();
+
+    // The level file the levels table gives for a level name; false for a name it does not hold.
+    bool FindLevel(HString levelName, FilePath& file) const;
+
+    const Adventures& GetAdventures() const { return m_adventures; }
+    Adventures::ConstIterator FindAdventure(HString name) const;
+    bool HasAdventure(HString name) const { return FindAdventure(name) != m_adventures.End(); }
+    bool IsMissionIndexValid(const MissionKey& key) const;
+    // The key must satisfy IsMissionIndexValid.
+    const MissionDefinition& GetMission(const MissionKey& key) const;
+    HString GetMissionLevelName(HString adventure, std::uint16_t missionIndex) const;
+    FilePath GetMissionLevelFile(HString adventure, std::uint16_t missionIndex) const;
+    String GetAdventureDisplayName(const MissionKey& key) const;
+    String GetMissionDisplayText(const MissionKey& key) const;
+    // The highest difficulty level among the missions of the key's adventure; 0 without one.
+    std::int32_t GetHighestDifficultyLevel(const MissionKey& key) const;
+
+    const MissionKey& GetPendingMissionKey() const { return m_pendingMission; }
+    void SetPendingMissionKey(const MissionKey& key) { m_pendingMission = key; }
+    void ClearPendingMissionKey() { m_pendingMission = MissionKey(); }
+    const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
+    void SetCurrentMissionKey(const MissionKey& key) { m_currentMission = key; }
+
+private:
+    const MissionDefinition* FindMission(HString adventure, std::uint16_t missionIndex) const;
+
+    LevelFileTable m_levels;
+    Adventures m_adventures;
+    MissionKey m_pendingMission;
+    MissionKey m_currentMission;
+};
+
+} // namespace Kestrum
