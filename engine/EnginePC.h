@@ -5,6 +5,7 @@
 #include "core/text/String.h"
 #include "engine/DeviceWindow.h"
 #include "engine/Engine.h"
+#include "platform/BuildVersion.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/Window.h"
 
@@ -36,7 +37,7 @@ public:
     static constexpr const char* ToggleAspectRatioAction = "UI.ToggleAspectRatio";
 
     static constexpr const char* DefaultApplicationName = "Kestrum";
-    static constexpr const char* VersionText = " v0.1.ZI90538";
+    static constexpr const char* VersionText = " v0.1.ZI" KESTRUM_BUILD_NUMBER_TEXT;
 
     // The arguments of main: the program name first, then the arguments handed to
     // ProcessCommandLineArgument at start-up. Publishes the global engine pointer.

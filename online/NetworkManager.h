@@ -8,11 +8,12 @@
 #include "engine/PCSessionNetwork.h"
 #include "online/RPCBinding.h"
 #include "online/RPCTable.h"
-#include "world/components/OnlineComponent.h"
+#include "platform/BuildVersion.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
 #include "platform/net/RPC3.h"
+#include "world/components/OnlineComponent.h"
 
 #include <cstdint>
 #include <tuple>
@@ -60,7 +61,7 @@ class NetworkManager final : public PCSessionNetwork {
 public:
     static constexpr const char* SettingsSectionName = "Online";
     static constexpr std::uint16_t DefaultPort = 60001;
-    static constexpr std::uint32_t BuildNumber = 90538;
+    static constexpr std::uint32_t BuildNumber = Kestrum::BuildNumber;
     static constexpr std::uint32_t MaxPlayers = 4;
     static constexpr std::uint32_t CongestionBytes = 4096;
     static constexpr std::uint32_t DisconnectBlockMilliseconds = 500;

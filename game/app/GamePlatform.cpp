@@ -2,7 +2,7 @@
 
 #include "core/files/GamePaths.h"
 #include "engine/GameApp.h"
-#include "online/NetworkManager.h"
+#include "platform/BuildVersion.h"
 #include "platform/os/OsCrashHandler.h"
 #include "platform/os/OsRestart.h"
 
@@ -26,7 +26,7 @@ void InstallCrashHandler()
         std::fprintf(stderr, "Corvane: a debugger is attached; faults are left to it\n");
         return;
     }
-    if (!OS::InstallCrashHandler(paths->GetUserDir().CStr(), NetworkManager::BuildNumber))
+    if (!OS::InstallCrashHandler(paths->GetUserDir().CStr(), BuildNumber))
         std::fprintf(stderr, "Corvane: the crash handler could not be installed for \"%s\"\n",
                      paths->GetUserDir().CStr());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BuildVersion.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
 
@@ -33,7 +34,7 @@ struct PeerStatistics {
 // The version a machine's handshake carries; a host refuses a client whose version differs. The call table's
 // hash keeps builds whose remote calls differ apart.
 struct BuildVersion {
-    std::uint32_t values[3] = {0, 1, 90538};
+    std::uint32_t values[3] = {BuildMajorVersion, BuildMinorVersion, BuildNumber};
     std::uint32_t callTableHash = 0;
     bool operator==(const BuildVersion&) const = default;
 };

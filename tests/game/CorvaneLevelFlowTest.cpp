@@ -4,6 +4,7 @@
 #include "core/settings/IniFile.h"
 #include "engine/Engine.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/CorvanePC.h"
 #include "game/app/GameHelpers.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/MissionKey.h"
@@ -17,6 +18,7 @@
 #include "game/ai/RobotBehavior.h"
 #include "game/robots/Robot.h"
 #include "platform/net/NetworkIDMember.h"
+#include "platform/window/Cursor.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/level/LevelInstance.h"
 #include "game/app/LevelSpawnPoints.h"
@@ -456,6 +458,19 @@ TEST_F(CorvaneSampleLevelTest, TheLoadingScreenFollowsTheLevelFileAndShowsATip)
 
 // Paused, the world stands still (its scene does not tick) while frames are still drawn; the pause screen's
 // absence lets every pause through, and unpausing resumes the world.
+// The platform object reads its three cursors from the content folder's "Data" files; in the van, with no HUD
+// on top, the engine is given the arrow.
+TEST_F(CorvaneSampleLevelTest, ThePlatformChoosesTheArrowCursorInTheVan)
+{
+    CorvanePC platform;
+    platform.LoadCursors();
+    const Windowing::Cursor* const chosen = CorvanePC::ChooseCursorOf(&platform);
+    ASSERT_NE(chosen, nullptr) << "the arrow cursor file was not read";
+    ASSERT_EQ(chosen->GetContents().frames.size(), 1u);
+    EXPECT_TRUE(chosen->GetContents().steps.empty());
+    EXPECT_EQ(chosen->GetContents().frames[0].hotSpotX, 1u);
+}
+
 TEST_F(CorvaneSampleLevelTest, APausedGameDrawsButDoesNotTickTheWorld)
 {
     CorvaneGameApp& application = *m_application;
