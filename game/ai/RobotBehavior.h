@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/containers/HashTable.h"
+#include "core/containers/NamedFactory.h"
 #include "core/text/HString.h"
 
 namespace Kestrum {
@@ -75,20 +75,10 @@ public:
     using RobotBehavior::RobotBehavior;
 };
 
-// Robot behaviours by name, each made for its robot.
-class RobotBehaviorFactory {
+// Behaviours by class name, each made for its robot (budget "Game").
+class RobotBehaviorFactory : public NamedFactory<RobotBehavior, Robot&> {
 public:
-    using Creator = RobotBehavior* (*)(Robot& robot);
-
     static RobotBehaviorFactory& GetInstance();
-    void Register(HString name, Creator creator);
-    void Clear();
-    // A new behaviour for the robot (budget "Game"); null for a name nobody registered.
-    RobotBehavior* Create(HString name, Robot& robot) const;
-    bool IsRegistered(HString name) const { return m_creators.Contains(name); }
-
-private:
-    HashTable<HString, Creator, MemoryBudgets::Game> m_creators;
 };
 
 } // namespace Kestrum

@@ -19,21 +19,4 @@ RobotFactory& RobotFactory::GetInstance()
     return factory;
 }
 
-void RobotFactory::Register(const HString name, const Creator creator)
-{
-    m_creators.Erase(name);
-    m_creators.Insert(name, creator);
-}
-
-void RobotFactory::Clear()
-{
-    m_creators.Clear();
-}
-
-Robot* RobotFactory::Create(const HString name) const
-{
-    Creator creator = nullptr;
-    return m_creators.GetValue(name, creator) && creator ? creator() : nullptr;
-}
-
 } // namespace Kestrum

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/containers/HashTable.h"
+#include "core/containers/NamedFactory.h"
 #include "core/text/HString.h"
 
 #include <memory>
@@ -46,20 +46,10 @@ public:
     BrownTownRobot() : Robot(HString("BrownTown")) {}
 };
 
-// Robot classes by name.
-class RobotFactory {
+// Robots by class name (budget "Game").
+class RobotFactory : public NamedFactory<Robot> {
 public:
-    using Creator = Robot* (*)();
-
     static RobotFactory& GetInstance();
-    void Register(HString name, Creator creator);
-    void Clear();
-    // A new robot of the class (budget "Game"); null for a name nobody registered.
-    Robot* Create(HString name) const;
-    bool IsRegistered(HString name) const { return m_creators.Contains(name); }
-
-private:
-    HashTable<HString, Creator, MemoryBudgets::Game> m_creators;
 };
 
 } // namespace Kestrum

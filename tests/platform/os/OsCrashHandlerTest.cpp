@@ -1,6 +1,7 @@
 #include "platform/os/OsCrashHandler.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRestart.h"
+#include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +27,7 @@ namespace {
 
 constexpr std::uint32_t CrashTestBuildNumber = 4711;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-crash-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using Test::ScratchFolder;
 
 std::vector<std::string> FilesIn(const std::string& folder)
 {
@@ -99,7 +82,7 @@ TEST(OsCrashHandler, EachFaultLeavesAReportAndEndsWith255)
     };
     for (const CrashCase& test : cases) {
         SCOPED_TRACE(test.name);
-        const ScratchFolder scratch;
+        const ScratchFolder scratch("kestrum-crash");
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path() + test.folder;
 
@@ -133,7 +116,7 @@ TEST(OsCrashHandler, EachFaultLeavesAReportAndEndsWith255)
 
 TEST(OsCrashHandler, RefusedOrRemovedHandlerLeavesTheDefaultAction)
 {
-    const ScratchFolder scratch;
+    const ScratchFolder scratch("kestrum-crash");
     ASSERT_FALSE(scratch.Path().empty());
     const std::string tooLong(MaxCrashFolderLength + 1, 'a');
     const std::string folder = scratch.Path();
@@ -210,7 +193,7 @@ TEST(OsCrashHandler, UnderADebuggerTheFaultReachesItAndNoReportIsWritten)
     // the fault back).
     for (const bool installFirst : {false, true}) {
         SCOPED_TRACE(installFirst ? "installed before the debugger" : "installed under the debugger");
-        const ScratchFolder scratch;
+        const ScratchFolder scratch("kestrum-crash");
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
 
@@ -269,7 +252,7 @@ TEST(OsRestart, DescriptorsAboveTheStandardStreamsAreMarkedCloseOnExec)
 
 TEST(OsRestart, TheExecutableRunsAgainInTheSameProcessWithoutArgumentsOrDescriptors)
 {
-    const ScratchFolder scratch;
+    const ScratchFolder scratch("kestrum-crash");
     ASSERT_FALSE(scratch.Path().empty());
     const std::string reportPath = scratch.Path() + "/restart.txt";
 

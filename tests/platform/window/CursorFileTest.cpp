@@ -1,5 +1,6 @@
 #include "platform/window/Cursor.h"
 #include "platform/window/CursorFile.h"
+#include "tests/platform/ScratchFolder.h"
 #include "tests/platform/window/HeadlessDrivers.h"
 #include "tools/cursor/CursorWriter.h"
 
@@ -497,28 +498,11 @@ TEST(CursorFile, EveryCutOfAGoodFileIsRefused)
     }
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-cursor-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using Test::ScratchFolder;
 
 TEST(CursorFile, TheSampleCursorsLoadFromTheirFiles)
 {
-    const ScratchFolder scratch;
+    const ScratchFolder scratch("kestrum-cursor");
     ASSERT_FALSE(scratch.Path().empty());
     const std::string folder = scratch.Path() + "/Data";
     std::filesystem::create_directory(folder);
