@@ -162,13 +162,7 @@ bool HazardComponentSettings::LoadPlayerCountTable(const FilePath& file)
 
 std::int32_t HazardComponentSettings::FindDifficultyRow(const std::uint32_t level) const
 {
-    if (difficultyRows.IsEmpty())
-        return -1;
-    for (std::uint32_t index = 0; index < difficultyRows.GetSize(); ++index) {
-        if (difficultyRows[index].level >= level)
-            return static_cast<std::int32_t>(index);
-    }
-    return static_cast<std::int32_t>(difficultyRows.GetSize() - 1);
+    return Kestrum::FindDifficultyRow(difficultyRows, level);
 }
 
 float HazardComponentSettings::GetValueForPlayerCount(const std::int32_t playerCount, const std::uint32_t level) const

@@ -159,13 +159,7 @@ void ProjectileSettings::LoadHealthTable(const String& name)
 
 std::int32_t ProjectileSettings::FindHealthRow(const std::uint32_t level) const
 {
-    if (healthTable.IsEmpty())
-        return -1;
-    for (std::uint32_t index = 0; index < healthTable.GetSize(); ++index) {
-        if (healthTable[index].level >= level)
-            return static_cast<std::int32_t>(index);
-    }
-    return static_cast<std::int32_t>(healthTable.GetSize() - 1);
+    return FindDifficultyRow(healthTable, level);
 }
 
 float ProjectileSettings::GetHealthMultiplier(const std::uint32_t playerCount, const std::uint32_t difficultyLevel) const

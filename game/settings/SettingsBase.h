@@ -89,4 +89,16 @@ private:
 // folder or one that climbs out of it with "..".
 FilePath MakeSettingsFilePath(SettingsFolder folder, const String& path);
 
+// The row of a table sorted by difficulty level that serves the level: the first whose "level" is at or above
+// it, the last past them all; -1 for no rows.
+template <typename Rows>
+std::int32_t FindDifficultyRow(const Rows& rows, const std::uint32_t level)
+{
+    for (std::uint32_t index = 0; index < rows.GetSize(); ++index) {
+        if (rows[index].level >= level)
+            return static_cast<std::int32_t>(index);
+    }
+    return static_cast<std::int32_t>(rows.GetSize()) - 1;
+}
+
 } // namespace Kestrum
