@@ -288,10 +288,9 @@ bool ReadTextBlock(SyncFile& file, String& text, std::uint32_t maximum)
     bool countTooLarge = false;
     if (!ReadBlockCount(file, count, maximum, countTooLarge))
         return false;
-    if (const std::uint8_t* const held = file.TakeBytes(count)) {
-        text = String(reinterpret_cast<const char*>(held), count);
-        return true;
-    }
+    // Assigned in place, so a text read again and again keeps its buffer.
+    if (const std::uint8_t* const held = file.TakeBytes(count))
+        return text.Assign(reinterpret_cast<const char*>(held), count);
     std::uint8_t shortBytes[ShortText];
     std::uint8_t* const bytes = count <= ShortText
                                     ? shortBytes
