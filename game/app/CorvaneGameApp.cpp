@@ -155,6 +155,7 @@ void CorvaneGameApp::Initialize()
     }
     RegisterContentGroups();
     RegisterOnlineEvents();
+    StartPlatformServices();
     RegisterRobotFactories();
     StartEffects();
     StartEffectPreview();
@@ -449,6 +450,8 @@ void CorvaneGameApp::LoadAudioSettings()
             if (!section->GetValue(String("RolloffScale"), rollOff))
                 rollOff = 1.0f;
             section->GetValue(String("MinMaxListenerDistances"), listenerRange);
+            GetValue(*section, String("MenuMusicSoundEvent"), m_menuMusicRef);
+            GetValue(*section, String("TallyScreenMusic"), m_tallyMusicRef);
         }
     } else {
         std::fprintf(stderr, "Corvane: \"%s\" could not be read; the sound keeps its defaults\n", AudioSettingsPath);
@@ -594,6 +597,8 @@ void CorvaneGameApp::Shutdown()
         physics->DestroyScene();
     Player::DestroyAll();
     RemoveOnlineEvents();
+    CloseTallyScreen();
+    EndPlatformServices();
     RobotBehaviorFactory::GetInstance().Clear();
     RobotFactory::GetInstance().Clear();
     if (m_hud == m_ownHUD.get())

@@ -7,6 +7,9 @@
 #include "core/text/String.h"
 #include "engine/GameApp.h"
 #include "engine/SessionInterface.h"
+#include "engine/sound/SoundEvent.h"
+#include "game/app/MachineSet.h"
+#include "platform/net/NetworkIDObject.h"
 #include "game/app/GameEffectServices.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/LevelPhysicsSettings.h"
@@ -19,7 +22,11 @@
 
 namespace Kestrum {
 
+class AchievementManager;
 class AdventureList;
+class CorvaneStatsEnumerator;
+struct CareerStats;
+struct PlatformDependentSessionInfo;
 class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
@@ -66,7 +73,10 @@ public:
     static bool IsAuthority();
     static std::uint32_t GetConnectionCount();
 
-    void OnLostConnectionToHost() override {}
+    // A client that lost its host returns to the title screen: no connection is measured here, so no other
+    // machine is ever chosen to take the game over.
+    void OnLostConnectionToHost() override;
+    void OnLostConnectionToHost(const String& address, bool becomeHost, std::uint32_t otherMachines);
     void Initialize() override;
     void Shutdown() override;
     void Update(float frameSeconds) override;
@@ -178,6 +188,62 @@ public:
     // Waits for the content manager while frames keep moving; false when the application stopped meanwhile.
     bool WaitForContent();
 
+    // Platform services (CorvaneGameAppPlatform.cpp): the achievement manager with the game's set, made
+    // again whenever the global user changes; the sign-in changes of local users.
+    void OnGlobalUserChanged();
+    void OnSigninStateChanged(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    AchievementManager* GetAchievementManager() const { return m_achievementManager; }
+    CorvaneStatsEnumerator* GetStatsEnumerator() const { return m_statsEnumerator.get(); }
+    // The career statistics the platform's statistics are kept in (those of local user 0).
+    CareerStats& GetLocalCareerStats() { return *m_localCareerStats; }
+    // The players the current game is scored for, at least one.
+    std::int32_t GetPlayerCountForScoring() const;
+    // How often the frame ticked the achievement and leaderboard managers.
+    std::uint32_t GetPlatformTickCount() const { return m_platformTickCount; }
+
+    // Music and the tally (CorvaneGameAppTally.cpp).
+    void StartMenuMusic();
+    void StopMenuMusic();
+    void StartTallyMusic();
+    void StopTallyMusic();
+    bool IsTitleOrMainMenuUp() const;
+    void SetMusicReferences(const SoundEventRef& menuMusic, const SoundEventRef& tallyMusic);
+    // The least tally screen the hand-shake needs: shown at a level's end, busy while it counts, told when
+    // every machine's leaderboard writes are done.
+    void ShowTallyScreen();
+    void CloseTallyScreen();
+    bool IsTallyScreenShown() const { return m_tallyShown; }
+    void SetTallyBusy(bool busy) { m_tallyBusy = busy; }
+    bool AreLeaderboardFlushesComplete() const { return m_flushesComplete; }
+    // This machine's leaderboard writes are done: offline the tally goes on, a host checks every machine, a
+    // client tells the host.
+    void OnLeaderboardWritesDone();
+    void SendLeaderboardFlushComplete();
+    void ServerLeaderboardFlushComplete();
+    void ClientLeaderboardFlushesComplete();
+    void CheckLeaderboardFlushes();
+    const MachineSet& GetFlushedMachines() const { return m_flushedMachines; }
+    // A level's end on the host: the machines report their flushes again.
+    void ClearFlushedMachines() { m_flushedMachines.Clear(); }
+
+    // Host migration (CorvaneGameAppHostMigration.cpp).
+    void OnPeerDisconnected(Net::NetworkGuid guid);
+    void SendHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ClientReceiveHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ServerConfirmHostMigrationTargetReceived(Net::NetworkGuid guid);
+    bool IsHostMigrationReady() const;
+    void ClientUpdateQoSConnections();
+    void ServerReceiveAverageQoSPing(std::int32_t milliseconds);
+    void ClientReceiveHostMigrationLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ServerConfirmHostMigrationLevel(Net::NetworkGuid guid, const String& adventureName,
+                                         std::uint16_t missionIndex);
+    bool AllClientsConfirmedMigrationLevel() const;
+    const MachineSet& GetTargetConfirmations() const { return m_targetConfirmations; }
+    const MissionKey& GetMigrationLevel() const { return m_migrationLevel; }
+    // The application's fixed network id, which its remote calls are addressed to.
+    static constexpr std::uint64_t NetworkId = 18;
+    const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
+
     // The frame path shared by the world update and the loading screen.
     void RunFrame(float frameSeconds, bool force, bool updateFrontEnd, bool updateListener);
     void UpdateFrontEnd(float frameSeconds);
@@ -243,6 +309,16 @@ private:
 
     void PickTip();
 
+    // Platform services.
+    void StartPlatformServices();
+    void EndPlatformServices();
+    void TickPlatformServices();
+    void BindRemoteCalls();
+    // Each machine that was connected last frame and is not now has left.
+    void NoticeDepartedMachines();
+    static void OnSigninStateChangedEvent(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    static void OnLostConnectionToHostHandler(const String& address, bool becomeHost, std::uint32_t otherMachines);
+
     HazardDamageQueue m_hazardDamageQueue;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
@@ -293,6 +369,31 @@ private:
     String m_tipText;
     bool m_splashDone = false;
     bool m_splashWaiting = false;
+
+    // Platform services.
+    AchievementManager* m_achievementManager = nullptr;
+    std::unique_ptr<CorvaneStatsEnumerator> m_statsEnumerator;
+    std::unique_ptr<CareerStats> m_localCareerStats;
+    std::uint32_t m_platformTickCount = 0;
+    Net::NetworkIDObject m_networkObject;
+
+    // Music and the tally.
+    SoundEventRef m_menuMusicRef;
+    SoundEventRef m_tallyMusicRef;
+    SoundEvent m_menuMusic;
+    SoundEvent m_tallyMusic;
+    bool m_tallyShown = false;
+    bool m_tallyBusy = false;
+    bool m_flushesComplete = false;
+    MachineSet m_flushedMachines;
+    // The connections of the last frame: one missing now has left.
+    MachineSet m_knownConnections;
+
+    // Host migration.
+    MachineSet m_targetConfirmations;
+    MachineSet m_levelConfirmations;
+    MissionKey m_migrationLevel;
+    bool m_migrationCommitted = false;
 
     std::int32_t m_playerCountEvent = -1;
     bool m_initialized = false;
