@@ -133,6 +133,8 @@ public:
     void ExitToLobby();
     void BeginGameplay();
     void ReturnToTitleScreen(HString message);
+    bool IsReturnToTitleRequested() const { return m_returnToTitleRequested; }
+    HString GetReturnToTitleMessage() const { return m_returnToTitleMessage; }
     // The host named its mission: started when the level is idle or playing, else kept until it is. Only a
     // mission or level this machine knows is taken.
     void OnReceivedLevelName(const String& adventureName, std::int32_t missionIndex);
