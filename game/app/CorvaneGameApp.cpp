@@ -110,6 +110,7 @@ CorvaneGameApp::~CorvaneGameApp()
 {
     if (g_application == this)
         g_application = nullptr;
+    EndPlatformServices();
     m_cameraAspectOnReset.reset();
     EndEffectManagers();
     EndEffects();
@@ -178,6 +179,7 @@ void CorvaneGameApp::Initialize()
         g_vibrationManager->Disable();
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
     AddPrimaryLocalUser();
+    StartUserSaves(GetFirstSignedInUser());
     ConfigureRenderer();
     LoadAudioSettings();
     ShowSplashScreen();

@@ -23,6 +23,11 @@
 namespace Kestrum {
 
 class AchievementManager;
+class SaveGame;
+class SaveGameLeaderboardData;
+class SaveGameSettings;
+class SaveGameSlot;
+enum class SaveGameResult : std::int32_t;
 class AdventureList;
 class CorvaneStatsEnumerator;
 struct CareerStats;
@@ -203,6 +208,38 @@ public:
     // How often the frame ticked the achievement and leaderboard managers.
     std::uint32_t GetPlatformTickCount() const { return m_platformTickCount; }
 
+    // Per-user saves (CorvaneGameAppSaves.cpp): the settings, profile and leaderboard-data files of the first
+    // local user signed in at start-up; null for the others. Saves go through the platform content's
+    // temporary file, flush and rename.
+    static constexpr std::uint32_t NoUser = 4;
+    SaveGameSettings* GetSaveGameSettings(std::uint32_t user) const;
+    SaveGameSlot* GetSaveGameSlot(std::uint32_t user) const;
+    SaveGameLeaderboardData* GetSaveGameLeaderboardData(std::uint32_t user) const;
+    // The first local user whose sign-in state is signed in; NoUser when none is.
+    std::uint32_t GetFirstSignedInUser() const;
+    void LoadSettings(std::uint32_t user);
+    void LoadProfile(std::uint32_t user);
+    void LoadLeaderboardData(std::uint32_t user);
+    void SaveSettings(std::uint32_t user);
+    void SaveProfile(std::uint32_t user);
+    void SaveLeaderboardData(std::uint32_t user);
+    void SaveAllLeaderboardData();
+    void OnSettingsLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnSettingsSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void MarkUserReady(std::uint32_t user);
+    bool IsUserReady(std::uint32_t user) const { return user < NoUser && m_userReady[user]; }
+    // Forgets what the user's files held and whether the user was ready.
+    void ForgetUser(std::uint32_t user);
+    bool AreSettingsApplied() const { return m_settingsApplied; }
+    std::uint32_t GetCorruptSettingsUser() const { return m_corruptSettingsUser; }
+    bool IsProfileSaveEnabled(std::uint32_t user) const { return user < NoUser && m_profileSaveEnabled[user]; }
+    // The text key of the last save result shown to the user; empty when none was.
+    HString GetLastSaveResultMessage() const { return m_lastSaveResultMessage; }
+
     // Music and the tally (CorvaneGameAppTally.cpp).
     void StartMenuMusic();
     void StopMenuMusic();
@@ -316,6 +353,11 @@ private:
     void EndPlatformServices();
     void TickPlatformServices();
     void BindRemoteCalls();
+    void CreateUserSaves(std::uint32_t user);
+    // Makes the user's files and loads the settings and the profile, for the first user signed in only.
+    void StartUserSaves(std::uint32_t user);
+    void DestroyUserSaves();
+    void ShowSaveResult(SaveGameResult result);
     // Each machine that was connected last frame and is not now has left.
     void NoticeDepartedMachines();
     static void OnSigninStateChangedEvent(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
@@ -378,6 +420,16 @@ private:
     std::unique_ptr<CareerStats> m_localCareerStats;
     std::uint32_t m_platformTickCount = 0;
     Net::NetworkIDObject m_networkObject;
+
+    // Per-user saves.
+    SaveGameSettings* m_settingsSaves[NoUser] = {};
+    SaveGameSlot* m_profileSaves[NoUser] = {};
+    SaveGameLeaderboardData* m_leaderboardSaves[NoUser] = {};
+    bool m_userReady[NoUser] = {};
+    bool m_profileSaveEnabled[NoUser] = {true, true, true, true};
+    bool m_settingsApplied = false;
+    std::uint32_t m_corruptSettingsUser = NoUser;
+    HString m_lastSaveResultMessage;
 
     // Music and the tally.
     SoundEventRef m_menuMusicRef;

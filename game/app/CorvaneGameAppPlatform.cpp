@@ -116,6 +116,7 @@ void CorvaneGameApp::EndPlatformServices()
     delete m_achievementManager;
     m_achievementManager = nullptr;
     m_statsEnumerator.reset();
+    DestroyUserSaves();
 }
 
 // Once a frame: the achievements are polled and granted, the leaderboard uploads and reads move on.
@@ -178,6 +179,10 @@ void CorvaneGameApp::OnSigninStateChanged(const std::uint32_t user, const std::i
         m_achievementManager->ResetUserProgress(user);
     const bool wasSignedIn = SessionInterface::IsSignedIn(oldState);
     const bool isSignedIn = SessionInterface::IsSignedIn(newState);
+    if (wasSignedIn && !isSignedIn)
+        ForgetUser(user);
+    if (isSignedIn)
+        StartUserSaves(user);
     const GUIManager* const gui = GUIManager::GetInstance();
     if (gui && gui->FindScreen(String("TitleScreen")))
         return;

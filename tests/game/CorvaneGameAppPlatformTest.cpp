@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,46 @@ TEST_F(CorvaneGameAppPlatformTest, LosingTheHostReturnsToTheTitleScreen)
     EXPECT_TRUE(application.IsReturnToTitleRequested());
     EXPECT_EQ(application.GetReturnToTitleMessage(), HString("lost_connection_to_host"));
     application.Shutdown();
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// The first run finds no profile and writes one; the next run reads it back and applies the settings.
+TEST_F(CorvaneGameAppPlatformTest, TheFirstSignedInUsersProfileIsWrittenOnceAndReadBackNextRun)
+{
+    const Arguments run = {"game", "-SteamId=7", "-frames=2"};
+    std::uint32_t user = CorvaneGameApp::NoUser;
+    {
+        CorvaneGameApp application(MakeEngine(content, run));
+        ASSERT_TRUE(application.IsEngineStarted());
+        application.Run();
+        user = application.GetFirstSignedInUser();
+        ASSERT_LT(user, CorvaneGameApp::NoUser);
+        EXPECT_TRUE(application.IsUserReady(user));
+        EXPECT_FALSE(application.AreSettingsApplied()) << "there were no settings yet";
+        EXPECT_TRUE(application.GetLastSaveResultMessage().IsEmpty());
+        EXPECT_EQ(application.GetSaveGameSlot(CorvaneGameApp::NoUser), nullptr);
+    }
+    // In the user's own folder, named by the platform's 64-bit id for account 7.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content.GetPath() / "user-data"))
+        if (entry.path().filename() == "Profile.sav" || entry.path().filename() == "Settings.sav")
+            written.push_back(entry.path().parent_path().filename().string() + "/" + entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"76561197960265735/Profile.sav", "76561197960265735/Settings.sav"}));
+    {
+        CorvaneGameApp application(MakeEngine(content, run));
+        ASSERT_TRUE(application.IsEngineStarted());
+        application.Run();
+        EXPECT_EQ(application.GetFirstSignedInUser(), user);
+        EXPECT_TRUE(application.IsUserReady(user));
+        EXPECT_TRUE(application.AreSettingsApplied());
+        EXPECT_TRUE(application.IsProfileSaveEnabled(user));
+    }
 }
 
 } // namespace
