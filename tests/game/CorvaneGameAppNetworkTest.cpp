@@ -1,5 +1,6 @@
 #include "game/app/CorvaneGameApp.h"
 #include "online/NetworkManager.h"
+#include "online/RPCArguments.h"
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
@@ -159,6 +160,42 @@ TEST_F(CorvaneGameAppNetworkTest, AClientThatLosesItsHostReturnsToTheTitleScreen
     ASSERT_TRUE(RunUntil([&] { return client.GetConnectionCount() == 1 && first.network.GetConnectionCount() == 1; }));
     first.network.Disconnect();
     ASSERT_TRUE(RunUntil([&] { return application->GetReturnToTitleMessage() == HString("lost_connection_to_host"); }));
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// A machine confirms the migration target for itself: what counts is who sent the confirmation, not the GUID
+// it carries, which names the target.
+TEST_F(HostingApplication, MigrationTargetConfirmationsCountTheirSender)
+{
+    NetworkManager& host = *NetworkManager::GetInstance();
+    const Net::NetworkGuid target = first.network.GetLocalGUID();
+    const RPCName& confirm = GetRPCName(RPCNames::CorvaneGameApp_ServerConfirmHostMigrationTargetReceived);
+    application->SendHostMigrationTarget(target, PlatformDependentSessionInfo());
+    EXPECT_EQ(host.GetHostMigrationTargetGUID(), target);
+
+    EXPECT_TRUE(second.network.CallRPC(confirm, &second.object, target, Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(second.network.CallRPC(confirm, &second.object, target, Net::UnassignedNetworkGuid));
+    ASSERT_TRUE(RunUntil([&] { return application->GetTargetConfirmations().GetSize() == 1; }));
+    EXPECT_TRUE(application->GetTargetConfirmations().Contains(second.network.GetLocalGUID()));
+    EXPECT_FALSE(application->GetTargetConfirmations().Contains(target));
+    EXPECT_FALSE(application->IsHostMigrationReady());
+
+    // A confirmation of another target is ignored; the calls arrive in order.
+    EXPECT_TRUE(first.network.CallRPC(confirm, &first.object, Net::NetworkGuid{12345}, Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(first.network.CallRPC(confirm, &first.object, target, Net::UnassignedNetworkGuid));
+    ASSERT_TRUE(RunUntil([&] { return application->GetTargetConfirmations().GetSize() == 2; }));
+    EXPECT_TRUE(application->IsHostMigrationReady());
+
+    // The target leaves: no target any more.
+    first.network.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return host.GetConnectionCount() == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return !host.GetHostMigrationTargetGUID().IsAssigned(); }));
+    EXPECT_FALSE(application->IsHostMigrationReady());
 }
 
 } // namespace
