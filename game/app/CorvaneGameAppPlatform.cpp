@@ -170,8 +170,8 @@ void CorvaneGameApp::OnSigninStateChangedEvent(const std::uint32_t user, const s
         application->OnSigninStateChanged(user, oldState, newState);
 }
 
-// The user's achievements are polled afresh; a user who signed out goes back to the title screen unless the
-// title screen is up already.
+// The user's achievements are polled afresh; a user who signed out is forgotten, and the game goes back to
+// the title screen unless it is up already.
 void CorvaneGameApp::OnSigninStateChanged(const std::uint32_t user, const std::int32_t oldState,
                                           const std::int32_t newState)
 {
@@ -186,7 +186,11 @@ void CorvaneGameApp::OnSigninStateChanged(const std::uint32_t user, const std::i
     const GUIManager* const gui = GUIManager::GetInstance();
     if (gui && gui->FindScreen(String("TitleScreen")))
         return;
-    if (wasSignedIn && !isSignedIn)
+    const SessionInterface* const session = GetEngine().GetSession();
+    const bool playing = session && user < SessionInterface::LocalUserCount && session->IsLocalPlayerUser(user);
+    if (isSignedIn && !playing && !IsTitleOrMainMenuUp())
+        return;
+    if (newState == SessionInterface::NotSignedIn || newState == 0)
         ReturnToTitleScreen(HString("lobby_signout_message"));
 }
 

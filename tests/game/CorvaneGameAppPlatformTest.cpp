@@ -152,6 +152,14 @@ TEST_F(CorvaneGameAppPlatformTest, ASignInChangeResetsTheUsersAchievementProgres
     EXPECT_FALSE(earned->IsPending(0, 0));
     // Polled again, granted again.
     ASSERT_TRUE(RunUntil(application, [earned] { return earned->IsGranted(0, 0); }));
+    EXPECT_NE(application.GetReturnToTitleMessage(), HString("lobby_signout_message"));
+
+    // Signing out forgets the user and, outside the title screen, returns to it.
+    application.MarkUserReady(0);
+    application.OnSigninStateChanged(0, SessionInterface::SignedInOnline, SessionInterface::NotSignedIn);
+    EXPECT_FALSE(earned->IsGranted(0, 0));
+    EXPECT_FALSE(application.IsUserReady(0));
+    EXPECT_EQ(application.GetReturnToTitleMessage(), HString("lobby_signout_message"));
     application.Shutdown();
 }
 
