@@ -135,6 +135,9 @@ void CorvaneGameApp::TickPlatformServices()
 void CorvaneGameApp::NoticeDepartedMachines()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
+    const std::uint32_t count = network ? network->GetConnectionCount() : 0;
+    if (count == m_knownConnections.GetSize() && (!network || m_knownConnections.ContainsAll(network->GetConnections())))
+        return;
     MachineSet current;
     if (network)
         for (const Net::NetworkGuid guid : network->GetConnections())
