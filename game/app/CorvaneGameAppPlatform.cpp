@@ -81,7 +81,8 @@ void CorvaneGameApp::StartPlatformServices()
 void CorvaneGameApp::BindRemoteCalls()
 {
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (!network || network->IsRPCBound(static_cast<std::uint8_t>(RPCNames::TallyScreen_ServerLeaderboardFlushComplete)))
+    const auto flushComplete = static_cast<std::uint8_t>(RPCNames::TallyScreen_ServerLeaderboardFlushComplete);
+    if (!network || network->IsRPCBound(flushComplete))
         return;
     network->BindRPC<RPCNames::TallyScreen_ServerLeaderboardFlushComplete>(
         &CorvaneGameApp::ServerLeaderboardFlushComplete);
@@ -136,7 +137,8 @@ void CorvaneGameApp::NoticeDepartedMachines()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
     const std::uint32_t count = network ? network->GetConnectionCount() : 0;
-    if (count == m_knownConnections.GetSize() && (!network || m_knownConnections.ContainsAll(network->GetConnections())))
+    if (count == m_knownConnections.GetSize() &&
+        (!network || m_knownConnections.ContainsAll(network->GetConnections())))
         return;
     MachineSet current;
     if (network)

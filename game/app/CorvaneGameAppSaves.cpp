@@ -65,10 +65,12 @@ void CorvaneGameApp::CreateUserSaves(const std::uint32_t user)
 {
     if (user >= NoUser || m_settingsSaves[user])
         return;
-    m_settingsSaves[user] = new (MemoryBudgets::Game) SaveGameSettings(MakeUserSaveRecord(user, UserSettingsFileName), UserSaveVersion);
-    m_profileSaves[user] = new (MemoryBudgets::Game) SaveGameSlot(MakeUserSaveRecord(user, UserProfileFileName), UserSaveVersion, 0);
-    m_leaderboardSaves[user] =
-        new (MemoryBudgets::Game) SaveGameLeaderboardData(MakeUserSaveRecord(user, UserLeaderboardDataFileName), UserSaveVersion);
+    m_settingsSaves[user] =
+        new (MemoryBudgets::Game) SaveGameSettings(MakeUserSaveRecord(user, UserSettingsFileName), UserSaveVersion);
+    m_profileSaves[user] =
+        new (MemoryBudgets::Game) SaveGameSlot(MakeUserSaveRecord(user, UserProfileFileName), UserSaveVersion, 0);
+    m_leaderboardSaves[user] = new (MemoryBudgets::Game)
+        SaveGameLeaderboardData(MakeUserSaveRecord(user, UserLeaderboardDataFileName), UserSaveVersion);
 }
 
 // The platform reports its signed-in user with its first frame, so the first sign-in may come after start-up.

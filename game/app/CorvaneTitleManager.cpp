@@ -237,8 +237,9 @@ void CorvaneTitleManager::GetNextAdventureLeaderboardId(std::int32_t& id, const 
         return;
     }
     const std::int32_t defaultId = m_definitions[0].id;
-    if (difficulty != EveryDifficulty &&
-        (currentId == defaultId || m_definitions[found].id == defaultId || !IsLeaderboardInDifficulty(found, difficulty)))
+    const bool leavesDifficulty = currentId == defaultId || m_definitions[found].id == defaultId ||
+                                  !IsLeaderboardInDifficulty(found, difficulty);
+    if (difficulty != EveryDifficulty && leavesDifficulty)
         GetFirstLeaderboardIdForDifficulty(id, difficulty);
     else
         id = m_definitions[found].id;
@@ -270,8 +271,9 @@ void CorvaneTitleManager::GetPreviousAdventureLeaderboardId(std::int32_t& id, co
         return;
     }
     const std::int32_t defaultId = m_definitions[0].id;
-    if (difficulty != EveryDifficulty &&
-        (currentId == defaultId || m_definitions[found].id == defaultId || !IsLeaderboardInDifficulty(found, difficulty)))
+    const bool leavesDifficulty = currentId == defaultId || m_definitions[found].id == defaultId ||
+                                  !IsLeaderboardInDifficulty(found, difficulty);
+    if (difficulty != EveryDifficulty && leavesDifficulty)
         GetLastLeaderboardIdForDifficulty(id, difficulty, false);
     else
         id = m_definitions[found].id;
