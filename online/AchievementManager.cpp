@@ -43,6 +43,12 @@ bool BaseAchievementSet::Load(const String& path)
     IniFile file;
     if (!file.LoadFile(path, false, false))
         return false;
+    return Load(file);
+}
+
+bool BaseAchievementSet::Load(const IniFile& file)
+{
+    Clear();
     Vector<const IniSection*, MemoryBudgets::Game> sections;
     for (const auto& node : file.GetSections())
         if (node.key != String(DefaultSectionName))

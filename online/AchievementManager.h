@@ -9,6 +9,7 @@
 
 namespace Kestrum {
 
+class IniFile;
 class IniSection;
 class StatsEnumerator;
 
@@ -66,6 +67,8 @@ public:
     // Every section but "DefaultSection", in the file's order; one bad section leaves the set empty, and
     // sections past the 64th are refused with a message. False when the file cannot be read or a section is bad.
     bool Load(const String& path);
+    // The same from a file read already (one in a package).
+    bool Load(const IniFile& file);
     // Appends; false, with a message, past 64.
     bool AddAchievement(BaseAchievement* achievement);
     // Deletes every achievement and forgets every user's grants.

@@ -19,6 +19,9 @@ public:
     struct Column {
         HString name;
         std::int32_t kind = 0;
+        // Values a platform may keep with a score; -1 for none. The platform here uploads only the score.
+        std::int32_t storedValueIndex = -1;
+        std::int32_t attributeId = -1;
     };
 
     // The display name is the localised token, except for adventure tokens
@@ -31,6 +34,10 @@ public:
     const String& GetDisplayName() const { return m_displayName; }
     std::int32_t GetId() const { return m_id; }
     void AddColumn(HString name, std::int32_t kind) { m_columns.PushBack(Column{name, kind}); }
+    void AddColumn(HString name, std::int32_t kind, std::int32_t storedValueIndex, std::int32_t attributeId)
+    {
+        m_columns.PushBack(Column{name, kind, storedValueIndex, attributeId});
+    }
     const Vector<Column, MemoryBudgets::TBDContainer>& GetColumns() const { return m_columns; }
     // The column of kind 4; null without one.
     const Column* FindScoreColumn() const;

@@ -110,6 +110,7 @@ CorvaneGameApp::~CorvaneGameApp()
 {
     if (g_application == this)
         g_application = nullptr;
+    EndPlatformServices();
     m_cameraAspectOnReset.reset();
     EndEffectManagers();
     EndEffects();
@@ -155,6 +156,7 @@ void CorvaneGameApp::Initialize()
     }
     RegisterContentGroups();
     RegisterOnlineEvents();
+    StartPlatformServices();
     RegisterRobotFactories();
     StartEffects();
     StartEffectPreview();
@@ -177,6 +179,7 @@ void CorvaneGameApp::Initialize()
         g_vibrationManager->Disable();
     GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
     AddPrimaryLocalUser();
+    StartUserSaves(GetFirstSignedInUser());
     ConfigureRenderer();
     LoadAudioSettings();
     ShowSplashScreen();
@@ -449,6 +452,8 @@ void CorvaneGameApp::LoadAudioSettings()
             if (!section->GetValue(String("RolloffScale"), rollOff))
                 rollOff = 1.0f;
             section->GetValue(String("MinMaxListenerDistances"), listenerRange);
+            GetValue(*section, String("MenuMusicSoundEvent"), m_menuMusicRef);
+            GetValue(*section, String("TallyScreenMusic"), m_tallyMusicRef);
         }
     } else {
         std::fprintf(stderr, "Corvane: \"%s\" could not be read; the sound keeps its defaults\n", AudioSettingsPath);
@@ -594,6 +599,8 @@ void CorvaneGameApp::Shutdown()
         physics->DestroyScene();
     Player::DestroyAll();
     RemoveOnlineEvents();
+    CloseTallyScreen();
+    EndPlatformServices();
     RobotBehaviorFactory::GetInstance().Clear();
     RobotFactory::GetInstance().Clear();
     if (m_hud == m_ownHUD.get())

@@ -7,6 +7,9 @@
 #include "core/text/String.h"
 #include "engine/GameApp.h"
 #include "engine/SessionInterface.h"
+#include "engine/sound/SoundEvent.h"
+#include "game/app/MachineSet.h"
+#include "platform/net/NetworkIDObject.h"
 #include "game/app/GameEffectServices.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/LevelPhysicsSettings.h"
@@ -19,7 +22,16 @@
 
 namespace Kestrum {
 
+class AchievementManager;
+class SaveGame;
+class SaveGameLeaderboardData;
+class SaveGameSettings;
+class SaveGameSlot;
+enum class SaveGameResult : std::int32_t;
 class AdventureList;
+class CorvaneStatsEnumerator;
+struct CareerStats;
+struct PlatformDependentSessionInfo;
 class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class FxControllerVibrationManager;
@@ -66,7 +78,10 @@ public:
     static bool IsAuthority();
     static std::uint32_t GetConnectionCount();
 
-    void OnLostConnectionToHost() override {}
+    // A client that lost its host returns to the title screen: no connection is measured here, so no other
+    // machine is ever chosen to take the game over.
+    void OnLostConnectionToHost() override;
+    void OnLostConnectionToHost(const String& address, bool becomeHost, std::uint32_t otherMachines);
     void Initialize() override;
     void Shutdown() override;
     void Update(float frameSeconds) override;
@@ -123,6 +138,8 @@ public:
     void ExitToLobby();
     void BeginGameplay();
     void ReturnToTitleScreen(HString message);
+    bool IsReturnToTitleRequested() const { return m_returnToTitleRequested; }
+    HString GetReturnToTitleMessage() const { return m_returnToTitleMessage; }
     // The host named its mission: started when the level is idle or playing, else kept until it is. Only a
     // mission or level this machine knows is taken.
     void OnReceivedLevelName(const String& adventureName, std::int32_t missionIndex);
@@ -177,6 +194,94 @@ public:
     bool IsSplashDone() const { return m_splashDone; }
     // Waits for the content manager while frames keep moving; false when the application stopped meanwhile.
     bool WaitForContent();
+
+    // Platform services (CorvaneGameAppPlatform.cpp): the achievement manager with the game's set, made
+    // again whenever the global user changes; the sign-in changes of local users.
+    void OnGlobalUserChanged();
+    void OnSigninStateChanged(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    AchievementManager* GetAchievementManager() const { return m_achievementManager; }
+    CorvaneStatsEnumerator* GetStatsEnumerator() const { return m_statsEnumerator.get(); }
+    // The career statistics the platform's statistics are kept in (those of local user 0).
+    CareerStats& GetLocalCareerStats() { return *m_localCareerStats; }
+    // The players the current game is scored for, at least one.
+    std::int32_t GetPlayerCountForScoring() const;
+    // How often the frame ticked the achievement and leaderboard managers.
+    std::uint32_t GetPlatformTickCount() const { return m_platformTickCount; }
+
+    // Per-user saves (CorvaneGameAppSaves.cpp): the settings, profile and leaderboard-data files of the first
+    // local user signed in at start-up; null for the others. Saves go through the platform content's
+    // temporary file, flush and rename.
+    static constexpr std::uint32_t NoUser = 4;
+    SaveGameSettings* GetSaveGameSettings(std::uint32_t user) const;
+    SaveGameSlot* GetSaveGameSlot(std::uint32_t user) const;
+    SaveGameLeaderboardData* GetSaveGameLeaderboardData(std::uint32_t user) const;
+    // The first local user whose sign-in state is signed in; NoUser when none is.
+    std::uint32_t GetFirstSignedInUser() const;
+    void LoadSettings(std::uint32_t user);
+    void LoadProfile(std::uint32_t user);
+    void LoadLeaderboardData(std::uint32_t user);
+    void SaveSettings(std::uint32_t user);
+    void SaveProfile(std::uint32_t user);
+    void SaveLeaderboardData(std::uint32_t user);
+    void SaveAllLeaderboardData();
+    void OnSettingsLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnSettingsSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void MarkUserReady(std::uint32_t user);
+    bool IsUserReady(std::uint32_t user) const { return user < NoUser && m_userReady[user]; }
+    // Forgets what the user's files held and whether the user was ready.
+    void ForgetUser(std::uint32_t user);
+    bool AreSettingsApplied() const { return m_settingsApplied; }
+    std::uint32_t GetCorruptSettingsUser() const { return m_corruptSettingsUser; }
+    bool IsProfileSaveEnabled(std::uint32_t user) const { return user < NoUser && m_profileSaveEnabled[user]; }
+    // The text key of the last save result shown to the user; empty when none was.
+    HString GetLastSaveResultMessage() const { return m_lastSaveResultMessage; }
+
+    // Music and the tally (CorvaneGameAppTally.cpp).
+    void StartMenuMusic();
+    void StopMenuMusic();
+    void StartTallyMusic();
+    void StopTallyMusic();
+    bool IsTitleOrMainMenuUp() const;
+    void SetMusicReferences(const SoundEventRef& menuMusic, const SoundEventRef& tallyMusic);
+    // The least tally screen the hand-shake needs: shown at a level's end, busy while it counts, told when
+    // every machine's leaderboard writes are done.
+    void ShowTallyScreen();
+    void CloseTallyScreen();
+    bool IsTallyScreenShown() const { return m_tallyShown; }
+    void SetTallyBusy(bool busy) { m_tallyBusy = busy; }
+    bool AreLeaderboardFlushesComplete() const { return m_flushesComplete; }
+    // This machine's leaderboard writes are done: offline the tally goes on, a host checks every machine, a
+    // client tells the host.
+    void OnLeaderboardWritesDone();
+    void SendLeaderboardFlushComplete();
+    void ServerLeaderboardFlushComplete();
+    void ClientLeaderboardFlushesComplete();
+    void CheckLeaderboardFlushes();
+    const MachineSet& GetFlushedMachines() const { return m_flushedMachines; }
+    // A level's end on the host: the machines report their flushes again.
+    void ClearFlushedMachines() { m_flushedMachines.Clear(); }
+
+    // Host migration (CorvaneGameAppHostMigration.cpp).
+    void OnPeerDisconnected(Net::NetworkGuid guid);
+    void SendHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ClientReceiveHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ServerConfirmHostMigrationTargetReceived(Net::NetworkGuid guid);
+    bool IsHostMigrationReady() const;
+    void ClientUpdateQoSConnections();
+    void ServerReceiveAverageQoSPing(std::int32_t milliseconds);
+    void ClientReceiveHostMigrationLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ServerConfirmHostMigrationLevel(Net::NetworkGuid guid, const String& adventureName,
+                                         std::uint16_t missionIndex);
+    bool AllClientsConfirmedMigrationLevel() const;
+    const MachineSet& GetTargetConfirmations() const { return m_targetConfirmations; }
+    const MissionKey& GetMigrationLevel() const { return m_migrationLevel; }
+    // The application's fixed network id, which its remote calls are addressed to.
+    static constexpr std::uint64_t NetworkId = 18;
+    const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
 
     // The frame path shared by the world update and the loading screen.
     void RunFrame(float frameSeconds, bool force, bool updateFrontEnd, bool updateListener);
@@ -243,6 +348,21 @@ private:
 
     void PickTip();
 
+    // Platform services.
+    void StartPlatformServices();
+    void EndPlatformServices();
+    void TickPlatformServices();
+    void BindRemoteCalls();
+    void CreateUserSaves(std::uint32_t user);
+    // Makes the user's files and loads the settings and the profile, for the first user signed in only.
+    void StartUserSaves(std::uint32_t user);
+    void DestroyUserSaves();
+    void ShowSaveResult(SaveGameResult result);
+    // Each machine that was connected last frame and is not now has left.
+    void NoticeDepartedMachines();
+    static void OnSigninStateChangedEvent(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    static void OnLostConnectionToHostHandler(const String& address, bool becomeHost, std::uint32_t otherMachines);
+
     HazardDamageQueue m_hazardDamageQueue;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
@@ -293,6 +413,41 @@ private:
     String m_tipText;
     bool m_splashDone = false;
     bool m_splashWaiting = false;
+
+    // Platform services.
+    AchievementManager* m_achievementManager = nullptr;
+    std::unique_ptr<CorvaneStatsEnumerator> m_statsEnumerator;
+    std::unique_ptr<CareerStats> m_localCareerStats;
+    std::uint32_t m_platformTickCount = 0;
+    Net::NetworkIDObject m_networkObject;
+
+    // Per-user saves.
+    SaveGameSettings* m_settingsSaves[NoUser] = {};
+    SaveGameSlot* m_profileSaves[NoUser] = {};
+    SaveGameLeaderboardData* m_leaderboardSaves[NoUser] = {};
+    bool m_userReady[NoUser] = {};
+    bool m_profileSaveEnabled[NoUser] = {true, true, true, true};
+    bool m_settingsApplied = false;
+    std::uint32_t m_corruptSettingsUser = NoUser;
+    HString m_lastSaveResultMessage;
+
+    // Music and the tally.
+    SoundEventRef m_menuMusicRef;
+    SoundEventRef m_tallyMusicRef;
+    SoundEvent m_menuMusic;
+    SoundEvent m_tallyMusic;
+    bool m_tallyShown = false;
+    bool m_tallyBusy = false;
+    bool m_flushesComplete = false;
+    MachineSet m_flushedMachines;
+    // The connections of the last frame: one missing now has left.
+    MachineSet m_knownConnections;
+
+    // Host migration.
+    MachineSet m_targetConfirmations;
+    MachineSet m_levelConfirmations;
+    MissionKey m_migrationLevel;
+    bool m_migrationCommitted = false;
 
     std::int32_t m_playerCountEvent = -1;
     bool m_initialized = false;

@@ -64,6 +64,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
     UpdateLevelFlow(frameSeconds);
     if (Corvane* const platform = Corvane::GetInstance())
         platform->Tick(frameSeconds);
+    TickPlatformServices();
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();

@@ -3,8 +3,11 @@
 #include "core/files/GamePaths.h"
 #include "core/memory/MemoryManager.h"
 #include "engine/TitleManager.h"
+#include "game/app/CorvaneMatchmaker.h"
+#include "game/app/CorvaneTitleManager.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "online/SteamAchievementManager.h"
 #include "platform/window/Cursor.h"
 
 #include <string>
@@ -14,6 +17,7 @@ namespace Kestrum {
 namespace {
 
 Corvane* g_platform = nullptr;
+CorvaneTitleManager* g_titleManager = nullptr;
 
 } // namespace
 
@@ -33,10 +37,21 @@ Corvane* Corvane::GetInstance()
     return g_platform;
 }
 
-CorvanePC::CorvanePC() : m_titleManager(std::make_unique<TitleManager>(0)) {}
+CorvaneTitleManager* Corvane::GetCorvaneTitleManager()
+{
+    return g_titleManager;
+}
+
+CorvaneMatchmaker* Corvane::GetMatchmaker()
+{
+    return CorvaneMatchmaker::GetInstance();
+}
+
+CorvanePC::CorvanePC() = default;
 
 CorvanePC::~CorvanePC()
 {
+    DestroyPlatformObjects();
     delete m_targetCursor;
     delete m_arrowCursor;
     delete m_loadingCursor;
@@ -78,6 +93,32 @@ const Windowing::Cursor* CorvanePC::ChooseCursorOf(void* const platform)
 void CorvanePC::Tick(float)
 {
     ++m_ticks;
+}
+
+TitleManager* CorvanePC::GetTitleManager()
+{
+    return g_titleManager;
+}
+
+void CorvanePC::CreatePlatformObjects()
+{
+    if (!g_titleManager)
+        g_titleManager = new (MemoryBudgets::Game) CorvaneTitleManagerPC();
+    if (!CorvaneMatchmaker::GetInstance())
+        CorvaneMatchmaker::SetInstance(new (MemoryBudgets::Game) CorvaneMatchmakerSteam());
+}
+
+void CorvanePC::DestroyPlatformObjects()
+{
+    delete CorvaneMatchmaker::GetInstance();
+    CorvaneMatchmaker::SetInstance(nullptr);
+    delete g_titleManager;
+    g_titleManager = nullptr;
+}
+
+AchievementManager* CorvanePC::CreateAchievementManager()
+{
+    return CreateSteamAchievementManager();
 }
 
 } // namespace Kestrum

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <memory>
 
 namespace Kestrum {
 
+class AchievementManager;
+class CorvaneMatchmaker;
+class CorvaneTitleManager;
 class TitleManager;
 namespace Windowing {
 class Cursor;
@@ -24,16 +26,31 @@ public:
     // Once a frame, from the game application's update.
     virtual void Tick(float frameSeconds) = 0;
     virtual TitleManager* GetTitleManager() = 0;
+    // The title manager, then the matchmaker; they live until DestroyPlatformObjects, which deletes them in
+    // the reverse order.
+    virtual void CreatePlatformObjects() = 0;
+    virtual void DestroyPlatformObjects() = 0;
+    // A new achievement manager of the platform; the caller owns it.
+    virtual AchievementManager* CreateAchievementManager() = 0;
+    // The host would ask the machines to measure their connections; no measurement exists here.
+    virtual bool UpdateQoSConnections() { return false; }
+
+    // The platform object's title manager and matchmaker; null outside their span.
+    static CorvaneTitleManager* GetCorvaneTitleManager();
+    static CorvaneMatchmaker* GetMatchmaker();
 };
 
-// The PC's platform object: the title manager and the three cursors; the matchmaker comes with its owner.
+// The PC's platform object: the title manager, the matchmaker, the three cursors and the achievement manager.
 class CorvanePC : public Corvane {
 public:
     CorvanePC();
     ~CorvanePC() override;
 
     void Tick(float frameSeconds) override;
-    TitleManager* GetTitleManager() override { return m_titleManager.get(); }
+    TitleManager* GetTitleManager() override;
+    void CreatePlatformObjects() override;
+    void DestroyPlatformObjects() override;
+    AchievementManager* CreateAchievementManager() override;
     unsigned GetTickCount() const { return m_ticks; }
 
     // The target, arrow and loading cursors from "Data/cursor_target.cur", "Data/cursor_arrow.cur" and
@@ -45,7 +62,6 @@ public:
     static const Windowing::Cursor* ChooseCursorOf(void* platform);
 
 private:
-    std::unique_ptr<TitleManager> m_titleManager;
     unsigned m_ticks = 0;
     Windowing::Cursor* m_targetCursor = nullptr;
     Windowing::Cursor* m_arrowCursor = nullptr;

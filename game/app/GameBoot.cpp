@@ -33,7 +33,9 @@ int RunGame(const int argumentCount, const char* const* const arguments)
     CorvanePC* const platform = new (MemoryBudgets::Game) CorvanePC();
     platform->LoadCursors();
     engine->SetCursorCallback(&CorvanePC::ChooseCursorOf, platform);
+    platform->CreatePlatformObjects();
     application->Run();
+    platform->DestroyPlatformObjects();
     const bool failed = application->HasStartUpFailed();
     engine->SetCursorCallback(nullptr, nullptr);
     delete platform;

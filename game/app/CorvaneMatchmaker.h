@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/text/HString.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// Whether an automatic search for a game runs. Finding, joining and hosting are the lobby screen's and the
+// session's; they read this state.
+class CorvaneMatchmaker {
+public:
+    enum State : std::int32_t {
+        Idle = 0,
+        Search = 1,
+        AttemptingToJoin = 2,
+        Joined = 3,
+        Hosting = 4,
+        Failed = 5,
+    };
+
+    CorvaneMatchmaker() = default;
+    virtual ~CorvaneMatchmaker() = default;
+    CorvaneMatchmaker(const CorvaneMatchmaker&) = delete;
+    CorvaneMatchmaker& operator=(const CorvaneMatchmaker&) = delete;
+
+    // The platform object's matchmaker; null when there is none.
+    static CorvaneMatchmaker* GetInstance();
+    static void SetInstance(CorvaneMatchmaker* matchmaker);
+
+    virtual void StartSearch(std::int32_t) {}
+    virtual void StopSearch() {}
+    virtual void Reset() {}
+    virtual void Update(float) {}
+    virtual void OnLobbyHosted() {}
+    virtual void OnQuickMatchMissionStarted(bool) {}
+
+    std::int32_t GetState() const { return m_state; }
+    bool IsActive() const { return m_state != Idle && m_state != Failed; }
+    bool IsSearching() const { return m_state == Search || m_state == AttemptingToJoin; }
+    bool IsHosting() const { return m_state == Hosting; }
+    HString GetSearchName() const { return m_searchName; }
+    // "Idle" ... "Failed"; "UnknownState" for any other value.
+    static const char* GetStateName(std::int32_t state);
+
+protected:
+    void SetState(std::int32_t state) { m_state = state; }
+
+private:
+    std::int32_t m_state = Idle;
+    HString m_searchName;
+};
+
+// The platform's matchmaker: only moves between Idle and Search.
+class CorvaneMatchmakerSteam final : public CorvaneMatchmaker {
+public:
+    void StartSearch(std::int32_t) override
+    {
+        Reset();
+        SetState(Search);
+    }
+    void StopSearch() override { Reset(); }
+    void Reset() override { SetState(Idle); }
+};
+
+} // namespace Kestrum
