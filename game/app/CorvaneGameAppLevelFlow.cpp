@@ -70,6 +70,7 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
     PhysXScene* const physics = scene ? scene->GetPhysicsScene() : nullptr;
     PlayerSetupContext context;
     context.sound = GetEngine().GetSoundManager();
+    context.content = GetEngine().GetContentLoadManager();
     context.session = GetEngine().GetSession();
     if (physics)
         context.sceneGravityZ = physics->GetGravity().z;

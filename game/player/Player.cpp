@@ -1,5 +1,6 @@
 #include "game/player/Player.h"
 
+#include "core/content/ContentLoadManager.h"
 #include "core/math/MathFunctions.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
@@ -47,11 +48,14 @@ SoundEventRef PlayerSettings::*const SoundKeys[PlayerSoundCount] = {
     &PlayerSettings::pendingTeleportSoundEvent,  &PlayerSettings::useHealthPackFailSoundEvent,
 };
 
-void BindSound(SoundEvent& event, const SoundEventRef& reference, const SoundManager* sound)
+void BindSound(SoundEvent& event, const SoundEventRef& reference, const PlayerSetupContext& context)
 {
     ContentId id;
-    if (sound && reference.IsValid() && MakeContentId(reference, id))
-        sound->PrepareSoundEvent(id, event);
+    if (!context.sound || !reference.IsValid() || !MakeContentId(reference, id))
+        return;
+    if (context.content)
+        context.content->LoadSync(HString("Sound"), id);
+    context.sound->PrepareSoundEvent(id, event);
 }
 
 float DistanceSquared(const Vector3D& a, const Vector3D& b)
@@ -241,11 +245,11 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
     m_fDropThroughCooldown = settings.dropThroughCooldownTime;
 
     for (std::uint32_t sound = 0; sound < PlayerSoundCount; ++sound)
-        BindSound(m_aSounds[sound], settings.*SoundKeys[sound], context.sound);
+        BindSound(m_aSounds[sound], settings.*SoundKeys[sound], context);
     for (std::uint32_t buff = 0; buff < BuffTypeCount; ++buff) {
-        BindSound(m_aBuffSounds[buff][0], settings.buffEffects[buff].durationSound, context.sound);
-        BindSound(m_aBuffSounds[buff][1], settings.buffEffects[buff].runningOutSound, context.sound);
-        BindSound(m_aBuffSounds[buff][2], settings.buffEffects[buff].expireSound, context.sound);
+        BindSound(m_aBuffSounds[buff][0], settings.buffEffects[buff].durationSound, context);
+        BindSound(m_aBuffSounds[buff][1], settings.buffEffects[buff].runningOutSound, context);
+        BindSound(m_aBuffSounds[buff][2], settings.buffEffects[buff].expireSound, context);
     }
 
     SetWalkableGroundCosine(std::cos(DegreesToRadians(settings.maxWalkableGroundAngleDegrees)));

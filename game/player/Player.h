@@ -14,6 +14,7 @@
 namespace Kestrum {
 
 class Camera;
+class ContentLoadManager;
 class SessionInterface;
 class SoundManager;
 
@@ -53,6 +54,8 @@ enum PlayerSound : std::uint32_t {
 // What the set-up from the settings needs of the running game.
 struct PlayerSetupContext {
     SoundManager* sound = nullptr;
+    // Loads the sounds' projects and events before they are bound; without it only loaded ones bind.
+    ContentLoadManager* content = nullptr;
     const SessionInterface* session = nullptr;
     // The vertical component of the scene's gravity.
     float sceneGravityZ = -666.0f;
