@@ -1,4 +1,5 @@
 #include "core/objects/Object.h"
+#include "engine/SessionInterface.h"
 #include "game/player/Player.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,28 @@ TEST_F(PlayerListTest, AFifthPlayerIsRefusedWithAMessageAndIndexesStayDistinct)
     EXPECT_EQ(again->GetPlayerID(), 2);
     EXPECT_EQ(Player::FindPlayerByID(2), again);
     EXPECT_FALSE(Player::AreAllPlayersLocal());
+}
+
+// Local players count the local users before them; a remote player comes after this machine's local users.
+TEST_F(PlayerListTest, RemotePlayersTakeIndexesAfterTheLocalOnes)
+{
+    SessionInterface session;
+    session.SetLocalPlayerUser(1, true);
+    session.SetLocalPlayerUser(3, true);
+    session.SetKnownUser(0, true);
+    PlayerSetupContext context;
+    context.session = &session;
+    const PlayerSettings settings;
+    Player* const first = Player::Create(1, true);
+    Player* const second = Player::Create(3, true);
+    Player* const remote = Player::Create(0, false);
+    ASSERT_TRUE(first && second && remote);
+    first->ApplySettings(settings, context);
+    second->ApplySettings(settings, context);
+    remote->ApplySettings(settings, context);
+    EXPECT_EQ(first->GetPlayerID(), 0);
+    EXPECT_EQ(second->GetPlayerID(), 1);
+    EXPECT_GE(remote->GetPlayerID(), 2);
 }
 
 TEST_F(PlayerListTest, PlayersCreatedAndDestroyedLeaveNothingBehind)
