@@ -473,7 +473,7 @@ void CorvaneGameApp::LoadAudioSettings()
 void CorvaneGameApp::StartEffectManagers()
 {
     if (!g_screenShakeManager) {
-        g_screenShakeManager = new (MemoryBudgets::Input) CorvaneFxScreenShakeManager();
+        g_screenShakeManager = new (MemoryBudgets::Input) CorvaneFxScreenShakeManager(m_levelSettings.get());
         g_screenShakeManager->Enable();
     }
     if (!g_vibrationManager) {

@@ -23,6 +23,7 @@
 namespace Kestrum {
 
 class AchievementManager;
+class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
 class SaveGameSettings;
@@ -337,6 +338,9 @@ private:
     void UnloadLevelContent();
     void ReportLevelLoaded(const MissionKey& key);
     std::uint32_t CreateLocalPlayers();
+    // The player factory: the player of the session user's slot, set up from the player settings, on a new
+    // level object with its movement box at the user's spawn point; null when the player is refused.
+    Player* CreatePlayer(std::uint32_t slot, bool local);
     std::uint32_t CountPlayers() const;
     std::uint32_t CountPlayersToCreate() const;
     void RegisterGameEvents();

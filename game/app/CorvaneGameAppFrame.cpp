@@ -12,6 +12,7 @@
 #include "game/app/CorvanePC.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/progress/GameMode.h"
+#include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -99,6 +100,8 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->TickUpTo(100);
     }
     UpdateNetwork(frameSeconds);
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
+        Player::GetPlayer(index)->UpdateInput(GetCamera());
     if (scene)
         scene->TickUpTo(200);
     if (physics)

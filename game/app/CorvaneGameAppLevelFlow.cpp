@@ -9,7 +9,11 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "online/NetworkManager.h"
+#include "world/components/MovementComponent.h"
+#include "world/level/LevelInstance.h"
+#include "world/physics/PhysXScene.h"
 
 #include <cstdio>
 
@@ -48,10 +52,54 @@ std::uint32_t CorvaneGameApp::CreateLocalPlayers()
     const SessionInterface* const session = GetEngine().GetSession();
     std::uint32_t created = 0;
     for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot) {
-        if (session->IsLocalPlayerUser(slot) && Player::Create(slot, true))
+        if (session->IsLocalPlayerUser(slot) && CreatePlayer(slot, true))
             ++created;
     }
     return created;
+}
+
+Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
+{
+    // The movement box of a player until the character files give one.
+    static constexpr Vector3D PlayerCollisionSize(25.0f, 25.0f, 90.0f);
+
+    Player* const player = Player::Create(slot, local);
+    if (!player)
+        return nullptr;
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    PhysXScene* const physics = scene ? scene->GetPhysicsScene() : nullptr;
+    PlayerSetupContext context;
+    context.sound = GetEngine().GetSoundManager();
+    context.content = GetEngine().GetContentLoadManager();
+    context.session = GetEngine().GetSession();
+    if (physics)
+        context.sceneGravityZ = physics->GetGravity().z;
+    player->ApplySettings(GetLevelSettings().GetPlayerSettings(), context);
+
+    if (scene && physics) {
+        String name;
+        name.Printf("Player_%u", slot);
+        Object* const object = scene->CreateObject(name);
+        const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(slot) : nullptr;
+        Vector3D position = spawn ? spawn->GetPosition() : Vector3D();
+        object->SetGameComponent(player);
+        MovementComponent* const movement =
+            LevelInstance::GetMovementComponentFactory()(*physics, position, PlayerCollisionSize);
+        object->SetMovementComponent(movement);
+        player->SetBaseCollisionSize(movement ? movement->GetExtents() : PlayerCollisionSize);
+        position.z += player->GetBaseCollisionSize().z;
+        object->SetPosition(position);
+        if (movement)
+            movement->SetPosition(position);
+    }
+    const EquippedItems& items = player->GetEquippedItems();
+    std::fprintf(stderr,
+                 "Corvane: player of user %u: index %d, %u of %u sounds bound, stats MaxHealth %.2f Speed %.2f "
+                 "HealthPackCapacity %.0f, ability flags 0x%x\n",
+                 slot, player->GetPlayerID(), player->CountBoundSounds(), static_cast<unsigned>(PlayerSoundCount),
+                 items.GetStat(StatMaxHealth), items.GetStat(StatSpeed), items.GetStat(StatHealthPackCapacity),
+                 player->GetAbilityFlags());
+    return player;
 }
 
 void CorvaneGameApp::UpdateLevelFlow(float)

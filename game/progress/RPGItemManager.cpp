@@ -3,6 +3,7 @@
 #include "core/settings/CSVFile.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "game/settings/ConfigFolderScan.h"
 
 #include <algorithm>
@@ -48,6 +49,18 @@ float RPGItem::GetStatModifier(const String& stat) const
 {
     for (const StatModifier& modifier : statModifiers) {
         if (modifier.stat == stat)
+            return modifier.amount;
+    }
+    return 0.0f;
+}
+
+float RPGItem::GetStatModifier(const std::int32_t index) const
+{
+    if (index < 0 || index >= RPGStatModifierCount)
+        return 0.0f;
+    const char* const name = GetRPGStatModifierName(index);
+    for (const StatModifier& modifier : statModifiers) {
+        if (modifier.stat.CompareASCIICaseInsensitive(name) == 0)
             return modifier.amount;
     }
     return 0.0f;

@@ -2,6 +2,7 @@
 
 #include "core/containers/HashTable.h"
 #include "core/containers/Vector.h"
+#include "core/files/FilePath.h"
 #include "core/settings/CSVTable.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
@@ -44,6 +45,9 @@ struct RPGItem {
     std::int32_t GetTier() const { return tier; }
     // 0 for a stat the item does not change.
     float GetStatModifier(const String& stat) const;
+    // The modifier of the stat index 0 to 35 (its name in any letter case); 0 for any other index.
+    float GetStatModifier(std::int32_t index) const;
+    std::uint32_t GetAbilityFlags() const { return abilityFlags; }
 };
 
 // The item database, filled at start-up from "RPGItems.csv" and the files of "RPGItems".

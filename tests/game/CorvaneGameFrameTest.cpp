@@ -9,6 +9,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/player/Player.h"
 #include "platform/window/Window.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
@@ -514,6 +515,52 @@ TEST_F(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
         }
     }
     EXPECT_EQ(next, std::size(table));
+}
+
+// A shake that an effect starts on an object moves the camera only when a local player stands closer to the
+// object than the screen-shake distance of "globals.ini" (1500 units).
+TEST_F(CorvaneGameFrameTest, AnObjectsShakeMovesTheCameraOnlyNearALocalPlayer)
+{
+    CorvaneGameApp& application = *m_application;
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    ASSERT_NE(Player::GetPlayer(0)->GetOwner(), nullptr);
+    const Vector3D player = Player::GetPlayer(0)->GetPosition();
+    const auto runFrames = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            application.GetEngine().Tick();
+            application.Update(1.0f / 30.0f);
+        }
+    };
+    // The set-up's shake (on no object) runs out first.
+    runFrames(30);
+    const auto shakeLength = [] {
+        Vector3D position;
+        Vector3D angles;
+        GetScreenShakeManager()->GetShake(position, angles);
+        return position.Length() + angles.Length();
+    };
+    ASSERT_EQ(shakeLength(), 0.0f);
+
+    SceneManager* const scene = application.GetEngine().GetSceneManager();
+    EffectSettings impact;
+    impact.effect = SampleEffect("Impact.Heavy");
+    struct Case {
+        const char* what;
+        Vector3D offset;
+        bool shakes;
+    };
+    const Case cases[] = {{"far from the player", Vector3D(1600.0f, 0.0f, 0.0f), false},
+                          {"near the player", Vector3D(1400.0f, 0.0f, 0.0f), true}};
+    for (const Case& test : cases) {
+        Object* const object = scene->CreateObject(String(test.what));
+        object->SetPosition(player + test.offset);
+        auto* const particles = new FxParticleComponent();
+        object->SetParticleComponent(particles);
+        ASSERT_TRUE(application.StartEffect(impact, particles, FxSpawnData::NoPlayer)) << test.what;
+        runFrames(2);
+        EXPECT_EQ(shakeLength() > 0.0f, test.shakes) << test.what;
+        runFrames(30);
+    }
 }
 
 // The camera takes the back buffer's aspect at start-up, and again when the window is resized and the device

@@ -15,8 +15,11 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
+#include "game/settings/LevelSettings.h"
 #include "game/ai/RobotBehavior.h"
 #include "game/robots/Robot.h"
+#include "platform/input/InputInjection.h"
+#include "platform/input/KeyNumbers.h"
 #include "platform/net/NetworkIDMember.h"
 #include "platform/window/Cursor.h"
 #include "tests/game/GameTestSupport.h"
@@ -428,6 +431,43 @@ TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)
     EXPECT_EQ(application.GetGameMode()->GetKind(), GameMode::Kind::Traversal);
     EXPECT_EQ(application.GetSpawnManager()->GetMaxScriptedLiveRobotCount(), 30);
     EXPECT_TRUE(application.IsSplashDone());
+}
+
+// The van's player stands on its own object with the movement box of the spawn factory, polls its user's
+// keyboard every frame through the sample bindings, and a level change leaves no handle of it behind.
+TEST_F(CorvaneSampleLevelTest, TheVansPlayerPollsTheKeyboardAndLeavesNoHandleWhenTheLevelChanges)
+{
+    CorvaneGameApp& application = *m_application;
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player* const player = Player::GetPlayer(0);
+    EXPECT_EQ(player->GetPlayerID(), 0);
+    ASSERT_NE(player->GetOwner(), nullptr);
+    EXPECT_NE(player->GetOwner()->GetMovementComponent(), nullptr);
+    EXPECT_GT(player->GetBaseCollisionSize().z, 0.0f);
+    EXPECT_EQ(player->GetHealth(), application.GetLevelSettings().GetPlayerSettings().health);
+    EXPECT_GT(player->CountBoundSounds(), 0u);
+    const ObjectHandle object = player->GetOwner()->GetHandle();
+    ASSERT_TRUE(object.IsValid());
+
+    const PlatformInput::ScopedInputInjection injection;
+    const std::uint32_t polls = player->GetInputPollCount();
+    PlatformInput::InjectKey(PlatformInput::KeyD, true);
+    application.Update(1.0f / 60.0f);
+    EXPECT_EQ(player->GetInputPollCount(), polls + 1);
+    EXPECT_EQ(player->GetInput().m_fMoveX, 1.0f);
+    PlatformInput::InjectKey(PlatformInput::KeyA, true);
+    PlatformInput::InjectKey(PlatformInput::KeySpace, true);
+    application.Update(1.0f / 60.0f);
+    EXPECT_EQ(player->GetInput().m_fMoveX, 0.0f);
+    EXPECT_TRUE(player->GetInput().m_bJump);
+    PlatformInput::InjectKeyboardState(PlatformInput::KeyboardState());
+
+    application.StartMission(MissionKey(HString("Adventure1"), 0));
+    ASSERT_TRUE(RunUntil([&] { return application.IsPlaying() && application.GetLevelLoadCount() == 2; }));
+    EXPECT_FALSE(object.IsValid());
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    ASSERT_NE(Player::GetPlayer(0)->GetOwner(), nullptr);
+    EXPECT_NE(Player::GetPlayer(0)->GetOwner()->GetHandle(), object);
 }
 
 // The mission's level file names its area's loading screen ("farm"); the van's names none. Each shows a tip

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/ObjectHandle.h"
+#include "world/components/GameComponent.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class String;
+struct RPGItem;
+
+// A character of the level: health, facing, the velocity its movement last stored, the ground it stands
+// on, its weapons and the animation ids its update writes. The player and the robots derive from it.
+class Character : public GameComponent {
+public:
+    static constexpr std::uint16_t InvalidAnimationId = 0xFFFF;
+
+    Character() = default;
+    ~Character() override = default;
+
+    HString GetTypeName() const override;
+
+    // Health.
+    float GetHealth() const { return m_fHealth; }
+    float GetMaxHealth() const { return m_fMaxHealth; }
+    // Not below 0.
+    void SetMaxHealth(float maxHealth);
+    // Kept within 0 and the maximum.
+    void SetHealth(float health);
+    bool IsDead() const { return m_fHealth <= 0.0f; }
+    // Only the host (or an offline game) applies damage: the amount taken off, 0 elsewhere. A negative or
+    // non-finite amount does nothing.
+    virtual float TakeDamage(float amount);
+    virtual bool IsLocalPlayer() const { return false; }
+
+    // Facing: right along +X, or left; the angle about the vertical axis in radians.
+    bool IsFacingRight() const { return m_bFacingRight; }
+    virtual void SetFacingDirection(bool right);
+    float GetFacingAngle() const { return m_fFacingAngle; }
+    void SetFacingAngle(float radians);
+
+    // The velocity the movement step stored last.
+    const Vector3D& GetVelocity() const { return m_vVelocity; }
+    void SetVelocity(const Vector3D& velocity) { m_vVelocity = velocity; }
+
+    // The ground probe: whether the last movement step ended on walkable ground, and its normal.
+    bool IsOnGround() const { return m_bOnGround; }
+    const Vector3D& GetGroundNormal() const { return m_vGroundNormal; }
+    // Ground counts as walkable while its normal's z is at least this cosine.
+    float GetWalkableGroundCosine() const { return m_fWalkableGroundCosine; }
+    void SetWalkableGroundCosine(float cosine) { m_fWalkableGroundCosine = cosine; }
+    // Stores the probe's result: on the ground when a normal was found and it is walkable.
+    void SetGroundProbe(bool hit, const Vector3D& normal);
+
+    // Moves the owner by the displacement through its movement component, or directly without one.
+    void MoveBy(const Vector3D& displacement);
+    // The owner's position; zero without an owner.
+    Vector3D GetPosition() const;
+
+    // Weapons, as handles of their objects, in the order they were added; the holder answers without
+    // knowing what a weapon is.
+    std::uint32_t GetWeaponCount() const { return m_aWeapons.GetSize(); }
+    ObjectHandle GetWeapon(std::uint32_t index) const;
+    // The held weapon's object; an invalid handle without one.
+    ObjectHandle GetCurrentWeapon() const { return GetWeapon(m_uCurrentWeapon); }
+    bool HasWeapon() const { return GetCurrentWeapon().IsValid(); }
+    std::uint32_t GetCurrentWeaponIndex() const { return m_uCurrentWeapon; }
+    // Appends a weapon not yet held; false for an invalid or repeated handle.
+    virtual bool AddWeapon(ObjectHandle weapon);
+    // False for an index past the list.
+    bool SetCurrentWeaponIndex(std::uint32_t index);
+    // The item part of the held weapon; null until weapons carry one.
+    virtual const RPGItem* GetHeldWeaponItem() const { return nullptr; }
+
+    // Animation ids of a control parameter, a request and a state machine by name; InvalidAnimationId
+    // without an animation component or for a name the network lacks.
+    std::uint16_t GetAnimationNodeId(const String& name) const;
+    std::uint16_t LookupRequest(const String& name) const;
+    std::uint16_t LookupStateMachine(const String& name) const;
+
+protected:
+    static bool IsHost();
+
+private:
+    float m_fHealth = 0.0f;
+    float m_fMaxHealth = 0.0f;
+    bool m_bFacingRight = true;
+    float m_fFacingAngle = 0.0f;
+    Vector3D m_vVelocity;
+    bool m_bOnGround = false;
+    Vector3D m_vGroundNormal;
+    float m_fWalkableGroundCosine = 0.70710677f;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aWeapons;
+    std::uint32_t m_uCurrentWeapon = 0;
+};
+
+} // namespace Kestrum

@@ -1,0 +1,62 @@
+#include "game/player/EquippedItems.h"
+
+#include "core/memory/MemoryManager.h"
+#include "game/progress/RPGStatModifiers.h"
+
+namespace Kestrum {
+
+EquippedItems::~EquippedItems()
+{
+    for (std::int32_t slot = 0; slot < RPGItemSlotCount; ++slot)
+        Unequip(slot);
+    m_owner = ObjectHandle();
+}
+
+bool EquippedItems::Equip(const RPGItem& item)
+{
+    if (!item.HasValidSlot())
+        return false;
+    Unequip(item.slot);
+    m_slots[item.slot] = new (MemoryBudgets::Game) RPGItem(item);
+    return true;
+}
+
+bool EquippedItems::Unequip(const std::int32_t slot)
+{
+    if (!InRange(slot) || !m_slots[slot])
+        return false;
+    delete m_slots[slot];
+    m_slots[slot] = nullptr;
+    return true;
+}
+
+const RPGItem& EquippedItems::GetItem(const std::int32_t slot) const
+{
+    return IsSlotFilled(slot) ? *m_slots[slot] : m_emptyItem;
+}
+
+float EquippedItems::GetStat(const std::int32_t stat) const
+{
+    float sum = GetRPGStatModifierBaseValue(stat);
+    for (const RPGItem* const item : m_slots) {
+        if (item && item->HasValidSlot())
+            sum += item->GetStatModifier(stat);
+    }
+    if (m_heldWeaponItem)
+        sum += m_heldWeaponItem->GetStatModifier(stat);
+    return sum;
+}
+
+std::uint32_t EquippedItems::GetAbilityFlags() const
+{
+    std::uint32_t flags = 0;
+    for (const RPGItem* const item : m_slots) {
+        if (item && item->HasValidSlot())
+            flags |= item->GetAbilityFlags();
+    }
+    if (m_heldWeaponItem)
+        flags |= m_heldWeaponItem->GetAbilityFlags();
+    return flags;
+}
+
+} // namespace Kestrum

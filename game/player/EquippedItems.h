@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/objects/ObjectHandle.h"
+#include "game/progress/RPGItemManager.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// A player's worn items, one per equipment slot, with the stat sums and ability flags they give. Keeps its
+// own copy of each worn item.
+class EquippedItems {
+public:
+    EquippedItems() = default;
+    // Unequips slots 0 to 5 in order.
+    ~EquippedItems();
+
+    EquippedItems(const EquippedItems&) = delete;
+    EquippedItems& operator=(const EquippedItems&) = delete;
+
+    // The player's level object.
+    void SetOwner(ObjectHandle owner) { m_owner = owner; }
+    ObjectHandle GetOwner() const { return m_owner; }
+    // The item part of the weapon the player holds, added to every sum; null without a weapon. Not owned.
+    void SetHeldWeaponItem(const RPGItem* item) { m_heldWeaponItem = item; }
+
+    // Replaces the item of the item's slot; an item without a valid slot is ignored (false).
+    bool Equip(const RPGItem& item);
+    // False when the slot was empty (or is not a slot).
+    bool Unequip(std::int32_t slot);
+    // The worn item of the slot, or an empty item whose slot is not valid.
+    const RPGItem& GetItem(std::int32_t slot) const;
+    bool IsSlotFilled(std::int32_t slot) const { return InRange(slot) && m_slots[slot]; }
+
+    // The stat's base value plus the modifiers of every worn item and of the held weapon.
+    float GetStat(std::int32_t stat) const;
+    // The OR of the ability bits of every worn item and of the held weapon.
+    std::uint32_t GetAbilityFlags() const;
+
+private:
+    static bool InRange(std::int32_t slot) { return slot >= 0 && slot < RPGItemSlotCount; }
+
+    RPGItem* m_slots[RPGItemSlotCount] = {};
+    RPGItem m_emptyItem;
+    ObjectHandle m_owner;
+    const RPGItem* m_heldWeaponItem = nullptr;
+};
+
+} // namespace Kestrum
