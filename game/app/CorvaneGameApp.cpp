@@ -181,9 +181,11 @@ void CorvaneGameApp::Initialize()
     LoadAudioSettings();
     ShowSplashScreen();
     StartLoadingScreenClock();
+    QueueMenuMovies(GetContentGroupMask(HString("MetaGui")));
+    QueuePersistentMovies(GetContentGroupMask(HString("PersistentGameContent")));
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager()) {
         while (!content->IsIdle()) {
-            content->Tick();
+            content->Pump();
             PumpLoadingScreen();
         }
     }

@@ -1,18 +1,22 @@
 #include "game/app/CorvaneGameApp.h"
 
+#include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
+#include "core/files/FileManager.h"
 #include "core/loc/LocManager.h"
 #include "core/math/GlobalRandom.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "core/threads/GameTimer.h"
 #include "engine/Engine.h"
+#include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "engine/input/InputManager.h"
 #include "game/app/GameHelpers.h"
 #include "game/progress/AdventureList.h"
 #include "platform/flash/MovieView.h"
+#include "world/level/QuenDataContentLoader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,6 +27,33 @@ namespace {
 
 const char* const AreaLoadingScreens[] = {"LoadingScreen_farm", "LoadingScreen_cliffs", "LoadingScreen_oilfields",
                                           "LoadingScreen_workercity", "LoadingScreen_factory"};
+
+const char* const PersistentPreloadGroup = "PersistentGameContent";
+const char* const LevelPreloadGroup = "Scene";
+
+// The movies of the menus, and those that stay loaded across levels; the menus add theirs as they come.
+const char* const MenuMovies[] = {"TitleScreen", "MainMenu", "LevelSelect", "LobbyOptions", "MetaMap", "Credits",
+                                  "Controls"};
+const char* const PersistentMovies[] = {"DialogBox", "HUD", "Pause", "Options", "Inventory", "TallyScreen",
+                                        "Leaderboard", "LoadingScreen", "BlockingLoadAnimation"};
+
+// The movie as its screens name it (".swf"), or the file that holds it (".gfx").
+FilePath GetMovieFile(const char* const movie, const char* const extension)
+{
+    String path("UI\\");
+    path += movie;
+    path += extension;
+    return FilePath::CreateContentFilePath(path);
+}
+
+// Only a movie the content holds is queued: a menu whose movie has not come yet is no failed load.
+void QueueMovie(const char* const movie, const std::uint32_t groups)
+{
+    ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    const FileManager* const files = FileManager::GetInstance();
+    if (content && files && files->Exists(GetMovieFile(movie, ".gfx")))
+        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(movie, ".swf")), groups, false);
+}
 
 void SetMovieText(GUIScreen& screen, const char* const path, const String& text)
 {
@@ -126,6 +157,17 @@ void CorvaneGameApp::ShowLoadingScreen()
         }
     }
     m_loadingScreenName = name;
+    // In the van the next mission's screen is made ready; elsewhere only the screen on show stays.
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager()) {
+        for (const char* const area : AreaLoadingScreens) {
+            if (name == area)
+                continue;
+            if (m_inVan)
+                QueueMovie(area, GetContentGroupMask(HString(area)));
+            else
+                content->UnloadContent(GetContentGroupMask(HString(area)));
+        }
+    }
     auto* const screen = dynamic_cast<GUIScreen*>(gui->PushScreen(name, name));
     if (!screen)
         return;
@@ -145,8 +187,9 @@ void CorvaneGameApp::ShowLoadingScreen()
         if (mission) {
             SetMovieText(*screen, "_root.map_info.mission.text", Localize(m_adventureList->GetMissionDisplayText(key)));
             SetMovieText(*screen, "_root.map_info.adventure.text", Localize(m_adventureList->GetAdventureDisplayName(key)));
-            SetMovieText(*screen, "_root.map_info.difficulty.text",
-                         Localize(String(GetDifficultyNameToken(m_adventureList->GetHighestDifficultyLevel(key)))));
+            String difficulty;
+            GetLocalizedDifficultyName(difficulty);
+            SetMovieText(*screen, "_root.map_info.difficulty.text", difficulty);
         }
     }
 }
@@ -170,8 +213,11 @@ void CorvaneGameApp::HideLoadingScreen()
 {
     if (m_loadingScreenName.IsEmpty())
         return;
-    if (GUIManager* const gui = GUIManager::GetInstance())
-        gui->QueueScreenRequestByName(m_loadingScreenName);
+    GUIManager* const gui = GUIManager::GetInstance();
+    ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (gui && gui->QueueScreenRequestByName(m_loadingScreenName) && !m_inVan &&
+        m_loadingScreenName != GetLoadingScreenName() && content)
+        content->UnloadContent(GetContentGroupMask(HString(m_loadingScreenName)));
     m_loadingScreenName.Clear();
 }
 
@@ -208,23 +254,65 @@ void CorvaneGameApp::EndSplashScreens(bool)
     m_splashDone = true;
 }
 
+// Frames keep moving until the content manager is idle and the session is not busy. The wait stops early when
+// the application is told to quit meanwhile; one driven frame by frame without its main loop (which sets the
+// running flag) waits until the engine stops ticking.
 bool CorvaneGameApp::WaitForContent()
 {
     ContentLoadManager* const content = GetEngine().GetContentLoadManager();
     if (!content)
         return true;
-    while (IsRunning() && !content->IsIdle() && GetEngine().Tick()) {
+    const auto waiting = [this, content] {
+        const SessionInterface* const session = GetEngine().GetSession();
+        return !content->IsIdle() || (session && IsSessionBusy(session->GetSessionState()));
+    };
+    const bool mainLoop = IsRunning();
+    while ((!mainLoop || IsRunning()) && waiting() && GetEngine().Tick()) {
         const float seconds = GetEngine().GetFrameDeltaSeconds();
         if (InputManager* const input = InputManager::GetInstance())
             input->Tick(seconds, false);
         UpdateNetwork(seconds);
-        content->Tick();
+        content->Pump();
         RunFrame(seconds, false, true, true);
+        ++m_contentWaitFrameCount;
     }
     if (content->IsIdle())
         return true;
     Quit();
+    content->FlushPendingLoads();
     return false;
+}
+
+void CorvaneGameApp::QueueMenuMovies(const std::uint32_t groups)
+{
+    for (const char* const movie : MenuMovies)
+        QueueMovie(movie, groups);
+}
+
+void CorvaneGameApp::QueuePersistentMovies(const std::uint32_t groups)
+{
+    for (const char* const movie : PersistentMovies)
+        QueueMovie(movie, groups);
+}
+
+bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& levelFiles)
+{
+    ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (!content || !WaitForContent())
+        return false;
+    const std::uint32_t persistent = GetContentGroupMask(HString(PersistentPreloadGroup));
+    QueuePersistentMovies(persistent);
+    if (m_inVan) {
+        for (const char* const area : AreaLoadingScreens)
+            QueueMovie(area, persistent);
+    }
+    if (!WaitForContent())
+        return false;
+    const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));
+    QueueMenuMovies(scene);
+    for (const FilePath& levelFile : levelFiles)
+        content->Load(HString(QuenDataContentLoader::ContentType), ContentId(levelFile), scene, false);
+    return WaitForContent();
 }
 
 } // namespace Kestrum

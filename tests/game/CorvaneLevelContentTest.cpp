@@ -1,0 +1,121 @@
+#include "core/content/ContentLoadManager.h"
+#include "core/objects/Object.h"
+#include "engine/Engine.h"
+#include "engine/gui/GUIManager.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/MissionKey.h"
+#include "game/hud/HUD.h"
+#include "game/level/SpawnManager.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/level/QuenDataContentLoader.h"
+#include "world/scene/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The level's content on the packed sample content: loaded into its group while the loading screen keeps
+// drawing, and unloaded by that group when the level changes.
+
+namespace Kestrum::Test {
+namespace {
+
+class CorvaneLevelContentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+        ASSERT_TRUE(m_application->IsInitialized());
+        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
+    }
+    void TearDown() override
+    {
+        if (m_application)
+            m_application->Shutdown();
+    }
+
+    // Frames until the condition holds; at most 20.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 20; ++frame) {
+            if (condition())
+                return true;
+            m_application->Update(1.0f / 60.0f);
+        }
+        return condition();
+    }
+    ContentLoadManager& GetContent() const { return *m_application->GetEngine().GetContentLoadManager(); }
+    ContentState GetState(const char* const type, const char* const file) const
+    {
+        return GetContent().GetState(HString(type), ContentId(FilePath::CreateContentFilePath(String(file))));
+    }
+    ContentState GetLevelState(const char* const map) const { return GetState(QuenDataContentLoader::ContentType, map); }
+    ContentState GetSettingsState(const FilePath& file) const
+    {
+        return GetContent().GetState(HString("IniFile"), ContentId(file));
+    }
+    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
+
+    const TemporaryFolder m_userData{"game-level-content"};
+    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
+    const ScopedPackageMounting m_mounting;
+    std::unique_ptr<CorvaneGameApp> m_application;
+};
+
+// Van to mission: the frame that loads the mission keeps ticking the engine and drawing under the loading
+// screen until its maps are in; the change unloads the van's maps (group "Scene") but keeps the movies that
+// stay across levels and content requested without a group, from which the level's templates are made.
+TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTheChangeUnloadsItByGroup)
+{
+    CorvaneGameApp& application = *m_application;
+    const char* const vanMap = "Levels\\Sample\\Sample.quen";
+    const char* const missionMap = "Levels\\Sample\\Crate.quen";
+    const char* const loadingMovie = "UI\\LoadingScreen.swf";
+    EXPECT_EQ(GetLevelState(vanMap), ContentState::Loaded);
+    EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
+    // A pickup template, requested with no group.
+    const FilePath smallAmmo = FilePath::CreateConfigFilePath(String("Pickups\\smallammo.ini"));
+    ASSERT_TRUE(GetContent().LoadSync(HString("IniFile"), ContentId(smallAmmo), 0u, false));
+    const std::uint32_t refreshes = application.GetGameHUD()->GetRefreshCount();
+
+    application.StartMission(MissionKey(HString("Adventure1"), 0));
+    bool loadedBehindTheScreen = false;
+    for (int frame = 0; frame < 20 && application.GetLevelLoadCount() == 1; ++frame) {
+        const bool screenUp = application.GetLoadingScreen() != nullptr;
+        const std::uint32_t engineFrames = application.GetEngine().GetFrameCount();
+        const std::uint32_t waitFrames = application.GetContentWaitFrameCount();
+        application.Update(1.0f / 60.0f);
+        if (application.GetLevelLoadCount() == 2) {
+            loadedBehindTheScreen = screenUp && application.GetContentWaitFrameCount() > waitFrames &&
+                                    application.GetEngine().GetFrameCount() > engineFrames;
+        }
+    }
+    ASSERT_EQ(application.GetLevelLoadCount(), 2u);
+    EXPECT_TRUE(loadedBehindTheScreen);
+    EXPECT_EQ(application.GetCurrentMissionKey(), MissionKey(HString("Adventure1"), 0));
+
+    EXPECT_EQ(GetLevelState(missionMap), ContentState::Loaded);
+    EXPECT_EQ(GetLevelState(vanMap), ContentState::Unknown);
+    EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
+    EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
+    EXPECT_NE(GetScene().FindObjectByPath(String("smallammo"), String()), nullptr);
+    EXPECT_EQ(GetScene().FindObjectByPath(String("largeammo"), String()), nullptr);
+
+    // The load finished with the spawn manager's first player spawn as the players' last place.
+    const Object* const spawn = application.GetSpawnManager()->GetPlayerSpawnObject(0);
+    const Vector3D expected = spawn ? spawn->GetPosition() : Vector3D::Zero;
+    EXPECT_EQ(application.GetLastAveragePlayerPosition().x, expected.x);
+    EXPECT_EQ(application.GetLastAveragePlayerPosition().z, expected.z);
+    EXPECT_EQ(application.GetGameHUD()->GetRefreshCount(), refreshes + 1);
+
+    application.EndLevel(false, true);
+    EXPECT_EQ(GetLevelState(missionMap), ContentState::Unknown);
+    EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
+    EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
+}
+
+} // namespace
+} // namespace Kestrum::Test
