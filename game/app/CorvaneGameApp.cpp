@@ -217,8 +217,8 @@ void CorvaneGameApp::Initialize()
     RegisterGameEvents();
     StopLoadingScreenClock();
     m_initialized = true;
-    // The front end ends the splash when its movie is done; until it exists, start-up's end does.
-    if (!m_splashDone)
+    // Without a splash movie nothing will say it is done: start-up's end does.
+    if (!m_splashDone && !(GetSplashScreen() && GetSplashScreen()->GetMovie()))
         OnSplashScreenDone();
 }
 

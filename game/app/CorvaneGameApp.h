@@ -175,7 +175,10 @@ public:
     GUIScreen* GetLoadingScreen() const;
     const String& GetCurrentLoadingScreenName() const { return m_loadingScreenName; }
     const String& GetCurrentTip() const { return m_tipText; }
+    GUIScreen* GetSplashScreen() const;
     void ShowSplashScreen();
+    // The splash's skip action, checked each frame while the splash is up.
+    void CheckSplashScreenSkip();
     void EndSplashScreens(bool refreshTitle);
     void OnSplashScreenDone();
     bool IsSplashDone() const { return m_splashDone; }

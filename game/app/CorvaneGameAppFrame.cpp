@@ -241,6 +241,7 @@ void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
     m_tipClock += frameSeconds;
     if (!m_loadingScreenName.IsEmpty() && m_tipClock > m_tipRefreshTime)
         PickTip();
+    CheckSplashScreenSkip();
     const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
     if (m_splashWaiting && m_initialized && (!content || content->IsIdle())) {
         EndSplashScreens(true);

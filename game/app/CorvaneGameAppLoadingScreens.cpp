@@ -2,6 +2,7 @@
 
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/files/FileManager.h"
 #include "core/loc/LocManager.h"
 #include "core/math/GlobalRandom.h"
@@ -19,6 +20,7 @@
 #include "world/level/QuenDataContentLoader.h"
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 
 namespace Kestrum {
@@ -37,22 +39,82 @@ const char* const MenuMovies[] = {"TitleScreen", "MainMenu", "LevelSelect", "Lob
 const char* const PersistentMovies[] = {"DialogBox", "HUD", "Pause", "Options", "Inventory", "TallyScreen",
                                         "Leaderboard", "LoadingScreen", "BlockingLoadAnimation"};
 
-// The movie as its screens name it (".swf"), or the file that holds it (".gfx").
-FilePath GetMovieFile(const char* const movie, const char* const extension)
+// The movie as its screens name it.
+FilePath GetMovieFile(const char* const movie)
 {
     String path("UI\\");
     path += movie;
-    path += extension;
+    path += ".swf";
     return FilePath::CreateContentFilePath(path);
+}
+
+// The movie file is found with the content, else with the configuration (where the UI package is mounted).
+bool MovieFileExists(const char* const movie)
+{
+    const FileManager* const files = FileManager::GetInstance();
+    if (!files)
+        return false;
+    String path("UI\\");
+    path += movie;
+    path += ".gfx";
+    return files->Exists(FilePath::CreateContentFilePath(path)) || files->Exists(FilePath::CreateConfigFilePath(path));
 }
 
 // Only a movie the content holds is queued: a menu whose movie has not come yet is no failed load.
 void QueueMovie(const char* const movie, const std::uint32_t groups)
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
-    const FileManager* const files = FileManager::GetInstance();
-    if (content && files && files->Exists(GetMovieFile(movie, ".gfx")))
-        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(movie, ".swf")), groups, false);
+    if (content && MovieFileExists(movie))
+        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(movie)), groups, false);
+}
+
+const char* const SplashScreenName = "Splasher";
+const char* const SplashContentGroup = "Splasher";
+const char* const SplashDoneEvent = "GUI.SplashScreen.SplashScreenIsDone";
+const char* const SplashAbortEvent = "GUI.SplashScreen.SplashScreenAbort";
+const char* const SkipSplashAction = "UI.SkipSplasher";
+
+void TriggerNamedEvent(const char* const name)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const std::int32_t id = events ? events->FindEvent(String(name)) : -1;
+    if (id >= 0)
+        events->TriggerEvent(id);
+}
+
+// The splash movie's "SplashScreenIsDone" call, as the named event.
+class SplashScreenInterface final : public Movie::ExternalInterface {
+public:
+    void Callback(Movie::MovieView*, const char* const methodName, const Movie::Value*, std::uint32_t) override
+    {
+        if (String(methodName) == "SplashScreenIsDone")
+            TriggerNamedEvent(SplashDoneEvent);
+    }
+};
+
+// The front end's answer to the splash's end and its skip, until the menus take both over.
+void OnSplashScreenEvent()
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnSplashScreenDone();
+}
+
+// Each event is registered once; its handler is held at most once, while the splash is up.
+void BindSplashScreenEvents(const bool bind)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    for (const char* const name : {SplashDoneEvent, SplashAbortEvent}) {
+        if (bind && !events->IsEventNameRegistered(String(name)))
+            events->RegisterEvent(String(name));
+        const std::int32_t id = events->FindEvent(String(name));
+        if (id < 0)
+            continue;
+        events->RemoveFunctionCallback(id, &OnSplashScreenEvent);
+        if (bind)
+            events->AddFunctionCallback(id, &OnSplashScreenEvent);
+    }
 }
 
 void SetMovieText(GUIScreen& screen, const char* const path, const String& text)
@@ -131,6 +193,7 @@ void CorvaneGameApp::RunLoadingFrame(const float frameSeconds, const bool force)
         Quit();
     if (InputManager* const input = InputManager::GetInstance())
         input->Tick(frameSeconds, false);
+    CheckSplashScreenSkip();
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
     RunFrame(frameSeconds, force, false, true);
@@ -227,14 +290,38 @@ GUIScreen* CorvaneGameApp::GetLoadingScreen() const
     return gui && !m_loadingScreenName.IsEmpty() ? gui->FindGUIScreen(m_loadingScreenName) : nullptr;
 }
 
+GUIScreen* CorvaneGameApp::GetSplashScreen() const
+{
+    const GUIManager* const gui = GUIManager::GetInstance();
+    return gui ? gui->FindGUIScreen(String(SplashScreenName)) : nullptr;
+}
+
+// The splash movie loads into its own group; its "SplashScreenIsDone" and the skip action become the named
+// events the front end answers.
 void CorvaneGameApp::ShowSplashScreen()
 {
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui || m_splashDone)
         return;
     // The title manager's region query picks the foreign splash; until it exists the home one shows.
-    if (!gui->FindScreen(String("Splasher")))
-        gui->PushScreen(String("Splasher"), String("Splasher"));
+    const String name(SplashScreenName);
+    if (gui->FindScreen(name))
+        return;
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
+        content->LoadSync(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(SplashScreenName)),
+                          GetContentGroupMask(HString(SplashContentGroup)), false);
+    auto* const screen = dynamic_cast<GUIScreen*>(gui->PushScreen(name, name));
+    if (screen && screen->GetMovie())
+        screen->GetMovie()->SetExternalInterface(std::make_shared<SplashScreenInterface>());
+    BindSplashScreenEvents(true);
+}
+
+// Each frame the splash is up: its skip action asks the front end to end it.
+void CorvaneGameApp::CheckSplashScreenSkip()
+{
+    const InputManager* const input = InputManager::GetInstance();
+    if (!m_splashDone && input && input->WasBindingPressed(String(SkipSplashAction)) && GetSplashScreen())
+        TriggerNamedEvent(SplashAbortEvent);
 }
 
 void CorvaneGameApp::OnSplashScreenDone()
@@ -250,8 +337,11 @@ void CorvaneGameApp::EndSplashScreens(bool)
 {
     SetState(StateFrontEnd);
     if (GUIManager* const gui = GUIManager::GetInstance())
-        gui->QueueScreenRequestByName(String("Splasher"));
+        gui->QueueScreenRequestByName(String(SplashScreenName));
     m_splashDone = true;
+    BindSplashScreenEvents(false);
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
+        content->UnloadContent(GetContentGroupMask(HString(SplashContentGroup)));
 }
 
 // Frames keep moving until the content manager is idle and the session is not busy. The wait stops early when

@@ -1,4 +1,5 @@
 #include "core/content/ContentLoadManager.h"
+#include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "engine/gui/GUIManager.h"
@@ -115,6 +116,43 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetLevelState(missionMap), ContentState::Unknown);
     EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
+}
+
+
+std::int32_t s_splashDoneEvents = 0;
+void CountSplashDone() { ++s_splashDoneEvents; }
+
+// The splash movie says when it is done: that named event, answered once loading is over, ends the splash and
+// unloads its movie's group; the handlers go with it, so a late skip does nothing.
+TEST(CorvaneSplashScreenTest, TheSplashMoviesDoneEventEndsTheSplashAndUnloadsItsMovie)
+{
+    const TemporaryFolder userData{"game-splash"};
+    const ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", userData.GetPath().string()};
+    const ScopedPackageMounting mounting;
+    CorvaneGameApp application(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+    ASSERT_TRUE(application.IsEngineStarted());
+    GameEventManager& events = *GameEventManager::GetInstance();
+    s_splashDoneEvents = 0;
+    ASSERT_TRUE(events.AddCallback(String("GUI.SplashScreen.SplashScreenIsDone"), &CountSplashDone));
+    application.Initialize();
+    ASSERT_TRUE(application.IsInitialized());
+    const ContentLoadManager& content = *application.GetEngine().GetContentLoadManager();
+    const ContentId splashMovie(FilePath::CreateContentFilePath(String("UI\\Splasher.swf")));
+    for (int frame = 0; frame < 10 && !application.IsSplashDone(); ++frame) {
+        EXPECT_EQ(content.GetState(HString(GUIManager::ContentTypeName), splashMovie), ContentState::Loaded);
+        application.Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(application.IsSplashDone());
+    EXPECT_EQ(s_splashDoneEvents, 1);
+    EXPECT_EQ(content.GetState(HString(GUIManager::ContentTypeName), splashMovie), ContentState::Unknown);
+    application.Update(1.0f / 60.0f);
+    EXPECT_EQ(application.GetSplashScreen(), nullptr);
+
+    const std::int32_t skip = events.FindEvent(String("GUI.SplashScreen.SplashScreenAbort"));
+    ASSERT_GE(skip, 0);
+    events.TriggerEvent(skip);
+    EXPECT_TRUE(application.IsSplashDone());
+    application.Shutdown();
 }
 
 } // namespace
