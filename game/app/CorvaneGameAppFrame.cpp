@@ -12,6 +12,7 @@
 #include "game/app/CorvanePC.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/progress/GameMode.h"
+#include "online/LeaderboardManager.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -43,6 +44,9 @@ void CorvaneGameApp::Update(const float frameSeconds)
     }
     UpdateStartCountdown(frameSeconds);
     HandleReturnToTitle();
+    // Queued score uploads and page reads move one step a frame.
+    if (LeaderboardManager* const leaderboards = LeaderboardManager::GetInstance())
+        leaderboards->Tick();
     if (InputManager* const input = InputManager::GetInstance()) {
         GUIManager* const gui = GUIManager::GetInstance();
         const bool menu = gui && (gui->FindScreen(String("MainMenu")) || gui->FindScreen(String("TitleScreen")));

@@ -7,6 +7,7 @@
 #include "game/app/MissionKey.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
+#include "online/LeaderboardManager.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/level/QuenDataContentLoader.h"
 #include "world/scene/SceneManager.h"
@@ -118,6 +119,34 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
 }
 
+
+// Counts the frames that move it on.
+class CountingLeaderboards final : public LeaderboardManager {
+public:
+    void Tick() override { ++ticks; }
+    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        return RequestFailed;
+    }
+    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override { return ReadFailed; }
+    bool UploadScores(const Vector<std::int32_t>&, std::int32_t, const LeaderboardEntry&) override { return false; }
+    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return false; }
+    bool IsBusy() override { return false; }
+    int ticks = 0;
+};
+
+// Each frame moves the leaderboards' queued work on by one step, paused or not.
+TEST_F(CorvaneLevelContentTest, EachFrameTicksTheLeaderboards)
+{
+    LeaderboardManager* const platform = LeaderboardManager::GetInstance();
+    CountingLeaderboards leaderboards;
+    LeaderboardManager::SetInstance(&leaderboards);
+    m_application->Update(1.0f / 60.0f);
+    m_application->PauseWithoutMenu();
+    m_application->Update(1.0f / 60.0f);
+    LeaderboardManager::SetInstance(platform);
+    EXPECT_EQ(leaderboards.ticks, 2);
+}
 
 std::int32_t s_splashDoneEvents = 0;
 void CountSplashDone() { ++s_splashDoneEvents; }
