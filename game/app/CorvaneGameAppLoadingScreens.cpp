@@ -16,6 +16,7 @@
 #include "engine/input/InputManager.h"
 #include "game/app/GameHelpers.h"
 #include "game/progress/AdventureList.h"
+#include "game/settings/LevelSettings.h"
 #include "platform/flash/MovieView.h"
 #include "world/level/QuenDataContentLoader.h"
 
@@ -68,6 +69,7 @@ void QueueMovie(const char* const movie, const std::uint32_t groups)
         content->Load(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(movie)), groups, false);
 }
 
+const char* const GameDataContentType = "IniFile";
 const char* const SplashScreenName = "Splasher";
 const char* const SplashContentGroup = "Splasher";
 const char* const SplashDoneEvent = "GUI.SplashScreen.SplashScreenIsDone";
@@ -114,6 +116,22 @@ void BindSplashScreenEvents(const bool bind)
         events->RemoveFunctionCallback(id, &OnSplashScreenEvent);
         if (bind)
             events->AddFunctionCallback(id, &OnSplashScreenEvent);
+    }
+}
+
+// The settings files whose values name content the game keeps across levels, as game data: the global
+// settings, the files they name and the combos.
+void QueueGameDataFiles(const LevelSettings& settings, const std::uint32_t groups)
+{
+    ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    const FileManager* const files = FileManager::GetInstance();
+    if (!content || !files)
+        return;
+    const FilePath dataFiles[] = {FilePath::CreateConfigFilePath(String("globals.ini")), settings.GetSpritesFile(),
+                                  settings.GetDebugFile(), FilePath::CreateConfigFilePath(String("combos.ini"))};
+    for (const FilePath& file : dataFiles) {
+        if (file.IsValid() && files->Exists(file))
+            content->Load(HString(GameDataContentType), ContentId(file), groups, false);
     }
 }
 
@@ -396,6 +414,7 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
         for (const char* const area : AreaLoadingScreens)
             QueueMovie(area, persistent);
     }
+    QueueGameDataFiles(*m_levelSettings, persistent);
     if (!WaitForContent())
         return false;
     const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));

@@ -68,8 +68,9 @@ protected:
 };
 
 // Van to mission: the frame that loads the mission keeps ticking the engine and drawing under the loading
-// screen until its maps are in; the change unloads the van's maps (group "Scene") but keeps the movies that
-// stay across levels and content requested without a group, from which the level's templates are made.
+// screen until its maps are in; the change unloads the van's maps (group "Scene") but keeps the movies and
+// game data that stay across levels and content requested without a group, from which the level's templates
+// are made.
 TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTheChangeUnloadsItByGroup)
 {
     CorvaneGameApp& application = *m_application;
@@ -113,7 +114,12 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(application.GetLastAveragePlayerPosition().z, expected.z);
     EXPECT_EQ(application.GetGameHUD()->GetRefreshCount(), refreshes + 1);
 
+    // The global settings, kept as game data across levels.
+    const FilePath globals = FilePath::CreateConfigFilePath(String("globals.ini"));
+    EXPECT_EQ(GetSettingsState(globals), ContentState::Loaded);
+
     application.EndLevel(false, true);
+    EXPECT_EQ(GetSettingsState(globals), ContentState::Loaded);
     EXPECT_EQ(GetLevelState(missionMap), ContentState::Unknown);
     EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
