@@ -2,6 +2,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
+#include "engine/EnginePC.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MissionKey.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // The level's content on the packed sample content: loaded into its group while the loading screen keeps
 // drawing, and unloaded by that group when the level changes.
@@ -125,6 +127,26 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
 }
 
+
+// The window closes while the level waits for its content: the wait stops at once, what is still queued is
+// dropped (loads already running finish), the level counts as not loaded and the application ends.
+TEST_F(CorvaneLevelContentTest, AQuitDuringTheContentWaitStopsTheLoad)
+{
+    CorvaneGameApp& application = *m_application;
+    application.StartMission(MissionKey(HString("Adventure1"), 0));
+    ASSERT_TRUE(RunUntil([&] { return application.GetLevelState() == LevelState::BeginLoad; }));
+    const std::uint32_t waitFrames = application.GetContentWaitFrameCount();
+    testing::internal::CaptureStderr();
+    EnginePC::PostQuitMessage();
+    application.Update(1.0f / 60.0f);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(application.GetLevelLoadFailureCount(), 1u);
+    EXPECT_EQ(application.GetLevelLoadCount(), 1u);
+    EXPECT_EQ(application.GetContentWaitFrameCount(), waitFrames);
+    EXPECT_TRUE(GetContent().IsIdle());
+    EXPECT_FALSE(application.IsRunning());
+    EXPECT_NE(messages.find("did not load; back to the title"), std::string::npos) << messages;
+}
 
 // Counts the frames that move it on.
 class CountingLeaderboards final : public LeaderboardManager {
