@@ -21,8 +21,8 @@
 #include "world/level/QuenDataContentLoader.h"
 
 #include <cmath>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace Kestrum {
 
@@ -40,25 +40,28 @@ const char* const MenuMovies[] = {"TitleScreen", "MainMenu", "LevelSelect", "Lob
 const char* const PersistentMovies[] = {"DialogBox", "HUD", "Pause", "Options", "Inventory", "TallyScreen",
                                         "Leaderboard", "LoadingScreen", "BlockingLoadAnimation"};
 
+String GetMoviePath(const char* const movie, const char* const extension)
+{
+    String path("UI\\");
+    path += movie;
+    path += extension;
+    return path;
+}
+
 // The movie as its screens name it.
 FilePath GetMovieFile(const char* const movie)
 {
-    String path("UI\\");
-    path += movie;
-    path += ".swf";
-    return FilePath::CreateContentFilePath(path);
+    return FilePath::CreateContentFilePath(GetMoviePath(movie, ".swf"));
 }
 
-// The movie file is found with the content, else with the configuration (where the UI package is mounted).
+// The file that holds the movie is found with the content, else with the configuration (where the UI package
+// is mounted).
 bool MovieFileExists(const char* const movie)
 {
     const FileManager* const files = FileManager::GetInstance();
-    if (!files)
-        return false;
-    String path("UI\\");
-    path += movie;
-    path += ".gfx";
-    return files->Exists(FilePath::CreateContentFilePath(path)) || files->Exists(FilePath::CreateConfigFilePath(path));
+    const String path = GetMoviePath(movie, ".gfx");
+    return files &&
+           (files->Exists(FilePath::CreateContentFilePath(path)) || files->Exists(FilePath::CreateConfigFilePath(path)));
 }
 
 // Only a movie the content holds is queued: a menu whose movie has not come yet is no failed load.
