@@ -184,9 +184,11 @@ void CorvaneGameApp::Initialize()
     LoadAudioSettings();
     ShowSplashScreen();
     StartLoadingScreenClock();
+    QueueMenuMovies(GetContentGroupMask(HString("MetaGui")));
+    QueuePersistentMovies(GetContentGroupMask(HString("PersistentGameContent")));
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager()) {
         while (!content->IsIdle()) {
-            content->Tick();
+            content->Pump();
             PumpLoadingScreen();
         }
     }
@@ -218,8 +220,8 @@ void CorvaneGameApp::Initialize()
     RegisterGameEvents();
     StopLoadingScreenClock();
     m_initialized = true;
-    // The front end ends the splash when its movie is done; until it exists, start-up's end does.
-    if (!m_splashDone)
+    // Without a splash movie nothing will say it is done: start-up's end does.
+    if (!m_splashDone && !(GetSplashScreen() && GetSplashScreen()->GetMovie()))
         OnSplashScreenDone();
 }
 

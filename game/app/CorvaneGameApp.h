@@ -166,6 +166,10 @@ public:
     void EndLevel(bool keepPendingMission, bool changeLevel) override;
     void ReadLevelSpawnPoints();
     void SetPlayerPlaneFromSpawn();
+    void CreatePersistentObjects();
+    // The localised name of the difficulty of the pending mission's adventure.
+    void GetLocalizedDifficultyName(String& name) const;
+    const Vector3D& GetLastAveragePlayerPosition() const { return m_lastAveragePlayerPosition; }
     float GetPlayerPlaneY() const { return m_playerPlaneY; }
     const String& GetRendererConfigName() const { return m_rendererConfig; }
     float GetMasterVolume() const { return m_masterVolume; }
@@ -189,12 +193,26 @@ public:
     GUIScreen* GetLoadingScreen() const;
     const String& GetCurrentLoadingScreenName() const { return m_loadingScreenName; }
     const String& GetCurrentTip() const { return m_tipText; }
+    GUIScreen* GetSplashScreen() const;
     void ShowSplashScreen();
+    // The splash's skip action, checked each frame while the splash is up.
+    void CheckSplashScreenSkip();
     void EndSplashScreens(bool refreshTitle);
     void OnSplashScreenDone();
     bool IsSplashDone() const { return m_splashDone; }
-    // Waits for the content manager while frames keep moving; false when the application stopped meanwhile.
+    // Waits for the content manager and the session while frames keep moving; false when the application
+    // stopped meanwhile (the loads still queued are then dropped).
     bool WaitForContent();
+    // Loads the persistent content, then the level's (its content group "Scene"), each waited for; false as
+    // soon as a wait fails.
+    bool PreloadLevelContent(const SceneManager::LevelFileList& levelFiles);
+    // The level's objects exist: they finish loading and the level's shared state starts afresh.
+    void FinishLevelLoad();
+    // Queues the menu movies into the given groups, or the movies that stay loaded across levels.
+    void QueueMenuMovies(std::uint32_t groups);
+    void QueuePersistentMovies(std::uint32_t groups);
+    // The frames WaitForContent has run since start-up.
+    std::uint32_t GetContentWaitFrameCount() const { return m_contentWaitFrameCount; }
 
     // Platform services (CorvaneGameAppPlatform.cpp): the achievement manager with the game's set, made
     // again whenever the global user changes; the sign-in changes of local users.
@@ -334,7 +352,6 @@ private:
     bool LoadLevelFile(const FilePath& levelFile, SceneManager::LevelFileList& maps);
     void CreateLevelPhysics(const SceneManager::LevelFileList& maps);
     void CollectSceneCameras();
-    void CreatePersistentObjects();
     void UnloadLevelContent();
     void ReportLevelLoaded(const MissionKey& key);
     std::uint32_t CreateLocalPlayers();
@@ -404,6 +421,7 @@ private:
     float m_masterVolume = 1.0f;
     std::uint32_t m_difficultyRating = 0;
     float m_playerPlaneY = 0.0f;
+    Vector3D m_lastAveragePlayerPosition = Vector3D::Zero;
 
     // Loading and splash screens.
     String m_loadingScreenName;
@@ -417,6 +435,7 @@ private:
     String m_tipText;
     bool m_splashDone = false;
     bool m_splashWaiting = false;
+    std::uint32_t m_contentWaitFrameCount = 0;
 
     // Platform services.
     AchievementManager* m_achievementManager = nullptr;

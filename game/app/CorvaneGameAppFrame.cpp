@@ -44,6 +44,8 @@ void CorvaneGameApp::Update(const float frameSeconds)
     }
     UpdateStartCountdown(frameSeconds);
     HandleReturnToTitle();
+    // Achievements are polled and granted, queued score uploads and page reads move one step, paused or not.
+    TickPlatformServices();
     if (InputManager* const input = InputManager::GetInstance()) {
         GUIManager* const gui = GUIManager::GetInstance();
         const bool menu = gui && (gui->FindScreen(String("MainMenu")) || gui->FindScreen(String("TitleScreen")));
@@ -65,7 +67,6 @@ void CorvaneGameApp::Update(const float frameSeconds)
     UpdateLevelFlow(frameSeconds);
     if (Corvane* const platform = Corvane::GetInstance())
         platform->Tick(frameSeconds);
-    TickPlatformServices();
     ++m_updateCount;
     if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
         Quit();
@@ -245,6 +246,7 @@ void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
     m_tipClock += frameSeconds;
     if (!m_loadingScreenName.IsEmpty() && m_tipClock > m_tipRefreshTime)
         PickTip();
+    CheckSplashScreenSkip();
     const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
     if (m_splashWaiting && m_initialized && (!content || content->IsIdle())) {
         EndSplashScreens(true);

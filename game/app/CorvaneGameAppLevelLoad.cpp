@@ -1,13 +1,18 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/LevelSpawnPoints.h"
 
+#include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
+#include "core/loc/LocManager.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "engine/Engine.h"
 #include "fx/engine/FxManager.h"
+#include "game/app/GameHelpers.h"
+#include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/level/ObjectTemplate.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
@@ -27,6 +32,9 @@ namespace Kestrum {
 namespace {
 
 const char* const DefaultRendererConfig = "DefaultConfig";
+const char* const LevelContentGroup = "Scene";
+const char* const TemplateContentType = "IniFile";
+const char* const OilPoolTemplate = "Effects\\FatboyOilPool.ini";
 
 } // namespace
 
@@ -91,8 +99,12 @@ void CorvaneGameApp::CreateLevelPhysics(const SceneManager::LevelFileList& maps)
 void CorvaneGameApp::LoadLevelSettings()
 {
     Engine& engine = GetEngine();
-    if (ContentLoadManager* const content = engine.GetContentLoadManager())
+    ContentLoadManager* const content = engine.GetContentLoadManager();
+    // What the level loads belongs to its group, which the level's end unloads.
+    if (content) {
         content->WaitUntilIdle();
+        content->SetDefaultGroupMask(GetContentGroupMask(HString(LevelContentGroup)));
+    }
     const bool longOperation = !engine.IsInLongOperation();
     if (longOperation)
         engine.BeginLongOperation();
@@ -111,10 +123,11 @@ void CorvaneGameApp::LoadLevelSettings()
         std::fprintf(stderr, "Corvane: the level file \"%s\" of \"%s\" could not be read\n", levelFile.GetAbsoluteFilename().CStr(), key.GetName().CStr());
 
     SceneManager* const scene = engine.GetSceneManager();
-    bool loaded = !maps.IsEmpty() && scene;
+    // The level's content loads while the loading screen keeps moving.
+    bool loaded = !maps.IsEmpty() && scene && PreloadLevelContent(maps);
     if (loaded) {
         for (const FilePath& map : maps) {
-            if (!scene->FindOrLoadAsset(map)) {
+            if (!scene->FindLoadedLevel(map)) {
                 std::fprintf(stderr, "Corvane: the map \"%s\" of level \"%s\" did not load\n",
                              map.GetAbsoluteFilename().CStr(), key.GetName().CStr());
                 loaded = false;
@@ -128,7 +141,7 @@ void CorvaneGameApp::LoadLevelSettings()
         scene->Update(false);
         ReadLevelSpawnPoints();
         CreatePersistentObjects();
-        m_spawnManager->Reset();
+        FinishLevelLoad();
         SetPlayerPlaneFromSpawn();
         if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
             const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(0);
@@ -208,9 +221,44 @@ void CorvaneGameApp::ReadLevelSpawnPoints()
                       static_cast<CorvaneCamera*>(GetCamera()), m_levelSettings->GetCameraSettings(), *m_spawnManager);
 }
 
+// The templates the level's pickups and effects are made from, each only when its settings were loaded.
 void CorvaneGameApp::CreatePersistentObjects()
 {
-    // The persistent object templates (drops, pickups) come with their owners.
+    static const FilePath oilPool = FilePath::CreateConfigFilePath(String(OilPoolTemplate));
+    const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!content || !scene)
+        return;
+    const HString settingsType(TemplateContentType);
+    if (content->GetState(settingsType, ContentId(oilPool)) == ContentState::Loaded)
+        CreateObjectFromTemplate(*scene, oilPool, true, String(OilPoolTemplate));
+    for (const HString pickup : m_levelSettings->GetPickupTypeNames()) {
+        String path("Pickups\\");
+        path += String(pickup);
+        path += ".ini";
+        const FilePath file = FilePath::CreateConfigFilePath(path);
+        if (content->GetState(settingsType, ContentId(file)) == ContentState::Loaded)
+            CreateObjectFromTemplate(*scene, file, true, String(pickup));
+    }
+}
+
+// After the level's objects exist: their components finish loading, the spawn manager starts the level afresh
+// and the players' last average position is where the first of them spawns.
+void CorvaneGameApp::FinishLevelLoad()
+{
+    if (const SceneManager* const scene = GetEngine().GetSceneManager(); scene && scene->GetRootInstance()) {
+        LevelInstance::ObjectHandleList objects;
+        scene->GetRootInstance()->CollectObjects(objects, true);
+        for (const ObjectHandle handle : objects) {
+            if (Object* const object = handle.GetPtr())
+                object->OnPostLoad();
+        }
+    }
+    m_spawnManager->Reset();
+    const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(0);
+    m_lastAveragePlayerPosition = spawn ? spawn->GetPosition() : Vector3D::Zero;
+    if (m_ownHUD)
+        m_ownHUD->Refresh();
 }
 
 void CorvaneGameApp::SetPlayerPlaneFromSpawn()
@@ -252,9 +300,19 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
 
 void CorvaneGameApp::UnloadLevelContent()
 {
-    // The content loader does not yet put what a level loads into the level's group ("Scene"), so there is
-    // nothing to release by group; the level data stays cached for the next load.
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
+        content->UnloadContent(GetContentGroupMask(HString("MetaGui"), HString(LevelContentGroup)));
     ++m_levelContentUnloadCount;
+}
+
+// The localised name of the difficulty of the pending mission's adventure.
+void CorvaneGameApp::GetLocalizedDifficultyName(String& name) const
+{
+    const std::int32_t difficulty =
+        m_adventureList ? m_adventureList->GetHighestDifficultyLevel(GetPendingMissionKey()) : 0;
+    const char* const token = GetDifficultyNameToken(difficulty);
+    const LocManager* const loc = LocManager::GetInstance();
+    name = loc ? loc->Localize(HString(token)) : String(token);
 }
 
 } // namespace Kestrum

@@ -21,12 +21,16 @@ public:
     void SetInVan(bool inVan) { m_inVan = inVan; }
     bool IsInVan() const { return m_inVan; }
     void Tick(float) {}
+    // A level has loaded: the HUD shows its state afresh.
+    void Refresh() { ++m_refreshCount; }
+    std::uint32_t GetRefreshCount() const { return m_refreshCount; }
 
 private:
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
     bool m_panels[PanelCount] = {false, false, false, false};
     bool m_inVan = false;
+    std::uint32_t m_refreshCount = 0;
 };
 
 } // namespace Kestrum

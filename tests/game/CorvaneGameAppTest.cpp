@@ -27,7 +27,8 @@ TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
         application.Run();
         EXPECT_EQ(application.GetFrameLimit(), 3u);
         EXPECT_EQ(application.GetUpdateCount(), 3u);
-        EXPECT_EQ(application.GetEngine().GetFrameCount(), 3u);
+        // The level load's wait for its content ticks the engine too.
+        EXPECT_EQ(application.GetEngine().GetFrameCount(), 3u + application.GetContentWaitFrameCount());
         EXPECT_EQ(application.GetState(), GameApp::StateShuttingDown);
     }
     EXPECT_EQ(GameApp::GetInstance(), nullptr);
