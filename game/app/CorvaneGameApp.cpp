@@ -553,8 +553,12 @@ bool CorvaneGameApp::StartEffect(const EffectSettings& settings, FxParticleCompo
 
 void CorvaneGameApp::AddPrimaryLocalUser()
 {
-    if (SessionInterface* const session = GetEngine().GetSession())
+    // User 0 asks for a player slot; the session retries each tick until its record exists and the host
+    // answers. The flag keeps user 0 a player while no session is active (offline).
+    if (SessionInterface* const session = GetEngine().GetSession()) {
         session->SetLocalPlayerUser(0, true);
+        session->JoinGame(0);
+    }
 }
 
 void CorvaneGameApp::HideHUD(const float fadeSeconds, const bool centreOnly)
