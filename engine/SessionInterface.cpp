@@ -539,16 +539,16 @@ bool SessionInterface::ApplyRecord(const std::int32_t index, const GlobalUserDat
     record.onlineName[GlobalUserData::NameBytes - 1] = '\0';
     const GlobalUserData old = m_players[index];
     const Net::NetworkGuid localGuid = GetLocalGUID();
-    if (GameEventManager* const events = GameEventManager::GetInstance()) {
-        const std::int32_t changed = events->FindEvent(String("GlobalUserChangedEvent"));
-        if (changed >= 0)
-            events->TriggerEvent(changed, index);
-    }
     const bool oldHasSlot = old.IsInUse() && old.HasPlayerSlot();
     const bool newHasSlot = record.HasPlayerSlot();
     // A slot held by another index is not taken over: the table keeps one index per slot.
     if (newHasSlot && m_playerSlotTable[record.playerSlot] >= 0 && m_playerSlotTable[record.playerSlot] != index)
         return false;
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t changed = events->FindEvent(String("GlobalUserChangedEvent"));
+        if (changed >= 0)
+            events->TriggerEvent(changed, index);
+    }
     if (oldHasSlot && m_playerSlotTable[old.playerSlot] == index)
         m_playerSlotTable[old.playerSlot] = -1;
     if (newHasSlot)

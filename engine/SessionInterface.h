@@ -21,6 +21,12 @@ enum class SessionState : std::int32_t {
     ErrorCreationFailed = 7,
 };
 
+// Local users are added to the session and join the game only in these states.
+constexpr bool IsActiveSessionState(SessionState state)
+{
+    return state == SessionState::Created || state == SessionState::Started;
+}
+
 // The operation a session callback reports on.
 enum class SessionOperation : std::int32_t {
     Join = 1,
@@ -221,7 +227,7 @@ public:
     bool IsAuthority() const;
     std::uint32_t GetConnectionCount() const;
     std::uint16_t GetConfiguredPort() const;
-    bool IsActive() const { return m_sessionState == SessionState::Created || m_sessionState == SessionState::Started; }
+    bool IsActive() const { return IsActiveSessionState(m_sessionState); }
 
     SessionPlayerHandle FindPlayerByLocalUser(std::int32_t localUser) const;
     bool HasPlayerForLocalUser(std::int32_t localUser) const { return FindPlayerByLocalUser(localUser).IsValid(); }

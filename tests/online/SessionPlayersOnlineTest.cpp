@@ -3,6 +3,7 @@
 #include "engine/PCSession.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
+#include "online/RPCArguments.h"
 #include "platform/net/RPC3.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
@@ -54,6 +55,38 @@ bool SameRecord(const GlobalUserData& a, const GlobalUserData& b)
            std::memcmp(a.sessionInfo.hostAddress, b.sessionInfo.hostAddress, sizeof(a.sessionInfo.hostAddress)) == 0 &&
            a.sessionInfo.hostAddressValid == b.sessionInfo.hostAddressValid && a.platformUserId == b.platformUserId &&
            a.level == b.level;
+}
+
+TEST(SessionPlayerWire, ARecordRoundTripsAtItsWidthAndAFreeOneIsOneZeroBit)
+{
+    GlobalUserData record;
+    record.playerSlot = 2;
+    GlobalUserData::CopyName(record.localName, std::string(80, 'L').c_str());
+    GlobalUserData::CopyName(record.onlineName, "Online");
+    record.localUser = 1;
+    record.machineGuid = Net::NetworkGuid{0x0102030405060708};
+    record.flags = 0x81;
+    record.sessionInfo.Set(0x7F000001, 41000, 60001);
+    record.platformUserId.value = 76561198000000001ull;
+    record.level = 12;
+    EXPECT_EQ(std::strlen(record.localName), 63u) << "names are cut at 63 bytes";
+
+    Net::BitStream stream;
+    WriteRPCArgument(stream, record);
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 1u + 8u * (4 + 64 + 64 + 4 + 8 + 4 + 65 + 8 + 4));
+    GlobalUserData read;
+    ASSERT_TRUE(ReadRPCArgument(stream, read));
+    EXPECT_TRUE(SameRecord(record, read));
+
+    Net::BitStream free;
+    WriteRPCArgument(free, GlobalUserData());
+    EXPECT_EQ(free.GetNumberOfBitsUsed(), 1u);
+    GlobalUserData reset = record;
+    ASSERT_TRUE(ReadRPCArgument(free, reset));
+    EXPECT_FALSE(reset.IsInUse());
+    EXPECT_EQ(reset.localUser, 4);
+    EXPECT_EQ(reset.playerSlot, -1);
+    EXPECT_EQ(reset.localName[0], '\0');
 }
 
 int g_sessionKicks = 0;
