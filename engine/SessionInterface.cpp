@@ -393,6 +393,20 @@ String SessionInterface::GetLocalUserName(const std::int32_t localUser) const
     return String("NoName");
 }
 
+bool SessionInterface::GetPlatformUserId(const std::int32_t localUser, std::uint64_t& id) const
+{
+    id = 0;
+    ProfilesInterface* const profiles = GetProfiles();
+    return profiles && static_cast<std::uint32_t>(localUser) < LocalUserCount &&
+           profiles->GetUserId(id, static_cast<std::uint32_t>(localUser));
+}
+
+std::uint64_t SessionInterface::GetPlatformUserIdOrZero(const std::int32_t localUser) const
+{
+    std::uint64_t id = 0;
+    return GetPlatformUserId(localUser, id) ? id : 0;
+}
+
 bool SessionInterface::CanAcceptPlayers(const std::uint32_t count) const
 {
     return count < 5 && count + static_cast<std::uint32_t>(CountOccupiedPlayerSlots()) < 5;

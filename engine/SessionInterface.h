@@ -255,6 +255,11 @@ public:
     bool IsLocalUserPlaying(std::int32_t localUser) const;
     bool IsLocalUserWaitingToJoin(std::int32_t localUser) const;
     bool IsLocalUserFlagSet(std::int32_t localUser) const;
+    // The profile service's platform id of a local user; false (id 0) without one.
+    bool GetPlatformUserId(std::int32_t localUser, std::uint64_t& id) const;
+    std::uint64_t GetPlatformUserIdOrZero(std::int32_t localUser) const;
+    // The first playing local user linked to this one; 4 when none (the PC links no users).
+    std::int32_t FindLinkedUser(std::int32_t) const { return LocalUserIndex::None; }
     String GetLocalUserName(std::int32_t localUser) const;
     // The player-count test of incoming connections: count plus the taken slots below 5.
     bool CanAcceptPlayers(std::uint32_t count) const;

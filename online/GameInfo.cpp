@@ -127,10 +127,14 @@ void GameInfo::OnClientConnected(const Net::NetworkGuid machine)
                        Net::UnassignedNetworkGuid);
     m_network->CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveBuildVersion), &m_object, BuildVersion[0],
                        BuildVersion[1], BuildVersion[2], machine);
+    if (GameApp* const application = GameApp::GetInstance())
+        application->OnClientConnected(machine.g);
 }
 
 void GameInfo::OnConnectionLost(const Net::NetworkGuid machine)
 {
+    if (GameApp* const application = GameApp::GetInstance())
+        application->OnPeerDisconnected(machine.g);
     const auto found = m_loadedMachines.Find(machine);
     if (found != m_loadedMachines.End())
         m_loadedMachines.Erase(found);
