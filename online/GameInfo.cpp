@@ -250,8 +250,11 @@ void GameInfo::ServerFinishedLoadingLevel(const char* const name, std::uint16_t)
     const Net::NetworkGuid sender = m_network->GetRPCSender();
     if (!sender.IsAssigned())
         return;
-    if (!m_loadedMachines.Contains(sender))
+    if (!m_loadedMachines.Contains(sender)) {
         m_loadedMachines.PushBack(sender);
+        std::printf("Kestrum: machine %016llx loaded \"%s\"\n", static_cast<unsigned long long>(sender.g), name);
+        std::fflush(stdout);
+    }
     if (GameEventManager* const events = GameEventManager::GetInstance(); events && m_clientLoadedLevelEvent >= 0)
         events->TriggerEvent(m_clientLoadedLevelEvent, sender.g);
 }
