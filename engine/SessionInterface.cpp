@@ -23,6 +23,7 @@ SessionInterface::SessionInterface()
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         m_signinChangedEvent =
             events->RegisterTypedEvent<std::uint32_t, std::int32_t, std::int32_t>(String(SigninChangedEventName));
+        m_guideGestureEvent = events->RegisterEvent(String(GuideGestureEventName));
     }
 }
 
@@ -32,6 +33,8 @@ SessionInterface::~SessionInterface()
     GameEventManager* const events = GameEventManager::GetInstance();
     if (events && m_signinChangedEvent >= 0)
         events->UnregisterEvent(m_signinChangedEvent);
+    if (events && m_guideGestureEvent >= 0)
+        events->UnregisterEvent(m_guideGestureEvent);
 }
 
 void SessionInterface::Tick()

@@ -91,6 +91,7 @@ class SessionInterface {
 public:
     static constexpr std::uint32_t LocalUserCount = 4;
     static constexpr const char* SigninChangedEventName = "SigninStateChangedEvent";
+    static constexpr const char* GuideGestureEventName = "GuideGestureEvent";
 
     enum SignInState : std::int32_t {
         NotSignedIn = 1,
@@ -133,6 +134,7 @@ public:
     static bool IsSignedIn(std::int32_t state) { return state == SignedInLocally || state == SignedInOnline; }
 
     std::int32_t GetSigninChangedEvent() const { return m_signinChangedEvent; }
+    std::int32_t GetGuideGestureEvent() const { return m_guideGestureEvent; }
 
     // The session's player records, as far as the four local users go: whether a user is a local player
     // of the session, and whether the session knows the user at all.
@@ -317,6 +319,7 @@ private:
     bool m_hasPendingJoinRequest = false;
     String m_pendingJoinRequest;
     std::int32_t m_signinChangedEvent = -1;
+    std::int32_t m_guideGestureEvent = -1;
 };
 
 } // namespace Kestrum

@@ -185,6 +185,14 @@ TEST(SessionPlayerHandleTest, HandlesOutsideTheTableOrOnFreeRecordsAnswerNone)
     EXPECT_FALSE(IsSignedIn(LocalUserIndex()));
 }
 
+TEST_F(SessionPlayers, TheSessionRegistersItsTwoEvents)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    EXPECT_EQ(events.FindEvent(String("SigninStateChangedEvent")), session.GetSigninChangedEvent());
+    EXPECT_EQ(events.FindEvent(String("GuideGestureEvent")), session.GetGuideGestureEvent());
+    EXPECT_TRUE(events.IsEventRegistered(session.GetGuideGestureEvent()));
+}
+
 TEST_F(SessionPlayers, LookupsFindTheFirstMatchingHandleAndFreeRecordsCountAsNone)
 {
     ASSERT_TRUE(session.HandleRecordRequest(MakeRecord(ClientGuid, 1, 4, "Ann"), ClientGuid));
