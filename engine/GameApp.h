@@ -52,6 +52,10 @@ public:
     static GameApp* GetInstance();
 
     virtual void OnLostConnectionToHost() = 0;
+    // The game information tells the host of a client whose connection was accepted, and every machine of
+    // a connection lost, by the machine's GUID; nothing by default.
+    virtual void OnClientConnected(std::uint64_t /*machine*/) {}
+    virtual void OnPeerDisconnected(std::uint64_t /*machine*/) {}
     virtual void Initialize() = 0;
     // Deletes the camera; the game's override calls it last.
     virtual void Shutdown();

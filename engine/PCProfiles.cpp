@@ -14,14 +14,14 @@ PCProfiles::PCProfiles(SessionInterface* const session, const String& windowName
 {
     if (GameEventManager* const events = GameEventManager::GetInstance())
         m_deviceStateChangedEvent =
-            events->RegisterTypedEvent<LocalUserId, bool>(String(DeviceStateChangedEventName));
+            events->RegisterTypedEvent<LocalUserIndex, bool>(String(DeviceStateChangedEventName));
 }
 
 void PCProfiles::Tick()
 {
     if (!m_deviceChangePending)
         return;
-    const LocalUserId user = static_cast<LocalUserId>(m_pendingUser);
+    const LocalUserIndex user = static_cast<LocalUserIndex>(m_pendingUser);
     m_deviceChangePending = false;
     m_pendingUser = NoUser;
     GameEventManager* const events = GameEventManager::GetInstance();

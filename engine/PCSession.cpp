@@ -5,11 +5,13 @@ namespace Kestrum {
 PCSession::PCSession(PCSessionNetwork* const network)
     : m_network(network)
 {
+    SetNetwork(network);
 }
 
 PCSession::~PCSession()
 {
     Shutdown();
+    SetNetwork(nullptr);
 }
 
 void PCSession::Initialize()
@@ -44,42 +46,42 @@ void PCSession::Tick()
     SessionInterface::Tick();
 }
 
-SessionState PCSession::CreateSessionFromSettings(const SessionSettings& settings, const SessionCallback& callback)
+SessionState PCSession::CreateSession(const SessionSettings& settings, const SessionCallback& callback)
 {
     const bool created = !IsInSession() || settings.isLocalOnly;
     SetSessionState(created ? SessionState::Created : SessionState::ErrorCreationFailed);
     Report(callback, SessionOperation::Create, created);
-    return GetSessionState();
+    return GetState();
 }
 
 SessionState PCSession::CreateOfflineSession(const SessionSettings&, const SessionCallback& callback)
 {
     SetSessionState(SessionState::Created);
     Report(callback, SessionOperation::Create, true);
-    return GetSessionState();
+    return GetState();
 }
 
-SessionState PCSession::CreateHostSession(const SessionSettings&, const SessionCallback& callback)
+SessionState PCSession::CreateHostedSession(const SessionSettings&, const SessionCallback& callback)
 {
     const bool hosting = m_network && m_network->StartServer();
     SetSessionState(hosting ? SessionState::Created : SessionState::ErrorCreationFailed);
     Report(callback, SessionOperation::Create, hosting);
-    return GetSessionState();
+    return GetState();
 }
 
-SessionState PCSession::StartSessionGameplay(const SessionCallback& callback)
+SessionState PCSession::StartSession(const SessionCallback& callback)
 {
     SetSessionState(SessionState::Started);
     Report(callback, SessionOperation::Start, true);
-    return GetSessionState();
+    return GetState();
 }
 
-SessionState PCSession::EndSessionGameplay(const SessionCallback& callback)
+SessionState PCSession::EndSession(const SessionCallback& callback)
 {
-    if (GetSessionState() == SessionState::Started)
+    if (GetState() == SessionState::Started)
         SetSessionState(SessionState::Created);
     Report(callback, SessionOperation::End, true);
-    return GetSessionState();
+    return GetState();
 }
 
 SessionState PCSession::DeleteSession(const SessionCallback& callback)
@@ -87,15 +89,15 @@ SessionState PCSession::DeleteSession(const SessionCallback& callback)
     SetSessionState(SessionState::None);
     ResetPlayers();
     Report(callback, SessionOperation::Delete, true);
-    return GetSessionState();
+    return GetState();
 }
 
 SessionState PCSession::SetSessionPrivacy(std::int32_t, std::int32_t, std::int32_t, const SessionCallback&)
 {
-    return GetSessionState();
+    return GetState();
 }
 
-SessionState PCSession::HostSessionForUser(const std::uint32_t user, const SessionCallback& callback)
+SessionState PCSession::HostSession(const std::uint32_t user, const SessionCallback& callback)
 {
     bool success = false;
     if (!IsInSession() && m_network && m_network->StartServer()) {
@@ -106,38 +108,38 @@ SessionState PCSession::HostSessionForUser(const std::uint32_t user, const Sessi
         settings.maxPlayers = 4;
         settings.usesPresence = true;
         settings.isLocalOnly = false;
-        success = CreateSessionFromSettings(settings, SessionCallback()) == SessionState::Created;
+        success = CreateSession(settings, SessionCallback()) == SessionState::Created;
     }
     if (!success)
         SetSessionState(SessionState::ErrorCreationFailed);
     Report(callback, SessionOperation::Join, success);
-    return GetSessionState();
+    return GetState();
 }
 
 SessionState PCSession::FindSessions(const SessionCallback& callback)
 {
     if (IsInSession()) {
         Report(callback, SessionOperation::Search, false);
-        return GetSessionState();
+        return GetState();
     }
     m_foundGames.Clear();
     if (m_network)
         m_network->SearchForGames();
     Report(callback, SessionOperation::Search, true);
-    return GetSessionState();
+    return GetState();
 }
 
-SessionState PCSession::JoinFoundSession(const std::uint32_t index, const SessionCallback& callback)
+SessionState PCSession::JoinSession(const std::uint32_t index, const SessionCallback& callback)
 {
     if (IsInSession() || index >= m_foundGames.GetSize()) {
         Report(callback, SessionOperation::Join, false);
-        return GetSessionState();
+        return GetState();
     }
     SetSessionState(SessionState::Created);
     if (m_network)
         m_network->Connect(m_foundGames[index].ToConnectText());
     Report(callback, SessionOperation::Join, true);
-    return GetSessionState();
+    return GetState();
 }
 
 bool PCSession::OnUserSignedIn(std::uint32_t, std::int32_t, const SessionCallback&)

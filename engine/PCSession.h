@@ -29,26 +29,26 @@ public:
     void Tick() override;
 
     // Created when not in a live session or when the settings are local-only; else ErrorCreationFailed.
-    SessionState CreateSessionFromSettings(const SessionSettings& settings, const SessionCallback& callback) override;
+    SessionState CreateSession(const SessionSettings& settings, const SessionCallback& callback) override;
     SessionState CreateOfflineSession(const SessionSettings& settings, const SessionCallback& callback) override;
     // Created when the network starts hosting, else ErrorCreationFailed.
-    SessionState CreateHostSession(const SessionSettings& settings, const SessionCallback& callback) override;
-    SessionState StartSessionGameplay(const SessionCallback& callback) override;
+    SessionState CreateHostedSession(const SessionSettings& settings, const SessionCallback& callback) override;
+    SessionState StartSession(const SessionCallback& callback) override;
     // Back to Created from Started.
-    SessionState EndSessionGameplay(const SessionCallback& callback) override;
+    SessionState EndSession(const SessionCallback& callback) override;
     // None, with the player records cleared.
     SessionState DeleteSession(const SessionCallback& callback) override;
     // The privacy is ignored and no callback is called.
     SessionState SetSessionPrivacy(std::int32_t value1, std::int32_t value2, std::int32_t privacy,
                                    const SessionCallback& callback) override;
     // Starts hosting and creates a fresh session for the user; reports as a join.
-    SessionState HostSessionForUser(std::uint32_t user, const SessionCallback& callback) override;
+    SessionState HostSession(std::uint32_t user, const SessionCallback& callback) override;
     // Empties the found games and starts a search; refused while in a session.
     SessionState FindSessions(const SessionCallback& callback) override;
     // Connects to the found game at the index; refused while in a session or for an index past the
     // found games (nothing changes then).
-    SessionState JoinFoundSession(std::uint32_t index, const SessionCallback& callback) override;
-    void MigrateSessionHost(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    SessionState JoinSession(std::uint32_t index, const SessionCallback& callback) override;
+    void JoinMigratedSession(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     // True; no callback.
     bool OnUserSignedIn(std::uint32_t user, std::int32_t value, const SessionCallback& callback) override;
     std::int32_t GetLoginConnectionLostEvent() const override { return m_loginConnectionLostEvent; }

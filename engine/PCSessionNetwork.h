@@ -2,6 +2,7 @@
 
 #include "core/events/GameEventManager.h"
 #include "core/text/String.h"
+#include "engine/SessionInterface.h"
 
 #include <cstdint>
 
@@ -32,11 +33,11 @@ struct NetworkSearchResult {
 // What the PC session needs of the network manager, which lives in a layer above the engine and
 // implements this for it: hosting, connecting to a found game and searching the local network. Search
 // answers arrive through the named event it names, one NetworkSearchResult per trigger.
-class PCSessionNetwork {
+class PCSessionNetwork : public SessionNetwork {
 public:
     static constexpr const char* GameSearchResultEventName = "GameSearchResult";
 
-    virtual ~PCSessionNetwork() = default;
+    ~PCSessionNetwork() override = default;
 
     // Switches to hosting; false when it cannot listen.
     virtual bool StartServer() = 0;

@@ -10,7 +10,7 @@ ProfilesInterface::ProfilesInterface(SessionInterface* const session)
     : m_session(session)
 {
     if (GameEventManager* const events = GameEventManager::GetInstance())
-        m_networkLoginFinishedEvent = events->RegisterTypedEvent<LocalUserId>(String(NetworkLoginFinishedEventName));
+        m_networkLoginFinishedEvent = events->RegisterTypedEvent<LocalUserIndex>(String(NetworkLoginFinishedEventName));
 }
 
 ProfilesInterface::~ProfilesInterface()

@@ -3,23 +3,13 @@
 #include "core/events/GameEventManager.h"
 #include "core/text/String.h"
 #include "core/containers/Vector.h"
+#include "engine/SessionPlayer.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
 class SessionInterface;
-
-// A local user slot (0 to 3) as named events carry it.
-enum class LocalUserId : std::uint32_t {
-    None = 4,
-};
-
-} // namespace Kestrum
-
-KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::LocalUserId, 97);
-
-namespace Kestrum {
 
 // One friend of a user as the platform lists them.
 struct FriendRecord {

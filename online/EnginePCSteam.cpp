@@ -228,13 +228,17 @@ void EnginePCSteam::StartCommandLineNetworkGame()
         if (join)
             std::fprintf(stderr, "Kestrum: -Host and -Join both given; hosting\n");
         if (m_session)
-            m_session->HostSessionForUser(0, SessionCallback());
+            m_session->HostSession(0, SessionCallback());
         else
             network->StartServer();
         return;
     }
-    if (join)
+    if (join) {
+        // The joining machine's session is live, so its users are added to the host's table.
+        if (m_session)
+            m_session->CreateSession(SessionSettings(), SessionCallback());
         network->Connect(address);
+    }
 }
 
 DeviceWindow* EnginePCSteam::CreateDeviceWindow(const String& title, const Windowing::WindowProcedure procedure)

@@ -4,6 +4,8 @@
 #include "core/math/GlobalRandom.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/IniFile.h"
+#include "engine/SessionInterface.h"
+#include "online/GameInfo.h"
 #include "online/ReplicatedVariableSet.h"
 #include "online/VOIP.h"
 #include "platform/net/NetworkIDManager.h"
@@ -102,12 +104,16 @@ NetworkManager::NetworkManager()
     m_connections.Reserve(4);
     SetOnlineServices(&m_componentServices);
     if (GameEventManager* const events = GameEventManager::GetInstance())
-        m_globalUserChangedEvent = events->RegisterEvent(String(GlobalUserChangedEventName));
+        m_globalUserChangedEvent = events->RegisterTypedEvent<std::int32_t>(String(GlobalUserChangedEventName));
     g_networkManager = this;
 }
 
 NetworkManager::~NetworkManager()
 {
+    if (m_session)
+        m_session->SetNetwork(nullptr);
+    if (m_gameInfo)
+        m_gameInfo->Shutdown();
     if (m_peer) {
         StopVoice();
         m_peer->Shutdown(m_mode == NetworkMode::Offline ? 0 : DisconnectBlockMilliseconds);
@@ -150,6 +156,9 @@ bool NetworkManager::Initialize()
     SetQuickmatchAdmissionCallback(m_quickmatchCallback);
     m_networkIdManager.Reset(new (MemoryBudgets::Network) Net::NetworkIDManager());
     InitializeRemoteCalls();
+    // A session linked before the id manager existed joins it now.
+    if (m_session)
+        AttachSessionObject(m_session->GetNetworkObject());
 
     if (events) {
         m_gameSearchResultEvent = events->RegisterTypedEvent<NetworkSearchResult>(String(GameSearchResultEventName));
@@ -214,6 +223,8 @@ bool NetworkManager::StartServer()
     m_localGuid = m_peer->GetMyGUID();
     PublishSearchResponse();
     Log("Kestrum: hosting on port %s\n", std::to_string(GetListeningPort()));
+    if (m_session)
+        m_session->OnHostStarted();
     return true;
 }
 
@@ -234,6 +245,8 @@ bool NetworkManager::StartClient()
     m_mode = NetworkMode::Client;
     StartVoice();
     m_localGuid = m_peer->GetMyGUID();
+    if (m_session)
+        m_session->OnClientStarted();
     return true;
 }
 
@@ -246,7 +259,18 @@ void NetworkManager::Disconnect()
         m_peer->Shutdown(DisconnectBlockMilliseconds);
     ++m_disconnectCount;
     m_connections.Clear();
+    m_closingMachines.Clear();
     m_mode = NetworkMode::Offline;
+    if (m_gameInfo)
+        m_gameInfo->Reset();
+    if (m_session)
+        m_session->OnNetworkStopped();
+}
+
+void NetworkManager::DisconnectMachineLater(const Net::NetworkGuid guid)
+{
+    if (IsServer() && m_connections.Contains(guid) && !m_closingMachines.Contains(guid))
+        m_closingMachines.PushBack(guid);
 }
 
 void NetworkManager::Connect(const String& address, const bool quickmatch)
@@ -321,6 +345,8 @@ bool NetworkManager::AdmitPlayers(const std::uint32_t playersJoining) const
     // A count outside one to four is refused before the sum, which would wrap for huge counts.
     if (playersJoining < 1 || playersJoining > MaxPlayers)
         return false;
+    if (m_session && !m_occupiedSlotCounter)
+        return m_session->CanAcceptPlayers(playersJoining);
     return playersJoining + CountOccupiedPlayerSlots() <= MaxPlayers;
 }
 
@@ -331,7 +357,9 @@ std::uint32_t NetworkManager::CountPlayersJoining() const
 
 std::uint32_t NetworkManager::CountOccupiedPlayerSlots() const
 {
-    const std::uint32_t occupied = m_occupiedSlotCounter ? m_occupiedSlotCounter() : 0;
+    std::uint32_t occupied = m_occupiedSlotCounter ? m_occupiedSlotCounter() : 0;
+    if (!m_occupiedSlotCounter && m_session)
+        occupied = static_cast<std::uint32_t>(m_session->CountOccupiedPlayerSlots());
     return occupied < MaxPlayers ? occupied : MaxPlayers;
 }
 
@@ -362,6 +390,10 @@ void NetworkManager::Update(const float frameSeconds)
     if (IsServer() && !m_connections.IsEmpty() && events)
         events->TriggerEvent(m_replicationTickEvent, frameSeconds);
 
+    // Kicked machines leave once the receive below has sent what was queued for them before this frame.
+    Vector<Net::NetworkGuid, MemoryBudgets::Network> closing;
+    closing.Swap(m_closingMachines);
+
     while (Net::Packet* const packet = m_peer->Receive()) {
         const std::uint32_t disconnects = m_disconnectCount;
         HandlePacket(*packet);
@@ -372,14 +404,25 @@ void NetworkManager::Update(const float frameSeconds)
             break;
     }
     m_voice->Update();
+    // The peer reports no loss for a connection this machine closes: the manager notes it itself.
+    for (const Net::NetworkGuid& guid : closing) {
+        if (!m_connections.Contains(guid))
+            continue;
+        m_peer->CloseConnection(guid, true);
+        OnConnectionLost(guid);
+    }
 
     if (m_serverFullPending) {
         m_serverFullPending = false;
         FireEvent(m_serverFullEvent);
+        if (m_session)
+            m_session->OnConnectionFailed();
     }
     if (m_connectionFailedPending) {
         m_connectionFailedPending = false;
         FireEvent(m_connectionAttemptFailedEvent);
+        if (m_session)
+            m_session->OnConnectionFailed();
     }
     if (m_quickmatchFailedPending) {
         m_quickmatchFailedPending = false;
@@ -425,6 +468,60 @@ void NetworkManager::InitializeRemoteCalls()
     Net::BuildVersion version = m_peer->GetBuildVersion();
     version.callTableHash = GetRPCTableHash();
     m_peer->SetBuildVersion(version);
+}
+
+void NetworkManager::AttachSessionObject(Net::NetworkIDObject& object)
+{
+    object.SetNetworkIDManager(m_networkIdManager.Get());
+    object.SetNetworkID(SessionInterface::NetworkId);
+    m_session = static_cast<SessionInterface*>(object.GetParent());
+    if (!IsRPCBound(RPCNames::SessionInterface_RPC_InternalGlobalUserSignOut))
+        BindRPC<RPCNames::SessionInterface_RPC_InternalGlobalUserSignOut>(
+            &SessionInterface::RPC_InternalGlobalUserSignOut);
+    if (!IsRPCBound(RPCNames::SessionInterface_RPC_InternalGlobalUserDataClientToServer))
+        BindRPC<RPCNames::SessionInterface_RPC_InternalGlobalUserDataClientToServer>(
+            &SessionInterface::RPC_InternalGlobalUserDataClientToServer);
+    if (!IsRPCBound(RPCNames::SessionInterface_RPC_InternalGlobalUserDataServerToClient))
+        BindRPC<RPCNames::SessionInterface_RPC_InternalGlobalUserDataServerToClient>(
+            &SessionInterface::RPC_InternalGlobalUserDataServerToClient);
+}
+
+void NetworkManager::DetachSessionObject(Net::NetworkIDObject& object)
+{
+    if (m_session == static_cast<SessionInterface*>(object.GetParent()))
+        m_session = nullptr;
+    object.SetNetworkIDManager(nullptr);
+}
+
+bool NetworkManager::SendSignOut(const std::int32_t index, const Net::NetworkGuid recipient)
+{
+    return m_session && CallRPC(GetRPCName(RPCNames::SessionInterface_RPC_InternalGlobalUserSignOut),
+                                &m_session->GetNetworkObject(), index, recipient);
+}
+
+bool NetworkManager::SendRecordRequest(const GlobalUserData& record, const Net::NetworkGuid recipient)
+{
+    return m_session && CallRPC(GetRPCName(RPCNames::SessionInterface_RPC_InternalGlobalUserDataClientToServer),
+                                &m_session->GetNetworkObject(), record, recipient);
+}
+
+bool NetworkManager::SendRecord(const std::int32_t index, const GlobalUserData& record,
+                                const Net::NetworkGuid recipient)
+{
+    return m_session && CallRPC(GetRPCName(RPCNames::SessionInterface_RPC_InternalGlobalUserDataServerToClient),
+                                &m_session->GetNetworkObject(), index, record, recipient);
+}
+
+bool NetworkManager::GetOwnAddress(std::uint32_t& host, std::uint16_t& listeningPort) const
+{
+    if (!m_peer || m_mode == NetworkMode::Offline)
+        return false;
+    const Net::SystemAddress own = GetRecipientAddress(m_localGuid);
+    if (!own.IsAssigned())
+        return false;
+    host = own.host;
+    listeningPort = m_mode == NetworkMode::Host ? GetListeningPort() : own.port;
+    return true;
 }
 
 void NetworkManager::SetMissingTargetHandler(const MissingTargetHandler handler)
@@ -553,6 +650,10 @@ void NetworkManager::HandlePacket(Net::Packet& packet)
         Log("Kestrum: a client connected from %s\n", packet.systemAddress.ToString());
         std::printf("Kestrum: call table %08x agrees with the client's\n", m_peer->GetBuildVersion().callTableHash);
         std::fflush(stdout);
+        if (m_session)
+            m_session->BroadcastPlayers(packet.guid);
+        if (m_gameInfo)
+            m_gameInfo->OnClientConnected(packet.guid);
         break;
     case Net::MessageId::NoFreeIncomingConnections:
         if (GameEventManager* const events = GameEventManager::GetInstance())
@@ -665,6 +766,10 @@ void NetworkManager::OnConnectionLost(const Net::NetworkGuid guid)
         return;
     m_connections.Erase(found);
     m_voice->OnClosedConnection(guid);
+    if (m_gameInfo)
+        m_gameInfo->OnConnectionLost(guid);
+    if (m_session)
+        m_session->RemovePlayersOfMachine(guid);
     if (!IsServer())
         ChooseNextHost(guid);
 }

@@ -27,7 +27,9 @@ class Peer;
 struct Packet;
 } // namespace Net
 
+class GameInfo;
 class IniFile;
+class SessionInterface;
 class VOIP;
 
 enum class NetworkMode : std::int32_t {
@@ -55,8 +57,9 @@ public:
 // the call allowed it. Replication messages are handed to the replicated sets only on a client and only from
 // the host.
 //
-// The session's and the game information's parts of connecting (player records, host migration targets)
-// are not there yet: those calls keep their least behaviour. Main thread only.
+// The session (its object registers through AttachSessionObject) and the game information are told when
+// this machine starts hosting or as a client, disconnects, fails to connect, gains a client or loses a
+// connection; the session's player slots are the host's player-count test. Main thread only.
 class NetworkManager final : public PCSessionNetwork {
 public:
     static constexpr const char* SettingsSectionName = "Online";
@@ -103,18 +106,21 @@ public:
     // Modes. Each start leaves the other mode first; false (and offline) when the peer cannot start.
     bool StartServer() override;
     bool StartClient();
-    void Disconnect();
+    void Disconnect() override;
+    // On the host: closes the connection to that machine at the next Update, after what was sent to it
+    // has left.
+    void DisconnectMachineLater(Net::NetworkGuid guid);
     // Joins "host|port", "host:port" or "host" (the configured port). A text whose port is outside 1 to
     // 65535, or a client that cannot start, fails the join with "ConnectionAttemptFailed".
     void Connect(const String& address) override { Connect(address, false); }
     void Connect(const String& address, bool quickmatch);
     void ConnectWithAttempts(const String& address, std::uint32_t attempts, bool quickmatch);
     NetworkMode GetNetworkMode() const { return m_mode; }
-    bool IsServer() const { return m_mode != NetworkMode::Client; }
+    bool IsServer() const override { return m_mode != NetworkMode::Client; }
     bool HasPeer() const { return m_peer.Get() != nullptr; }
 
     const Vector<Net::NetworkGuid, MemoryBudgets::Network>& GetConnections() const { return m_connections; }
-    std::uint32_t GetConnectionCount() const { return m_connections.GetSize(); }
+    std::uint32_t GetConnectionCount() const override { return m_connections.GetSize(); }
     void OpenToNewConnections();
     void CloseToNewConnections();
 
@@ -140,7 +146,8 @@ public:
     std::uint32_t Send(const Net::BitStream& stream, Net::NetworkGuid recipient, std::int32_t priority,
                        std::int32_t reliability, std::int8_t orderingChannel);
     Net::SystemAddress GetRecipientAddress(Net::NetworkGuid guid) const;
-    Net::NetworkGuid GetLocalGUID() const { return m_localGuid; }
+    Net::NetworkGuid GetLocalGUID() const override { return m_localGuid; }
+    bool GetOwnAddress(std::uint32_t& host, std::uint16_t& listeningPort) const override;
     // Round-trip times in milliseconds; -1 without a peer or for the unassigned GUID.
     std::int32_t GetPing(Net::NetworkGuid guid) const;
     std::int32_t GetAveragePing(Net::NetworkGuid guid) const;
@@ -157,7 +164,7 @@ public:
     std::uint16_t GetSimulatedLatencyMinimum() const { return m_simulatedMinPing; }
     std::uint16_t GetSimulatedLatencyMaximum() const { return m_simulatedMaxPing; }
 
-    float GetVoiceLevel(std::uint32_t sessionPlayer) const;
+    float GetVoiceLevel(std::uint32_t sessionPlayer) const override;
     void StartVoice();
     void StopVoice();
 
@@ -185,7 +192,7 @@ public:
     void AddReceiptListener(std::uint32_t receipt, ReceiptListener* listener);
     bool RemoveReceiptListener(std::uint32_t receipt);
 
-    std::uint16_t GetPort() const { return m_port; }
+    std::uint16_t GetPort() const override { return m_port; }
     // The command line's "Port" overrides the setting; 0 lets the system choose a host's port.
     void SetPort(std::uint16_t port) { m_port = port; }
     // The port a host listens on (the chosen one for port 0); 0 when not hosting.
@@ -247,7 +254,18 @@ public:
                                        true);
     }
     // Inside a handler: the machine that sent the call.
-    Net::NetworkGuid GetRPCSender() const;
+    Net::NetworkGuid GetRPCSender() const override;
+
+    // The session's link: its object joins the id manager at id 19 and its three calls are bound to it.
+    void AttachSessionObject(Net::NetworkIDObject& object) override;
+    void DetachSessionObject(Net::NetworkIDObject& object) override;
+    SessionInterface* GetSession() const { return m_session; }
+    bool SendSignOut(std::int32_t index, Net::NetworkGuid recipient) override;
+    bool SendRecordRequest(const GlobalUserData& record, Net::NetworkGuid recipient) override;
+    bool SendRecord(std::int32_t index, const GlobalUserData& record, Net::NetworkGuid recipient) override;
+    // The game information told of connections; null detaches.
+    void SetGameInfo(GameInfo* gameInfo) { m_gameInfo = gameInfo; }
+    GameInfo* GetGameInfo() const { return m_gameInfo; }
     Net::SystemAddress GetRPCSenderAddress() const;
     void SetMissingTargetHandler(MissingTargetHandler handler);
     // The text of an error report: the error's name and, with a third byte, ": " and the call's name.
@@ -357,6 +375,9 @@ private:
     LostConnectionToHostHandler m_lostHostHandler = nullptr;
     String m_searchName;
     std::uint32_t m_difficulty = 0;
+    SessionInterface* m_session = nullptr;
+    GameInfo* m_gameInfo = nullptr;
+    Vector<Net::NetworkGuid, MemoryBudgets::Network> m_closingMachines;
 };
 
 } // namespace Kestrum

@@ -5,6 +5,7 @@
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/text/String.h"
+#include "engine/SessionPlayer.h"
 #include "engine/input/InputDevice.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetTypes.h"
@@ -14,41 +15,9 @@
 
 namespace Kestrum {
 
-// A 64-bit platform user id (the Steam id); valid when not 0.
-struct PlatformUserId {
-    std::uint64_t value = 0;
-
-    bool IsValid() const { return value != 0; }
-    bool operator==(const PlatformUserId&) const = default;
-};
-
-// The address block of a machine inside a session-player record: its IPv4 address in the first four bytes,
-// the rest zero, then the valid flag. Travels as its 65 bytes.
-struct PlatformDependentSessionInfo {
-    static constexpr std::uint32_t AddressBytes = 64;
-    std::uint8_t hostAddress[AddressBytes] = {};
-    std::uint8_t hostAddressValid = 0;
-};
-
 // A player's statistics of one level, sent whole as their 68 bytes.
 struct LevelStats {
     std::uint8_t bytes[68] = {};
-};
-
-// One session-player record.
-struct GlobalUserData {
-    static constexpr std::uint32_t NameBytes = 64;
-    std::int32_t playerSlot = -1;
-    char localName[NameBytes] = {};
-    char onlineName[NameBytes] = {};
-    std::int32_t localUser = 4;
-    Net::NetworkGuid machineGuid;
-    std::uint32_t flags = 0;
-    PlatformDependentSessionInfo sessionInfo;
-    PlatformUserId platformUserId;
-    std::int32_t level = 0;
-
-    bool IsInUse() const { return machineGuid.IsAssigned(); }
 };
 
 // The move a player's client sends the host every move.

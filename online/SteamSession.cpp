@@ -93,7 +93,6 @@ void SteamSession::UnregisterCallResults()
 void SteamSession::Tick()
 {
     PCSession::Tick();
-    WatchNetworkMode();
     if (!m_pendingJoin.IsEmpty() && IsReadyForJoinRequests()) {
         const String address = m_pendingJoin;
         m_pendingJoin.Clear();
@@ -107,23 +106,6 @@ void SteamSession::Tick()
         m_lobbyTypePending = false;
     }
     Steam::GameServerRunCallbacks();
-}
-
-void SteamSession::WatchNetworkMode()
-{
-    if (!m_network)
-        return;
-    const std::int32_t mode = static_cast<std::int32_t>(m_network->GetNetworkMode());
-    if (mode == m_networkMode)
-        return;
-    const bool wasConnected = m_networkMode != static_cast<std::int32_t>(NetworkMode::Offline);
-    m_networkMode = mode;
-    if (wasConnected)
-        OnNetworkStopped();
-    if (mode == static_cast<std::int32_t>(NetworkMode::Host))
-        OnHostStarted();
-    else if (mode == static_cast<std::int32_t>(NetworkMode::Client))
-        OnClientStarted();
 }
 
 // Retried every frame until the game server has a public address.
@@ -165,12 +147,13 @@ SessionState SteamSession::SetSessionPrivacy(std::int32_t, std::int32_t, const s
     }
     if (callback.IsBound())
         callback(static_cast<SessionOperation>(PrivacyOperation), true);
-    return GetSessionState();
+    return GetState();
 }
 
 void SteamSession::OnHostStarted()
 {
     ResetPlayers();
+    PCSession::OnHostStarted();
     const std::uint16_t port = m_network ? m_network->GetListeningPort() : 0;
     if (!Steam::GameServerInit(0, m_settings.authenticationPort, port, m_settings.queryPort, GameServerMode,
                                m_settings.version.CStr()))
@@ -197,10 +180,12 @@ void SteamSession::OnHostStarted()
 void SteamSession::OnClientStarted()
 {
     ResetPlayers();
+    PCSession::OnClientStarted();
 }
 
 void SteamSession::OnNetworkStopped()
 {
+    PCSession::OnNetworkStopped();
     UnregisterCallResults();
     if (Steam::IsValidSteamId(m_lobbyId)) {
         if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking())

@@ -22,8 +22,8 @@ struct SteamGameServerSettings {
 // from lobby invitations and friends' invitations become the game's own join; privacy changes set the lobby's
 // type.
 //
-// The network manager's mode is watched each tick: hosting starts OnHostStarted, a client OnClientStarted and
-// going offline OnNetworkStopped.
+// The network manager calls OnHostStarted when it starts hosting, OnClientStarted when it starts as a
+// client and OnNetworkStopped when it goes offline.
 class SteamSession : public PCSession {
 public:
     static constexpr const char* LobbyNameKey = "name";
@@ -48,9 +48,9 @@ public:
     SessionState SetSessionPrivacy(std::int32_t value1, std::int32_t value2, std::int32_t privacy,
                                    const SessionCallback& callback) override;
 
-    void OnHostStarted();
-    void OnClientStarted();
-    void OnNetworkStopped();
+    void OnHostStarted() override;
+    void OnClientStarted() override;
+    void OnNetworkStopped() override;
 
     // The address a connect text names: the text after its first "=" (all of it without one). False unless
     // that is a host name or dotted address of letters, digits, "." and "-", optionally followed by "|" or ":"
@@ -69,7 +69,6 @@ private:
     void RegisterCallbacks();
     void UnregisterCallbacks();
     void UnregisterCallResults();
-    void WatchNetworkMode();
     void PublishGameServer();
     void OnLobbyCreated(const Steam::LobbyCreated& created, bool ioFailure);
     void OnLobbyEntered(const Steam::LobbyEnter& entered, bool ioFailure);
@@ -81,7 +80,6 @@ private:
 
     NetworkManager* m_network;
     SteamGameServerSettings m_settings;
-    std::int32_t m_networkMode = 0;
     Steam::CallbackHandle m_overlayCallback = 0;
     Steam::CallbackHandle m_richPresenceJoinCallback = 0;
     Steam::CallbackHandle m_lobbyJoinCallback = 0;

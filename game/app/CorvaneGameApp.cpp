@@ -274,6 +274,19 @@ void CorvaneGameApp::OnKicked()
     ShowModalDialogBox(HString("lobby_kick_message"));
 }
 
+namespace {
+
+// The game information's "Online.ReceivedLevelName": the host's mission for this client.
+void OnHostLevelName(const HString name, const std::int32_t missionIndex)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnReceivedLevelName(String(name.CStr()), missionIndex);
+}
+
+constexpr const char* ReceivedLevelNameEventName = "Online.ReceivedLevelName";
+
+} // namespace
+
 // The online events the game answers; the network layer triggers them by name. Each is registered here unless
 // the network layer registered it first.
 void CorvaneGameApp::RegisterOnlineEvents()
@@ -287,6 +300,10 @@ void CorvaneGameApp::RegisterOnlineEvents()
     }
     events->AddCallback(String(NetworkManager::SessionIsFullEventName), &OnSessionIsFull);
     events->AddCallback(String("Online.Kicked"), &OnKicked);
+    std::int32_t levelName = events->FindEvent(String(ReceivedLevelNameEventName));
+    if (levelName < 0)
+        levelName = events->RegisterTypedEvent<HString, std::int32_t>(String(ReceivedLevelNameEventName));
+    events->AddFunctionCallback(levelName, &OnHostLevelName);
 }
 
 void CorvaneGameApp::RemoveOnlineEvents()
@@ -300,6 +317,9 @@ void CorvaneGameApp::RemoveOnlineEvents()
     const std::int32_t kicked = events->FindEvent(String("Online.Kicked"));
     if (kicked >= 0)
         events->RemoveFunctionCallback(kicked, &OnKicked);
+    const std::int32_t levelName = events->FindEvent(String(ReceivedLevelNameEventName));
+    if (levelName >= 0)
+        events->RemoveFunctionCallback(levelName, &OnHostLevelName);
 }
 
 // The level's named events, each registered unless another part of the game registered it first.
@@ -560,8 +580,12 @@ bool CorvaneGameApp::StartEffect(const EffectSettings& settings, FxParticleCompo
 
 void CorvaneGameApp::AddPrimaryLocalUser()
 {
-    if (SessionInterface* const session = GetEngine().GetSession())
+    // User 0 asks for a player slot; the session retries each tick until its record exists and the host
+    // answers. The flag keeps user 0 a player while no session is active (offline).
+    if (SessionInterface* const session = GetEngine().GetSession()) {
         session->SetLocalPlayerUser(0, true);
+        session->JoinGame(0);
+    }
 }
 
 void CorvaneGameApp::HideHUD(const float fadeSeconds, const bool centreOnly)

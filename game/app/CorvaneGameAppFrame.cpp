@@ -303,7 +303,7 @@ SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
     const double period = 1000.0 / (refresh > 0.0 ? refresh : 60.0);
     const double start = GameTimer::GetInstance().GetMillisecondsSinceStart();
     double last = start;
-    while (IsSessionBusy(session->GetSessionState())) {
+    while (IsSessionBusy(session->GetState())) {
         const double now = GameTimer::GetInstance().GetMillisecondsSinceStart();
         if (timeoutMs > 2.220446e-16 && now - start >= timeoutMs)
             break;
@@ -316,7 +316,7 @@ SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
     }
     if (longOperation)
         engine.EndLongOperation();
-    return session->GetSessionState();
+    return session->GetState();
 }
 
 void CorvaneGameApp::HandCameraToScene()

@@ -10,6 +10,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
@@ -27,7 +28,8 @@ const MissionKey& CorvaneGameApp::GetPendingMissionKey() const
 
 bool CorvaneGameApp::HaveAllClientsLoaded() const
 {
-    // Until the game information keeps the clients' level reports, a host has them once nobody is connected.
+    if (const GameInfo* const gameInfo = GetEngine().GetGameInfo())
+        return gameInfo->HaveAllClientsLoadedLevel();
     const NetworkManager* const network = NetworkManager::GetInstance();
     return !network || network->GetConnectionCount() == 0;
 }
@@ -129,6 +131,11 @@ void CorvaneGameApp::UpdateLevelFlow(float)
         } else if (step.showLoadingScreen && !GetLoadingScreen()) {
             ShowLoadingScreen();
         }
+    }
+    // The host tells its clients the level by the key's own name, which a name-only key also has.
+    if (step.announceMission) {
+        if (GameInfo* const gameInfo = GetEngine().GetGameInfo())
+            gameInfo->SetLevel(pending.GetName(), static_cast<std::int16_t>(pending.GetMissionIndex()));
     }
     if (step.loadLevel) {
         SetLevelState(LevelState::Loading);

@@ -1,4 +1,6 @@
 #include "game/app/CorvaneGameApp.h"
+
+#include "online/GameInfo.h"
 #include "game/app/LevelSpawnPoints.h"
 
 #include "core/content/ContentGroupTable.h"
@@ -18,6 +20,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
+#include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "render/draw/Renderer.h"
@@ -178,9 +181,10 @@ void CorvaneGameApp::LoadLevelSettings()
     ConfigureRenderer(m_rendererConfig);
 }
 
-void CorvaneGameApp::ReportLevelLoaded(const MissionKey&)
+void CorvaneGameApp::ReportLevelLoaded(const MissionKey& key)
 {
-    // The game information's level report comes with the clients' level tracking.
+    if (GameInfo* const gameInfo = GetEngine().GetGameInfo())
+        gameInfo->ReportLevelLoaded(key.GetName(), static_cast<std::int16_t>(key.GetMissionIndex()));
 }
 
 void CorvaneGameApp::CollectSceneCameras()

@@ -375,7 +375,7 @@ bool CorvaneGameApp::WaitForContent()
         return true;
     const auto waiting = [this, content] {
         const SessionInterface* const session = GetEngine().GetSession();
-        return !content->IsIdle() || (session && IsSessionBusy(session->GetSessionState()));
+        return !content->IsIdle() || (session && IsSessionBusy(session->GetState()));
     };
     const bool mainLoop = IsRunning();
     while ((!mainLoop || IsRunning()) && waiting() && GetEngine().Tick()) {

@@ -15,8 +15,8 @@
 namespace Kestrum {
 namespace {
 
-std::vector<std::pair<LocalUserId, bool>> g_deviceEvents;
-void RecordDeviceEvent(LocalUserId user, bool changed)
+std::vector<std::pair<LocalUserIndex, bool>> g_deviceEvents;
+void RecordDeviceEvent(LocalUserIndex user, bool changed)
 {
     g_deviceEvents.emplace_back(user, changed);
 }
@@ -51,7 +51,7 @@ TEST_F(PCProfilesTest, AStorageRequestFiresOneDeviceEventAtTheNextTick)
     profiles->Tick();
     profiles->Tick();
     ASSERT_EQ(g_deviceEvents.size(), 1u);
-    EXPECT_EQ(g_deviceEvents[0].first, static_cast<LocalUserId>(2));
+    EXPECT_EQ(g_deviceEvents[0].first, static_cast<LocalUserIndex>(2));
     EXPECT_TRUE(g_deviceEvents[0].second);
     EXPECT_GE(events.FindEvent(String(ProfilesInterface::NetworkLoginFinishedEventName)), 0);
 }

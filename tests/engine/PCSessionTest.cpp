@@ -79,28 +79,28 @@ TEST_F(PCSessionTest, OperationsMoveThroughTheSessionStates)
     const SessionSettings settings;
     static SessionSettings s_settings;
     const Step steps[] = {
-        {"create", [](PCSession& s, const SessionCallback& c) { return s.CreateSessionFromSettings(s_settings, c); },
+        {"create", [](PCSession& s, const SessionCallback& c) { return s.CreateSession(s_settings, c); },
          SessionOperation::Create, true, SessionState::Created},
-        {"start", [](PCSession& s, const SessionCallback& c) { return s.StartSessionGameplay(c); },
+        {"start", [](PCSession& s, const SessionCallback& c) { return s.StartSession(c); },
          SessionOperation::Start, true, SessionState::Started},
-        {"end", [](PCSession& s, const SessionCallback& c) { return s.EndSessionGameplay(c); }, SessionOperation::End,
+        {"end", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); }, SessionOperation::End,
          true, SessionState::Created},
-        {"end again", [](PCSession& s, const SessionCallback& c) { return s.EndSessionGameplay(c); },
+        {"end again", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); },
          SessionOperation::End, true, SessionState::Created},
         {"delete", [](PCSession& s, const SessionCallback& c) { return s.DeleteSession(c); },
          SessionOperation::Delete, true, SessionState::None},
         {"offline", [](PCSession& s, const SessionCallback& c) { return s.CreateOfflineSession(s_settings, c); },
          SessionOperation::Create, true, SessionState::Created},
-        {"host", [](PCSession& s, const SessionCallback& c) { return s.CreateHostSession(s_settings, c); },
+        {"host", [](PCSession& s, const SessionCallback& c) { return s.CreateHostedSession(s_settings, c); },
          SessionOperation::Create, true, SessionState::Created},
-        {"host for user", [](PCSession& s, const SessionCallback& c) { return s.HostSessionForUser(1, c); },
+        {"host for user", [](PCSession& s, const SessionCallback& c) { return s.HostSession(1, c); },
          SessionOperation::Join, true, SessionState::Created},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         report = Report();
         EXPECT_EQ(step.run(session, report.Callback()), step.state);
-        EXPECT_EQ(session.GetSessionState(), step.state);
+        EXPECT_EQ(session.GetState(), step.state);
         EXPECT_EQ(report.calls, 1);
         EXPECT_EQ(report.operation, step.operation);
         EXPECT_EQ(report.success, step.success);
@@ -113,12 +113,12 @@ TEST_F(PCSessionTest, RefusalsWhileInASessionOrWithoutHosting)
 {
     SessionSettings settings;
     session.SetInSession(true);
-    EXPECT_EQ(session.CreateSessionFromSettings(settings, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(session.CreateSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
     EXPECT_FALSE(report.success);
     settings.isLocalOnly = true;
-    EXPECT_EQ(session.CreateSessionFromSettings(settings, report.Callback()), SessionState::Created);
+    EXPECT_EQ(session.CreateSession(settings, report.Callback()), SessionState::Created);
     EXPECT_TRUE(report.success);
-    EXPECT_EQ(session.HostSessionForUser(0, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(session.HostSession(0, report.Callback()), SessionState::ErrorCreationFailed);
     EXPECT_EQ(report.operation, SessionOperation::Join);
     EXPECT_FALSE(report.success);
     session.FindSessions(report.Callback());
@@ -128,13 +128,13 @@ TEST_F(PCSessionTest, RefusalsWhileInASessionOrWithoutHosting)
 
     session.SetInSession(false);
     network.canHost = false;
-    EXPECT_EQ(session.CreateHostSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(session.CreateHostedSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
     EXPECT_FALSE(report.success);
-    EXPECT_EQ(session.HostSessionForUser(0, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(session.HostSession(0, report.Callback()), SessionState::ErrorCreationFailed);
     EXPECT_FALSE(report.success);
 
     PCSession unlinked;
-    EXPECT_EQ(unlinked.CreateHostSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
+    EXPECT_EQ(unlinked.CreateHostedSession(settings, report.Callback()), SessionState::ErrorCreationFailed);
 }
 
 TEST_F(PCSessionTest, FoundGamesAreDeduplicatedByAddressAndCapped)
@@ -163,17 +163,17 @@ TEST_F(PCSessionTest, JoiningConnectsToAFoundGameAndRefusesAnIndexPastThem)
     Announce("192.168.1.5", 7777);
     Announce("192.168.1.6", 7000);
 
-    EXPECT_EQ(session.JoinFoundSession(2, report.Callback()), SessionState::None);
+    EXPECT_EQ(session.JoinSession(2, report.Callback()), SessionState::None);
     EXPECT_EQ(report.operation, SessionOperation::Join);
     EXPECT_FALSE(report.success);
     EXPECT_TRUE(network.connects.empty());
 
-    EXPECT_EQ(session.JoinFoundSession(1, report.Callback()), SessionState::Created);
+    EXPECT_EQ(session.JoinSession(1, report.Callback()), SessionState::Created);
     EXPECT_TRUE(report.success);
     EXPECT_EQ(network.connects, std::vector<std::string>{"192.168.1.6|7000"});
 
     session.SetInSession(true);
-    session.JoinFoundSession(0, report.Callback());
+    session.JoinSession(0, report.Callback());
     EXPECT_FALSE(report.success);
     EXPECT_EQ(network.connects.size(), 1u);
 }

@@ -122,9 +122,11 @@ TEST_F(EnginePCSteamTest, EachTickTicksTheSessionAndTheGameInformation)
     ASSERT_TRUE(engine.Initialize());
     g_kicks = 0;
     GameEventManager& events = *GameEventManager::GetInstance();
+    // The game registers the online events; the game information finds them by name.
+    ASSERT_GE(events.RegisterEvent(String(GameInfo::KickedEventName)), 0);
     ASSERT_TRUE(events.AddFunctionCallback(events.FindEvent(String(GameInfo::KickedEventName)), &CountKick));
 
-    engine.GetGameInfo()->SetKickPending();
+    engine.GetGameInfo()->ClientKicked();
     engine.GetSession()->SetUserOnlineState(0, SessionInterface::SignedInOnline);
     EXPECT_TRUE(engine.Tick());
     EXPECT_EQ(g_kicks, 1);
@@ -212,16 +214,22 @@ TEST(GameInfoTest, AKickIsAnnouncedOnceAtTheNextTick)
         GameInfo info;
         g_kicks = 0;
         GameEventManager& events = *GameEventManager::GetInstance();
+        // Without the game's event the kick is dropped quietly.
+        info.ClientKicked();
+        info.Tick();
+        ASSERT_GE(events.RegisterEvent(String("Online.Kicked")), 0);
         ASSERT_TRUE(events.AddFunctionCallback(events.FindEvent(String("Online.Kicked")), &CountKick));
         info.Tick();
         EXPECT_EQ(g_kicks, 0);
-        info.SetKickPending();
-        info.SetKickPending();
+        info.ClientKicked();
+        info.ClientKicked();
         info.Tick();
         info.Tick();
         EXPECT_EQ(g_kicks, 1);
 
         EXPECT_FALSE(info.HasNetworkObject());
+        NetworkManager network;
+        ASSERT_TRUE(network.Initialize());
         info.Initialize();
         EXPECT_TRUE(info.HasNetworkObject());
         info.Shutdown();
