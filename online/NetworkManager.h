@@ -198,6 +198,8 @@ public:
     // The port a host listens on (the chosen one for port 0); 0 when not hosting.
     std::uint16_t GetListeningPort() const;
     std::uint16_t GetMaxClients() const { return m_maxClients; }
+    // Overrides "MaxClients" of "online.ini" for the next StartServer.
+    void SetMaxClients(const std::uint16_t count) { m_maxClients = count; }
     std::uint32_t GetTimeout() const { return m_timeout; }
     std::uint32_t GetMaxConnectionAttempts() const { return m_maxConnectionAttempts; }
     std::uint32_t GetMillisecondsBetweenAttempts() const { return m_millisecondsBetweenAttempts; }
@@ -299,7 +301,7 @@ private:
     {
         using Binding = RPCMemberBinding<Class, Result, Parameters...>;
         const Binding binding{handler};
-        return m_rpc && m_rpc->Bind(id, true, &Binding::Invoke, &binding, sizeof(binding));
+        return m_rpc && m_rpc->Bind(id, true, &Binding::Invoke, &binding, sizeof(binding), Net::NetworkTypeTag<Class>());
     }
     bool BeginCall(const RPCName& name, const Net::NetworkIDObject* target, Net::NetworkGuid recipient);
     template <typename Tuple, std::size_t... Index>

@@ -302,7 +302,7 @@ void ReplicatedVariableSet::Send(const bool periodic, const Net::NetworkGuid rec
         stream.Write(!sequenced);
         std::uint32_t count = 0;
         for (std::uint8_t kind = 0; kind < KindCount; ++kind)
-            count += WriteList(stream, kind, GetList(kind, sequenced), periodic, recipient);
+            count += WriteList(stream, kind, GetList(kind, sequenced), periodic, sequenced, recipient);
         if (count == 0)
             continue;
         const Net::PacketReliability reliability =
@@ -313,7 +313,8 @@ void ReplicatedVariableSet::Send(const bool periodic, const Net::NetworkGuid rec
 }
 
 std::uint32_t ReplicatedVariableSet::WriteList(Net::BitStream& stream, const std::uint8_t kind, List& list,
-                                               const bool periodic, const Net::NetworkGuid recipient)
+                                               const bool periodic, const bool sequenced,
+                                               const Net::NetworkGuid recipient)
 {
     if (list.IsEmpty())
         return 0;
@@ -333,16 +334,17 @@ std::uint32_t ReplicatedVariableSet::WriteList(Net::BitStream& stream, const std
             return 0;
         stream.Write(kind);
         for (ReplicatedVariable& record : list) {
+            const bool excluded = m_exclusionTest && record.exclusions.Contains(recipient);
             const bool due = record.lastSendTime + record.minimumPeriod <= now || !periodic || record.forced;
-            if (!record.marked || !due) {
+            if (!record.marked || !due || excluded) {
                 stream.Write(false);
                 continue;
             }
             stream.Write(true);
-            WriteNetworkValue(stream, periodic, record.forced, *static_cast<const T*>(record.variable),
-                              LoadLast<T>(record));
-            record.marked = false;
-            record.forced = false;
+            // A value sent unreliably may be lost, so it never leans on the one before (a forced one is whole).
+            WriteNetworkValue(stream, periodic && (!sequenced || record.forced), record.forced,
+                              *static_cast<const T*>(record.variable), LoadLast<T>(record));
+            // Every recipient of this round gets it; the marks go once the round is committed.
             record.written = true;
         }
         return count;
@@ -362,6 +364,8 @@ void ReplicatedVariableSet::CommitSentValues()
                     StoreLast(record, *static_cast<const T*>(record.variable));
                     record.lastSendTime = now;
                     record.written = false;
+                    record.marked = false;
+                    record.forced = false;
                 }
             }
         });

@@ -131,7 +131,7 @@ private:
     List& GetList(std::uint8_t kind, bool sequenced) { return m_lists[kind * 2 + (sequenced ? 1 : 0)]; }
     void AddVariable(std::uint8_t kind, void* variable, void* owner, HString name, float minimumPeriod, float delay,
                      bool sequenced, const ReplicationExclusionList* exclusions);
-    std::uint32_t WriteList(Net::BitStream& stream, std::uint8_t kind, List& list, bool periodic,
+    std::uint32_t WriteList(Net::BitStream& stream, std::uint8_t kind, List& list, bool periodic, bool sequenced,
                             Net::NetworkGuid recipient);
     // False when the message cannot be read further.
     bool ReadList(Net::BitStream& stream, std::uint8_t kind, List& list);

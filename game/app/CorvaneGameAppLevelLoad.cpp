@@ -173,6 +173,8 @@ void CorvaneGameApp::LoadLevelSettings()
         if (m_adventureList)
             m_adventureList->ClearPendingMissionKey();
         HideLoadingScreen();
+        // What the level loaded before it failed does not stay behind.
+        UnloadLevelContent();
         ReturnToTitleScreen(HString("level_load_failed_message"));
         std::fprintf(stderr, "Corvane: level \"%s\" did not load; back to the title\n", key.GetName().CStr());
     }

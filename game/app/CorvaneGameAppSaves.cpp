@@ -78,10 +78,13 @@ void CorvaneGameApp::StartUserSaves(const std::uint32_t user)
 {
     if (user >= NoUser)
         return;
-    for (std::uint32_t other = 0; other < NoUser; ++other)
-        if (m_settingsSaves[other])
-            return;
-    CreateUserSaves(user);
+    // A user who signed out and back in has the saves made before: they are read again.
+    if (!m_settingsSaves[user]) {
+        for (std::uint32_t other = 0; other < NoUser; ++other)
+            if (m_settingsSaves[other])
+                return;
+        CreateUserSaves(user);
+    }
     LoadSettings(user);
     LoadProfile(user);
 }

@@ -103,6 +103,8 @@ void CorvaneGameApp::CloseTallyScreen()
         return;
     StopTallyMusic();
     m_tallyShown = false;
+    // Machines that finished this tally's writes have not finished the next one's.
+    m_flushedMachines.Clear();
     m_tallyBusy = false;
 }
 

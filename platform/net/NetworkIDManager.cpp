@@ -18,9 +18,17 @@ NetworkIDObject* NetworkIDManager::FindObject(NetworkID id) const
 
 void* NetworkIDManager::GetObjectFromID(NetworkID id) const
 {
+    const void* type = nullptr;
+    return GetObjectFromID(id, type);
+}
+
+void* NetworkIDManager::GetObjectFromID(NetworkID id, const void*& type) const
+{
+    type = nullptr;
     NetworkIDObject* object = FindObject(id);
     if (object == nullptr)
         return nullptr;
+    type = object->m_parentType;
     return object->m_parent != nullptr ? object->m_parent : object;
 }
 

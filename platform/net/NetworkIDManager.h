@@ -23,6 +23,8 @@ public:
     NetworkIDObject* FindObject(NetworkID id) const;
     // The owner of the object of that id (or the object itself when it has none); null when none.
     void* GetObjectFromID(NetworkID id) const;
+    // The same, with the tag of the owner's class (null when the object has no owner and is returned itself).
+    void* GetObjectFromID(NetworkID id, const void*& type) const;
     template <typename T>
     T GetObjectFromID(NetworkID id) const
     {

@@ -11,6 +11,15 @@ constexpr NetworkID UnassignedNetworkID = ~NetworkID(0);
 
 class NetworkIDManager;
 
+// One tag per class: the class of the owner a lookup by id returns, so that a handler of one class is never run
+// on an object of another.
+template <typename T>
+const void* NetworkTypeTag()
+{
+    static const char tag = 0;
+    return &tag;
+}
+
 // Something peers name by a 64-bit id: registered with one manager, which finds it (or the owner set with
 // SetParent) by that id. Unregisters itself when destroyed. Not copyable: the manager keeps its address.
 class NetworkIDObject {
@@ -30,9 +39,16 @@ public:
     bool SetNetworkID(NetworkID id);
     NetworkID GetNetworkID() const { return m_id; }
 
-    // What a lookup by id returns: the owner when set, else this object.
-    void SetParent(void* parent) { m_parent = parent; }
+    // What a lookup by id returns: the owner when set, else this object; the owner's class is kept with it.
+    template <typename T>
+    void SetParent(T* parent)
+    {
+        m_parent = parent;
+        m_parentType = parent ? NetworkTypeTag<T>() : nullptr;
+    }
     void* GetParent() const { return m_parent; }
+    // The tag of the owner's class; null without an owner.
+    const void* GetParentType() const { return m_parentType; }
 
 private:
     friend class NetworkIDManager;
@@ -40,6 +56,7 @@ private:
     NetworkIDManager* m_manager = nullptr;
     NetworkID m_id = UnassignedNetworkID;
     void* m_parent = nullptr;
+    const void* m_parentType = nullptr;
 };
 
 } // namespace Kestrum::Net

@@ -46,7 +46,7 @@ void RPC3::OnAttach(Peer* const peer)
 }
 
 bool RPC3::Bind(const std::uint8_t functionId, const bool isObjectMember, const Invoker invoker,
-                const void* const binding, const std::size_t size)
+                const void* const binding, const std::size_t size, const void* const targetType)
 {
     LocalFunction& entry = m_functions[functionId];
     if (entry.used || size > BindingSize)
@@ -54,6 +54,7 @@ bool RPC3::Bind(const std::uint8_t functionId, const bool isObjectMember, const 
     entry.used = true;
     entry.isObjectMember = isObjectMember;
     entry.invoker = invoker;
+    entry.targetType = targetType;
     if (size > 0)
         std::memcpy(entry.binding, binding, size);
     return true;
@@ -208,6 +209,7 @@ RPCError RPC3::OnRPC3Call(const Packet& packet, const std::uint8_t* const data, 
         return RPCError::None;
     }
     void* target = nullptr;
+    const void* targetType = nullptr;
     if (hasTarget) {
         NetworkID targetId = 0;
         if (!message.Read(targetId)) {
@@ -216,7 +218,7 @@ RPCError RPC3::OnRPC3Call(const Packet& packet, const std::uint8_t* const data, 
         }
         if (m_networkIdManager == nullptr)
             return Fail(RPCError::NetworkIdManagerUnavailable);
-        target = m_networkIdManager->GetObjectFromID(targetId);
+        target = m_networkIdManager->GetObjectFromID(targetId, targetType);
         if (target == nullptr) {
             bool isCall = false;
             std::uint8_t functionId = 0;
@@ -267,6 +269,11 @@ RPCError RPC3::OnRPC3Call(const Packet& packet, const std::uint8_t* const data, 
         return RPCError::None;
     }
 
+    // A handler runs only on an object of its own class, whatever id the sender named.
+    if (entry.targetType != nullptr && (target == nullptr || targetType != entry.targetType)) {
+        ++m_refusedCalls;
+        return RPCError::None;
+    }
     BitStream arguments(message.GetData() + message.GetReadOffset() / 8, (argumentBits + 7) / 8, true);
     arguments.SetWriteOffset(argumentBits);
     if (m_incomingCallLogging)

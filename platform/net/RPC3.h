@@ -53,6 +53,8 @@ public:
         bool used = false;
         bool isObjectMember = true;
         Invoker invoker = nullptr;
+        // The class of the objects the handler runs on; null takes any target.
+        const void* targetType = nullptr;
         alignas(std::max_align_t) unsigned char binding[BindingSize] = {};
     };
 
@@ -66,8 +68,10 @@ public:
     NetworkIDManager* GetNetworkIDManager() const { return m_networkIdManager; }
 
     // Binds the invoker with a copy of size bytes of binding under the id. False when the id is bound already
-    // or the binding does not fit.
-    bool Bind(std::uint8_t functionId, bool isObjectMember, Invoker invoker, const void* binding, std::size_t size);
+    // or the binding does not fit. With a target type, a call runs only on a target whose owner has that class
+    // tag (NetworkTypeTag); any other is refused.
+    bool Bind(std::uint8_t functionId, bool isObjectMember, Invoker invoker, const void* binding, std::size_t size,
+              const void* targetType = nullptr);
     // Leaves the entry present with an empty handler (error 4 on receipt).
     void ClearHandler(std::uint8_t functionId);
     bool IsBound(std::uint8_t functionId) const { return m_functions[functionId].used; }

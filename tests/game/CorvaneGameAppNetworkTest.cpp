@@ -127,6 +127,14 @@ TEST_F(HostingApplication, TheTallyWaitsForBothClientsFlushes)
     EXPECT_EQ(application->GetFlushedMachines().GetSize(), 2u);
     // Every client's tally goes on with the host's.
     ASSERT_TRUE(RunUntil([&] { return first.flushesComplete == 1 && second.flushesComplete == 1; }));
+
+    // The next tally waits for the next round of reports.
+    application->CloseTallyScreen();
+    application->ShowTallyScreen();
+    application->OnLeaderboardWritesDone();
+    application->CheckLeaderboardFlushes();
+    EXPECT_FALSE(application->AreLeaderboardFlushesComplete());
+    EXPECT_EQ(application->GetFlushedMachines().GetSize(), 0u);
 }
 
 TEST_F(HostingApplication, AClientThatLeavesDuringTheWaitNoLongerHoldsTheTally)

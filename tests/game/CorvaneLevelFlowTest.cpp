@@ -682,8 +682,10 @@ TEST_F(CorvaneSampleLevelTest, ALevelWhoseMapsFailToLoadReturnsToTheTitle)
     CorvaneGameApp& application = *m_application;
     testing::internal::CaptureStderr();
     const MissionKey nowhere(HString("Levels\\Sample\\Nowhere"));
+    const std::uint32_t unloads = application.GetLevelContentUnloadCount();
     application.StartMission(nowhere);
     ASSERT_TRUE(RunUntil([&] { return application.GetLevelLoadFailureCount() == 1; }));
+    EXPECT_GT(application.GetLevelContentUnloadCount(), unloads) << "the failed level's content is unloaded";
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("did not load; back to the title"), std::string::npos) << messages;
     EXPECT_EQ(application.GetLevelLoadCount(), 1u);

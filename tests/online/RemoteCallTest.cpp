@@ -402,6 +402,26 @@ TEST_F(RemoteCalls, SenderRulesAreCheckedBeforeTheHandler)
     EXPECT_EQ(clientTarget->calls, std::vector<std::string>{"NoHealthPack"});
 }
 
+// A handler runs only on an object of its own class: naming another class's object by its id is refused, and
+// nothing runs on that object.
+TEST_F(RemoteCalls, ACallNamingAnObjectOfAnotherClassIsRefused)
+{
+    struct Other {
+        Net::NetworkIDObject object;
+        std::uint32_t words[4] = {1, 2, 3, 4};
+    } other;
+    other.object.SetNetworkIDManager(client.GetNetworkIDManager());
+    ASSERT_TRUE(other.object.SetNetworkID(6000));
+    other.object.SetParent(&other);
+    Net::NetworkIDObject senderSide;
+    senderSide.SetNetworkID(6000);
+    EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientKicked), &senderSide, client.GetLocalGUID()));
+    EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientKicked), &hostTarget->object, client.GetLocalGUID()));
+    ASSERT_TRUE(UpdateUntil([&] { return client.GetRPCPlugin()->GetRefusedCallCount() == 1 && !clientTarget->calls.empty(); }));
+    EXPECT_EQ(clientTarget->calls, std::vector<std::string>{"Kicked"});
+    EXPECT_EQ(other.words[0], 1u);
+}
+
 TEST_F(RemoteCalls, ACallForAMissingObjectReachesTheHook)
 {
     Net::NetworkIDObject elsewhere;

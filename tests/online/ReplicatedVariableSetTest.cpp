@@ -249,6 +249,7 @@ protected:
         GameEventManager& events = *GameEventManager::GetInstance();
         ASSERT_TRUE(events.AddFunctionCallback(events.FindEvent(String(NetworkManager::ReceiveFromServerEventName)),
                                                &OnReceived));
+        host.SetMaxClients(2);
         ASSERT_TRUE(host.StartServer());
         client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
         ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
@@ -402,12 +403,54 @@ TEST_F(Replication, ExclusionsForcedVectorsAndFullSends)
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_TRUE(clientPosition.x == 1.1f && clientPosition.y == -2.2f && clientPosition.z == 3.3f);
 
+    // Forcing a variable does not send it to a machine it excludes.
+    g_received.clear();
+    ASSERT_TRUE(hostSet.ForceSend(HString("Excluded")));
+    hostSet.Tick(0.0f);
+    Settle();
+    EXPECT_EQ(clientExcluded, 0.0f);
+
     // A full send writes every variable of both groups to every connection at once, so no one is left out.
     g_received.clear();
     hostSet.SendAll();
     Settle();
     EXPECT_EQ(g_received.size(), 2u);
     EXPECT_EQ(clientExcluded, 5.0f);
+}
+
+// A forced, unchanged value reaches every connection of the round, not only the first one served.
+TEST_F(Replication, AForcedValueReachesEveryConnection)
+{
+    NetworkManager second;
+    ASSERT_TRUE(second.Initialize());
+    second.SetPort(0);
+    second.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+    const auto updateAll = [&](const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            host.Update(0.016f);
+            client.Update(0.016f);
+            second.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return done();
+        });
+    };
+    ASSERT_TRUE(updateAll([&] { return host.GetConnectionCount() == 2 && second.GetConnectionCount() == 1; }))
+        << host.GetConnectionCount() << " " << second.GetConnectionCount();
+    ReplicatedVariableSet secondSet{ReplicatedVariableSet::TickedByOwner, 3000, nullptr};
+    secondSet.SetNetworkManager(&second);
+
+    float hostValue = 7.0f;
+    float clientValue = 0.0f;
+    float secondValue = 0.0f;
+    hostSet.AddKind1(&hostValue, nullptr, HString("V"), -1.0f, 0.0f, false);
+    clientSet.AddKind1(&clientValue, nullptr, HString("V"), -1.0f, 0.0f, false);
+    secondSet.AddKind1(&secondValue, nullptr, HString("V"), -1.0f, 0.0f, false);
+    hostSet.CommitSentValues();
+    ASSERT_TRUE(hostSet.ForceSend(HString("V")));
+    hostSet.Tick(0.0f);
+    EXPECT_TRUE(updateAll([&] { return clientValue == 7.0f && secondValue == 7.0f; }))
+        << "client " << clientValue << ", second " << secondValue;
+    second.Disconnect();
 }
 
 TEST_F(Replication, CongestionStretchesTheIntervalUpTo300)
