@@ -99,10 +99,9 @@ void SteamAchievementManager::RefreshStats()
 bool SteamAchievementManager::AwardAchievements(AchievementAwards& awards)
 {
     Steam::UserStats* const stats = Steam::SteamUserStats();
-    if (!stats) {
-        awards.Clear();
+    // Without the statistics service the awards stay, to be granted once it is back.
+    if (!stats)
         return false;
-    }
     AchievementAwards refused;
     for (const AchievementAward& award : awards)
         if (!stats->SetAchievement(award.achievement->GetPlatformAchievementId().CStr()))

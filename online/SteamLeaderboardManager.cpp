@@ -1,10 +1,18 @@
 #include "online/SteamLeaderboardManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace Kestrum {
 
 namespace {
+
+// The platform keeps 32-bit scores: a larger one is kept as the largest rather than wrapped.
+std::int32_t ClampScore(const std::int64_t score)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(score, INT32_MIN, INT32_MAX));
+}
 
 String CutToBytes(const std::string& text, const std::uint32_t bytes)
 {
@@ -124,7 +132,7 @@ void SteamLeaderboardManager::StartUpload()
     Steam::UnregisterCallResult(m_uploadResult);
     m_uploadResult = Steam::RegisterCallResult<Steam::LeaderboardScoreUploaded>(
         stats->UploadLeaderboardScore(m_leaderboardHandle, Steam::LeaderboardUploadScoreMethod::KeepBest,
-                                      static_cast<std::int32_t>(m_uploads[0].score)),
+                                      ClampScore(m_uploads[0].score)),
         [this](const Steam::LeaderboardScoreUploaded& result, const bool ioFailure) { OnUploaded(result, ioFailure); });
 }
 

@@ -406,21 +406,23 @@ public:
         created.result = ResultFail;
         if (maxMembers >= 1 && maxMembers <= static_cast<std::int32_t>(MaxLobbyMembersLimit)) {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
-            Execute("BEGIN IMMEDIATE");
-            Statement insert(m_db, "INSERT INTO lobbies(app, owner, type, max_members) VALUES(?1, ?2, ?3, ?4)");
-            insert.Bind(1, std::int64_t{m_settings.appId}).BindId(2, m_settings.userId);
-            insert.Bind(3, std::int64_t{static_cast<std::int32_t>(type)}).Bind(4, std::int64_t{maxMembers});
-            if (insert.Run()) {
-                const std::int64_t row = sqlite3_last_insert_rowid(m_db);
-                Statement member(m_db, "INSERT INTO lobby_members(lobby, user, pid) VALUES(?1, ?2, ?3)");
-                member.Bind(1, row).BindId(2, m_settings.userId).Bind(3, std::int64_t{getpid()});
-                if (member.Run() && Execute("COMMIT")) {
-                    created.result = ResultOK;
-                    created.lobby = LobbyIdFromRow(row);
+            // Without its transaction the lobby row could stay behind a failed member row.
+            if (Execute("BEGIN IMMEDIATE")) {
+                Statement insert(m_db, "INSERT INTO lobbies(app, owner, type, max_members) VALUES(?1, ?2, ?3, ?4)");
+                insert.Bind(1, std::int64_t{m_settings.appId}).BindId(2, m_settings.userId);
+                insert.Bind(3, std::int64_t{static_cast<std::int32_t>(type)}).Bind(4, std::int64_t{maxMembers});
+                if (insert.Run()) {
+                    const std::int64_t row = sqlite3_last_insert_rowid(m_db);
+                    Statement member(m_db, "INSERT INTO lobby_members(lobby, user, pid) VALUES(?1, ?2, ?3)");
+                    member.Bind(1, row).BindId(2, m_settings.userId).Bind(3, std::int64_t{getpid()});
+                    if (member.Run() && Execute("COMMIT")) {
+                        created.result = ResultOK;
+                        created.lobby = LobbyIdFromRow(row);
+                    }
                 }
+                if (created.result != ResultOK)
+                    Execute("ROLLBACK");
             }
-            if (created.result != ResultOK)
-                Execute("ROLLBACK");
         }
         return PostCallResult(created);
     }

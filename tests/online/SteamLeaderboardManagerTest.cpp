@@ -166,6 +166,17 @@ TEST_F(SteamLeaderboardManagerTest, UploadsToOneBoardRunOneAfterTheOtherAndKeepT
         << "a page is read once";
 }
 
+// The platform keeps 32-bit scores: a larger score is kept as the largest, never wrapped to a small or negative one.
+TEST_F(SteamLeaderboardManagerTest, AScoreBeyond32BitsIsKeptAsTheLargest)
+{
+    EXPECT_TRUE(manager.UploadScore(7, 1, ScoreRow(std::int64_t{1} << 32)));
+    ASSERT_TRUE(TickUntilIdle());
+    std::int32_t first = 0, last = 0, total = 0;
+    const auto rows = Read(7, LeaderboardManager::GlobalRequest, first, last, total);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].score, INT32_MAX);
+}
+
 TEST_F(SteamLeaderboardManagerTest, ARefusedUploadIsTriedAgainAFewTimesThenReported)
 {
     EXPECT_TRUE(manager.UploadScore(7, 0, ScoreRow(300)));
