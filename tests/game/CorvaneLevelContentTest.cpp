@@ -25,32 +25,9 @@
 namespace Kestrum::Test {
 namespace {
 
-class CorvaneLevelContentTest : public testing::Test {
+class CorvaneLevelContentTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
-    }
-    void TearDown() override
-    {
-        if (m_application)
-            m_application->Shutdown();
-    }
-
-    // Frames until the condition holds; at most 20.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        for (int frame = 0; frame < 20; ++frame) {
-            if (condition())
-                return true;
-            m_application->Update(1.0f / 60.0f);
-        }
-        return condition();
-    }
+    CorvaneLevelContentTest() : SampleGameTest("game-level-content") {}
     ContentLoadManager& GetContent() const { return *m_application->GetEngine().GetContentLoadManager(); }
     ContentState GetState(const char* const type, const char* const file) const
     {
@@ -61,12 +38,6 @@ protected:
     {
         return GetContent().GetState(HString("IniFile"), ContentId(file));
     }
-    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
-
-    const TemporaryFolder m_userData{"game-level-content"};
-    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
-    const ScopedPackageMounting m_mounting;
-    std::unique_ptr<CorvaneGameApp> m_application;
 };
 
 // Van to mission: the frame that loads the mission keeps ticking the engine and drawing under the loading

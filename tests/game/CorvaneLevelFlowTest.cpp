@@ -364,46 +364,9 @@ TEST(CorvaneStartUpTest, AnUnreadableLevelsFileStopsStartUpWithItsMessage)
     }
 }
 
-// The game on the packed sample content, headless: started, initialised, and run until the level flow
-// reaches the van.
-class CorvaneSampleLevelTest : public testing::Test {
+class CorvaneSampleLevelTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
-    }
-    void TearDown() override
-    {
-        if (m_application)
-            m_application->Shutdown();
-    }
-
-    bool IsLoading() const
-    {
-        const LevelState state = m_application->GetLevelState();
-        return state == LevelState::MissionPending || state == LevelState::BeginLoad || state == LevelState::Loading;
-    }
-    // Frames until the condition holds; at most 20.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        for (int frame = 0; frame < 20; ++frame) {
-            if (condition())
-                return true;
-            m_application->Update(1.0f / 60.0f);
-        }
-        return condition();
-    }
-    PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
-    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
-
-    const TemporaryFolder m_userData{"game-levels"};
-    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
-    const ScopedPackageMounting m_mounting;
-    std::unique_ptr<CorvaneGameApp> m_application;
+    CorvaneSampleLevelTest() : SampleGameTest("game-levels") {}
 };
 
 TEST_F(CorvaneSampleLevelTest, StartUpReachesTheVanThroughTheLevelFlow)

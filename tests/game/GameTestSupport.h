@@ -1,12 +1,21 @@
 #pragma once
 
 #include "core/files/FileManager.h"
+#include "engine/Engine.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/LevelFlow.h"
 #include "game/app/MountPackages.h"
 #include "game/level/HazardDamageQueue.h"
 #include "online/EnginePCSteam.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "world/physics/PhysXManager.h"
+#include "world/scene/SceneManager.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -46,5 +55,49 @@ inline void WriteEmptyLevelsFile(const EngineContentFolder& content)
 {
     WriteTextFile(content.GetPath() / "Data" / "Config" / "levels.ini", "[Levels]\nUnused=Levels\\\\Unused.ini\n");
 }
+
+// The game on the packed sample content, headless: started, initialised and run until the level flow reaches
+// the van, with its per-user data in a temporary folder of its own.
+class SampleGameTest : public testing::Test {
+protected:
+    explicit SampleGameTest(const char* const userDataName) : m_userData(userDataName) {}
+
+    void SetUp() override
+    {
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+        ASSERT_TRUE(m_application->IsInitialized());
+        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
+    }
+    void TearDown() override
+    {
+        if (m_application)
+            m_application->Shutdown();
+    }
+
+    bool IsLoading() const
+    {
+        const LevelState state = m_application->GetLevelState();
+        return state == LevelState::MissionPending || state == LevelState::BeginLoad || state == LevelState::Loading;
+    }
+    // Frames until the condition holds; at most 20.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 20; ++frame) {
+            if (condition())
+                return true;
+            m_application->Update(1.0f / 60.0f);
+        }
+        return condition();
+    }
+    PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
+    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
+
+    const TemporaryFolder m_userData;
+    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
+    const ScopedPackageMounting m_mounting;
+    std::unique_ptr<CorvaneGameApp> m_application;
+};
 
 } // namespace Kestrum::Test

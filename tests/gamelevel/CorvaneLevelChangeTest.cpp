@@ -31,46 +31,9 @@ extern "C" const char* __lsan_default_suppressions()
 namespace Kestrum::Test {
 namespace {
 
-// The game on the packed sample content, headless: started, initialised, and run until the level flow
-// reaches the van.
-class CorvaneLevelChangeTest : public testing::Test {
+class CorvaneLevelChangeTest : public SampleGameTest {
 protected:
-    void SetUp() override
-    {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
-    }
-    void TearDown() override
-    {
-        if (m_application)
-            m_application->Shutdown();
-    }
-
-    bool IsLoading() const
-    {
-        const LevelState state = m_application->GetLevelState();
-        return state == LevelState::MissionPending || state == LevelState::BeginLoad || state == LevelState::Loading;
-    }
-    // Frames until the condition holds; at most 20.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        for (int frame = 0; frame < 20; ++frame) {
-            if (condition())
-                return true;
-            m_application->Update(1.0f / 60.0f);
-        }
-        return condition();
-    }
-    PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
-    SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
-
-    const TemporaryFolder m_userData{"game-level-change"};
-    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
-    const ScopedPackageMounting m_mounting;
-    std::unique_ptr<CorvaneGameApp> m_application;
+    CorvaneLevelChangeTest() : SampleGameTest("game-level-change") {}
 };
 
 // Van, mission, van: each change ends the level's objects before the next scene is made, so a character
