@@ -122,9 +122,9 @@ void GameInfo::OnClientConnected(const Net::NetworkGuid machine)
     if (!m_levelName.IsEmpty())
         m_network->CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveLevelNameAndMissionIndex), &m_object,
                            m_levelName.CStr(), static_cast<std::uint16_t>(m_missionIndex), machine);
+    // Only the machine that connected needs the level before this one; the others have it.
     m_network->CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceivePreviousLevelNameAndMissionIndex), &m_object,
-                       m_previousLevelName.CStr(), static_cast<std::uint16_t>(m_previousMissionIndex),
-                       Net::UnassignedNetworkGuid);
+                       m_previousLevelName.CStr(), static_cast<std::uint16_t>(m_previousMissionIndex), machine);
     m_network->CallRPC(GetRPCName(RPCNames::GameInfo_ClientReceiveBuildVersion), &m_object, BuildVersion[0],
                        BuildVersion[1], BuildVersion[2], machine);
     if (GameApp* const application = GameApp::GetInstance())

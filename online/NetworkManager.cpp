@@ -24,24 +24,6 @@ NetworkManager* g_networkManager = nullptr;
 constexpr std::uint32_t SearchReplyConstant = 13;
 constexpr std::uint32_t AttemptSpreadMilliseconds = 500;
 
-// The decimal port of text: 1 to 65535, digits only.
-bool ParsePort(const String& text, std::uint16_t& port)
-{
-    if (text.IsEmpty() || text.GetSize() > 5)
-        return false;
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < text.GetSize(); ++i) {
-        const char digit = text[i];
-        if (digit < '0' || digit > '9')
-            return false;
-        value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-    }
-    if (value < 1 || value > 65535)
-        return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 // "host|port" (the network manager's form) or "host:port" (the static server address's); a text with no
 // delimiter, or with more than one, is all host and takes the default port. False for a bad port.
 bool ParseAddress(const String& text, const std::uint16_t defaultPort, String& host, std::uint16_t& port)
@@ -53,7 +35,7 @@ bool ParseAddress(const String& text, const std::uint16_t defaultPort, String& h
         if (text.Find(static_cast<UniChar>(delimiter), first + 1) != String::NotFound)
             break;
         host = text.Substring(0, first);
-        return ParsePort(text.Substring(first + 1), port);
+        return NetworkManager::ParsePort(text.Substring(first + 1), port);
     }
     host = text;
     port = defaultPort;
@@ -97,6 +79,24 @@ void Log(const char* format, const std::string& text)
 }
 
 } // namespace
+
+// The decimal port of text: 1 to 65535, digits only.
+bool NetworkManager::ParsePort(const String& text, std::uint16_t& port)
+{
+    if (text.IsEmpty() || text.GetSize() > 5)
+        return false;
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < text.GetSize(); ++i) {
+        const char digit = text[i];
+        if (digit < '0' || digit > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    }
+    if (value < 1 || value > 65535)
+        return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
 
 NetworkManager::NetworkManager()
     : m_voice(new (MemoryBudgets::Network) VOIP())

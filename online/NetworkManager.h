@@ -198,6 +198,8 @@ public:
     // The port a host listens on (the chosen one for port 0); 0 when not hosting.
     std::uint16_t GetListeningPort() const;
     std::uint16_t GetMaxClients() const { return m_maxClients; }
+    // The decimal port of text: 1 to 65535, digits only.
+    static bool ParsePort(const String& text, std::uint16_t& port);
     // Overrides "MaxClients" of "online.ini" for the next StartServer.
     void SetMaxClients(const std::uint16_t count) { m_maxClients = count; }
     std::uint32_t GetTimeout() const { return m_timeout; }

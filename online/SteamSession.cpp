@@ -15,19 +15,6 @@ bool IsHostNameCharacter(const char character)
            (character >= '0' && character <= '9') || character == '.' || character == '-';
 }
 
-bool IsPortText(const String& text)
-{
-    if (text.IsEmpty() || text.GetSize() > 5)
-        return false;
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < text.GetSize(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    return value >= 1 && value <= 65535;
-}
-
 } // namespace
 
 SteamSession::SteamSession(NetworkManager* const network, const SteamGameServerSettings& settings)
@@ -279,7 +266,8 @@ bool SteamSession::ExtractJoinAddress(const String& connect, String& address)
         return false;
     if (hostEnd < text.GetSize()) {
         const char delimiter = text[hostEnd];
-        if ((delimiter != '|' && delimiter != ':') || !IsPortText(text.Substring(hostEnd + 1)))
+        std::uint16_t port = 0;
+        if ((delimiter != '|' && delimiter != ':') || !NetworkManager::ParsePort(text.Substring(hostEnd + 1), port))
             return false;
     }
     address = text;

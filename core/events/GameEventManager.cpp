@@ -129,8 +129,12 @@ std::int32_t GameEventManager::AcquireEventName(const String& name)
 
 void GameEventManager::ReleaseEventName(const String& name)
 {
-    const std::int32_t id = FindEvent(name);
-    if (id == InvalidEventId)
+    ReleaseEventName(FindEvent(name));
+}
+
+void GameEventManager::ReleaseEventName(const std::int32_t id)
+{
+    if (!IsValidId(id))
         return;
     EventEntry& entry = m_entries[std::uint32_t(id)];
     if (entry.nameUses <= 0)

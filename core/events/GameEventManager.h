@@ -142,6 +142,8 @@ public:
     // names of unloaded levels do not fill the table. Events registered outright stay.
     std::int32_t AcquireEventName(const String& name);
     void ReleaseEventName(const String& name);
+    // The same for an id already found; an id outside the table is ignored.
+    void ReleaseEventName(std::int32_t id);
     std::int32_t GetNameUseCount(std::int32_t id) const;
 
     // The lowest id of a placeholder or registered entry whose name equals (or contains) the text; -1.

@@ -2,6 +2,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/GameHelpers.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 
@@ -63,7 +64,7 @@ void CorvaneGameApp::StartMenuMusic()
 // The categories stay paused while the tally screen (and its music) is up.
 void CorvaneGameApp::StopMenuMusic()
 {
-    if (!ScreenExists("TallyScreen") && !m_tallyShown)
+    if (!ScreenExists(GetTallyScreenName()) && !m_tallyShown)
         PauseGameCategories(GetEngine().GetSoundManager(), false);
     m_menuMusic.Reset();
 }

@@ -2,9 +2,9 @@
 
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "game/settings/ConfigFolderScan.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace Kestrum {
 
@@ -47,15 +47,11 @@ bool AdventureList::Load(const IniFile& levelsFile, const LevelFileTable& levelF
     for (auto it = levelFiles.Begin(); it != levelFiles.End(); ++it)
         m_levels.Insert(it.GetKey(), it.GetValue());
     // Adventures keep the order of their sections in the file.
-    std::vector<const IniSection*> sections;
-    for (auto it = levelsFile.GetSections().Begin(); it != levelsFile.GetSections().End(); ++it) {
-        if (it.GetKey().StartsWith(String("Adventure")))
-            sections.push_back(it.GetValue());
-    }
-    std::sort(sections.begin(), sections.end(), [](const IniSection* a, const IniSection* b) {
-        return a->GetOrderIndex() < b->GetOrderIndex();
-    });
+    IniSectionList sections;
+    GetSectionsInFileOrder(levelsFile, sections);
     for (const IniSection* const section : sections) {
+        if (!section->GetName().StartsWith(String("Adventure")))
+            continue;
         Adventure adventure;
         adventure.name = HString(section->GetName());
         section->GetValue(String("DisplayName"), adventure.displayName);

@@ -53,7 +53,7 @@ void StopListeningToEvent(const String& name, Target* target, Method method)
     if (id == GameEventManager::InvalidEventId)
         return;
     events->RemoveCallback(id, target, method);
-    events->ReleaseEventName(name);
+    events->ReleaseEventName(id);
 }
 
 } // namespace Kestrum
