@@ -1,7 +1,7 @@
 #include "tools/cursor/CursorWriter.h"
+#include "tools/common/AtomicFile.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -161,22 +161,6 @@ double DistanceFrom(const std::int32_t x, const std::int32_t y, const double cen
     return std::hypot(x - centreX, y - centreY);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    std::FILE* const file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr;
-    if (written) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot write \"" + path + "\"";
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -322,10 +306,10 @@ bool WriteSampleCursors(const std::string& folder, std::string& error)
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     std::vector<std::uint8_t> file;
     if (!WriteCursorFile(DrawTargetPicture(), CursorEncoding::Png, file, error) ||
-        !WriteFileAtomically(prefix + TargetCursorFileName, file, error))
+        !Tools::WriteFileAtomically(prefix + TargetCursorFileName, file, error))
         return false;
     if (!WriteCursorFile(DrawArrowPicture(), CursorEncoding::Bitmap, file, error) ||
-        !WriteFileAtomically(prefix + ArrowCursorFileName, file, error))
+        !Tools::WriteFileAtomically(prefix + ArrowCursorFileName, file, error))
         return false;
 
     std::vector<std::vector<std::uint8_t>> frames(SampleLoadingFrameCount);
@@ -336,7 +320,7 @@ bool WriteSampleCursors(const std::string& folder, std::string& error)
         steps.push_back({frame, SampleLoadingFrameJiffies});
     }
     return WriteAnimatedCursorFile(frames, steps, file, error) &&
-           WriteFileAtomically(prefix + LoadingCursorFileName, file, error);
+           Tools::WriteFileAtomically(prefix + LoadingCursorFileName, file, error);
 }
 
 } // namespace Kestrum::CursorTool

@@ -1,4 +1,5 @@
 #include "tools/fxbank/BankWriter.h"
+#include "tools/common/AtomicFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +8,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace Kestrum::FxBank {
 
@@ -476,19 +476,7 @@ bool WriteBankFile(const std::string& descriptionPath, const std::string& output
         error = descriptionPath + ": " + error;
         return false;
     }
-    const std::string temporary = outputPath + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr;
-    if (written) {
-        written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written || std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot write \"" + outputPath + "\"";
-        return false;
-    }
-    return true;
+    return Tools::WriteFileAtomically(outputPath, image, error);
 }
 
 } // namespace Kestrum::FxBank
