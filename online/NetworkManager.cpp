@@ -750,7 +750,7 @@ void NetworkManager::HandleSearchResponse(Net::BitStream& stream, const Net::Pac
             return;
     }
     std::string name;
-    if (!stream.ReadString(name) || name.size() > MaxSearchNameBytes)
+    if (!stream.ReadString(name, MaxSearchNameBytes))
         return;
     result.host = String(packet.systemAddress.ToString(false).c_str());
     result.port = packet.systemAddress.port;

@@ -175,15 +175,8 @@ bool ReadNetworkValue(Net::BitStream& stream, Vector3D& value)
 
 bool ReadNetworkValue(Net::BitStream& stream, String& value)
 {
-    const std::uint32_t start = stream.GetReadOffset();
-    std::uint16_t size = 0;
-    if (!stream.Read(size))
-        return false;
-    stream.SetReadOffset(start);
-    if (size > MaxNetworkTextBytes)
-        return false;
     std::string text;
-    if (!stream.ReadString(text))
+    if (!stream.ReadString(text, MaxNetworkTextBytes))
         return false;
     value = String(text.data(), static_cast<std::uint32_t>(text.size()));
     return true;

@@ -27,20 +27,6 @@ void WriteCappedString(Net::BitStream& stream, const char* const text, const std
     stream.WriteString(text, size < RPCText::MaxBytes ? size : RPCText::MaxBytes);
 }
 
-// The characters of a string form into out (MaxBytes + 1 bytes, terminated); false past the cap or the end.
-bool ReadCappedString(Net::BitStream& stream, char* const out, std::uint32_t& size)
-{
-    std::uint16_t count = 0;
-    if (!stream.Read(count) || count > RPCText::MaxBytes)
-        return false;
-    stream.AlignReadToByteBoundary();
-    if (count > 0 && !stream.ReadBytes(out, count))
-        return false;
-    out[count] = '\0';
-    size = count;
-    return true;
-}
-
 template <typename Block>
 void WriteBlock(Net::BitStream& stream, const Block& block)
 {
@@ -214,7 +200,7 @@ bool ReadRPCArgument(Net::BitStream& stream, RPCText& value)
     }
     bool asArray = false;
     std::uint32_t size = 0;
-    if (!stream.Read(asArray) || asArray || !ReadCappedString(stream, value.text, size))
+    if (!stream.Read(asArray) || asArray || !stream.ReadString(value.text, RPCText::MaxBytes, size))
         return false;
     value.isNull = false;
     return true;
@@ -224,7 +210,7 @@ bool ReadRPCArgument(Net::BitStream& stream, String& value)
 {
     char text[RPCText::MaxBytes + 1];
     std::uint32_t size = 0;
-    if (!ReadCappedString(stream, text, size))
+    if (!stream.ReadString(text, RPCText::MaxBytes, size))
         return false;
     value = String(text, size);
     return true;

@@ -217,21 +217,37 @@ bool BitStream::ReadCompressed(std::uint32_t& value)
     return true;
 }
 
-bool BitStream::ReadString(std::string& text)
+bool BitStream::ReadString(std::string& text, const std::uint32_t maxBytes)
 {
     const std::uint32_t start = m_readOffset;
     std::uint16_t length = 0;
-    if (!Read(length)) {
+    if (!Read(length))
         return false;
-    }
     AlignReadToByteBoundary();
-    if (length > GetNumberOfUnreadBits() / 8) {
+    if (length > maxBytes || length > GetNumberOfUnreadBits() / 8) {
         m_readOffset = start;
         return false;
     }
     std::string read(length, '\0');
     ReadBytes(read.data(), length);
     text = std::move(read);
+    return true;
+}
+
+bool BitStream::ReadString(char* const out, const std::uint32_t maxBytes, std::uint32_t& size)
+{
+    const std::uint32_t start = m_readOffset;
+    std::uint16_t length = 0;
+    if (!Read(length))
+        return false;
+    AlignReadToByteBoundary();
+    if (length > maxBytes || length > GetNumberOfUnreadBits() / 8) {
+        m_readOffset = start;
+        return false;
+    }
+    ReadBytes(out, length);
+    out[length] = '\0';
+    size = length;
     return true;
 }
 

@@ -60,7 +60,10 @@ public:
     }
     bool ReadBytes(void* out, std::size_t size);
     bool ReadCompressed(std::uint32_t& value);
-    bool ReadString(std::string& text);
+    // A string of at most maxBytes; longer, or short of its bytes, leaves the read position where it was.
+    bool ReadString(std::string& text, std::uint32_t maxBytes = 65535);
+    // The same into a buffer of maxBytes + 1 bytes, terminated, with the length in size.
+    bool ReadString(char* out, std::uint32_t maxBytes, std::uint32_t& size);
     void AlignReadToByteBoundary();
     bool IgnoreBits(std::uint32_t bitCount);
 

@@ -160,5 +160,29 @@ TEST(SystemAddress, TextsOfBothDelimitersParseAndBadOnesChangeNothing)
     }
 }
 
+TEST(BitStream, AStringPastItsCapIsRefusedBeforeItsBytesAreTaken)
+{
+    BitStream full;
+    full.WriteString(std::string("abcd"));
+    struct Case {
+        std::uint32_t cap;
+        bool read;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}, Case{100, true}}) {
+        BitStream one(full.GetData(), full.GetNumberOfBytesUsed(), false);
+        std::string text = "keep";
+        EXPECT_EQ(one.ReadString(text, c.cap), c.read) << c.cap;
+        EXPECT_EQ(text, c.read ? "abcd" : "keep");
+        EXPECT_EQ(one.GetReadOffset(), c.read ? full.GetNumberOfBitsUsed() : 0u);
+
+        BitStream two(full.GetData(), full.GetNumberOfBytesUsed(), false);
+        char buffer[8] = "xxxxxxx";
+        std::uint32_t size = 99;
+        EXPECT_EQ(two.ReadString(buffer, c.cap, size), c.read) << c.cap;
+        EXPECT_EQ(std::string(buffer), c.read ? "abcd" : "xxxxxxx");
+        EXPECT_EQ(size, c.read ? 4u : 99u);
+    }
+}
+
 } // namespace
 } // namespace Kestrum::Net
