@@ -43,8 +43,14 @@ bool BufferedSyncFile::ReadRest(SyncFile& source)
         const std::uint32_t wanted = capacity - used;
         const std::uint32_t read = source.ReadRawData(block + used, wanted);
         used += read;
-        if (read < wanted)
+        if (read < wanted) {
+            // Short of the end, a short read is a failed one: the rest is not all there.
+            if (!source.IsAtEnd()) {
+                MemoryManager::Deallocate(block);
+                return false;
+            }
             break;
+        }
         if (capacity >= Largest) {
             MemoryManager::Deallocate(block);
             return false;

@@ -439,6 +439,17 @@ TEST(BufferedSyncFileTest, RestOfFileTakesWhatRemainsWithoutSeeking)
     }
 }
 
+TEST(BufferedSyncFileTest, ARestOfFileCutByAReadErrorIsNotTakenForTheWholeRest)
+{
+    std::vector<std::uint8_t> bytes(200000, 3);
+    for (const std::uint32_t failAt : {0u, 10u, 65536u, 150000u}) {
+        MemorySyncFile source(bytes);
+        source.SetFailurePoint(failAt);
+        BufferedSyncFile rest(source, BufferedSyncFile::Extent::RestOfFile);
+        EXPECT_FALSE(rest.IsOpen()) << failAt;
+    }
+}
+
 TEST(BufferedSyncFileTest, ClosedWhenTheSourceCannotBeReadWhole)
 {
     MemorySyncFile exactLimit(std::vector<std::uint8_t>(BufferedSyncFile::MaxSize, 7));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -150,8 +151,8 @@ private:
     bool m_created = false;
 };
 
-// A file in memory: reads from the bytes it holds, writes append to them. The read limit makes reads
-// come up short, to test readers that must notice.
+// A file in memory: reads from the bytes it holds, writes append to them. A failure point makes reads stop
+// short of the end, as a read error does, to test readers that must notice.
 class MemorySyncFile : public SyncFile {
 public:
     MemorySyncFile() = default;
@@ -166,10 +167,13 @@ public:
     // Reports this size instead of the bytes' count.
     void SetReportedSize(std::uint64_t size) { m_reportedSize = size; }
     std::uint32_t GetPosition() const { return m_position; }
+    // Reads deliver nothing past this position.
+    void SetFailurePoint(std::uint32_t position) { m_failurePoint = position; }
 
     std::uint32_t ReadRawData(void* destination, std::uint32_t count) override
     {
-        const std::uint32_t available = static_cast<std::uint32_t>(m_bytes.size()) - m_position;
+        const std::uint32_t readable = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_bytes.size()), m_failurePoint);
+        const std::uint32_t available = m_position < readable ? readable - m_position : 0;
         const std::uint32_t copied = count < available ? count : available;
         if (copied > 0)
             std::memcpy(destination, m_bytes.data() + m_position, copied);
@@ -208,6 +212,7 @@ private:
     std::uint32_t m_position = 0;
     bool m_writable = true;
     bool m_seekable = true;
+    std::uint32_t m_failurePoint = 0xFFFFFFFFu;
     std::optional<std::uint64_t> m_reportedSize;
 };
 
