@@ -4,6 +4,8 @@
 #include <ctime>
 #include <limits.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +46,55 @@ void ForgetThreadIdInChild() { t_threadId = 0; }
 
 pthread_once_t g_forkHandlerOnce = PTHREAD_ONCE_INIT;
 
+// Each started thread gets a signal stack of its own, so that a fault from a thread's exhausted stack can
+// still be handled (the crash handler runs on the signal stack). One mapping holds the start record at its
+// front and the signal stack after it; the thread gives it back when it ends.
+constexpr std::size_t StartRecordBytes = 4096;
+constexpr std::size_t SignalStackBytes = 128 * 1024;
+
+struct StartRecord {
+    ThreadRoutine routine;
+    void* argument;
+};
+
+struct SignalStackOwner {
+    void* mapping = nullptr;
+    ~SignalStackOwner()
+    {
+        if (!mapping)
+            return;
+        stack_t off;
+        off.ss_sp = nullptr;
+        off.ss_size = 0;
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(mapping, StartRecordBytes + SignalStackBytes);
+    }
+};
+
+thread_local SignalStackOwner t_signalStack;
+
+void* RunStartedThread(void* mapping)
+{
+    const StartRecord record = *static_cast<const StartRecord*>(mapping);
+    // A signal stack set up by someone else (a sanitizer runtime does) stays.
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+        ::munmap(mapping, StartRecordBytes + SignalStackBytes);
+        return record.routine(record.argument);
+    }
+    stack_t stack;
+    stack.ss_sp = static_cast<std::uint8_t*>(mapping) + StartRecordBytes;
+    stack.ss_size = SignalStackBytes;
+    stack.ss_flags = 0;
+    if (::sigaltstack(&stack, nullptr) == 0) {
+        t_signalStack.mapping = mapping;
+    } else {
+        ::munmap(mapping, StartRecordBytes + SignalStackBytes);
+    }
+    return record.routine(record.argument);
+}
+
 void InstallForkHandler() { pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild); }
 
 } // namespace
@@ -59,8 +110,17 @@ bool StartThread(ThreadHandle& handle, ThreadRoutine routine, void* argument, st
     if (size < static_cast<std::size_t>(PTHREAD_STACK_MIN))
         size = PTHREAD_STACK_MIN;
     pthread_attr_setstacksize(&attributes, RoundUpToPage(size));
-    const bool started = pthread_create(&handle.thread, &attributes, routine, argument) == 0;
+    void* const mapping =
+        ::mmap(nullptr, StartRecordBytes + SignalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        pthread_attr_destroy(&attributes);
+        return false;
+    }
+    *static_cast<StartRecord*>(mapping) = StartRecord{routine, argument};
+    const bool started = pthread_create(&handle.thread, &attributes, &RunStartedThread, mapping) == 0;
     pthread_attr_destroy(&attributes);
+    if (!started)
+        ::munmap(mapping, StartRecordBytes + SignalStackBytes);
     handle.valid = started;
     return started;
 }

@@ -17,7 +17,8 @@ using ThreadRoutine = void* (*)(void* argument);
 
 enum class ThreadPriority { Lowest, Normal, Highest, TimeCritical };
 
-// Starts routine(argument) on a new thread with at least the given stack size.
+// Starts routine(argument) on a new thread with at least the given stack size and a signal stack of its own,
+// so that the crash handler also reports a thread that exhausted its stack.
 bool StartThread(ThreadHandle& handle, ThreadRoutine routine, void* argument, std::size_t stackSize);
 
 // Waits for the thread to end; the handle becomes invalid. False when it was not valid or the wait failed.

@@ -1,6 +1,7 @@
 #include "platform/os/OsCrashHandler.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRestart.h"
+#include "platform/os/OsThread.h"
 #include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,31 @@ void FaultOnAProtectedPage()
     *static_cast<volatile int*>(page) = 1;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime keeps a signal stack of its own for each thread.
+// Recurses until the stack runs out (the limit is never reached: it only hides the endless recursion from the
+// compiler).
+int Exhaust(int depth, int limit)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == limit)
+        return frame[0];
+    return Exhaust(depth + 1, limit) + frame[0];
+}
+
+// A fault from a started thread's exhausted stack, which only a signal stack of the thread's own can handle.
+void OverflowAStartedThreadsStack()
+{
+    ThreadHandle thread;
+    if (!StartThread(
+            thread, [](void*) -> void* { return reinterpret_cast<void*>(static_cast<std::intptr_t>(Exhaust(0, static_cast<int>(::getpid()) | 0x40000000))); },
+            nullptr, 0))
+        ::_exit(73);
+    JoinThread(thread);
+}
+#endif
+
 struct CrashCase {
     const char* name;
     int signal;
@@ -79,6 +105,9 @@ TEST(OsCrashHandler, EachFaultLeavesAReportAndEndsWith255)
         {"SIGFPE", SIGFPE, [] { ::raise(SIGFPE); }, "\\Crashes\\"},
         {"SIGILL", SIGILL, [] { ::raise(SIGILL); }, "/Crashes/"},
         {"SIGABRT", SIGABRT, [] { std::abort(); }, "/Crashes"},
+#if !defined(__SANITIZE_ADDRESS__)
+        {"SIGSEGV", SIGSEGV, &OverflowAStartedThreadsStack, "/Crashes"},
+#endif
     };
     for (const CrashCase& test : cases) {
         SCOPED_TRACE(test.name);
