@@ -79,6 +79,13 @@ bool SaveValue::GetFloat(float& value) const
     return false;
 }
 
+SaveValue SaveValue::FromText(const String& text)
+{
+    SaveValue result;
+    result.m_text = text;
+    return result;
+}
+
 SaveValue SaveValue::FromBool(const bool value)
 {
     SaveValue result;

@@ -28,6 +28,8 @@ public:
     bool SetFloat(float value);
     // Count 4 gives the bytes; count 0 reads the kept text as "%g" in the C locale; any other count fails.
     bool GetFloat(float& value) const;
+    // Count 0 and only the text, read by the text readers.
+    static SaveValue FromText(const String& text);
     // Count 1, the byte 1 or 0, and the text "true" or "false".
     static SaveValue FromBool(bool value);
     // Count 1 gives the byte (not 0: true); count 0 reads the kept text ("true", "false", "1" or "0" in any

@@ -116,7 +116,12 @@ bool GameSettings::SaveUserOptions(SaveGameSettings& save) const
 std::int32_t GameSettings::GetCurrentDifficulty()
 {
     const GameInfo* const gameInfo = FindGameInfo();
-    return gameInfo ? ClampDifficulty(gameInfo->GetDifficulty()) : Normal;
+    return gameInfo ? GetCurrentDifficulty(*gameInfo) : Normal;
+}
+
+std::int32_t GameSettings::GetCurrentDifficulty(const GameInfo& gameInfo)
+{
+    return ClampDifficulty(gameInfo.GetDifficulty());
 }
 
 void GameSettings::SetCurrentDifficulty(const std::int32_t difficulty)

@@ -7,6 +7,7 @@
 
 namespace Kestrum {
 
+class GameInfo;
 class IniSection;
 class SaveGameSettings;
 
@@ -57,6 +58,7 @@ public:
     // The game information's difficulty: 0, 1 or 2; any other stored value, negatives too, reads 0. Normal
     // without the game information.
     static std::int32_t GetCurrentDifficulty();
+    static std::int32_t GetCurrentDifficulty(const GameInfo& gameInfo);
     // Hands the difficulty to the game information, which sends it to the clients in a network game.
     static void SetCurrentDifficulty(std::int32_t difficulty);
 };
