@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -131,11 +136,46 @@ TEST_F(GameSettingsSave, ADamagedSaveStopsAtTheDamagedKey)
     EXPECT_FALSE(options.LoadUserOptions(m_save));
 }
 
+// A locale whose decimal point is a comma: an installed German one, else one compiled into a temporary folder
+// with the system's localedef; null when neither is possible.
+locale_t MakeDecimalCommaLocale(const std::filesystem::path& folder)
+{
+    if (const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr)))
+        return german;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "comma.src") << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                                           "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+    const std::string command = "localedef -c -i '" + (folder / "comma.src").string() + "' -f ANSI_X3.4-1968 '" +
+                                (folder / "comma").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1)
+        return nullptr;
+    const char* const previous = std::getenv("LOCPATH");
+    const std::string kept = previous ? previous : "";
+    setenv("LOCPATH", folder.c_str(), 1);
+    const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", static_cast<locale_t>(nullptr));
+    if (previous)
+        setenv("LOCPATH", kept.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+    return comma;
+}
+
 TEST(GameSettingsLocale, NumbersInTheSaveUseTheCLocale)
 {
-    const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kestrum_locale_" + std::to_string(::getpid()));
+    const locale_t comma = MakeDecimalCommaLocale(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << "no locale with a decimal comma could be made";
+    {
+        // The locale does what the test needs: the process's own formatting writes a comma under it.
+        char text[16];
+        const locale_t before = uselocale(comma);
+        std::snprintf(text, sizeof(text), "%g", 0.25);
+        uselocale(before);
+        ASSERT_STREQ(text, "0,25");
+    }
     const locale_t previous = uselocale(comma);
     SaveValue value;
     const bool written = value.SetFloat(0.25f);
