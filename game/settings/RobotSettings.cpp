@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 
 namespace Kestrum {
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(KESTRUM_SANITIZE)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +156,14 @@ locale_t MakeDecimalCommaLocale(const std::filesystem::path& folder)
     const char* const previous = std::getenv("LOCPATH");
     const std::string kept = previous ? previous : "";
     setenv("LOCPATH", folder.c_str(), 1);
+#if defined(KESTRUM_SANITIZE)
+    // The C library keeps the search path it splits from LOCPATH.
+    __lsan_disable();
+#endif
     const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", static_cast<locale_t>(nullptr));
+#if defined(KESTRUM_SANITIZE)
+    __lsan_enable();
+#endif
     if (previous)
         setenv("LOCPATH", kept.c_str(), 1);
     else
