@@ -1,6 +1,7 @@
 #include "core/save/SaveValue.h"
 
 #include "core/save/StreamBuffer.h"
+#include "core/text/FromString.h"
 #include "core/text/Utf8.h"
 #include "core/files/BinaryIO.h"
 
@@ -48,6 +49,60 @@ bool SaveValue::ToUInt32(std::uint32_t& value) const
     }
     if (m_byteCount == 0)
         return std::sscanf(m_text.CStr(), "%u", &value) == 1;
+    return false;
+}
+
+bool SaveValue::SetFloat(const float value)
+{
+    String text;
+    text.Printf("%g", static_cast<double>(value));
+    if (text.IsEmpty())
+        return false;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    m_bytes.Clear();
+    AppendLittleEndian(m_bytes, bits);
+    m_byteCount = m_bytes.GetSize();
+    m_text = text;
+    return true;
+}
+
+bool SaveValue::GetFloat(float& value) const
+{
+    if (m_byteCount == 4 && m_bytes.GetSize() == 4) {
+        const std::uint32_t bits = LoadUInt32LE(m_bytes.GetData());
+        std::memcpy(&value, &bits, sizeof(value));
+        return true;
+    }
+    if (m_byteCount == 0)
+        return Kestrum::FromString(m_text, value);
+    return false;
+}
+
+SaveValue SaveValue::FromText(const String& text)
+{
+    SaveValue result;
+    result.m_text = text;
+    return result;
+}
+
+SaveValue SaveValue::FromBool(const bool value)
+{
+    SaveValue result;
+    result.m_bytes.PushBack(value ? 1 : 0);
+    result.m_byteCount = 1;
+    result.m_text = String(value ? "true" : "false");
+    return result;
+}
+
+bool SaveValue::GetBool(bool& value) const
+{
+    if (m_byteCount == 1 && m_bytes.GetSize() == 1) {
+        value = m_bytes[0] != 0;
+        return true;
+    }
+    if (m_byteCount == 0)
+        return Kestrum::FromString(m_text, value);
     return false;
 }
 

@@ -22,6 +22,19 @@ public:
 
     // Count 4 gives the bytes; count 0 reads the kept text as "%u"; any other count fails.
     bool ToUInt32(std::uint32_t& value) const;
+
+    // Count 4, the float's four bytes little-endian, and the text "%g" of it in the C locale; false, with the
+    // value unchanged, when that text comes out empty.
+    bool SetFloat(float value);
+    // Count 4 gives the bytes; count 0 reads the kept text as "%g" in the C locale; any other count fails.
+    bool GetFloat(float& value) const;
+    // Count 0 and only the text, read by the text readers.
+    static SaveValue FromText(const String& text);
+    // Count 1, the byte 1 or 0, and the text "true" or "false".
+    static SaveValue FromBool(bool value);
+    // Count 1 gives the byte (not 0: true); count 0 reads the kept text ("true", "false", "1" or "0" in any
+    // letter case); any other count fails.
+    bool GetBool(bool& value) const;
     // Every group of four bytes is one code point; a group that is not a valid character empties the
     // text and fails. Count 0 gives the kept text.
     bool ToString(String& text) const;

@@ -31,6 +31,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/robots/Robot.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 #include "render/device/BaseGraphicsObject.h"
@@ -110,6 +111,7 @@ CorvaneGameApp::~CorvaneGameApp()
 {
     if (g_application == this)
         g_application = nullptr;
+    GameSettings::Destroy();
     EndPlatformServices();
     m_cameraAspectOnReset.reset();
     EndEffectManagers();
@@ -227,7 +229,10 @@ void CorvaneGameApp::Initialize()
 
 void CorvaneGameApp::LoadGameSettings()
 {
+    // The options' defaults come from "GlobalSettings"; the user's settings save follows.
+    GameSettings::Create();
     const LevelSettings::LoadCounts counts = m_levelSettings->LoadAll();
+    LogRobotHealth(*m_levelSettings);
     std::fprintf(stderr,
                  "Corvane: %u settings records loaded (1 camera, 1 player, %u projectiles, %u robot types with %u "
                  "robot-kind records, %u ammo pickup types), %u player levels\n",

@@ -7,6 +7,7 @@
 #include "game/progress/SaveGameLeaderboardData.h"
 #include "game/progress/SaveGameSettings.h"
 #include "game/progress/SaveGameSlot.h"
+#include "game/settings/GameSettings.h"
 
 #include <cstdio>
 
@@ -119,10 +120,18 @@ void CorvaneGameApp::LoadLeaderboardData(const std::uint32_t user)
         save->Load(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnLeaderboardDataLoaded));
 }
 
+// The save holds exactly the user's options; one that cannot be written leaves it empty.
 void CorvaneGameApp::SaveSettings(const std::uint32_t user)
 {
-    if (SaveGameSettings* const save = GetSaveGameSettings(user))
-        save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsSaved));
+    SaveGameSettings* const save = GetSaveGameSettings(user);
+    if (!save)
+        return;
+    save->ClearValues();
+    if (const GameSettings* const options = GameSettings::GetInstance()) {
+        if (!options->SaveUserOptions(*save))
+            save->ClearValues();
+    }
+    save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsSaved));
 }
 
 // A profile whose save was switched off (it could not be read) is not overwritten.
@@ -152,6 +161,12 @@ void CorvaneGameApp::OnSettingsLoaded(SaveGame& save, const SaveGameResult resul
     switch (DecideLoadFollowUp(SaveKind::Settings, result)) {
     case SaveFollowUp::ApplySettings:
         m_settingsApplied = true;
+        if (GameSettings* const options = GameSettings::GetInstance()) {
+            const bool read = options->LoadUserOptions(static_cast<const SaveGameSettings&>(save));
+            std::fprintf(stderr, "GameSettings: options %s the settings save: music %g, sound %g\n",
+                         read ? "read from" : "not all read from", static_cast<double>(options->musicVolume),
+                         static_cast<double>(options->soundVolume));
+        }
         break;
     case SaveFollowUp::MarkSettingsCorrupt:
         m_corruptSettingsUser = user;

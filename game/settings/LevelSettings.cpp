@@ -7,6 +7,7 @@
 #include "game/level/RobotDeathEffectLoadBalancing.h"
 #include "game/progress/RPGItemManager.h"
 #include "game/settings/ConfigFolderScan.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ LevelSettings::~LevelSettings()
     DeleteValues(m_hazards);
     DeleteValues(m_weapons);
     DeleteValues(m_spawnLists);
+    DeleteValues(m_sprites);
     ClearDropLists();
     // The items were read for this object's game.
     RPGItemManager::Get().Clear();
@@ -246,6 +248,8 @@ void LevelSettings::ReadGlobalSettingsSection(const IniFile& globals)
     section->GetValue(String("GlobalRobotCountHardCap"), m_globalRobotCountHardCap);
     section->GetValue(String("GlobalRobotCountHardCapPC"), m_globalRobotCountHardCap);
     SetCharacterUpdatesPerFrame(m_globalRobotCountHardCap / 2);
+    if (GameSettings* const options = GameSettings::GetInstance())
+        options->Load(*section);
 
     // The death-effect limits start from the fixed values on every read.
     struct DeathEffectKind {
@@ -343,13 +347,35 @@ bool LevelSettings::PreloadSpawns(const FilePath& file)
 bool LevelSettings::LoadDebugSettings(const FilePath& file)
 {
     IniFile parsed;
-    return file.IsValid() && parsed.Load(file, false, false);
+    if (!file.IsValid() || !parsed.Load(file, false, false))
+        return false;
+    m_debugSettings.Load(parsed);
+    return true;
 }
 
 bool LevelSettings::LoadSprites(const FilePath& file)
 {
     IniFile parsed;
-    return file.IsValid() && parsed.Load(file, false, false);
+    if (!file.IsValid() || !parsed.Load(file, false, false))
+        return false;
+    IniSectionList sections;
+    GetSectionsInFileOrder(parsed, sections);
+    for (const IniSection* const section : sections) {
+        const String name = section->GetName();
+        if (name == IniSection::DefaultSectionName)
+            continue;
+        SpriteTable::Iterator found = m_sprites.Find(name);
+        if (found == m_sprites.End())
+            found = m_sprites.Insert(name, new (MemoryBudgets::Game) SpriteSettings()).position;
+        found->value->Load(parsed, name);
+    }
+    return true;
+}
+
+const SpriteSettings* LevelSettings::FindRecordByName(const String& name) const
+{
+    SpriteTable::ConstIterator found = m_sprites.Find(name);
+    return found == m_sprites.End() ? nullptr : found->value;
 }
 
 bool LevelSettings::LoadRewardsTable()
@@ -385,6 +411,7 @@ bool LevelSettings::LoadRobots()
     ConfigFolderEntryList entries;
     if (!ScanConfigFolder(String("Robots"), String(), entries) || entries.IsEmpty())
         ReportMissingRequiredFile(String("Robots"));
+    m_robotsWithoutRows.Clear();
     for (const ConfigFolderEntry& entry : entries) {
         if (entry.IsSettingsFile()) {
             const String key = entry.GetLowerCaseName();
@@ -394,7 +421,13 @@ bool LevelSettings::LoadRobots()
                 robot->SetName(key);
                 found = m_robots.Insert(key, robot).position;
             }
-            found->value->Load(entry.GetName());
+            found->value->Load(entry.GetName(), this);
+            // Its robots would start with no health.
+            if (!found->value->HasDifficultyRows()) {
+                m_robotsWithoutRows.PushBack(entry.GetName());
+                std::fprintf(stderr, "Settings: robot \"%s\" has no health in \"robots.csv\" for any difficulty; its robots would start with 0 health\n",
+                             entry.GetName().CStr());
+            }
         }
         Pump();
     }

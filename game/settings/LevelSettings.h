@@ -10,6 +10,7 @@
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/settings/SpriteSettings.h"
 #include "game/settings/WeaponSettings.h"
 
 #include <cstdint>
@@ -235,6 +236,15 @@ public:
     // The required files the last LoadAll found missing or unparsable, by name.
     const SettingsTextList& GetMissingRequiredFiles() const { return m_missingRequiredFiles; }
 
+    // Sprite and debug settings, robot rows.
+    using SpriteTable = HashTable<String, SpriteSettings*, MemoryBudgets::Game>;
+    // A sprite of the sprite settings file by its section name as written; null when absent.
+    const SpriteSettings* FindRecordByName(const String& name) const;
+    const SpriteTable& GetSprites() const { return m_sprites; }
+    const DebugSettings& GetDebugSettings() const { return m_debugSettings; }
+    // The robot types the last robot load found without a health cell in the robot tuning table.
+    const SettingsTextList& GetRobotsWithoutDifficultyRows() const { return m_robotsWithoutRows; }
+
 private:
     void ReadPaths(const IniFile& globals);
     void ReadQuickmatchSection(const IniFile& globals);
@@ -309,6 +319,11 @@ private:
 
     LoadingPump m_pump;
     SettingsTextList m_missingRequiredFiles;
+
+    // Sprite and debug settings, robot rows.
+    SpriteTable m_sprites;
+    DebugSettings m_debugSettings;
+    SettingsTextList m_robotsWithoutRows;
 };
 
 // The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.

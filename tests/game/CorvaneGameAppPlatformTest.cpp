@@ -2,6 +2,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/CorvanePC.h"
 #include "game/app/CorvaneTitleManager.h"
+#include "game/settings/GameSettings.h"
 #include "game/app/MachineSet.h"
 #include "game/progress/CorvaneAchievementSet.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
@@ -281,6 +282,41 @@ TEST_F(CorvaneGameAppPlatformTest, TheFirstSignedInUsersProfileIsWrittenOnceAndR
         EXPECT_TRUE(application.AreSettingsApplied());
         EXPECT_TRUE(application.IsProfileSaveEnabled(user));
     }
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// The user's options: written into the settings save by the first run (which finds none), read back by the
+// next and applied over the values of "GlobalSettings".
+TEST_F(CorvaneGameAppPlatformTest, TheUsersOptionsWrittenByOneRunAreAppliedByTheNext)
+{
+    const Arguments run = {"game", "-SteamId=9", "-frames=2"};
+    const auto globals = content.GetPath() / "Data" / "Config" / "globals.ini";
+    WriteTextFile(globals, "[GlobalSettings]\nMusicVolume=0.35\nShowStoreTutorial=false\n");
+    {
+        CorvaneGameApp application(MakeEngine(content, run));
+        ASSERT_TRUE(application.IsEngineStarted());
+        application.Run();
+        EXPECT_FALSE(application.AreSettingsApplied()) << "there were no settings yet";
+    }
+    EXPECT_EQ(GameSettings::GetInstance(), nullptr);
+    WriteTextFile(globals, "[GlobalSettings]\nMusicVolume=0.6\nShowStoreTutorial=true\n");
+    CorvaneGameApp application(MakeEngine(content, run));
+    ASSERT_TRUE(application.IsEngineStarted());
+    testing::internal::CaptureStderr();
+    application.Run();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(application.AreSettingsApplied());
+    ASSERT_NE(GameSettings::GetInstance(), nullptr);
+    EXPECT_EQ(GameSettings::GetInstance()->musicVolume, 0.35f);
+    EXPECT_FALSE(GameSettings::GetInstance()->GetShowStoreTutorial());
+    EXPECT_NE(messages.find("GameSettings: volumes applied: music 0.6"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("GameSettings: options read from the settings save: music 0.35"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("GameSettings: volumes applied: music 0.35"), std::string::npos) << messages;
 }
 
 } // namespace

@@ -175,14 +175,39 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 60 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 95 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("Settings: 2 projectiles, 7 robot types, 1 hazards, 2 weapons, 2 RPG items"),
+        EXPECT_NE(messages.find("Settings: 2 projectiles, 12 robot types, 1 hazards, 2 weapons, 2 RPG items"),
                   std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();
         EXPECT_EQ(settings.GetCameraSettings().fieldOfView, 20.0f);
+
+        // Sample robots: a chain of three files, a Fatboy and a horde robot, each with rows for one to four
+        // players, logged at start-up.
+        EXPECT_TRUE(settings.GetRobotsWithoutDifficultyRows().IsEmpty());
+        EXPECT_NE(messages.find("Robots: EliteGrunt health Normal 300/450/600/750 Hard 450/675/900/1125 Insane 337.5/506.2/675/843.8"),
+                  std::string::npos) << messages;
+        const RobotSettings* const elite = settings.GetRobotSettings(String("elitegrunt"));
+        ASSERT_NE(elite, nullptr);
+        EXPECT_STREQ(elite->GetName().CStr(), "EliteGrunt");
+        EXPECT_EQ(elite->maxSpeed, 300.0f);
+        EXPECT_EQ(elite->turnAroundRate, 360.0f);
+        EXPECT_EQ(elite->weapons.GetSize(), 2u);
+        EXPECT_EQ(elite->firingPatterns.GetSize(), 1u);
+        EXPECT_EQ(elite->damage.deathEffects.GetSize(), 2u);
+        const RobotSettings* const fatboy = settings.GetRobotSettings(String("Fatboy"));
+        ASSERT_NE(fatboy, nullptr);
+        EXPECT_EQ(fatboy->fatboy.armAIPercents[3].leftSwipe, 0.7f);
+        EXPECT_EQ(fatboy->fatboy.leftArmDamageStates.GetSize(), 2u);
+        const RobotSettings* const horde = settings.GetRobotSettings(String("HordeBot"));
+        ASSERT_NE(horde, nullptr);
+        EXPECT_EQ(horde->horde.jumpChance, 0.6f);
+        EXPECT_EQ(horde->GetDifficultySettings(2).GetHealth(4), 225.0f);
+        EXPECT_EQ(settings.GetDebugSettings().gridSpacing, 200.0f);
+        ASSERT_NE(settings.FindRecordByName(String("PlayerTrail")), nullptr);
+        EXPECT_EQ(settings.FindRecordByName(String("PlayerTrail"))->height, 64.0f);
         EXPECT_EQ(settings.GetPlayerSettings().reviveHealthRecover, 0.5f);
         EXPECT_EQ(settings.GetPlayerSettings().meleeStates.GetSize(), 2u);
         EXPECT_TRUE(settings.GetPlayerSettings().jumpEffect.IsValid());
