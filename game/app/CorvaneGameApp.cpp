@@ -1,5 +1,8 @@
 #include "game/app/CorvaneGameApp.h"
 
+#include "game/player/CorvaneMovementComponent.h"
+#include "world/level/LevelInstance.h"
+
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
@@ -158,6 +161,7 @@ void CorvaneGameApp::Initialize()
     RegisterOnlineEvents();
     StartPlatformServices();
     RegisterRobotFactories();
+    LevelInstance::SetMovementComponentFactory(&CorvaneMovementComponent::Create);
     StartEffects();
     StartEffectPreview();
     StartEffectManagers();

@@ -103,6 +103,7 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     UpdateNetwork(frameSeconds);
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
+    Player::UpdateAll(frameSeconds);
     if (scene)
         scene->TickUpTo(200);
     if (physics)

@@ -6,6 +6,7 @@
 #include "engine/gui/GUIManager.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
@@ -85,9 +86,9 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(slot) : nullptr;
         Vector3D position = spawn ? spawn->GetPosition() : Vector3D();
         object->SetGameComponent(player);
-        MovementComponent* const movement =
-            LevelInstance::GetMovementComponentFactory()(*physics, position, PlayerCollisionSize);
+        MovementComponent* const movement = CorvaneMovementComponent::Create(*physics, position, PlayerCollisionSize);
         object->SetMovementComponent(movement);
+        movement->SetStepHeight(GetLevelSettings().GetPlayerSettings().maxStepHeight);
         player->SetBaseCollisionSize(movement ? movement->GetExtents() : PlayerCollisionSize);
         position.z += player->GetBaseCollisionSize().z;
         object->SetPosition(position);
