@@ -94,6 +94,15 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         object->SetPosition(position);
         if (movement)
             movement->SetPosition(position);
+        const FilePath& animation = GetLevelSettings().GetPlayerSettings().animation;
+        if (animation.IsValid() && !object->CreateAnimationComponent(animation))
+            std::fprintf(stderr, "Corvane: the player's animation %s did not load\n", animation.GetName().CStr());
+        player->InitializeAnimationControlParameters();
+        std::uint32_t resolved = 0;
+        for (std::uint32_t id = 0; id < PlayerAnimationCount; ++id)
+            resolved += player->GetAnimationId(static_cast<PlayerAnimation>(id)) != Character::InvalidAnimationId ? 1u : 0u;
+        std::fprintf(stderr, "Corvane: player of user %u: %u of %u animation ids resolved\n", slot, resolved,
+                     static_cast<unsigned>(PlayerAnimationCount));
     }
     const EquippedItems& items = player->GetEquippedItems();
     std::fprintf(stderr,

@@ -82,7 +82,8 @@ public:
     std::uint16_t LookupStateMachine(const String& name) const;
 
     // Movement: the per-frame update and its movement step, and the slots the step asks.
-    // The character's own update: its movement through UpdateMovement.
+    // The character's own update of a frame; the character update runs UpdateMovement after it, so that
+    // the movement step sees this frame's decisions.
     virtual void UpdateState(float dt);
     // The movement step; the character's own runs UpdateCharacterMovement.
     virtual void UpdateMovement(float dt);

@@ -24,10 +24,7 @@ bool IsFiniteVector(const Vector3D& v)
 
 } // namespace
 
-void Character::UpdateState(const float dt)
-{
-    UpdateMovement(dt);
-}
+void Character::UpdateState(float) {}
 
 void Character::UpdateMovement(const float dt)
 {

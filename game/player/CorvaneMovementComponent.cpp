@@ -186,6 +186,7 @@ void CorvaneMovementComponent::SweepAndSlide(const Candidates& candidates, const
     const Physics::Scene* const scene = m_scene ? m_scene->GetNxScene() : nullptr;
     if (!scene)
         return;
+    const AABB start = BoxAt(centre, m_vExtents);
 
     MoveHit best;
     bool found = false;
@@ -195,15 +196,19 @@ void CorvaneMovementComponent::SweepAndSlide(const Candidates& candidates, const
         if (!scene->LinearBoxSweepShape(ToPhysics(centre), ToPhysics(m_vExtents), ToPhysics(swept), shape, sweep))
             continue;
         const Vector3D normal = ToEngine(sweep.normal);
-        // Only the flat face of a plate counts, not its edges.
+        // Only the flat face of a plate counts, not its edges; a box already part-way through a plate (past
+        // its edge, or dropped through it) goes on through.
         const Physics::Bounds3 bounds = shape.GetWorldBounds();
         const float half[3] = {(bounds.max.x - bounds.min.x) * 0.5f, (bounds.max.y - bounds.min.y) * 0.5f,
                                (bounds.max.z - bounds.min.z) * 0.5f};
         const float component[3] = {normal.x, normal.y, normal.z};
         bool edge = false;
-        for (std::uint32_t axis = 0; axis < 3; ++axis)
+        bool thin = false;
+        for (std::uint32_t axis = 0; axis < 3; ++axis) {
+            thin = thin || half[axis] < ThinHalfSize;
             edge = edge || (half[axis] < ThinHalfSize && std::fabs(component[axis]) < FlatFaceNormal);
-        if (edge)
+        }
+        if (edge || (thin && Overlaps(start, bounds)))
             continue;
         if (!found || sweep.t < best.t) {
             best.t = sweep.t;

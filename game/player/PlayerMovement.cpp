@@ -95,9 +95,11 @@ void Player::UpdateAll(const float dt)
         const MovementStateType state = player->GetMovementState();
         const std::uint32_t actions = player->GetMoveActionFlags();
         const bool changed = state != player->m_eLoggedState || player->IsOnGround() != player->m_bLoggedOnGround;
-        if (changed || actions != 0 || player->m_uMovementFrames % PositionLogInterval == 0)
-            std::fprintf(stderr, "Movement: player %u frame %u state %s actions 0x%x position %.1f %.1f %.1f ground %d\n",
+        const bool dropped = player->m_fTimeSinceDropThrough <= 0.0f;
+        if (changed || actions != 0 || dropped || player->m_uMovementFrames % PositionLogInterval == 0)
+            std::fprintf(stderr, "Movement: player %u frame %u state %s actions 0x%x%s position %.1f %.1f %.1f ground %d\n",
                          player->m_slot, player->m_uMovementFrames, GetMovementStateName(state).CStr(), actions,
+                         dropped ? " dropped-through" : "",
                          position.x, position.y, position.z, player->IsOnGround() ? 1 : 0);
         player->m_eLoggedState = state;
         player->m_bLoggedOnGround = player->IsOnGround();
