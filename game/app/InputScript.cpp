@@ -60,6 +60,8 @@ bool FindNamed(const NamedValue (&table)[Count], const char* name, std::uint32_t
 bool FindKeyNumber(const char* name, std::uint32_t& keyNumber)
 {
     const ButtonCode code = GetKeyCodeFromName(String(name));
+    if (code == ButtonUnknown)
+        return false;
     for (std::uint32_t key = 1; key < 256; ++key) {
         if (GetButtonCodeFromScanCode(key) == code) {
             keyNumber = key;

@@ -5,7 +5,7 @@
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "platform/physics/Shape.h"
-#include "world/components/GameComponent.h"
+#include "world/physics/PhysXContactListener.h"
 #include "world/physics/PhysXConversions.h"
 #include "world/physics/PhysXScene.h"
 
@@ -84,9 +84,9 @@ private:
     const Physics::Actor* m_own;
 };
 
-GameComponent* GameComponentOf(Object* object)
+PhysXContactListener* ContactListenerOf(Object* object)
 {
-    return object ? static_cast<GameComponent*>(object->GetGameComponent()) : nullptr;
+    return object ? dynamic_cast<PhysXContactListener*>(object->GetGameComponent()) : nullptr;
 }
 
 } // namespace
@@ -271,9 +271,9 @@ void CorvaneMovementComponent::ReportContact(const MoveHit& hit) const
     Object* const other = otherHandle.IsValid() ? otherHandle.GetPtr() : nullptr;
     const char* const hitName = hitActor.GetName().c_str();
     const char* const ownName = m_actor ? m_actor->GetName().c_str() : "";
-    if (GameComponent* const game = GameComponentOf(own))
+    if (PhysXContactListener* const game = ContactListenerOf(own))
         game->OnContact(other, hitName, ownName, ContactCode, hit.normal, hit.point, Vector3D());
-    if (GameComponent* const game = GameComponentOf(other))
+    if (PhysXContactListener* const game = ContactListenerOf(other))
         game->OnContact(own, ownName, hitName, ContactCode, -hit.normal, hit.point, Vector3D());
 }
 

@@ -373,7 +373,7 @@ void Player::ReportRobotContacts()
     const Vector3D position = GetPosition();
     for (const ObjectHandle& handle : handles) {
         Object* const other = handle.GetPtr();
-        auto* const game = other && other != owner ? static_cast<GameComponent*>(other->GetGameComponent()) : nullptr;
+        auto* const game = other && other != owner ? dynamic_cast<GameComponent*>(other->GetGameComponent()) : nullptr;
         if (!game || game->GetTypeName() != HString("Robot"))
             continue;
         game->OnContact(owner, "", "", ContactCodeMovement, Vector3D(), position, Vector3D());
