@@ -78,7 +78,7 @@ public:
             AddBox(scene, centre, Vector3D(Random(20.0f, 60.0f), Random(20.0f, 60.0f), Random(20.0f, 60.0f)), false);
         }
         for (int i = 0; i < candidates; ++i) {
-            const float x = MoverStart.x - 20.0f + 6.0f * static_cast<float>(i);
+            const float x = MoverStart.x - 20.0f + 2.0f * static_cast<float>(i);
             const float side = (i % 2 == 0) ? 1.0f : -1.0f;
             AddBox(scene, Vector3D(x, side * (MoverExtents.y + 1.5f), MoverStart.z), Vector3D(1.0f, 0.5f, 20.0f), i >= 8);
         }

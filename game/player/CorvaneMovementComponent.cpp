@@ -187,11 +187,17 @@ void CorvaneMovementComponent::SweepAndSlide(const Candidates& candidates, const
     if (!scene)
         return;
     const AABB start = BoxAt(centre, m_vExtents);
+    // A shape whose bounds stay clear of the whole swept box cannot be hit: its sweep is skipped.
+    AABB reach = start;
+    reach.ExpandToInclude(start.min + swept);
+    reach.ExpandToInclude(start.max + swept);
 
     MoveHit best;
     bool found = false;
     for (std::uint32_t i = 0; i < candidates.count; ++i) {
         Physics::Shape& shape = *candidates.shapes[i];
+        if (!Overlaps(reach, shape.GetWorldBounds()))
+            continue;
         Physics::SweepHit sweep;
         if (!scene->LinearBoxSweepShape(ToPhysics(centre), ToPhysics(m_vExtents), ToPhysics(swept), shape, sweep))
             continue;
