@@ -1,10 +1,12 @@
 #include "core/memory/MemoryManager.h"
 
+#include "core/memory/AllocationCounts.h"
 #include "core/memory/HeapPool.h"
 #include "core/memory/SystemAlignedMemory.h"
 
 #include "platform/os/OsThreadRegistry.h"
 
+#include <cstdint>
 #include <new>
 
 namespace Kestrum {
@@ -30,6 +32,15 @@ alignas(HeapPool) unsigned char g_poolStorage[sizeof(HeapPool)];
 // The calling thread's heap in the global pool, once bound; null again once the thread is on its way out.
 constinit thread_local ThreadHeap* t_heap = nullptr;
 
+// Allocations and reallocations the calling thread made, by budget; the last entry counts unknown budgets.
+constexpr int CountedBudgets = MemoryBudgets::UI + 2;
+constinit thread_local std::uint64_t t_allocationCounts[CountedBudgets] = {};
+
+inline void CountAllocation(const MemoryBudgets::Type budget)
+{
+    ++t_allocationCounts[budget >= 0 && budget <= MemoryBudgets::UI ? budget : CountedBudgets - 1];
+}
+
 void ReleaseExitingThreadHeap()
 {
     t_heap = nullptr;
@@ -47,6 +58,11 @@ HeapPool* ConstructHeapPool()
 
 namespace MemoryManager {
 
+std::uint64_t GetThreadAllocationCount(const MemoryBudgets::Type budget)
+{
+    return t_allocationCounts[budget >= 0 && budget <= MemoryBudgets::UI ? budget : CountedBudgets - 1];
+}
+
 HeapPool& GetHeapPool()
 {
     static HeapPool* const pool = ConstructHeapPool();
@@ -56,15 +72,17 @@ HeapPool& GetHeapPool()
 #ifdef KESTRUM_SANITIZE
 
 // The sanitizer must see every block come and go, so no block waits in a cache.
-void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*, int)
+void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type budget, const char*, int)
 {
+    CountAllocation(budget);
     return SystemAlignedAllocate(size < ThreadHeap::MinimumBlockSize ? ThreadHeap::MinimumBlockSize : size,
                                  alignment);
 }
 
-void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*,
-                         int)
+void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type budget,
+                         const char*, int)
 {
+    CountAllocation(budget);
     return SystemAlignedReallocate(pointer, size, alignment);
 }
 
@@ -100,16 +118,18 @@ ThreadHeap* BindCallingThread()
 
 } // namespace
 
-void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*, int)
+void* AllocateInternal(std::size_t size, std::size_t alignment, MemoryBudgets::Type budget, const char*, int)
 {
+    CountAllocation(budget);
     if (ThreadHeap* const heap = t_heap) [[likely]]
         return heap->Allocate(size, alignment);
     return AllocateOnUnboundThread(size, alignment);
 }
 
-void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type, const char*,
-                         int)
+void* ReallocateInternal(void* pointer, std::size_t size, std::size_t alignment, MemoryBudgets::Type budget,
+                         const char*, int)
 {
+    CountAllocation(budget);
     ThreadHeap* const heap = t_heap ? t_heap : BindCallingThread();
     if (heap)
         return heap->Reallocate(pointer, size, alignment);

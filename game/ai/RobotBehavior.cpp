@@ -8,4 +8,6 @@ RobotBehaviorFactory& RobotBehaviorFactory::GetInstance()
     return factory;
 }
 
+void RobotBehavior::OnHeldPlayerFreed(Player&) {}
+
 } // namespace Kestrum

@@ -5,6 +5,7 @@
 
 namespace Kestrum {
 
+class Player;
 class Robot;
 
 // How a robot moves and attacks, made for the robot it belongs to. The least the game application's
@@ -17,6 +18,10 @@ public:
     RobotBehavior& operator=(const RobotBehavior&) = delete;
 
     Robot& GetRobot() const { return m_robot; }
+
+    // Player movement.
+    // The player this behaviour's robot held is free again; nothing in the base.
+    virtual void OnHeldPlayerFreed(Player& player);
 
 private:
     Robot& m_robot;

@@ -1,5 +1,9 @@
 #include "game/app/CorvaneGameApp.h"
 
+#include "game/app/InputScript.h"
+#include "game/player/CorvaneMovementComponent.h"
+#include "world/level/LevelInstance.h"
+
 #include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
@@ -160,6 +164,10 @@ void CorvaneGameApp::Initialize()
     RegisterOnlineEvents();
     StartPlatformServices();
     RegisterRobotFactories();
+    LevelInstance::SetMovementComponentFactory(&CorvaneMovementComponent::Create);
+    String inputScript;
+    if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
+        InputScript::StartActive(inputScript);
     StartEffects();
     StartEffectPreview();
     StartEffectManagers();
@@ -209,6 +217,12 @@ void CorvaneGameApp::Initialize()
     if (GetEngine().GetCommandLineArgument(String("Join"), joinText)) {
         // The engine's command-line network game joins the host; the host announces the mission.
         EndSplashScreens(false);
+    } else if (const InputScript* const script = InputScript::GetActive();
+               script && !script->GetMissionAdventure().IsEmpty() && authority) {
+        // A scripted run plays the mission its script was written for.
+        const MissionKey key = MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex());
+        EndSplashScreens(false);
+        StartMission(key.IsSet() ? key : GetVanMissionKey());
     } else if (!m_adventureList->GetPendingMissionKey().IsSet() && authority) {
         StartMission(GetVanMissionKey());
     } else if (m_adventureList->GetPendingMissionKey().IsSet()) {
@@ -616,6 +630,7 @@ void CorvaneGameApp::ReadFrameLimit()
 // In the reverse order of start-up: the level and its content, the game mode, the managers, the effects.
 void CorvaneGameApp::Shutdown()
 {
+    InputScript::StopActive();
     m_cameraAspectOnReset.reset();
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);

@@ -22,6 +22,7 @@
 #include "render/particles/ParticleRenderer.h"
 #include "render/particles/PrecipitationRenderer.h"
 #include "world/physics/PhysXManager.h"
+#include "game/app/InputScript.h"
 #include "world/scene/kdTreeSceneManager.h"
 
 namespace Kestrum {
@@ -101,8 +102,10 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->TickUpTo(100);
     }
     UpdateNetwork(frameSeconds);
+    InputScript::AdvanceActive(frameSeconds);
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
+    Player::UpdateAll(frameSeconds);
     if (scene)
         scene->TickUpTo(200);
     if (physics)

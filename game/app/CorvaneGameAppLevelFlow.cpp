@@ -6,6 +6,7 @@
 #include "engine/gui/GUIManager.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
@@ -85,14 +86,23 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(slot) : nullptr;
         Vector3D position = spawn ? spawn->GetPosition() : Vector3D();
         object->SetGameComponent(player);
-        MovementComponent* const movement =
-            LevelInstance::GetMovementComponentFactory()(*physics, position, PlayerCollisionSize);
+        MovementComponent* const movement = CorvaneMovementComponent::Create(*physics, position, PlayerCollisionSize);
         object->SetMovementComponent(movement);
+        movement->SetStepHeight(GetLevelSettings().GetPlayerSettings().maxStepHeight);
         player->SetBaseCollisionSize(movement ? movement->GetExtents() : PlayerCollisionSize);
         position.z += player->GetBaseCollisionSize().z;
         object->SetPosition(position);
         if (movement)
             movement->SetPosition(position);
+        const FilePath& animation = GetLevelSettings().GetPlayerSettings().animation;
+        if (animation.IsValid() && !object->CreateAnimationComponent(animation))
+            std::fprintf(stderr, "Corvane: the player's animation %s did not load\n", animation.GetName().CStr());
+        player->InitializeAnimationControlParameters();
+        std::uint32_t resolved = 0;
+        for (std::uint32_t id = 0; id < PlayerAnimationCount; ++id)
+            resolved += player->GetAnimationId(static_cast<PlayerAnimation>(id)) != Character::InvalidAnimationId ? 1u : 0u;
+        std::fprintf(stderr, "Corvane: player of user %u: %u of %u animation ids resolved\n", slot, resolved,
+                     static_cast<unsigned>(PlayerAnimationCount));
     }
     const EquippedItems& items = player->GetEquippedItems();
     std::fprintf(stderr,

@@ -81,6 +81,37 @@ public:
     std::uint16_t LookupRequest(const String& name) const;
     std::uint16_t LookupStateMachine(const String& name) const;
 
+    // Movement: the per-frame update and its movement step, and the slots the step asks.
+    // The character's own update of a frame; the character update runs UpdateMovement after it, so that
+    // the movement step sees this frame's decisions.
+    virtual void UpdateState(float dt);
+    // The movement step; the character's own runs UpdateCharacterMovement.
+    virtual void UpdateMovement(float dt);
+    // Probes, acceleration, velocity, the collide-and-slide move through the movement component, the
+    // ground state afterwards and the velocity the move really made.
+    void UpdateCharacterMovement(float dt);
+    // The wanted acceleration of this step; gravity alone in the base.
+    virtual void ComputeMoveAcceleration(Vector3D& acceleration, float dt);
+    virtual std::uint32_t GetMovementCollisionMask() const;
+    // The ground probe; the player adds its side-wall probes.
+    virtual void UpdateWallProbes();
+    virtual bool CanStepUp() const { return true; }
+    virtual void OnLanded() { m_bLandingPending = false; }
+    virtual float GetGroundCheckDistance() const { return 0.0f; }
+    // Per second, taken off the horizontal velocity.
+    virtual float GetFriction() const { return 0.0f; }
+    virtual void ClearDepthVelocity() { m_vVelocity.y = 0.0f; }
+    // The acceleration that takes the horizontal speed towards target within the largest acceleration.
+    Vector3D ComputeGroundAccelerationTowards(float targetSpeedX, float dt, float maxAcceleration) const;
+    // Added once to the velocity by the next movement step.
+    void AddVelocityChange(const Vector3D& change) { m_vPendingVelocityChange += change; }
+    bool IsLandingPending() const { return m_bLandingPending; }
+    void SetLandingPending(bool pending) { m_bLandingPending = pending; }
+    // The x velocity of the moving platform stood on.
+    float GetPlatformVelocityX() const { return m_fPlatformVelocityX; }
+    // The vertical component of the gravity the base step falls with.
+    void SetCharacterGravityZ(float gravityZ) { m_fCharacterGravityZ = gravityZ; }
+
 protected:
     static bool IsHost();
 
@@ -95,6 +126,12 @@ private:
     float m_fWalkableGroundCosine = 0.70710677f;
     Vector<ObjectHandle, MemoryBudgets::Game> m_aWeapons;
     std::uint32_t m_uCurrentWeapon = 0;
+
+    // Movement.
+    bool m_bLandingPending = false;
+    Vector3D m_vPendingVelocityChange;
+    float m_fPlatformVelocityX = 0.0f;
+    float m_fCharacterGravityZ = -666.0f;
 };
 
 } // namespace Kestrum

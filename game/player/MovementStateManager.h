@@ -1,13 +1,20 @@
 #pragma once
 
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+
 #include <cstdint>
 
 namespace Kestrum {
 
+class MovementStateManager;
+class Object;
 class Player;
 
 // The movement states of a player, as move records and replicated variables number them.
-enum class MovementState : std::int32_t {
+enum class MovementStateType : std::int32_t {
     Normal = 0,
     TacticalStance,
     Slide,
@@ -26,27 +33,95 @@ enum class MovementState : std::int32_t {
     AttachedToObject,
 };
 
-// A player's movement-state machine. It holds Normal until the states themselves exist: every request
-// to change state leaves it there.
+constexpr std::int32_t MovementStateCount = 16;
+
+// "Normal" ... "AttachedToObject"; "Invalid" for any other index.
+const String& GetMovementStateName(std::int32_t index);
+inline const String& GetMovementStateName(MovementStateType state)
+{
+    return GetMovementStateName(static_cast<std::int32_t>(state));
+}
+
+// One special way of moving. While it is current the player's movement step takes this state's
+// acceleration instead of its own walking and air control.
+class MovementState {
+public:
+    // The indices by the state class's name too, so that MovementState::Stunned reads as the table does.
+    static constexpr MovementStateType Normal = MovementStateType::Normal;
+    static constexpr MovementStateType TacticalStance = MovementStateType::TacticalStance;
+    static constexpr MovementStateType Slide = MovementStateType::Slide;
+    static constexpr MovementStateType HangTime = MovementStateType::HangTime;
+    static constexpr MovementStateType StunnedSlide = MovementStateType::StunnedSlide;
+    static constexpr MovementStateType Stunned = MovementStateType::Stunned;
+    static constexpr MovementStateType StunnedPostTeleport = MovementStateType::StunnedPostTeleport;
+    static constexpr MovementStateType Melee = MovementStateType::Melee;
+    static constexpr MovementStateType BodySlamHang = MovementStateType::BodySlamHang;
+    static constexpr MovementStateType BodySlamFall = MovementStateType::BodySlamFall;
+    static constexpr MovementStateType BodySlamLanded = MovementStateType::BodySlamLanded;
+    static constexpr MovementStateType HeldByRobot = MovementStateType::HeldByRobot;
+    static constexpr MovementStateType ThrownByRobot = MovementStateType::ThrownByRobot;
+    static constexpr MovementStateType OnFire = MovementStateType::OnFire;
+    static constexpr MovementStateType Incapacitated = MovementStateType::Incapacitated;
+    static constexpr MovementStateType AttachedToObject = MovementStateType::AttachedToObject;
+
+    explicit MovementState(MovementStateType type) : m_eType(type) {}
+    virtual ~MovementState() = default;
+    MovementState(const MovementState&) = delete;
+    MovementState& operator=(const MovementState&) = delete;
+
+    // A contact of the player's collision with another object (null when none) while this state is current.
+    virtual void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t code,
+                           const Vector3D& normal, const Vector3D& point, const Vector3D& extra);
+    // The local player's move of this frame was cut at the camera's edge.
+    virtual void OnBlockedByCameraEdge() {}
+    virtual void Enter(MovementStateType previous);
+    // False keeps the state.
+    virtual bool Exit(MovementStateType next);
+    virtual void Initialize(MovementStateManager& manager);
+    // The player's acceleration for this frame, in units per second squared.
+    virtual Vector3D Update(float dt, bool firstFrame);
+
+    MovementStateType GetType() const { return m_eType; }
+
+protected:
+    MovementStateManager* m_pManager = nullptr;
+    Player* m_pPlayer = nullptr;
+    MovementStateType m_eType;
+};
+
+// A player's movement-state machine: one object per special state and the index of the current one.
+// States without an object here (Normal, and the states whose behaviour comes with their own area)
+// move the player as Normal does.
 class MovementStateManager {
 public:
-    explicit MovementStateManager(Player& player) : m_player(player) {}
+    // The player's settings must be bound already.
+    explicit MovementStateManager(Player& player);
+    ~MovementStateManager();
+    MovementStateManager(const MovementStateManager&) = delete;
+    MovementStateManager& operator=(const MovementStateManager&) = delete;
 
-    MovementState GetState() const { return m_state; }
-    bool IsInState(MovementState state) const { return m_state == state; }
-    // Only Normal is known so far; false for any other state.
-    bool SetState(MovementState state)
-    {
-        if (state != MovementState::Normal)
-            return false;
-        m_state = state;
-        return true;
-    }
-    Player& GetPlayer() const { return m_player; }
+    MovementStateType GetState() const { return m_eCurrentState; }
+    std::int32_t GetCurrentStateIndex() const { return static_cast<std::int32_t>(m_eCurrentState); }
+    bool IsInState(MovementStateType state) const { return m_eCurrentState == state; }
+    // The object of the current state; null in Normal and in the states without one.
+    MovementState* GetCurrentState() const { return GetStateObject(m_eCurrentState); }
+    MovementState* GetStateObject(MovementStateType state) const;
+
+    // Asks the current state to exit (false when it refuses, nothing changed), then enters the new one.
+    // Setting the current index again restarts it. An index outside 0-15 is refused.
+    bool SetState(MovementStateType state);
+    bool SetState(std::int32_t index);
+
+    // The current state's acceleration; only while GetCurrentState is not null.
+    Vector3D Update(float dt);
+    bool IsFirstFrame() const { return m_bFirstFrame; }
+    Player& GetPlayer() const { return *m_pPlayer; }
 
 private:
-    Player& m_player;
-    MovementState m_state = MovementState::Normal;
+    Vector<MovementState*, MemoryBudgets::Game> m_aStates;
+    MovementStateType m_eCurrentState = MovementStateType::Normal;
+    bool m_bFirstFrame = false;
+    Player* m_pPlayer;
 };
 
 } // namespace Kestrum

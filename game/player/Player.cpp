@@ -71,6 +71,8 @@ float DistanceSquared(const Vector3D& a, const Vector3D& b)
 Player::Player(const std::uint32_t slot, const bool local) : m_slot(slot), m_local(local), m_oInput(this),
     m_oLocalInput(this)
 {
+    for (std::uint16_t& id : m_aAnimationIds)
+        id = InvalidAnimationId;
 }
 
 Player* Player::Create(const std::uint32_t slot, const bool local)
@@ -265,6 +267,8 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
 
     m_fMeleeEnergy = settings.meleeEnergyMax;
     UpdateAbilityFlags();
+    SetCharacterGravityZ(m_fSceneGravityZ);
+    InitializeAnimationControlParameters();
 
     bool taken[MaxPlayers] = {};
     for (const Player* const other : GetPlayers()) {

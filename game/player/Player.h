@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/player/Character.h"
@@ -49,6 +50,54 @@ enum PlayerSound : std::uint32_t {
     PlayerSoundPendingTeleport,
     PlayerSoundUseHealthPackFail,
     PlayerSoundCount
+};
+
+// The animation ids a player resolves from its settings' names, in the settings' order.
+enum PlayerAnimation : std::uint32_t {
+    PlayerAnimAimAngle,
+    PlayerAnimMovementSpeed,
+    PlayerAnimIsInIdle,
+    PlayerAnimIsInJump,
+    PlayerAnimIsInJumpApex,
+    PlayerAnimIsInDoubleJump,
+    PlayerAnimIsMovingUp,
+    PlayerAnimIsFiring,
+    PlayerAnimIsTouchingFloor,
+    PlayerAnimIsInHangTime,
+    PlayerAnimIsInTacStance,
+    PlayerAnimIsHeldByRobot,
+    PlayerAnimIsReloading,
+    PlayerAnimReloadSpeed,
+    PlayerAnimIsInDash,
+    PlayerAnimIsInBodySlam,
+    PlayerAnimIsStunned,
+    PlayerAnimIsPostTeleport,
+    PlayerAnimIsDead,
+    PlayerAnimIsInRevive,
+    PlayerAnimReviverDuration,
+    PlayerAnimReviveeDuration,
+    PlayerAnimIsInMelee,
+    PlayerAnimMeleeAttackNumber,
+    PlayerAnimMeleeAttackDuration,
+    PlayerAnimTransitionFired,
+    PlayerAnimWeaponSize,
+    PlayerAnimTransitionFidget,
+    PlayerAnimIdleTimer,
+    PlayerAnimStateMachineWalkingLowerBody,
+    PlayerAnimStateMachineWalkingUpperBody,
+    PlayerAnimTransitionOutOfAmmo,
+    PlayerAnimTransitionHolsterWeapon,
+    PlayerAnimTransitionEquipWeapon,
+    PlayerAnimFacingLeft,
+    PlayerAnimStateMachineRecoil,
+    PlayerAnimStateMachineRecoilMirrored,
+    PlayerAnimStateMachineOutOfAmmo,
+    PlayerAnimStateMachineOutOfAmmoMirrored,
+    PlayerAnimStateMachineWalkingLowerBodyMirrored,
+    PlayerAnimStateMachineWalkingUpperBodyMirrored,
+    PlayerAnimStunAnimationNumber,
+    PlayerAnimAimingBackwards,
+    PlayerAnimationCount
 };
 
 // What the set-up from the settings needs of the running game.
@@ -164,6 +213,111 @@ public:
                (CampfireInputTaken | CampfirePositionTaken);
     }
 
+    // Movement: the per-frame update, jumps, drops, stance, slide start, the movement step's slots and queries.
+    // Each listed player's UpdateState, then its UpdateMovement, logging its states, actions and positions.
+    static void UpdateAll(float dt);
+    // The ordered update of a frame; the character update runs UpdateMovement after it.
+    void UpdateState(float dt) override;
+    // Root motion or a campfire moment moves the player itself; otherwise the movement step.
+    void UpdateMovement(float dt) override;
+    bool ApplyAnimationDrivenMovement(float dt);
+    void UpdateAnimationParameters(float dt);
+    // Looks the 43 animation names of the settings up in the owner's animation network.
+    void InitializeAnimationControlParameters() override;
+    std::uint16_t GetAnimationId(PlayerAnimation animation) const { return m_aAnimationIds[animation]; }
+    void ReportRobotContacts();
+    void UpdateInteractInput();
+    bool IsInteractHeld() const;
+    void UpdateAnimationFlags();
+    void ApplyAnimationFlags(std::uint32_t flags);
+    std::uint32_t GetAnimationFlags() const { return m_uAnimationFlags; }
+    float GetIdleTime() const { return m_fIdleTime; }
+
+    void UpdateJumpInput(float dt);
+    void TryStartBodySlam(float dt);
+    void UpdateStanceAndHangTimeInput(float dt);
+    bool ShouldLeaveStance(MovementStateType state) const;
+    bool CanStartSlide() const;
+    void TryStartSlide();
+    void StopSlideOnRelease();
+    void Jump();
+    bool CanDropThrough() const;
+    void DropThrough();
+    void GetJumpLaunchAcceleration(Vector3D& acceleration, float dt) const;
+    void GetDoubleJumpLaunchAcceleration(Vector3D& acceleration, float dt) const;
+    // side 1: launch towards -x, else towards +x.
+    void GetWallJumpLaunchAcceleration(Vector3D& acceleration, float dt, std::int32_t side) const;
+    float GetJumpDirectionInput() const;
+    void StartHangTimeCooldown();
+    void StartHangTimeAbilityEffects();
+    void StopHangTimeAbilityEffects();
+    void SetTacticalStanceCollisionHeight();
+    void RestoreStandingCollisionHeight();
+    float GetTacticalStanceCollisionHeight() const;
+    float GetCurrentWeaponAnimSize() const;
+    virtual void OnSlideStarted();
+    virtual void OnSlideEnded(bool knockedOut);
+
+    std::uint32_t GetMovementCollisionMask() const override;
+    void ComputeMoveAcceleration(Vector3D& acceleration, float dt) override;
+    void UpdateWallProbes() override;
+    bool CanStepUp() const override;
+    void OnLanded() override;
+    float GetGroundCheckDistance() const override;
+    float GetFriction() const override;
+    void SetFacingDirection(bool right) override;
+    void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
+                   const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
+
+    // The scene's gravity times the gravity stat; the scene's own.
+    Vector3D GetGravity() const;
+    Vector3D GetSceneGravity() const;
+    float GetMaxHorizontalSpeed() const;
+    float GetBackwardsSpeedPenalty() const;
+    void ComputeGroundAcceleration(Vector3D& acceleration, float inputX, float inputY, float dt, float maxSpeed) const;
+    void ComputeAirAcceleration(Vector3D& acceleration, float dt) const;
+    void UpdateFacingFromInput();
+    float GetSlideDuration() const;
+    Vector2D GetSlideSpeedRange() const;
+    void StartSlideCooldown();
+    float GetHangTimeMaxSpeedSetting() const;
+    float GetHangTimeMaxSpeedFactor() const;
+    std::int32_t GetHangTimeExtendedMaxCount() const;
+    float GetHangTimeDuration() const;
+
+    MovementStateType GetMovementState() const;
+    bool IsInMovementState(MovementStateType state) const { return GetMovementState() == state; }
+    bool IsHeldByRobot() const { return IsInMovementState(MovementStateType::HeldByRobot); }
+    bool IsAttachedToObject() const { return IsInMovementState(MovementStateType::AttachedToObject); }
+    bool IsSliding() const { return IsInMovementState(MovementStateType::Slide); }
+    bool IsBodySlamming() const;
+    bool IsInMeleeOrBodySlam() const;
+    bool IsStunned() const;
+    // The host, or the machine of the player's own user.
+    bool IsAuthorityForMovement() const { return IsHost() || IsLocalPlayer(); }
+    void ClearFireInput() { m_oInput.m_bFire = false; }
+    // The input the update reads; tests and scripted runs may set it directly.
+    PlayerInput& GetInputForUpdate() { return m_oInput; }
+
+    // The one-shot actions of this update (jump 0x2, double jump 0x4, wall jumps 0x8 and 0x10, drop
+    // through 0x1, slide 0x20, interact 0x200 and 0x400 ...), by which the host replays a client's decisions.
+    std::uint32_t GetMoveActionFlags() const { return m_uMoveActionFlags; }
+    void SetMoveActionFlag(std::uint32_t flag) { m_uMoveActionFlags |= flag; }
+    void ClearMoveActionFlags() { m_uMoveActionFlags = 0; }
+
+    bool IsJumpRequested() const { return m_bJumpRequested; }
+    bool IsDoubleJumpRequested() const { return m_bDoubleJumpRequested; }
+    bool IsWallJumpRequested() const { return m_bWallJumpRequested; }
+    bool HasJumpedThisFrame() const { return m_bJumpedThisFrame; }
+    std::int32_t GetHangTimesLeft() const { return m_iHangTimesLeft; }
+    float GetTimeSinceDropThrough() const { return m_fTimeSinceDropThrough; }
+    bool IsTouchingFloor() const { return m_bTouchingFloor; }
+    bool HasWallRight() const { return m_bWallRight; }
+    bool HasWallLeft() const { return m_bWallLeft; }
+    // What the side-wall probes found; UpdateWallProbes writes them every movement step.
+    void SetWallProbes(bool right, const Vector3D& normalRight, bool left, const Vector3D& normalLeft);
+    float GetRequestedCollisionHeight() const { return m_fRequestedCollisionHeight; }
+
 private:
     Player(std::uint32_t slot, bool local);
 
@@ -198,6 +352,36 @@ private:
     std::uint32_t m_uNetCampfireMomentFlags = 0;
     std::uint32_t m_uAbilityFlags = 0xFFFFFFFFu;
     EquippedItems m_oEquippedItems;
+
+    // Movement.
+    void PlayMovementSound(PlayerSound sound);
+    void SetAnimationParameter(PlayerAnimation animation, float value);
+    void SetAnimationParameter(PlayerAnimation animation, bool value);
+    void UpdateIdleTime(float dt, float speed);
+
+    std::uint16_t m_aAnimationIds[PlayerAnimationCount];
+    std::uint32_t m_uMoveActionFlags = 0;
+    std::uint32_t m_uAnimationFlags = 0;
+    bool m_bJumpedThisFrame = false;
+    bool m_bJumpRequested = false;
+    bool m_bDoubleJumpRequested = false;
+    bool m_bWallJumpRequested = false;
+    float m_fJumpCooldown = 0.0f;
+    float m_fTimeSinceDropThrough = 3.4028235e38f;
+    std::int32_t m_iHangTimesLeft = 1;
+    float m_fHangTimeCooldown = 0.0f;
+    float m_fSlideCooldown = 0.0f;
+    bool m_bTouchingFloor = false;
+    bool m_bWallRight = false;
+    bool m_bWallLeft = false;
+    Vector3D m_vWallNormalRight;
+    Vector3D m_vWallNormalLeft;
+    float m_fIdleTime = 0.0f;
+    float m_fFidgetTimer = 0.0f;
+    float m_fRequestedCollisionHeight = 0.0f;
+    MovementStateType m_eLoggedState = MovementStateType::Normal;
+    bool m_bLoggedOnGround = false;
+    std::uint32_t m_uMovementFrames = 0;
 };
 
 } // namespace Kestrum

@@ -99,6 +99,11 @@ public:
     // hits only the closest hit is reported). The number of hits reported.
     std::uint32_t LinearOBBSweep(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const Vec3& motion,
                                  std::uint32_t flags, SweepReport& report, std::uint32_t groups) const;
+    // Sweeps an unrotated box along motion against one shape of this scene alone (its groups, flags and
+    // trigger setting are the caller's to judge). True on a hit, with its fraction, point, normal (pointing
+    // away from the shape) and the shape; hit is emptied otherwise.
+    bool LinearBoxSweepShape(const Vec3& center, const Vec3& halfExtents, const Vec3& motion, Shape& shape,
+                             SweepHit& hit) const;
 
     // Shapes an overlap query hands to its report at a time.
     static constexpr std::uint32_t OverlapBatchSize = 16;

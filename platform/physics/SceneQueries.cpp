@@ -346,4 +346,29 @@ std::uint32_t Scene::LinearOBBSweep(const Vec3& center, const Vec3& halfExtents,
     return static_cast<std::uint32_t>(hits.size());
 }
 
+bool Scene::LinearBoxSweepShape(const Vec3& center, const Vec3& halfExtents, const Vec3& motion, Shape& shape,
+                                SweepHit& hit) const
+{
+    hit = SweepHit{};
+    const btVector3 move = ToBullet(motion);
+    if (move.length2() < btScalar(1e-12) || &shape.GetActor().GetScene() != this)
+        return false;
+    Lock lock(m_backend->mutex);
+    btBoxShape box(ToBullet(halfExtents).absolute());
+    const btTransform from(btQuaternion::getIdentity(), ToBullet(center));
+    const btTransform to(btQuaternion::getIdentity(), ToBullet(center) + move);
+    btCollisionObject* const body = SceneBackend::BackendOf(shape.GetActor()).body.get();
+    btCollisionShape* const target = SceneBackend::BackendOf(shape).shape.get();
+    btCollisionWorld::ClosestConvexResultCallback closest(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(&box, from, to, body, target, SceneBackend::ShapeWorldTransform(shape), closest,
+                                        btScalar(0));
+    if (!closest.hasHit())
+        return false;
+    hit.t = closest.m_closestHitFraction;
+    hit.hitShape = &shape;
+    hit.point = FromBullet(closest.m_hitPointWorld);
+    hit.normal = FromBullet(closest.m_hitNormalWorld);
+    return true;
+}
+
 } // namespace Kestrum::Physics

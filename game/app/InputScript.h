@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/memory/MemoryBudgets.h"
+#include "core/text/String.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// Timed changes of the keyboard, the mouse buttons and pad 0, replayed through the input layer's injection
+// so that a run without hands (a headless run, a test) moves the player. One change a line:
+//   <seconds> key <name as input.ini names it> <0|1>
+//   <seconds> mouse <button 0-7> <0|1>
+//   <seconds> button <A|B|X|Y|Start|Back|LeftShoulder|RightShoulder|LeftThumb|RightThumb|DpadUp|DpadDown|DpadLeft|DpadRight> <0|1>
+//   <seconds> axis <LeftX|LeftY|RightX|RightY|LeftTrigger|RightTrigger> <-1 to 1; triggers 0 to 1>
+//   mission <adventure> <mission index>      (the mission the script is written for, started first)
+// Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
+class InputScript {
+public:
+    enum class Kind : std::uint8_t { Key, MouseButton, PadButton, PadAxis };
+
+    struct Change {
+        float time = 0.0f;
+        Kind kind = Kind::Key;
+        // Key number, mouse button, pad button mask or axis index.
+        std::uint32_t target = 0;
+        float value = 0.0f;
+    };
+
+    // False with the line and the reason in error; nothing is kept then.
+    bool Parse(const String& text, String& error);
+    bool Load(const String& path, String& error);
+
+    // Starts injection (nothing pressed) with pad 0 connected.
+    void Begin();
+    // Advances the script's clock by dt and applies every change due; the number applied.
+    std::uint32_t Advance(float dt);
+    void End();
+
+    std::uint32_t GetChangeCount() const { return m_aChanges.GetSize(); }
+    const Change& GetChange(std::uint32_t index) const { return m_aChanges[index]; }
+    bool IsFinished() const { return m_uNext >= m_aChanges.GetSize(); }
+    // Empty when the script names no mission.
+    const String& GetMissionAdventure() const { return m_sMissionAdventure; }
+    std::int32_t GetMissionIndex() const { return m_iMissionIndex; }
+    float GetTime() const { return m_fTime; }
+
+    // The script of the command line's "-inputscript=<file>", started; null without one or when it fails.
+    static InputScript* GetActive();
+    static bool StartActive(const String& path);
+    static void AdvanceActive(float dt);
+    static void StopActive();
+
+private:
+    void Apply(const Change& change);
+
+    Vector<Change, MemoryBudgets::Game> m_aChanges;
+    String m_sMissionAdventure;
+    std::int32_t m_iMissionIndex = 0;
+    std::uint32_t m_uNext = 0;
+    float m_fTime = 0.0f;
+    bool m_bStarted = false;
+    std::uint16_t m_uPadButtons = 0;
+    float m_aPadAxes[6] = {};
+};
+
+} // namespace Kestrum

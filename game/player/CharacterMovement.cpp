@@ -1,0 +1,113 @@
+#include "game/player/Character.h"
+
+#include "core/objects/Object.h"
+#include "world/components/MovementComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr float MovementEpsilon = 0.001f;
+
+MovementComponent* GetMovement(const Object* owner)
+{
+    return owner ? static_cast<MovementComponent*>(owner->GetMovementComponent()) : nullptr;
+}
+
+bool IsFiniteVector(const Vector3D& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+void Character::UpdateState(float) {}
+
+void Character::UpdateMovement(const float dt)
+{
+    UpdateCharacterMovement(dt);
+}
+
+void Character::ComputeMoveAcceleration(Vector3D& acceleration, float)
+{
+    acceleration = Vector3D(0.0f, 0.0f, m_fCharacterGravityZ);
+}
+
+std::uint32_t Character::GetMovementCollisionMask() const
+{
+    return ~(0x400000u | 0x800000u | 0x8000000u | 0x10000000u);
+}
+
+void Character::UpdateWallProbes()
+{
+    const MovementComponent* const movement = GetMovement(GetOwner());
+    if (movement)
+        SetGroundProbe(movement->IsOnGround(), movement->GetGroundNormal());
+}
+
+Vector3D Character::ComputeGroundAccelerationTowards(const float targetSpeedX, const float dt,
+                                                     const float maxAcceleration) const
+{
+    if (!(dt > 0.0f))
+        return Vector3D();
+    const float wanted = (targetSpeedX - m_vVelocity.x) / dt;
+    const float limit = std::max(maxAcceleration, 0.0f);
+    return Vector3D(std::clamp(wanted, -limit, limit), 0.0f, 0.0f);
+}
+
+void Character::UpdateCharacterMovement(const float dt)
+{
+    Object* const owner = GetOwner();
+    MovementComponent* const movement = GetMovement(owner);
+    if (!owner || !(dt > 0.0f))
+        return;
+
+    UpdateWallProbes();
+    Vector3D acceleration;
+    ComputeMoveAcceleration(acceleration, dt);
+    if (!IsFiniteVector(acceleration))
+        acceleration = Vector3D();
+    Vector3D velocity = m_vVelocity + acceleration * dt + m_vPendingVelocityChange;
+    m_vPendingVelocityChange = Vector3D();
+    velocity.x *= std::max(0.0f, 1.0f - GetFriction() * dt);
+    m_vVelocity = velocity;
+    ClearDepthVelocity();
+    velocity = m_vVelocity;
+
+    if (!movement) {
+        owner->SetPosition(owner->GetPosition() + velocity * dt);
+        return;
+    }
+    const bool wasOnGround = movement->IsOnGround();
+    const Vector3D before = movement->GetPosition();
+    movement->SetMinGroundNormalZ(GetWalkableGroundCosine());
+    const std::uint32_t mask = GetMovementCollisionMask();
+    movement->Move(velocity * dt, mask, false);
+
+    // Walking down a slope or off a step leaves the ground for a moment; within the ground-check distance
+    // the box is put back on walkable ground below it.
+    const float snap = GetGroundCheckDistance();
+    if (wasOnGround && !movement->IsOnGround() && velocity.z <= 0.0f && !m_bLandingPending && snap > 0.0f) {
+        Vector3D normal;
+        ObjectHandle hit;
+        float distance = -1.0f;
+        if (movement->Sweep(normal, hit, distance, Vector3D(0.0f, 0.0f, -snap), mask, Vector3D()) &&
+            normal.z >= GetWalkableGroundCosine() && distance >= 0.0f)
+            movement->Move(Vector3D(0.0f, 0.0f, -(distance + movement->GetSkinWidth())), mask, false);
+    }
+
+    SetGroundProbe(movement->IsOnGround(), movement->GetGroundNormal());
+    const Vector3D moved = movement->GetPosition() - before;
+    // The speed the move really made: walls and floors take what they stopped.
+    if (std::fabs(moved.x) + MovementEpsilon < std::fabs(velocity.x * dt))
+        m_vVelocity.x = moved.x / dt;
+    if (velocity.z < 0.0f && moved.z > velocity.z * dt + MovementEpsilon)
+        m_vVelocity.z = std::min(0.0f, moved.z / dt);
+    if (velocity.z > 0.0f && moved.z + MovementEpsilon < velocity.z * dt)
+        m_vVelocity.z = std::max(0.0f, moved.z / dt);
+}
+
+} // namespace Kestrum
