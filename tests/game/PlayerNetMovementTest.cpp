@@ -7,6 +7,7 @@
 #include "online/ReplicatedVariableSet.h"
 #include "platform/net/NetworkIDManager.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/PlayerNetTestSupport.h"
 #include "world/components/OnlineComponent.h"
 
 #include <gtest/gtest.h>
@@ -116,29 +117,6 @@ TEST(PlayerNetMoveRules, TheQueueKeepsItsOrderAcrossTheBufferEnd)
     EXPECT_EQ(queue.At(2).sequence, 4);
 }
 
-// One player on an object with an online component, set up from default settings.
-struct PlayerOnObject {
-    PlayerOnObject(std::uint32_t slot, bool local, NetworkManager* network)
-        : object(std::make_unique<Object>(true))
-    {
-        player = Player::Create(slot, local);
-        if (!player)
-            return;
-        player->SetNetworkManager(network);
-        object->SetGameComponent(player);
-        object->SetOnlineComponent(new OnlineComponent());
-        player->ApplySettings(settings, PlayerSetupContext());
-    }
-    ~PlayerOnObject()
-    {
-        Player::Destroy(player);
-        object.reset();
-    }
-
-    PlayerSettings settings;
-    std::unique_ptr<Object> object;
-    Player* player = nullptr;
-};
 
 TEST(PlayerNetMoveRules, TheMismatchTestTakesSquaredLimitsInTheLevelPlane)
 {
