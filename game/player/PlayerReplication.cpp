@@ -40,6 +40,9 @@ const ReplicatedNames& Names()
     return names;
 }
 
+// The player's values travel on their own ordering channel.
+constexpr std::uint8_t PlayerOrderingChannel = 7;
+
 OnlineComponent* GetOnline(const Player& player)
 {
     const Object* const owner = player.GetOwner();
@@ -97,6 +100,8 @@ void Player::RegisterReplicatedVariables()
     online->RegisterVariableKind6(&m_vNetVelocity, this, names.netVelocity, true, notToOwner);
     online->RegisterPosition(GetPosition(), true, notToOwner);
     Character::RegisterReplicatedVariables();
+    if (ReplicatedVariables* const set = online->GetReplicatedVariables())
+        set->SetOrderingChannel(PlayerOrderingChannel);
 }
 
 void Player::RegisterLevelStatsVariables()

@@ -207,6 +207,10 @@ TEST_F(PlayerReplication, ACopyTakesTheHostsValuesAndRefusesAStatePastTheSixteen
     ASSERT_TRUE(UpdateUntil([&] { return mirror->player->GetLevelStats().m_uExperience == 450; }));
     EXPECT_EQ(mirror->player->GetNetMoveCounts().messagesRefused, 1u) << "state 99";
     EXPECT_EQ(mirror->player->GetMovementStateIndex(), 0u);
+    const auto* const set = dynamic_cast<const ReplicatedVariableSet*>(&mirror->Set());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetOrderingChannel(), 7u) << "the player's channel";
+    EXPECT_EQ(set->GetVariableCount(), 22u) << "the player's 21 and the position";
     ASSERT_FALSE(hud.GetRecordedCalls().IsEmpty());
     const std::string expected = "SetHealthItemBottle " + std::to_string(mirror->player->GetPlayerID()) + " 3";
     EXPECT_EQ(std::string(hud.GetRecordedCalls()[0].CStr()), expected);
