@@ -320,9 +320,10 @@ void Player::SendServerMove()
 void Player::ServerMove(const PlayerMove& move)
 {
     if (!IsNetworkAuthority() || IsLocalPlayer() || !IsFromOwnerPeer()) {
-        ++m_oNetMoveCounts.movesRefused;
-        std::fprintf(stderr, "Corvane: move %u refused: not from the machine that owns player %d\n",
-                     static_cast<unsigned>(move.sequence), GetPlayerID());
+        // The first refusal and then one in 256, so a flood cannot fill the log.
+        if ((m_oNetMoveCounts.movesRefused++ & 0xFFu) == 0)
+            std::fprintf(stderr, "Corvane: move %u refused: not from the machine that owns player %d\n",
+                         static_cast<unsigned>(move.sequence), GetPlayerID());
         return;
     }
     QueueServerMove(move);

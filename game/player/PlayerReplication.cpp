@@ -134,6 +134,7 @@ void Player::HandleEvent(const HString name)
             ++m_oNetMoveCounts.messagesRefused;
             std::fprintf(stderr, "Corvane: player %d: movement state %u refused\n", GetPlayerID(),
                          m_iNetMovementState);
+            m_iNetMovementState = GetMovementStateIndex();
         } else if (copy && GetMovementStateIndex() != m_iNetMovementState) {
             SetMovementStateIndex(m_iNetMovementState);
         }

@@ -8,7 +8,9 @@
 #include "platform/net/NetworkIDManager.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/PlayerNetTestSupport.h"
+#include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXManager.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,72 @@ TEST(PlayerNetMoveRules, TheViewEdgeHoldsAPlayerBackOnlyWhenTheCameraIsAtItsWide
         EXPECT_EQ(move.x, test.cut ? 0.0f : test.moveX) << test.what;
         EXPECT_EQ(move.z, 5.0f) << test.what;
     }
+}
+
+// A movement box whose upward sweep is blocked or not, as the test says.
+class ScriptedMover : public MovementComponent {
+public:
+    ScriptedMover(PhysXScene& scene, const Vector3D& extents)
+        : MovementComponent(String("Unknown ScriptedMover"), scene, extents)
+    {
+    }
+    MovementComponent* CloneMovementComponent() const override { return nullptr; }
+    bool Sweep(Vector3D& normal, ObjectHandle& hitObject, float& distance, const Vector3D& motion, std::uint32_t,
+               const Vector3D&) override
+    {
+        ++sweeps;
+        lastSweep = motion;
+        normal = Vector3D(0.0f, 0.0f, -1.0f);
+        hitObject = ObjectHandle();
+        distance = blocked ? 0.0f : -1.0f;
+        return blocked;
+    }
+    void Move(const Vector3D& displacement, std::uint32_t, bool) override { SetPosition(GetPosition() + displacement); }
+
+    bool blocked = false;
+    std::uint32_t sweeps = 0;
+    Vector3D lastSweep;
+};
+
+// A lower box takes effect at once, its top where it was; a taller one waits while the space above is taken.
+TEST(PlayerCollisionHeight, ShrinksAtOnceAndGrowsOnlyIntoFreeSpace)
+{
+    PhysXManager physics;
+    ASSERT_TRUE(physics.Initialize());
+    ASSERT_TRUE(physics.CreateScene(Vector3D(0.0f, 0.0f, -981.0f),
+                                    AABB(Vector3D(-1000.0f, -1000.0f, -1000.0f), Vector3D(1000.0f, 1000.0f, 1000.0f)),
+                                    PhysXGroupCollisionList()));
+    PlayerOnObject owner(0, true, nullptr);
+    ASSERT_NE(owner.player, nullptr);
+    const Vector3D base(25.0f, 25.0f, 90.0f);
+    auto* const mover = new ScriptedMover(*physics.GetScene(), base);
+    owner.object->SetMovementComponent(mover);
+    owner.player->SetBaseCollisionSize(base);
+    mover->SetPosition(Vector3D(0.0f, 0.0f, 90.0f));
+
+    owner.player->ApplyRequestedCollisionHeight();
+    EXPECT_EQ(mover->GetExtents().z, 90.0f) << "nothing asked";
+    owner.player->SetRequestedCollisionHeight(40.0f);
+    owner.player->ApplyRequestedCollisionHeight();
+    EXPECT_EQ(mover->GetExtents().z, 40.0f);
+    EXPECT_EQ(mover->GetPosition().z, 40.0f);
+    EXPECT_EQ(owner.player->GetRequestedCollisionHeight(), 0.0f);
+    EXPECT_EQ(mover->sweeps, 0u);
+
+    mover->blocked = true;
+    owner.player->SetRequestedCollisionHeight(90.0f);
+    owner.player->ApplyRequestedCollisionHeight();
+    EXPECT_EQ(mover->GetExtents().z, 40.0f);
+    EXPECT_EQ(owner.player->GetRequestedCollisionHeight(), 90.0f) << "tried again next update";
+    EXPECT_EQ(mover->lastSweep.z, 50.0f);
+
+    mover->blocked = false;
+    owner.player->ApplyRequestedCollisionHeight();
+    EXPECT_EQ(mover->GetExtents().z, 90.0f);
+    EXPECT_EQ(mover->GetExtents().x, 25.0f);
+    EXPECT_EQ(mover->GetPosition().z, 90.0f);
+    EXPECT_EQ(owner.player->GetRequestedCollisionHeight(), 0.0f);
+    EXPECT_EQ(mover->sweeps, 2u);
 }
 
 // A host and a client manager in this process on 127.0.0.1: the client's local player and the host's copy of

@@ -207,6 +207,7 @@ TEST_F(PlayerReplication, ACopyTakesTheHostsValuesAndRefusesAStatePastTheSixteen
     ASSERT_TRUE(UpdateUntil([&] { return mirror->player->GetLevelStats().m_uExperience == 450; }));
     EXPECT_EQ(mirror->player->GetNetMoveCounts().messagesRefused, 1u) << "state 99";
     EXPECT_EQ(mirror->player->GetMovementStateIndex(), 0u);
+    EXPECT_EQ(mirror->player->GetNetMovementState(), 0u) << "the refused value does not stay";
     const auto* const set = dynamic_cast<const ReplicatedVariableSet*>(&mirror->Set());
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetOrderingChannel(), 7u) << "the player's channel";
