@@ -421,7 +421,8 @@ bool Player::IsMoveMismatched(const Vector3D& recordedPosition, const Vector3D& 
 void Player::CheckClientMove()
 {
     NetworkManager* const network = GetNetworkManager();
-    if (m_uReceivedMoveCount == 0 || !network)
+    // Answers go to the owner alone; without one they would reach every machine.
+    if (m_uReceivedMoveCount == 0 || !network || !m_ownerPeer.IsAssigned())
         return;
     const PlayerMove& record = m_oCurrentMove;
     const Vector3D position = GetPosition();
