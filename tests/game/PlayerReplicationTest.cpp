@@ -139,6 +139,24 @@ TEST(GameHUD, RecordsThePlayerPanelAndComboCalls)
 }
 
 
+// Offline the machine is the host: the four-player win needs four players and rank 1.
+TEST(PlayerLevelEnd, TheFourPlayerWinNeedsFourPlayersAndTheFirstRank)
+{
+    std::unique_ptr<PlayerOnObject> players[4];
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        players[slot] = std::make_unique<PlayerOnObject>(slot, true, nullptr);
+    Player& first = *players[0]->player;
+    first.NotifyLevelEndRank(1);
+    EXPECT_FALSE(first.GetLevelStats().m_bWonFourPlayerGame) << "three players";
+    players[3] = std::make_unique<PlayerOnObject>(3, true, nullptr);
+    first.NotifyLevelEndRank(2);
+    EXPECT_FALSE(first.GetLevelStats().m_bWonFourPlayerGame) << "second of four";
+    first.NotifyLevelEndRank(1);
+    EXPECT_TRUE(first.GetLevelStats().m_bWonFourPlayerGame);
+    first.CompletedPunchManyBullets();
+    EXPECT_TRUE(first.GetLevelStats().m_bPunchedBulletsFeat);
+}
+
 // A host and a client in this process on 127.0.0.1. The host's own player is mirrored on the client (ids
 // 7100 and set 3100); the client's player is mirrored on the host, owned by the client (7101, set 3101).
 class PlayerReplication : public testing::Test {
