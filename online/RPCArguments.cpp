@@ -56,29 +56,36 @@ void UnpackAxisPair(const std::uint16_t packed, float& first, float& second)
 
 void WritePlayerMove(Net::BitStream& stream, const PlayerMove& move)
 {
-    stream.Write(move.moveNumber);
-    stream.Write(move.secondValue);
-    stream.Write(move.thirdValue);
-    stream.Write(PackAxisPair(move.firstAxes[0], move.firstAxes[1]));
-    stream.Write(PackAxisPair(move.secondAxes[0], move.secondAxes[1]));
-    for (const float value : move.values)
-        stream.Write(value);
+    stream.Write(move.sequence);
+    stream.Write(move.actionFlags);
+    stream.Write(move.movementState);
+    stream.Write(PackAxisPair(move.moveX, move.moveY));
+    stream.Write(PackAxisPair(move.aimX, move.aimY));
+    stream.Write(move.dt);
+    stream.Write(move.position.x);
+    stream.Write(move.position.y);
+    stream.Write(move.previousVelocity.x);
+    stream.Write(move.previousVelocity.y);
 }
 
 bool ReadPlayerMove(Net::BitStream& stream, PlayerMove& move)
 {
     PlayerMove read;
-    std::uint16_t firstPair = 0;
-    std::uint16_t secondPair = 0;
-    if (!stream.Read(read.moveNumber) || !stream.Read(read.secondValue) || !stream.Read(read.thirdValue) ||
-        !stream.Read(firstPair) || !stream.Read(secondPair))
+    std::uint16_t movePair = 0;
+    std::uint16_t aimPair = 0;
+    if (!stream.Read(read.sequence) || !stream.Read(read.actionFlags) || !stream.Read(read.movementState) ||
+        !stream.Read(movePair) || !stream.Read(aimPair))
         return false;
-    for (float& value : read.values) {
-        if (!stream.Read(value) || !std::isfinite(value))
+    if (read.movementState >= PlayerMove::MovementStateCount)
+        return false;
+    float* const values[] = {&read.dt, &read.position.x, &read.position.y, &read.previousVelocity.x,
+                             &read.previousVelocity.y};
+    for (float* const value : values) {
+        if (!stream.Read(*value) || !std::isfinite(*value))
             return false;
     }
-    UnpackAxisPair(firstPair, read.firstAxes[0], read.firstAxes[1]);
-    UnpackAxisPair(secondPair, read.secondAxes[0], read.secondAxes[1]);
+    UnpackAxisPair(movePair, read.moveX, read.moveY);
+    UnpackAxisPair(aimPair, read.aimX, read.aimY);
     move = read;
     return true;
 }

@@ -20,20 +20,37 @@ struct LevelStats {
     std::uint8_t bytes[68] = {};
 };
 
-// The move a player's client sends the host every move.
+// One movement update of a player as its owning machine records it; the client sends it to the host.
 struct PlayerMove {
-    std::uint16_t moveNumber = 0;
-    std::uint16_t secondValue = 0;
-    std::uint8_t thirdValue = 0;
-    float firstAxes[2] = {};
-    float secondAxes[2] = {};
-    float values[5] = {};
+    // Movement-state indices run from 0 to 15.
+    static constexpr std::uint8_t MovementStateCount = 16;
+
+    // One more before each send; wraps at 65535.
+    std::uint16_t sequence = 0;
+    // The one-shot actions taken during the update.
+    std::uint16_t actionFlags = 0;
+    // The movement state after the update.
+    std::uint8_t movementState = 0;
+    float moveX = 0.0f;
+    float moveY = 0.0f;
+    float aimX = 0.0f;
+    float aimY = 0.0f;
+    float dt = 0.0f;
+    // (x, z) of the position after the update.
+    Vector2D position;
+    // (x, z) of the velocity before the update.
+    Vector2D previousVelocity;
+    // The velocity after the update: held locally, never sent.
+    Vector3D velocity;
 };
 
 // Each axis value times 127, truncated toward zero and held in [-128, 127], one signed byte each; the low
 // byte holds the first. Not-a-number packs as 0.
 std::uint16_t PackAxisPair(float first, float second);
 void UnpackAxisPair(std::uint16_t packed, float& first, float& second);
+// The 29 bytes of a move: sequence, action flags, state byte, the packed move and aim axes, dt, position and
+// previous velocity. A reader refuses the whole record, leaving move as it was, when it is cut short, holds a
+// non-finite number or a state outside 0 to 15.
 void WritePlayerMove(Net::BitStream& stream, const PlayerMove& move);
 bool ReadPlayerMove(Net::BitStream& stream, PlayerMove& move);
 

@@ -99,6 +99,8 @@ public:
     // Marks the first variable of that name to be sent at the next pass whatever its period; false when none
     // has the name.
     bool ForceSend(HString name) override;
+    void SetOrderingChannel(std::uint8_t channel) override { m_orderingChannel = channel; }
+    std::uint8_t GetOrderingChannel() const { return m_orderingChannel; }
     // The periodic pass: on the authority with a connection, stretches the interval under congestion (by a
     // third, up to 300 ticks) or shrinks it by one, and every interval ticks sends what changed to each
     // connection.

@@ -1,5 +1,8 @@
 #include "game/hud/HUD.h"
 
+#include <cmath>
+#include <cstdarg>
+
 namespace Kestrum {
 
 void HUD::SetHidden(const bool hidden, const float fadeSeconds, bool)
@@ -12,6 +15,88 @@ void HUD::ShowPlayerPanel(const std::uint32_t slot, const bool shown)
 {
     if (slot < PanelCount)
         m_panels[slot] = shown;
+}
+
+void HUD::RecordCall(const char* const format, ...)
+{
+    String line;
+    va_list arguments;
+    va_start(arguments, format);
+    line.VPrintf(format, arguments);
+    va_end(arguments);
+    m_recordedCalls.PushBack(line);
+}
+
+void HUD::UpdatePlayerPanel(const std::uint32_t slot, const String& colourName)
+{
+    if (slot < PanelCount)
+        RecordCall("UpdatePlayerPanel %u %s", slot, colourName.CStr());
+}
+
+void HUD::RefreshPlayerPanel(const std::uint32_t slot, const bool downed)
+{
+    if (slot < PanelCount)
+        RecordCall("RefreshPlayerPanel %u %d", slot, downed ? 1 : 0);
+}
+
+void HUD::HidePlayerHealthInfo(const std::uint32_t slot)
+{
+    if (slot < PanelCount)
+        RecordCall("HidePlayerHealthInfo %u", slot);
+}
+
+void HUD::SetHealthItemBottle(const std::uint32_t slot, const std::int32_t count)
+{
+    if (slot < PanelCount)
+        RecordCall("SetHealthItemBottle %u %d", slot, count);
+}
+
+void HUD::SetWeapon(const std::uint32_t slot, const String& weaponClassName)
+{
+    if (slot < PanelCount)
+        RecordCall("SetWeapon %u %s", slot, weaponClassName.CStr());
+}
+
+void HUD::UpdateAmmo(const std::uint32_t slot, const std::int32_t count)
+{
+    if (slot >= PanelCount)
+        return;
+    if (count < 0)
+        RecordCall("UpdateAmmo %u Infinity", slot);
+    else
+        RecordCall("UpdateAmmo %u %d", slot, count);
+}
+
+void HUD::FlashAmmo(const std::uint32_t slot)
+{
+    if (slot < PanelCount)
+        RecordCall("FlashAmmo %u", slot);
+}
+
+void HUD::ShowHitDamage(const std::uint32_t slot, const bool local)
+{
+    if (slot < PanelCount)
+        RecordCall("ShowHitDamage %u %d", slot, local ? 1 : 0);
+}
+
+void HUD::ShowLevelUp(const std::uint32_t slot)
+{
+    if (slot < PanelCount)
+        RecordCall("ShowLevelUp %u", slot);
+}
+
+void HUD::UpdateComboMeter(const float progress)
+{
+    const float held = std::isfinite(progress) ? (progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress)) : 0.0f;
+    RecordCall("UpdateComboMeter %.3f", static_cast<double>(held));
+}
+
+void HUD::ShowComboLevelChange(const std::int32_t previousLevel, const std::int32_t newLevel)
+{
+    if (previousLevel < newLevel)
+        RecordCall("ShowComboLevelChange Level%d_Intro", newLevel);
+    else
+        RecordCall("ShowComboLevelChange Level%d_Drop", previousLevel);
 }
 
 } // namespace Kestrum

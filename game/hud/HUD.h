@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/containers/Vector.h"
+#include "core/text/String.h"
 #include "game/app/GameEffectServices.h"
 
 #include <cstdint>
@@ -25,12 +27,35 @@ public:
     void Refresh() { ++m_refreshCount; }
     std::uint32_t GetRefreshCount() const { return m_refreshCount; }
 
+    // The player panels and the combo meter, as the player and the combo meter ask for them. Until the movie
+    // is there each call is recorded as one line of text: the call's name and its arguments; a slot outside
+    // 0 to 3 is refused and not recorded.
+    void UpdatePlayerPanel(std::uint32_t slot, const String& colourName);
+    void RefreshPlayerPanel(std::uint32_t slot, bool downed);
+    void HidePlayerHealthInfo(std::uint32_t slot);
+    void SetHealthItemBottle(std::uint32_t slot, std::int32_t count);
+    void SetWeapon(std::uint32_t slot, const String& weaponClassName);
+    // A negative count is a weapon with unlimited rounds: "Infinity".
+    void UpdateAmmo(std::uint32_t slot, std::int32_t count);
+    void FlashAmmo(std::uint32_t slot);
+    void ShowHitDamage(std::uint32_t slot, bool local);
+    void ShowLevelUp(std::uint32_t slot);
+    // The meter's fill, held in [0, 1].
+    void UpdateComboMeter(float progress);
+    // Rising plays "Level%d_Intro" of the new level, falling "Level%d_Drop" of the old one.
+    void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel);
+    const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
+    void ClearRecordedCalls() { m_recordedCalls.Clear(); }
+
 private:
+    void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
     bool m_panels[PanelCount] = {false, false, false, false};
     bool m_inVan = false;
     std::uint32_t m_refreshCount = 0;
+    Vector<String, MemoryBudgets::Game> m_recordedCalls;
 };
 
 } // namespace Kestrum

@@ -2,6 +2,8 @@
 
 #include "core/math/MathFunctions.h"
 
+#include <cmath>
+
 namespace Kestrum {
 
 CorvaneCamera::CorvaneCamera() : Camera(true)
@@ -27,6 +29,12 @@ void CorvaneCamera::ClearLevelCameras()
 {
     m_sceneCameras.Clear();
     m_volumes.Clear();
+}
+
+void CorvaneCamera::SetZoomRatio(const float ratio)
+{
+    if (std::isfinite(ratio))
+        m_zoomRatio = ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
 }
 
 } // namespace Kestrum

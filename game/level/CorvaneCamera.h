@@ -39,11 +39,19 @@ public:
     const Vector<Volume, MemoryBudgets::Game>& GetVolumes() const { return m_volumes; }
     void Update(float) {}
 
+    // How far the camera has zoomed out, from 0 (closest) to 1 (widest); until the camera zooms by itself it
+    // stays where it was set, closest by default. Values outside [0, 1] are held there, non-finite ones refused.
+    void SetZoomRatio(float ratio);
+    float GetZoomRatio() const { return m_zoomRatio; }
+    // At its widest: the ratio above 0.99.
+    bool IsFullyZoomedOut() const { return m_zoomRatio > 0.99f; }
+
 private:
     CameraSettings m_settings;
     Vector3D m_target = Vector3D::Zero;
     Vector<SceneCamera, MemoryBudgets::Game> m_sceneCameras;
     Vector<Volume, MemoryBudgets::Game> m_volumes;
+    float m_zoomRatio = 0.0f;
 };
 
 } // namespace Kestrum

@@ -6,9 +6,13 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/player/Character.h"
 #include "game/player/EquippedItems.h"
+#include "game/player/LevelStats.h"
 #include "game/player/MovementStateManager.h"
 #include "game/player/PlayerInput.h"
+#include "game/player/PlayerNetMovement.h"
 #include "game/settings/PlayerSettings.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/NetworkIDObject.h"
 
 #include <cstdint>
 
@@ -16,6 +20,9 @@ namespace Kestrum {
 
 class Camera;
 class ContentLoadManager;
+class CorvaneCamera;
+class HUD;
+class NetworkManager;
 class SessionInterface;
 class SoundManager;
 
@@ -318,6 +325,145 @@ public:
     void SetWallProbes(bool right, const Vector3D& normalRight, bool left, const Vector3D& normalLeft);
     float GetRequestedCollisionHeight() const { return m_fRequestedCollisionHeight; }
 
+    // Network movement and replicated state.
+    // The online component's sub-object that remote calls name the player by.
+    static constexpr std::int32_t NetworkObjectSlot = 2;
+    // What the host and the clients count of the move protocol; the log shows them.
+    struct NetMoveCounts {
+        std::uint32_t movesSent = 0;
+        std::uint32_t movesReceived = 0;
+        std::uint32_t movesRefused = 0;
+        std::uint32_t movesApplied = 0;
+        std::uint32_t acknowledgementsSent = 0;
+        std::uint32_t correctionsSent = 0;
+        std::uint32_t acknowledgementsReceived = 0;
+        std::uint32_t correctionsReceived = 0;
+        std::uint32_t correctionsApplied = 0;
+        std::uint32_t movesReplayed = 0;
+        std::uint32_t messagesRefused = 0;
+    };
+
+    // The network manager the player calls through and is called from: the process's one unless set (a
+    // process may run a host and a client side by side).
+    void SetNetworkManager(NetworkManager* network) { m_pNetwork = network; }
+    NetworkManager* GetNetworkManager() const;
+    // Offline or hosting: the authority over every player.
+    bool IsNetworkAuthority() const;
+    // The machine that owns the player: the only one whose moves the host takes for it, and where the host's
+    // answers go. The unassigned GUID on the owning machine itself.
+    void SetOwnerPeer(Net::NetworkGuid peer) { m_ownerPeer = peer; }
+    Net::NetworkGuid GetOwnerPeer() const { return m_ownerPeer; }
+    // Makes the online component's player sub-object (when missing) in the network's id manager and gives it
+    // the id; false without an online component or when the id is taken.
+    bool AttachNetworkObject(Net::NetworkID id);
+    Net::NetworkIDObject* GetNetworkObject() const;
+    // Binds the player's remote calls of this table entries (once per manager).
+    static void BindRemoteCalls(NetworkManager& network);
+
+    // The y of the plane the level is played in; corrections within 0.1 of it travel in two dimensions.
+    static void SetPlayPlaneDepth(float depth);
+    static float GetPlayPlaneDepth();
+    // The camera whose view edge holds a local player back; the game's camera unless set.
+    void SetViewCamera(const CorvaneCamera* camera) { m_pViewCamera = camera; }
+    const CorvaneCamera* GetViewCamera() const;
+    // The HUD the player's reactions show on; the game's HUD unless set.
+    void SetHUD(HUD* hud) { m_pHUD = hud; }
+    HUD* GetHUD() const;
+
+    PlayerMove& GetCurrentMove() { return m_oCurrentMove; }
+    const PlayerMove& GetCurrentMove() const { return m_oCurrentMove; }
+    std::uint32_t GetPendingMoveCount() const { return m_oPendingMoves.GetSize(); }
+    const PlayerMove& GetPendingMove(std::uint32_t index) const { return m_oPendingMoves.At(index); }
+    bool IsReplayingMoves() const { return m_bReplayingMoves; }
+    std::uint16_t GetLastReceivedMove() const { return m_uLastReceivedMove; }
+    std::uint32_t GetReceivedMoveCount() const { return m_uReceivedMoveCount; }
+    std::uint32_t GetLastAcknowledgedMove() const { return m_uLastAcknowledgedMove; }
+    const NetMoveCounts& GetNetMoveCounts() const { return m_oNetMoveCounts; }
+    // Every component of a received velocity is held within this.
+    float GetNetSpeedLimit() const;
+    // The accumulated impulse a replayed move adds to its velocity.
+    void AddMoveImpulse(const Vector3D& impulse) { m_vMoveImpulse += impulse; }
+    const Vector3D& GetHostStepVelocity() const { return m_vHostStepVelocity; }
+    std::uint32_t GetMovementStateIndex() const;
+    // Switches the movement state by its index; false for an index outside 0 to 15 or a refused state.
+    bool SetMovementStateIndex(std::uint32_t index);
+
+    // The move branches of the movement tick: the local player predicts (and replays after a correction),
+    // the host applies its clients' queued records within the frame's time, other copies tick plainly.
+    void TickNetworkMovement(float dt);
+    // The local player's movement step of a frame: replays its pending moves after a correction, takes the
+    // step, and on a client records the move and sends it to the host.
+    void PredictLocalMove(float dt);
+    void MoveLocally(float dt);
+    void UpdateNetworkMove(float dt, const Vector3D& move);
+    void SendServerMove();
+    void CheckClientMove();
+    bool IsMoveMismatched(const Vector3D& recordedPosition, const Vector3D& recordedVelocity,
+                          std::uint32_t recordedState, const Vector3D& position, const Vector3D& velocity,
+                          std::uint32_t state) const;
+    void ApplyMove(const PlayerMove& record);
+    void ReplayPendingMoves();
+    // The host's share of the queue for one frame of frameSeconds.
+    void ProcessQueuedMoves(float frameSeconds);
+    // True when the move was cut at the edge of the view (its x is then 0).
+    bool ClampMoveToCameraView(Vector3D& move) const;
+    void SetRequestedCollisionHeight(float height);
+    void ApplyRequestedCollisionHeight();
+
+    // What the handlers below do once the sender passed: the host queues a record (false when it is old,
+    // unusable or the queue is full); the client drops acknowledged moves; the client takes a correction
+    // (false when it is refused or changes nothing). Sequences compare modulo 65536.
+    bool QueueServerMove(const PlayerMove& move);
+    void AcknowledgeMoves(std::uint16_t sequence);
+    bool CorrectMove(std::uint16_t sequence, std::uint32_t state, const Vector3D& position, const Vector3D& velocity);
+
+    // Remote calls of the move protocol.
+    void ServerMove(const PlayerMove& move);
+    void ClientAcknowledgeMove(std::uint16_t sequence);
+    void ClientCorrectMove2D(std::uint16_t sequence, std::uint16_t state, const Vector2D& position,
+                             const Vector3D& velocity);
+    void ClientCorrectMove3D(std::uint16_t sequence, std::uint16_t state, const Vector3D& position,
+                             const Vector3D& velocity);
+
+    // Replicated variables and the reaction of a copy to each.
+    void RegisterReplicatedVariables() override;
+    void RegisterLevelStatsVariables();
+    void HandleEvent(HString name) override;
+    std::uint32_t GetNetMovementState() const { return m_iNetMovementState; }
+    void SetNetMovementState(std::uint32_t state) { m_iNetMovementState = state; }
+    void SetTouchingFloor(bool touching) { m_bTouchingFloor = touching; }
+    void SetHealthPacks(std::int32_t count) { m_iHealthPacks = count; }
+
+    // Level statistics and feats.
+    PlayerLevelStats& GetLevelStats() { return m_oLevelStats; }
+    const PlayerLevelStats& GetLevelStats() const { return m_oLevelStats; }
+    void AddNuts(std::uint32_t count);
+    void SetNutsCollected(std::uint32_t count);
+    void SetBonusNuts(std::uint32_t count) { m_oLevelStats.m_uBonusNuts = count; }
+    std::uint32_t GetBonusNuts() const { return m_oLevelStats.m_uBonusNuts; }
+    void SetLevelEndNuts(std::uint32_t count) { m_oLevelStats.m_uLevelEndNuts = count; }
+    void SendLevelStats();
+    void ClientReceiveLevelStats(const LevelStats& stats);
+    void NotifyLevelEndRank(std::uint32_t rank);
+    void CompletedPunchManyBullets();
+
+    // Progress exchange: the career counters and the names of the owned items, weapons and equipment.
+    static constexpr std::uint32_t MaxProgressNames = 256;
+    using ProgressNames = Vector<HString, MemoryBudgets::Game>;
+    const CareerStats& GetProgress() const { return m_oProgress; }
+    void SetProgress(const CareerStats& progress) { m_oProgress = progress; }
+    ProgressNames& GetProgressNames(std::uint32_t list) { return m_aProgressNames[list < 3 ? list : 2]; }
+    const ProgressNames& GetProgressNames(std::uint32_t list) const { return m_aProgressNames[list < 3 ? list : 2]; }
+    // A list stream: a UInt16 count, then the names as strings.
+    static void WriteProgressNames(Net::BitStream& stream, const ProgressNames& names);
+    // False for a stream cut short, past MaxProgressNames, or naming what neither the item nor the weapon
+    // records hold; names is then untouched.
+    static bool ReadProgressNames(Net::BitStream& stream, ProgressNames& names);
+    void SendPlayerProgress(Net::NetworkGuid recipient);
+    void ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first, Net::BitStream& second,
+                                     Net::BitStream& third);
+    void ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first);
+
 private:
     Player(std::uint32_t slot, bool local);
 
@@ -382,6 +528,37 @@ private:
     MovementStateType m_eLoggedState = MovementStateType::Normal;
     bool m_bLoggedOnGround = false;
     std::uint32_t m_uMovementFrames = 0;
+
+    // Network movement and replicated state.
+    bool IsFromOwnerPeer() const;
+    bool IsFromHostPeer() const;
+    void ReplayActions(std::uint16_t actions);
+    // Takes the progress when the experience fits the level table; false changes nothing.
+    bool AcceptProgress(const CareerStats& progress);
+
+    NetworkManager* m_pNetwork = nullptr;
+    Net::NetworkGuid m_ownerPeer;
+    const CorvaneCamera* m_pViewCamera = nullptr;
+    HUD* m_pHUD = nullptr;
+    PlayerMove m_oCurrentMove;
+    PlayerMoveQueue m_oPendingMoves{PlayerNetMoves::MaxPendingMoves};
+    std::uint32_t m_uReceivedMoveCount = 0;
+    std::uint16_t m_uLastReceivedMove = 0;
+    std::uint32_t m_uLastAcknowledgedMove = 0;
+    bool m_bReplayingMoves = false;
+    Vector3D m_vHostStepVelocity;
+    Vector3D m_vMoveImpulse;
+    NetMoveCounts m_oNetMoveCounts;
+    float m_fNetAimAngle = 0.0f;
+    std::uint32_t m_uNetWeapon = 0;
+    std::uint32_t m_iNetMovementState = 0;
+    std::int32_t m_iCurrentMeleeState = -1;
+    std::uint32_t m_uNetFXFlags = 0;
+    float m_aBuffAmounts[BuffTypeCount] = {};
+    Vector3D m_vNetVelocity;
+    PlayerLevelStats m_oLevelStats;
+    CareerStats m_oProgress;
+    ProgressNames m_aProgressNames[3];
 };
 
 } // namespace Kestrum

@@ -197,7 +197,12 @@ void Player::UpdateMovement(const float dt)
 {
     if (ApplyAnimationDrivenMovement(dt))
         return;
-    Character::UpdateMovement(dt);
+    if (!IsLocalPlayer()) {
+        // Another machine's player: the host replays its owner's moves, a client follows the host.
+        TickNetworkMovement(dt);
+        return;
+    }
+    PredictLocalMove(dt);
     if (IsHeldByRobot())
         m_oInput.m_bFire = false;
 }

@@ -54,7 +54,7 @@ enum PacketReliability : std::int32_t {
 };
 
 // Ordering channels a sender can name; each keeps its own order.
-constexpr std::uint8_t OrderingChannelCount = 7;
+constexpr std::uint8_t OrderingChannelCount = 8;
 
 // The first byte of a received packet.
 namespace MessageId {

@@ -14,7 +14,7 @@ namespace Kestrum::Net {
 
 namespace {
 
-// Transport channels: the seven ordering channels, then the handshake's, then the one for unordered sends.
+// Transport channels: the eight ordering channels, then the handshake's, then the one for unordered sends.
 constexpr std::uint8_t SystemChannel = OrderingChannelCount;
 constexpr std::uint8_t UnorderedChannel = OrderingChannelCount + 1;
 constexpr std::size_t ChannelCount = OrderingChannelCount + 2;

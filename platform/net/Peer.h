@@ -65,7 +65,7 @@ enum class ConnectResult : std::int32_t {
 // the handshake on (message 16 on the client, 19 on the host): both GUIDs, the build version and the address
 // each side sees the other at, which becomes that machine's own address.
 //
-// Sends name one of seven ordering channels and a reliability; priorities are kept for the statistics only
+// Sends name one of eight ordering channels and a reliability; priorities are kept for the statistics only
 // (Immediate also flushes at once).
 class Peer {
 public:

@@ -55,35 +55,83 @@ TEST(RemoteCallArguments, AxisValuesPackIntoSignedBytes)
 TEST(RemoteCallArguments, AMoveTakes232BitsAndReadsBack)
 {
     PlayerMove move;
-    move.moveNumber = 513;
-    move.secondValue = 7;
-    move.thirdValue = 200;
-    move.firstAxes[0] = 1.0f;
-    move.firstAxes[1] = -0.5f;
-    move.secondAxes[0] = 2.0f;
-    move.values[4] = 12.5f;
+    move.sequence = 513;
+    move.actionFlags = 0x482;
+    move.movementState = 15;
+    move.moveX = 1.0f;
+    move.moveY = -0.5f;
+    move.aimX = 2.0f;
+    move.dt = 0.016f;
+    move.position = Vector2D(-12.5f, 300.25f);
+    move.previousVelocity = Vector2D(450.0f, -90.0f);
+    move.velocity = Vector3D(1.0f, 2.0f, 3.0f);
     Net::BitStream stream;
     WritePlayerMove(stream, move);
-    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 232u);
+    ASSERT_EQ(stream.GetNumberOfBitsUsed(), 232u);
+    // Little-endian fields in their order: sequence, flags, state, then the packed move axes.
+    const std::uint8_t* const bytes = stream.GetData();
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[1], 0x02);
+    EXPECT_EQ(bytes[2], 0x82);
+    EXPECT_EQ(bytes[3], 0x04);
+    EXPECT_EQ(bytes[4], 15);
+    EXPECT_EQ(bytes[5], 127);
+    EXPECT_EQ(static_cast<std::int8_t>(bytes[6]), -63);
     PlayerMove read;
     ASSERT_TRUE(ReadPlayerMove(stream, read));
-    EXPECT_EQ(read.moveNumber, 513);
-    EXPECT_EQ(read.thirdValue, 200);
-    EXPECT_EQ(read.firstAxes[0], 1.0f);
-    EXPECT_EQ(read.firstAxes[1], -63 / 127.0f);
-    EXPECT_EQ(read.secondAxes[0], 1.0f);
-    EXPECT_EQ(read.values[4], 12.5f);
+    EXPECT_EQ(read.sequence, 513);
+    EXPECT_EQ(read.actionFlags, 0x482);
+    EXPECT_EQ(read.movementState, 15);
+    EXPECT_EQ(read.moveX, 1.0f);
+    EXPECT_EQ(read.moveY, -63 / 127.0f);
+    EXPECT_EQ(read.aimX, 1.0f);
+    EXPECT_EQ(read.dt, 0.016f);
+    EXPECT_EQ(read.position.x, -12.5f);
+    EXPECT_EQ(read.position.y, 300.25f);
+    EXPECT_EQ(read.previousVelocity.x, 450.0f);
+    EXPECT_EQ(read.previousVelocity.y, -90.0f);
+    EXPECT_EQ(read.velocity.LengthSquared(), 0.0f) << "the velocity stays on the sender";
+}
 
-    // A move cut short, or with a non-finite value, is refused and leaves the record as it was.
-    Net::BitStream cut(stream.GetData(), 20, false);
-    PlayerMove untouched;
-    EXPECT_FALSE(ReadPlayerMove(cut, untouched));
-    EXPECT_EQ(untouched.moveNumber, 0);
-    move.values[2] = std::numeric_limits<float>::infinity();
-    Net::BitStream infinite;
-    WritePlayerMove(infinite, move);
-    EXPECT_FALSE(ReadPlayerMove(infinite, untouched));
-    EXPECT_EQ(untouched.moveNumber, 0);
+// A malformed record is refused whole and leaves the record as it was: cut short, a non-finite number in
+// any float field, or a movement state past the sixteen.
+TEST(RemoteCallArguments, MalformedMovesAreRefusedWhole)
+{
+    PlayerMove good;
+    good.sequence = 9;
+    good.dt = 0.02f;
+    struct Case {
+        const char* what;
+        void (*spoil)(PlayerMove&);
+        std::uint32_t bits;
+    };
+    const Case cases[] = {
+        {"cut in the header", [](PlayerMove&) {}, 20},
+        {"cut in the last float", [](PlayerMove&) {}, 231},
+        {"state 16", [](PlayerMove& m) { m.movementState = 16; }, 232},
+        {"state 255", [](PlayerMove& m) { m.movementState = 255; }, 232},
+        {"infinite dt", [](PlayerMove& m) { m.dt = std::numeric_limits<float>::infinity(); }, 232},
+        {"NaN position", [](PlayerMove& m) { m.position.y = std::nanf(""); }, 232},
+        {"infinite velocity",
+         [](PlayerMove& m) { m.previousVelocity.x = -std::numeric_limits<float>::infinity(); }, 232},
+    };
+    for (const Case& test : cases) {
+        PlayerMove spoilt = good;
+        test.spoil(spoilt);
+        Net::BitStream written;
+        WritePlayerMove(written, spoilt);
+        Net::BitStream exact;
+        exact.WriteBits(written.GetData(), test.bits, false);
+        PlayerMove untouched;
+        untouched.sequence = 4242;
+        EXPECT_FALSE(ReadPlayerMove(exact, untouched)) << test.what;
+        EXPECT_EQ(untouched.sequence, 4242) << test.what;
+    }
+    PlayerMove last;
+    good.movementState = 15;
+    Net::BitStream stream;
+    WritePlayerMove(stream, good);
+    EXPECT_TRUE(ReadPlayerMove(stream, last)) << "state 15 is the last one";
 }
 
 TEST(RemoteCallArguments, TextsStringsAndStreamsTakeTheirForms)
@@ -274,7 +322,7 @@ public:
     }
     void Stun(float seconds, bool) { calls.push_back("Stun " + std::to_string(seconds)); }
     void UseHealthPack(bool used) { calls.push_back(used ? "HealthPack" : "NoHealthPack"); }
-    void ServerMove(const PlayerMove& move) { calls.push_back("Move " + std::to_string(move.moveNumber)); }
+    void ServerMove(const PlayerMove& move) { calls.push_back("Move " + std::to_string(move.sequence)); }
 
     Net::NetworkIDObject object;
     std::vector<std::string> calls;
@@ -369,7 +417,7 @@ TEST_F(RemoteCalls, ACallReachesItsObjectByNetworkId)
     EXPECT_TRUE(hostTarget->calls.empty());
 
     PlayerMove move;
-    move.moveNumber = 77;
+    move.sequence = 77;
     EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_ServerMove), &clientTarget->object, move,
                                Net::UnassignedNetworkGuid));
     EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::GameInfo_ServerFinishedLoadingLevel), &clientTarget->object,

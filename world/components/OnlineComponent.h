@@ -44,6 +44,8 @@ public:
     virtual void AddKind7(std::int32_t* variable, void* owner, HString name, float minimumPeriod, float delay,
                           bool sequenced, const ReplicationExclusionList* exclusions) = 0;
     virtual bool ForceSend(HString name) = 0;
+    // The ordering channel the set's reliable messages travel on.
+    virtual void SetOrderingChannel(std::uint8_t) {}
     virtual void Tick(float seconds) = 0;
     virtual void SendAll() = 0;
 };

@@ -186,8 +186,10 @@ TEST_F(TwoPeers, ReliableSendsComeBackAsReceiptsAndABroadcastReachesEveryone)
     EXPECT_EQ(Find(clientReceived, 150)->bytes, std::vector<std::uint8_t>(payload, payload + 4));
     EXPECT_EQ(host.Send(payload, sizeof(payload), LowPriority, Reliable, 0, NetworkGuid{42}, false), 0u)
         << "no such machine";
-    EXPECT_EQ(host.Send(payload, sizeof(payload), LowPriority, Reliable, 7, client.GetMyGUID(), false), 0u)
-        << "channels end at 6";
+    EXPECT_EQ(host.Send(payload, sizeof(payload), LowPriority, Reliable, OrderingChannelCount, client.GetMyGUID(),
+                        false),
+              0u)
+        << "channels end at 7";
 }
 
 TEST_F(TwoPeers, FullLossDropsEverythingUntilItIsLifted)

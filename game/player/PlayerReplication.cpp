@@ -1,0 +1,322 @@
+#include "core/objects/Object.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
+#include "game/player/Player.h"
+#include "game/progress/RPGItemManager.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/PlayerLevelTables.h"
+#include "online/NetworkManager.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+struct ReplicatedNames {
+    HString meleeEnergy{"MeleeEnergy"};
+    HString aimAngle{"AimAngle"};
+    HString netWeapon{"NetWeapon"};
+    HString netMovementState{"NetMovementState"};
+    HString currentMeleeState{"CurrentMeleeState"};
+    HString netCampfireMomentFlags{"NetCampfireMomentFlags"};
+    HString abilityFlags{"AbilityFlags"};
+    HString animationFlags{"AnimationFlags"};
+    HString healthPacks{"HealthPacks"};
+    HString campfireTargetPosition{"CampfireTargetPosition"};
+    HString netFXFlags{"NetFXFlags"};
+    HString replicatedTouchingFloor{"ReplicatedTouchingFloor"};
+    HString experience{"Experience"};
+    HString numNutsCollected{"NumNutsCollected"};
+    HString numRobotsKilled{"NumRobotsKilled"};
+    HString numRevives{"NumRevives"};
+    HString netVelocity{"NetVelocity"};
+};
+
+const ReplicatedNames& Names()
+{
+    static const ReplicatedNames names;
+    return names;
+}
+
+// The player's values travel on their own ordering channel.
+constexpr std::uint8_t PlayerOrderingChannel = 7;
+
+OnlineComponent* GetOnline(const Player& player)
+{
+    const Object* const owner = player.GetOwner();
+    return owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+}
+
+bool IsKnownProgressName(const HString name)
+{
+    if (RPGItemManager::Get().FindItem(name).HasValidSlot())
+        return true;
+    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    return app && app->GetLevelSettings().GetWeaponSettings(name) != nullptr;
+}
+
+} // namespace
+
+HUD* Player::GetHUD() const
+{
+    if (m_pHUD)
+        return m_pHUD;
+    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    return app ? app->GetGameHUD() : nullptr;
+}
+
+void Player::RegisterReplicatedVariables()
+{
+    OnlineComponent* const online = GetOnline(*this);
+    if (!online)
+        return;
+    const ReplicatedNames& names = Names();
+    ReplicationExclusionList owner;
+    if (m_ownerPeer.IsAssigned())
+        owner.PushBack(m_ownerPeer);
+    const ReplicationExclusionList* const notToOwner = owner.IsEmpty() ? nullptr : &owner;
+
+    online->RegisterVariableKind1(&m_fMeleeEnergy, this, names.meleeEnergy, false);
+    online->RegisterVariableKind1(&m_fNetAimAngle, this, names.aimAngle, false, notToOwner);
+    online->RegisterVariableKind2(&m_uNetWeapon, this, names.netWeapon, false, notToOwner);
+    online->RegisterVariableKind2(&m_iNetMovementState, this, names.netMovementState, false, notToOwner);
+    online->RegisterVariableKind4(&m_iCurrentMeleeState, this, names.currentMeleeState, false, notToOwner);
+    online->RegisterVariableKind2(&m_uNetCampfireMomentFlags, this, names.netCampfireMomentFlags, false);
+    online->RegisterVariableKind2(&m_uAbilityFlags, this, names.abilityFlags, false);
+    online->RegisterVariableKind2(&m_uAnimationFlags, this, names.animationFlags, false, notToOwner);
+    online->RegisterVariableKind4(&m_iHealthPacks, this, names.healthPacks, false);
+    online->RegisterVariableKind6(&m_vCampfireTargetPosition, this, names.campfireTargetPosition, true);
+    online->RegisterVariableKind2(&m_uNetFXFlags, this, names.netFXFlags, false);
+    online->RegisterVariableKind0WithInterval(&m_bTouchingFloor, this, names.replicatedTouchingFloor, false,
+                                              notToOwner);
+    for (std::uint32_t buff = 0; buff < BuffTypeCount; ++buff) {
+        String name;
+        name.Printf("BuffAmount_%s", BuffTypeToString(buff));
+        online->RegisterVariableKind1(&m_aBuffAmounts[buff], this, HString(name.CStr()), false);
+    }
+    RegisterLevelStatsVariables();
+    online->RegisterVariableKind6(&m_vNetVelocity, this, names.netVelocity, true, notToOwner);
+    online->RegisterPosition(GetPosition(), true, notToOwner);
+    Character::RegisterReplicatedVariables();
+    if (ReplicatedVariables* const set = online->GetReplicatedVariables())
+        set->SetOrderingChannel(PlayerOrderingChannel);
+}
+
+void Player::RegisterLevelStatsVariables()
+{
+    OnlineComponent* const online = GetOnline(*this);
+    if (!online)
+        return;
+    const ReplicatedNames& names = Names();
+    online->RegisterVariableKind2(&m_oLevelStats.m_uExperience, this, names.experience, false);
+    online->RegisterVariableKind2(&m_oLevelStats.m_uNutsCollected, this, names.numNutsCollected, false);
+    online->RegisterVariableKind2(&m_oLevelStats.m_uRobotsKilled, this, names.numRobotsKilled, false);
+    online->RegisterVariableKind2(&m_oLevelStats.m_uRevives, this, names.numRevives, false);
+}
+
+void Player::HandleEvent(const HString name)
+{
+    // Values reach a client from its host only; the authority has nothing to take from anyone.
+    if (IsNetworkAuthority())
+        return;
+    const ReplicatedNames& names = Names();
+    const bool copy = !IsLocalPlayer();
+    if (name == names.healthPacks) {
+        if (HUD* const hud = GetHUD())
+            hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
+    } else if (name == names.netWeapon) {
+        if (copy)
+            SetCurrentWeaponIndex(m_uNetWeapon);
+    } else if (name == names.netMovementState) {
+        if (!PlayerNetMoves::IsMovementStateIndex(m_iNetMovementState)) {
+            ++m_oNetMoveCounts.messagesRefused;
+            std::fprintf(stderr, "Corvane: player %d: movement state %u refused\n", GetPlayerID(),
+                         m_iNetMovementState);
+            m_iNetMovementState = GetMovementStateIndex();
+        } else if (copy && GetMovementStateIndex() != m_iNetMovementState) {
+            SetMovementStateIndex(m_iNetMovementState);
+        }
+    } else if (name == names.netVelocity) {
+        if (copy)
+            SetVelocity(m_vNetVelocity);
+    } else if (name == names.netCampfireMomentFlags) {
+        const bool controlled = (m_uNetCampfireMomentFlags & CampfireControlled) != 0;
+        if (controlled && !IsCampfireControlled())
+            BeginCampfireControl();
+        else if (!controlled && IsCampfireControlled())
+            EndCampfireControl();
+        const bool inputTaken = (m_uNetCampfireMomentFlags & CampfireInputTaken) != 0;
+        if (inputTaken != IsInputTakenByCampfire()) {
+            if (inputTaken)
+                BeginInputTakeover();
+            else
+                EndInputTakeover();
+        }
+        const bool positionTaken = (m_uNetCampfireMomentFlags & CampfirePositionTaken) != 0;
+        if (positionTaken != IsPositionTakenByCampfire()) {
+            if (positionTaken)
+                BeginPositionTakeover();
+            else
+                EndPositionTakeover();
+        }
+    } else if (name == names.replicatedTouchingFloor) {
+        if (copy)
+            SetGroundProbe(m_bTouchingFloor, m_bTouchingFloor ? Vector3D(0.0f, 0.0f, 1.0f) : Vector3D::Zero);
+    } else if (name == names.meleeEnergy || name == names.aimAngle || name == names.currentMeleeState ||
+               name == names.abilityFlags || name == names.animationFlags || name == names.campfireTargetPosition ||
+               name == names.netFXFlags || name == names.experience || name == names.numNutsCollected ||
+               name == names.numRobotsKilled || name == names.numRevives) {
+        // Taken as they are; their reactions come with the operations that own them.
+    } else {
+        Character::HandleEvent(name);
+    }
+}
+
+void Player::AddNuts(const std::uint32_t count)
+{
+    m_oLevelStats.m_uNutsCollected += count;
+}
+
+void Player::SetNutsCollected(const std::uint32_t count)
+{
+    m_oLevelStats.m_uNutsCollected = count;
+}
+
+void Player::SendLevelStats()
+{
+    NetworkManager* const network = GetNetworkManager();
+    if (!network || !network->IsServer())
+        return;
+    LevelStats block;
+    m_oLevelStats.Encode(block);
+    network->CallRPC(GetRPCName(RPCNames::Player_ClientReceiveLevelStats), GetNetworkObject(), block,
+                     Net::UnassignedNetworkGuid);
+}
+
+void Player::ClientReceiveLevelStats(const LevelStats& stats)
+{
+    if (!IsFromHostPeer() || !PlayerLevelStats::Decode(stats, m_oLevelStats))
+        ++m_oNetMoveCounts.messagesRefused;
+}
+
+void Player::NotifyLevelEndRank(const std::uint32_t rank)
+{
+    NetworkManager* const network = GetNetworkManager();
+    const bool authority = IsNetworkAuthority();
+    if (authority || IsLocalPlayer())
+        m_oLevelStats.m_bWonFourPlayerGame = GetPlayerCount() == 4 && rank == 1;
+    if (authority && network)
+        network->CallRPC(GetRPCName(RPCNames::Player_NotifyLevelEndRank), GetNetworkObject(), rank,
+                         Net::UnassignedNetworkGuid);
+}
+
+void Player::CompletedPunchManyBullets()
+{
+    NetworkManager* const network = GetNetworkManager();
+    const bool authority = IsNetworkAuthority();
+    if (authority || IsLocalPlayer())
+        m_oLevelStats.m_bPunchedBulletsFeat = true;
+    if (authority && network)
+        network->CallRPC(GetRPCName(RPCNames::Player_CompletedPunchManyBullets), GetNetworkObject(),
+                         Net::UnassignedNetworkGuid);
+}
+
+void Player::WriteProgressNames(Net::BitStream& stream, const ProgressNames& names)
+{
+    const std::uint32_t count = names.GetSize() < MaxProgressNames ? names.GetSize() : MaxProgressNames;
+    stream.Write(static_cast<std::uint16_t>(count));
+    for (std::uint32_t index = 0; index < count; ++index)
+        WriteRPCArgument(stream, String(names[index].CStr()));
+}
+
+bool Player::ReadProgressNames(Net::BitStream& stream, ProgressNames& names)
+{
+    std::uint16_t count = 0;
+    if (!stream.Read(count) || count > MaxProgressNames)
+        return false;
+    ProgressNames read;
+    read.Reserve(count);
+    for (std::uint16_t index = 0; index < count; ++index) {
+        String text;
+        if (!ReadRPCArgument(stream, text))
+            return false;
+        const HString name(text.ToLowerASCII().CStr());
+        if (!IsKnownProgressName(name))
+            return false;
+        read.PushBack(name);
+    }
+    names = read;
+    return true;
+}
+
+bool Player::AcceptProgress(const CareerStats& progress)
+{
+    CareerStats taken = progress;
+    std::int32_t& experience = taken.fields[CareerStats::ExperienceField];
+    const std::uint32_t maxLevel = GetMaxPlayerLevel();
+    const std::uint32_t most = maxLevel > 0 ? GetExperienceForPlayerLevel(maxLevel) : 0u;
+    const auto ceiling = static_cast<std::int32_t>(most > 0x7FFFFFFFu ? 0x7FFFFFFFu : most);
+    experience = experience < 0 ? 0 : (experience > ceiling ? ceiling : experience);
+    m_oProgress = taken;
+    return true;
+}
+
+void Player::SendPlayerProgress(const Net::NetworkGuid recipient)
+{
+    NetworkManager* const network = GetNetworkManager();
+    if (!network)
+        return;
+    const Net::NetworkIDObject* const object = GetNetworkObject();
+    if (network->IsServer()) {
+        Net::BitStream first;
+        WriteProgressNames(first, m_aProgressNames[0]);
+        const RPCName& call = GetRPCName(RPCNames::Player_ClientReceivePlayerProgress);
+        if (IsLocalPlayer() || recipient.IsAssigned()) {
+            network->CallRPC(call, object, m_oProgress, first, recipient);
+            return;
+        }
+        for (const Net::NetworkGuid peer : network->GetConnections()) {
+            if (!(peer == m_ownerPeer))
+                network->CallRPC(call, object, m_oProgress, first, peer);
+        }
+        return;
+    }
+    if (!IsLocalPlayer())
+        return;
+    Net::BitStream lists[3];
+    for (std::uint32_t list = 0; list < 3; ++list)
+        WriteProgressNames(lists[list], m_aProgressNames[list]);
+    network->CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress), object, m_oProgress, lists[0],
+                     lists[1], lists[2], Net::UnassignedNetworkGuid);
+}
+
+void Player::ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first, Net::BitStream& second,
+                                         Net::BitStream& third)
+{
+    ProgressNames read[3];
+    if (!IsFromOwnerPeer() || !ReadProgressNames(first, read[0]) || !ReadProgressNames(second, read[1]) ||
+        !ReadProgressNames(third, read[2])) {
+        ++m_oNetMoveCounts.messagesRefused;
+        std::fprintf(stderr, "Corvane: progress of player %d refused\n", GetPlayerID());
+        return;
+    }
+    AcceptProgress(progress);
+    for (std::uint32_t list = 0; list < 3; ++list)
+        m_aProgressNames[list] = read[list];
+    SendPlayerProgress(Net::UnassignedNetworkGuid);
+}
+
+void Player::ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first)
+{
+    ProgressNames read;
+    if (IsLocalPlayer() || !IsFromHostPeer() || !ReadProgressNames(first, read)) {
+        ++m_oNetMoveCounts.messagesRefused;
+        return;
+    }
+    AcceptProgress(progress);
+    m_aProgressNames[0] = read;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/objects/Object.h"
+#include "game/player/Player.h"
+#include "online/NetworkManager.h"
+#include "online/ReplicatedVariableSet.h"
+#include "world/components/OnlineComponent.h"
+
+#include <memory>
+
+namespace Kestrum::Test {
+
+// One player from default settings on an object with an online component, calling through the network
+// manager given (the process's one for null); its replicated set sends and receives through that manager.
+struct PlayerOnObject {
+    PlayerOnObject(std::uint32_t slot, bool local, NetworkManager* network) : object(std::make_unique<Object>(true))
+    {
+        player = Player::Create(slot, local);
+        if (!player)
+            return;
+        player->SetNetworkManager(network);
+        object->SetGameComponent(player);
+        online = new OnlineComponent();
+        object->SetOnlineComponent(online);
+        player->ApplySettings(settings, PlayerSetupContext());
+        auto* const set = dynamic_cast<ReplicatedVariableSet*>(online->GetReplicatedVariables());
+        if (set && network)
+            set->SetNetworkManager(network);
+    }
+    ~PlayerOnObject()
+    {
+        Player::Destroy(player);
+        object.reset();
+    }
+    PlayerOnObject(const PlayerOnObject&) = delete;
+    PlayerOnObject& operator=(const PlayerOnObject&) = delete;
+
+    // Gives the player its call id and set id, then registers its variables.
+    bool Attach(Net::NetworkID callId, std::uint16_t setId)
+    {
+        if (!player->AttachNetworkObject(callId) || !online->GetReplicatedVariables())
+            return false;
+        online->GetReplicatedVariables()->SetId(setId);
+        player->RegisterReplicatedVariables();
+        return true;
+    }
+    ReplicatedVariables& Set() { return *online->GetReplicatedVariables(); }
+
+    PlayerSettings settings;
+    std::unique_ptr<Object> object;
+    OnlineComponent* online = nullptr;
+    Player* player = nullptr;
+};
+
+} // namespace Kestrum::Test
