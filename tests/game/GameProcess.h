@@ -1,0 +1,294 @@
+#pragma once
+
+// One game process for tests that play two machines against each other on 127.0.0.1: the built game binary,
+// headless, with the test's arguments; its standard output and error are read line by line. Every wait is
+// bounded; a process still running when the object goes is stopped.
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Kestrum::Testing {
+
+class GameProcess {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds DefaultWait{60000};
+
+    GameProcess() = default;
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+    ~GameProcess() { Stop(); }
+
+    // The game binary of this build.
+    static std::string Binary()
+    {
+#ifdef KESTRUM_GAME_BINARY
+        return KESTRUM_GAME_BINARY;
+#else
+        return "game";
+#endif
+    }
+
+    // Starts the game with the arguments (the binary's name is added); false when it cannot be started.
+    bool Start(const std::vector<std::string>& arguments)
+    {
+        if (m_pid > 0)
+            return false;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+
+        std::vector<std::string> words;
+        words.push_back(Binary());
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                environment.push_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (result != 0) {
+            close(fds[0]);
+            return false;
+        }
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        m_pid = pid;
+        m_fd = fds[0];
+        m_exitCode = -1;
+        return true;
+    }
+
+    // Waits for a line that matches the pattern (ECMAScript, whole line), looking from the line numbered
+    // `from`; the line's index, or -1 when none came in time or the process ended without it.
+    int WaitForLine(const std::string& pattern, std::chrono::milliseconds wait = DefaultWait, std::size_t from = 0)
+    {
+        const std::regex expression(pattern);
+        const Clock::time_point end = Clock::now() + wait;
+        std::size_t next = from;
+        for (;;) {
+            for (; next < m_lines.size(); ++next)
+                if (std::regex_match(m_lines[next], expression))
+                    return static_cast<int>(next);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0 || !ReadSome(left))
+                break;
+        }
+        for (; next < m_lines.size(); ++next)
+            if (std::regex_match(m_lines[next], expression))
+                return static_cast<int>(next);
+        return -1;
+    }
+
+    // The first group of the first line matching the pattern, after waiting for it; empty when none came.
+    std::string WaitForCapture(const std::string& pattern, std::chrono::milliseconds wait = DefaultWait)
+    {
+        const int index = WaitForLine(pattern, wait);
+        if (index < 0)
+            return {};
+        std::smatch match;
+        const std::regex expression(pattern);
+        std::regex_match(m_lines[static_cast<std::size_t>(index)], match, expression);
+        return match.size() > 1 ? match[1].str() : match[0].str();
+    }
+
+    // The port a host chose: its "hosting on port" line; 0 when it did not come in time.
+    std::uint16_t WaitForHostPort(std::chrono::milliseconds wait = DefaultWait)
+    {
+        const std::string port = WaitForCapture("Kestrum: hosting on port ([0-9]+)", wait);
+        return port.empty() ? 0 : static_cast<std::uint16_t>(std::strtoul(port.c_str(), nullptr, 10));
+    }
+
+    // Lines read so far that match the pattern.
+    std::vector<std::string> Matching(const std::string& pattern)
+    {
+        ReadSome(std::chrono::milliseconds(0));
+        const std::regex expression(pattern);
+        std::vector<std::string> found;
+        for (const std::string& line : m_lines)
+            if (std::regex_match(line, expression))
+                found.push_back(line);
+        return found;
+    }
+
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    // Everything read so far, for a failure message.
+    std::string Log(const char* name = "game") const
+    {
+        std::string text = std::string("--- ") + name + "\n";
+        for (const std::string& line : m_lines)
+            text += line + "\n";
+        return text;
+    }
+
+    bool IsRunning()
+    {
+        Reap(false);
+        return m_pid > 0;
+    }
+
+    // Waits for the process to end by itself (after -frames=N); its exit code, or -1 when it did not end in
+    // time (it is then stopped).
+    int WaitForExit(std::chrono::milliseconds wait = DefaultWait)
+    {
+        const Clock::time_point end = Clock::now() + wait;
+        while (m_pid > 0 && Clock::now() < end) {
+            ReadSome(std::chrono::milliseconds(20));
+            Reap(false);
+        }
+        if (m_pid > 0) {
+            Stop();
+            return -1;
+        }
+        Drain();
+        return m_exitCode;
+    }
+
+    // Asks the process to end (SIGTERM), kills it when it has not ended within ten seconds; its exit code.
+    int Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+            while (m_pid > 0 && Clock::now() < end) {
+                ReadSome(std::chrono::milliseconds(20));
+                Reap(false);
+            }
+            if (m_pid > 0) {
+                kill(m_pid, SIGKILL);
+                Reap(true);
+            }
+        }
+        Drain();
+        return m_exitCode;
+    }
+
+private:
+    // Reads what is there, waiting up to the time for something; false once the output has ended.
+    bool ReadSome(std::chrono::milliseconds wait)
+    {
+        if (m_fd < 0)
+            return false;
+        pollfd entry{m_fd, POLLIN, 0};
+        if (poll(&entry, 1, static_cast<int>(wait.count())) <= 0)
+            return true;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = read(m_fd, buffer, sizeof(buffer));
+            if (count > 0) {
+                Append(buffer, static_cast<std::size_t>(count));
+                continue;
+            }
+            if (count == 0) {
+                close(m_fd);
+                m_fd = -1;
+                if (!m_partial.empty()) {
+                    m_lines.push_back(m_partial);
+                    m_partial.clear();
+                }
+                return false;
+            }
+            return true;
+        }
+    }
+
+    void Drain()
+    {
+        while (m_fd >= 0 && ReadSome(std::chrono::milliseconds(100))) {
+        }
+    }
+
+    void Append(const char* data, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (data[i] == '\n') {
+                m_lines.push_back(m_partial);
+                m_partial.clear();
+            } else if (data[i] != '\r') {
+                m_partial.push_back(data[i]);
+            }
+        }
+    }
+
+    void Reap(bool block)
+    {
+        if (m_pid <= 0)
+            return;
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        if (done == m_pid) {
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_pid = -1;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    int m_exitCode = -1;
+    std::string m_partial;
+    std::vector<std::string> m_lines;
+};
+
+// A host on a port the system chooses and a client that joins it, both headless.
+struct GamePair {
+    GameProcess host;
+    GameProcess client;
+    std::uint16_t port = 0;
+
+    // Starts the host, waits for its port, then starts the client; false (with the logs in `why`) otherwise.
+    bool Start(const std::vector<std::string>& hostArguments, const std::vector<std::string>& clientArguments,
+               std::string& why)
+    {
+        std::vector<std::string> hostArgs = {"-Host", "-Port=0"};
+        hostArgs.insert(hostArgs.end(), hostArguments.begin(), hostArguments.end());
+        if (!host.Start(hostArgs)) {
+            why = "the host did not start";
+            return false;
+        }
+        port = host.WaitForHostPort();
+        if (port == 0) {
+            why = "the host did not start hosting\n" + host.Log("host");
+            return false;
+        }
+        std::vector<std::string> clientArgs = {"-Join=127.0.0.1:" + std::to_string(port)};
+        clientArgs.insert(clientArgs.end(), clientArguments.begin(), clientArguments.end());
+        if (!client.Start(clientArgs)) {
+            why = "the client did not start";
+            return false;
+        }
+        return true;
+    }
+
+    std::string Logs() const { return host.Log("host") + client.Log("client"); }
+};
+
+} // namespace Kestrum::Testing
