@@ -98,7 +98,7 @@ public:
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}
     void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
+    bool IsInputAllowed() override;
     // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
     void AddPrimaryLocalUser() override;
     float GetElapsedPlayTime() override { return m_playTime; }
@@ -317,6 +317,69 @@ public:
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
 
+    // Online play: the level flow's and the lobby's remote calls, player objects and joining a running level,
+    // input gating, joining by address (CorvaneGameAppOnline*.cpp).
+    // The first and last of the player-character pool of replicated-set ids.
+    static constexpr std::uint16_t FirstPlayerCharacterId = 1653;
+    static constexpr std::uint16_t PlayerCharacterIdCount = 16;
+    void StartOnlinePlay();
+    void EndOnlinePlay();
+    void ClientLevelStarted(const char* spawnName);
+    // Host: the level is won; a client waits for the host's word.
+    void RequestLevelCompleted();
+    void LevelCompleted(std::int32_t playerCount);
+    void ClientLevelCompleted(std::int8_t playerCount);
+    void AfterLevelCompleted();
+    void ResetLevelState();
+    void ClientExitToLobby();
+    // A client asks the host; the host starts the mission.
+    void SwitchToLevel(const MissionKey& key);
+    // Only a mission of a known adventure is started; anything else a client names is refused.
+    void ServerSwitchToLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ClientWaitInProgress();
+    void SendTriggerEvent(const String& eventName);
+    // Triggers only an event the level's event components hold, without arguments.
+    void ClientTriggerEvent(const char* eventName);
+    void UpdateGameplayPlayerCount();
+    void ClientReceivePlayerCountForGameplayInitialization(std::int32_t count);
+    std::uint32_t GetGameplayPlayerCount() const { return m_gameplayPlayerCount; }
+    bool IsTutorialPending() const;
+    bool IsFirstMissionPending() const;
+    void SendQuickmatchListName(Net::NetworkGuid machine);
+    void ClientReceiveQuickmatchListName(const char* listName);
+    void SendQuickmatchCountdown();
+    void ClientReceiveQuickmatchCountdownTime(float seconds);
+    void OnClientLoadedLevel(Net::NetworkGuid machine);
+    bool AddPlayerForSessionPlayer(const SessionPlayerHandle& handle);
+    // The player object of the session player at its spawn point, with its online component; null without a
+    // spawn point, or on the authority when the player-character ids are all in use.
+    Object* CreatePlayerObject(const SessionPlayerHandle& handle);
+    void RegisterPlayer(Object& object);
+    void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                         const Vector3D& position);
+    // A session player without a player slot any more loses its player object.
+    void OnSessionPlayerChanged(std::int32_t sessionIndex);
+    void StartPlayerIDBroadcastTimer();
+    void SendUpdatedPlayerIDs();
+    void ClientReceiveUpdatedPlayerID(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                      std::uint16_t firstWeaponSetId, std::uint64_t firstWeaponNetworkId,
+                                      std::uint16_t secondWeaponSetId, std::uint64_t secondWeaponNetworkId,
+                                      const Vector3D& position);
+    void UpdateWaitInProgressScreen();
+    // The next free id of the player-character pool; NoNetworkObjectId when every one is in use.
+    static std::uint16_t DrawPlayerCharacterId();
+    static void ResetPlayerCharacterIdCursor();
+    bool IsReadyForTitleReturn() const;
+    bool IsQuickMatchLobbyOpen() const;
+    bool JoinSessionFromCommandLine(String address) override;
+    bool IsCombatPaused() const { return m_combatPaused; }
+    void SetCombatPaused(bool paused) { m_combatPaused = paused; }
+    void SetRequestFlags(std::int32_t flags) { m_flowWord = flags; }
+    // Once a frame: the van's player count, the players' full state after a machine joined, the waiting screen.
+    void UpdateOnlinePlay();
+    // Host: the clients begin the level at player 0's spawn point.
+    void SendLevelStarted();
+
 private:
     // Start-up steps.
     void ReadFrameLimit();
@@ -483,6 +546,14 @@ private:
     CameraPose m_cameraBase;
     CameraPose m_cameraShaken;
     bool m_cameraShakeApplied = false;
+
+    // Online play.
+    void CreateSessionPlayers();
+    bool HasSessionPlayers() const;
+    void SendPlayerTo(const Player& player, Net::NetworkGuid machine);
+    std::uint32_t m_gameplayPlayerCount = 0;
+    bool m_componentRefresh = false;
+    bool m_combatPaused = false;
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

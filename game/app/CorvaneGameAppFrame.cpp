@@ -43,6 +43,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
         m_requestedMission = MissionKey();
     }
     UpdateStartCountdown(frameSeconds);
+    UpdateOnlinePlay();
     HandleReturnToTitle();
     // Achievements are polled and granted, queued score uploads and page reads move one step, paused or not.
     TickPlatformServices();
@@ -85,8 +86,10 @@ void CorvaneGameApp::UpdateStartCountdown(const float frameSeconds)
     if (!HaveAllClientsLoaded() || CountPlayers() == 0)
         return;
     m_startCountdown -= frameSeconds;
-    if (m_startCountdown <= 0.0f)
+    if (m_startCountdown <= 0.0f) {
         m_startCountdown = -1.0f;
+        SendUpdatedPlayerIDs();
+    }
 }
 
 // The scene's tick bands with the network, effects, physics and drawing between them.

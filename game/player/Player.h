@@ -164,6 +164,17 @@ public:
                (CampfireInputTaken | CampfirePositionTaken);
     }
 
+    // Online play: the session player (0-15) the player belongs to; -1 for none.
+    void SetSessionPlayerIndex(std::int32_t index) { m_sessionPlayerIndex = index; }
+    std::int32_t GetSessionPlayerIndex() const { return m_sessionPlayerIndex; }
+    static Player* FindBySessionPlayerIndex(std::int32_t index)
+    {
+        for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player)
+            if (index >= 0 && (*player)->m_sessionPlayerIndex == index)
+                return *player;
+        return nullptr;
+    }
+
 private:
     Player(std::uint32_t slot, bool local);
 
@@ -198,6 +209,8 @@ private:
     std::uint32_t m_uNetCampfireMomentFlags = 0;
     std::uint32_t m_uAbilityFlags = 0xFFFFFFFFu;
     EquippedItems m_oEquippedItems;
+    // Online play.
+    std::int32_t m_sessionPlayerIndex = -1;
 };
 
 } // namespace Kestrum
