@@ -1,0 +1,248 @@
+#include "core/events/GameEventManager.h"
+#include "game/app/CorvaneGameApp.h"
+#include "online/NetworkManager.h"
+#include "online/RPCArguments.h"
+#include "online/RPCTable.h"
+#include "platform/net/NetworkIDMember.h"
+#include "platform/net/NetworkIDObject.h"
+#include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/components/RPCName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace Kestrum::Test {
+namespace {
+
+using TestSupport::WaitUntil;
+
+// The player-character ids come from their own pool of sixteen; a full pool gives none instead of an id that
+// another player's set holds.
+TEST(PlayerCharacterIds, ThePoolHandsOutFreeIdsInTurnAndRefusesWhenFull)
+{
+    ClearNetworkObjectIds();
+    CorvaneGameApp::ResetPlayerCharacterIdCursor();
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), 1653);
+    ReserveNetworkObjectId(1653);
+    ReserveNetworkObjectId(1655);
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), 1654) << "the cursor moved on past the first draw";
+    ReserveNetworkObjectId(1654);
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), 1656) << "a used id is skipped";
+
+    for (std::uint16_t id = 1653; id <= 1668; ++id)
+        ReserveNetworkObjectId(id);
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), NoNetworkObjectId);
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), NoNetworkObjectId);
+
+    // A freed id is found again after the wrap.
+    ReleaseNetworkObjectId(1654);
+    EXPECT_EQ(CorvaneGameApp::DrawPlayerCharacterId(), 1654);
+    ClearNetworkObjectIds();
+    CorvaneGameApp::ResetPlayerCharacterIdCursor();
+}
+
+// A bare machine of the game on 127.0.0.1: its network manager and the application's object (id 18).
+struct PeerMachine {
+    void Start()
+    {
+        ASSERT_TRUE(network.Initialize());
+        network.SetPort(0);
+        object.SetNetworkIDManager(network.GetNetworkIDManager());
+        ASSERT_TRUE(object.SetNetworkID(CorvaneGameApp::NetworkId));
+        object.SetParent(this);
+    }
+
+    NetworkManager network;
+    Net::NetworkIDObject object;
+};
+
+class CorvaneGameOnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteEmptyLevelsFile(content);
+        WriteTextFile(content.GetPath() / "Data" / "Config" / "online.ini", "[Online]\nMaxClients=3\n");
+        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-SteamId=7"}));
+        ASSERT_TRUE(application->IsEngineStarted());
+        application->Initialize();
+        ASSERT_NE(NetworkManager::GetInstance(), nullptr);
+        peer.Start();
+    }
+
+    void TearDown() override
+    {
+        if (application)
+            application->Shutdown();
+        application.reset();
+    }
+
+    template <class Condition>
+    bool RunUntil(Condition condition)
+    {
+        return WaitUntil([&] {
+            application->Update(0.016f);
+            peer.network.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    // Runs both machines a few frames, so that a call sent now has arrived and been handled or refused.
+    void Settle()
+    {
+        for (int frame = 0; frame < 30; ++frame) {
+            application->Update(0.016f);
+            peer.network.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    static String Address(const std::uint16_t port)
+    {
+        return String(("127.0.0.1|" + std::to_string(port)).c_str());
+    }
+
+    EngineContentFolder content;
+    PeerMachine peer;
+    std::unique_ptr<CorvaneGameApp> application;
+};
+
+struct EventCounter {
+    static void OnEvent() { ++count; }
+    static inline int count = 0;
+};
+
+// The application is a client of the bare machine, which plays the host.
+class ClientApplication : public CorvaneGameOnlineTest {
+protected:
+    void SetUp() override
+    {
+        CorvaneGameOnlineTest::SetUp();
+        ASSERT_TRUE(peer.network.StartServer());
+        NetworkManager& client = *NetworkManager::GetInstance();
+        client.Connect(Address(peer.network.GetListeningPort()));
+        ASSERT_TRUE(RunUntil([&] { return client.GetConnectionCount() == 1 && peer.network.GetConnectionCount() == 1; }));
+    }
+
+    void SendFromHost(const char* eventName)
+    {
+        EXPECT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientTriggerEvent), &peer.object,
+                                         eventName, Net::UnassignedNetworkGuid));
+    }
+};
+
+// The host's event names reach only what the level's event components hold; the game's own events and events
+// that take arguments are not the host's to fire.
+TEST_F(ClientApplication, TheHostTriggersOnlyEventsTheLevelsComponentsHold)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    EventCounter::count = 0;
+    const std::int32_t level = events.AcquireEventName(String("Room1.DoorOpen"));
+    ASSERT_GE(level, 0);
+    ASSERT_TRUE(events.AddFunctionCallback(level, &EventCounter::OnEvent));
+    const std::int32_t own = events.FindEvent(String("OnLevelCompleted"));
+    ASSERT_GE(own, 0);
+    ASSERT_TRUE(events.AddFunctionCallback(own, &EventCounter::OnEvent));
+
+    SendFromHost("OnLevelCompleted");
+    SendFromHost("NoSuchEvent");
+    SendFromHost("");
+    SendFromHost("Room1.DoorOpen");
+    ASSERT_TRUE(RunUntil([&] { return EventCounter::count >= 1; }));
+    Settle();
+    EXPECT_EQ(EventCounter::count, 1);
+
+    events.RemoveFunctionCallback(own, &EventCounter::OnEvent);
+    events.RemoveFunctionCallback(level, &EventCounter::OnEvent);
+    events.ReleaseEventName(level);
+}
+
+// The host's level-flow calls arrive: the player count and the level's end.
+TEST_F(ClientApplication, TheHostsPlayerCountAndLevelEndReachTheClient)
+{
+    EXPECT_TRUE(peer.network.CallRPC(
+        GetRPCName(RPCNames::CorvaneGameApp_ClientReceivePlayerCountForGameplayInitialization), &peer.object,
+        std::int32_t{3}, Net::UnassignedNetworkGuid));
+    ASSERT_TRUE(RunUntil([&] { return application->GetGameplayPlayerCount() == 3; }));
+    GameEventManager& events = *GameEventManager::GetInstance();
+    EventCounter::count = 0;
+    const std::int32_t completed = events.FindEvent(String("OnLevelCompleted"));
+    ASSERT_TRUE(events.AddFunctionCallback(completed, &EventCounter::OnEvent));
+    EXPECT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelCompleted), &peer.object,
+                                     std::int8_t{3}, Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(RunUntil([&] { return EventCounter::count == 1; }));
+    EXPECT_FALSE(application->IsLevelActive());
+    events.RemoveFunctionCallback(completed, &EventCounter::OnEvent);
+}
+
+// The application hosts; the bare machine is a client that forges calls.
+class HostApplication : public CorvaneGameOnlineTest {
+protected:
+    void SetUp() override
+    {
+        CorvaneGameOnlineTest::SetUp();
+        NetworkManager& host = *NetworkManager::GetInstance();
+        host.SetPort(0);
+        ASSERT_TRUE(host.StartServer());
+        peer.network.Connect(Address(host.GetListeningPort()));
+        ASSERT_TRUE(RunUntil([&] { return host.GetConnectionCount() == 1; }));
+    }
+};
+
+// A client names a mission by text: only a mission of an adventure this machine knows is started; a made-up
+// name never becomes a level file to load.
+TEST_F(HostApplication, AClientsSwitchToAnUnknownMissionIsRefused)
+{
+    const RPCName& call = GetRPCName(RPCNames::CorvaneGameApp_ServerSwitchToLevel);
+    for (const char* const name : {"Adventure9", "..\\..\\etc\\passwd", "Van", ""})
+        EXPECT_TRUE(peer.network.CallRPC(call, &peer.object, String(name), std::uint16_t{0}, Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(peer.network.CallRPC(call, &peer.object, String("Adventure1"), std::uint16_t{0xFFFF},
+                                     Net::UnassignedNetworkGuid));
+    for (int frame = 0; frame < 40; ++frame) {
+        application->Update(0.016f);
+        peer.network.Update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const String pending(application->GetPendingMissionKey().GetName());
+        for (const char* const name : {"Adventure9", "..\\..\\etc\\passwd", "Adventure1"})
+            ASSERT_NE(pending, String(name));
+    }
+}
+
+// Calls only the host may send are refused from a client: the level's start, end and events.
+TEST_F(HostApplication, AClientCannotEndTheHostsLevelOrTriggerItsEvents)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    EventCounter::count = 0;
+    const std::int32_t level = events.AcquireEventName(String("Room1.DoorOpen"));
+    ASSERT_TRUE(events.AddFunctionCallback(level, &EventCounter::OnEvent));
+    const bool activeBefore = application->IsLevelActive();
+    EXPECT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientTriggerEvent), &peer.object,
+                                     "Room1.DoorOpen", Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelCompleted), &peer.object,
+                                     std::int8_t{1}, Net::UnassignedNetworkGuid));
+    EXPECT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceivePlayerCountForGameplayInitialization),
+                                     &peer.object, std::int32_t{4}, Net::UnassignedNetworkGuid));
+    Settle();
+    EXPECT_EQ(EventCounter::count, 0);
+    EXPECT_FALSE(application->IsTallyScreenShown());
+    EXPECT_EQ(application->IsLevelActive(), activeBefore);
+    EXPECT_NE(application->GetGameplayPlayerCount(), 4u);
+    events.RemoveFunctionCallback(level, &EventCounter::OnEvent);
+    events.ReleaseEventName(level);
+}
+
+// Input and join requests wait while a loading screen is up.
+TEST_F(CorvaneGameOnlineTest, InputWaitsForTheLoadingScreen)
+{
+    application->ShowLoadingScreen();
+    EXPECT_FALSE(application->IsInputAllowed());
+    application->HideLoadingScreen();
+}
+
+} // namespace
+} // namespace Kestrum::Test
