@@ -551,6 +551,12 @@ private:
     void CreateSessionPlayers();
     bool HasSessionPlayers() const;
     void SendPlayerTo(const Player& player, Net::NetworkGuid machine);
+    // Until the level select exists: "-Mission=<adventure>[:<index>]" switches the van to that mission once
+    // another machine's player has joined it.
+    void StartCommandLineMission();
+    void LogClientWait();
+    String m_commandLineMission;
+    bool m_waitingForClientsLogged = false;
     std::uint32_t m_gameplayPlayerCount = 0;
     bool m_componentRefresh = false;
     bool m_combatPaused = false;

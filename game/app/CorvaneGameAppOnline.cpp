@@ -2,6 +2,7 @@
 
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
+#include "core/text/FromString.h"
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
@@ -73,6 +74,8 @@ void CorvaneGameApp::StartOnlinePlay()
         network->BindRPC<RPCNames::CorvaneGameApp_ClientReceiveUpdatedPlayerID>(
             &CorvaneGameApp::ClientReceiveUpdatedPlayerID);
     }
+    if (!GetEngine().GetCommandLineArgument(String("Mission"), m_commandLineMission))
+        m_commandLineMission.Clear();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         std::int32_t loaded = events->FindEvent(String(GameInfo::ClientLoadedLevelEventName));
         if (loaded < 0)
@@ -394,6 +397,51 @@ void CorvaneGameApp::UpdateOnlinePlay()
         }
     }
     UpdateWaitInProgressScreen();
+    LogClientWait();
+    StartCommandLineMission();
+}
+
+// The host's level waits for every machine to load it; both ends of the wait are logged.
+void CorvaneGameApp::LogClientWait()
+{
+    const bool waiting = IsAuthority() && GetLevelState() == LevelState::WaitForClients && GetConnectionCount() > 0;
+    if (waiting && !m_waitingForClientsLogged) {
+        std::fprintf(stderr, "Corvane: level \"%s\" waits for %u machines to load it\n",
+                     GetPendingMissionKey().GetName().CStr(), GetConnectionCount());
+        m_waitingForClientsLogged = true;
+    } else if (!waiting && m_waitingForClientsLogged && GetLevelState() != LevelState::WaitForClients) {
+        std::fprintf(stderr, "Corvane: every machine has level \"%s\"; play begins\n",
+                     m_currentMission.GetName().CStr());
+        m_waitingForClientsLogged = false;
+    }
+}
+
+void CorvaneGameApp::StartCommandLineMission()
+{
+    if (m_commandLineMission.IsEmpty() || !m_inVan || !m_levelActive || !IsPlaying() || GetConnectionCount() == 0)
+        return;
+    // Every user in a slot plays in the van, and some of them on another machine.
+    const std::int32_t slots = GetOccupiedPlayerSlotCount();
+    bool remote = false;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
+        remote = remote || !(*player)->IsLocalPlayer();
+    if (slots < 2 || CountPlayers() < static_cast<std::uint32_t>(slots) || !remote)
+        return;
+    const String text = m_commandLineMission;
+    m_commandLineMission.Clear();
+    const std::uint32_t colon = text.Find(':');
+    std::int32_t index = 0;
+    const String adventure = colon == String::NotFound ? text : text.Substring(0, colon);
+    if (colon != String::NotFound && !FromString(text.Substring(colon + 1), index))
+        index = -1;
+    const MissionKey key = MissionKey::FromNetworkText(adventure, index);
+    if (!key.IsValid()) {
+        std::fprintf(stderr, "Corvane: -Mission=%s names no mission\n", text.CStr());
+        return;
+    }
+    std::fprintf(stderr, "Corvane: switching to mission %u of \"%s\" with %d players\n",
+                 static_cast<unsigned>(key.GetMissionIndex()), adventure.CStr(), slots);
+    SwitchToLevel(key);
 }
 
 void CorvaneGameApp::SendLevelStarted()
