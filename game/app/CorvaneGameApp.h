@@ -357,8 +357,9 @@ public:
     void RegisterPlayer(Object& object);
     void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
                                          const Vector3D& position);
-    // A session player without a player slot any more loses its player object.
+    // Noted for the next frame, where a session player without a player slot any more loses its player object.
     void OnSessionPlayerChanged(std::int32_t sessionIndex);
+    void RemovePlayersWithoutSlots();
     void StartPlayerIDBroadcastTimer();
     void SendUpdatedPlayerIDs();
     void ClientReceiveUpdatedPlayerID(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
@@ -556,6 +557,9 @@ private:
     void StartCommandLineMission();
     void LogClientWait();
     String m_commandLineMission;
+    // Session players whose records changed since the last frame, one bit each: the event comes before the
+    // record changes, so the next frame looks at the new one.
+    std::uint32_t m_changedSessionPlayers = 0;
     bool m_waitingForClientsLogged = false;
     std::uint32_t m_gameplayPlayerCount = 0;
     bool m_componentRefresh = false;

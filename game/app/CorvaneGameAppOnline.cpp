@@ -382,6 +382,7 @@ namespace Kestrum {
 
 void CorvaneGameApp::UpdateOnlinePlay()
 {
+    RemovePlayersWithoutSlots();
     if (IsAuthority() && m_inVan && GetConnectionCount() > 0 &&
         static_cast<std::uint32_t>(GetOccupiedPlayerSlotCount()) != m_gameplayPlayerCount)
         UpdateGameplayPlayerCount();

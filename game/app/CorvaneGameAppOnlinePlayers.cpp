@@ -267,14 +267,23 @@ void CorvaneGameApp::RPC_InternalClientReceivePlayer(const std::uint32_t session
 
 void CorvaneGameApp::OnSessionPlayerChanged(const std::int32_t sessionIndex)
 {
-    const SessionPlayerHandle handle(sessionIndex);
-    Player* const player = Player::FindBySessionPlayerIndex(sessionIndex);
-    if (!player || handle.HasPlayerSlot())
-        return;
-    std::fprintf(stderr, "Corvane: session player %d left; its player goes\n", sessionIndex);
-    if (m_ownHUD && player->GetPlayerID() >= 0)
-        m_ownHUD->ShowPlayerPanel(static_cast<std::uint32_t>(player->GetPlayerID()), false);
-    Player::Destroy(player);
+    if (sessionIndex >= 0 && sessionIndex < SessionInterface::PlayerCount)
+        m_changedSessionPlayers |= 1u << sessionIndex;
+}
+
+void CorvaneGameApp::RemovePlayersWithoutSlots()
+{
+    const std::uint32_t changed = m_changedSessionPlayers;
+    m_changedSessionPlayers = 0;
+    for (std::int32_t index = 0; changed != 0 && index < SessionInterface::PlayerCount; ++index) {
+        Player* const player = (changed & (1u << index)) ? Player::FindBySessionPlayerIndex(index) : nullptr;
+        if (!player || SessionPlayerHandle(index).HasPlayerSlot())
+            continue;
+        std::fprintf(stderr, "Corvane: session player %d left the game; its player goes\n", index);
+        if (m_ownHUD && player->GetPlayerID() >= 0)
+            m_ownHUD->ShowPlayerPanel(static_cast<std::uint32_t>(player->GetPlayerID()), false);
+        Player::Destroy(player);
+    }
 }
 
 void CorvaneGameApp::StartPlayerIDBroadcastTimer()

@@ -77,7 +77,9 @@ TEST(CorvaneGameOnlineProcess, TheHostStartsAMissionAndWaitsForTheClientsReport)
                                                     pair.client.WaitForLine("Corvane: level \"Adventure1\" loaded .*")));
     EXPECT_GE(started, 0) << pair.Logs();
     EXPECT_EQ(PlayerIds(pair.host), PlayerIds(pair.client)) << pair.Logs();
+    // The client's user leaves: its player goes on the host.
     EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
+    EXPECT_GE(pair.host.WaitForLine("Corvane: session player [0-9]+ left the game; its player goes"), 0) << pair.Logs();
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
 }
 
