@@ -41,6 +41,7 @@ class GameMode;
 class HUD;
 class GUIScreen;
 class IniFile;
+class IniSection;
 class LevelSettings;
 class Object;
 class SpawnManager;
@@ -380,6 +381,14 @@ public:
     void UpdateOnlinePlay();
     // Host: the clients begin the level at player 0's spawn point.
     void SendLevelStarted();
+    // Attract movies: the idle time on the allowed front-end screens, and whether a movie plays.
+    FilePath PickAttractMovie(const IniSection& section) const;
+    void OnAttractButtonEvent();
+    void OnAttractAxisEvent(float value);
+    float GetAttractIdleTime() const { return m_attractIdleTime; }
+    void SetAttractIdleTime(float seconds) { m_attractIdleTime = seconds; }
+    bool IsAttractMoviePlaying() const { return m_attractMoviePlaying; }
+    void SetAttractMoviePlaying(bool playing) { m_attractMoviePlaying = playing; }
 
 private:
     // Start-up steps.
@@ -564,10 +573,15 @@ private:
     std::uint32_t m_gameplayPlayerCount = 0;
     bool m_componentRefresh = false;
     bool m_combatPaused = false;
+    float m_attractIdleTime = 0.0f;
+    bool m_attractMoviePlaying = false;
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
 // any other "%" stays as it is.
 String FormatTipKey(const String& token, std::int32_t number);
+
+// Once a frame, first: after the configured idle time on an allowed front-end screen, an attract movie plays.
+void UpdateAttractMovies(CorvaneGameApp& application, float frameSeconds);
 
 } // namespace Kestrum

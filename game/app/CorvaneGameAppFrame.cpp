@@ -196,6 +196,7 @@ void CorvaneGameApp::Render(const float frameSeconds)
 void CorvaneGameApp::RunFrame(const float frameSeconds, const bool force, const bool updateFrontEnd,
                               const bool updateListener)
 {
+    UpdateAttractMovies(*this, frameSeconds);
     RenderDevice* const device = GetEngine().GetRenderDevice();
     if (device && !device->RecoverIfNeeded())
         return;

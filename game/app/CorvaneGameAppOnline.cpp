@@ -7,6 +7,7 @@
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/input/InputDevice.h"
 #include "game/app/CorvaneMatchmaker.h"
 #include "game/app/LevelSpawnPoints.h"
 #include "game/app/QuickMatchStandIn.h"
@@ -44,6 +45,19 @@ void TriggerOnlinePlayEvent(const char* const name)
     const std::int32_t id = events ? events->FindEvent(String(name)) : -1;
     if (id >= 0 && events->IsEventRegistered(id))
         events->TriggerEvent(id);
+}
+
+void OnAttractButton(InputDevice*, ButtonCode, ButtonEventType)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnAttractButtonEvent();
+}
+
+void OnAttractAxis(InputDevice*, InputAxis* const axis)
+{
+    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (application && axis)
+        application->OnAttractAxisEvent(axis->GetValue());
 }
 
 constexpr const char* OnlinePlayerCountEventName = "PlayerCountForGameplayInitializationUpdated";
@@ -84,6 +98,12 @@ void CorvaneGameApp::StartOnlinePlay()
         const std::int32_t changed = events->FindEvent(String(NetworkManager::GlobalUserChangedEventName));
         if (changed >= 0)
             events->AddFunctionCallback(changed, &OnSessionPlayerChangedEvent);
+        const std::int32_t button = events->FindEvent(String(InputDevice::ButtonEventName));
+        if (button >= 0)
+            events->AddFunctionCallback(button, &OnAttractButton);
+        const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
+        if (axis >= 0)
+            events->AddFunctionCallback(axis, &OnAttractAxis);
     }
 }
 
@@ -98,6 +118,12 @@ void CorvaneGameApp::EndOnlinePlay()
     const std::int32_t changed = events->FindEvent(String(NetworkManager::GlobalUserChangedEventName));
     if (changed >= 0)
         events->RemoveFunctionCallback(changed, &OnSessionPlayerChangedEvent);
+    const std::int32_t button = events->FindEvent(String(InputDevice::ButtonEventName));
+    if (button >= 0)
+        events->RemoveFunctionCallback(button, &OnAttractButton);
+    const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
+    if (axis >= 0)
+        events->RemoveFunctionCallback(axis, &OnAttractAxis);
 }
 
 void CorvaneGameApp::ClientLevelStarted(const char* const spawnName)

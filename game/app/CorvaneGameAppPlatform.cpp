@@ -69,8 +69,8 @@ void CorvaneGameApp::StartPlatformServices()
             m_networkObject.SetParent(this);
         }
         BindRemoteCalls();
-        StartOnlinePlay();
     }
+    StartOnlinePlay();
 }
 
 void CorvaneGameApp::BindRemoteCalls()

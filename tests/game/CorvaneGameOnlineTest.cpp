@@ -1,4 +1,7 @@
 #include "core/events/GameEventManager.h"
+#include "core/files/FilePath.h"
+#include "core/settings/IniSection.h"
+#include "engine/gui/GUIManager.h"
 #include "game/app/CorvaneGameApp.h"
 #include "online/NetworkManager.h"
 #include "online/RPCArguments.h"
@@ -236,12 +239,71 @@ TEST_F(HostApplication, AClientCannotEndTheHostsLevelOrTriggerItsEvents)
     events.ReleaseEventName(level);
 }
 
-// Input and join requests wait while a loading screen is up.
-TEST_F(CorvaneGameOnlineTest, InputWaitsForTheLoadingScreen)
+// Input and join requests wait while the splash screen is up or a screen request is queued; other screens do
+// not hold them.
+TEST_F(CorvaneGameOnlineTest, InputWaitsForLoadingAndSplashScreens)
 {
-    application->ShowLoadingScreen();
-    EXPECT_FALSE(application->IsInputAllowed());
-    application->HideLoadingScreen();
+    GUIManager& gui = *GUIManager::GetInstance();
+    for (int frame = 0; frame < 5; ++frame)
+        application->Update(0.016f);
+    ASSERT_TRUE(application->IsIdleOrPlaying());
+    ASSERT_TRUE(application->IsInputAllowed()) << gui.PrintScreenState().CStr();
+    for (const char* const name : {"Splasher", "FxGUIScreenNonModal"}) {
+        SCOPED_TRACE(name);
+        const bool holds = String(name) == String("Splasher");
+        ASSERT_NE(gui.PushScreen(String(name)), nullptr);
+        EXPECT_FALSE(application->IsInputAllowed()) << "a queued push holds input";
+        gui.Advance(0.016f);
+        EXPECT_EQ(application->IsInputAllowed(), !holds);
+        ASSERT_TRUE(gui.QueueScreenRequestByName(String(name)));
+        EXPECT_FALSE(application->IsInputAllowed()) << "a queued request holds input too";
+        gui.Advance(0.016f);
+        EXPECT_TRUE(application->IsInputAllowed());
+    }
+}
+
+class AttractMovies : public CorvaneGameOnlineTest {
+protected:
+    void SetUp() override
+    {
+        WriteTextFile(content.GetPath() / "Data" / "Config" / "gui.ini",
+                      "[GlobalSettings]\nAttractMoviesAllowedScreens=FxGUIScreenNonModal\n"
+                      "AttractMoviesTimeInSeconds=30\nAttractMovies=attract1.bik, attract2.bik\n");
+        CorvaneGameOnlineTest::SetUp();
+    }
+};
+
+// The idle time runs only while an allowed screen is up, starts again once it reaches the threshold (this
+// platform plays no video) and on any button or moved axis.
+TEST_F(AttractMovies, TheIdleTimeRunsOnAllowedScreensAndRestartsOnInput)
+{
+    GUIManager& gui = *GUIManager::GetInstance();
+    application->SetAttractIdleTime(0.0f);
+    UpdateAttractMovies(*application, 10.0f);
+    EXPECT_EQ(application->GetAttractIdleTime(), 0.0f) << "no allowed screen is up";
+    ASSERT_NE(gui.PushScreen(String("FxGUIScreenNonModal")), nullptr);
+    UpdateAttractMovies(*application, 10.0f);
+    UpdateAttractMovies(*application, 19.5f);
+    EXPECT_EQ(application->GetAttractIdleTime(), 29.5f);
+    UpdateAttractMovies(*application, 0.5f);
+    EXPECT_EQ(application->GetAttractIdleTime(), 0.0f) << "30 reached: a movie was chosen";
+    EXPECT_FALSE(application->IsAttractMoviePlaying());
+
+    UpdateAttractMovies(*application, 5.0f);
+    application->OnAttractAxisEvent(0.0f);
+    EXPECT_EQ(application->GetAttractIdleTime(), 5.0f);
+    application->OnAttractAxisEvent(-0.25f);
+    EXPECT_EQ(application->GetAttractIdleTime(), 0.0f);
+    UpdateAttractMovies(*application, 5.0f);
+    application->OnAttractButtonEvent();
+    EXPECT_EQ(application->GetAttractIdleTime(), 0.0f);
+
+    GUIManager* const manager = GUIManager::GetInstance();
+    const IniSection* const section = manager->GetSettingsSection(String("GlobalSettings"));
+    ASSERT_NE(section, nullptr);
+    const String chosen = application->PickAttractMovie(*section).GetAbsoluteFilename();
+    EXPECT_TRUE(chosen.EndsWith(String("Content\\attract1")) || chosen.EndsWith(String("Content\\attract2")))
+        << chosen.CStr();
 }
 
 } // namespace
