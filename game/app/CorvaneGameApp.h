@@ -368,6 +368,8 @@ public:
                                       std::uint16_t secondWeaponSetId, std::uint64_t secondWeaponNetworkId,
                                       const Vector3D& position);
     void UpdateWaitInProgressScreen();
+    // The frame of the waiting screen's health bar: 1 (none) to 101 (full).
+    static std::uint32_t GetHealthBarFrame(float health, float maxHealth);
     // The next free id of the player-character pool; NoNetworkObjectId when every one is in use.
     static std::uint16_t DrawPlayerCharacterId();
     static void ResetPlayerCharacterIdCursor();

@@ -6,14 +6,17 @@
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIScreen.h"
 #include "game/app/QuickMatchStandIn.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/GameMode.h"
+#include "game/progress/AdventureList.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
+#include "platform/flash/MovieView.h"
 #include "platform/net/NetworkIDMember.h"
 #include "world/components/OnlineComponent.h"
 
@@ -344,6 +347,15 @@ void CorvaneGameApp::ClientReceiveUpdatedPlayerID(const std::uint32_t sessionInd
         object->SetPosition(position);
 }
 
+std::uint32_t CorvaneGameApp::GetHealthBarFrame(const float health, const float maxHealth)
+{
+    if (!(maxHealth > 0.0f) || !(health > 0.0f))
+        return 1;
+    const float percent = health * 100.0f / maxHealth;
+    return percent >= 100.0f ? 101u : static_cast<std::uint32_t>(percent) + 1u;
+}
+
+// Until this machine has a player of its own, the waiting screen shows the level and the players in it.
 void CorvaneGameApp::UpdateWaitInProgressScreen()
 {
     GUIManager* const gui = GUIManager::GetInstance();
@@ -354,6 +366,47 @@ void CorvaneGameApp::UpdateWaitInProgressScreen()
             gui->QueueScreenRequestByName(String("WaitInProgress"));
             return;
         }
+    }
+    const GUIScreen* const screen = gui->FindGUIScreen(String("WaitInProgress"));
+    Movie::MovieView* const movie = screen ? screen->GetMovie() : nullptr;
+    if (!movie)
+        return;
+    Movie::Value field;
+    if (movie->GetVariable(&field, "txtLevelName")) {
+        const MissionKey& key = m_adventureList ? m_adventureList->GetCurrentMissionKey() : MissionKey();
+        if (m_adventureList && key.IsValid() && m_adventureList->IsMissionIndexValid(key))
+            field.SetText(m_adventureList->GetMissionDisplayText(key).CStr());
+        else
+            movie->SetVariable("txtLevelName._visible", Movie::Value::MakeBool(false));
+    }
+    char path[64];
+    for (std::int32_t slot = 1; slot <= SessionInterface::PlayerSlotCount; ++slot) {
+        std::snprintf(path, sizeof(path), "player%d._visible", slot);
+        movie->SetVariable(path, Movie::Value::MakeBool(false));
+    }
+    for (std::int32_t index = 0; index < SessionInterface::PlayerCount; ++index) {
+        const SessionPlayerHandle handle(index);
+        if (!handle.HasPlayerSlot())
+            continue;
+        const std::int32_t clip = handle.GetPlayerSlot() + 1;
+        const auto set = [&](const char* const member, const Movie::Value& value) {
+            std::snprintf(path, sizeof(path), "player%d.%s", clip, member);
+            movie->SetVariable(path, value);
+        };
+        set("_visible", Movie::Value::MakeBool(true));
+        std::snprintf(path, sizeof(path), "player%d.name", clip);
+        if (movie->GetVariable(&field, path))
+            field.SetText(handle.GetName().CStr());
+        const Player* const player = Player::FindBySessionPlayerIndex(index);
+        set("health._visible", Movie::Value::MakeBool(player != nullptr));
+        set("dead._visible", Movie::Value::MakeBool(player && player->IsDead()));
+        std::snprintf(path, sizeof(path), "player%d.health.bars.barlight", clip);
+        if (player && movie->GetVariable(&field, path))
+            field.GotoAndStop(GetHealthBarFrame(player->GetHealth(), player->GetMaxHealth()));
+        const float voice = handle.GetVoiceLevel();
+        set("speaker._visible", Movie::Value::MakeBool(voice > 0.0f));
+        if (voice > 0.0f)
+            set("speaker._alpha", Movie::Value::MakeNumber(static_cast<double>(static_cast<std::int32_t>(voice * 100.0f))));
     }
 }
 

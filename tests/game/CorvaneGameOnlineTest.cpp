@@ -49,6 +49,20 @@ TEST(PlayerCharacterIds, ThePoolHandsOutFreeIdsInTurnAndRefusesWhenFull)
     CorvaneGameApp::ResetPlayerCharacterIdCursor();
 }
 
+// The waiting screen's health bar: frames 1 to 101, truncated toward zero; nothing to divide by shows none.
+TEST(WaitInProgressScreen, TheHealthBarFrameFollowsTheHealth)
+{
+    struct Case {
+        float health;
+        float maxHealth;
+        std::uint32_t frame;
+    };
+    for (const Case& c : {Case{37.9f, 100.0f, 38u}, Case{100.0f, 100.0f, 101u}, Case{0.0f, 100.0f, 1u},
+                          Case{0.5f, 100.0f, 1u}, Case{50.0f, 200.0f, 26u}, Case{-5.0f, 100.0f, 1u},
+                          Case{10.0f, 0.0f, 1u}, Case{150.0f, 100.0f, 101u}})
+        EXPECT_EQ(CorvaneGameApp::GetHealthBarFrame(c.health, c.maxHealth), c.frame) << c.health << "/" << c.maxHealth;
+}
+
 // A bare machine of the game on 127.0.0.1: its network manager and the application's object (id 18).
 struct PeerMachine {
     void Start()
