@@ -233,11 +233,10 @@ void EnginePCSteam::StartCommandLineNetworkGame()
             network->StartServer();
         return;
     }
+    // The game joins: its level ends, the network becomes a client, the session is made and the host asked.
     if (join) {
-        // The joining machine's session is live, so its users are added to the host's table.
-        if (m_session)
-            m_session->CreateSession(SessionSettings(), SessionCallback());
-        network->Connect(address);
+        if (GameApp* const application = GameApp::GetInstance())
+            application->JoinSessionFromCommandLine(address);
     }
 }
 

@@ -41,6 +41,7 @@ class GameMode;
 class HUD;
 class GUIScreen;
 class IniFile;
+class IniSection;
 class LevelSettings;
 class Object;
 class SpawnManager;
@@ -98,7 +99,7 @@ public:
     void ShowDialogBox(const DialogRequest& request) override;
     void ShowBlockingLoadAnimation() override {}
     void HideBlockingLoadAnimation() override {}
-    bool IsInputAllowed() override { return true; }
+    bool IsInputAllowed() override;
     // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
     void AddPrimaryLocalUser() override;
     float GetElapsedPlayTime() override { return m_playTime; }
@@ -317,6 +318,80 @@ public:
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
 
+    // Online play: the level flow's and the lobby's remote calls, player objects and joining a running level,
+    // input gating, joining by address (CorvaneGameAppOnline*.cpp).
+    // The first and last of the player-character pool of replicated-set ids.
+    static constexpr std::uint16_t FirstPlayerCharacterId = 1653;
+    static constexpr std::uint16_t PlayerCharacterIdCount = 16;
+    void StartOnlinePlay();
+    void EndOnlinePlay();
+    void ClientLevelStarted(const char* spawnName);
+    // Host: the level is won; a client waits for the host's word.
+    void RequestLevelCompleted();
+    void LevelCompleted(std::int32_t playerCount);
+    void ClientLevelCompleted(std::int8_t playerCount);
+    void AfterLevelCompleted();
+    void ResetLevelState();
+    void ClientExitToLobby();
+    // A client asks the host; the host starts the mission.
+    void SwitchToLevel(const MissionKey& key);
+    // Only a mission of a known adventure is started; anything else a client names is refused.
+    void ServerSwitchToLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ClientWaitInProgress();
+    void SendTriggerEvent(const String& eventName);
+    // Triggers only an event the level's event components hold, without arguments.
+    void ClientTriggerEvent(const char* eventName);
+    void UpdateGameplayPlayerCount();
+    void ClientReceivePlayerCountForGameplayInitialization(std::int32_t count);
+    std::uint32_t GetGameplayPlayerCount() const { return m_gameplayPlayerCount; }
+    bool IsTutorialPending() const;
+    bool IsFirstMissionPending() const;
+    void SendQuickmatchListName(Net::NetworkGuid machine);
+    void ClientReceiveQuickmatchListName(const char* listName);
+    void SendQuickmatchCountdown();
+    void ClientReceiveQuickmatchCountdownTime(float seconds);
+    void OnClientLoadedLevel(Net::NetworkGuid machine);
+    bool AddPlayerForSessionPlayer(const SessionPlayerHandle& handle);
+    // The player object of the session player at its spawn point, with its online component; null without a
+    // spawn point, or on the authority when the player-character ids are all in use.
+    Object* CreatePlayerObject(const SessionPlayerHandle& handle);
+    void RegisterPlayer(Object& object);
+    void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                         const Vector3D& position);
+    // Noted for the next frame, where a session player without a player slot any more loses its player object.
+    void OnSessionPlayerChanged(std::int32_t sessionIndex);
+    void RemovePlayersWithoutSlots();
+    void StartPlayerIDBroadcastTimer();
+    void SendUpdatedPlayerIDs();
+    void ClientReceiveUpdatedPlayerID(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                      std::uint16_t firstWeaponSetId, std::uint64_t firstWeaponNetworkId,
+                                      std::uint16_t secondWeaponSetId, std::uint64_t secondWeaponNetworkId,
+                                      const Vector3D& position);
+    void UpdateWaitInProgressScreen();
+    // The frame of the waiting screen's health bar: 1 (none) to 101 (full).
+    static std::uint32_t GetHealthBarFrame(float health, float maxHealth);
+    // The next free id of the player-character pool; NoNetworkObjectId when every one is in use.
+    static std::uint16_t DrawPlayerCharacterId();
+    static void ResetPlayerCharacterIdCursor();
+    bool IsReadyForTitleReturn() const;
+    bool IsQuickMatchLobbyOpen() const;
+    bool JoinSessionFromCommandLine(String address) override;
+    bool IsCombatPaused() const { return m_combatPaused; }
+    void SetCombatPaused(bool paused) { m_combatPaused = paused; }
+    void SetRequestFlags(std::int32_t flags) { m_flowWord = flags; }
+    // Once a frame: the van's player count, the players' full state after a machine joined, the waiting screen.
+    void UpdateOnlinePlay();
+    // Host: the clients begin the level at player 0's spawn point.
+    void SendLevelStarted();
+    // Attract movies: the idle time on the allowed front-end screens, and whether a movie plays.
+    FilePath PickAttractMovie(const IniSection& section) const;
+    void OnAttractButtonEvent();
+    void OnAttractAxisEvent(float value);
+    float GetAttractIdleTime() const { return m_attractIdleTime; }
+    void SetAttractIdleTime(float seconds) { m_attractIdleTime = seconds; }
+    bool IsAttractMoviePlaying() const { return m_attractMoviePlaying; }
+    void SetAttractMoviePlaying(bool playing) { m_attractMoviePlaying = playing; }
+
 private:
     // Start-up steps.
     void ReadFrameLimit();
@@ -483,10 +558,32 @@ private:
     CameraPose m_cameraBase;
     CameraPose m_cameraShaken;
     bool m_cameraShakeApplied = false;
+
+    // Online play.
+    void CreateSessionPlayers();
+    bool HasSessionPlayers() const;
+    void SendPlayerTo(const Player& player, Net::NetworkGuid machine);
+    // Until the level select exists: "-Mission=<adventure>[:<index>]" switches the van to that mission once
+    // another machine's player has joined it.
+    void StartCommandLineMission();
+    void LogClientWait();
+    String m_commandLineMission;
+    // Session players whose records changed since the last frame, one bit each: the event comes before the
+    // record changes, so the next frame looks at the new one.
+    std::uint32_t m_changedSessionPlayers = 0;
+    bool m_waitingForClientsLogged = false;
+    std::uint32_t m_gameplayPlayerCount = 0;
+    bool m_componentRefresh = false;
+    bool m_combatPaused = false;
+    float m_attractIdleTime = 0.0f;
+    bool m_attractMoviePlaying = false;
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
 // any other "%" stays as it is.
 String FormatTipKey(const String& token, std::int32_t number);
+
+// Once a frame, first: after the configured idle time on an allowed front-end screen, an attract movie plays.
+void UpdateAttractMovies(CorvaneGameApp& application, float frameSeconds);
 
 } // namespace Kestrum

@@ -44,6 +44,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
         m_requestedMission = MissionKey();
     }
     UpdateStartCountdown(frameSeconds);
+    UpdateOnlinePlay();
     HandleReturnToTitle();
     // Achievements are polled and granted, queued score uploads and page reads move one step, paused or not.
     TickPlatformServices();
@@ -86,8 +87,10 @@ void CorvaneGameApp::UpdateStartCountdown(const float frameSeconds)
     if (!HaveAllClientsLoaded() || CountPlayers() == 0)
         return;
     m_startCountdown -= frameSeconds;
-    if (m_startCountdown <= 0.0f)
+    if (m_startCountdown <= 0.0f) {
         m_startCountdown = -1.0f;
+        SendUpdatedPlayerIDs();
+    }
 }
 
 // The scene's tick bands with the network, effects, physics and drawing between them.
@@ -196,6 +199,7 @@ void CorvaneGameApp::Render(const float frameSeconds)
 void CorvaneGameApp::RunFrame(const float frameSeconds, const bool force, const bool updateFrontEnd,
                               const bool updateListener)
 {
+    UpdateAttractMovies(*this, frameSeconds);
     RenderDevice* const device = GetEngine().GetRenderDevice();
     if (device && !device->RecoverIfNeeded())
         return;

@@ -5,6 +5,8 @@
 #include "online/RPCTable.h"
 #include "world/components/RPCName.h"
 
+#include <cstdio>
+
 // Handing the game from its host to another machine. Nothing measures the connections here, so the host never
 // names a target: a client that loses its host returns to the title screen. The protocol's calls are still
 // answered as the other machines expect.
@@ -20,6 +22,7 @@ void CorvaneGameApp::OnLostConnectionToHostHandler(const String& address, const 
 
 void CorvaneGameApp::OnLostConnectionToHost()
 {
+    std::fprintf(stderr, "Corvane: the connection to the host is lost; back to the title\n");
     ReturnToTitleScreen(HString("lost_connection_to_host"));
 }
 

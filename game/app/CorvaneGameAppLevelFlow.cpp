@@ -13,6 +13,7 @@
 #include "game/progress/RPGStatModifiers.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
+#include "online/RPCTable.h"
 #include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
 #include "world/physics/PhysXScene.h"
@@ -52,6 +53,12 @@ std::uint32_t CorvaneGameApp::CountPlayersToCreate() const
 // A player for each local user of the session who has none yet.
 std::uint32_t CorvaneGameApp::CreateLocalPlayers()
 {
+    // In a session the host makes every session player's object and tells the machines.
+    if (HasSessionPlayers()) {
+        const std::uint32_t before = CountPlayers();
+        CreateSessionPlayers();
+        return CountPlayers() - before;
+    }
     const SessionInterface* const session = GetEngine().GetSession();
     std::uint32_t created = 0;
     for (std::uint32_t slot = 0; session && slot < Player::MaxPlayers; ++slot) {
@@ -204,6 +211,12 @@ void CorvaneGameApp::OnReceivedLevelName(const String& adventureName, const std:
 
 void CorvaneGameApp::ExitToLobby()
 {
+    if (IsAuthority()) {
+        if (NetworkManager* const network = NetworkManager::GetInstance(); network && GetConnectionCount() > 0)
+            network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientExitToLobby), &m_networkObject,
+                             Net::UnassignedNetworkGuid);
+        ResetLevelState();
+    }
     StartMission(GetVanMissionKey());
 }
 
@@ -228,8 +241,10 @@ void CorvaneGameApp::BeginGameplay()
     }
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->BeginLevel();
-    if (IsAuthority())
+    if (IsAuthority()) {
         m_startCountdown = 3.0f;
+        SendLevelStarted();
+    }
 }
 
 String CorvaneGameApp::GetCurrentLevelName()

@@ -161,6 +161,8 @@ void CorvaneGameApp::LoadLevelSettings()
     // The level-load id mode and the long operation end whether the level loaded or not.
     SetStaticNetworkIDsEnabled(false);
     if (loaded) {
+        if (IsAuthority())
+            UpdateGameplayPlayerCount();
         m_currentMission = key;
         if (m_adventureList)
             m_adventureList->SetCurrentMissionKey(key);

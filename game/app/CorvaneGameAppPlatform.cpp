@@ -41,12 +41,6 @@ std::int32_t GetApplicationScoringPlayerCount()
 
 } // namespace
 
-std::int32_t CorvaneGameApp::GetPlayerCountForScoring() const
-{
-    const std::uint32_t players = CountPlayers();
-    return players == 0 ? 1 : static_cast<std::int32_t>(players);
-}
-
 // After the leaderboard manager exists: the boards are described, the achievement manager is made, sign-in
 // changes and a lost host are heard, and the remote calls reach this object.
 void CorvaneGameApp::StartPlatformServices()
@@ -76,6 +70,7 @@ void CorvaneGameApp::StartPlatformServices()
         }
         BindRemoteCalls();
     }
+    StartOnlinePlay();
 }
 
 void CorvaneGameApp::BindRemoteCalls()
@@ -103,6 +98,7 @@ void CorvaneGameApp::BindRemoteCalls()
 
 void CorvaneGameApp::EndPlatformServices()
 {
+    EndOnlinePlay();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         const std::int32_t signin = events->FindEvent(String(SessionInterface::SigninChangedEventName));
         if (signin >= 0)

@@ -464,6 +464,17 @@ public:
                                      Net::BitStream& third);
     void ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first);
 
+    // Online play: the session player (0-15) the player belongs to; -1 for none.
+    void SetSessionPlayerIndex(std::int32_t index) { m_sessionPlayerIndex = index; }
+    std::int32_t GetSessionPlayerIndex() const { return m_sessionPlayerIndex; }
+    static Player* FindBySessionPlayerIndex(std::int32_t index)
+    {
+        for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player)
+            if (index >= 0 && (*player)->m_sessionPlayerIndex == index)
+                return *player;
+        return nullptr;
+    }
+
 private:
     Player(std::uint32_t slot, bool local);
 
@@ -559,6 +570,9 @@ private:
     PlayerLevelStats m_oLevelStats;
     CareerStats m_oProgress;
     ProgressNames m_aProgressNames[3];
+
+    // Online play.
+    std::int32_t m_sessionPlayerIndex = -1;
 };
 
 } // namespace Kestrum
