@@ -199,7 +199,7 @@ bool Player::SetMovementStateIndex(const std::uint32_t index)
 {
     if (!PlayerNetMoves::IsMovementStateIndex(index) || !m_pMovementStateManager)
         return false;
-    return m_pMovementStateManager->SetState(static_cast<MovementState>(index));
+    return m_pMovementStateManager->SetState(static_cast<std::int32_t>(index));
 }
 
 float Player::GetNetSpeedLimit() const
