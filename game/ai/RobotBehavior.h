@@ -3,6 +3,8 @@
 #include "core/containers/NamedFactory.h"
 #include "core/text/HString.h"
 
+#include <cstdint>
+
 namespace Kestrum {
 
 class Robot;
@@ -17,6 +19,9 @@ public:
     RobotBehavior& operator=(const RobotBehavior&) = delete;
 
     Robot& GetRobot() const { return m_robot; }
+
+    // Online resends: a behaviour that spawns robots of its own sends their spawn calls for that id again.
+    virtual void ResendSpawnInformation(std::uint64_t networkId) { (void)networkId; }
 
 private:
     Robot& m_robot;

@@ -110,6 +110,7 @@ CorvaneGameApp::~CorvaneGameApp()
 {
     if (g_application == this)
         g_application = nullptr;
+    EndOnlineGameServices();
     EndPlatformServices();
     m_cameraAspectOnReset.reset();
     EndEffectManagers();
@@ -218,6 +219,7 @@ void CorvaneGameApp::Initialize()
     m_gameMode = GameMode::Create(GameMode::Kind::Traversal);
     m_gameMode->LoadTables(nullptr);
     RegisterGameEvents();
+    StartOnlineGameServices();
     StopLoadingScreenClock();
     m_initialized = true;
     // Without a splash movie nothing will say it is done: start-up's end does.
@@ -611,6 +613,7 @@ void CorvaneGameApp::ReadFrameLimit()
 // In the reverse order of start-up: the level and its content, the game mode, the managers, the effects.
 void CorvaneGameApp::Shutdown()
 {
+    EndOnlineGameServices();
     m_cameraAspectOnReset.reset();
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);

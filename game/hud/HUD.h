@@ -25,12 +25,25 @@ public:
     void Refresh() { ++m_refreshCount; }
     std::uint32_t GetRefreshCount() const { return m_refreshCount; }
 
+    // Quick match.
+    void SetMapStartTimer(std::int32_t seconds) { m_mapStartTimer = seconds; }
+    std::int32_t GetMapStartTimer() const { return m_mapStartTimer; }
+    void SetAdventureName(const String& name) { m_adventureName = name; }
+    const String& GetAdventureName() const { return m_adventureName; }
+    void SetNextMapName(const String& name) { m_nextMapName = name; }
+    const String& GetNextMapName() const { return m_nextMapName; }
+
 private:
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
     bool m_panels[PanelCount] = {false, false, false, false};
     bool m_inVan = false;
     std::uint32_t m_refreshCount = 0;
+
+    // Quick match.
+    std::int32_t m_mapStartTimer = 0;
+    String m_adventureName;
+    String m_nextMapName;
 };
 
 } // namespace Kestrum
