@@ -18,16 +18,16 @@ namespace Kestrum::Test {
 namespace {
 
 // A projectile that counts the area hits it was told of.
-class RecordingProjectile : public Projectile {
+class AreaRecordingProjectile : public Projectile {
 public:
     void ReceiveAreaHit(const DamageInfo& info) override { hits.push_back(info); }
     std::vector<DamageInfo> hits;
 };
 
-constexpr std::uint16_t TestGroup = 20;
-constexpr std::uint32_t TestMask = 1u << TestGroup;
+constexpr std::uint16_t AreaTestGroup = 20;
+constexpr std::uint32_t AreaTestMask = 1u << AreaTestGroup;
 // Far from the sample level's own geometry, which the mask leaves out anyway.
-const Vector3D Centre(0.0f, 0.0f, 3000.0f);
+const Vector3D AreaCentre(0.0f, 0.0f, 3000.0f);
 
 // The game on the sample content with objects placed around a centre, each with a small box in its own
 // collision group; the area effect runs through the game's application and physics scene.
@@ -40,13 +40,13 @@ protected:
     {
         Object& object = *GetScene().CreateObject(String("AreaTarget"));
         object.SetObjectType(type);
-        object.SetPosition(Centre + offset);
+        object.SetPosition(AreaCentre + offset);
         PhysXShapeDesc desc;
         desc.kind = PhysXShapeDesc::Box;
-        desc.position = Centre + offset;
+        desc.position = AreaCentre + offset;
         desc.halfExtents = Vector3D(1.0f, 1.0f, 1.0f);
         desc.density = 1.0f;
-        desc.collisionGroup = TestGroup;
+        desc.collisionGroup = AreaTestGroup;
         desc.owner = object.GetHandle();
         PhysXActorComponent* const actor = GetPhysicsScene()->CreateActor(desc);
         if (!dynamic)
@@ -83,7 +83,7 @@ protected:
 
     std::uint32_t Apply(const AreaOfEffectDamageSettings& settings, Object* fullStrength = nullptr)
     {
-        return m_application->ApplyAreaEffect(nullptr, nullptr, Centre, settings, TestMask, found, fullStrength, 4,
+        return m_application->ApplyAreaEffect(nullptr, nullptr, AreaCentre, settings, AreaTestMask, found, fullStrength, 4,
                                               1.0f);
     }
 
@@ -129,7 +129,7 @@ TEST_F(CorvaneAreaEffectTest, PickupsAreSkippedProjectilesToldCratesPushedAndThe
     Character& carrier = PlaceCharacter(Vector3D(-250.0f, 0.0f, 0.0f));
     Character& pickup = PlaceCharacter(Vector3D(0.0f, 0.0f, 10.0f), ObjectType_Pickup);
     Object& shell = Place(Vector3D(0.0f, 0.0f, -150.0f), ObjectType_Projectile);
-    auto* const projectile = new RecordingProjectile();
+    auto* const projectile = new AreaRecordingProjectile();
     shell.SetGameComponent(projectile);
     Object& crate = Place(Vector3D(150.0f, 0.0f, 0.0f), ObjectType_DynamicWorldGeometry, true);
 
@@ -156,7 +156,7 @@ TEST_F(CorvaneAreaEffectTest, PickupsAreSkippedProjectilesToldCratesPushedAndThe
 TEST_F(CorvaneAreaEffectTest, KnockbackAtTheCentrePointsStraightUp)
 {
     Object& shell = Place(Vector3D::Zero, ObjectType_Projectile);
-    auto* const projectile = new RecordingProjectile();
+    auto* const projectile = new AreaRecordingProjectile();
     shell.SetGameComponent(projectile);
     Object& crate = Place(Vector3D::Zero, ObjectType_DynamicWorldGeometry, true);
     AreaOfEffectDamageSettings settings = Settings(100.0f, 300.0f);
@@ -221,26 +221,26 @@ TEST_F(CorvaneAreaEffectTest, ADropNamesOnlyAPickupOfTheLoadedList)
     const Vector3D velocity(100.0f, 0.0f, 300.0f);
 
     for (const char* const forged : {"..\\..\\globals", "NoSuchPickup", ""}) {
-        m_application->ClientCreateDrop(3000, 3000, forged, "", Centre, velocity, false, 0, 0);
-        EXPECT_EQ(m_application->CreatePickup(String(forged), Centre, velocity, 0), nullptr) << forged;
+        m_application->ClientCreateDrop(3000, 3000, forged, "", AreaCentre, velocity, false, 0, 0);
+        EXPECT_EQ(m_application->CreatePickup(String(forged), AreaCentre, velocity, 0), nullptr) << forged;
     }
     EXPECT_EQ(m_application->GetRefusedDropCount(), 3u);
 
     const std::uint32_t live = Object::GetLiveObjectCount();
-    m_application->ClientCreateDrop(3000, 3000, loaded, "", Centre, velocity, false, 0, 0);
+    m_application->ClientCreateDrop(3000, 3000, loaded, "", AreaCentre, velocity, false, 0, 0);
     EXPECT_EQ(m_application->GetRefusedDropCount(), 3u);
     EXPECT_EQ(Object::GetLiveObjectCount(), live + 1);
-    Object* const drop = m_application->CreateDrop(String(loaded), String("Sword"), Centre, velocity, true, 0, 0);
+    Object* const drop = m_application->CreateDrop(String(loaded), String("Sword"), AreaCentre, velocity, true, 0, 0);
     ASSERT_NE(drop, nullptr);
     EXPECT_EQ(drop->GetObjectType(), ObjectType_Pickup);
-    EXPECT_NEAR(drop->GetPosition().z, Centre.z, 1e-3f);
+    EXPECT_NEAR(drop->GetPosition().z, AreaCentre.z, 1e-3f);
     // The authority randomises the drop within the given velocity's span and keeps the item drop as loot.
     EXPECT_LE(std::fabs(m_application->GetLastDropVelocity().x), 100.0f);
     EXPECT_GE(m_application->GetLastDropVelocity().z, 0.0f);
     EXPECT_LT(m_application->GetLastDropVelocity().z, 300.0f);
     EXPECT_TRUE(m_application->HasLootRemaining());
     // An item drop without an item is not made.
-    EXPECT_EQ(m_application->CreateDrop(String(loaded), String(), Centre, velocity, true, 0, 0), nullptr);
+    EXPECT_EQ(m_application->CreateDrop(String(loaded), String(), AreaCentre, velocity, true, 0, 0), nullptr);
 }
 
 } // namespace
