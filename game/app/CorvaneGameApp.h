@@ -46,6 +46,7 @@ class LevelSettings;
 class Object;
 class SpawnManager;
 class AreaOfEffectDamageSettings;
+class PhysXScene;
 struct SettingsTableList;
 class Character;
 
@@ -330,6 +331,11 @@ public:
                                   const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
                                   AreaEffectHits& found, Object* fullStrength, std::int32_t damageType,
                                   float extraScale);
+    // The same over a given physics scene; in the Van players take the robots' damage multiplier.
+    static std::uint32_t ApplyAreaEffectInScene(PhysXScene& scene, bool inVan, Object* excluded, Character* source,
+                                                const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
+                                                std::uint32_t collisionMask, AreaEffectHits& found,
+                                                Object* fullStrength, std::int32_t damageType, float extraScale);
     // The velocity of the n-th (from 1) of the players' mission drops: the base (0, 0, speed) turned about
     // the y axis so that the drops fan out from -30 to +30 degrees; a single player's leaves at -30.
     static Vector3D GetMissionDropVelocity(float speed, std::uint32_t dropNumber, std::uint32_t playerCount);
@@ -383,6 +389,7 @@ public:
     void ServerResendDynamicRobotSpawnInformation(std::uint64_t networkId);
     // The character whose network sub-object 2 has the id, found through the network-id manager's index.
     static Character* FindCharacterByNetworkId(std::uint64_t networkId);
+    static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
     // How many weapons the last ServerResendWeaponInformation sent again.
     std::uint32_t GetLastWeaponResendCount() const { return m_lastWeaponResendCount; }
 

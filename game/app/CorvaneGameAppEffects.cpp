@@ -62,15 +62,25 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffect(Object* const excluded, Character*
         scene = GetEngine().GetPhysicsManager()->GetScene();
     if (!scene)
         return 0;
+    return ApplyAreaEffectInScene(*scene, m_inVan, excluded, source, centre, settings, collisionMask, found,
+                                  fullStrength, damageType, extraScale);
+}
 
-    const float playerDamageMultiplier = m_inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
+std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bool inVan, Object* const excluded,
+                                                     Character* const source, const Vector3D& centre,
+                                                     const AreaOfEffectDamageSettings& settings,
+                                                     const std::uint32_t collisionMask, AreaEffectHits& found,
+                                                     Object* const fullStrength, const std::int32_t damageType,
+                                                     const float extraScale)
+{
+    const float playerDamageMultiplier = inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
     const float damageMin = settings.damageMin;
     const float damageMax = settings.damageMax;
     const float inner = settings.innerRadius;
     const float outer = settings.outerRadius;
 
     found.Clear();
-    scene->OverlapSphere(centre, outer, collisionMask, true, &found, nullptr);
+    scene.OverlapSphere(centre, outer, collisionMask, true, &found, nullptr);
     for (const ObjectHandle handle : found) {
         Object* const object = handle.GetPtr();
         if (!object || object == excluded || object->GetObjectType() == ObjectType_Pickup)

@@ -168,7 +168,14 @@ void CorvaneGameApp::SendWeaponInformationRequests(const float frameSeconds)
 // owner is the character, and the character's own online component must hold that sub-object as its second.
 Character* CorvaneGameApp::FindCharacterByNetworkId(const std::uint64_t networkId)
 {
-    const Net::NetworkIDObject* const found = FindNetworkObject(networkId);
+    NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkIDManager* const ids = network ? network->GetNetworkIDManager() : nullptr;
+    return ids ? FindCharacterByNetworkId(*ids, networkId) : nullptr;
+}
+
+Character* CorvaneGameApp::FindCharacterByNetworkId(const Net::NetworkIDManager& ids, const std::uint64_t networkId)
+{
+    const Net::NetworkIDObject* const found = ids.FindObject(networkId);
     if (!found || !found->GetParent())
         return nullptr;
     Character* character = nullptr;
