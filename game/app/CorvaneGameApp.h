@@ -364,6 +364,9 @@ public:
     std::uint32_t GetLootCount() const { return m_loot.GetSize(); }
     // The drop velocity CreateDrop gave its last object, after randomising.
     const Vector3D& GetLastDropVelocity() const { return m_lastDropVelocity; }
+    // The mean position of the local players (all of them with includeDead and at least one, else the living
+    // ones); the last stored average when none is alive.
+    Vector3D GetAveragePlayerPosition(bool includeDead) const;
     // Effect starters: nothing (false or null) when the settings name no effect.
     bool StartEffectOnObject(const EffectSettings& settings, Object* object, std::uint32_t owner);
     Object* StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position, const Quaternion& rotation,

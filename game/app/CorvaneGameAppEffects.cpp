@@ -267,6 +267,28 @@ bool CorvaneGameApp::HasLootRemaining() const
     return false;
 }
 
+Vector3D CorvaneGameApp::GetAveragePlayerPosition(const bool includeDead) const
+{
+    Vector3D all;
+    Vector3D alive;
+    std::uint32_t allCount = 0;
+    std::uint32_t aliveCount = 0;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        if (!*player || !(*player)->IsLocalPlayer())
+            continue;
+        const Vector3D position = (*player)->GetPosition();
+        all += position;
+        ++allCount;
+        if (!(*player)->IsDead()) {
+            alive += position;
+            ++aliveCount;
+        }
+    }
+    if (includeDead && allCount > 0)
+        return all / static_cast<float>(allCount);
+    return aliveCount > 0 ? alive / static_cast<float>(aliveCount) : m_lastAveragePlayerPosition;
+}
+
 bool CorvaneGameApp::StartEffectOnObject(const EffectSettings& settings, Object* const object,
                                          const std::uint32_t owner)
 {

@@ -1,6 +1,7 @@
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/Character.h"
+#include "game/player/Player.h"
 #include "game/player/ProjectileStandIn.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -187,6 +188,22 @@ TEST_F(CorvaneAreaEffectTest, PlayersInTheVanTakeTheRobotsMultiplier)
     settings.damageMultiplierRobots = 2.0f;
     Apply(settings);
     EXPECT_NEAR(Damage(player), 100.0f, 0.01f);
+}
+
+// The sample's one local player: its own position while alive; dead, it counts only when asked to, and
+// otherwise the last stored average stands.
+TEST_F(CorvaneAreaEffectTest, TheAveragePlayerPositionCountsTheLivingUnlessAskedOtherwise)
+{
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player& player = *Player::GetPlayer(0);
+    ASSERT_TRUE(player.IsLocalPlayer());
+    player.GetOwner()->SetPosition(Vector3D(123.0f, 0.0f, 45.0f));
+    EXPECT_NEAR(m_application->GetAveragePlayerPosition(false).x, 123.0f, 1e-3f);
+    player.SetHealth(0.0f);
+    EXPECT_NEAR(m_application->GetAveragePlayerPosition(true).x, 123.0f, 1e-3f);
+    const Vector3D stored = m_application->GetLastAveragePlayerPosition();
+    EXPECT_NEAR(m_application->GetAveragePlayerPosition(false).x, stored.x, 1e-3f);
+    EXPECT_NEAR(m_application->GetAveragePlayerPosition(false).z, stored.z, 1e-3f);
 }
 
 TEST(CorvaneMissionDropTest, DropsFanOutFromMinusToPlusThirtyDegrees)
