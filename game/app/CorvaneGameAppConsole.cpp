@@ -238,6 +238,7 @@ void CorvaneGameApp::EndOnlineGameServices()
         delete stats;
         stats = nullptr;
     }
+    m_quickMatch.reset();
 }
 
 } // namespace Kestrum
