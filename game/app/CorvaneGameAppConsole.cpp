@@ -16,13 +16,13 @@ namespace Kestrum {
 
 namespace {
 
-struct ConsoleCommandText {
+struct GameConsoleCommandText {
     const char* name;
     const char* help;
 };
 
 // In registration order.
-constexpr ConsoleCommandText ConsoleCommands[CorvaneGameApp::ConsoleCommandCount] = {
+constexpr GameConsoleCommandText GameConsoleCommands[CorvaneGameApp::ConsoleCommandCount] = {
     {"suicide", "Kills all local players. (Arguments: None)"},
     {"toggle_render_hidden_models", "Toggles forced rendering of hidden models. (Arguments: None)"},
     {"toggle_slide", "Toggles the player slide ability between enabled/disabled for all players that are currently "
@@ -76,7 +76,7 @@ constexpr ConsoleCommandText ConsoleCommands[CorvaneGameApp::ConsoleCommandCount
     {"reset_achievements", "Reset all user stats and achievements (Arguments: None)"},
 };
 
-constexpr const char* LobbyScreenName = "Lobby3";
+constexpr const char* LoginLostLobbyScreenName = "Lobby3";
 
 void OnGameConsoleCommand(const Console::Command& command, const Vector<String>& arguments)
 {
@@ -86,7 +86,7 @@ void OnGameConsoleCommand(const Console::Command& command, const Vector<String>&
 
 // The sender rule of a call is checked before the plugin looks for its target, so what arrives here came
 // from a machine allowed to send it.
-bool IsCallId(const std::uint8_t callId, const RPCNames::Id id)
+bool IsMissingTargetCall(const std::uint8_t callId, const RPCNames::Id id)
 {
     return callId == GetRPCName(id).GetId();
 }
@@ -98,7 +98,7 @@ void CorvaneGameApp::RegisterConsoleCommands()
     Console* const console = GetEngine().GetConsole();
     if (!console)
         return;
-    for (const ConsoleCommandText& command : ConsoleCommands)
+    for (const GameConsoleCommandText& command : GameConsoleCommands)
         console->RegisterCommand(String(command.name), String(command.help),
                                  Console::Handler::FromFunction(&OnGameConsoleCommand));
 }
@@ -106,7 +106,7 @@ void CorvaneGameApp::RegisterConsoleCommands()
 // None of the game's commands changes anything yet: they are listed with their help texts and completed.
 void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>&)
 {
-    for (const ConsoleCommandText& command : ConsoleCommands) {
+    for (const GameConsoleCommandText& command : GameConsoleCommands) {
         if (name.CompareASCIICaseInsensitive(command.name) == 0) {
             ++m_consoleCommandCalls;
             return;
@@ -136,7 +136,7 @@ void CorvaneGameApp::OnLoginConnectionLost()
 {
     static const HString message("lost_connection_message");
     const GUIManager* const gui = GUIManager::GetInstance();
-    const bool lobbyOpen = gui && gui->FindScreen(String(LobbyScreenName)) != nullptr;
+    const bool lobbyOpen = gui && gui->FindScreen(String(LoginLostLobbyScreenName)) != nullptr;
     const NetworkManager* const network = NetworkManager::GetInstance();
     if ((network && network->GetNetworkMode() == NetworkMode::Client) || GetConnectionCount() > 0 || lobbyOpen)
         ReturnToTitleScreen(message);
@@ -156,16 +156,16 @@ void CorvaneGameApp::OnMissingRPCTarget(const std::uint32_t low, const std::uint
     CorvaneGameApp* const application = GetInstance();
     if (!application)
         return;
-    if (IsCallId(callId, RPCNames::Robot_ClientDiedDropNuts) ||
-        IsCallId(callId, RPCNames::Robot_ClientDestroyOwnerNoDeathEffects) ||
-        IsCallId(callId, RPCNames::Projectile_ClientDestroy) ||
-        IsCallId(callId, RPCNames::Projectile_ClientDestroyWithImpactEffect) ||
-        IsCallId(callId, RPCNames::Projectile_ClientExplode)) {
+    if (IsMissingTargetCall(callId, RPCNames::Robot_ClientDiedDropNuts) ||
+        IsMissingTargetCall(callId, RPCNames::Robot_ClientDestroyOwnerNoDeathEffects) ||
+        IsMissingTargetCall(callId, RPCNames::Projectile_ClientDestroy) ||
+        IsMissingTargetCall(callId, RPCNames::Projectile_ClientDestroyWithImpactEffect) ||
+        IsMissingTargetCall(callId, RPCNames::Projectile_ClientExplode)) {
         if (SpawnManager* const spawns = application->GetSpawnManager())
             spawns->RememberMissingTarget(networkId);
-    } else if (IsCallId(callId, RPCNames::Character_ClientReceiveWeapon)) {
+    } else if (IsMissingTargetCall(callId, RPCNames::Character_ClientReceiveWeapon)) {
         application->QueueWeaponInformationRequest(networkId);
-    } else if (IsCallId(callId, RPCNames::SpawnComponent_ClientSpawnRobot)) {
+    } else if (IsMissingTargetCall(callId, RPCNames::SpawnComponent_ClientSpawnRobot)) {
         application->RequestRobotSpawnInformation(networkId);
     }
 }

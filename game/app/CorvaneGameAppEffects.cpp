@@ -26,17 +26,17 @@ namespace Kestrum {
 
 namespace {
 
-constexpr float FalloffEpsilon = 2.220446e-16f;
-constexpr float KnockbackEpsilon = 1.1920929e-7f;
+constexpr float AreaFalloffEpsilon = 2.220446e-16f;
+constexpr float AreaKnockbackEpsilon = 1.1920929e-7f;
 constexpr const char* FatboyOilPoolTemplate = "Effects\\FatboyOilPool.ini";
 
 // The direction from the centre to the object, flat in y; straight up for an object at the centre.
-Vector3D GetUnitDirection(const Vector3D& offset, const float distance)
+Vector3D GetAreaEffectDirection(const Vector3D& offset, const float distance)
 {
     return distance > 0.0f ? offset / distance : Vector3D(0.0f, 0.0f, 1.0f);
 }
 
-bool IsLoadedPickup(const LevelSettings& settings, const String& name)
+bool IsLoadedPickupName(const LevelSettings& settings, const String& name)
 {
     if (name.IsEmpty())
         return false;
@@ -88,16 +88,16 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
         const Vector3D offset = object->GetPosition() - centre;
         const float distance = offset.Length();
         float strength = 1.0f;
-        if (object != fullStrength && distance > inner && std::fabs(outer - inner) > FalloffEpsilon)
+        if (object != fullStrength && distance > inner && std::fabs(outer - inner) > AreaFalloffEpsilon)
             strength = std::clamp(1.0f - (distance - inner) / (outer - inner), 0.0f, 1.0f);
         float damage = (damageMax - damageMin) * strength + damageMin;
         const float force = (settings.forceMax - settings.forceMin) * strength + settings.forceMin;
 
-        const Vector3D hitDirection = GetUnitDirection(offset, distance);
+        const Vector3D hitDirection = GetAreaEffectDirection(offset, distance);
         Vector3D knockback = hitDirection;
         knockback.y = 0.0f;
         knockback.z += settings.knockBackAddedZDirection;
-        if (knockback.Length() >= KnockbackEpsilon)
+        if (knockback.Length() >= AreaKnockbackEpsilon)
             knockback /= knockback.Length();
         knockback *= force;
 
@@ -115,7 +115,7 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
         info.Amount = damage;
         info.CritMultiplier = extraScale;
         info.Knockback = knockback;
-        info.ApplyKnockback = knockback.Length() >= KnockbackEpsilon;
+        info.ApplyKnockback = knockback.Length() >= AreaKnockbackEpsilon;
         info.Type = damageType;
         info.Direction = hitDirection;
         info.Stuns = settings.applyStun;
@@ -212,7 +212,7 @@ void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint
                                       const bool isItem, const std::uint32_t item, const std::uint32_t ownerUserId)
 {
     const String name(pickupName ? pickupName : "");
-    if (!IsPlaying() || !m_gameMode || !IsLoadedPickup(*m_levelSettings, name)) {
+    if (!IsPlaying() || !m_gameMode || !IsLoadedPickupName(*m_levelSettings, name)) {
         ++m_refusedDrops;
         return;
     }
@@ -228,7 +228,7 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
                                      const std::uint32_t)
 {
     SceneManager* const scene = GetEngine().GetSceneManager();
-    if (!scene || !IsLoadedPickup(*m_levelSettings, pickupName))
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
         return nullptr;
     String path("Pickups\\");
     path += pickupName;

@@ -20,15 +20,15 @@ namespace Kestrum {
 
 namespace {
 
-constexpr std::int32_t CharacterSubObject = 2;
+constexpr std::int32_t ResendCharacterSubObject = 2;
 
-SessionInterface* GetSession()
+SessionInterface* GetStatsSession()
 {
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     return application ? application->GetEngine().GetSession() : nullptr;
 }
 
-Net::NetworkIDObject* FindNetworkObject(const std::uint64_t networkId)
+Net::NetworkIDObject* FindResendTarget(const std::uint64_t networkId)
 {
     NetworkManager* const network = NetworkManager::GetInstance();
     Net::NetworkIDManager* const ids = network ? network->GetNetworkIDManager() : nullptr;
@@ -45,7 +45,7 @@ const CareerStats* CorvaneGameApp::GetStoredCareerStats(const std::uint32_t sess
 
 void CorvaneGameApp::SendPlayerProgressToHost()
 {
-    const SessionInterface* const session = GetSession();
+    const SessionInterface* const session = GetStatsSession();
     NetworkManager* const network = NetworkManager::GetInstance();
     if (IsAuthority() || !session || !network)
         return;
@@ -68,7 +68,7 @@ void CorvaneGameApp::ServerReceivePlayerProgress(const std::uint32_t sessionInde
         return;
     if (const NetworkManager* const network = NetworkManager::GetInstance();
         network && network->GetRPCSender() != Net::UnassignedNetworkGuid) {
-        const SessionPlayerHandle player(static_cast<std::int32_t>(sessionIndex), GetSession());
+        const SessionPlayerHandle player(static_cast<std::int32_t>(sessionIndex), GetStatsSession());
         if (!player.IsValid() || player.GetMachineGUID() != network->GetRPCSender())
             return;
     }
@@ -121,7 +121,7 @@ std::int32_t GetAverageSessionPlayerRating()
 
 void CorvaneGameApp::AddSuccessfulInviter(const PlatformUserId id)
 {
-    const SessionInterface* const session = GetSession();
+    const SessionInterface* const session = GetStatsSession();
     if (id.IsValid() && !IsInviteSource(id.value) && session) {
         for (std::int32_t user = 0; user < static_cast<std::int32_t>(NoUser); ++user) {
             if (session->GetPlatformUserIdOrZero(user) == id.value) {
@@ -185,7 +185,7 @@ Character* CorvaneGameApp::FindCharacterByNetworkId(const Net::NetworkIDManager&
         character = static_cast<Character*>(found->GetParent());
     const Object* const owner = character ? character->GetOwner() : nullptr;
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    if (!online || online->GetNetworkObject(CharacterSubObject) != found)
+    if (!online || online->GetNetworkObject(ResendCharacterSubObject) != found)
         return nullptr;
     return character;
 }
@@ -202,7 +202,7 @@ void CorvaneGameApp::SendWeaponResend(Character& character)
 {
     const Object* const owner = character.GetOwner();
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(CharacterSubObject) : nullptr;
+    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(ResendCharacterSubObject) : nullptr;
     NetworkManager* const network = NetworkManager::GetInstance();
     if (!target)
         return;
@@ -232,7 +232,7 @@ void CorvaneGameApp::RequestRobotSpawnInformation(const std::uint64_t networkId)
 // The robot whose spawn sub-object has the id, found through the network-id manager's index.
 void CorvaneGameApp::ServerResendDynamicRobotSpawnInformation(const std::uint64_t networkId)
 {
-    const Net::NetworkIDObject* const found = FindNetworkObject(networkId);
+    const Net::NetworkIDObject* const found = FindResendTarget(networkId);
     if (!found || found->GetParentType() != Net::NetworkTypeTag<Robot>())
         return;
     if (RobotBehavior* const behavior = static_cast<Robot*>(found->GetParent())->GetBehavior())

@@ -18,36 +18,36 @@ namespace Kestrum {
 
 namespace {
 
-constexpr std::uint32_t NoMission = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t NoQuickMatchMission = static_cast<std::uint32_t>(-1);
 
-bool IsAuthority()
+bool IsQuickMatchAuthority()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
     return !network || network->IsServer();
 }
 
-const AdventureList* GetAdventures()
+const AdventureList* GetQuickMatchAdventures()
 {
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     return application ? application->GetAdventureList() : nullptr;
 }
 
-float GetLevelStartTimer()
+float GetQuickMatchLevelStartTimer()
 {
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     return application ? application->GetLevelSettings().GetQuickmatchLevelStartTimer() : 60.0f;
 }
 
-const QuickmatchMissionList& FindList(const HString name)
+const QuickmatchMissionList& FindQuickMatchList(const HString name)
 {
     static const QuickmatchMissionList empty;
-    const AdventureList* const adventures = GetAdventures();
+    const AdventureList* const adventures = GetQuickMatchAdventures();
     return adventures ? adventures->FindQuickmatchMissionList(name) : empty;
 }
 
-String GetMissionText(const MissionKey& key)
+String GetQuickMatchMissionText(const MissionKey& key)
 {
-    const AdventureList* const adventures = GetAdventures();
+    const AdventureList* const adventures = GetQuickMatchAdventures();
     return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) ? adventures->GetMissionDisplayText(key)
                                                                                 : String();
 }
@@ -80,7 +80,7 @@ void QuickMatch::SendState()
 
 void QuickMatch::SetCountdown(const float seconds)
 {
-    if (!IsAuthority())
+    if (!IsQuickMatchAuthority())
         return;
     m_countdown = seconds >= 0.0f ? seconds : 0.0f;
     m_countdownSeconds = static_cast<std::uint32_t>(static_cast<std::int32_t>(m_countdown));
@@ -94,7 +94,7 @@ bool QuickMatch::IsRecent(const HString name) const
 // Dream sequences are shown by the flow between missions, never played from the list.
 bool QuickMatch::IsSkippedMission(const MissionKey& key)
 {
-    return GetMissionText(key) == DreamSequenceText;
+    return GetQuickMatchMissionText(key) == DreamSequenceText;
 }
 
 void QuickMatch::Update(const float seconds)
@@ -102,8 +102,8 @@ void QuickMatch::Update(const float seconds)
     if (m_suspended)
         return;
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    const float timer = GetLevelStartTimer();
-    if (application && IsAuthority() && application->IsInVan() && m_quickmatch && m_countdown <= 0.0f) {
+    const float timer = GetQuickMatchLevelStartTimer();
+    if (application && IsQuickMatchAuthority() && application->IsInVan() && m_quickmatch && m_countdown <= 0.0f) {
         const MissionKey key = GetCurrentMissionKey();
         SetCountdown(timer);
         if (key.IsSet())
@@ -111,7 +111,7 @@ void QuickMatch::Update(const float seconds)
     }
     if (application && m_quickmatch && m_countdown > 0.0f && application->IsPlaying())
         SetCountdown(m_countdown - seconds);
-    if (IsAuthority() && (m_listName.IsEmpty() || !GetCurrentMissionKey().IsSet()) && m_countdown > 0.0f &&
+    if (IsQuickMatchAuthority() && (m_listName.IsEmpty() || !GetCurrentMissionKey().IsSet()) && m_countdown > 0.0f &&
         m_countdown <= timer - ListChoiceDelay)
         ChooseNextMissionList();
     UpdateHUD();
@@ -125,14 +125,14 @@ void QuickMatch::UpdateHUD()
         return;
     MissionKey key = GetCurrentMissionKey();
     hud->SetMapStartTimer(GetCountdownSeconds());
-    const AdventureList* const adventures = GetAdventures();
+    const AdventureList* const adventures = GetQuickMatchAdventures();
     if (key.IsSet() && key.IsValid() && adventures && adventures->IsMissionIndexValid(key)) {
         hud->SetAdventureName(Localize(HString(adventures->GetAdventureDisplayName(key).CStr())));
-        String next = GetMissionText(key);
+        String next = GetQuickMatchMissionText(key);
         if (next == DreamSequenceText) {
             AdvanceMission();
             key = GetCurrentMissionKey();
-            next = GetMissionText(key);
+            next = GetQuickMatchMissionText(key);
         }
         hud->SetNextMapName(next);
         SetLevelSelectEnabled(false);
@@ -157,7 +157,7 @@ void QuickMatch::ChooseNextMissionList()
     m_listName = HString();
     if (GetOccupiedPlayerSlotCount() == 0)
         return;
-    const AdventureList* const adventures = GetAdventures();
+    const AdventureList* const adventures = GetQuickMatchAdventures();
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     Vector<QuickmatchMissionList, MemoryBudgets::Game> candidates;
     if (adventures)
@@ -206,13 +206,13 @@ void QuickMatch::ChooseNextMissionList()
 
 void QuickMatch::AdvanceMission()
 {
-    if (!IsAuthority())
+    if (!IsQuickMatchAuthority())
         return;
-    m_missionIndex = m_listName.IsEmpty() ? NoMission : m_missionIndex + 1;
-    const QuickmatchMissionList& list = FindList(m_listName);
+    m_missionIndex = m_listName.IsEmpty() ? NoQuickMatchMission : m_missionIndex + 1;
+    const QuickmatchMissionList& list = FindQuickMatchList(m_listName);
     const std::uint32_t count = list.missions.GetSize();
     if (count == 0 || m_missionIndex >= count) {
-        m_missionIndex = NoMission;
+        m_missionIndex = NoQuickMatchMission;
         m_listName = HString();
         return;
     }
@@ -220,7 +220,7 @@ void QuickMatch::AdvanceMission()
            IsSkippedMission(list.missions[m_missionIndex]))
         ++m_missionIndex;
     if (m_missionIndex >= count) {
-        m_missionIndex = NoMission;
+        m_missionIndex = NoQuickMatchMission;
         m_listName = HString();
     }
 }
@@ -229,7 +229,7 @@ MissionKey QuickMatch::GetCurrentMissionKey() const
 {
     if (m_listName.IsEmpty())
         return MissionKey();
-    const QuickmatchMissionList& list = FindList(m_listName);
+    const QuickmatchMissionList& list = FindQuickMatchList(m_listName);
     if (list.missions.IsEmpty() || m_missionIndex >= list.missions.GetSize() || !list.missions[m_missionIndex].IsValid())
         return MissionKey();
     return list.missions[m_missionIndex];
@@ -237,17 +237,17 @@ MissionKey QuickMatch::GetCurrentMissionKey() const
 
 void QuickMatch::Reset(const bool quickmatch)
 {
-    if (!IsAuthority())
+    if (!IsQuickMatchAuthority())
         return;
     m_suspended = false;
     if (quickmatch) {
         if (quickmatch != m_quickmatch)
             m_recentLists.Clear();
-        SetCountdown(GetLevelStartTimer());
+        SetCountdown(GetQuickMatchLevelStartTimer());
         SetLevelSelectEnabled(false);
     } else {
         m_listName = HString();
-        m_missionIndex = NoMission;
+        m_missionIndex = NoQuickMatchMission;
         SetCountdown(0.0f);
         SetLevelSelectEnabled(true);
     }
@@ -257,7 +257,7 @@ void QuickMatch::Reset(const bool quickmatch)
 
 void QuickMatch::ResumeAfterHostMigration()
 {
-    if (IsAuthority())
+    if (IsQuickMatchAuthority())
         AdvanceMission();
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     const float minimum = application ? application->GetLevelSettings().GetQuickmatchLevelStartTimerMigrateMinTime()
