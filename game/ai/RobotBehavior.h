@@ -3,6 +3,8 @@
 #include "core/containers/NamedFactory.h"
 #include "core/text/HString.h"
 
+#include <cstdint>
+
 namespace Kestrum {
 
 class Player;
@@ -22,6 +24,8 @@ public:
     // Player movement.
     // The player this behaviour's robot held is free again; nothing in the base.
     virtual void OnHeldPlayerFreed(Player& player);
+    // Online resends: a behaviour that spawns robots of its own sends their spawn calls for that id again.
+    virtual void ResendSpawnInformation(std::uint64_t networkId) { (void)networkId; }
 
 private:
     Robot& m_robot;

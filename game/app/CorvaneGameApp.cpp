@@ -33,6 +33,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
+#include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/progress/GameMode.h"
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
@@ -116,6 +117,7 @@ CorvaneGameApp::~CorvaneGameApp()
     if (g_application == this)
         g_application = nullptr;
     GameSettings::Destroy();
+    EndOnlineGameServices();
     EndPlatformServices();
     m_cameraAspectOnReset.reset();
     EndEffectManagers();
@@ -234,6 +236,7 @@ void CorvaneGameApp::Initialize()
     m_gameMode = GameMode::Create(GameMode::Kind::Traversal);
     m_gameMode->LoadTables(nullptr);
     RegisterGameEvents();
+    StartOnlineGameServices();
     StopLoadingScreenClock();
     m_initialized = true;
     // Without a splash movie nothing will say it is done: start-up's end does.
@@ -631,6 +634,7 @@ void CorvaneGameApp::ReadFrameLimit()
 void CorvaneGameApp::Shutdown()
 {
     InputScript::StopActive();
+    EndOnlineGameServices();
     m_cameraAspectOnReset.reset();
     if (m_sceneTickCount > 0)
         std::fprintf(stderr, "Corvane: scene ticked in %u frames\n", m_sceneTickCount);

@@ -14,6 +14,7 @@
 #include "game/app/LevelFlow.h"
 #include "game/app/LevelPhysicsSettings.h"
 #include "game/app/MissionKey.h"
+#include "game/app/QuickMatch.h"
 #include "game/level/HazardDamageQueue.h"
 #include "world/scene/SceneManager.h"
 
@@ -45,6 +46,10 @@ class IniSection;
 class LevelSettings;
 class Object;
 class SpawnManager;
+class AreaOfEffectDamageSettings;
+class PhysXScene;
+struct SettingsTableList;
+class Character;
 
 // The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
 CorvaneFxScreenShakeManager* GetScreenShakeManager();
@@ -391,6 +396,92 @@ public:
     void SetAttractIdleTime(float seconds) { m_attractIdleTime = seconds; }
     bool IsAttractMoviePlaying() const { return m_attractMoviePlaying; }
     void SetAttractMoviePlaying(bool playing) { m_attractMoviePlaying = playing; }
+    // Area effects, drops, pickups, effect starters, career stats, resends, quick match and console commands.
+    using AreaEffectHits = Vector<ObjectHandle, MemoryBudgets::Physics>;
+    static constexpr float MissionDropFanAngle = 1.0471976f;
+    // Damages, pushes and tells every object whose shapes overlap the outer radius (pickups and the excluded
+    // object aside); the number of objects found, which are left in found. Nothing without a physics scene.
+    std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                  const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
+                                  AreaEffectHits& found, Object* fullStrength, std::int32_t damageType,
+                                  float extraScale);
+    // The same over a given physics scene; in the Van players take the robots' damage multiplier.
+    static std::uint32_t ApplyAreaEffectInScene(PhysXScene& scene, bool inVan, Object* excluded, Character* source,
+                                                const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
+                                                std::uint32_t collisionMask, AreaEffectHits& found,
+                                                Object* fullStrength, std::int32_t damageType, float extraScale);
+    // The velocity of the n-th (from 1) of the players' mission drops: the base (0, 0, speed) turned about
+    // the y axis so that the drops fan out from -30 to +30 degrees; a single player's leaves at -30.
+    static Vector3D GetMissionDropVelocity(float speed, std::uint32_t dropNumber, std::uint32_t playerCount);
+    // One drop from the current mission's drop list for each player whose roll yields an item.
+    void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity);
+    // The roll of a drop list for a player: true with the item's name when it yields one.
+    using DropRollFunction = bool (*)(const SettingsTableList& dropList, const Player& player, String& item);
+    void SetDropRollFunction(DropRollFunction roll) { m_dropRoll = roll; }
+    // The drop list of the current mission, by its name in the settings' drop lists.
+    void SetMissionDropList(HString name) { m_missionDropList = name; }
+    // Drop announcements refused because the pickup is not one the settings loaded, or no level is played.
+    std::uint32_t GetRefusedDropCount() const { return m_refusedDrops; }
+    // A pickup with its drop velocity (randomised on the authority), announced to every client by the
+    // authority; null when the pickup is not one of the loaded ones or an item drop carries no item.
+    Object* CreateDrop(const String& pickupName, const String& itemName, const Vector3D& position,
+                       const Vector3D& velocity, bool isItem, std::uint32_t item, std::uint32_t ownerUserId);
+    void ClientCreateDrop(std::uint16_t setId, std::uint64_t networkId, const char* pickupName, const char* itemName,
+                          Vector3D position, Vector3D velocity, bool isItem, std::uint32_t item,
+                          std::uint32_t ownerUserId);
+    // A networked object from "Pickups\\<name>.ini"; null for an empty name or one the settings did not load.
+    Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                         std::uint32_t ownerUserId);
+    Object* SpawnOilPool(const Vector3D& position);
+    void AddLoot(ObjectHandle loot) { m_loot.PushBack(loot); }
+    bool HasLootRemaining() const;
+    std::uint32_t GetLootCount() const { return m_loot.GetSize(); }
+    // The drop velocity CreateDrop gave its last object, after randomising.
+    const Vector3D& GetLastDropVelocity() const { return m_lastDropVelocity; }
+    // The mean position of the local players (all of them with includeDead and at least one, else the living
+    // ones); the last stored average when none is alive.
+    Vector3D GetAveragePlayerPosition(bool includeDead) const;
+    // Effect starters: nothing (false or null) when the settings name no effect.
+    bool StartEffectOnObject(const EffectSettings& settings, Object* object, std::uint32_t owner);
+    Object* StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position, const Quaternion& rotation,
+                                  std::uint32_t owner);
+
+    // Career stats to the host, inviters and resend requests.
+    static constexpr float WeaponRequestDelay = 0.2f;
+    static constexpr std::uint32_t SessionPlayerCount = 16;
+    void SendPlayerProgressToHost();
+    void ServerReceivePlayerProgress(std::uint32_t sessionIndex, CareerStats stats);
+    const CareerStats* GetStoredCareerStats(std::uint32_t sessionIndex) const;
+    // 0 when there is nothing to count.
+    float GetAveragePlayerLevel() const;
+    void ResetProgressSentFlags();
+    bool IsProgressSent(std::uint32_t user) const { return user < NoUser && m_progressSent[user]; }
+    void AddSuccessfulInviter(PlatformUserId id);
+    bool IsInviteSource(std::uint64_t id) const;
+    void QueueWeaponInformationRequest(std::uint64_t networkId);
+    void SendWeaponInformationRequests(float frameSeconds);
+    std::uint32_t GetPendingWeaponRequestCount() const { return m_weaponRequests.GetSize(); }
+    void ServerResendWeaponInformation(std::uint64_t networkId);
+    void RequestRobotSpawnInformation(std::uint64_t networkId);
+    void ServerResendDynamicRobotSpawnInformation(std::uint64_t networkId);
+    // The character whose network sub-object 2 has the id, found through the network-id manager's index.
+    static Character* FindCharacterByNetworkId(std::uint64_t networkId);
+    static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
+    // How many weapons the last ServerResendWeaponInformation sent again.
+    std::uint32_t GetLastWeaponResendCount() const { return m_lastWeaponResendCount; }
+
+    QuickMatch* GetQuickMatch() const { return m_quickMatch.get(); }
+
+    // Console commands and the online handlers.
+    static constexpr std::uint32_t ConsoleCommandCount = 34;
+    void RegisterConsoleCommands();
+    void OnConsoleCommand(const String& name, const Vector<String>& arguments);
+    std::uint32_t GetConsoleCommandCallCount() const { return m_consoleCommandCalls; }
+    void OnClientCannotConnectSessionIsFull();
+    void OnReceivedDifficultyLevel(std::int32_t difficulty);
+    void OnLoginConnectionLost();
+    static void OnMissingRPCTarget(std::uint32_t low, std::uint32_t high, std::uint8_t callId);
+    static bool CanAcceptConnection();
 
 private:
     // Start-up steps.
@@ -577,6 +668,27 @@ private:
     bool m_combatPaused = false;
     float m_attractIdleTime = 0.0f;
     bool m_attractMoviePlaying = false;
+    // Area effects, drops, career stats, resends, quick match and console commands.
+    void BindOnlineGameCalls();
+    void StartOnlineGameServices();
+    void EndOnlineGameServices();
+    void SendWeaponResend(Character& character);
+    static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);
+    static void OnReceivedDifficultyLevelEvent(std::int32_t difficulty);
+    static void OnLoginConnectionLostEvent();
+    Vector<ObjectHandle, MemoryBudgets::Game> m_loot;
+    Vector3D m_lastDropVelocity;
+    DropRollFunction m_dropRoll = nullptr;
+    HString m_missionDropList;
+    std::uint32_t m_refusedDrops = 0;
+    CareerStats* m_storedCareerStats[SessionPlayerCount] = {};
+    bool m_progressSent[NoUser] = {};
+    Vector<std::uint64_t, MemoryBudgets::Game> m_successfulInviters;
+    Vector<std::uint64_t, MemoryBudgets::Game> m_weaponRequests;
+    float m_weaponRequestTime = 0.0f;
+    std::uint32_t m_lastWeaponResendCount = 0;
+    std::unique_ptr<QuickMatch> m_quickMatch;
+    std::uint32_t m_consoleCommandCalls = 0;
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
@@ -585,5 +697,8 @@ String FormatTipKey(const String& token, std::int32_t number);
 
 // Once a frame, first: after the configured idle time on an allowed front-end screen, an attract movie plays.
 void UpdateAttractMovies(CorvaneGameApp& application, float frameSeconds);
+// The mean matchmaking rating of the session's players (integer division); 0 without any. The session's
+// average-level provider.
+std::int32_t GetAverageSessionPlayerRating();
 
 } // namespace Kestrum

@@ -142,6 +142,9 @@ void CorvaneGameApp::UpdateNetwork(const float frameSeconds)
 {
     if (NetworkManager* const network = NetworkManager::GetInstance())
         network->Update(frameSeconds);
+    SendWeaponInformationRequests(frameSeconds);
+    if (m_quickMatch)
+        m_quickMatch->Update(frameSeconds);
 }
 
 void CorvaneGameApp::HandleFlowWord()

@@ -281,6 +281,7 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
 {
     m_levelActive = false;
     m_playTimeCounting = false;
+    ResetProgressSentFlags();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera()))
         camera->ClearLevelCameras();
     if (m_fxManager)

@@ -10,7 +10,8 @@
 #include "engine/input/InputDevice.h"
 #include "game/app/CorvaneMatchmaker.h"
 #include "game/app/LevelSpawnPoints.h"
-#include "game/app/QuickMatchStandIn.h"
+#include "game/app/LobbyCountdown.h"
+#include "game/app/QuickMatch.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
@@ -155,7 +156,7 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     const bool authority = IsAuthority();
     if (authority && !m_levelActive)
         return;
-    if (QuickMatch* const quickMatch = GetApplicationQuickMatch(); quickMatch && quickMatch->IsQuickmatch())
+    if (QuickMatch* const quickMatch = GetQuickMatch(); quickMatch && quickMatch->IsQuickmatch())
         quickMatch->AdvanceMission();
     TriggerOnlinePlayEvent("OnLevelCompleted");
     m_levelActive = false;
@@ -316,17 +317,17 @@ bool CorvaneGameApp::IsFirstMissionPending() const
 
 void CorvaneGameApp::SendQuickmatchListName(const Net::NetworkGuid machine)
 {
-    const QuickMatch* const quickMatch = GetApplicationQuickMatch();
+    const QuickMatch* const quickMatch = GetQuickMatch();
     NetworkManager* const network = NetworkManager::GetInstance();
     if (!quickMatch || !network || !IsAuthority())
         return;
     network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceiveQuickmatchListName), &m_networkObject,
-                     quickMatch->GetListName().CStr(), machine);
+                     quickMatch->GetMissionListName().CStr(), machine);
 }
 
 void CorvaneGameApp::ClientReceiveQuickmatchListName(const char* const listName)
 {
-    if (QuickMatch* const quickMatch = GetApplicationQuickMatch())
+    if (QuickMatch* const quickMatch = GetQuickMatch())
         quickMatch->SetMissionListName(HString(listName ? listName : ""));
 }
 
@@ -363,7 +364,7 @@ bool CorvaneGameApp::IsReadyForTitleReturn() const
 
 bool CorvaneGameApp::IsQuickMatchLobbyOpen() const
 {
-    const QuickMatch* const quickMatch = GetApplicationQuickMatch();
+    const QuickMatch* const quickMatch = GetQuickMatch();
     const CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance();
     if (!m_inVan || !quickMatch || !matchmaker)
         return false;
@@ -385,8 +386,8 @@ bool CorvaneGameApp::JoinSessionFromCommandLine(const String address)
     NetworkManager* const network = NetworkManager::GetInstance();
     if (network)
         network->Disconnect();
-    if (QuickMatch* const quickMatch = GetApplicationQuickMatch())
-        quickMatch->Reset();
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->Reset(false);
     if (!network || !network->StartClient()) {
         std::fprintf(stderr, "Corvane: the network cannot start as a client; back to the title\n");
         ReturnToTitleScreen(HString("could_not_connect_message"));

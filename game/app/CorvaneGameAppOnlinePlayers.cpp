@@ -7,7 +7,8 @@
 #include "engine/SessionPlayer.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
-#include "game/app/QuickMatchStandIn.h"
+#include "game/app/LobbyCountdown.h"
+#include "game/app/QuickMatch.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
@@ -146,8 +147,8 @@ void CorvaneGameApp::OnClientLoadedLevel(const Net::NetworkGuid machine)
 {
     if (!IsAuthority())
         return;
-    if (QuickMatch* const quickMatch = GetApplicationQuickMatch())
-        quickMatch->SendState(machine);
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->SendState();
     SendQuickmatchListName(machine);
     SendQuickmatchCountdown();
     NetworkManager* const network = NetworkManager::GetInstance();

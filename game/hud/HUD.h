@@ -46,6 +46,13 @@ public:
     void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel);
     const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
     void ClearRecordedCalls() { m_recordedCalls.Clear(); }
+    // Quick match.
+    void SetMapStartTimer(std::int32_t seconds) { m_mapStartTimer = seconds; }
+    std::int32_t GetMapStartTimer() const { return m_mapStartTimer; }
+    void SetAdventureName(const String& name) { m_adventureName = name; }
+    const String& GetAdventureName() const { return m_adventureName; }
+    void SetNextMapName(const String& name) { m_nextMapName = name; }
+    const String& GetNextMapName() const { return m_nextMapName; }
 
 private:
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -56,6 +63,11 @@ private:
     bool m_inVan = false;
     std::uint32_t m_refreshCount = 0;
     Vector<String, MemoryBudgets::Game> m_recordedCalls;
+
+    // Quick match.
+    std::int32_t m_mapStartTimer = 0;
+    String m_adventureName;
+    String m_nextMapName;
 };
 
 } // namespace Kestrum

@@ -38,12 +38,19 @@ public:
     void SetLiveRobotCap(std::uint32_t cap) { m_liveRobotCap = cap; }
     std::uint32_t GetLiveRobotCap() const { return m_liveRobotCap; }
 
+    // Online: the ids of objects a client was told about before it knew them, for the robots that spawn later.
+    void RememberMissingTarget(std::uint64_t networkId) { m_missingTargets.PushBack(networkId); }
+    const Vector<std::uint64_t, MemoryBudgets::Game>& GetMissingTargets() const { return m_missingTargets; }
+
 private:
     Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
     ObjectHandle m_activeCheckpoint;
     std::int32_t m_maxScriptedLiveRobotCount = 0;
     float m_duplicateSpawnDelay = 0.0f;
     std::uint32_t m_liveRobotCap = 0;
+
+    // Online.
+    Vector<std::uint64_t, MemoryBudgets::Game> m_missingTargets;
 };
 
 } // namespace Kestrum

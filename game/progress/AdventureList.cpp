@@ -143,4 +143,24 @@ std::int32_t AdventureList::GetHighestDifficultyLevel(const MissionKey& key) con
     return highest;
 }
 
+const QuickmatchMissionList& AdventureList::FindQuickmatchMissionList(const HString name) const
+{
+    static const QuickmatchMissionList empty;
+    for (const QuickmatchMissionList& list : m_quickmatchLists) {
+        if (list.name == name)
+            return list;
+    }
+    return empty;
+}
+
+std::uint32_t AdventureList::GetHighestMissionDifficultyRating() const
+{
+    std::uint32_t highest = 0;
+    for (const Adventure& adventure : m_adventures) {
+        for (const MissionDefinition& mission : adventure.missions)
+            highest = mission.difficultyRating > highest ? mission.difficultyRating : highest;
+    }
+    return highest;
+}
+
 } // namespace Kestrum

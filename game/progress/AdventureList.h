@@ -32,6 +32,14 @@ struct Adventure {
 // The game's levels and adventures, read from the levels file, with the mission the title flow asked for
 // (pending) and the one last started (current). The least the game application needs: the adventures, their
 // mission rows and the level table.
+// One of the quick match's mission lists: its name, its rating (the mean difficulty rating of its missions)
+// and its missions in play order.
+struct QuickmatchMissionList {
+    HString name;
+    std::int32_t rating = 0;
+    Vector<MissionKey, MemoryBudgets::Game> missions;
+};
+
 class AdventureList {
 public:
     using Adventures = Vector<Adventure, MemoryBudgets::Game>;
@@ -74,6 +82,16 @@ public:
     const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
     void SetCurrentMissionKey(const MissionKey& key) { m_currentMission = key; }
 
+    // Quick-match mission lists.
+    using QuickmatchMissionLists = Vector<QuickmatchMissionList, MemoryBudgets::Game>;
+    const QuickmatchMissionLists& GetQuickmatchMissionLists() const { return m_quickmatchLists; }
+    void AddQuickmatchMissionList(const QuickmatchMissionList& list) { m_quickmatchLists.PushBack(list); }
+    void ClearQuickmatchMissionLists() { m_quickmatchLists.Clear(); }
+    // The first list of that name, or an empty list (no name, rating 0, no missions).
+    const QuickmatchMissionList& FindQuickmatchMissionList(HString name) const;
+    // The highest difficulty rating of any mission of any adventure; 0 when there is none.
+    std::uint32_t GetHighestMissionDifficultyRating() const;
+
 private:
     const MissionDefinition* FindMission(HString adventure, std::uint16_t missionIndex) const;
 
@@ -81,6 +99,7 @@ private:
     Adventures m_adventures;
     MissionKey m_pendingMission;
     MissionKey m_currentMission;
+    QuickmatchMissionLists m_quickmatchLists;
 };
 
 } // namespace Kestrum

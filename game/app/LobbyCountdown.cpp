@@ -1,11 +1,6 @@
-#include "game/app/QuickMatchStandIn.h"
+#include "game/app/LobbyCountdown.h"
 
 namespace Kestrum {
-
-QuickMatch* GetApplicationQuickMatch()
-{
-    return nullptr;
-}
 
 bool GetLobbyCountdown(float&)
 {
