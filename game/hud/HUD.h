@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/String.h"
 #include "game/app/GameEffectServices.h"
 
 #include <cstdint>
@@ -25,12 +26,22 @@ public:
     void Refresh() { ++m_refreshCount; }
     std::uint32_t GetRefreshCount() const { return m_refreshCount; }
 
+    // Weapons and ammunition.
+    void SetWeapon(std::int32_t playerIndex, const String& className);
+    void UpdateAmmo(std::int32_t playerIndex, std::int32_t ammo);
+    std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
+    const String& GetShownWeapon(std::int32_t playerIndex) const;
+
 private:
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
     bool m_panels[PanelCount] = {false, false, false, false};
     bool m_inVan = false;
     std::uint32_t m_refreshCount = 0;
+
+    // Weapons and ammunition.
+    String m_weaponNames[PanelCount];
+    std::int32_t m_ammo[PanelCount] = {0, 0, 0, 0};
 };
 
 } // namespace Kestrum
