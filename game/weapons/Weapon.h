@@ -142,6 +142,9 @@ public:
     bool CanFire(std::int32_t mode) const;
     bool MatchesFireEventType(std::int32_t mode) const;
     void ServerFire(float angle, ButtonEventType mode);
+    // Whether the host obeys a client's request: the sender owns the weapon's holder, the angle is finite and
+    // the weapon is neither reloading nor within its refire delay (less ServerFireLatencyAllowance).
+    bool AcceptServerFire(Net::NetworkGuid sender, float angle, std::int32_t mode) const;
     void ClientFire(std::uint16_t angle, ButtonEventType mode);
     void StopFiring();
     void StartContinuousFiring();

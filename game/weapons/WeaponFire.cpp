@@ -138,6 +138,14 @@ bool Weapon::IsHolderOwnedBy(const Net::NetworkGuid sender) const
     return player && !player->IsLocalPlayer() && player->GetOwnerMachineGUID() == sender;
 }
 
+bool Weapon::AcceptServerFire(const Net::NetworkGuid sender, const float angle, const std::int32_t mode) const
+{
+    if (!IsFinite(angle) || !IsHolderOwnedBy(sender))
+        return false;
+    const float delay = mode == ModePressed ? m_fButtonPressRefireDelay : m_fRefireDelay;
+    return !m_bReloading && m_fTimeSinceLastShot + ServerFireLatencyAllowance >= delay;
+}
+
 // From a client: only for a weapon of a player of that machine, with a finite angle, and within the weapon's
 // refire and reload limits (less an allowance for the time the request spent on its way).
 void Weapon::ServerFire(const float angle, const ButtonEventType mode)
@@ -146,13 +154,10 @@ void Weapon::ServerFire(const float angle, const ButtonEventType mode)
     if (!network || !network->IsServer())
         return;
     const Net::NetworkGuid sender = network->GetRPCSender();
-    if (!IsFinite(angle) || !IsHolderOwnedBy(sender)) {
+    if (!AcceptServerFire(sender, angle, mode)) {
         std::fprintf(stderr, "Weapon: a fire request for \"%s\" was refused\n", GetName().CStr());
         return;
     }
-    const float delay = static_cast<std::int32_t>(mode) == ModePressed ? m_fButtonPressRefireDelay : m_fRefireDelay;
-    if (m_bReloading || m_fTimeSinceLastShot + ServerFireLatencyAllowance < delay)
-        return;
     SetAimAngle(angle);
     Fire(mode);
     SendToClients(sender, EncodeAngle(m_fAimAngle), mode);

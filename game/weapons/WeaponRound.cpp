@@ -351,14 +351,14 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
 void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& position, const Vector2D& velocity,
                                     const float angle, const float damageMin, const float damageMax)
 {
-    if (CorvaneGameApp::IsAuthority())
-        return;
     if (!IsFiniteVector(position) || !IsFiniteVector(velocity) || !std::isfinite(angle) || !std::isfinite(damageMin) ||
         !std::isfinite(damageMax)) {
         std::fprintf(stderr, "Weapon: a projectile for \"%s\" with values out of range was dropped\n",
                      GetName().CStr());
         return;
     }
+    if (CorvaneGameApp::IsAuthority())
+        return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
     Character* const holder = GetHolder();
     if (!holder || !m_pProjectileSettings)
