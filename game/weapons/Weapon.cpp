@@ -50,7 +50,7 @@ const WeaponWorld& GetWeaponWorld()
         Engine& engine = app->GetEngine();
         if (PhysXManager* const physics = engine.GetPhysicsManager())
             fromApplication.physics = physics->GetScene();
-        fromApplication.frameNumber = engine.GetFrameCount();
+        fromApplication.frameNumber = app->GetUpdateCount();
         fromApplication.time = engine.GetTime();
         fromApplication.camera = app->GetCamera();
         fromApplication.settings = &app->GetLevelSettings();

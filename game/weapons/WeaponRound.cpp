@@ -201,6 +201,8 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
         if (!object)
             continue;
         const ObjectType type = object->GetObjectType();
+        std::fprintf(stderr, "Weapon: \"%s\" hit \"%s\" at (%.1f, %.1f, %.1f)\n", GetName().CStr(),
+                     object->GetName().CStr(), hits[i].point.x, hits[i].point.y, hits[i].point.z);
         bool explodesHere = false;
         if (explosive) {
             if (type == ObjectType_Robot)

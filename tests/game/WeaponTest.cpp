@@ -506,3 +506,110 @@ TEST_F(WeaponTest, OutOfAmmunitionIsToldOncePerPress)
 
 } // namespace
 } // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// A local player on an object of the test scene, alive, carrying the weapons named.
+class PlayerWeaponsTest : public WeaponTest {
+protected:
+    Player& MakePlayer(std::uint32_t slot, bool local)
+    {
+        Player* const player = Player::Create(slot, local);
+        Object* const object = scenes->CreateObject(String(("Player" + std::to_string(slot)).c_str()));
+        object->SetObjectType(ObjectType_Player);
+        object->SetGameComponent(player);
+        player->SetMaxHealth(100.0f);
+        player->SetHealth(100.0f);
+        return *player;
+    }
+    static std::string Carried(const Player& player)
+    {
+        std::string names;
+        for (std::uint32_t index = 0; index < player.GetWeaponCount(); ++index) {
+            const Weapon* const weapon = player.GetWeaponComponent(index);
+            names += (names.empty() ? "" : ",") + std::string(weapon ? weapon->GetName().CStr() : "?");
+        }
+        return names;
+    }
+    static void Press(Player& player, bool previous, bool next)
+    {
+        PlayerInput& input = player.GetInputForUpdate();
+        input.m_bPrevWeapon = previous;
+        input.m_bNextWeapon = next;
+        player.UpdateWeaponInput(Dt);
+        input.m_bPrevWeapon = input.m_bNextWeapon = false;
+    }
+};
+
+TEST_F(PlayerWeaponsTest, SlotsKeepThePrimaryFirstAndANewWeaponReplacesItsSlot)
+{
+    Player& player = MakePlayer(0, true);
+    player.CreateWeapon(HString("beamgun"), true);
+    player.CreateWeapon(HString("rifle"), true);
+    EXPECT_EQ(Carried(player), "rifle,beamgun") << "the primary weapon comes first";
+    player.CreateWeapon(HString("launcher"), true);
+    EXPECT_EQ(Carried(player), "rifle,beamgun,launcher");
+    const ObjectHandle oldRifle = player.GetWeapon(0);
+    player.CreateWeapon(HString("rifle"), true);
+    EXPECT_EQ(Carried(player), "beamgun,launcher,rifle");
+    EXPECT_TRUE(oldRifle.GetPtr() == nullptr || oldRifle.GetPtr()->IsPendingDeletion()) << "the old rifle goes";
+    EXPECT_EQ(player.GetCurrentWeaponIndex(), 0u);
+    EXPECT_EQ(player.GetCurrentWeaponComponent()->IsHolstered(), Weapon::Equipped);
+    EXPECT_TRUE(player.GetWeapon(1).GetPtr()->IsHidden()) << "weapons not in hand are hidden";
+}
+
+TEST_F(PlayerWeaponsTest, CyclingWrapsBothWaysAndOneWeaponStays)
+{
+    Player& player = MakePlayer(0, true);
+    player.CreateWeapon(HString("rifle"), true);
+    Press(player, false, true);
+    EXPECT_EQ(player.GetCurrentWeaponIndex(), 0u) << "one weapon: nothing to cycle";
+    player.CreateWeapon(HString("beamgun"), true);
+    player.CreateWeapon(HString("launcher"), true);
+    Press(player, true, false);
+    EXPECT_EQ(player.GetCurrentWeaponIndex(), 2u);
+    Press(player, false, true);
+    EXPECT_EQ(player.GetCurrentWeaponIndex(), 0u);
+    Press(player, true, true);
+    EXPECT_EQ(player.GetCurrentWeaponIndex(), 2u) << "previous wins";
+    EXPECT_EQ(player.GetCurrentWeaponComponent()->IsHolstered(), Weapon::Equipped);
+    EXPECT_EQ(player.GetWeaponComponent(0)->IsHolstered(), Weapon::Holstered);
+}
+
+TEST_F(PlayerWeaponsTest, AimAndFireComeFromTheInputRecord)
+{
+    Player& player = MakePlayer(0, true);
+    player.CreateWeapon(HString("rifle"), true);
+    Weapon& rifle = *player.GetCurrentWeaponComponent();
+    rifle.Tick(1.0f);
+    PlayerInput& input = player.GetInputForUpdate();
+    input.m_fAimX = 0.0f;
+    input.m_fAimY = -1.0f;
+    input.m_bFire = true;
+    player.UpdateWeaponInput(Dt);
+    EXPECT_FLOAT_EQ(player.GetAimAngle(), 3.0f * 3.1415927f / 2.0f) << "in 0..2 pi";
+    EXPECT_FLOAT_EQ(rifle.GetAimAngle(), player.GetAimAngle());
+    EXPECT_TRUE(rifle.IsRequestPending()) << "pressed";
+    // No aim input and no snapping: the weapon's angle stays.
+    input.m_fAimY = 0.0f;
+    input.m_bFire = false;
+    player.UpdateWeaponInput(Dt);
+    EXPECT_FLOAT_EQ(player.GetAimAngle(), 3.0f * 3.1415927f / 2.0f);
+    player.SetWeaponHidden(true);
+    player.FireWeapon(Weapon::ModeHeld);
+    EXPECT_FALSE(player.IsWeaponHidden()) << "firing shows the weapon";
+
+    // A remote copy neither fires nor cycles by input.
+    Player& remote = MakePlayer(1, false);
+    remote.CreateWeapon(HString("rifle"), false);
+    remote.CreateWeapon(HString("beamgun"), false);
+    remote.GetCurrentWeaponComponent()->Tick(1.0f);
+    remote.GetInputForUpdate().m_bFire = true;
+    Press(remote, false, true);
+    EXPECT_FALSE(remote.GetCurrentWeaponComponent()->IsRequestPending());
+    EXPECT_EQ(remote.GetCurrentWeaponIndex(), 0u);
+}
+
+} // namespace
+} // namespace Kestrum::Test
