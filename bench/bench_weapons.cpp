@@ -1,14 +1,15 @@
 // Weapons: the hitscan collector keeping the nearest distinct objects of 1, 5 and 15 reported hits (each object
 // reported twice, in shuffled order) against collecting every report into a std::vector, std::sort by
 // distance and removing later reports of the same object; and loading 80 weapon files that inherit through
-// three levels of files with a 500-row "PlayerWeapons.csv" (LevelSettings::LoadWeapons) against reading the
-// same files' bytes. The lines printed at the end give each engine/baseline ratio (above 1: the engine is
+// three levels of files with a 500-row "PlayerWeapons.csv" (LevelSettings::LoadWeapons, with the settings file
+// cache the game runs with, emptied before each load) against reading the same files' bytes. The lines printed at the end give each engine/baseline ratio (above 1: the engine is
 // slower) and the reallocations of the collector's list during the queries (0 expected).
 #include "bench/RatioReporter.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
+#include "core/settings/SettingsFileCache.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/weapons/HitscanHitCollector.h"
@@ -142,9 +143,12 @@ public:
         }
         FileManager::Create(nullptr);
         GamePaths::CreateWithBaseDir(String((m_root / "game").c_str()) + "/");
+        // As in the game: settings files read once keep their lines.
+        SettingsFileCache::Create();
     }
     ~WeaponConfiguration()
     {
+        SettingsFileCache::Destroy();
         GamePaths::Destroy();
         FileManager::Destroy();
         std::error_code ignored;
@@ -175,6 +179,8 @@ void LoadWeapons_Engine(benchmark::State& state)
     std::uint32_t weapons = 0;
     for (auto _ : state) {
         ClearWeaponBaseDamageCurves();
+        // Each load starts cold: only the parents read earlier in the same load come from the cache.
+        SettingsFileCache::GetInstance()->Clear();
         LevelSettings settings;
         settings.LoadProjectiles(FilePath::CreateConfigFilePath(String("projectiles.ini")));
         settings.LoadWeapons();
