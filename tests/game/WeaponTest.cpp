@@ -10,6 +10,7 @@
 #include "game/weapons/HitscanTracerComponent.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
+#include "game/weapons/WeaponAmmo.h"
 #include "tests/core/files/FileTestSupport.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
 #include "world/components/ScrollingTextureComponent.h"
@@ -609,6 +610,35 @@ TEST_F(PlayerWeaponsTest, AimAndFireComeFromTheInputRecord)
     Press(remote, false, true);
     EXPECT_FALSE(remote.GetCurrentWeaponComponent()->IsRequestPending());
     EXPECT_EQ(remote.GetCurrentWeaponIndex(), 0u);
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+TEST_F(WeaponTest, AnAmmoPickupFillsTheCarriedWeaponsItNames)
+{
+    Weapon& rifle = Make("rifle");
+    Weapon& launcher = Make("launcher");
+    Weapon& deep = Make("deep");
+    rifle.SetAmmo(50);
+    launcher.SetAmmo(1);
+    AmmoTable box;
+    box.Insert(HString("rifle"), 7);
+    box.Insert(HString("launcher"), -3);
+    box.Insert(HString("deep"), 9);
+    box.Insert(HString("pistol"), 4);
+    GiveAmmoFromTable(holder, box);
+    EXPECT_EQ(rifle.GetAmmo(), 57);
+    EXPECT_EQ(launcher.GetAmmo(), 1) << "negative rounds are never handed out";
+    EXPECT_EQ(deep.GetAmmo(), -1) << "no maximum: takes nothing";
+    GiveAmmoFromTable(holder, box);
+    EXPECT_EQ(rifle.GetAmmo(), 60) << "held to the maximum";
+    GiveAmmoFromTable(nullptr, box);
+    GiveAmmoFromTable(holder, AmmoTable());
+    EXPECT_EQ(rifle.GetAmmo(), 60);
 }
 
 } // namespace
