@@ -1,6 +1,7 @@
 #include "game/player/Character.h"
 
 #include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/level/ObjectTemplate.h"
 #include "game/settings/LevelSettings.h"
@@ -12,6 +13,26 @@
 #include <cstdio>
 
 namespace Kestrum {
+namespace {
+
+// The template's first "Model" section with a "Mesh" shows that mesh on the weapon's object.
+void AttachTemplateModel(SceneManager& scene, Object& object, const FilePath& templateFile)
+{
+    IniFile file;
+    if (!file.Load(templateFile, false, true))
+        return;
+    for (IniFile::SectionTable::ConstIterator it = file.GetSections().Begin(); it != file.GetSections().End(); ++it) {
+        String type;
+        String mesh;
+        if (it->value->GetValue(String("ObjectType"), type) && type.ToLowerASCII() == "model" &&
+            it->value->GetValue(String("Mesh"), mesh)) {
+            scene.AttachModel(object, FilePath::CreateContentFilePath(mesh), Matrix4D::Identity, 0, false);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 Weapon* Character::GetWeaponComponent(const std::uint32_t index) const
 {
@@ -29,11 +50,11 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
         std::fprintf(stderr, "Weapon: \"%s\" cannot be made (%s)\n", name.CStr(), scene ? "no settings" : "no scene");
         return nullptr;
     }
-    const String templateName = String("Weapons\\") + name.CStr() + ".ini";
-    Object* const object =
-        CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(templateName), true, String(name.CStr()));
+    const FilePath templateFile = FilePath::CreateConfigFilePath(String("Weapons\\") + name.CStr() + ".ini");
+    Object* const object = CreateObjectFromTemplate(*scene, templateFile, true, String(name.CStr()));
     if (!object)
         return nullptr;
+    AttachTemplateModel(*scene, *object, templateFile);
     object->SetOnlineComponent(new (MemoryBudgets::Game) OnlineComponent());
     Weapon* const weapon = new (MemoryBudgets::Game) Weapon();
     object->SetGameComponent(weapon);

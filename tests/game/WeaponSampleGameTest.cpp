@@ -37,6 +37,7 @@ TEST_F(WeaponSampleGameTest, ThePlayerFiresTheSampleRifleAtACrate)
     Weapon& rifle = *static_cast<Weapon*>(rifleObject->GetGameComponent());
     ASSERT_NE(rifle.GetProjectileSettings(), nullptr) << "the sample's hitscan round";
     EXPECT_EQ(rifle.GetClassName(), "Rifle");
+    EXPECT_NE(rifleObject->GetModelComponent(), nullptr) << "the template's mesh";
 
     // The crate: a box 200 units ahead of the muzzle on the play plane.
     const Vector3D muzzle = rifle.GetFirePosition();
