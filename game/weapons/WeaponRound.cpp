@@ -222,10 +222,9 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
                               hits[i].point, normal, direction, hitActor, false, 1.0f, critical, slowdownModifier,
                               slowdownDuration, 0);
         }
-        if ((i == 0 || m_iBurstCount < 2) && host) {
-            const Vector3D position = hits[i].point;
-            m_oImpactSound.Start(position, Vector3D(), false);
-        }
+        // The impact shows on every peer.
+        if (i == 0 || m_iBurstCount < 2)
+            m_oImpactSound.Start(hits[i].point, Vector3D(), false);
     }
 
     if (explosive && (explodedAtLast || (hits.IsEmpty() && projectile.explodeAtEndOfLifetime))) {
