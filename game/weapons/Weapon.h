@@ -60,6 +60,8 @@ public:
     static constexpr float ServerFireLatencyAllowance = 0.1f;
     // The weapon's network object among its online component's sub-objects.
     static constexpr std::int32_t NetworkObjectIndex = 2;
+    // An announced projectile's network object among its online component's sub-objects.
+    static constexpr std::int32_t ProjectileNetworkObjectIndex = 2;
     static constexpr float TwoPi = 6.2831855f;
     static constexpr float AngleToWord = 10430.219f;
     static constexpr float WordToAngle = 0.000095875264f;

@@ -1,4 +1,4 @@
-#include "game/weapons/WeaponHitStandIn.h"
+#include "game/weapons/WeaponHit.h"
 
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"

@@ -15,7 +15,7 @@
 #include "game/weapons/HitscanHitCollector.h"
 #include "game/weapons/HitscanTracerComponent.h"
 #include "game/weapons/Projectile.h"
-#include "game/weapons/WeaponHitStandIn.h"
+#include "game/weapons/WeaponHit.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
@@ -294,7 +294,7 @@ void Weapon::FireIndirectRound(const Vector3D& direction, const float slowdownMo
                 Vector2D(minimum, maximum), m_vExplosiveDamageRange, critical, criticalMultiplier,
                 &m_oParticleTrailEffect, slowdownModifier, slowdownDuration);
             auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr;
-            const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(Projectile::NetworkObjectIndex) : nullptr;
+            const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(ProjectileNetworkObjectIndex) : nullptr;
             if (announce && id) {
                 ProjectileSpawnInfo info;
                 info.networkId = id->GetNetworkID();
@@ -335,7 +335,7 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
                                               &m_oParticleTrailEffect, slowdownModifier, slowdownDuration);
     NetworkManager* const network = NetworkManager::GetInstance();
     auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr;
-    const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(Projectile::NetworkObjectIndex) : nullptr;
+    const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(ProjectileNetworkObjectIndex) : nullptr;
     if (CorvaneGameApp::IsAuthority() && projectile.clientsStayInSync && network && id && GetNetworkObject() &&
         network->GetNetworkMode() != NetworkMode::Offline) {
         ProjectileSpawnInfo info;
@@ -370,7 +370,7 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
         Vector3D(velocity.x, 0.0f, velocity.y), Vector2D(damageMin, damageMax), m_vExplosiveDamageRange,
         info.critical, info.critical ? GetCritDamageMultiplier() : 1.0f, &m_oParticleTrailEffect, 0.0f, 0.0f);
     if (auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr)
-        online->SetNetworkObjectID(Projectile::NetworkObjectIndex, info.networkId);
+        online->SetNetworkObjectID(ProjectileNetworkObjectIndex, info.networkId);
     if (info.completesShot)
         OnRoundFired();
 }

@@ -11,7 +11,8 @@ namespace Kestrum {
 class Component;
 class ProjectileSettings;
 
-// Turns a round's hit into damage for the target character; only the host deals it.
+// The weapon hit handling the rounds use: turns a round's hit into damage for the target (only the host deals
+// it).
 void ApplyWeaponDamage(const ProjectileSettings* settings, float minimumDamage, float maximumDamage, float damageScale,
                        ObjectHandle shooter, ObjectHandle source, ObjectHandle target, const Vector3D& origin,
                        const Vector3D& hitPosition, const Vector3D& hitNormal, const Vector3D& direction,
