@@ -14,6 +14,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/settings/WeaponSettings.h"
+#include "online/NetworkManager.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
@@ -55,10 +56,19 @@ const WeaponWorld& GetWeaponWorld()
         fromApplication.camera = app->GetCamera();
         fromApplication.settings = &app->GetLevelSettings();
     }
+    fromApplication.network = NetworkManager::GetInstance();
     return fromApplication;
 }
 
 void SetWeaponWorld(const WeaponWorld* const world) { g_installedWorld = world; }
+
+NetworkManager* GetWeaponNetwork() { return GetWeaponWorld().network; }
+
+bool IsWeaponHost()
+{
+    const NetworkManager* const network = GetWeaponNetwork();
+    return !network || network->IsServer();
+}
 
 Weapon::Weapon() { SetName(String("Unknown Weapon")); }
 
@@ -393,7 +403,7 @@ bool Weapon::IsCritActive() const
 
 float Weapon::GetCritChance() const
 {
-    if (!CorvaneGameApp::IsAuthority())
+    if (!IsWeaponHost())
         return 0.0f;
     const Character* const holder = GetHolder();
     // The combo meter's level is 1 until the meter exists.
@@ -408,7 +418,7 @@ float Weapon::GetCritDamageMultiplier() const
 
 void Weapon::TryStartCrit()
 {
-    if (!CorvaneGameApp::IsAuthority() || IsCritActive() || m_fCritCheckTimer > 0.0f)
+    if (!IsWeaponHost() || IsCritActive() || m_fCritCheckTimer > 0.0f)
         return;
     const float draw = GlobalRandom::UniformRandomFloat32();
     if (GetCritChance() >= draw)
@@ -418,7 +428,7 @@ void Weapon::TryStartCrit()
 
 void Weapon::UpdateCritTimers(const float seconds)
 {
-    if (!CorvaneGameApp::IsAuthority())
+    if (!IsWeaponHost())
         return;
     if (m_fCritTimeLeft > 0.0f)
         m_fCritTimeLeft -= seconds;
@@ -504,7 +514,7 @@ void Weapon::OnRoundFired()
         --m_iRoundsLeftInClip;
     const bool skipFlash = m_bSingleMuzzleFlashPerBurst && m_iBurstCount >= 2 && m_iRoundsFiredInBurst > 0;
     if (!skipFlash) {
-        const bool host = CorvaneGameApp::IsAuthority();
+        const bool host = IsWeaponHost();
         const bool inSync = m_pProjectileSettings && m_pProjectileSettings->clientsStayInSync;
         if (!m_bContinuousFiringEffects && (host || !inSync))
             PlayFireEffects();

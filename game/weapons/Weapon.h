@@ -18,6 +18,7 @@ namespace Kestrum {
 class Camera;
 class Character;
 class LevelSettings;
+class NetworkManager;
 class PhysXScene;
 class ProjectileSettings;
 class WeaponSettings;
@@ -32,10 +33,15 @@ struct WeaponWorld {
     float playPlaneDepth = 0.0f;
     const Camera* camera = nullptr;
     const LevelSettings* settings = nullptr;
+    // Null: an offline game, where this machine is the host.
+    NetworkManager* network = nullptr;
 };
 const WeaponWorld& GetWeaponWorld();
 // Null goes back to the game application's.
 void SetWeaponWorld(const WeaponWorld* world);
+NetworkManager* GetWeaponNetwork();
+// Offline or hosting.
+bool IsWeaponHost();
 
 // The spawn info of an announced projectile: its network id (23 to 534) in bits 0-8, critical in bit 9,
 // "completes a shot" in bit 10.

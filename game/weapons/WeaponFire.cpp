@@ -85,7 +85,7 @@ void Weapon::Fire(const std::int32_t mode)
     if ((m_iAmmo > 0 || m_iAmmo == -1) && !m_bFireRequestPending) {
         if (m_bContinuousFiringEffects && !m_bContinuousEffectsActive)
             StartContinuousFiring();
-        NetworkManager* const network = NetworkManager::GetInstance();
+        NetworkManager* const network = GetWeaponNetwork();
         const Net::NetworkIDObject* const target = GetNetworkObject();
         if (network && target && network->GetNetworkMode() != NetworkMode::Offline) {
             const Character* const holder = GetHolder();
@@ -117,7 +117,7 @@ void Weapon::Fire(const std::int32_t mode)
 
 void Weapon::SendToClients(const Net::NetworkGuid except, const std::uint16_t angle, const std::int32_t mode)
 {
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     const Net::NetworkIDObject* const target = GetNetworkObject();
     if (!network || !target)
         return;
@@ -150,14 +150,17 @@ bool Weapon::AcceptServerFire(const Net::NetworkGuid sender, const float angle, 
 // refire and reload limits (less an allowance for the time the request spent on its way).
 void Weapon::ServerFire(const float angle, const ButtonEventType mode)
 {
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     if (!network || !network->IsServer())
         return;
     const Net::NetworkGuid sender = network->GetRPCSender();
-    if (!AcceptServerFire(sender, angle, mode)) {
-        std::fprintf(stderr, "Weapon: a fire request for \"%s\" was refused\n", GetName().CStr());
+    if (!IsFinite(angle) || !IsHolderOwnedBy(sender)) {
+        std::fprintf(stderr, "Weapon: a fire request for \"%s\" was refused (%s)\n", GetName().CStr(),
+                     IsFinite(angle) ? "the sender holds no player of it" : "an angle that is not finite");
         return;
     }
+    if (!AcceptServerFire(sender, angle, mode))
+        return;
     SetAimAngle(angle);
     Fire(mode);
     SendToClients(sender, EncodeAngle(m_fAimAngle), mode);
@@ -165,7 +168,7 @@ void Weapon::ServerFire(const float angle, const ButtonEventType mode)
 
 void Weapon::ClientFire(const std::uint16_t angle, const ButtonEventType mode)
 {
-    if (CorvaneGameApp::IsAuthority())
+    if (IsWeaponHost())
         return;
     SetAimAngle(DecodeAngle(angle));
     Fire(mode);
@@ -177,7 +180,7 @@ void Weapon::StartPendingBurst()
     if (!m_bFireRequestPending || !(m_uRequestFrame < GetWeaponWorld().frameNumber))
         return;
     const bool inSync = m_pProjectileSettings && m_pProjectileSettings->clientsStayInSync;
-    if (CorvaneGameApp::IsAuthority() || !inSync) {
+    if (IsWeaponHost() || !inSync) {
         m_fTimeSinceLastShot = 0.0f;
         m_iRoundsFiredInBurst = 0;
         m_fBurstTimer = 0.0f;
@@ -285,7 +288,7 @@ void Weapon::StopFiring()
         beam->SetHidden(true);
     }
     const Character* const holder = GetHolder();
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     const Net::NetworkIDObject* const target = GetNetworkObject();
     if (m_bPlayerWeapon && holder && holder->IsLocalPlayer() && network && target &&
         network->GetNetworkMode() != NetworkMode::Offline)
@@ -301,7 +304,7 @@ void Weapon::RemoteStopContinuousFiringEffects()
     if (!IsRemotePlayerWeapon())
         return;
     StopFiring();
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     const Net::NetworkIDObject* const target = GetNetworkObject();
     if (network && network->IsServer() && target) {
         const Net::NetworkGuid sender = network->GetRPCSender();
@@ -323,7 +326,7 @@ void Weapon::ResetFiring()
 
 void Weapon::BindRemoteCalls()
 {
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     if (!network)
         return;
     network->BindRPC<RPCNames::Weapon_ServerFire>(&Weapon::ServerFire);

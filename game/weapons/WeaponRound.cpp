@@ -72,7 +72,7 @@ void Weapon::ComputeRoundDamage(float& minimum, float& maximum) const
 void Weapon::FireRound(const float angle)
 {
     ++m_uRoundsFired;
-    const bool host = CorvaneGameApp::IsAuthority();
+    const bool host = IsWeaponHost();
     if (host && (m_iBurstCount < 2 || m_iRoundsFiredInBurst == 0)) {
         TryStartCrit();
         m_bBurstIsCritical = m_iBurstCount >= 2 && IsCritActive();
@@ -135,7 +135,7 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
 {
     const ProjectileSettings& projectile = *m_pProjectileSettings;
     Character* const holder = GetHolder();
-    const bool host = CorvaneGameApp::IsAuthority();
+    const bool host = IsWeaponHost();
     const std::uint32_t mask = holder ? GetWeaponCollisionMask(holder) : m_uDefaultCollisionMask;
     const Vector3D origin = firePosition - direction * m_fHitscanTraceBackupDistance;
     float range = projectile.maxTravelDistance + m_fHitscanTraceBackupDistance;
@@ -270,8 +270,8 @@ void Weapon::FireIndirectRound(const Vector3D& direction, const float slowdownMo
         for (std::int32_t k = pick; k + 1 < left; ++k)
             remaining[k] = remaining[k + 1];
     }
-    NetworkManager* const network = NetworkManager::GetInstance();
-    const bool announce = CorvaneGameApp::IsAuthority() && m_pProjectileSettings->clientsStayInSync && network &&
+    NetworkManager* const network = GetWeaponNetwork();
+    const bool announce = IsWeaponHost() && m_pProjectileSettings->clientsStayInSync && network &&
                           network->GetNetworkMode() != NetworkMode::Offline && GetNetworkObject();
     const std::uint16_t group = GetCollisionGroup(holder, *m_pProjectileSettings);
     for (std::int32_t g = 0; g < groups; ++g) {
@@ -325,7 +325,7 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
     ComputeRoundDamage(minimum, maximum);
     const WeaponWorld& world = GetWeaponWorld();
     if (!m_bPlayerWeapon && world.settings) {
-        const NetworkManager* const manager = NetworkManager::GetInstance();
+        const NetworkManager* const manager = GetWeaponNetwork();
         const GameInfo* const info = manager ? manager->GetGameInfo() : nullptr;
         velocity = velocity * world.settings->GetProjectileSpeedMultiplier(info ? info->GetDifficulty() : 0);
     }
@@ -333,10 +333,10 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
                                               firePosition, rotation, velocity, Vector2D(minimum, maximum),
                                               m_vExplosiveDamageRange, critical, criticalMultiplier,
                                               &m_oParticleTrailEffect, slowdownModifier, slowdownDuration);
-    NetworkManager* const network = NetworkManager::GetInstance();
+    NetworkManager* const network = GetWeaponNetwork();
     auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr;
     const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(ProjectileNetworkObjectIndex) : nullptr;
-    if (CorvaneGameApp::IsAuthority() && projectile.clientsStayInSync && network && id && GetNetworkObject() &&
+    if (IsWeaponHost() && projectile.clientsStayInSync && network && id && GetNetworkObject() &&
         network->GetNetworkMode() != NetworkMode::Offline) {
         ProjectileSpawnInfo info;
         info.networkId = id->GetNetworkID();
@@ -358,7 +358,7 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
                      GetName().CStr());
         return;
     }
-    if (CorvaneGameApp::IsAuthority())
+    if (IsWeaponHost())
         return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
     Character* const holder = GetHolder();
