@@ -72,7 +72,7 @@ private:
     // 80 weapon and 60 robot files; the robot, nut and player-weapon tables and the hazard's table at 500 rows.
     static void ScaleUp(const std::filesystem::path& config)
     {
-        std::string playerWeapons = "Weapon,SmallAmmo,LargeAmmo,Tier\npistol,12,30,1\nshotgun,4,10,2\n";
+        std::string playerWeapons = "Player weapons\n\n\nWeapon,SmallAmmo,LargeAmmo,Tier\npistol,12,30,1\nshotgun,4,10,2\n";
         for (int index = 0; index < 80; ++index) {
             const std::string name = "Weapon" + std::to_string(index);
             Write(config / "Weapons" / (name + ".ini"),

@@ -53,3 +53,8 @@ travel_start = [s * i / int(RATE * 0.3) for i, s in enumerate(steady(150, 0.3, 0
 write_wave("world_travel.wav", travel_start + steady(150, 0.4, 0.5) + tone(150, 0.5, 0.5))
 # A drone that loops until it is stopped, then fades out (220 Hz over 0.5 s: 110 whole cycles).
 write_wave("robot_drone.wav", chord([220, 330], 0.5, 0.5))
+# Weapons: a short noisy shot, an empty click, a two-step reload and a dull impact.
+write_wave("weapon_fire.wav", [s * (1.0 if i % 3 else -1.0) for i, s in enumerate(tone(700, 0.08, 0.7))])
+write_wave("weapon_empty.wav", tone(1800, 0.03, 0.5))
+write_wave("weapon_reload.wav", tone(500, 0.1, 0.5) + [0.0] * int(RATE * 0.1) + tone(900, 0.1, 0.5))
+write_wave("weapon_impact.wav", tone(140, 0.12, 0.7))

@@ -10,6 +10,7 @@
 #include "game/app/CorvaneTitleManager.h"
 #include "game/progress/CorvaneAchievementSet.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
+#include "game/weapons/Weapon.h"
 #include "online/AchievementManager.h"
 #include "online/LeaderboardManager.h"
 #include "online/NetworkManager.h"
@@ -94,6 +95,7 @@ void CorvaneGameApp::BindRemoteCalls()
         &CorvaneGameApp::ClientReceiveHostMigrationLevel);
     network->BindRPC<RPCNames::CorvaneGameApp_ServerConfirmHostMigrationLevel>(
         &CorvaneGameApp::ServerConfirmHostMigrationLevel);
+    Weapon::BindRemoteCalls();
 }
 
 void CorvaneGameApp::EndPlatformServices()

@@ -1,5 +1,6 @@
 #include "game/hud/HUD.h"
 
+#include <cstdio>
 #include <cmath>
 #include <cstdarg>
 
@@ -53,18 +54,34 @@ void HUD::SetHealthItemBottle(const std::uint32_t slot, const std::int32_t count
 
 void HUD::SetWeapon(const std::uint32_t slot, const String& weaponClassName)
 {
-    if (slot < PanelCount)
-        RecordCall("SetWeapon %u %s", slot, weaponClassName.CStr());
+    if (slot >= PanelCount)
+        return;
+    m_weaponNames[slot] = weaponClassName;
+    RecordCall("SetWeapon %u %s", slot, weaponClassName.CStr());
 }
 
 void HUD::UpdateAmmo(const std::uint32_t slot, const std::int32_t count)
 {
     if (slot >= PanelCount)
         return;
+    m_ammo[slot] = count;
     if (count < 0)
         RecordCall("UpdateAmmo %u Infinity", slot);
     else
         RecordCall("UpdateAmmo %u %d", slot, count);
+    std::fprintf(stderr, "HUD: player %u holds \"%s\" with ammunition %d\n", slot, m_weaponNames[slot].CStr(),
+                 static_cast<int>(count));
+}
+
+std::int32_t HUD::GetShownAmmo(const std::int32_t playerIndex) const
+{
+    return playerIndex >= 0 && playerIndex < static_cast<std::int32_t>(PanelCount) ? m_ammo[playerIndex] : 0;
+}
+
+const String& HUD::GetShownWeapon(const std::int32_t playerIndex) const
+{
+    static const String none;
+    return playerIndex >= 0 && playerIndex < static_cast<std::int32_t>(PanelCount) ? m_weaponNames[playerIndex] : none;
 }
 
 void HUD::FlashAmmo(const std::uint32_t slot)

@@ -53,6 +53,8 @@ public:
     const String& GetAdventureName() const { return m_adventureName; }
     void SetNextMapName(const String& name) { m_nextMapName = name; }
     const String& GetNextMapName() const { return m_nextMapName; }
+    std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
+    const String& GetShownWeapon(std::int32_t playerIndex) const;
 
 private:
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -68,6 +70,10 @@ private:
     std::int32_t m_mapStartTimer = 0;
     String m_adventureName;
     String m_nextMapName;
+
+    // Weapons and ammunition.
+    String m_weaponNames[PanelCount];
+    std::int32_t m_ammo[PanelCount] = {0, 0, 0, 0};
 };
 
 } // namespace Kestrum

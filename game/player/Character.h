@@ -9,7 +9,9 @@
 
 namespace Kestrum {
 
+class Object;
 class String;
+class Weapon;
 struct RPGItem;
 
 // A character of the level: health, facing, the velocity its movement last stored, the ground it stands
@@ -111,9 +113,51 @@ public:
     float GetPlatformVelocityX() const { return m_fPlatformVelocityX; }
     // The vertical component of the gravity the base step falls with.
     void SetCharacterGravityZ(float gravityZ) { m_fCharacterGravityZ = gravityZ; }
+    // Weapons and aiming.
+    // Ammunition a new weapon keeps from its settings.
+    static constexpr std::int32_t NoStoredAmmo = -2;
+    // Makes the weapon object "Weapons\<name>" in the owner's scene with an online component, initialises its
+    // weapon from the named settings, adds it to the list and, on the host, announces it to the clients with
+    // "Character::ClientReceiveWeapon". Null without an owner in a scene or without the settings.
+    virtual Object* CreateWeapon(HString name, bool locallyControlled, std::int32_t storedAmmo = NoStoredAmmo);
+    // Takes the weapon out of the list and clears its holder; its object stays.
+    virtual void RemoveWeapon(Weapon* weapon);
+    // Fires the held weapon with a fire mode (0 pressed, 1 released, 2 held).
+    virtual void FireWeapon(std::int32_t mode);
+    // Adds to the weapon's ammunition, held to its maximum; only weapons with a positive maximum take any.
+    virtual void AddAmmo(Weapon* weapon, std::int32_t amount);
+    // A weapon was added to the list: it becomes this character's and equipped when it is the held one,
+    // holstered otherwise.
+    virtual void OnWeaponAdded(Weapon* weapon);
+    // The weapon component of a listed weapon; null when out of range or the object has none.
+    Weapon* GetWeaponComponent(std::uint32_t index) const;
+    Weapon* GetCurrentWeaponComponent() const { return GetWeaponComponent(m_uCurrentWeapon); }
+    // "Character::ClientReceiveWeapon": the host made a weapon of the name for this character; the client makes
+    // its copy with the ammunition (0xFFFF for unlimited) and takes the host's network id for it.
+    void ClientReceiveWeapon(const char* name, std::uint16_t ammo, std::uint64_t networkId);
+    // Holder queries of the weapons, neutral here.
+    virtual float GetTimeScale() const { return 1.0f; }
+    virtual float GetWeaponSpreadMultiplier() const { return 1.0f; }
+    virtual float GetCritChanceMultiplier() const { return 1.0f; }
+    virtual float GetCritDamageMultiplier() const { return 1.0f; }
+    virtual bool HasCritBuff() const { return false; }
+    // Damage types: 0 projectile, 1 melee, 2 slide, 3 body slam, 4 explosive, 5 world.
+    virtual float GetDamageMultiplier(std::int32_t damageType) const;
+    virtual void OnWeaponFired(Weapon& weapon);
+    virtual void OnOutOfAmmo(Weapon& weapon);
+    virtual void OnAmmoChanged(Weapon& weapon);
+    // Bonus depth 0, falloff factor 1, minimum factor 1.
+    virtual void GetPenetrationModifiers(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const;
+    // Both 1.
+    virtual void GetSlowdownFactors(float& modifierFactor, float& durationFactor) const;
+    virtual std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const;
 
 protected:
     static bool IsHost();
+
+    // Weapons and aiming.
+    void SwapWeapons(std::uint32_t first, std::uint32_t second);
+    void EraseWeapon(std::uint32_t index);
 
 private:
     float m_fHealth = 0.0f;

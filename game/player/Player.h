@@ -474,6 +474,36 @@ public:
                 return *player;
         return nullptr;
     }
+    // Weapons and aiming.
+    // The frame's aim, fire and weapon cycling from the input record.
+    void UpdateWeaponInput(float seconds);
+    void FireWeapon(std::int32_t mode) override;
+    void AddAmmo(Weapon* weapon, std::int32_t amount) override;
+    // Replaces a carried weapon of the same slot, keeps the primary weapon first, rescales the ammunition.
+    void OnWeaponAdded(Weapon* weapon) override;
+    // A weapon switch completed.
+    void OnWeaponSwitched();
+    void HideInactiveWeapons();
+    void UpdateHUDAmmo();
+    // The host hands the items and weapons a level begins with; nothing on a client.
+    void GrantPickups(const Vector<String, MemoryBudgets::Game>& items, const Vector<String, MemoryBudgets::Game>& weapons);
+    float GetDamageMultiplier(std::int32_t damageType) const override;
+    float GetCritDamageMultiplier() const override;
+    bool HasCritBuff() const override;
+    float GetCritChanceMultiplier() const override;
+    float GetWeaponSpreadMultiplier() const override;
+    void SetWeaponHidden(bool hidden);
+    bool IsWeaponHidden() const { return m_bWeaponHidden; }
+    float GetAimAngle() const { return m_fAimAngle; }
+    float GetNetAimAngle() const { return m_fNetAimAngle; }
+    // The machine of the player's session user; unassigned without one.
+    Net::NetworkGuid GetOwnerMachineGUID() const;
+    // The loadout's weapon switch and pickups.
+    void StartSwitchToWeaponIndex(std::uint32_t index);
+    void SwitchToPrimaryWeapon();
+    bool IsSwitchingWeapon() const;
+    void PickupWeapon(const String& name);
+    void PickupRPGItem(const String& name);
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -573,6 +603,12 @@ private:
 
     // Online play.
     std::int32_t m_sessionPlayerIndex = -1;
+    // Weapons and aiming.
+    float m_fAimAngle = 0.0f;
+    bool m_bWeaponHidden = false;
+    bool m_bSavedFirePressed = false;
+    bool m_bSavedFireHeld = false;
+    float m_fSwitchToPrimaryTimer = -1.0f;
 };
 
 } // namespace Kestrum

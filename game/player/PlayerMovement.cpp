@@ -185,6 +185,7 @@ void Player::UpdateState(const float dt)
         TryStartBodySlam(dt);
         if (IsLocalPlayer())
             UpdateStanceAndHangTimeInput(dt);
+        UpdateWeaponInput(dt);
         if (m_fSlideCooldown > 0.0f)
             m_fSlideCooldown -= dt;
         if (IsOnGround() && IsInMovementState(MovementStateType::ThrownByRobot))

@@ -9,6 +9,7 @@
 #include "game/settings/ConfigFolderScan.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/PlayerLevelTables.h"
+#include "game/settings/PlayerWeaponTables.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 
 const char* const GlobalsFileName = "globals.ini";
 const char* const PlayerWeaponsFileName = "PlayerWeapons.csv";
+const char* const PlayerWeaponGlobalsFileName = "PlayerWeaponGlobals.csv";
 const char* const AmmoDepotTypesFileName = "ammodepottypes.ini";
 const char* const AchievementsFileName = "achievements.ini";
 const char* const CombosFileName = "combos.ini";
@@ -467,6 +469,7 @@ bool LevelSettings::LoadWeapons()
     if (!listed)
         return false;
     LoadPlayerWeaponTable();
+    LoadWeaponGlobals(FilePath::CreateConfigFilePath(String(PlayerWeaponGlobalsFileName)));
     Pump();
     for (const ConfigFolderEntry& entry : entries) {
         if (entry.IsSettingsFile()) {
@@ -486,6 +489,9 @@ bool LevelSettings::LoadWeapons()
                 } else {
                     WeaponSettings* const weapon = new (MemoryBudgets::Game) WeaponSettings();
                     weapon->Load(*section, name, m_playerWeapons);
+                    if (!GetProjectileSettings(weapon->projectileType))
+                        std::fprintf(stderr, "Settings: weapon \"%s\" names no projectile \"%s\"; it never fires\n",
+                                     name.CStr(), weapon->projectileType.CStr());
                     m_weapons.Insert(name, weapon);
                 }
                 break;
@@ -722,8 +728,8 @@ void LevelSettings::ComputeMaxItemTier()
 
 bool LevelSettings::LoadPlayerWeaponTable()
 {
-    return ParseTable(m_playerWeapons, FilePath::CreateConfigFilePath(String(PlayerWeaponsFileName)), 1, 0,
-                      "player weapon", PlayerWeaponsFileName);
+    return ParseTable(m_playerWeapons, FilePath::CreateConfigFilePath(String(PlayerWeaponsFileName)), 1,
+                      PlayerWeaponTableHeaderRow, "player weapon", PlayerWeaponsFileName);
 }
 
 void LevelSettings::RegisterAmmoPickupType(const String& name)

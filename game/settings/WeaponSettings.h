@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/containers/Vector.h"
+#include "core/math/Vector2D.h"
+#include "engine/sound/SoundEvent.h"
+#include "game/settings/AttachmentSettings.h"
+#include "game/settings/EffectSettings.h"
 #include "game/settings/SettingsBase.h"
 
 #include <cstdint>
@@ -9,22 +14,155 @@ namespace Kestrum {
 class CSVTable;
 
 // One weapon type: a section of a file in "Weapons" whose "ObjectType" is "Weapon", registered under the
-// file's lower-case name. So far it holds what the settings object asks of it; the weapon's own keys come
-// with its reader.
+// file's lower-case name. Weapons of players and of robots share the record; a weapon that players carry
+// ("PlayerWeapon") takes its numbers from the player-weapon table, any other from its own section.
 class WeaponSettings : public SettingsBase {
 public:
-    // Carried by players: an item with a tier.
+    enum FireEvent : std::int32_t { ButtonPressed = 0, ButtonReleased = 1, ButtonRepeat = 2 };
+    enum Slot : std::int32_t {
+        PrimaryWeapon = 0,
+        SecondaryWeapon,
+        LowerBody,
+        Back,
+        Head,
+        Melee,
+        InvalidSlot,
+    };
+    // Files a chain of "InheritsFrom" may pass through, the weapon's own section first.
+    static constexpr std::uint32_t MaxInheritanceDepth = 8;
+
+    HString name;
+    float refireDelay = 0.0f;
+    float buttonPressRefireDelay = 0.0f;
+    String className;
+    String projectileType;
+    std::int32_t maxAmmo = -1;
+    std::int32_t ammo = -1;
+    std::int32_t burstCount = 1;
+    float burstDuration = 1.1754944e-38f;
+    float minSpread = 0.0f;
+    float maxSpread = 0.0f;
+    float spreadIncreasePerShot = 0.0f;
+    float spreadCooldownTime = 0.0f;
+    bool applyKickOnFirstShot = false;
+    float projectileSpeed = 1000.0f;
+    std::int32_t fireEventType = ButtonRepeat;
+    float reloadDuration = 0.0f;
+    std::int32_t clipSize = 0;
+    float animSize = 0.0f;
+    std::int32_t steamEffectRoundsFiredThreshold = 0;
+    float steamEffectMaxShotInterval = 0.0f;
+    float steamEffectMaxPlayTime = 0.1f + 1.1920929e-7f;
+    float steamEffectMinPlayTime = 0.1f;
+    EffectSettings steamEffect;
+    EffectSettings muzzleFlashEffect;
+    bool useFiringFrustum = false;
+    float firingFrustumNearCap = 0.0f;
+    float firingFrustumFarCap = 0.0f;
+    float firingFrustumRange = 0.0f;
+    Vector3D projectileSocket;
+    Vector3D muzzleFlashSocket;
+    bool attachProjectileSocketToGun = true;
+    float muzzleFlashLightOnDuration = -1.0f;
+    float muzzleFlashLightOffDuration = -1.0f;
+    SoundEventRef shootSoundEvent;
+    HString shootSoundKeyOffParameterName;
+    SoundEventRef outOfAmmoSoundEvent;
+    SoundEventRef reloadSoundEvent;
+    bool singleMuzzleFlashPerBurst = false;
+    AttachedObjectSettings muzzleFlashLight;
+    float hitscanTraceBackupDistance = 0.0f;
+    float minHitscanTracerDistance = 0.0f;
+    std::int32_t requiredLevel = 0;
+    std::int32_t cost = 0;
     bool playerWeapon = false;
-    // From the "Tier" column of the player-weapon table: negative gives 0, else rounded.
     std::int32_t tier = 0;
+    std::int32_t slot = InvalidSlot;
+    Vector2D projectileDamage;
+    Vector2D explosiveDamage;
+    std::int32_t bulletPenetrationDepth = 1;
+    float bulletPenetrationDamageFalloff = 0.0f;
+    float bulletPenetrationMinDamageFraction = 0.0f;
+    float critChance = 0.0f;
+    float critDamageMultiplier = 1.0f;
+    float critDuration = 0.0f;
+    float critCheckCooldown = 0.0f;
+    float maxDistanceDamageFraction = 1.0f;
+    String displayName = "Missing Name";
+    String description = "Missing Weapon Description";
+    SettingsTextList displayStats;
+    FilePath pickupTexture;
+    EffectSettings particleTrailEffect;
+    Vector3D shellEjectSocket;
+    EffectSettings shellEjectEffect;
+    EffectSettingsList equippedRunningEffects;
+    float robotSlowdownSpeedModifier = 0.0f;
+    float robotSlowdownDuration = 0.0f;
+    bool continuousFiringEffects = false;
+    bool overrideContinuousFiringRallyPoint = false;
+    bool keyOffContinuousFiringEffects = false;
+    float continuousFireDistanceRampupDuration = 0.0f;
+    String releasedRoundParentStateName;
+    bool beamWeapon = false;
+    float beamMeshUniformScale = 1.0f;
+    Vector2D beamMeshUVScale{1.0f, 1.0f};
+    Vector2D beamMeshUVScrollRate;
+    FilePath beamMesh;
+    FilePath beamMeshDiffuseTexture;
+    FilePath beamMeshEmissiveTexture;
+    bool indirectFireWeapon = false;
+    std::int32_t indirectFireGroupCount = 0;
+    std::int32_t indirectFireProjectilesPerGroup = 0;
+    Vector2D indirectFireRange;
+    Vector2D indirectFireGroupRange;
+    float indirectFireVerticalOffset = 0.0f;
+    Vector2D indirectFireGroupIdleTime;
+    Vector2D indirectFirePerProjectileIdleTime;
+    bool projectilesIgnoreWeaponSlotZ = false;
+    bool dropOnly = false;
+    bool buyable = false;
+    FilePath pickupMesh;
 
-    // The section's keys; a player weapon then takes its tier from the table's row of its name.
-    bool Load(const IniSection& section, HString name, const CSVTable& playerWeapons);
+    // Fills the record from a weapon section: its "InheritsFrom" parent file first (recursively), then its
+    // own keys; a player weapon then takes its numbers from the table. A chain that meets a file again,
+    // names a file that does not load or has no weapon section, or passes MaxInheritanceDepth files stops
+    // there, with a message naming the chain. True unless the chain was cut.
+    bool Load(const IniSection& section, HString weaponName, const CSVTable& playerWeapons);
 
+    // The table's "AmmoCount" to "RobotSlowdownDuration" columns, each over the field's current value.
+    void ReadPlayerWeaponStats(const CSVTable& playerWeapons);
+    // The three "BulletPenetration" columns.
+    void ReadPenetrationStats(const CSVTable& playerWeapons);
+
+    // Asks the content load manager for everything the weapon shows and plays.
+    void PreloadContent() const;
+    void PreloadPickupTexture() const;
+
+    // The item view.
+    HString GetItemName() const { return name; }
+    std::int32_t GetSlot() const { return slot; }
+    std::int32_t GetRequiredLevel() const { return requiredLevel; }
+    std::int32_t GetCost() const { return cost; }
+    bool HasValidSlot() const { return slot != InvalidSlot; }
+    const String& GetDisplayName() const { return displayName; }
+    const String& GetDescription() const { return description; }
+    const SettingsTextList& GetDisplayStats() const { return displayStats; }
+    bool IsDropOnly() const { return dropOnly; }
+    bool IsBuyable() const { return buyable; }
+    const FilePath& GetPickupMesh() const { return pickupMesh; }
     std::int32_t GetTier() const { return tier; }
+
+private:
+    bool LoadChain(const IniSection& section, HString weaponName, const CSVTable& playerWeapons, String& chain,
+                   std::uint32_t depth);
+    void ReadOwnKeys(const IniSection& section);
+    void ReadPlayerWeaponRow(const IniSection& section, const CSVTable& playerWeapons);
+    void ReadOtherWeaponKeys(const IniSection& section);
 };
 
 // The "ObjectType" test of weapon sections: the value equals "Weapon", letter for letter.
 bool IsWeaponSection(const IniSection& section);
+// "PrimaryWeapon" ... "Melee" in any letter case give 0 to 5, anything else InvalidSlot.
+std::int32_t ParseWeaponSlot(const String& text);
 
 } // namespace Kestrum

@@ -84,7 +84,7 @@ protected:
         WriteConfigFile("robots.csv", "Robot,Difficulty,Health\nGorilla,Normal,400\n");
         WriteConfigFile("robotnuts.csv", std::string(15, '\n') + "Robot,Difficulty,NutPoints\nGorilla,Normal,40\n");
         WriteConfigFile("nutparameters.csv", "#\nParameter,Value\nNutLifetime,12\n");
-        WriteConfigFile("PlayerWeapons.csv", "Weapon,Tier,Box\npistol,3,12\nrifle,5.5,4\n");
+        WriteConfigFile("PlayerWeapons.csv", "Player weapons\n\n\nWeapon,Tier,Box\npistol,3,12\nrifle,5.5,4\n");
         WriteConfigFile("Robots/Gorilla.ini", "[Gorilla]\nGorillaPlayOnFireAnimation=false\n");
         WriteConfigFile("Robots/Turret.ini", "[Turret]\nTurretFireTime=0.2\n");
         WriteConfigFile("Hazards/Barrel.ini", "MaxHealth=50\n");

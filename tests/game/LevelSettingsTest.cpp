@@ -89,7 +89,7 @@ TEST_F(ConfigFolderTest, GlobalValuesFilesAndAmmoPickupTypes)
                     "InsaneProjectileSpeedMultiplier=1.75\n[Quickmatch]\nQuickmatchLevelStartTimer=30\n"
                     "[Physics]\nGravity=0 0 -500\nDefaultControllerStepHeight=0.75\n");
     WriteConfigFile("characters/hero.ini", "[Player]\nWeapons=Pistol, Shotgun, Rifle\n");
-    WriteConfigFile("PlayerWeapons.csv", "Weapon,Box,Crate,box\npistol,7.9,30,1\nshotgun,-3,10,2\nrifle,text,5,3\n");
+    WriteConfigFile("PlayerWeapons.csv", "Player weapons\n\n\nWeapon,Box,Crate,box\npistol,7.9,30,1\nshotgun,-3,10,2\nrifle,text,5,3\n");
     WriteConfigFile("ammodepottypes.ini", "DepotTypes=Box, Crate, box\n");
     WriteConfigFile("Weapons/Pistol.ini", "[Pistol]\nObjectType=Weapon\nPlayerWeapon=true\n");
     WriteConfigFile("Pickups/Crate.ini", "[Crate]\nAmmoPickupType=Crate\n");
@@ -123,7 +123,7 @@ TEST_F(ConfigFolderTest, GlobalValuesFilesAndAmmoPickupTypes)
     EXPECT_TRUE(settings.GetAmmoAmounts(HString("Never")).IsEmpty());
 
     // Registering a type again keeps its first table.
-    WriteConfigFile("PlayerWeapons.csv", "Weapon,Box\npistol,99\n");
+    WriteConfigFile("PlayerWeapons.csv", "Player weapons\n\n\nWeapon,Box\npistol,99\n");
     settings.LoadPlayerWeaponTable();
     settings.RegisterAmmoPickupType(String("Box"));
     EXPECT_TRUE(settings.GetAmmoAmounts(HString("Box")).GetValue(HString("pistol"), rounds));
@@ -248,7 +248,8 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         // Weapons, items, levels and achievement values.
         ASSERT_NE(settings.GetWeaponSettings(HString("pistol")), nullptr);
         EXPECT_TRUE(settings.GetWeaponSettings(HString("pistol"))->playerWeapon);
-        EXPECT_EQ(settings.GetMaxItemTier(), 2);
+        EXPECT_EQ(settings.GetMaxItemTier(), 3) << "the launcher";
+        EXPECT_EQ(messages.find("names no projectile"), std::string::npos) << messages;
         EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).abilityFlags, 1u);
         EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(String("MoveSpeed")), 0.15f);
         String next;

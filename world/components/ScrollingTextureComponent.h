@@ -19,6 +19,9 @@ public:
     void LoadSettings(const IniSection& section) override;
 
     const Vector2D& GetOffset() const { return m_offset; }
+    void SetScrollVector(const Vector2D& scroll) { m_scrollVector = scroll; }
+    void SetUVScale(const Vector2D& scale) { m_uvScale = scale; }
+    const Vector2D& GetUVScale() const { return m_uvScale; }
 
 private:
     Vector2D m_scrollVector{0.0f, 0.0f};

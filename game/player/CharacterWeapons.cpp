@@ -1,0 +1,174 @@
+#include "game/player/Character.h"
+
+#include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/level/ObjectTemplate.h"
+#include "game/settings/LevelSettings.h"
+#include "game/weapons/Weapon.h"
+#include "online/NetworkManager.h"
+#include "world/components/OnlineComponent.h"
+#include "world/scene/SceneManager.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+namespace {
+
+// The template's first "Model" section with a "Mesh" shows that mesh on the weapon's object.
+void AttachTemplateModel(SceneManager& scene, Object& object, const FilePath& templateFile)
+{
+    IniFile file;
+    if (!file.Load(templateFile, false, true))
+        return;
+    for (IniFile::SectionTable::ConstIterator it = file.GetSections().Begin(); it != file.GetSections().End(); ++it) {
+        String type;
+        String mesh;
+        if (it->value->GetValue(String("ObjectType"), type) && type.ToLowerASCII() == "model" &&
+            it->value->GetValue(String("Mesh"), mesh)) {
+            scene.AttachModel(object, FilePath::CreateContentFilePath(mesh), Matrix4D::Identity, 0, false);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Weapon* Character::GetWeaponComponent(const std::uint32_t index) const
+{
+    const Object* const object = GetWeapon(index).GetPtr();
+    return object ? dynamic_cast<Weapon*>(object->GetGameComponent()) : nullptr;
+}
+
+Object* Character::CreateWeapon(const HString name, const bool locallyControlled, const std::int32_t storedAmmo)
+{
+    Object* const owner = GetOwner();
+    auto* const scene = owner ? dynamic_cast<SceneManager*>(owner->GetOwner()) : nullptr;
+    const WeaponWorld& world = GetWeaponWorld();
+    const WeaponSettings* const settings = world.settings ? world.settings->GetWeaponSettings(name) : nullptr;
+    if (!scene || !settings) {
+        std::fprintf(stderr, "Weapon: \"%s\" cannot be made (%s)\n", name.CStr(), scene ? "no settings" : "no scene");
+        return nullptr;
+    }
+    const FilePath templateFile = FilePath::CreateConfigFilePath(String("Weapons\\") + name.CStr() + ".ini");
+    Object* const object = CreateObjectFromTemplate(*scene, templateFile, true, String(name.CStr()));
+    if (!object)
+        return nullptr;
+    AttachTemplateModel(*scene, *object, templateFile);
+    object->SetOnlineComponent(new (MemoryBudgets::Game) OnlineComponent());
+    Weapon* const weapon = new (MemoryBudgets::Game) Weapon();
+    object->SetGameComponent(weapon);
+    weapon->Initialize(*settings);
+    weapon->SetLocallyControlled(locallyControlled);
+    if (storedAmmo != NoStoredAmmo)
+        weapon->SetAmmo(storedAmmo);
+    weapon->SetHolder(owner->GetHandle());
+    object->SetPosition(owner->GetPosition());
+    if (!AddWeapon(object->GetHandle()))
+        return object;
+    OnWeaponAdded(weapon);
+    NetworkManager* const network = NetworkManager::GetInstance();
+    auto* const ownOnline = dynamic_cast<OnlineComponent*>(owner->GetOnlineComponent());
+    const Net::NetworkIDObject* const target = ownOnline ? ownOnline->GetNetworkObject(Weapon::NetworkObjectIndex) : nullptr;
+    const Net::NetworkIDObject* const weaponId = weapon->GetNetworkObject();
+    if (network && network->IsServer() && network->GetNetworkMode() != NetworkMode::Offline && target && weaponId) {
+        const std::int32_t ammo = weapon->GetAmmo();
+        network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, name.CStr(),
+                         static_cast<std::uint16_t>(ammo < 0 || ammo > 0xFFFE ? 0xFFFF : ammo),
+                         static_cast<std::uint64_t>(weaponId->GetNetworkID()), Net::UnassignedNetworkGuid);
+    }
+    return object;
+}
+
+void Character::ClientReceiveWeapon(const char* const name, const std::uint16_t ammo, const std::uint64_t networkId)
+{
+    if (IsHost() || !name || !*name)
+        return;
+    Object* const object = CreateWeapon(HString(String(name).ToLowerASCII().CStr()), IsLocalPlayer(),
+                                        ammo == 0xFFFF ? -1 : static_cast<std::int32_t>(ammo));
+    if (auto* const online = object ? dynamic_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr)
+        online->SetNetworkObjectID(Weapon::NetworkObjectIndex, networkId);
+}
+
+void Character::RemoveWeapon(Weapon* const weapon)
+{
+    if (!weapon)
+        return;
+    const Object* const object = weapon->GetOwner();
+    for (std::uint32_t index = 0; index < m_aWeapons.GetSize(); ++index) {
+        if (object && m_aWeapons[index] == object->GetHandle()) {
+            EraseWeapon(index);
+            break;
+        }
+    }
+    weapon->SetHolder(ObjectHandle());
+}
+
+void Character::EraseWeapon(const std::uint32_t index)
+{
+    if (index >= m_aWeapons.GetSize())
+        return;
+    m_aWeapons.Erase(m_aWeapons.begin() + index);
+    if (m_uCurrentWeapon >= m_aWeapons.GetSize())
+        m_uCurrentWeapon = 0;
+}
+
+void Character::SwapWeapons(const std::uint32_t first, const std::uint32_t second)
+{
+    if (first >= m_aWeapons.GetSize() || second >= m_aWeapons.GetSize())
+        return;
+    const ObjectHandle held = m_aWeapons[first];
+    m_aWeapons[first] = m_aWeapons[second];
+    m_aWeapons[second] = held;
+}
+
+void Character::FireWeapon(const std::int32_t mode)
+{
+    if (Weapon* const weapon = GetCurrentWeaponComponent())
+        weapon->Fire(mode);
+}
+
+void Character::AddAmmo(Weapon* const weapon, const std::int32_t amount)
+{
+    if (!weapon || weapon->GetMaxAmmo() <= 0 || amount <= 0)
+        return;
+    const std::int64_t total = static_cast<std::int64_t>(weapon->GetAmmo() < 0 ? 0 : weapon->GetAmmo()) + amount;
+    weapon->SetAmmo(static_cast<std::int32_t>(total > weapon->GetMaxAmmo() ? weapon->GetMaxAmmo() : total));
+}
+
+void Character::OnWeaponAdded(Weapon* const weapon)
+{
+    if (!weapon)
+        return;
+    const Object* const owner = GetOwner();
+    weapon->SetHolder(owner ? owner->GetHandle() : ObjectHandle());
+    weapon->SetEquipped(weapon == GetCurrentWeaponComponent() ? Weapon::Equipped : Weapon::Holstered);
+}
+
+float Character::GetDamageMultiplier(std::int32_t) const { return 1.0f; }
+
+void Character::OnWeaponFired(Weapon&) {}
+
+void Character::OnOutOfAmmo(Weapon& weapon)
+{
+    std::fprintf(stderr, "Weapon: \"%s\" is out of ammunition\n", weapon.GetName().CStr());
+}
+
+void Character::OnAmmoChanged(Weapon&) {}
+
+void Character::GetPenetrationModifiers(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const
+{
+    bonusDepth = 0;
+    falloffFactor = 1.0f;
+    minimumFactor = 1.0f;
+}
+
+void Character::GetSlowdownFactors(float& modifierFactor, float& durationFactor) const
+{
+    modifierFactor = 1.0f;
+    durationFactor = 1.0f;
+}
+
+std::int32_t Character::GetProjectileCollisionGroup(bool, bool) const { return 0; }
+
+} // namespace Kestrum

@@ -1,0 +1,90 @@
+#include "core/objects/Object.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
+#include "tests/game/GameTestSupport.h"
+#include "platform/physics/Actor.h"
+#include "world/physics/PhysXScene.h"
+#include "world/physics/PhysXShapeDesc.h"
+#include "world/scene/SceneManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The sample rifle in the game's own frame: the first player aims and fires it through its input record at a
+// crate in front of it, and then cycles to the beam gun.
+
+namespace Kestrum::Test {
+namespace {
+
+class WeaponSampleGameTest : public SampleGameTest {
+protected:
+    WeaponSampleGameTest() : SampleGameTest("game-weapons") {}
+};
+
+TEST_F(WeaponSampleGameTest, ThePlayerFiresTheSampleRifleAtACrate)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetOwner(), nullptr);
+    player->SetMaxHealth(100.0f);
+    player->SetHealth(100.0f);
+    Object* const rifleObject = player->CreateWeapon(HString("rifle"), true);
+    ASSERT_NE(rifleObject, nullptr);
+    ASSERT_NE(player->CreateWeapon(HString("beamgun"), true), nullptr);
+    Weapon& rifle = *static_cast<Weapon*>(rifleObject->GetGameComponent());
+    ASSERT_NE(rifle.GetProjectileSettings(), nullptr) << "the sample's hitscan round";
+    EXPECT_EQ(rifle.GetClassName(), "Rifle");
+    EXPECT_NE(rifleObject->GetModelComponent(), nullptr) << "the template's mesh";
+
+    // The crate: a box 200 units ahead of the muzzle on the play plane.
+    const Vector3D muzzle = rifle.GetFirePosition();
+    Object* const crate = GetScene().CreateObject(String("Crate"));
+    crate->SetObjectType(ObjectType_DynamicWorldGeometry);
+    PhysXShapeDesc box;
+    box.kind = PhysXShapeDesc::Box;
+    box.position = Vector3D(muzzle.x + 220.0f, 0.0f, muzzle.z);
+    box.halfExtents = Vector3D(20.0f, 60.0f, 60.0f);
+    box.collisionGroup = 1;
+    box.density = 1.0f;
+    box.owner = crate->GetHandle();
+    Physics::Actor* const actor = GetPhysicsScene()->CreateBoxActor(box);
+    ASSERT_NE(actor, nullptr);
+    actor->RaiseBodyFlag(Physics::BodyFlags::Kinematic);
+
+    const std::int32_t ammo = rifle.GetAmmo();
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 120 && rifle.GetRoundsFired() < 3; ++frame) {
+        PlayerInput& input = player->GetInputForUpdate();
+        input.m_fAimX = 1.0f;
+        input.m_fAimY = 0.0f;
+        input.m_bFirePrev = frame > 0;
+        input.m_bFire = true;
+        player->UpdateWeaponInput(1.0f / 60.0f);
+        m_application->Update(1.0f / 60.0f);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rifle.GetRoundsFired(), 3u) << "one burst of three";
+    EXPECT_NE(log.find("Weapon: \"rifle\" hit \"Crate\""), std::string::npos) << log;
+    EXPECT_EQ(rifle.GetAmmo(), ammo - 3);
+    EXPECT_NEAR(rifle.GetLastHitscanEnd().x, muzzle.x + 200.0f, 30.0f) << "the last round stopped at the crate";
+    EXPECT_LT(rifle.GetLastHitscanEnd().x, muzzle.x + 1000.0f);
+    const HUD* const hud = m_application->GetGameHUD();
+    ASSERT_NE(hud, nullptr);
+
+    // Cycling to the beam gun.
+    PlayerInput& input = player->GetInputForUpdate();
+    input.m_bFire = input.m_bFirePrev = false;
+    input.m_bNextWeapon = true;
+    player->UpdateWeaponInput(1.0f / 60.0f);
+    input.m_bNextWeapon = false;
+    ASSERT_NE(player->GetCurrentWeaponComponent(), nullptr);
+    EXPECT_STREQ(player->GetCurrentWeaponComponent()->GetName().CStr(), "beamgun");
+    EXPECT_EQ(hud->GetShownWeapon(player->GetPlayerID()), "BeamGun");
+    EXPECT_EQ(hud->GetShownAmmo(player->GetPlayerID()), player->GetCurrentWeaponComponent()->GetAmmo());
+}
+
+} // namespace
+} // namespace Kestrum::Test
