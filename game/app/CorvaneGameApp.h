@@ -23,6 +23,8 @@
 namespace Kestrum {
 
 class AchievementManager;
+class AreaOfEffectDamageSettings;
+class Character;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
@@ -316,6 +318,14 @@ public:
     // Gives the camera the back buffer's aspect (4:3 without a device), keeping its field of view and planes;
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
+
+    // Area damage and effect starters (the online game's; stand-ins until then).
+    std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                  const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
+                                  Vector<ObjectHandle, MemoryBudgets::Game>& found, Object* fullStrength,
+                                  std::int32_t damageType, float extraScale);
+    bool StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position, const Quaternion& rotation,
+                               std::uint32_t player, const String& objectName);
 
 private:
     // Start-up steps.

@@ -10,6 +10,7 @@
 namespace Kestrum {
 
 class String;
+struct DamageInfo;
 struct RPGItem;
 
 // A character of the level: health, facing, the velocity its movement last stored, the ground it stands
@@ -81,6 +82,25 @@ public:
     std::uint16_t LookupRequest(const String& name) const;
     std::uint16_t LookupStateMachine(const String& name) const;
 
+    // Damage records and fired projectiles.
+    // The host applies the record: health falls by the amount (not in the hub), the source hears of the damage
+    // dealt, and a knock-back reaches ApplyDamageAcceleration.
+    virtual void TakeDamage(const DamageInfo& info);
+    // The multiplier this character's hits of that damage type take; 1 here.
+    virtual float GetDamageMultiplier(std::int32_t damageType) const;
+    // Becomes the character's velocity in its next movement step.
+    virtual void ApplyDamageAcceleration(const Vector3D& acceleration);
+    virtual void OnDamageDealt(Character* victim, const DamageInfo& info);
+    bool HasPendingDamageAcceleration() const { return m_bDamageAccelerationPending; }
+    const Vector3D& GetPendingDamageAcceleration() const { return m_vDamageAcceleration; }
+    void ClearPendingDamageAcceleration() { m_bDamageAccelerationPending = false; }
+    float GetHitEffectTimer() const { return m_fHitEffectTimer; }
+    void SetHitEffectTimer(float seconds) { m_fHitEffectTimer = seconds; }
+    // The objects of the projectiles this character fired that still exist.
+    void AddFiredProjectile(ObjectHandle projectile);
+    void RemoveFiredProjectile(ObjectHandle projectile);
+    std::uint32_t GetFiredProjectileCount() const { return m_aFiredProjectiles.GetSize(); }
+
 protected:
     static bool IsHost();
 
@@ -95,6 +115,11 @@ private:
     float m_fWalkableGroundCosine = 0.70710677f;
     Vector<ObjectHandle, MemoryBudgets::Game> m_aWeapons;
     std::uint32_t m_uCurrentWeapon = 0;
+    // Damage records and fired projectiles.
+    float m_fHitEffectTimer = 0.0f;
+    Vector3D m_vDamageAcceleration;
+    bool m_bDamageAccelerationPending = false;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aFiredProjectiles;
 };
 
 } // namespace Kestrum
