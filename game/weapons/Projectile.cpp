@@ -22,6 +22,8 @@
 #include "world/components/DependencyComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXScene.h"
+#include "world/physics/PhysXShapeDesc.h"
 #include "world/scene/SceneManager.h"
 
 #include <cmath>
@@ -160,6 +162,20 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
     const bool withPhysics = !(syncedClient && settings->hasGravity);
     scene->AttachModel(*object, settings->mesh, Matrix4D::CreateFromRotationAndTranslation(startRotation, start),
                        syncedClient ? 0 : collisionGroup, withPhysics);
+    // A round whose settings name no model with physics flies as a small sphere.
+    PhysXScene* const physics = scene->GetPhysicsScene();
+    if (withPhysics && !object->GetPhysXActorComponent() && physics) {
+        PhysXShapeDesc desc;
+        desc.kind = PhysXShapeDesc::Sphere;
+        desc.sphereRadius = FallbackRadius;
+        desc.density = 1.0f;
+        desc.position = start;
+        desc.orientation = startRotation;
+        desc.collisionGroup = syncedClient ? 0 : collisionGroup;
+        desc.owner = object->GetHandle();
+        if (PhysXActorComponent* const actor = physics->CreateActor(desc))
+            object->SetPhysXActorComponent(actor);
+    }
     object->SetGameComponent(projectile);
     projectile->SetLaunchPosition(start);
     object->SetPosition(start);

@@ -40,6 +40,8 @@ public:
     static constexpr std::int32_t NetworkObjectIndex = 2;
     static constexpr std::uint32_t RobotCategoryBit29 = 0x20000000u;
     static constexpr float ImpactRange = 7000.0f;
+    // The sphere a round flies as when its model brings no physics.
+    static constexpr float FallbackRadius = 5.0f;
     static constexpr std::uint32_t ImpactEffectRobotLimit = 13;
     // The play plane: frozen Y position, frozen X and Z rotation.
     static constexpr std::uint32_t FrozenPositionY = 4;
