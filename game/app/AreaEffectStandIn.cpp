@@ -23,7 +23,7 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffect(Object* const excluded, Character*
     found.Clear();
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
     PhysXScene* const scene = physics ? physics->GetScene() : nullptr;
-    if (!scene || !IsFiniteVector(centre))
+    if (!scene || !IsAuthority() || !IsFiniteVector(centre))
         return 0;
     AreaOfEffectDamageSettings copy = settings;
     if (IsInVan())
