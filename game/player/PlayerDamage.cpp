@@ -71,12 +71,8 @@ void Player::TakeDamage(const DamageInfo& info)
         if (info.Amount < FloatEpsilon && c.ApplyKnockback)
             Character::TakeDamage(info);
     } else {
-        if (hub && c.Source) {
-            if (const auto* const source = dynamic_cast<const Player*>(c.Source)) {
-                (void)source;
-                // Player levels arrive with the progression; until then every player is level 1 and d is 0.
-            }
-        }
+        // In the hub a player's hit scales with the level difference between the players; until players carry
+        // levels every player is level 1 and the difference is 0.
         if (std::fabs(m_fDamageCooldownTimer) > FloatEpsilon && !c.IgnoresHitImmunity)
             c.Amount = 0.0f;
         else if (c.Amount != 0.0f || c.ForceStun)
@@ -110,7 +106,6 @@ void Player::TakeDamage(const DamageInfo& info)
             GetHealth() / GetMaxHealth() < m_pSettings->minTutorialHealthPct)
             SetHealth(GetMaxHealth() * m_pSettings->minTutorialHealthPct);
     }
-    (void)c;
 }
 
 void Player::BroadcastTakeDamageEffects(const DamageInfo& info)
@@ -350,11 +345,9 @@ void Player::UseHealthPack(const bool consume)
 {
     if (IsDead())
         return;
-    if (!IsPlayerHost()) {
-        NetworkManager* const network = NetworkManager::GetInstance();
-        (void)network;
+    // A client's request reaches the host as "Player::UseHealthPack" once players carry their network object.
+    if (!IsPlayerHost())
         return;
-    }
     if (consume && m_iHealthPacks < 1) {
         PlayUseHealthPackFailEffects();
         return;

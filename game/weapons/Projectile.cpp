@@ -509,8 +509,7 @@ void Projectile::UpdateCountdownEffect()
         return;
     const float t = m_fAge / m_pSettings->lifetime;
     const float phase = m_pSettings->countdownEffectRate * 2.0f * Pi * t * t * t + 1.5f * Pi;
-    const float brightness = 0.5f * std::sin(phase) + 0.5f;
-    (void)brightness;
+    m_fCountdownBrightness = 0.5f * std::sin(phase) + 0.5f;
 }
 
 void Projectile::OnContact(Object* const other, const char* const otherActorName, const char*, const std::uint32_t events,

@@ -115,6 +115,7 @@ public:
     const Vector2D& GetExplosiveDamage() const { return m_vExplosiveDamage; }
     bool IsApplyVelocityPending() const { return m_bApplyVelocityNextTick; }
     const Vector3D& GetVelocityToApply() const { return m_vVelocityToApply; }
+    float GetCountdownBrightness() const { return m_fCountdownBrightness; }
 
     // The area-damage range, knock-back swap and mask an explosion of this projectile applies (see Explode).
     struct ExplosionDamage {
@@ -214,6 +215,8 @@ protected:
     bool m_bHostileToRobots = true;
     bool m_bHostileToPlayers = true;
     bool m_bBeingDestroyed = false;
+    // The countdown's flash, 0 to 1, faster as the end of life nears.
+    float m_fCountdownBrightness = 0.0f;
 };
 
 // Finite in every component.
