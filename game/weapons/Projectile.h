@@ -151,6 +151,8 @@ public:
     void RemoteAttachedToObject();
     void RemoteClientReceiveHomingTaget(std::uint16_t networkId);
     void RemoteServerRequestHomingTaget();
+    // Homing-target requests refused because their machine did not fire the rocket.
+    static std::uint32_t GetRefusedHomingRequestCount();
     // Binds the projectile calls' handlers to the network manager's table.
     static void BindRemoteCalls();
 

@@ -11,6 +11,8 @@ namespace Kestrum {
 
 namespace {
 
+std::uint32_t s_refusedHomingRequests = 0;
+
 NetworkManager* GetConnectedNetwork()
 {
     NetworkManager* const network = NetworkManager::GetInstance();
@@ -124,10 +126,16 @@ void Projectile::RemoteServerRequestHomingTaget()
     const Net::NetworkGuid sender = network->GetRPCSender();
     const Net::NetworkGuid owner = GetShooterMachine();
     if (!owner.IsAssigned() || owner.g != sender.g) {
+        ++s_refusedHomingRequests;
         std::fprintf(stderr, "Projectile: a homing-target request from a machine that did not fire the projectile is refused\n");
         return;
     }
     ServerRequestHomingTaget();
+}
+
+std::uint32_t Projectile::GetRefusedHomingRequestCount()
+{
+    return s_refusedHomingRequests;
 }
 
 void Projectile::BindRemoteCalls()

@@ -27,6 +27,14 @@ protected:
         ASSERT_TRUE(GameEventManager::Create());
         settings.className = String("Rocket");
         settings.clientsStayInSync = true;
+        // The manager made last is the process's own: the machine whose side the projectiles take here.
+        if (HostIsThisMachine()) {
+            client = std::make_unique<NetworkManager>();
+            host = std::make_unique<NetworkManager>();
+        } else {
+            host = std::make_unique<NetworkManager>();
+            client = std::make_unique<NetworkManager>();
+        }
         for (NetworkManager* network : {host.get(), client.get()}) {
             ASSERT_TRUE(network->Initialize());
             network->SetPort(0);
@@ -79,9 +87,11 @@ protected:
         });
     }
 
+    virtual bool HostIsThisMachine() const { return false; }
+
     ProjectileSettings settings;
-    std::unique_ptr<NetworkManager> host = std::make_unique<NetworkManager>();
-    std::unique_ptr<NetworkManager> client = std::make_unique<NetworkManager>();
+    std::unique_ptr<NetworkManager> host;
+    std::unique_ptr<NetworkManager> client;
     Copy hostCopy;
     Copy clientCopy;
 };
@@ -101,6 +111,24 @@ TEST_F(ProjectileCalls, TheHostsExplosionReachesTheClientsCopyAndAClientsIsRefus
                               Vector3D(40.0f, 0.0f, 75.0f), Net::UnassignedNetworkGuid));
     ASSERT_TRUE(UpdateUntil([&] { return clientCopy.projectile->HasExploded(); }));
     EXPECT_TRUE(clientCopy.object->GetPosition().Equals(Vector3D(40.0f, 0.0f, 75.0f), 0.01f)) << "under the same id 23, at the position sent (compressed on the wire)";
+}
+
+class ProjectileCallsOnTheHost : public ProjectileCalls {
+protected:
+    bool HostIsThisMachine() const override { return true; }
+};
+
+TEST_F(ProjectileCallsOnTheHost, AHomingRequestFromAMachineThatDidNotFireIsRefused)
+{
+    const std::uint32_t before = Projectile::GetRefusedHomingRequestCount();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(client->CallRPC(GetRPCName(RPCNames::Projectile_ServerRequestHomingTaget), clientCopy.id.get(),
+                                Net::UnassignedNetworkGuid));
+    const bool refused = UpdateUntil([&] { return Projectile::GetRefusedHomingRequestCount() == before + 1; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused) << "the rocket was fired by no player of the client";
+    EXPECT_NE(log.find("Projectile: a homing-target request from a machine that did not fire"), std::string::npos)
+        << log;
 }
 
 } // namespace
