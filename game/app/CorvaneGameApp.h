@@ -24,6 +24,8 @@
 namespace Kestrum {
 
 class AchievementManager;
+class AreaOfEffectDamageSettings;
+class Character;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;

@@ -7,9 +7,9 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/level/ObjectTemplate.h"
 #include "game/player/Character.h"
-#include "game/player/DamageInfoStandIn.h"
+#include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
-#include "game/player/ProjectileStandIn.h"
+#include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
@@ -127,11 +127,11 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
         if (auto* const character = dynamic_cast<Character*>(game)) {
             info.HitPosition = character->GetPosition();
             info.HitParts.PushBack(String("AreaEffect"));
-            character->TakeDamage(info.Amount);
+            character->TakeDamage(info);
         } else if (object->GetObjectType() == ObjectType_Projectile) {
             info.HitPosition = object->GetPosition();
             if (auto* const projectile = dynamic_cast<Projectile*>(game))
-                projectile->ReceiveAreaHit(info);
+                projectile->TakeDamage(info);
         } else if (auto* const actor = dynamic_cast<PhysXActorComponent*>(object->GetPhysXActorComponent())) {
             actor->AddForce(knockback);
         }

@@ -12,6 +12,7 @@ namespace Kestrum {
 class Object;
 class String;
 class Weapon;
+struct DamageInfo;
 struct RPGItem;
 
 // A character of the level: health, facing, the velocity its movement last stored, the ground it stands
@@ -151,6 +152,22 @@ public:
     // Both 1.
     virtual void GetSlowdownFactors(float& modifierFactor, float& durationFactor) const;
     virtual std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const;
+    // Damage records and fired projectiles.
+    // The host applies the record: health falls by the amount (not in the hub), the source hears of the damage
+    // dealt, and a knock-back reaches ApplyDamageAcceleration.
+    virtual void TakeDamage(const DamageInfo& info);
+    // Becomes the character's velocity in its next movement step.
+    virtual void ApplyDamageAcceleration(const Vector3D& acceleration);
+    virtual void OnDamageDealt(Character* victim, const DamageInfo& info);
+    bool HasPendingDamageAcceleration() const { return m_bDamageAccelerationPending; }
+    const Vector3D& GetPendingDamageAcceleration() const { return m_vDamageAcceleration; }
+    void ClearPendingDamageAcceleration() { m_bDamageAccelerationPending = false; }
+    float GetHitEffectTimer() const { return m_fHitEffectTimer; }
+    void SetHitEffectTimer(float seconds) { m_fHitEffectTimer = seconds; }
+    // The objects of the projectiles this character fired that still exist.
+    void AddFiredProjectile(ObjectHandle projectile);
+    void RemoveFiredProjectile(ObjectHandle projectile);
+    std::uint32_t GetFiredProjectileCount() const { return m_aFiredProjectiles.GetSize(); }
 
 protected:
     static bool IsHost();
@@ -176,6 +193,11 @@ private:
     Vector3D m_vPendingVelocityChange;
     float m_fPlatformVelocityX = 0.0f;
     float m_fCharacterGravityZ = -666.0f;
+    // Damage records and fired projectiles.
+    float m_fHitEffectTimer = 0.0f;
+    Vector3D m_vDamageAcceleration;
+    bool m_bDamageAccelerationPending = false;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aFiredProjectiles;
 };
 
 } // namespace Kestrum

@@ -2,6 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/math/Vector2D.h"
+#include "core/math/Quaternion.h"
 #include "core/math/Vector3D.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/player/Character.h"
@@ -19,6 +20,7 @@
 namespace Kestrum {
 
 class Camera;
+struct DamageInfo;
 class ContentLoadManager;
 class CorvaneCamera;
 class HUD;
@@ -504,6 +506,53 @@ public:
     bool IsSwitchingWeapon() const;
     void PickupWeapon(const String& name);
     void PickupRPGItem(const String& name);
+    // Damage, stun, fire and health.
+    using Character::TakeDamage;
+    // Only the host, in an active level, outside the cooldown, ... (see the damage pipeline).
+    bool CanTakeDamage(const DamageInfo& info) const;
+    void TakeDamage(const DamageInfo& info) override;
+    void BroadcastTakeDamageEffects(const DamageInfo& info);
+    void PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation, std::uint16_t damageType,
+                               float amount, std::uint32_t hitReaction, bool critical);
+    void Stun(float duration, bool postTeleport);
+    float GetStunDuration(MovementStateType previous, MovementStateType next) const;
+    bool SetOnFire(float seconds);
+    bool IsOnFire() const { return m_fOnFireTimer > 0.0f; }
+    void StartOnFireEffect();
+    void StopOnFireEffect();
+    void ApplyDamageAcceleration(const Vector3D& acceleration) override;
+    void SetHealth(float health);
+    void UpdateMaxHealth();
+    bool CheckDeath();
+    float GetHealthRegenDelay() const;
+    void OnKilledCharacter(const Character* victim);
+    void OnDamageDealt(Character* victim, const DamageInfo& info) override;
+    void UseHealthPack(bool consume);
+    // The handler of "Player::UseHealthPack": a client's request always consumes a pack.
+    void RemoteUseHealthPack(bool consume);
+    void PlayUseHealthPackFailEffects();
+    void PlayUsedHealthPackEffects();
+    bool AddHealthPack();
+    std::int32_t GetHealthPackCount() const { return m_iHealthPacks; }
+    std::int32_t GetHealthPackCapacity() const;
+    // Counts the damage timers down by the frame time; stops the fire effect once the fire is out.
+    void UpdateDamageTimers(float seconds);
+    float GetDamageCooldownTimer() const { return m_fDamageCooldownTimer; }
+    float GetHealthRegenDelayTimer() const { return m_fHealthRegenDelayTimer; }
+    float GetDamageTaken() const { return m_fDamageTaken; }
+    float GetStunDurationOverride() const { return m_fStunDurationOverride; }
+    std::uint32_t GetStunRequestCount() const { return m_uStunRequests; }
+    float GetDamageDealt() const { return m_fDamageDealt; }
+    float GetLargestHit() const { return m_fLargestHit; }
+    std::uint32_t GetRobotKills() const { return m_uRobotKills; }
+    std::uint32_t GetHealthPacksUsed() const { return m_uHealthPacksUsed; }
+    // What the last damage effects showed: the damage sound (PlayerSoundCount for none), the hit effect's damage
+    // type (-1 for none) and whether a damage number appeared; and whether the low-health cue runs.
+    PlayerSound GetLastDamageSound() const { return m_eLastDamageSound; }
+    std::int32_t GetLastHitEffectType() const { return m_iLastHitEffectType; }
+    std::uint32_t GetDamageNumberCount() const { return m_uDamageNumbers; }
+    bool IsLowHealthCueRunning() const { return m_bLowHealthCue; }
+    std::uint32_t GetHealthPackFailCount() const { return m_uHealthPackFails; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -609,6 +658,26 @@ private:
     bool m_bSavedFirePressed = false;
     bool m_bSavedFireHeld = false;
     float m_fSwitchToPrimaryTimer = -1.0f;
+    // Damage, stun, fire and health.
+    // Sets the health and starts or keys off the low-health cue as the health enters or leaves its band.
+    void SetHealth(float health, float oldHealth);
+    float m_fDamageCooldownTimer = 0.0f;
+    float m_fHealthRegenDelayTimer = 0.0f;
+    float m_fDamageTaken = 0.0f;
+    float m_fStunDurationOverride = -1.0f;
+    float m_fOnFireTimer = 0.0f;
+    std::uint32_t m_uStunRequests = 0;
+    std::uint32_t m_uRobotKills = 0;
+    bool m_bKilledThisUpdate = false;
+    float m_fDamageDealt = 0.0f;
+    float m_fLargestHit = 0.0f;
+    std::uint32_t m_uHealthPacksUsed = 0;
+    std::uint32_t m_uHealthPackFails = 0;
+    PlayerSound m_eLastDamageSound = PlayerSoundCount;
+    std::int32_t m_iLastHitEffectType = -1;
+    std::uint32_t m_uDamageNumbers = 0;
+    bool m_bLowHealthCue = false;
+    ObjectHandle m_hOnFireEffect;
 };
 
 } // namespace Kestrum

@@ -167,6 +167,7 @@ void Player::UpdateState(const float dt)
         ClearMoveActionFlags();
 
     Character::UpdateState(dt);
+    UpdateDamageTimers(dt);
 
     if (!server && !IsLocalPlayer()) {
         UpdateAnimationParameters(dt);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/containers/NamedFactory.h"
+#include "core/math/Vector2D.h"
 #include "core/text/HString.h"
+#include "game/player/Character.h"
 
 #include <memory>
 
@@ -11,12 +13,21 @@ class RobotBehavior;
 
 // A robot of the level, of a class the level data names. The least the game application's factories need;
 // the character, its damage and its death come with their owner.
-class Robot {
+class Robot : public Character {
 public:
-    virtual ~Robot();
+    ~Robot() override;
     HString GetClassName() const { return m_className; }
     RobotBehavior* GetBehavior() const { return m_behavior.get(); }
     void SetBehavior(RobotBehavior* behavior);
+
+    // Damage taken and dealt.
+    bool TakesDamageFromRobots() const { return m_bTakesDamageFromRobots; }
+    void SetTakesDamageFromRobots(bool takes) { m_bTakesDamageFromRobots = takes; }
+    // The (minimum, maximum) damage of the robot's own rounds.
+    const Vector2D& GetDamageRange() const { return m_vDamageRange; }
+    void SetDamageRange(const Vector2D& range) { m_vDamageRange = range; }
+    // The robot whose object's online component has that network id, among the level's objects; null for none.
+    static Robot* FindByNetworkId(std::uint16_t networkId);
 
 protected:
     explicit Robot(HString className);
@@ -24,6 +35,9 @@ protected:
 private:
     HString m_className;
     std::unique_ptr<RobotBehavior> m_behavior;
+    // Damage taken and dealt.
+    bool m_bTakesDamageFromRobots = false;
+    Vector2D m_vDamageRange = Vector2D(10.0f, 10.0f);
 };
 
 class AerialPatrolRobot : public Robot {
@@ -34,6 +48,13 @@ public:
 class GroundRobot : public Robot {
 public:
     GroundRobot() : Robot(HString("GroundRobot")) {}
+
+    // Damage taken and dealt.
+    bool CanBeSlidInto() const { return m_bCanBeSlidInto; }
+    void SetCanBeSlidInto(bool can) { m_bCanBeSlidInto = can; }
+
+private:
+    bool m_bCanBeSlidInto = false;
 };
 
 class StationaryRobot : public Robot {

@@ -217,8 +217,8 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
             const float step = falloff * static_cast<float>(i);
             const float minimumI = Max(minimum - minimum * step, minimum * minimumFraction);
             const float maximumI = Max(maximum - maximum * step, maximum * minimumFraction);
-            ApplyWeaponDamage(m_pProjectileSettings, minimumI, maximumI, criticalMultiplier, m_hHolder,
-                              GetOwner() ? GetOwner()->GetHandle() : ObjectHandle(), hits[i].object, firePosition,
+            ApplyWeaponDamage(m_pProjectileSettings, minimumI, maximumI, criticalMultiplier, m_hHolder, GetOwner(),
+                              hits[i].object.GetPtr(), firePosition,
                               hits[i].point, normal, direction, hitActor, false, 1.0f, critical, slowdownModifier,
                               slowdownDuration, 0);
         }

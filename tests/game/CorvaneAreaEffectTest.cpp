@@ -2,7 +2,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/Character.h"
 #include "game/player/Player.h"
-#include "game/player/ProjectileStandIn.h"
+#include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "tests/game/GameTestSupport.h"
@@ -21,7 +21,8 @@ namespace {
 // A projectile that counts the area hits it was told of.
 class AreaRecordingProjectile : public Projectile {
 public:
-    void ReceiveAreaHit(const DamageInfo& info) override { hits.push_back(info); }
+    AreaRecordingProjectile() : Projectile(nullptr, nullptr, Vector2D(), Vector2D()) {}
+    void TakeDamage(const DamageInfo& info) override { hits.push_back(info); }
     std::vector<DamageInfo> hits;
 };
 

@@ -11,7 +11,7 @@ namespace Kestrum {
 class Character;
 class Object;
 
-// The least hit record the area effect builds until the damage pipeline brings its own.
+// What a hit is: the damage types, as their codes travel in damage records and remote calls.
 enum DamageType : std::int32_t {
     DamageType_Projectile = 0,
     DamageType_Melee = 1,
@@ -22,6 +22,11 @@ enum DamageType : std::int32_t {
     DamageType_None = 6,
 };
 
+// "Projectile" ... "World" for codes 0 to 5, "Unknown Damage Type" for every other value.
+const String& DamageTypeToString(std::int32_t type);
+
+// One hit, built on the stack by whatever dealt it and handed to the victim's TakeDamage. The pointers are not
+// owned and hold only during that call.
 struct DamageInfo {
     Character* Source = nullptr;
     Object* SourceObject = nullptr;
@@ -43,6 +48,10 @@ struct DamageInfo {
     bool IsAreaEffect = false;
     Vector3D HitPosition;
     Vector3D Direction;
+    // The scale the dealer applied on top of its own multipliers; kept for the damage number.
+    float DamageScale = 1.0f;
+    // The melee attack that deflected the round that dealt this hit; 0 for none.
+    std::int32_t DeflectingAttackId = 0;
 };
 
 } // namespace Kestrum

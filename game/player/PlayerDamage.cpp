@@ -1,0 +1,384 @@
+#include "core/math/MathFunctions.h"
+#include "core/objects/Object.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/player/DamageInfo.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/weapons/CombatRules.h"
+#include "game/weapons/Projectile.h"
+#include "online/NetworkManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+// Item stats the damage pipeline reads.
+constexpr std::int32_t StatHealthRegenDelayIndex = 2;
+constexpr std::int32_t StatHealthPackRegenRatioIndex = 4;
+constexpr std::int32_t StatStunDurationIndex = 18;
+
+bool IsPlayerHost()
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    return !network || network->IsServer();
+}
+
+// The rotation that turns the hit normal into (0, 0, -1).
+Quaternion HitRotation(const Vector3D& normal)
+{
+    Vector3D from = normal;
+    if (!IsFiniteVector(from) || !from.Normalize(NormalizeEpsilon))
+        return Quaternion::Identity;
+    return Quaternion::CreateFromDirections(Vector3D(0.0f, 0.0f, -1.0f), from);
+}
+
+} // namespace
+
+bool Player::CanTakeDamage(const DamageInfo& info) const
+{
+    const CombatState state = CombatRules::Get();
+    if (!IsPlayerHost() || !state.levelActive)
+        return false;
+    if (m_fDamageCooldownTimer > FloatEpsilon && !info.IgnoresHitImmunity)
+        return false;
+    if (info.Amount < FloatEpsilon && !info.ForceStun)
+        return false;
+    if (IsDead())
+        return false;
+    if (m_pMovementStateManager && m_pMovementStateManager->IsInState(MovementState::Slide) &&
+        dynamic_cast<const GroundRobot*>(info.Source) && info.Source->GetOwner() == info.SourceObject &&
+        static_cast<const GroundRobot*>(info.Source)->CanBeSlidInto())
+        return false;
+    return !state.combatPaused;
+}
+
+void Player::TakeDamage(const DamageInfo& info)
+{
+    if (!std::isfinite(info.Amount) || !IsFiniteVector(info.Knockback) || !IsFiniteVector(info.HitPosition))
+        return;
+    const bool hub = CombatRules::IsInHub();
+    DamageInfo c = info;
+    if (hub) {
+        c.Stuns = false;
+        c.ApplyKnockback = false;
+        c.ForceStun = false;
+        c.Knockback = Vector3D();
+    }
+    if (!CanTakeDamage(c)) {
+        if (info.Amount < FloatEpsilon && c.ApplyKnockback)
+            Character::TakeDamage(info);
+    } else {
+        // In the hub a player's hit scales with the level difference between the players; until players carry
+        // levels every player is level 1 and the difference is 0.
+        if (std::fabs(m_fDamageCooldownTimer) > FloatEpsilon && !c.IgnoresHitImmunity)
+            c.Amount = 0.0f;
+        else if (c.Amount != 0.0f || c.ForceStun)
+            BroadcastTakeDamageEffects(c);
+        const Object* const owner = GetOwner();
+        if (c.SourceObject && c.Amount != 0.0f && !c.ApplyKnockback && !hub && m_pSettings) {
+            c.ApplyKnockback = true;
+            c.Knockback = Vector3D(m_pSettings->damagedKnockbackVelocity, 0.0f, 0.0f);
+            if (owner && owner->GetPosition().x < c.SourceObject->GetPosition().x)
+                c.Knockback.x = -c.Knockback.x;
+        }
+        m_fHealthRegenDelayTimer = GetHealthRegenDelay();
+        bool stun = false;
+        if (c.Stuns && GetHealth() > 0.0f) {
+            const bool sliding = m_pMovementStateManager && m_pMovementStateManager->IsInState(MovementState::Slide);
+            if (!sliding || c.ForceStun) {
+                stun = true;
+            } else {
+                c.ApplyKnockback = false;
+                c.Knockback = Vector3D();
+            }
+        }
+        const float before = GetHealth();
+        Character::TakeDamage(c);
+        SetHealth(GetHealth(), before);
+        if (stun)
+            Stun(c.StunDurationOverride, false);
+        if (IsPlayerHost())
+            m_fDamageTaken += c.Amount;
+        if (CombatRules::Get().tutorial && m_pSettings && GetMaxHealth() > FloatEpsilon &&
+            GetHealth() / GetMaxHealth() < m_pSettings->minTutorialHealthPct)
+            SetHealth(GetMaxHealth() * m_pSettings->minTutorialHealthPct);
+    }
+}
+
+void Player::BroadcastTakeDamageEffects(const DamageInfo& info)
+{
+    if (!IsPlayerHost())
+        return;
+    const Quaternion rotation = HitRotation(info.Direction.IsZero(FloatEpsilon) ? Vector3D(0.0f, 0.0f, 1.0f) : info.Direction);
+    PlayTakeDamageEffects(info.HitPosition, rotation, static_cast<std::uint16_t>(info.Type), info.Amount, 0,
+                          info.IsCrit);
+}
+
+void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation,
+                                   const std::uint16_t damageType, const float amount, const std::uint32_t,
+                                   const bool critical)
+{
+    // A call with values that are not numbers stops here, before any effect or timer takes them.
+    if (!IsFiniteVector(hitPosition) || !IsFiniteQuaternion(hitRotation) || !std::isfinite(amount) || !m_pSettings)
+        return;
+    (void)critical;
+    const bool hub = CombatRules::IsInHub();
+    if (!hub) {
+        m_fDamageCooldownTimer = m_pSettings->damageCooldown;
+        SetHitEffectTimer(m_pSettings->hitEffectDuration);
+    }
+    m_eLastDamageSound = PlayerSoundCount;
+    const float low = GetMaxHealth() * m_pSettings->lowHealthPct;
+    const float health = GetHealth();
+    if (!IsDead() && health - amount > 0.0f) {
+        m_eLastDamageSound = health <= low || health - amount <= low ? PlayerSoundLowHealthDamage : PlayerSoundDamage;
+        SoundEvent& sound = m_aSounds[m_eLastDamageSound];
+        if (sound.HasEvent() && GetOwner()) {
+            sound.Start(GetOwner()->GetPosition(), GetVelocity(), true);
+            sound.SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
+        }
+    }
+    if (hub || (m_local && m_pSettings->showDamageNumbersOutsideOfLobby))
+        ++m_uDamageNumbers;
+    m_iLastHitEffectType = -1;
+    if (!hub && damageType <= DamageType_World && damageType != DamageType_BodySlam)
+        m_iLastHitEffectType = damageType;
+    if (m_iLastHitEffectType == DamageType_Projectile || m_iLastHitEffectType == DamageType_Explosive) {
+        if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance()) {
+            const EffectSettings& effect = m_iLastHitEffectType == DamageType_Projectile ? m_pSettings->projectileHitEffect
+                                                                                         : m_pSettings->explosionHitEffect;
+            app->StartEffectAtPosition(effect, hitPosition, hitRotation, 0);
+        }
+    }
+    std::fprintf(stderr, "Player: player %d took %.1f damage of type %u\n", m_iPlayerIndex, static_cast<double>(amount),
+                 static_cast<unsigned>(damageType));
+}
+
+void Player::Stun(const float duration, const bool postTeleport)
+{
+    if (!std::isfinite(duration))
+        return;
+    m_fStunDurationOverride = duration;
+    if (!m_local || !m_pMovementStateManager || !m_pSettings)
+        return;
+    MovementStateType next = MovementState::Normal;
+    const MovementStateType current = m_pMovementStateManager->GetState();
+    if (postTeleport)
+        next = MovementState::StunnedPostTeleport;
+    else if (current == MovementState::Slide || current == MovementState::HangTime)
+        next = MovementState::Stunned;
+    else if (current == MovementState::Stunned)
+        return;
+    else if (m_pSettings->defaultStunDuration > 0.0f)
+        next = MovementState::Stunned;
+    else
+        return;
+    ++m_uStunRequests;
+    m_pMovementStateManager->SetState(next);
+    std::fprintf(stderr, "Player: player %d stunned for %.2f s\n", m_iPlayerIndex,
+                 static_cast<double>(GetStunDuration(current, next)));
+}
+
+float Player::GetStunDuration(const MovementStateType previous, const MovementStateType next) const
+{
+    if (!m_pSettings)
+        return 0.0f;
+    float duration = m_fStunDurationOverride;
+    if (next == MovementState::StunnedPostTeleport) {
+        duration = m_pSettings->postTeleportStunDuration;
+    } else if (previous == MovementState::Slide) {
+        if (next == MovementState::Stunned) {
+            if (duration < 0.0f)
+                duration = m_pSettings->knockedOutOfSlideStunDuration;
+        } else {
+            duration = 0.0f;
+        }
+    } else if (duration < 0.0f) {
+        duration = m_pSettings->defaultStunDuration;
+    }
+    return duration * m_oEquippedItems.GetStat(StatStunDurationIndex);
+}
+
+
+bool Player::SetOnFire(const float seconds)
+{
+    if (!std::isfinite(seconds))
+        return false;
+    if (!IsOnFire())
+        StartOnFireEffect();
+    m_fOnFireTimer = seconds;
+    return true;
+}
+
+void Player::StartOnFireEffect()
+{
+    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    if (!app || !m_pSettings || !GetOwner() || m_hOnFireEffect.GetPtr())
+        return;
+    std::fprintf(stderr, "Player: player %d is on fire\n", m_iPlayerIndex);
+}
+
+void Player::StopOnFireEffect()
+{
+    if (Object* effect = m_hOnFireEffect.GetPtr()) {
+        if (effect->GetOwner())
+            effect->GetOwner()->DestroyObject(effect);
+    }
+    m_hOnFireEffect = ObjectHandle();
+}
+
+void Player::UpdateDamageTimers(const float seconds)
+{
+    auto countDown = [seconds](float& timer) { timer = timer > seconds ? timer - seconds : 0.0f; };
+    countDown(m_fDamageCooldownTimer);
+    countDown(m_fHealthRegenDelayTimer);
+    float hit = GetHitEffectTimer();
+    countDown(hit);
+    SetHitEffectTimer(hit);
+    if (m_fOnFireTimer > 0.0f)
+        m_fOnFireTimer = m_fOnFireTimer > seconds ? m_fOnFireTimer - seconds : 0.0f;
+    else
+        StopOnFireEffect();
+}
+
+void Player::ApplyDamageAcceleration(const Vector3D& acceleration)
+{
+    if (!IsFiniteVector(acceleration))
+        return;
+    Vector3D a = acceleration;
+    if (IsOnGround() && a.z < 0.0f)
+        a.z = 0.0f;
+    else
+        a.z *= std::sqrt(std::fabs(m_oEquippedItems.GetStat(StatGravity)));
+    Character::ApplyDamageAcceleration(a);
+}
+
+void Player::SetHealth(const float health)
+{
+    SetHealth(health, GetHealth());
+}
+
+void Player::SetHealth(const float health, const float oldHealth)
+{
+    Character::SetHealth(health);
+    if (!m_local || !m_pSettings)
+        return;
+    const float cue = GetMaxHealth() * m_pSettings->lowHealthAudioCuePct;
+    const float now = GetHealth();
+    SoundEvent& sound = m_aSounds[PlayerSoundLowHealth];
+    if (!(now > 0.0f && now < cue)) {
+        if (m_bLowHealthCue && sound.IsActive() && !m_pSettings->lowHealthSoundParameterName.IsEmpty())
+            sound.KeyOffParameter(m_pSettings->lowHealthSoundParameterName);
+        m_bLowHealthCue = false;
+    } else if (oldHealth <= 0.0f || oldHealth >= cue) {
+        m_bLowHealthCue = true;
+        if (sound.HasEvent() && GetOwner()) {
+            sound.Start(GetOwner()->GetPosition(), GetVelocity(), false);
+            sound.SetParameter(HString("nonlocal"), 0.0f);
+        }
+    }
+}
+
+void Player::UpdateMaxHealth()
+{
+    const float base = m_pSettings ? m_pSettings->health : 100.0f;
+    const float maxHealth = m_oEquippedItems.GetStat(StatMaxHealth) * base;
+    SetMaxHealth(maxHealth > 1.0f ? maxHealth : 1.0f);
+}
+
+bool Player::CheckDeath()
+{
+    return GetHealth() <= 0.0f;
+}
+
+float Player::GetHealthRegenDelay() const
+{
+    return (m_pSettings ? m_pSettings->healthRegenDelaySeconds : 0.0f) *
+           m_oEquippedItems.GetStat(StatHealthRegenDelayIndex);
+}
+
+void Player::OnKilledCharacter(const Character* const victim)
+{
+    if (victim && victim->GetOwner() && victim->GetOwner()->GetObjectType() == ObjectType_Robot) {
+        ++m_uRobotKills;
+        m_bKilledThisUpdate = true;
+    }
+}
+
+void Player::OnDamageDealt(Character* const victim, const DamageInfo& info)
+{
+    if (!IsPlayerHost() || !dynamic_cast<const Robot*>(victim))
+        return;
+    m_fDamageDealt += info.Amount;
+    if (info.Amount > m_fLargestHit)
+        m_fLargestHit = info.Amount;
+}
+
+std::int32_t Player::GetHealthPackCapacity() const
+{
+    const float stat = m_oEquippedItems.GetStat(StatHealthPackCapacity);
+    const std::int32_t fromItems = static_cast<std::int32_t>(stat < 0.0f ? stat - 0.5f : stat + 0.5f);
+    const std::int32_t capacity = fromItems + (m_pSettings ? m_pSettings->healthPackMaxInventory : 0);
+    return capacity > 0 ? capacity : 0;
+}
+
+bool Player::AddHealthPack()
+{
+    if (!IsPlayerHost() || m_iHealthPacks >= GetHealthPackCapacity())
+        return false;
+    ++m_iHealthPacks;
+    return true;
+}
+
+void Player::UseHealthPack(const bool consume)
+{
+    if (IsDead())
+        return;
+    // A client's request reaches the host as "Player::UseHealthPack" once players carry their network object.
+    if (!IsPlayerHost())
+        return;
+    if (consume && m_iHealthPacks < 1) {
+        PlayUseHealthPackFailEffects();
+        return;
+    }
+    if (std::fabs(GetHealth() - GetMaxHealth()) <= FloatEpsilon)
+        return;
+    PlayUsedHealthPackEffects();
+    const float heal = GetMaxHealth() * (m_pSettings ? m_pSettings->healthPackRestorationRatio : 0.0f) *
+                       m_oEquippedItems.GetStat(StatHealthPackRegenRatioIndex);
+    const float healed = GetHealth() + heal;
+    SetHealth(healed < GetMaxHealth() ? healed : GetMaxHealth());
+    if (consume) {
+        --m_iHealthPacks;
+        ++m_uHealthPacksUsed;
+    }
+    std::fprintf(stderr, "Player: player %d used a health pack (%d left), health %.1f\n", m_iPlayerIndex,
+                 m_iHealthPacks, static_cast<double>(GetHealth()));
+}
+
+void Player::RemoteUseHealthPack(bool)
+{
+    // Only the host takes this call, and a client's request never heals for free.
+    if (IsPlayerHost())
+        UseHealthPack(true);
+}
+
+void Player::PlayUseHealthPackFailEffects()
+{
+    ++m_uHealthPackFails;
+    if (m_local && m_aSounds[PlayerSoundUseHealthPackFail].HasEvent() && GetOwner())
+        m_aSounds[PlayerSoundUseHealthPackFail].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+}
+
+void Player::PlayUsedHealthPackEffects()
+{
+    if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
+        m_aSounds[PlayerSoundUsedHealthPack].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+        m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
+    }
+}
+
+} // namespace Kestrum

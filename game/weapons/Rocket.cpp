@@ -1,0 +1,285 @@
+#include "game/weapons/Rocket.h"
+
+#include "core/math/GlobalRandom.h"
+#include "core/math/MathFunctions.h"
+#include "core/objects/Object.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/settings/ProjectileSettings.h"
+#include "online/NetworkManager.h"
+#include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXActorComponent.h"
+
+#include <cmath>
+
+namespace Kestrum {
+
+namespace {
+
+const Vector3D RocketForwardAxis(1.0f, 0.0f, 0.0f);
+
+Player* FindHomingPlayer(const std::uint16_t id)
+{
+    for (Player* const* it = Player::GetAllPlayersBegin(); it != Player::GetAllPlayersEnd(); ++it) {
+        const Object* const object = *it ? (*it)->GetOwner() : nullptr;
+        const auto* const online = object ? static_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+        if (online && online->GetReplicationId() == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Rocket::Rocket(Character* const shooter, const ProjectileSettings* const settings, const Vector2D& projectileDamage,
+               const Vector2D& explosiveDamage)
+    : Projectile(shooter, settings, projectileDamage, explosiveDamage)
+{
+}
+
+void Rocket::Tick(const float seconds)
+{
+    if (!m_pSettings || !GetOwner()) {
+        Projectile::Tick(seconds);
+        return;
+    }
+    if (m_pSettings->homing)
+        m_iState = Flying;
+    if (IsHost()) {
+        Projectile::Tick(seconds);
+        if (IsBeingDestroyed())
+            return;
+        m_fStateTimer += seconds;
+        switch (m_iState) {
+        case PreIgnition:
+            if (m_pSettings->preIgnitionSeconds <= m_fStateTimer) {
+                m_fStateTimer -= m_pSettings->preIgnitionSeconds;
+                m_iState = m_pSettings->ignitionSeconds > FloatEpsilon ? Ignition : Flying;
+            }
+            break;
+        case Ignition:
+            if (m_fStateTimer >= m_pSettings->ignitionSeconds) {
+                m_fStateTimer -= m_pSettings->ignitionSeconds;
+                m_iState = Flying;
+            }
+            break;
+        case Dud:
+            if (m_fStateTimer >= m_pSettings->dudSeconds) {
+                m_fStateTimer -= m_pSettings->dudSeconds;
+                BecomeDrunken();
+            }
+            break;
+        default:
+            break;
+        }
+        switch (m_iState) {
+        case Ignition:
+            SetLinearVelocity(Vector3D());
+            break;
+        case Flying:
+            if (m_pSettings->homing)
+                UpdateHoming(seconds);
+            else
+                SetLinearVelocity(GetOwner()->GetRotation().Rotate(RocketForwardAxis) * m_pSettings->rocketMaxSpeed);
+            break;
+        case Drunken:
+            UpdateDrunkenFlight(seconds);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (m_iState == Flying && m_pSettings->homing) {
+        if (m_hHomingTarget.GetPtr()) {
+            UpdateHoming(seconds);
+        } else if (GetOnline() && !m_bDeflected && !m_bTargetLost) {
+            m_fHomingRequestTimer += seconds;
+            if (m_fHomingRequestTimer > HomingRequestSeconds) {
+                m_fHomingRequestTimer = 0.0f;
+                ++m_uHomingRequests;
+                SendToClients(RPCNames::Projectile_ServerRequestHomingTaget);
+            }
+        }
+    }
+    Projectile::Tick(seconds);
+}
+
+void Rocket::BecomeDrunken()
+{
+    m_iState = Drunken;
+    PhysXActorComponent* const actor = GetActor();
+    if (actor && m_pSettings->drunkenMoveInAllDirections) {
+        actor->ClearBodyFlag(FrozenPositionY);
+        actor->ClearBodyFlag(FrozenRotationX);
+        actor->ClearBodyFlag(FrozenRotationZ);
+    }
+    if (actor)
+        actor->SetGravityEnabled(false);
+    m_vFlightDirection = Vector3D(0.0f, 0.0f, 1.0f);
+    Object* const owner = GetOwner();
+    owner->SetPosition(owner->GetPosition() + m_vFlightDirection * 50.0f);
+    owner->SetRotation(Quaternion::CreateFromDirections(m_vFlightDirection, RocketForwardAxis));
+}
+
+void Rocket::OnContact(Object* const other, const char* const otherActorName, const char* const ownActorName,
+                       const std::uint32_t events, const Vector3D& normal, const Vector3D& contactPoint,
+                       const Vector3D& friction)
+{
+    if (m_pSettings && (events & StartTouchFlags) != 0 && !IsBeingDestroyed()) {
+        const bool isShooter = other && other == m_hShooter.GetPtr();
+        if (m_iState == PreIgnition && std::fabs(m_pSettings->preIgnitionSeconds) > FloatEpsilon) {
+            if (!isShooter) {
+                m_iState = Dud;
+                if (PhysXActorComponent* const actor = GetActor())
+                    actor->SetGravityEnabled(true);
+            }
+            return;
+        }
+        if (m_iState == Dud)
+            return;
+    }
+    Projectile::OnContact(other, otherActorName, ownActorName, events, normal, contactPoint, friction);
+}
+
+void Rocket::SetDeflected(const bool deflected, const std::int32_t attackId)
+{
+    Projectile::SetDeflected(deflected, attackId);
+    m_hHomingTarget = ObjectHandle();
+}
+
+void Rocket::UpdateHoming(const float seconds)
+{
+    Object* const owner = GetOwner();
+    if (!owner || !m_pSettings)
+        return;
+    if (m_bDeflected)
+        m_hHomingTarget = ObjectHandle();
+    Vector3D forward = owner->GetRotation().Rotate(RocketForwardAxis);
+    forward.y = 0.0f;
+    forward.Normalize(FloatEpsilon * FloatEpsilon);
+    if (const Object* const target = m_hHomingTarget.GetPtr()) {
+        Vector3D point = target->GetPosition();
+        if (const auto* const player = dynamic_cast<const Player*>(target->GetGameComponent())) {
+            point = player->GetPosition();
+            if (player->IsDead()) {
+                m_hHomingTarget = ObjectHandle();
+                m_bTargetLost = true;
+            }
+        }
+        Vector3D to = point - owner->GetPosition();
+        to.y = 0.0f;
+        to.Normalize(FloatEpsilon * FloatEpsilon);
+        float cosine = forward.Dot(to);
+        cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
+        float angle = std::acos(cosine);
+        if (Vector3D::Cross(forward, to).y < 0.0f)
+            angle = -angle;
+        const float limit = m_pSettings->homingMaxTurnRadiansPerSec * seconds;
+        angle = angle > limit ? limit : (angle < -limit ? -limit : angle);
+        forward = Quaternion::CreateFromRotationY(angle).Rotate(forward);
+    }
+    SetLinearVelocity(forward * m_pSettings->rocketMaxSpeed);
+    owner->SetRotation(Quaternion::CreateFromDirections(forward, RocketForwardAxis));
+}
+
+void Rocket::UpdateDrunkenFlight(const float seconds)
+{
+    Object* const owner = GetOwner();
+    if (!owner || !m_pSettings)
+        return;
+    m_fDrunkenTimer += seconds;
+    if (m_fDrunkenTimer >= m_pSettings->drunkenChangeAngleEveryNSeconds) {
+        m_fDrunkenTimer -= m_pSettings->drunkenChangeAngleEveryNSeconds;
+        m_fDrunkenTurn = m_pSettings->drunkenMinAngleChange +
+                         GlobalRandom::UniformRandomFloat32() *
+                             (m_pSettings->drunkenMaxAngleChange - m_pSettings->drunkenMinAngleChange);
+        if (GlobalRandom::UniformRandomFloat32() >= 0.5f)
+            m_fDrunkenTurn = -m_fDrunkenTurn;
+        if (m_pSettings->drunkenMoveInAllDirections) {
+            const float u1 = GlobalRandom::UniformRandomFloat32();
+            const float u2 = GlobalRandom::UniformRandomFloat32();
+            const float u3 = GlobalRandom::UniformRandomFloat32();
+            m_vDrunkenAxis = Vector3D(u3, u2, 1.0f - u1);
+            m_vDrunkenAxis.Normalize(NormalizeEpsilon);
+        }
+    }
+    if (m_fDrunkenTimer <= m_pSettings->drunkenChangeAngleOverNSeconds && m_fDrunkenTurn != 0.0f &&
+        m_pSettings->drunkenChangeAngleOverNSeconds > FloatEpsilon) {
+        const float degrees = seconds / m_pSettings->drunkenChangeAngleOverNSeconds * m_fDrunkenTurn;
+        m_vFlightDirection =
+            Quaternion::CreateFromAxisAngle(m_vDrunkenAxis, degrees * Pi / 180.0f).Rotate(m_vFlightDirection);
+    }
+    owner->SetRotation(Quaternion::CreateFromDirections(m_vFlightDirection, RocketForwardAxis));
+    SetLinearVelocity(m_vFlightDirection * m_pSettings->drunkenSpeed);
+}
+
+void Rocket::AcquireHomingTarget()
+{
+    m_hHomingTarget = ObjectHandle();
+    const Object* const owner = GetOwner();
+    if (!IsHost() || !m_pSettings || !m_pSettings->homing || !owner)
+        return;
+    const Vector3D forward = owner->GetRotation().Rotate(RocketForwardAxis);
+    const float range = m_pSettings->homingMaxRange * m_pSettings->homingMaxRange;
+    const bool limited = range > FloatEpsilon;
+    Player* candidates[Player::MaxPlayers];
+    Player* inRange[Player::MaxPlayers];
+    Player* inFront[Player::MaxPlayers];
+    std::uint32_t all = 0, ranged = 0, front = 0;
+    for (Player* const* it = Player::GetAllPlayersBegin(); it != Player::GetAllPlayersEnd(); ++it) {
+        Player* const player = *it;
+        if (!player || player->IsDead() || !player->GetOwner() || all == Player::MaxPlayers)
+            continue;
+        candidates[all++] = player;
+        const Vector3D to = player->GetPosition() - owner->GetPosition();
+        if (limited && to.LengthSquared() > range)
+            continue;
+        inRange[ranged++] = player;
+        if (forward.Dot(to) > 0.0f)
+            inFront[front++] = player;
+    }
+    Player* const* list = front ? inFront : (ranged ? inRange : candidates);
+    const std::uint32_t count = front ? front : (ranged ? ranged : all);
+    if (count == 0)
+        return;
+    std::uint32_t index = static_cast<std::uint32_t>(static_cast<float>(count) * GlobalRandom::UniformRandomFloat32());
+    if (index >= count)
+        index = count - 1;
+    m_hHomingTarget = list[index]->GetOwner()->GetHandle();
+}
+
+void Rocket::BroadcastHomingTarget()
+{
+    if (m_pSettings && m_pSettings->homing)
+        ServerRequestHomingTaget();
+}
+
+void Rocket::ServerRequestHomingTaget()
+{
+    const Object* const target = m_hHomingTarget.GetPtr();
+    const auto* const targetOnline = target ? static_cast<const OnlineComponent*>(target->GetOnlineComponent()) : nullptr;
+    if (!IsHost() || !GetOnline() || !targetOnline)
+        return;
+    SendToClients(RPCNames::Projectile_ClientReceiveHomingTaget, targetOnline->GetReplicationId());
+}
+
+void Rocket::ClientReceiveHomingTaget(const std::uint16_t networkId)
+{
+    // An id that names no player or robot of this machine clears the target: the rocket must not chase a stale one.
+    Character* target = FindHomingPlayer(networkId);
+    if (!target)
+        target = Robot::FindByNetworkId(networkId);
+    m_hHomingTarget = target && target->GetOwner() ? target->GetOwner()->GetHandle() : ObjectHandle();
+}
+
+Vector3D Rocket::Extrapolate(const Vector3D& position, const float seconds, const Vector3D& velocity)
+{
+    if (m_pSettings && m_pSettings->homing && m_hHomingTarget.GetPtr() && !m_bDeflected && !m_bTargetLost) {
+        UpdateHoming(seconds);
+        return Projectile::Extrapolate(position, seconds, m_vLinearVelocity);
+    }
+    return Projectile::Extrapolate(position, seconds, velocity);
+}
+
+} // namespace Kestrum

@@ -1,0 +1,81 @@
+#include "game/player/Player.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/ProjectileSettings.h"
+#include "game/weapons/IndirectFireProjectile.h"
+#include "game/weapons/Projectile.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/physics/PhysXActorComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+class ProjectileSampleGame : public SampleGameTest {
+protected:
+    ProjectileSampleGame() : SampleGameTest("game-projectiles") {}
+
+    void RunFrames(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 30.0f);
+        }
+    }
+    // Frames until the object is gone; at most the given number.
+    bool RunUntilGone(ObjectHandle handle, int frames)
+    {
+        for (int frame = 0; frame < frames && handle.GetPtr(); ++frame)
+            RunFrames(1);
+        return !handle.GetPtr();
+    }
+};
+
+// The sample rocket and shell of "projectiles.ini", fired by the sample level's player, fly through the game's
+// own frames and end in explosions.
+TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
+{
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player& player = *Player::GetPlayer(0);
+    const LevelSettings& settings = m_application->GetLevelSettings();
+    const ProjectileSettings* const rocketSettings = settings.GetProjectileSettings(String("Rocket"));
+    const ProjectileSettings* const shellSettings = settings.GetProjectileSettings(String("Shell"));
+    ASSERT_NE(rocketSettings, nullptr);
+    ASSERT_NE(shellSettings, nullptr);
+
+    testing::internal::CaptureStderr();
+    const Vector3D start = player.GetPosition() + Vector3D(60.0f, 0.0f, 80.0f);
+    Object* const rocket = Projectile::Spawn(rocketSettings, &player, 0, start, Quaternion::Identity,
+                                             Vector3D(300.0f, 0.0f, 0.0f), Vector2D(10.0f, 20.0f),
+                                             Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->GetObjectType(), ObjectType_Projectile);
+    EXPECT_NE(rocket->GetPhysXActorComponent(), nullptr);
+    EXPECT_EQ(player.GetFiredProjectileCount(), 1u);
+    const ObjectHandle rocketHandle = rocket->GetHandle();
+    RunFrames(10);
+    ASSERT_NE(rocketHandle.GetPtr(), nullptr);
+    EXPECT_GT(rocketHandle.GetPtr()->GetPosition().x, start.x + 100.0f) << "flying along +X";
+    EXPECT_TRUE(RunUntilGone(rocketHandle, 60));
+
+    Object* const shell = Projectile::Spawn(shellSettings, &player, 0, player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f),
+                                            Quaternion::Identity, Vector3D(), Vector2D(10.0f, 20.0f),
+                                            Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    ASSERT_NE(shell, nullptr);
+    static_cast<IndirectFireProjectile*>(shell->GetGameComponent())->SetLaunchDelay(0.2f);
+    const ObjectHandle shellHandle = shell->GetHandle();
+    const float high = shell->GetPosition().z;
+    RunFrames(3);
+    ASSERT_NE(shellHandle.GetPtr(), nullptr);
+    EXPECT_NEAR(shellHandle.GetPtr()->GetPosition().z, high, 1.0f) << "waiting for its delay";
+    EXPECT_TRUE(RunUntilGone(shellHandle, 60));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Projectile: Rocket exploded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Projectile: IndirectFireProjectile exploded"), std::string::npos) << log;
+    EXPECT_EQ(player.GetFiredProjectileCount(), 0u) << "gone projectiles leave the list";
+}
+
+} // namespace
+} // namespace Kestrum::Test
