@@ -53,3 +53,11 @@ travel_start = [s * i / int(RATE * 0.3) for i, s in enumerate(steady(150, 0.3, 0
 write_wave("world_travel.wav", travel_start + steady(150, 0.4, 0.5) + tone(150, 0.5, 0.5))
 # A drone that loops until it is stopped, then fades out (220 Hz over 0.5 s: 110 whole cycles).
 write_wave("robot_drone.wav", chord([220, 330], 0.5, 0.5))
+# Combo level changes: a rising and a falling pair of notes.
+write_wave("combo_up.wav", tone(523, 0.08, 0.5, False) + tone(784, 0.12, 0.5))
+write_wave("combo_down.wav", tone(392, 0.08, 0.5, False) + tone(262, 0.12, 0.5))
+# The player's footstep, level-up and buff sounds.
+write_wave("footstep.wav", tone(90, 0.05, 0.6))
+write_wave("level_up.wav", sum((tone(f, 0.1, 0.5) for f in (523, 659, 784, 1047)), []))
+write_wave("buff_loop.wav", chord([440, 660], 0.5, 0.3))
+write_wave("buff_end.wav", tone(330, 0.15, 0.5))

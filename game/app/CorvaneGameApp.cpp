@@ -27,6 +27,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/ComboInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
@@ -170,6 +171,7 @@ void CorvaneGameApp::Initialize()
         device->ClearPendingPresent();
     }
     CreateCamera();
+    StartComboMeter();
     LoadGameSettings();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
         camera->ApplySettings(m_levelSettings->GetCameraSettings(), camera->GetAspectRatio());
@@ -640,6 +642,7 @@ void CorvaneGameApp::Shutdown()
     m_spawnManager.reset();
     EndEffectManagers();
     EndEffects();
+    EndComboMeter();
     GameApp::Shutdown();
     std::fprintf(stderr, "Corvane: shut down\n");
 }

@@ -23,6 +23,8 @@
 namespace Kestrum {
 
 class AchievementManager;
+class ComboInfo;
+class MusicCueEventComponent;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
@@ -317,6 +319,15 @@ public:
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
 
+    // Combo meter, screens and music cues.
+    ComboInfo* GetComboSettings() const { return m_comboInfo.get(); }
+    // On the host, a robot's death adds its combo points to the meter.
+    void RewardRobotKill(std::int32_t comboPoints);
+    // The level's music cue kept under the name; null when absent. Cues register while they exist.
+    MusicCueEventComponent* FindMusicCue(HString name) const;
+    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue);
+    void UnregisterMusicCue(const MusicCueEventComponent* cue);
+
 private:
     // Start-up steps.
     void ReadFrameLimit();
@@ -483,6 +494,17 @@ private:
     CameraPose m_cameraBase;
     CameraPose m_cameraShaken;
     bool m_cameraShakeApplied = false;
+
+    // Combo meter, screens and music cues.
+    void StartComboMeter();
+    void EndComboMeter();
+    void TickComboMeter(float frameSeconds);
+    void LoadComboSounds();
+    void ResetComboMeter();
+    static constexpr std::uint32_t MaxMusicCues = 8;
+    std::unique_ptr<ComboInfo> m_comboInfo;
+    HString m_musicCueNames[MaxMusicCues];
+    MusicCueEventComponent* m_musicCues[MaxMusicCues] = {};
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

@@ -122,6 +122,7 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     }
     if (m_gameMode)
         m_gameMode->Update(frameSeconds);
+    TickComboMeter(frameSeconds);
     if (m_playTimeCounting)
         m_playTime += frameSeconds;
 }

@@ -17,6 +17,7 @@
 namespace Kestrum {
 
 class CSVFile;
+class ComboInfo;
 class IniFile;
 
 // Rounds of ammunition a pickup type gives each player weapon.
@@ -235,6 +236,9 @@ public:
     // The required files the last LoadAll found missing or unparsable, by name.
     const SettingsTextList& GetMissingRequiredFiles() const { return m_missingRequiredFiles; }
 
+    // Combo meter: LoadCombos reads the "Combos" section into it.
+    void SetComboInfo(ComboInfo* combo) { m_comboInfo = combo; }
+
 private:
     void ReadPaths(const IniFile& globals);
     void ReadQuickmatchSection(const IniFile& globals);
@@ -309,6 +313,9 @@ private:
 
     LoadingPump m_pump;
     SettingsTextList m_missingRequiredFiles;
+
+    // Combo meter.
+    ComboInfo* m_comboInfo = nullptr;
 };
 
 // The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.
