@@ -501,6 +501,9 @@ private:
     void TickComboMeter(float frameSeconds);
     void LoadComboSounds();
     void ResetComboMeter();
+    // Each player's buffs, teleport marker and stun, tutorial prompts and presentation, until the player's own
+    // update runs them.
+    void UpdatePlayerServices(float frameSeconds);
     static constexpr std::uint32_t MaxMusicCues = 8;
     std::unique_ptr<ComboInfo> m_comboInfo;
     HString m_musicCueNames[MaxMusicCues];

@@ -52,6 +52,19 @@ void CorvaneGameApp::ResetComboMeter()
     m_comboInfo->Reset();
 }
 
+void CorvaneGameApp::UpdatePlayerServices(const float frameSeconds)
+{
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        Player* const player = Player::GetPlayer(index);
+        player->UpdateBuffs(frameSeconds);
+        player->UpdatePendingTeleport();
+        player->UpdatePostTeleportStun(frameSeconds);
+        if (player->IsLocalPlayer())
+            player->UpdateTutorialPrompts();
+        player->UpdateTintAndSounds(frameSeconds);
+    }
+}
+
 void CorvaneGameApp::RewardRobotKill(const std::int32_t comboPoints)
 {
     if (!IsAuthority() || !m_comboInfo)

@@ -260,7 +260,11 @@ public:
     void RaiseTutorialSlideEvent();
 
     // Presentation: tint, sounds at the player, footsteps, damage numbers and the ammunition display.
+    // The three steps of the frame: the model's tint, the hang-time trail, the 28 sounds moved to the player.
     void UpdateTintAndSounds(float seconds);
+    void UpdateTint(float seconds);
+    void UpdateHangTimeTrail(float seconds);
+    void UpdateSoundPositions();
     const Vector4D& GetTint() const { return m_vTint; }
     void SetHitEffectTimer(float seconds) { m_fHitEffectTimer = seconds; }
     float GetHitEffectTimer() const { return m_fHitEffectTimer; }

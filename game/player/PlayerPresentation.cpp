@@ -50,6 +50,13 @@ void Player::ResetHangTimeSprites()
 
 void Player::UpdateTintAndSounds(const float seconds)
 {
+    UpdateTint(seconds);
+    UpdateHangTimeTrail(seconds);
+    UpdateSoundPositions();
+}
+
+void Player::UpdateTint(const float seconds)
+{
     m_fHitEffectTimer = Max(m_fHitEffectTimer - seconds, 0.0f);
 
     if (m_pSettings) {
@@ -84,7 +91,10 @@ void Player::UpdateTintAndSounds(const float seconds)
                 model->SetEffectColour(tint);
         }
     }
+}
 
+void Player::UpdateHangTimeTrail(const float seconds)
+{
     if (m_pMovementStateManager && m_pMovementStateManager->IsInState(MovementState::HangTime)) {
         g_hangTimeSpriteTimer -= seconds;
         if (g_hangTimeSpriteTimer <= 0.0f) {
@@ -93,11 +103,17 @@ void Player::UpdateTintAndSounds(const float seconds)
             StartPlayerSound(m_aSounds[PlayerSoundShiftHangTime]);
         }
     }
+}
 
+void Player::UpdateSoundPositions()
+{
     const Vector3D position = GetPosition();
     const Vector3D& velocity = GetVelocity();
-    for (SoundEvent& sound : m_aSounds)
-        sound.Set3DAttributes(position, velocity);
+    // Set3DAttributes does nothing for an event that is not playing; asking first spares the call.
+    for (SoundEvent& sound : m_aSounds) {
+        if (sound.IsActive())
+            sound.Set3DAttributes(position, velocity);
+    }
 }
 
 void Player::SetFootBones(const std::int32_t left, const std::int32_t right)
