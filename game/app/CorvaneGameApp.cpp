@@ -171,7 +171,7 @@ void CorvaneGameApp::Initialize()
         device->ClearPendingPresent();
     }
     CreateCamera();
-    StartComboMeter();
+    StartPlayerServices();
     LoadGameSettings();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
         camera->ApplySettings(m_levelSettings->GetCameraSettings(), camera->GetAspectRatio());
@@ -642,7 +642,7 @@ void CorvaneGameApp::Shutdown()
     m_spawnManager.reset();
     EndEffectManagers();
     EndEffects();
-    EndComboMeter();
+    EndPlayerServices();
     GameApp::Shutdown();
     std::fprintf(stderr, "Corvane: shut down\n");
 }

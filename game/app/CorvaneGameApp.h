@@ -495,9 +495,10 @@ private:
     CameraPose m_cameraShaken;
     bool m_cameraShakeApplied = false;
 
-    // Combo meter, screens and music cues.
-    void StartComboMeter();
-    void EndComboMeter();
+    // Combo meter, screens and music cues. Start-up makes the meter, binds the players' calls and registers the
+    // tutorial events; shutdown undoes it.
+    void StartPlayerServices();
+    void EndPlayerServices();
     void TickComboMeter(float frameSeconds);
     void LoadComboSounds();
     void ResetComboMeter();

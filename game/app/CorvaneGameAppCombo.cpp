@@ -9,7 +9,7 @@
 
 namespace Kestrum {
 
-void CorvaneGameApp::StartComboMeter()
+void CorvaneGameApp::StartPlayerServices()
 {
     m_comboInfo.reset(new (MemoryBudgets::Game) ComboInfo());
     NetworkManager* const network = NetworkManager::GetInstance();
@@ -20,7 +20,7 @@ void CorvaneGameApp::StartComboMeter()
     Player::RegisterTutorialEvents();
 }
 
-void CorvaneGameApp::EndComboMeter()
+void CorvaneGameApp::EndPlayerServices()
 {
     Player::UnregisterTutorialEvents();
     if (m_levelSettings)
