@@ -63,6 +63,10 @@ TEST_F(PlayerServicesTest, ABuffRunsOutOnceAndExpires)
     EXPECT_FLOAT_EQ(player->GetBuffTimeLeft(BuffSpeed), 10.0f) << "pick-ups add their times";
     EXPECT_FLOAT_EQ(player->GetBuffAmount(BuffSpeed), 0.5f) << "and keep the larger amount";
     player->AddBuff(BuffTypeCount, 5.0f, 1.0f);
+    // An index from a peer past the four buffs is ignored.
+    player->ClientPlayBuffRunningOutEffect(BuffTypeCount);
+    player->ClientPlayBuffRunningOutEffect(0xFFFFFFFFu);
+    EXPECT_EQ(player->GetAttachedEffectCount(), 0u);
 
     player->UpdateBuffs(0.0f);
     EXPECT_TRUE(player->IsBuffEffectPlaying(BuffSpeed));
