@@ -58,3 +58,11 @@ write_wave("weapon_fire.wav", [s * (1.0 if i % 3 else -1.0) for i, s in enumerat
 write_wave("weapon_empty.wav", tone(1800, 0.03, 0.5))
 write_wave("weapon_reload.wav", tone(500, 0.1, 0.5) + [0.0] * int(RATE * 0.1) + tone(900, 0.1, 0.5))
 write_wave("weapon_impact.wav", tone(140, 0.12, 0.7))
+# Combo level changes: a rising and a falling pair of notes.
+write_wave("combo_up.wav", tone(523, 0.08, 0.5, False) + tone(784, 0.12, 0.5))
+write_wave("combo_down.wav", tone(392, 0.08, 0.5, False) + tone(262, 0.12, 0.5))
+# The player's footstep, level-up and buff sounds.
+write_wave("footstep.wav", tone(90, 0.05, 0.6))
+write_wave("level_up.wav", sum((tone(f, 0.1, 0.5) for f in (523, 659, 784, 1047)), []))
+write_wave("buff_loop.wav", chord([440, 660], 0.5, 0.3))
+write_wave("buff_end.wav", tone(330, 0.15, 0.5))

@@ -89,15 +89,15 @@ enum class RPCSender : std::uint8_t {
     X(Player_ClientPickupWeapon, 3, 2, 2, Host, const char*) \
     X(Player_NotifyLevelEndRank, 2, 3, 2, Host, std::uint32_t) \
     X(Player_CompletedPunchManyBullets, 2, 2, 2, Host) \
-    X(Player_RemoteSetPendingTeleport, 3, 0, 2, Host, Vector3D, float) \
-    X(Player_RemoteTeleportComplete, 2, 2, 2, Host) \
+    X(Player_RemoteSetPendingTeleport, 3, 0, 2, Any, Vector3D, float) \
+    X(Player_RemoteTeleportComplete, 2, 2, 2, Any) \
     X(Player_PlayTeleportEffects, 3, 0, 2, Host) \
     X(Player_ClientSetTelportPosition, 2, 3, 2, Host, Vector3D, bool) \
     X(Player_ClientPlayBuffRunningOutEffect, 3, 0, 2, Host, std::uint32_t) \
     X(Player_PlayUseHealthPackFailEffects, 3, 0, 2, Host) \
-    X(ComboInfo_IncrementComboLevel, 3, 2, 0, Any) \
-    X(ComboInfo_DecrementComboLevel, 3, 2, 0, Any) \
-    X(ComboInfo_AddComboPoints, 3, 2, 0, Any, std::int32_t) \
+    X(ComboInfo_IncrementComboLevel, 3, 2, 0, Host) \
+    X(ComboInfo_DecrementComboLevel, 3, 2, 0, Host) \
+    X(ComboInfo_AddComboPoints, 3, 2, 0, Host, std::int32_t) \
     X(Robot_Explode, 2, 3, 3, Any, bool) \
     X(Robot_Crumble, 3, 2, 3, Any, bool) \
     X(Robot_Ragdoll, 3, 2, 3, Any, bool) \

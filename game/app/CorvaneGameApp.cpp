@@ -31,6 +31,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/ComboInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
@@ -182,6 +183,7 @@ void CorvaneGameApp::Initialize()
         device->ClearPendingPresent();
     }
     CreateCamera();
+    StartPlayerServices();
     LoadGameSettings();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
         camera->ApplySettings(m_levelSettings->GetCameraSettings(), camera->GetAspectRatio());
@@ -664,6 +666,7 @@ void CorvaneGameApp::Shutdown()
     m_spawnManager.reset();
     EndEffectManagers();
     EndEffects();
+    EndPlayerServices();
     GameApp::Shutdown();
     std::fprintf(stderr, "Corvane: shut down\n");
 }

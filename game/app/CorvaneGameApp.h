@@ -26,6 +26,8 @@ namespace Kestrum {
 class AchievementManager;
 class AreaOfEffectDamageSettings;
 class Character;
+class ComboInfo;
+class MusicCueEventComponent;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
@@ -484,6 +486,14 @@ public:
     void OnLoginConnectionLost();
     static void OnMissingRPCTarget(std::uint32_t low, std::uint32_t high, std::uint8_t callId);
     static bool CanAcceptConnection();
+    // Combo meter, screens and music cues.
+    ComboInfo* GetComboSettings() const { return m_comboInfo.get(); }
+    // On the host, a robot's death adds its combo points to the meter.
+    void RewardRobotKill(std::int32_t comboPoints);
+    // The level's music cue kept under the name; null when absent. Cues register while they exist.
+    MusicCueEventComponent* FindMusicCue(HString name) const;
+    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue);
+    void UnregisterMusicCue(const MusicCueEventComponent* cue);
 
 private:
     // Start-up steps.
@@ -691,6 +701,20 @@ private:
     std::uint32_t m_lastWeaponResendCount = 0;
     std::unique_ptr<QuickMatch> m_quickMatch;
     std::uint32_t m_consoleCommandCalls = 0;
+    // Combo meter, screens and music cues. Start-up makes the meter, binds the players' calls and registers the
+    // tutorial events; shutdown undoes it.
+    void StartPlayerServices();
+    void EndPlayerServices();
+    void TickComboMeter(float frameSeconds);
+    void LoadComboSounds();
+    void ResetComboMeter();
+    // Each player's buffs, teleport marker and stun, tutorial prompts and presentation, until the player's own
+    // update runs them.
+    void UpdatePlayerServices(float frameSeconds);
+    static constexpr std::uint32_t MaxMusicCues = 8;
+    std::unique_ptr<ComboInfo> m_comboInfo;
+    HString m_musicCueNames[MaxMusicCues];
+    MusicCueEventComponent* m_musicCues[MaxMusicCues] = {};
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

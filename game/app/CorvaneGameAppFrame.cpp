@@ -128,6 +128,8 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     }
     if (m_gameMode)
         m_gameMode->Update(frameSeconds);
+    TickComboMeter(frameSeconds);
+    UpdatePlayerServices(frameSeconds);
     if (m_playTimeCounting)
         m_playTime += frameSeconds;
 }

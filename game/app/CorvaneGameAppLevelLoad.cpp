@@ -108,6 +108,7 @@ void CorvaneGameApp::LoadLevelSettings()
         content->WaitUntilIdle();
         content->SetDefaultGroupMask(GetContentGroupMask(HString(LevelContentGroup)));
     }
+    LoadComboSounds();
     const bool longOperation = !engine.IsInLongOperation();
     if (longOperation)
         engine.BeginLongOperation();
@@ -288,6 +289,7 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
         m_fxManager->DestroyAllFx();
     m_hazardDamageQueue.Clear();
     Player::DestroyAll();
+    ResetComboMeter();
     if (SceneManager* const scene = GetEngine().GetSceneManager())
         scene->ClearScene();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())

@@ -2,6 +2,7 @@
 
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
+#include "core/objects/Object.h"
 #include "core/text/FromString.h"
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"

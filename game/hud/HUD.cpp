@@ -86,8 +86,10 @@ const String& HUD::GetShownWeapon(const std::int32_t playerIndex) const
 
 void HUD::FlashAmmo(const std::uint32_t slot)
 {
-    if (slot < PanelCount)
-        RecordCall("FlashAmmo %u", slot);
+    if (slot >= PanelCount)
+        return;
+    ++m_ammoFlashes[slot];
+    RecordCall("FlashAmmo %u", slot);
 }
 
 void HUD::ShowHitDamage(const std::uint32_t slot, const bool local)
@@ -98,22 +100,28 @@ void HUD::ShowHitDamage(const std::uint32_t slot, const bool local)
 
 void HUD::ShowLevelUp(const std::uint32_t slot)
 {
-    if (slot < PanelCount)
-        RecordCall("ShowLevelUp %u", slot);
+    if (slot >= PanelCount)
+        return;
+    ++m_levelUps[slot];
+    RecordCall("ShowLevelUp %u", slot);
 }
 
 void HUD::UpdateComboMeter(const float progress)
 {
     const float held = std::isfinite(progress) ? (progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress)) : 0.0f;
+    m_comboProgress = held;
     RecordCall("UpdateComboMeter %.3f", static_cast<double>(held));
 }
 
 void HUD::ShowComboLevelChange(const std::int32_t previousLevel, const std::int32_t newLevel)
 {
-    if (previousLevel < newLevel)
-        RecordCall("ShowComboLevelChange Level%d_Intro", newLevel);
-    else
-        RecordCall("ShowComboLevelChange Level%d_Drop", previousLevel);
+    if (previousLevel == newLevel)
+        return;
+    const bool rising = previousLevel < newLevel;
+    std::snprintf(m_comboClip, sizeof(m_comboClip), rising ? "Level%d_Intro" : "Level%d_Drop",
+                  static_cast<int>(rising ? newLevel : previousLevel));
+    ++m_comboChanges;
+    RecordCall("ShowComboLevelChange %s", m_comboClip);
 }
 
 } // namespace Kestrum

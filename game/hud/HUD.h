@@ -55,6 +55,12 @@ public:
     const String& GetNextMapName() const { return m_nextMapName; }
     std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
     const String& GetShownWeapon(std::int32_t playerIndex) const;
+    // What the combo meter, level-ups and ammunition flashes were last asked to show.
+    const char* GetLastComboClip() const { return m_comboClip; }
+    std::uint32_t GetComboChangeCount() const { return m_comboChanges; }
+    float GetComboMeterProgress() const { return m_comboProgress; }
+    std::uint32_t GetLevelUpCount(std::uint32_t slot) const { return slot < PanelCount ? m_levelUps[slot] : 0u; }
+    std::uint32_t GetAmmoFlashCount(std::uint32_t slot) const { return slot < PanelCount ? m_ammoFlashes[slot] : 0u; }
 
 private:
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -74,6 +80,13 @@ private:
     // Weapons and ammunition.
     String m_weaponNames[PanelCount];
     std::int32_t m_ammo[PanelCount] = {0, 0, 0, 0};
+
+    // Combo meter, level-ups and ammunition flashes.
+    char m_comboClip[24] = {};
+    std::uint32_t m_comboChanges = 0;
+    float m_comboProgress = 0.0f;
+    std::uint32_t m_levelUps[PanelCount] = {};
+    std::uint32_t m_ammoFlashes[PanelCount] = {};
 };
 
 } // namespace Kestrum

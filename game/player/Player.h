@@ -4,6 +4,9 @@
 #include "core/math/Vector2D.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
+#include "core/objects/ObjectHandle.h"
+#include "engine/SessionPlayer.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/player/Character.h"
 #include "game/player/EquippedItems.h"
@@ -14,6 +17,7 @@
 #include "game/settings/PlayerSettings.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
+#include "world/components/EventNames.h"
 
 #include <cstdint>
 
@@ -177,8 +181,9 @@ public:
 
     std::uint32_t GetSessionSlot() const { return m_slot; }
     std::int32_t GetPlayerID() const { return m_iPlayerIndex; }
-    // The level began for this player.
-    void BeginLevel() { ++m_levelsBegun; }
+    // The level began for this player: its experience, weapons, abilities and health afresh, then the
+    // local player's spawn effect and sound.
+    void BeginLevel();
     std::uint32_t GetLevelsBegun() const { return m_levelsBegun; }
 
     EquippedItems& GetEquippedItems() { return m_oEquippedItems; }
@@ -553,6 +558,126 @@ public:
     std::uint32_t GetDamageNumberCount() const { return m_uDamageNumbers; }
     bool IsLowHealthCueRunning() const { return m_bLowHealthCue; }
     std::uint32_t GetHealthPackFailCount() const { return m_uHealthPackFails; }
+    // Teleport, buffs, experience, screens, tutorial events and presentation.
+    // Binds the handlers of the teleport, buff and screen calls on the manager (once per manager).
+    static void BindTeleportCalls(NetworkManager& network);
+    // The machine that owns the player: this one for a local player, else the owner peer set by whoever creates
+    // a remote player's copy, else the session's record of the player's slot.
+    Net::NetworkGuid GetOwnerMachine() const;
+    bool IsOwnedBy(Net::NetworkGuid machine) const;
+    // The player's calls go to its online component's network object 2; null without one.
+    const Net::NetworkIDObject* GetCallTarget() const;
+
+    // Teleport. TeleportToPosition on a client asks the host, which accepts the request only from the
+    // player's owner and only after a revive near the team (AllowNearTeamTeleport), to a target it computes.
+    void TeleportToPosition(const Vector3D& position, bool stopAfterTeleport, bool snapCamera);
+    void PlayTeleportEffects();
+    void ClientSetTelportPosition(const Vector3D& position, bool snapCamera);
+    // The host revived the player near its team: one teleport request of its owner is honoured.
+    void AllowNearTeamTeleport() { m_bNearTeamTeleportAllowed = true; }
+    // The first other living player of the same owner; false when there is none.
+    bool FindNearTeamTarget(Vector3D& target) const;
+    bool SetPendingTeleport(const Vector3D& position, float radius, ObjectHandle source);
+    void ClearPendingTeleport();
+    void RemoteSetPendingTeleport(const Vector3D& position, float radius);
+    void RemoteTeleportComplete();
+    void UpdatePendingTeleport();
+    bool IsTeleportPending() const { return m_bTeleportPending; }
+    const Vector3D& GetTeleportTarget() const { return m_vTeleportTarget; }
+    float GetTeleportRadius() const { return m_fTeleportRadius; }
+    bool IsPendingTeleportEffectPlaying() const { return m_bPendingTeleportEffectPlaying; }
+    bool GetStopAfterTeleport() const { return m_bStopAfterTeleport; }
+    void ClearStopAfterTeleport() { m_bStopAfterTeleport = false; }
+    // Stunned after a teleport: the seconds left, counted down by UpdateBuffs' caller through UpdateStun.
+    float GetPostTeleportStunTime() const { return m_fPostTeleportStunTime; }
+    void UpdatePostTeleportStun(float seconds);
+
+    // Buffs (BuffType): time left, the replicated amount, and how often each effect was asked for.
+    void AddBuff(std::uint32_t index, float seconds, float amount);
+    void UpdateBuffs(float seconds);
+    void PlayBuffRunningOutEffect(std::uint32_t index);
+    void ClientPlayBuffRunningOutEffect(std::uint32_t index);
+    float GetBuffTimeLeft(std::uint32_t index) const { return index < BuffTypeCount ? m_aBuffs[index].timeLeft : 0.0f; }
+    float GetBuffAmount(std::uint32_t index) const { return index < BuffTypeCount ? m_aBuffs[index].amount : 0.0f; }
+    void SetBuffAmount(std::uint32_t index, float amount);
+    bool IsBuffEffectPlaying(std::uint32_t index) const
+    {
+        return index < BuffTypeCount && m_aBuffs[index].effectPlaying;
+    }
+    std::uint32_t GetBuffRunningOutCount(std::uint32_t index) const
+    {
+        return index < BuffTypeCount ? m_aBuffs[index].runningOutCount : 0u;
+    }
+    std::uint32_t GetBuffExpiryCount(std::uint32_t index) const
+    {
+        return index < BuffTypeCount ? m_aBuffs[index].expiryCount : 0u;
+    }
+    // The melee rules of an active buff: damage times (1 + amount), a 0.01 s cooldown and unlimited energy.
+    float GetMeleeDamageMultiplier() const { return 1.0f + m_aBuffs[BuffMeleeDamage].amount; }
+    bool HasMeleeCooldownAndEnergyBuff() const;
+
+    // Experience and levels. Career experience is the profile's, level experience this level's.
+    void SetCareerExperience(std::uint32_t experience) { m_uCareerExperience = experience; }
+    std::uint32_t GetLevelExperience() const { return m_uLevelExperience; }
+    void AddExperience(std::uint32_t amount);
+    std::uint32_t GetTotalExperience() const;
+    std::uint32_t GetLevelProgressPercent() const;
+    void UpdateExperience(bool showEffects);
+    void OnLevelChanged(bool showEffects);
+    std::uint32_t GetPlayerLevel() const { return m_uPlayerLevel; }
+    bool HasReachedLevelMilestone() const { return m_bLevelMilestone; }
+    std::uint32_t GetLevelUpEffectCount() const { return m_uLevelUpEffects; }
+    std::uint32_t GetLevelChangeCount() const { return m_uLevelChanges; }
+
+    // Screens of the player's platform user.
+    void ShowLevelSelectScreen();
+    void ShowInventoryScreen();
+
+    // Tutorial events: the names (built on first use), registered by the application's start-up and
+    // unregistered at its end; raised from the player's input.
+    static const EventNameList& GetTutorialEventNames();
+    static void RegisterTutorialEvents();
+    static void UnregisterTutorialEvents();
+    void UpdateTutorialPrompts();
+    void RaiseTutorialJumpEvent(bool doubleJump);
+    void RaiseTutorialSlideEvent();
+
+    // Presentation: tint, sounds at the player, footsteps, damage numbers and the ammunition display.
+    // The three steps of the frame: the model's tint, the hang-time trail, the 28 sounds moved to the player.
+    void UpdateTintAndSounds(float seconds);
+    void UpdateTint(float seconds);
+    void UpdateHangTimeTrail(float seconds);
+    void UpdateSoundPositions();
+    const Vector4D& GetTint() const { return m_vTint; }
+    void SetHitEffectTimer(float seconds) { m_fHitEffectTimer = seconds; }
+    float GetHitEffectTimer() const { return m_fHitEffectTimer; }
+    void SetInvulnerabilityEffectTimer(float seconds) { m_fInvulnerabilityEffectTimer = seconds; }
+    void OnAnimationEvent(AnimationEvent event) override;
+    void PlayFootstep(const Vector3D& position);
+    void SetMirroredFootsteps(bool mirrored) { m_bMirroredFootsteps = mirrored; }
+    bool AreFootstepsMirrored() const { return m_bMirroredFootsteps; }
+    void SetFootBones(std::int32_t left, std::int32_t right);
+    std::int32_t GetLeftFootBone() const { return m_iLeftFootBone; }
+    std::int32_t GetRightFootBone() const { return m_iRightFootBone; }
+    std::uint32_t GetFootstepCount() const { return m_uFootsteps; }
+    // The bone the last footstep was placed at.
+    std::int32_t GetLastFootstepBone() const { return m_iLastFootstepBone; }
+    const Vector3D& GetLastFootstepPosition() const { return m_vLastFootstep; }
+    bool PlayAttachedEffect(const EffectSettings& effect);
+    std::uint32_t GetAttachedEffectCount() const { return m_uAttachedEffects; }
+    const EffectSettings* GetLastAttachedEffect() const { return m_pLastAttachedEffect; }
+    void OnWeaponFiredRound();
+    void RefreshAmmoDisplay();
+    void OnOutOfAmmo();
+    // The weapon's rounds as the ammunition display shows them (-1 unlimited).
+    void SetDisplayedAmmo(std::int32_t rounds) { m_iDisplayedAmmo = rounds; }
+    float GetSwitchToPrimaryTimer() const { return m_fSwitchToPrimaryTimer; }
+    std::uint32_t GetPhysicsShapeFlags() const;
+    Vector3D GetDamageNumberPosition() const;
+    Vector4D GetDamageNumberColor(bool critical) const;
+    // The hang-time sprites spawned by all players.
+    static std::uint32_t GetHangTimeSpriteCount();
+    static void ResetHangTimeSprites();
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -678,6 +803,54 @@ private:
     std::uint32_t m_uDamageNumbers = 0;
     bool m_bLowHealthCue = false;
     ObjectHandle m_hOnFireEffect;
+    // Teleport, buffs, experience, screens, tutorial events and presentation.
+    struct BuffState {
+        float timeLeft = 0.0f;
+        float amount = 0.0f;
+        bool effectPlaying = false;
+        std::uint32_t runningOutCount = 0;
+        std::uint32_t expiryCount = 0;
+    };
+    bool IsHostHere() const;
+    bool IsSenderHost(Net::NetworkGuid sender) const;
+    void StartPlayerSound(SoundEvent& sound);
+    // Handlers with the sender's checks.
+    void ServerTeleportToPosition(const Vector3D& position, bool stopAfterTeleport, bool snapCamera);
+    void ReceivePendingTeleport(const Vector3D& position, float radius);
+    void ReceiveTeleportComplete();
+    void SendToOthers(std::uint32_t call, Net::NetworkGuid except, const Vector3D* position, float radius);
+    void SnapCameraToPlayers() const;
+    void PlaceFootstep(bool left);
+    // The platform user the player's screens open for (0 when unknown).
+    PlatformUserId GetScreenUser() const;
+
+    bool m_bTeleportPending = false;
+    Vector3D m_vTeleportTarget;
+    float m_fTeleportRadius = -1.0f;
+    ObjectHandle m_hTeleportEffect;
+    bool m_bPendingTeleportEffectPlaying = false;
+    bool m_bStopAfterTeleport = false;
+    bool m_bNearTeamTeleportAllowed = false;
+    float m_fPostTeleportStunTime = 0.0f;
+    BuffState m_aBuffs[BuffTypeCount];
+    std::uint32_t m_uCareerExperience = 0;
+    std::uint32_t m_uLevelExperience = 0;
+    std::uint32_t m_uPlayerLevel = 1;
+    bool m_bLevelMilestone = false;
+    std::uint32_t m_uLevelUpEffects = 0;
+    std::uint32_t m_uLevelChanges = 0;
+    Vector4D m_vTint;
+    float m_fHitEffectTimer = 0.0f;
+    float m_fInvulnerabilityEffectTimer = 0.0f;
+    std::int32_t m_iLeftFootBone = -1;
+    std::int32_t m_iRightFootBone = -1;
+    bool m_bMirroredFootsteps = true;
+    std::uint32_t m_uFootsteps = 0;
+    std::int32_t m_iLastFootstepBone = -1;
+    Vector3D m_vLastFootstep;
+    std::uint32_t m_uAttachedEffects = 0;
+    const EffectSettings* m_pLastAttachedEffect = nullptr;
+    std::int32_t m_iDisplayedAmmo = -1;
 };
 
 } // namespace Kestrum

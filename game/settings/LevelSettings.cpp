@@ -5,6 +5,7 @@
 #include "core/settings/IniFile.h"
 #include "game/app/MissionKey.h"
 #include "game/level/RobotDeathEffectLoadBalancing.h"
+#include "game/player/ComboInfo.h"
 #include "game/progress/RPGItemManager.h"
 #include "game/settings/ConfigFolderScan.h"
 #include "game/settings/GameSettings.h"
@@ -335,9 +336,13 @@ bool LevelSettings::LoadProjectiles(const FilePath& file)
 
 bool LevelSettings::LoadCombos(const FilePath& file)
 {
-    // The combo meter reads its "Combos" section when it comes; until then the parse warms the file cache.
     IniFile parsed;
-    return file.IsValid() && parsed.Load(file, false, false);
+    if (!file.IsValid() || !parsed.Load(file, false, false))
+        return false;
+    const IniSection* const section = parsed.GetSection(String("Combos"));
+    if (section && m_comboInfo)
+        m_comboInfo->LoadSettings(*section);
+    return true;
 }
 
 bool LevelSettings::PreloadSpawns(const FilePath& file)

@@ -18,6 +18,7 @@
 namespace Kestrum {
 
 class CSVFile;
+class ComboInfo;
 class IniFile;
 
 // Rounds of ammunition a pickup type gives each player weapon.
@@ -244,6 +245,8 @@ public:
     const DebugSettings& GetDebugSettings() const { return m_debugSettings; }
     // The robot types the last robot load found without a health cell in the robot tuning table.
     const SettingsTextList& GetRobotsWithoutDifficultyRows() const { return m_robotsWithoutRows; }
+    // Combo meter: LoadCombos reads the "Combos" section into it.
+    void SetComboInfo(ComboInfo* combo) { m_comboInfo = combo; }
 
 private:
     void ReadPaths(const IniFile& globals);
@@ -324,6 +327,8 @@ private:
     SpriteTable m_sprites;
     DebugSettings m_debugSettings;
     SettingsTextList m_robotsWithoutRows;
+    // Combo meter.
+    ComboInfo* m_comboInfo = nullptr;
 };
 
 // The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.

@@ -8,6 +8,7 @@
 #include "engine/input/InputDevice.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/settings/EffectSettings.h"
+#include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
 #include "world/components/GameComponent.h"
 

@@ -1,0 +1,211 @@
+#include "game/player/Player.h"
+
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "engine/SessionPlayer.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/app/ScreenRequests.h"
+#include "game/hud/HUD.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/PlayerLevelTables.h"
+#include "online/NetworkManager.h"
+#include "world/components/RPCName.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr std::uint32_t DefaultMilestoneLevel = 50;
+
+std::uint32_t GetMilestoneLevel()
+{
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    return application ? application->GetLevelSettings().GetHappy50thTobrinAchievementLevel() : DefaultMilestoneLevel;
+}
+
+HUD* GetPlayerHUD()
+{
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    return application ? application->GetGameHUD() : nullptr;
+}
+
+} // namespace
+
+void Player::BeginLevel()
+{
+    ++m_levelsBegun;
+    UpdateExperience(false);
+    UpdateAbilityFlags();
+    SetHealth(GetMaxHealth());
+    if (IsLocalPlayer() && m_pSettings) {
+        PlayAttachedEffect(m_pSettings->spawnEffect);
+        StartPlayerSound(m_aSounds[PlayerSoundSpawn]);
+    }
+    std::fprintf(stderr, "Corvane: player %d begins the level at level %u (%u experience)\n", m_iPlayerIndex,
+                 m_uPlayerLevel, GetTotalExperience());
+}
+
+void Player::AddExperience(const std::uint32_t amount)
+{
+    const std::uint32_t room = 0xFFFFFFFFu - m_uLevelExperience;
+    m_uLevelExperience += amount < room ? amount : room;
+    UpdateExperience(true);
+}
+
+std::uint32_t Player::GetTotalExperience() const
+{
+    const std::uint64_t total = static_cast<std::uint64_t>(m_uCareerExperience) + m_uLevelExperience;
+    const std::uint32_t highest = GetMaxPlayerLevel();
+    if (highest == 0)
+        return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(total);
+    const std::uint32_t cap = GetExperienceForPlayerLevel(highest);
+    return total < cap ? static_cast<std::uint32_t>(total) : cap;
+}
+
+std::uint32_t Player::GetLevelProgressPercent() const
+{
+    const std::uint32_t highest = GetMaxPlayerLevel();
+    if (highest == 0 || m_uPlayerLevel >= highest)
+        return 0;
+    const std::uint32_t level = m_uPlayerLevel < 1 ? 1u : m_uPlayerLevel;
+    const std::uint32_t current = GetExperienceForPlayerLevel(level);
+    const std::uint32_t next = GetExperienceForPlayerLevel(level + 1);
+    const std::uint32_t total = GetTotalExperience();
+    if (next <= current || total <= current)
+        return 0;
+    const std::uint64_t percent = static_cast<std::uint64_t>(total - current) * 100u / (next - current);
+    return percent > 100u ? 100u : static_cast<std::uint32_t>(percent);
+}
+
+void Player::UpdateExperience(const bool showEffects)
+{
+    std::uint32_t level = GetPlayerLevelForExperience(GetTotalExperience());
+    if (level < 1)
+        level = 1;
+    if (level != m_uPlayerLevel) {
+        m_uPlayerLevel = level;
+        OnLevelChanged(showEffects);
+    }
+    if (m_uPlayerLevel >= GetMilestoneLevel())
+        m_bLevelMilestone = true;
+}
+
+void Player::OnLevelChanged(const bool showEffects)
+{
+    ++m_uLevelChanges;
+    if (showEffects) {
+        StartPlayerSound(m_aSounds[PlayerSoundLevelUp]);
+        if (m_pSettings)
+            PlayAttachedEffect(m_pSettings->levelUpEffect);
+        ++m_uLevelUpEffects;
+        if (HUD* const hud = GetPlayerHUD(); hud && m_iPlayerIndex >= 0)
+            hud->ShowLevelUp(static_cast<std::uint32_t>(m_iPlayerIndex));
+        std::fprintf(stderr, "Corvane: player %d reached level %u\n", m_iPlayerIndex, m_uPlayerLevel);
+    }
+    SetHealth(GetMaxHealth());
+}
+
+PlatformUserId Player::GetScreenUser() const
+{
+    PlatformUserId user;
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
+    if (session && IsLocalPlayer())
+        user.value = session->GetPlatformUserIdOrZero(static_cast<std::int32_t>(m_slot));
+    else if (session)
+        user = session->GetPlayerInSlot(static_cast<std::int32_t>(m_slot)).GetPlatformUserId();
+    return user;
+}
+
+void Player::ShowLevelSelectScreen()
+{
+    if (IsLocalPlayer()) {
+        if (m_bUseMetaMap)
+            OpenMetaMapScreen(GetScreenUser());
+        else
+            OpenLevelSelectScreen(GetScreenUser());
+        return;
+    }
+    NetworkManager* const network = GetNetworkManager();
+    if (IsHostHere() && network && GetCallTarget() && network->GetConnectionCount() > 0)
+        network->CallRPC(GetRPCName(RPCNames::Player_ShowLevelSelectScreen), GetCallTarget(),
+                         Net::UnassignedNetworkGuid);
+}
+
+void Player::ShowInventoryScreen()
+{
+    if (IsLocalPlayer()) {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
+        for (std::int32_t index = 0; session && index < SessionInterface::PlayerCount; ++index) {
+            const SessionPlayerHandle player(index, session);
+            if (player.GetFlag()) {
+                if (player.IsLocal())
+                    return;
+                break;
+            }
+        }
+        OpenInventoryScreen(GetScreenUser());
+        return;
+    }
+    NetworkManager* const network = GetNetworkManager();
+    if (IsHostHere() && network && GetCallTarget() && network->GetConnectionCount() > 0)
+        network->CallRPC(GetRPCName(RPCNames::Player_ShowInventoryScreen), GetCallTarget(),
+                         Net::UnassignedNetworkGuid);
+}
+
+const EventNameList& Player::GetTutorialEventNames()
+{
+    static EventNameList names;
+    if (names.IsEmpty()) {
+        for (const char* const name : {"TutorialMelee", "TutorialChangeWeapon", "TutorialLeftTrigger",
+                                       "TutorialJump", "TutorialDoubleJump", "TutorialSlide", "TutorialRightBumper"})
+            names.PushBack(String(name));
+    }
+    return names;
+}
+
+void Player::RegisterTutorialEvents()
+{
+    RegisterEventNames(GetTutorialEventNames());
+}
+
+void Player::UnregisterTutorialEvents()
+{
+    UnregisterEventNames(GetTutorialEventNames());
+}
+
+void Player::UpdateTutorialPrompts()
+{
+    const PlayerInput& input = m_oInput;
+    EventNameList raised;
+    const EventNameList& names = GetTutorialEventNames();
+    if (input.m_bNextWeapon)
+        raised.PushBack(names[1]);
+    if (input.m_bMelee)
+        raised.PushBack(names[0]);
+    if (input.m_bTacticalStance && !input.m_bTacticalStancePrev)
+        raised.PushBack(names[2]);
+    if (input.m_bUse)
+        raised.PushBack(names[6]);
+    if (!raised.IsEmpty())
+        TriggerEventNames(raised);
+}
+
+void Player::RaiseTutorialJumpEvent(const bool doubleJump)
+{
+    EventNameList raised;
+    raised.PushBack(GetTutorialEventNames()[doubleJump ? 4 : 3]);
+    TriggerEventNames(raised);
+}
+
+void Player::RaiseTutorialSlideEvent()
+{
+    EventNameList raised;
+    raised.PushBack(GetTutorialEventNames()[5]);
+    TriggerEventNames(raised);
+}
+
+} // namespace Kestrum
