@@ -13,6 +13,7 @@
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/IndirectFireProjectile.h"
 #include "game/weapons/Rocket.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponHit.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
@@ -60,8 +61,7 @@ void StartProjectileSound(SoundEvent& event, const Vector3D& position, const Vec
 
 SceneManager* GetProjectileSceneManager()
 {
-    const GameApp* const app = GameApp::GetInstance();
-    return app ? app->GetEngine().GetSceneManager() : nullptr;
+    return GetWeaponWorld().scenes;
 }
 
 std::int32_t GetObjectCategory(const Object* object)

@@ -51,6 +51,7 @@ const WeaponWorld& GetWeaponWorld()
         Engine& engine = app->GetEngine();
         if (PhysXManager* const physics = engine.GetPhysicsManager())
             fromApplication.physics = physics->GetScene();
+        fromApplication.scenes = engine.GetSceneManager();
         fromApplication.frameNumber = app->GetUpdateCount();
         fromApplication.time = engine.GetTime();
         fromApplication.camera = app->GetCamera();

@@ -21,6 +21,7 @@ class Character;
 class LevelSettings;
 class NetworkManager;
 class PhysXScene;
+class SceneManager;
 class ProjectileSettings;
 class WeaponSettings;
 
@@ -29,6 +30,8 @@ class WeaponSettings;
 // runs, unless a caller installs its own (SetWeaponWorld).
 struct WeaponWorld {
     PhysXScene* physics = nullptr;
+    // Where rounds that fly as objects are made.
+    SceneManager* scenes = nullptr;
     std::uint32_t frameNumber = 0;
     double time = 0.0;
     float playPlaneDepth = 0.0f;

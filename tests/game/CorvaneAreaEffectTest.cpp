@@ -26,6 +26,17 @@ public:
     std::vector<DamageInfo> hits;
 };
 
+// A character that keeps the damage the records it was handed carried (the Van itself costs no health).
+class DamageRecordingCharacter : public Character {
+public:
+    void TakeDamage(const DamageInfo& info) override
+    {
+        taken += info.Amount;
+        Character::TakeDamage(info);
+    }
+    float taken = 0.0f;
+};
+
 constexpr std::uint16_t AreaTestGroup = 20;
 constexpr std::uint32_t AreaTestMask = 1u << AreaTestGroup;
 // Far from the sample level's own geometry, which the mask leaves out anyway.
@@ -60,7 +71,7 @@ protected:
     Character& PlaceCharacter(const Vector3D& offset, const ObjectType type = ObjectType_Robot)
     {
         Object& object = Place(offset, type);
-        auto* const character = new Character();
+        auto* const character = new DamageRecordingCharacter();
         object.SetGameComponent(character);
         character->SetMaxHealth(1000.0f);
         character->SetHealth(1000.0f);
@@ -89,7 +100,10 @@ protected:
                                               1.0f);
     }
 
-    static float Damage(const Character& character) { return character.GetMaxHealth() - character.GetHealth(); }
+    static float Damage(const Character& character)
+    {
+        return static_cast<const DamageRecordingCharacter&>(character).taken;
+    }
 
     CorvaneGameApp::AreaEffectHits found;
 };

@@ -2,6 +2,7 @@
 #include "engine/console/Console.h"
 #include "game/app/CorvaneGameApp.h"
 #include "online/GameInfo.h"
+#include "online/NetworkManager.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/RPCName.h"
 

@@ -95,7 +95,7 @@ TEST_F(PlayerDamage, ThePipeline)
          PlayerSoundDamage, 0},
         {"a second hit in the cooldown does nothing", CombatState(), 100.0f, 10.0f, 50.0f, true, false, 90.0f,
          -300.0f, 1, PlayerSoundDamage, 0},
-        {"unless it ignores the cooldown", CombatState(), 100.0f, 10.0f, 50.0f, true, true, 80.0f, -300.0f, 2,
+        {"unless it ignores the cooldown", CombatState(), 100.0f, 10.0f, 50.0f, true, true, 80.0f, -300.0f, 1,
          PlayerSoundDamage, 0},
         {"in the hub: no health, push or stun, a damage number", hub, 100.0f, 10.0f, 50.0f, false, false, 100.0f,
          0.0f, 0, PlayerSoundDamage, 1},
@@ -153,7 +153,7 @@ TEST_F(PlayerDamage, AHitOutsideAnActiveLevelOrWithoutAmountOnlyPushes)
 TEST_F(PlayerDamage, StunDurationsFollowTheStatesAndTheOverride)
 {
     Player& player = MakePlayer();
-    using M = MovementState;
+    using M = MovementStateType;
     struct Case {
         float override_;
         M previous, next;

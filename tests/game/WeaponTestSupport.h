@@ -62,8 +62,9 @@ protected:
         world.physics = scene;
         world.settings = settings.get();
         world.frameNumber = 1;
-        SetWeaponWorld(&world);
         scenes = std::make_unique<BasicSceneManager>();
+        world.scenes = scenes.get();
+        SetWeaponWorld(&world);
         holderObject = scenes->CreateObject(String("Holder"));
         holder = new Character();
         holderObject->SetGameComponent(holder);
