@@ -389,6 +389,7 @@ bool CorvaneGameApp::JoinSessionFromCommandLine(const String address)
         network->Disconnect();
     if (QuickMatch* const quickMatch = GetQuickMatch())
         quickMatch->Reset(false);
+    ResetProgressSentFlags();
     if (!network || !network->StartClient()) {
         std::fprintf(stderr, "Corvane: the network cannot start as a client; back to the title\n");
         ReturnToTitleScreen(HString("could_not_connect_message"));

@@ -287,6 +287,9 @@ void CorvaneGameApp::RemovePlayersWithoutSlots()
 {
     const std::uint32_t changed = m_changedSessionPlayers;
     m_changedSessionPlayers = 0;
+    // A client's users that have just taken their session records tell the host their career progress.
+    if (changed != 0)
+        SendPlayerProgressToHost();
     for (std::int32_t index = 0; changed != 0 && index < SessionInterface::PlayerCount; ++index) {
         Player* const player = (changed & (1u << index)) ? Player::FindBySessionPlayerIndex(index) : nullptr;
         if (!player || SessionPlayerHandle(index).HasPlayerSlot())

@@ -14,6 +14,7 @@
 #include "platform/net/NetworkIDManager.h"
 #include "world/components/OnlineComponent.h"
 
+#include <cstdio>
 #include <algorithm>
 
 namespace Kestrum {
@@ -75,6 +76,8 @@ void CorvaneGameApp::ServerReceivePlayerProgress(const std::uint32_t sessionInde
     CareerStats* const copy = new (MemoryBudgets::Game) CareerStats(stats);
     delete m_storedCareerStats[sessionIndex];
     m_storedCareerStats[sessionIndex] = copy;
+    std::fprintf(stderr, "Corvane: career progress of session player %u received (experience %d)\n",
+                 static_cast<unsigned>(sessionIndex), static_cast<int>(stats.fields[CareerStats::ExperienceField]));
 }
 
 float CorvaneGameApp::GetAveragePlayerLevel() const

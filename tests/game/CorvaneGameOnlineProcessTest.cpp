@@ -44,6 +44,9 @@ TEST(CorvaneGameOnlineProcess, TheClientJoinsTheVanAndBothHoldTheSamePlayers)
     EXPECT_EQ(hostIds, PlayerIds(pair.client)) << pair.Logs();
     for (const std::string& id : hostIds)
         EXPECT_NE(id.find("set 16"), std::string::npos) << id;
+    // The client's user, once in its session record, tells the host its career progress.
+    EXPECT_GE(pair.host.WaitForLine("Corvane: career progress of session player [0-9]+ received .*"), 0)
+        << pair.Logs();
 
     // Losing the host returns the client to the title.
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
