@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/objects/ObjectHandle.h"
@@ -23,6 +24,8 @@
 namespace Kestrum {
 
 class AchievementManager;
+class AreaOfEffectDamageSettings;
+class Character;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
@@ -316,6 +319,14 @@ public:
     // Gives the camera the back buffer's aspect (4:3 without a device), keeping its field of view and planes;
     // called again whenever the device has been reset, which may change the back buffer's size.
     void UpdateCameraAspect();
+
+    // Player abilities: the area damage of a body slam.
+    // Damages every object of the mask within the settings' outer radius of the centre, falling off from the
+    // inner radius; the number of objects found, which go to hits.
+    std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                  const AreaOfEffectDamageSettings& settings, std::uint32_t mask,
+                                  Vector<ObjectHandle, MemoryBudgets::Game>& hits, Object* fullStrength,
+                                  std::int32_t damageType, float scale);
 
 private:
     // Start-up steps.

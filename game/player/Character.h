@@ -10,6 +10,7 @@
 namespace Kestrum {
 
 class String;
+struct DamageInfo;
 struct RPGItem;
 
 // A character of the level: health, facing, the velocity its movement last stored, the ground it stands
@@ -112,6 +113,13 @@ public:
     // The vertical component of the gravity the base step falls with.
     void SetCharacterGravityZ(float gravityZ) { m_fCharacterGravityZ = gravityZ; }
 
+    // Abilities: damage records and melee stamps.
+    // Only the host applies damage: the amount taken off, 0 elsewhere; the knock-back goes to the velocity.
+    virtual float TakeDamage(const DamageInfo& info);
+    // Seconds during which this character counts as hit by the current melee swing.
+    void SetMeleeStamp(float seconds) { m_fMeleeStamp = seconds; }
+    float GetMeleeStamp() const { return m_fMeleeStamp; }
+
 protected:
     static bool IsHost();
 
@@ -132,6 +140,9 @@ private:
     Vector3D m_vPendingVelocityChange;
     float m_fPlatformVelocityX = 0.0f;
     float m_fCharacterGravityZ = -666.0f;
+
+    // Abilities.
+    float m_fMeleeStamp = 0.0f;
 };
 
 } // namespace Kestrum

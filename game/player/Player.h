@@ -15,6 +15,8 @@
 namespace Kestrum {
 
 class Camera;
+class Projectile;
+class Quaternion;
 class ContentLoadManager;
 class SessionInterface;
 class SoundManager;
@@ -318,6 +320,60 @@ public:
     void SetWallProbes(bool right, const Vector3D& normalRight, bool left, const Vector3D& normalLeft);
     float GetRequestedCollisionHeight() const { return m_fRequestedCollisionHeight; }
 
+    // Abilities: slide, hang time, stuns, body slam and melee.
+    bool IsOnHost() const { return IsHost(); }
+    void SetHangTimesLeft(std::int32_t count) { m_iHangTimesLeft = count; }
+    float GetSlideCooldown() const { return m_fSlideCooldown; }
+    float GetHangTimeCooldown() const { return m_fHangTimeCooldown; }
+    // The stun duration of entering state from previous; the pending override decides for Stunned.
+    float GetStunDuration(MovementStateType previous, MovementStateType state) const;
+    void SetStunDurationOverride(float seconds) { m_fStunDurationOverride = seconds; }
+    float GetStunDurationOverride() const { return m_fStunDurationOverride; }
+    void RaiseTutorialSlideEvent();
+    float GetDamageMultiplier(std::int32_t damageType) const;
+    // A lower box is applied at once; the standing box is given back by the movement step.
+    void SetRequestedCollisionHeight(float height);
+    // The "NumRobotsKilled" statistic of the level.
+    std::int32_t GetNumRobotsKilled() const;
+    void AddRobotKill();
+    void PlayBodySlamInitiateEffects();
+    void PlayBodySlamFallEffects();
+    void StopBodySlamFallEffects();
+    void LandBodySlam();
+    void BodySlamLand();
+    void StartBodySlam();
+    static std::uint32_t GetMeleeQueryMask();
+    static std::uint32_t GetBodySlamQueryMask();
+    // What the last body-slam landing hit, on the host.
+    std::uint32_t GetBodySlamHitCount() const { return m_uBodySlamHits; }
+    // Melee.
+    void TryStartMelee(bool slamInput);
+    void CancelFireInput();
+    void UpdateMelee(float dt);
+    // The melee timers and the chain: counts the swing down, regenerates energy, leaves the Melee state.
+    void UpdateMeleeTimers(float dt);
+    const PlayerMeleeState* GetCurrentMeleeState() const;
+    std::int32_t GetCurrentMeleeStateIndex() const { return m_iCurrentMeleeState; }
+    float GetMeleeTimer() const { return m_fMeleeTimer; }
+    float GetMeleeCooldown() const;
+    float GetMeleeEnergyMax() const;
+    float GetMeleeDuration() const;
+    float GetMeleeFullExtentDuration() const;
+    // The running buff's amount; 0 when it is not running.
+    float GetBuffAmount(BuffType buff) const;
+    // The hit box of the current swing at its present extent: centre and half-size.
+    void GetMeleeBox(Vector3D& centre, Vector3D& halfSize) const;
+    void MeleeHit(Character& target, const PlayerMeleeState& state, const Vector3D& point);
+    void PushWithMelee(Object& object, const PlayerMeleeState& state);
+    void BroadcastMeleeDeflect(Projectile& projectile);
+    void PlayMeleeAttackEffects();
+    void PlayMeleeFailedEffects();
+    void PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation);
+    void SetWeaponHidden(bool hidden);
+    bool IsWeaponHidden() const { return m_bWeaponHidden; }
+    std::uint32_t GetMeleeAttackId() const { return m_uMeleeAttackId; }
+    std::int32_t GetDeflectedProjectiles() const { return m_iDeflectedProjectiles; }
+
 private:
     Player(std::uint32_t slot, bool local);
 
@@ -382,6 +438,19 @@ private:
     MovementStateType m_eLoggedState = MovementStateType::Normal;
     bool m_bLoggedOnGround = false;
     std::uint32_t m_uMovementFrames = 0;
+
+    // Abilities.
+    float m_fStunDurationOverride = -1.0f;
+    std::uint32_t m_uBodySlamHits = 0;
+    std::int32_t m_iCurrentMeleeState = -1;
+    float m_fMeleeTimer = 0.0f;
+    float m_fTimeSinceMelee = 3.4028235e38f;
+    float m_fTimeSinceMeleeEnergyUse = 3.4028235e38f;
+    std::uint32_t m_uMeleeAttackId = 0;
+    bool m_bMeleeSavedFirePressed = false;
+    bool m_bMeleeSavedFireHeld = false;
+    bool m_bWeaponHidden = false;
+    std::int32_t m_iDeflectedProjectiles = 0;
 };
 
 } // namespace Kestrum

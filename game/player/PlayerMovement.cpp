@@ -177,6 +177,8 @@ void Player::UpdateState(const float dt)
         if (IsLocalPlayer() && IsHeldByRobot())
             m_oInput.m_bFire = false;
         UpdateInteractInput();
+        if (IsLocalPlayer() && m_oInput.m_bMelee)
+            TryStartMelee(m_oInput.m_fMoveY < m_pSettings->bodySlamLeftStickPercentDown);
         if (m_oInput.m_bDash && (m_uAbilityFlags & 0x1u))
             TryStartSlide();
         else if (m_pSettings->leaveSlideDashOnButtonRelease && IsSliding() && !m_oInput.m_bDash)
@@ -189,6 +191,7 @@ void Player::UpdateState(const float dt)
             m_fSlideCooldown -= dt;
         if (IsOnGround() && IsInMovementState(MovementStateType::ThrownByRobot))
             m_pMovementStateManager->SetState(MovementStateType::Normal);
+        UpdateMeleeTimers(dt);
     }
     UpdateAnimationParameters(dt);
 }
