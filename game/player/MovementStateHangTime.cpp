@@ -33,9 +33,11 @@ void StartHangTimeSound(SoundEvent& event, const Player& player)
 
 } // namespace
 
+// A segment of no time (a falloff time of 0, or one as long as the whole hang time) sinks at no speed
+// rather than at an infinite or undefined one.
 Vector3D HangTime::MakeSegmentVelocity(const float speed, const float distance, const float time)
 {
-    return Vector3D(speed, 0.0f, -distance / time);
+    return Vector3D(speed, 0.0f, time > 0.0f ? -distance / time : 0.0f);
 }
 
 void HangTime::Initialize(MovementStateManager& manager)

@@ -270,6 +270,17 @@ TEST_F(PlayerAbilitiesTest, HangTimeFollowsItsTwoSegmentDescentCurve)
         EXPECT_EQ(Manager().GetState(), State::HangTime) << test.name;
     }
 
+    // Without a falloff phase (the sample's tuning) neither segment divides by zero.
+    settings.hangTimeFalloffTime = 0.0f;
+    Reset();
+    for (const HangTimeCurvePoint& point : StateObject<HangTime>(State::HangTime).GetCurve())
+        EXPECT_TRUE(std::isfinite(point.velocity.z)) << point.time;
+    settings.hangTimeFalloffTime = 2.0f;
+    Reset();
+    for (const HangTimeCurvePoint& point : StateObject<HangTime>(State::HangTime).GetCurve())
+        EXPECT_TRUE(std::isfinite(point.velocity.z)) << point.time;
+    settings.hangTimeFalloffTime = 0.5f;
+
     // The time runs out after the duration; the exit plays the stop sound and starts the cooldown.
     Reset();
     Fly();
