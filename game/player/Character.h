@@ -119,6 +119,9 @@ public:
     // Seconds during which this character counts as hit by the current melee swing.
     void SetMeleeStamp(float seconds) { m_fMeleeStamp = seconds; }
     float GetMeleeStamp() const { return m_fMeleeStamp; }
+    // The collision group of the character's movement box, replicated as "CollisionGroup".
+    void SetCollisionGroup(std::uint16_t group);
+    std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
 
 protected:
     static bool IsHost();
@@ -143,6 +146,7 @@ private:
 
     // Abilities.
     float m_fMeleeStamp = 0.0f;
+    std::uint16_t m_uCollisionGroup = 5;
 };
 
 } // namespace Kestrum

@@ -14,6 +14,10 @@ float Character::TakeDamage(const DamageInfo& info)
         if (auto* const player = dynamic_cast<Player*>(info.source))
             player->AddRobotKill();
     }
+    if (wasAlive && IsDead()) {
+        if (auto* const self = dynamic_cast<Player*>(this))
+            self->Died();
+    }
     if (info.applyAcceleration)
         AddVelocityChange(info.acceleration - GetVelocity());
     return taken;

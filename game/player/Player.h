@@ -373,6 +373,33 @@ public:
     bool IsWeaponHidden() const { return m_bWeaponHidden; }
     std::uint32_t GetMeleeAttackId() const { return m_uMeleeAttackId; }
     std::int32_t GetDeflectedProjectiles() const { return m_iDeflectedProjectiles; }
+    // Death and revive.
+    void Died();
+    void UpdateRevive(float dt);
+    // The host finds the nearest downed team-mate in range by its own positions; a copy elsewhere runs it on
+    // the host's word.
+    void InitiateRevive();
+    void StartReviving();
+    void StartBeingRevived();
+    void CompletedRevive();
+    void Revived(bool nearTeam);
+    void OnReviveCompleted();
+    void CancelRevive();
+    void CancelReviveByPartner();
+    void OnReviveCancelled();
+    Player* GetRevivePartner() const;
+    Player* FindReviveTarget() const;
+    bool CanStartReviving() const;
+    bool IsWaitingForRevive() const;
+    bool IsReviving() const { return m_fReviveTimer >= 0.0f; }
+    void UpdateReviveRange();
+    float GetReviveTimer() const { return m_fReviveTimer; }
+    bool IsTeamMateInReviveRange() const { return m_bTeamMateInReviveRange; }
+    std::uint32_t GetDeaths() const { return m_uDeaths; }
+    std::uint32_t GetRevives() const { return m_uRevives; }
+    bool HasRevivedSomeone() const { return m_bRevivedSomeone; }
+    void SetRespawnNearTeam(bool near) { m_bRespawnNearTeam = near; }
+    void TeleportToPosition(const Vector3D& position, bool stun, bool snapCamera);
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -451,6 +478,14 @@ private:
     bool m_bMeleeSavedFireHeld = false;
     bool m_bWeaponHidden = false;
     std::int32_t m_iDeflectedProjectiles = 0;
+    float m_fReviveTimer = -1.0f;
+    ObjectHandle m_hRevivePartner;
+    bool m_bTeamMateInReviveRange = false;
+    std::uint32_t m_uDeaths = 0;
+    std::uint32_t m_uRevives = 0;
+    bool m_bRevivedSomeone = false;
+    bool m_bRespawnNearTeam = false;
+    bool m_bInteractWasDown = false;
 };
 
 } // namespace Kestrum

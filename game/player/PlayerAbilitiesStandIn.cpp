@@ -76,3 +76,20 @@ float Player::GetBuffAmount(BuffType) const
 void Player::RaiseTutorialSlideEvent() {}
 
 } // namespace Kestrum
+
+namespace Kestrum {
+
+void Player::TeleportToPosition(const Vector3D& position, bool, bool)
+{
+    if (Object* const owner = GetOwner())
+        owner->SetPosition(position);
+}
+
+void Character::SetCollisionGroup(const std::uint16_t group)
+{
+    m_uCollisionGroup = group;
+    if (MovementComponent* const movement = PlayerMovementInternal::MovementOf(GetOwner()))
+        movement->SetCollisionGroup(group);
+}
+
+} // namespace Kestrum

@@ -193,6 +193,7 @@ void Player::UpdateState(const float dt)
             m_pMovementStateManager->SetState(MovementStateType::Normal);
         UpdateMeleeTimers(dt);
     }
+    UpdateRevive(dt);
     UpdateAnimationParameters(dt);
 }
 
