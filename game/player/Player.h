@@ -400,6 +400,24 @@ public:
     bool HasRevivedSomeone() const { return m_bRevivedSomeone; }
     void SetRespawnNearTeam(bool near) { m_bRespawnNearTeam = near; }
     void TeleportToPosition(const Vector3D& position, bool stun, bool snapCamera);
+    // Robot hold and seats.
+    // rotation: three angles in degrees.
+    void AttachToRobot(Object& robot, const String& robotBone, const Vector3D& offset, const Vector3D& rotation);
+    void DetachFromRobot(const Vector3D& position, const Vector3D& velocity);
+    void BreakFreeFromRobot();
+    // False, changing nothing, when the id names no robot or the bone index is outside the robot's rig
+    // (0xFFFF, no bone, targets the robot itself).
+    bool ClientAttachToRobot(std::uint16_t robotId, std::uint16_t boneIndex, const Vector3D& offset,
+                             const Vector3D& rotation);
+    void ClientDettachFromRobot(const Vector3D& position, const Vector3D& velocity);
+    void AttachToObject(Object& parent, const String& parentBone, const Vector3D& offset, const Quaternion& rotation,
+                        const String& attachmentName);
+    void DetachFromObject();
+    void ClearHeldInput();
+    void ClearAttachedInput();
+    bool IsThrownByRobot() const { return IsInMovementState(MovementStateType::ThrownByRobot); }
+    ObjectHandle GetAttachedTo() const { return m_hAttachedTo; }
+    const Vector3D& GetPositionBeforeHold() const { return m_vPositionBeforeHold; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -485,7 +503,8 @@ private:
     std::uint32_t m_uRevives = 0;
     bool m_bRevivedSomeone = false;
     bool m_bRespawnNearTeam = false;
-    bool m_bInteractWasDown = false;
+    ObjectHandle m_hAttachedTo;
+    Vector3D m_vPositionBeforeHold;
 };
 
 } // namespace Kestrum

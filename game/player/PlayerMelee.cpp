@@ -81,7 +81,7 @@ void Player::TryStartMelee(const bool slamInput)
 {
     if (!m_pSettings || !m_pMovementStateManager || IsInMeleeOrBodySlam() || IsStunned() || IsDead() ||
         IsHeldByRobot() || IsAttachedToObject() || IsInMovementState(MovementStateType::ThrownByRobot) ||
-        IsInMovementState(MovementStateType::Incapacitated))
+        IsInMovementState(MovementStateType::Incapacitated) || IsReviving())
         return;
     m_bMeleeSavedFirePressed = m_oInput.m_bFire;
     m_bMeleeSavedFireHeld = m_oInput.m_bFirePrev;
@@ -184,7 +184,7 @@ void Player::UpdateMelee(float)
     const PlayerMeleeState* const state = GetCurrentMeleeState();
     const MovementComponent* const movement = PlayerMovementInternal::MovementOf(GetOwner());
     PhysXScene* const scene = movement ? movement->GetScene() : nullptr;
-    if (!state || !scene)
+    if (!state || !scene || IsReviving())
         return;
     Vector3D centre;
     Vector3D halfSize;

@@ -173,6 +173,10 @@ void Player::UpdateState(const float dt)
         return;
     }
     if (!IsDead()) {
+        if (IsLocalPlayer() && IsHeldByRobot())
+            ClearHeldInput();
+        else if (IsLocalPlayer() && IsAttachedToObject())
+            ClearAttachedInput();
         UpdateFacingFromInput();
         if (IsLocalPlayer() && IsHeldByRobot())
             m_oInput.m_bFire = false;

@@ -115,7 +115,7 @@ void Player::TryStartBodySlam(const float dt)
                          !IsInMovementState(MovementStateType::ThrownByRobot) && !IsAttachedToObject() &&
                          m_pSettings->bodySlamEnergyCost <= m_fMeleeEnergy && (m_uAbilityFlags & 0x4u) != 0 &&
                          m_fDropThroughCooldown <= m_fTimeSinceDropThrough;
-    if (allowed && down)
+    if (allowed && down && !IsReviving())
         StartBodySlam();
 }
 

@@ -48,6 +48,7 @@ void Player::UpdateRevive(const float dt)
     if (IsHost() && m_fReviveTimer >= 0.0f) {
         m_fReviveTimer -= dt;
         if (m_fReviveTimer <= 0.0f) {
+            m_fReviveTimer = 0.0f;
             if (IsDead())
                 Revived(true);
             else
@@ -119,6 +120,9 @@ void Player::StartBeingRevived()
 
 void Player::CompletedRevive()
 {
+    // The host completes a revive only when its own reviver timer has run out, whoever asks.
+    if (IsHost() && m_fReviveTimer != 0.0f)
+        return;
     m_hRevivePartner = ObjectHandle();
     SetCollisionGroup(StandingCollisionGroup);
     m_fReviveTimer = -1.0f;

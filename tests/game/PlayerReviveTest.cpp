@@ -97,6 +97,10 @@ TEST_F(PlayerReviveTest, TheNearestDownedTeamMateInRangeIsRevivedWhenBothTimersR
         EXPECT_EQ(reviver.GetRevivePartner(), &revivee) << test.name;
         EXPECT_FLOAT_EQ(reviver.GetReviveTimer(), 1.0f) << test.name;
         EXPECT_FLOAT_EQ(revivee.GetReviveTimer(), 1.5f) << test.name;
+        // A completion asked for while the host's own timer still runs changes nothing.
+        reviver.CompletedRevive();
+        EXPECT_TRUE(reviver.IsReviving()) << test.name;
+        EXPECT_EQ(reviver.GetRevives(), 0u) << test.name;
         // The held button keeps both timers running; the reviver stands free first, the revivee rises later.
         for (int frame = 0; frame < 11; ++frame) {
             Press(reviver, true, true);
