@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
 #include "core/objects/ObjectHandle.h"
@@ -490,6 +491,8 @@ public:
     ComboInfo* GetComboSettings() const { return m_comboInfo.get(); }
     // On the host, a robot's death adds its combo points to the meter.
     void RewardRobotKill(std::int32_t comboPoints);
+    // Every player is down, or the level ends: the meter starts again from nothing.
+    void ResetComboMeter();
     // The level's music cue kept under the name; null when absent. Cues register while they exist.
     MusicCueEventComponent* FindMusicCue(HString name) const;
     bool RegisterMusicCue(HString name, MusicCueEventComponent* cue);
@@ -707,7 +710,6 @@ private:
     void EndPlayerServices();
     void TickComboMeter(float frameSeconds);
     void LoadComboSounds();
-    void ResetComboMeter();
     // Each player's buffs, teleport marker and stun, tutorial prompts and presentation, until the player's own
     // update runs them.
     void UpdatePlayerServices(float frameSeconds);

@@ -159,6 +159,8 @@ public:
     // Becomes the character's velocity in its next movement step.
     virtual void ApplyDamageAcceleration(const Vector3D& acceleration);
     virtual void OnDamageDealt(Character* victim, const DamageInfo& info);
+    // A hit of this character's ended the victim.
+    virtual void OnKilledCharacter(const Character* victim) { (void)victim; }
     bool HasPendingDamageAcceleration() const { return m_bDamageAccelerationPending; }
     const Vector3D& GetPendingDamageAcceleration() const { return m_vDamageAcceleration; }
     void ClearPendingDamageAcceleration() { m_bDamageAccelerationPending = false; }
@@ -168,6 +170,14 @@ public:
     void AddFiredProjectile(ObjectHandle projectile);
     void RemoveFiredProjectile(ObjectHandle projectile);
     std::uint32_t GetFiredProjectileCount() const { return m_aFiredProjectiles.GetSize(); }
+
+    // Abilities: damage records and melee stamps.
+    // Seconds during which this character counts as hit by the current melee swing.
+    void SetMeleeStamp(float seconds) { m_fMeleeStamp = seconds; }
+    float GetMeleeStamp() const { return m_fMeleeStamp; }
+    // The collision group of the character's movement box, replicated as "CollisionGroup".
+    void SetCollisionGroup(std::uint16_t group);
+    std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
 
 protected:
     static bool IsHost();
@@ -198,6 +208,10 @@ private:
     Vector3D m_vDamageAcceleration;
     bool m_bDamageAccelerationPending = false;
     Vector<ObjectHandle, MemoryBudgets::Game> m_aFiredProjectiles;
+
+    // Abilities.
+    float m_fMeleeStamp = 0.0f;
+    std::uint16_t m_uCollisionGroup = 5;
 };
 
 } // namespace Kestrum

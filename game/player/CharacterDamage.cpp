@@ -12,10 +12,13 @@ void Character::TakeDamage(const DamageInfo& info)
 {
     if (!IsHost() || !std::isfinite(info.Amount))
         return;
+    const bool wasAlive = GetHealth() > 0.0f;
     if (!CombatRules::IsInHub() && info.Amount > 0.0f)
         SetHealth(GetHealth() > info.Amount ? GetHealth() - info.Amount : 0.0f);
     if (info.Source && info.SourceObject)
         info.Source->OnDamageDealt(this, info);
+    if (wasAlive && GetHealth() <= 0.0f && info.Source && info.Source != this)
+        info.Source->OnKilledCharacter(this);
     if (info.ApplyKnockback)
         ApplyDamageAcceleration(info.Knockback);
 }

@@ -110,4 +110,11 @@ void Character::UpdateCharacterMovement(const float dt)
         m_vVelocity.z = std::max(0.0f, moved.z / dt);
 }
 
+void Character::SetCollisionGroup(const std::uint16_t group)
+{
+    m_uCollisionGroup = group;
+    if (MovementComponent* const movement = GetMovement(GetOwner()))
+        movement->SetCollisionGroup(group);
+}
+
 } // namespace Kestrum

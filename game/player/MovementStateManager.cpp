@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
+#include "game/player/AbilityMovementStates.h"
 #include "game/player/MovementStates.h"
 #include "game/player/Player.h"
 
@@ -64,9 +65,17 @@ Vector3D MovementState::Update(float, bool)
 MovementStateManager::MovementStateManager(Player& player) : m_pPlayer(&player)
 {
     m_aStates.Resize(MovementStateCount, nullptr);
-    // Slide, hang time, the stuns, body slam and fire come with their own states; until then those
-    // indices move the player as Normal does.
     m_aStates[static_cast<std::uint32_t>(MovementStateType::TacticalStance)] = new (MemoryBudgets::Game) TacticalStanceState();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::Slide)] = new (MemoryBudgets::Game) Slide();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::HangTime)] = new (MemoryBudgets::Game) HangTime();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::StunnedSlide)] = new (MemoryBudgets::Game) StunnedSlide();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::Stunned)] = new (MemoryBudgets::Game) Stunned();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::StunnedPostTeleport)] =
+        new (MemoryBudgets::Game) StunnedPostTeleport();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::BodySlamHang)] = new (MemoryBudgets::Game) BodySlamHang();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::BodySlamFall)] = new (MemoryBudgets::Game) BodySlamFall();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::BodySlamLanded)] = new (MemoryBudgets::Game) BodySlamLanded();
+    m_aStates[static_cast<std::uint32_t>(MovementStateType::OnFire)] = new (MemoryBudgets::Game) OnFire();
     m_aStates[static_cast<std::uint32_t>(MovementStateType::Melee)] = new (MemoryBudgets::Game) MeleeState();
     m_aStates[static_cast<std::uint32_t>(MovementStateType::HeldByRobot)] = new (MemoryBudgets::Game) HeldByRobotState();
     m_aStates[static_cast<std::uint32_t>(MovementStateType::ThrownByRobot)] = new (MemoryBudgets::Game) ThrownByRobotState();

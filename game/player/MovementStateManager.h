@@ -90,8 +90,7 @@ protected:
 };
 
 // A player's movement-state machine: one object per special state and the index of the current one.
-// States without an object here (Normal, and the states whose behaviour comes with their own area)
-// move the player as Normal does.
+// Normal has no object: the player walks and falls by its own rules.
 class MovementStateManager {
 public:
     // The player's settings must be bound already.

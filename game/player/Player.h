@@ -25,6 +25,8 @@ namespace Kestrum {
 
 class Camera;
 struct DamageInfo;
+class Projectile;
+class Quaternion;
 class ContentLoadManager;
 class CorvaneCamera;
 class HUD;
@@ -530,7 +532,7 @@ public:
     void UpdateMaxHealth();
     bool CheckDeath();
     float GetHealthRegenDelay() const;
-    void OnKilledCharacter(const Character* victim);
+    void OnKilledCharacter(const Character* victim) override;
     void OnDamageDealt(Character* victim, const DamageInfo& info) override;
     void UseHealthPack(bool consume);
     // The handler of "Player::UseHealthPack": a client's request always consumes a pack.
@@ -678,6 +680,94 @@ public:
     // The hang-time sprites spawned by all players.
     static std::uint32_t GetHangTimeSpriteCount();
     static void ResetHangTimeSprites();
+    // Abilities: slide, hang time, stuns, body slam and melee.
+    bool IsOnHost() const { return IsHost(); }
+    void SetHangTimesLeft(std::int32_t count) { m_iHangTimesLeft = count; }
+    float GetSlideCooldown() const { return m_fSlideCooldown; }
+    float GetHangTimeCooldown() const { return m_fHangTimeCooldown; }
+    // The stun duration of entering state from previous; the pending override decides for Stunned.
+    void SetStunDurationOverride(float seconds) { m_fStunDurationOverride = seconds; }
+    // The "NumRobotsKilled" statistic of the level.
+    std::int32_t GetNumRobotsKilled() const { return static_cast<std::int32_t>(m_uRobotKills); }
+    void AddRobotKill() { ++m_uRobotKills; }
+    void PlayBodySlamInitiateEffects();
+    void PlayBodySlamFallEffects();
+    void StopBodySlamFallEffects();
+    void LandBodySlam();
+    void BodySlamLand();
+    void StartBodySlam();
+    static std::uint32_t GetMeleeQueryMask();
+    static std::uint32_t GetBodySlamQueryMask();
+    // What the last body-slam landing hit, on the host.
+    std::uint32_t GetBodySlamHitCount() const { return m_uBodySlamHits; }
+    // Melee.
+    void TryStartMelee(bool slamInput);
+    void CancelFireInput();
+    void UpdateMelee(float dt);
+    // The melee timers and the chain: counts the swing down, regenerates energy, leaves the Melee state.
+    void UpdateMeleeTimers(float dt);
+    const PlayerMeleeState* GetCurrentMeleeState() const;
+    std::int32_t GetCurrentMeleeStateIndex() const { return m_iCurrentMeleeState; }
+    float GetMeleeTimer() const { return m_fMeleeTimer; }
+    float GetMeleeCooldown() const;
+    float GetMeleeEnergyMax() const;
+    float GetMeleeDuration() const;
+    float GetMeleeFullExtentDuration() const;
+    // The running buff's amount; 0 when it is not running.
+    // The hit box of the current swing at its present extent: centre and half-size.
+    void GetMeleeBox(Vector3D& centre, Vector3D& halfSize) const;
+    void MeleeHit(Character& target, const PlayerMeleeState& state, const Vector3D& point);
+    void PushWithMelee(Object& object, const PlayerMeleeState& state);
+    void BroadcastMeleeDeflect(Projectile& projectile);
+    void PlayMeleeAttackEffects();
+    void PlayMeleeFailedEffects();
+    void PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation);
+    std::uint32_t GetMeleeAttackId() const { return m_uMeleeAttackId; }
+    std::int32_t GetDeflectedProjectiles() const { return m_iDeflectedProjectiles; }
+    // Death and revive.
+    void Died();
+    void UpdateRevive(float dt);
+    // The host finds the nearest downed team-mate in range by its own positions; a copy elsewhere runs it on
+    // the host's word.
+    void InitiateRevive();
+    void StartReviving();
+    void StartBeingRevived();
+    void CompletedRevive();
+    void Revived(bool nearTeam);
+    void OnReviveCompleted();
+    void CancelRevive();
+    void CancelReviveByPartner();
+    void OnReviveCancelled();
+    Player* GetRevivePartner() const;
+    Player* FindReviveTarget() const;
+    bool CanStartReviving() const;
+    bool IsWaitingForRevive() const;
+    bool IsReviving() const { return m_fReviveTimer >= 0.0f; }
+    void UpdateReviveRange();
+    float GetReviveTimer() const { return m_fReviveTimer; }
+    bool IsTeamMateInReviveRange() const { return m_bTeamMateInReviveRange; }
+    std::uint32_t GetDeaths() const { return m_uDeaths; }
+    std::uint32_t GetRevives() const { return m_uRevives; }
+    bool HasRevivedSomeone() const { return m_bRevivedSomeone; }
+    void SetRespawnNearTeam(bool near) { m_bRespawnNearTeam = near; }
+    // Robot hold and seats.
+    // rotation: three angles in degrees.
+    void AttachToRobot(Object& robot, const String& robotBone, const Vector3D& offset, const Vector3D& rotation);
+    void DetachFromRobot(const Vector3D& position, const Vector3D& velocity);
+    void BreakFreeFromRobot();
+    // False, changing nothing, when the id names no robot or the bone index is outside the robot's rig
+    // (0xFFFF, no bone, targets the robot itself).
+    bool ClientAttachToRobot(std::uint16_t robotId, std::uint16_t boneIndex, const Vector3D& offset,
+                             const Vector3D& rotation);
+    void ClientDettachFromRobot(const Vector3D& position, const Vector3D& velocity);
+    void AttachToObject(Object& parent, const String& parentBone, const Vector3D& offset, const Quaternion& rotation,
+                        const String& attachmentName);
+    void DetachFromObject();
+    void ClearHeldInput();
+    void ClearAttachedInput();
+    bool IsThrownByRobot() const { return IsInMovementState(MovementStateType::ThrownByRobot); }
+    ObjectHandle GetAttachedTo() const { return m_hAttachedTo; }
+    const Vector3D& GetPositionBeforeHold() const { return m_vPositionBeforeHold; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -851,6 +941,27 @@ private:
     std::uint32_t m_uAttachedEffects = 0;
     const EffectSettings* m_pLastAttachedEffect = nullptr;
     std::int32_t m_iDisplayedAmmo = -1;
+    // Abilities.
+    std::uint32_t m_uBodySlamHits = 0;
+    float m_fMeleeTimer = 0.0f;
+    float m_fTimeSinceMelee = 3.4028235e38f;
+    float m_fTimeSinceMeleeEnergyUse = 3.4028235e38f;
+    std::uint32_t m_uMeleeAttackId = 0;
+    bool m_bMeleeSavedFirePressed = false;
+    bool m_bMeleeSavedFireHeld = false;
+    std::int32_t m_iDeflectedProjectiles = 0;
+    float m_fReviveTimer = -1.0f;
+    ObjectHandle m_hRevivePartner;
+    bool m_bTeamMateInReviveRange = false;
+    std::uint32_t m_uDeaths = 0;
+    std::uint32_t m_uRevives = 0;
+    bool m_bRevivedSomeone = false;
+    bool m_bRespawnNearTeam = false;
+    ObjectHandle m_hAttachedTo;
+    Vector3D m_vPositionBeforeHold;
+
+    // Death: Died has run for the present loss of health.
+    bool m_bDeathHandled = false;
 };
 
 } // namespace Kestrum

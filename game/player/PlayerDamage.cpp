@@ -3,6 +3,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
@@ -291,7 +292,21 @@ void Player::UpdateMaxHealth()
 
 bool Player::CheckDeath()
 {
-    return GetHealth() <= 0.0f;
+    if (GetHealth() > 0.0f) {
+        m_bDeathHandled = false;
+        return false;
+    }
+    if (m_bDeathHandled)
+        return true;
+    m_bDeathHandled = true;
+    Died();
+    for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player) {
+        if (!(*player)->IsDead())
+            return true;
+    }
+    if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+        app->ResetComboMeter();
+    return true;
 }
 
 float Player::GetHealthRegenDelay() const

@@ -168,16 +168,23 @@ void Player::UpdateState(const float dt)
 
     Character::UpdateState(dt);
     UpdateDamageTimers(dt);
+    CheckDeath();
 
     if (!server && !IsLocalPlayer()) {
         UpdateAnimationParameters(dt);
         return;
     }
     if (!IsDead()) {
+        if (IsLocalPlayer() && IsHeldByRobot())
+            ClearHeldInput();
+        else if (IsLocalPlayer() && IsAttachedToObject())
+            ClearAttachedInput();
         UpdateFacingFromInput();
         if (IsLocalPlayer() && IsHeldByRobot())
             m_oInput.m_bFire = false;
         UpdateInteractInput();
+        if (IsLocalPlayer() && m_oInput.m_bMelee)
+            TryStartMelee(m_oInput.m_fMoveY < m_pSettings->bodySlamLeftStickPercentDown);
         if (m_oInput.m_bDash && (m_uAbilityFlags & 0x1u))
             TryStartSlide();
         else if (m_pSettings->leaveSlideDashOnButtonRelease && IsSliding() && !m_oInput.m_bDash)
@@ -191,7 +198,9 @@ void Player::UpdateState(const float dt)
             m_fSlideCooldown -= dt;
         if (IsOnGround() && IsInMovementState(MovementStateType::ThrownByRobot))
             m_pMovementStateManager->SetState(MovementStateType::Normal);
+        UpdateMeleeTimers(dt);
     }
+    UpdateRevive(dt);
     UpdateAnimationParameters(dt);
 }
 

@@ -111,12 +111,12 @@ void Player::TryStartBodySlam(const float dt)
             DropThrough();
         return;
     }
-    // The body slam itself comes with melee; here only whether it may start.
     const bool allowed = !IsInMeleeOrBodySlam() && !IsStunned() && !IsDead() && !IsHeldByRobot() &&
                          !IsInMovementState(MovementStateType::ThrownByRobot) && !IsAttachedToObject() &&
                          m_pSettings->bodySlamEnergyCost <= m_fMeleeEnergy && (m_uAbilityFlags & 0x4u) != 0 &&
                          m_fDropThroughCooldown <= m_fTimeSinceDropThrough;
-    (void)allowed;
+    if (allowed && down && !IsReviving())
+        StartBodySlam();
 }
 
 bool Player::CanDropThrough() const

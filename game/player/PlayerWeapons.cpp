@@ -33,7 +33,7 @@ bool IsMeleeOrBodySlam(const MovementStateManager* states)
            state == MovementState::BodySlamFall || state == MovementState::BodySlamLanded;
 }
 
-bool IsReviving(const MovementStateManager* states)
+bool IsIncapacitated(const MovementStateManager* states)
 {
     return states && states->GetState() == MovementState::Incapacitated;
 }
@@ -53,7 +53,7 @@ void Player::UpdateWeaponInput(const float seconds)
     if (!weapon)
         return;
     const bool server = CorvaneGameApp::IsAuthority();
-    const bool busy = IsMeleeOrBodySlam(m_pMovementStateManager) || IsReviving(m_pMovementStateManager) || IsDead();
+    const bool busy = IsMeleeOrBodySlam(m_pMovementStateManager) || IsIncapacitated(m_pMovementStateManager) || IsDead();
     if (m_local || server) {
         if ((m_oInput.m_fAimX != 0.0f || m_oInput.m_fAimY != 0.0f) && !busy) {
             m_fAimAngle = std::atan2(m_oInput.m_fAimY, m_oInput.m_fAimX);

@@ -2,6 +2,7 @@
 
 #include "core/containers/NamedFactory.h"
 #include "core/math/Vector2D.h"
+#include "game/player/Character.h"
 #include "core/text/HString.h"
 #include "game/player/Character.h"
 
@@ -28,6 +29,20 @@ public:
     void SetDamageRange(const Vector2D& range) { m_vDamageRange = range; }
     // The robot whose object's online component has that network id, among the level's objects; null for none.
     static Robot* FindByNetworkId(std::uint16_t networkId);
+    // Player abilities: juggling, slides, melee and body slams.
+    bool IsBeingJuggled() const { return m_bJuggled; }
+    // Knocked into the air by a slide, until it lands.
+    virtual void BeginJuggle();
+    void EndJuggle() { m_bJuggled = false; }
+    bool CanBeSlidInto() const { return m_bCanBeSlidInto; }
+    void SetCanBeSlidInto(bool can) { m_bCanBeSlidInto = can; }
+    // "CanBeKnockedBackFromSlide" of the robot's damage settings.
+    bool CanBeKnockedBackFromSlide() const { return m_bKnockedBackFromSlide; }
+    void SetCanBeKnockedBackFromSlide(bool can) { m_bKnockedBackFromSlide = can; }
+    virtual void OnMeleeHit() { ++m_uMeleeHits; }
+    virtual void OnBodySlammed() { ++m_uBodySlams; }
+    std::uint32_t GetMeleeHitCount() const { return m_uMeleeHits; }
+    std::uint32_t GetBodySlamCount() const { return m_uBodySlams; }
 
 protected:
     explicit Robot(HString className);
@@ -38,6 +53,13 @@ private:
     // Damage taken and dealt.
     bool m_bTakesDamageFromRobots = false;
     Vector2D m_vDamageRange = Vector2D(10.0f, 10.0f);
+
+    // Player abilities.
+    bool m_bJuggled = false;
+    bool m_bCanBeSlidInto = true;
+    bool m_bKnockedBackFromSlide = true;
+    std::uint32_t m_uMeleeHits = 0;
+    std::uint32_t m_uBodySlams = 0;
 };
 
 class AerialPatrolRobot : public Robot {
@@ -48,13 +70,6 @@ public:
 class GroundRobot : public Robot {
 public:
     GroundRobot() : Robot(HString("GroundRobot")) {}
-
-    // Damage taken and dealt.
-    bool CanBeSlidInto() const { return m_bCanBeSlidInto; }
-    void SetCanBeSlidInto(bool can) { m_bCanBeSlidInto = can; }
-
-private:
-    bool m_bCanBeSlidInto = false;
 };
 
 class StationaryRobot : public Robot {

@@ -110,12 +110,14 @@ TEST_F(PlayerMovementTest, TheFirstFrameFlagFollowsEnteringAStateObject)
     Manager().Update(0.1f);
     EXPECT_FALSE(Manager().SetState(State::Normal));
     EXPECT_FALSE(Manager().IsFirstFrame());
-    // A state without an object of its own (slide, until it comes) has no first frame.
+    // Normal has no object of its own and no first frame.
     ASSERT_TRUE(Manager().SetState(State::ThrownByRobot));
     Manager().Update(0.1f);
-    ASSERT_TRUE(Manager().SetState(State::Slide));
+    ASSERT_TRUE(Manager().SetState(State::Normal));
     EXPECT_EQ(Manager().GetCurrentState(), nullptr);
     EXPECT_FALSE(Manager().IsFirstFrame());
+    for (std::int32_t index = 1; index < MovementStateCount; ++index)
+        EXPECT_NE(Manager().GetStateObject(static_cast<State>(index)), nullptr) << GetMovementStateName(index).CStr();
 }
 
 // The player's own decisions move the machine: stance, jumps, slide start, landing after a throw.

@@ -1,0 +1,93 @@
+#include "game/player/Player.h"
+
+#include "core/objects/Object.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/player/DamageInfo.h"
+#include "game/player/PlayerMoveFlags.h"
+#include "game/robots/Robot.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+// Item stats the abilities read by number.
+constexpr std::int32_t StatBodySlamDamage = 15;
+constexpr std::int32_t StatBodySlamKnockback = 16;
+constexpr std::int32_t StatStunDuration = 18;
+
+constexpr std::uint32_t MeleeIgnoredGroups = 0x1u | 0x2u | 0x20u | 0x80u | 0x100u | 0x1000u | 0x2000u | 0x4000u |
+                                             0x8000u | 0x10000u | 0x400000u | 0x2000000u | 0x40000000u;
+constexpr std::uint32_t BodySlamIgnoredGroups = MeleeIgnoredGroups | 0x200u | 0x400u | 0x20000000u;
+
+} // namespace
+
+std::uint32_t Player::GetMeleeQueryMask()
+{
+    return ~MeleeIgnoredGroups;
+}
+
+std::uint32_t Player::GetBodySlamQueryMask()
+{
+    return ~BodySlamIgnoredGroups;
+}
+
+void Player::StartBodySlam()
+{
+    if (!m_pMovementStateManager || IsInMovementState(MovementStateType::BodySlamHang))
+        return;
+    if (!IsHost() && IsLocalPlayer())
+        SetMoveActionFlag(PlayerMoveFlags::BodySlam);
+    m_fTimeSinceDropThrough = 3.4028235e38f;
+    m_iCurrentMeleeState = -1;
+    m_fMeleeEnergy -= m_pSettings ? m_pSettings->bodySlamEnergyCost : 0.0f;
+    m_fTimeSinceMelee = 0.0f;
+    m_fTimeSinceMeleeEnergyUse = 0.0f;
+    m_pMovementStateManager->SetState(MovementStateType::BodySlamHang);
+}
+
+// The items' ability effects come with the items' effects.
+void Player::PlayBodySlamInitiateEffects()
+{
+    PlayMovementSound(PlayerSoundBodySlamInitiate);
+}
+
+void Player::PlayBodySlamFallEffects()
+{
+    PlayMovementSound(PlayerSoundBodySlamFall);
+}
+
+void Player::StopBodySlamFallEffects() {}
+
+void Player::LandBodySlam()
+{
+    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    if (IsHost() && m_pSettings && app) {
+        AreaOfEffectDamageSettings slam = m_pSettings->bodySlamDamage;
+        const float damage = m_oEquippedItems.GetStat(StatBodySlamDamage);
+        const float knockback = m_oEquippedItems.GetStat(StatBodySlamKnockback);
+        slam.damageMax *= damage;
+        slam.damageMin *= damage;
+        slam.forceMax *= knockback;
+        slam.forceMin *= knockback;
+        CorvaneGameApp::AreaEffectHits hits;
+        app->ApplyAreaEffect(GetOwner(), this, GetPosition(), slam, GetBodySlamQueryMask(), hits, nullptr,
+                             DamageType_BodySlam, 1.0f);
+        m_uBodySlamHits = hits.GetSize();
+        for (const ObjectHandle handle : hits) {
+            Object* const object = handle.GetPtr();
+            if (auto* const robot = object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr)
+                robot->OnBodySlammed();
+        }
+        std::fprintf(stderr, "Abilities: player %u body slam landed, %u hit\n", m_slot, m_uBodySlamHits);
+    }
+    BodySlamLand();
+}
+
+void Player::BodySlamLand()
+{
+    PlayMovementSound(PlayerSoundBodySlamLand);
+}
+
+} // namespace Kestrum

@@ -1,0 +1,189 @@
+#include "game/player/Player.h"
+
+#include "core/math/MathFunctions.h"
+#include "core/math/Matrix4D.h"
+#include "core/objects/Object.h"
+#include "game/ai/RobotBehavior.h"
+#include "game/player/DamageInfo.h"
+#include "game/robots/Robot.h"
+#include "world/animation/AnimationComponent.h"
+#include "world/components/AttachmentComponent.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr std::uint16_t NoBone = 0xFFFF;
+
+const String& RobotAttachmentName()
+{
+    static const String name("PlayerRobotAttachment");
+    return name;
+}
+
+AttachmentComponent* AttachmentOf(const Object* object)
+{
+    return object ? static_cast<AttachmentComponent*>(object->GetAttachmentComponent()) : nullptr;
+}
+
+AnimationComponent* HoldAnimationOf(const Object* object)
+{
+    return object ? static_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
+}
+
+// The level object of type Robot whose online component carries the 16-bit id.
+Object* FindRobotObject(const std::uint16_t id)
+{
+    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+        if (object->GetObjectType() != ObjectType_Robot)
+            continue;
+        const auto* const online = static_cast<const OnlineComponent*>(object->GetOnlineComponent());
+        const Net::NetworkIDObject* const network = online ? online->GetNetworkObject(0) : nullptr;
+        if (network && static_cast<std::uint16_t>(network->GetNetworkID() & 0xFFFFu) == id)
+            return object;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3D& offset, const Vector3D& rotation)
+{
+    if (IsAttachedToObject())
+        DetachFromObject();
+    if (IsHeldByRobot())
+        BreakFreeFromRobot();
+    // The host's "Player::ClientAttachToRobot" to the clients goes with the remote calls.
+    m_vPositionBeforeHold = GetPosition();
+
+    Matrix4D hold = Matrix4D::Identity;
+    if (AnimationComponent* const animation = HoldAnimationOf(GetOwner())) {
+        std::int32_t bone = -1;
+        if (m_pSettings && animation->FindBoneIndex(m_pSettings->attachBoneToRobot, bone))
+            hold = hold * animation->GetBoneTransform(bone);
+    }
+    const Matrix4D turn = Matrix4D::CreateRotationZ(DegreesToRadians(rotation.z)) *
+                          Matrix4D::CreateRotationX(DegreesToRadians(rotation.x)) *
+                          Matrix4D::CreateRotationY(DegreesToRadians(rotation.y));
+    hold = hold * (Matrix4D::CreateTranslation(offset) * turn);
+    if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
+        attachment->AddPoint(hold.Inverse(), robotBone, RobotAttachmentName(), false);
+        attachment->AttachTo(robot.GetHandle(), RobotAttachmentName());
+    }
+    if (m_pMovementStateManager)
+        m_pMovementStateManager->SetState(MovementStateType::HeldByRobot);
+    m_hAttachedTo = robot.GetHandle();
+    std::fprintf(stderr, "Abilities: player %u held by a robot\n", m_slot);
+}
+
+void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
+{
+    if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
+        attachment->Detach();
+        attachment->ClearAttached();
+    }
+    if (IsHost() || IsLocalPlayer()) {
+        if (m_pMovementStateManager)
+            m_pMovementStateManager->SetState(MovementStateType::ThrownByRobot);
+        if (Object* const owner = GetOwner())
+            owner->SetPosition(Vector3D(position.x, m_vPositionBeforeHold.y, position.z));
+        // The throw: a hit of no damage whose knock-back is the velocity along the plane of play.
+        DamageInfo throwHit;
+        throwHit.Amount = 0.0f;
+        throwHit.ApplyKnockback = true;
+        throwHit.Knockback = Vector3D(velocity.x, 0.0f, velocity.z);
+        throwHit.Direction = throwHit.Knockback;
+        Character::TakeDamage(throwHit);
+    }
+    m_hAttachedTo = ObjectHandle();
+}
+
+void Player::BreakFreeFromRobot()
+{
+    const ObjectHandle held = m_hAttachedTo;
+    DetachFromRobot(GetPosition(), Vector3D());
+    const Object* const object = held.IsValid() ? held.GetPtr() : nullptr;
+    auto* const robot = object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr;
+    if (robot && robot->GetBehavior())
+        robot->GetBehavior()->OnHeldPlayerFreed(*this);
+}
+
+bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_t boneIndex, const Vector3D& offset,
+                                 const Vector3D& rotation)
+{
+    Object* const robot = FindRobotObject(robotId);
+    if (!robot) {
+        std::fprintf(stderr, "Abilities: attach to robot %u dropped: no such robot\n", robotId);
+        return false;
+    }
+    String bone;
+    if (boneIndex != NoBone) {
+        AnimationComponent* const animation = HoldAnimationOf(robot);
+        if (!animation || boneIndex >= animation->GetRigBoneCount() ||
+            !animation->GetBoneName(static_cast<std::int32_t>(boneIndex), bone)) {
+            std::fprintf(stderr, "Abilities: attach to robot %u dropped: bone %u outside its rig\n", robotId, boneIndex);
+            return false;
+        }
+    }
+    AttachToRobot(*robot, bone, offset, rotation);
+    return true;
+}
+
+void Player::ClientDettachFromRobot(const Vector3D& position, const Vector3D& velocity)
+{
+    DetachFromRobot(position, velocity);
+}
+
+void Player::AttachToObject(Object& parent, const String& parentBone, const Vector3D& offset,
+                            const Quaternion& rotation, const String& attachmentName)
+{
+    if (IsHeldByRobot())
+        DetachFromRobot(GetPosition(), Vector3D());
+    if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
+        attachment->AddPoint(offset, rotation, parentBone, attachmentName, false);
+        attachment->AttachTo(parent.GetHandle(), attachmentName);
+    }
+    if (IsLocalPlayer() && m_pMovementStateManager && !IsAttachedToObject())
+        m_pMovementStateManager->SetState(MovementStateType::AttachedToObject);
+    std::fprintf(stderr, "Abilities: player %u seated\n", m_slot);
+}
+
+void Player::DetachFromObject()
+{
+    Object* const owner = GetOwner();
+    const Vector3D seat = GetPosition();
+    if (AttachmentComponent* const attachment = AttachmentOf(owner)) {
+        attachment->Detach();
+        attachment->ClearAttached();
+    }
+    if (owner)
+        owner->SetPosition(seat);
+    if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
+        m_pMovementStateManager->SetState(MovementStateType::Normal);
+}
+
+void Player::ClearHeldInput()
+{
+    m_oInput.m_bTacticalStance = false;
+    m_oInput.m_bHangTime = false;
+    m_oInput.m_bDash = false;
+    m_oInput.m_bJump = false;
+    m_oInput.m_bInteract = false;
+}
+
+void Player::ClearAttachedInput()
+{
+    m_oInput.m_bTacticalStance = false;
+    m_oInput.m_bHangTime = false;
+    m_oInput.m_bDash = false;
+    m_oInput.m_bJump = false;
+    m_oInput.m_bFire = false;
+    m_oInput.m_bMelee = false;
+    m_oInput.m_bNextWeapon = false;
+    m_oInput.m_bPrevWeapon = false;
+}
+
+} // namespace Kestrum
