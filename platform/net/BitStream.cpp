@@ -217,10 +217,9 @@ bool BitStream::ReadCompressed(std::uint32_t& value)
     return true;
 }
 
-bool BitStream::ReadString(std::string& text, const std::uint32_t maxBytes)
+bool BitStream::ReadStringLength(const std::uint32_t maxBytes, std::uint16_t& length)
 {
     const std::uint32_t start = m_readOffset;
-    std::uint16_t length = 0;
     if (!Read(length))
         return false;
     AlignReadToByteBoundary();
@@ -228,6 +227,14 @@ bool BitStream::ReadString(std::string& text, const std::uint32_t maxBytes)
         m_readOffset = start;
         return false;
     }
+    return true;
+}
+
+bool BitStream::ReadString(std::string& text, const std::uint32_t maxBytes)
+{
+    std::uint16_t length = 0;
+    if (!ReadStringLength(maxBytes, length))
+        return false;
     std::string read(length, '\0');
     ReadBytes(read.data(), length);
     text = std::move(read);
@@ -236,15 +243,9 @@ bool BitStream::ReadString(std::string& text, const std::uint32_t maxBytes)
 
 bool BitStream::ReadString(char* const out, const std::uint32_t maxBytes, std::uint32_t& size)
 {
-    const std::uint32_t start = m_readOffset;
     std::uint16_t length = 0;
-    if (!Read(length))
+    if (!ReadStringLength(maxBytes, length))
         return false;
-    AlignReadToByteBoundary();
-    if (length > maxBytes || length > GetNumberOfUnreadBits() / 8) {
-        m_readOffset = start;
-        return false;
-    }
     ReadBytes(out, length);
     out[length] = '\0';
     size = length;

@@ -76,6 +76,9 @@ public:
     const std::uint8_t* GetData() const { return m_borrowed != nullptr ? m_borrowed : m_bytes.data(); }
 
 private:
+    // The length of a string, aligned to its bytes and checked against the cap and what is left; on failure the
+    // read position stays.
+    bool ReadStringLength(std::uint32_t maxBytes, std::uint16_t& length);
     template <typename T>
     static void StoreLittleEndian(T value, std::uint8_t* bytes)
     {
