@@ -6,6 +6,7 @@
 #include "game/app/LevelFlow.h"
 #include "game/app/MountPackages.h"
 #include "game/level/HazardDamageQueue.h"
+#include "game/player/Player.h"
 #include "online/EnginePCSteam.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "world/physics/PhysXManager.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -58,17 +60,32 @@ inline void WriteEmptyLevelsFile(const EngineContentFolder& content)
 
 // The game on the packed sample content, headless: started, initialised and run until the level flow reaches
 // the van, with its per-user data in a temporary folder of its own.
+// With an input script the game starts with it instead ("-inputscript"), and runs until a player plays the
+// level the script's mission line names.
 class SampleGameTest : public testing::Test {
 protected:
-    explicit SampleGameTest(const char* const userDataName) : m_userData(userDataName) {}
+    explicit SampleGameTest(const char* const userDataName, const char* const inputScript = nullptr)
+        : m_userData(userDataName)
+        , m_inputScript(inputScript ? inputScript : "")
+    {
+    }
 
     void SetUp() override
     {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        std::vector<const char*> arguments = {"game"};
+        const std::string scriptArgument = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
+        if (!m_inputScript.empty()) {
+            WriteTextFile(m_userData.GetPath() / "script.input", m_inputScript);
+            arguments.push_back(scriptArgument.c_str());
+        }
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
+        if (m_inputScript.empty())
+            ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
+        else
+            ASSERT_TRUE(RunUntil([this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
     }
     void TearDown() override
     {
@@ -97,6 +114,7 @@ protected:
     const TemporaryFolder m_userData;
     const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
     const ScopedPackageMounting m_mounting;
+    const std::string m_inputScript;
     std::unique_ptr<CorvaneGameApp> m_application;
 };
 

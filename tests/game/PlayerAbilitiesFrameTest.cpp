@@ -19,29 +19,16 @@ namespace {
 // The game on the packed sample content, headless, on the movement test level with the ability items worn
 // and two robot stand-ins beside the player: the script body-slams next to the one behind, slides into the
 // one in front and strikes it until it dies.
-class PlayerAbilitiesFrameTest : public testing::Test {
+class PlayerAbilitiesFrameTest : public SampleGameTest {
 protected:
-    void SetUp() override
+    PlayerAbilitiesFrameTest()
+        : SampleGameTest("player-abilities-frame",
+                         "mission Adventure2 0\n"
+                         "0.80 key Space 1\n0.85 key Space 0\n0.90 key S 1\n1.60 key S 0\n"
+                         "2.20 key LeftShift 1\n2.25 key LeftShift 0\n"
+                         "3.20 key F 1\n3.25 key F 0\n4.00 key F 1\n4.05 key F 0\n4.80 key F 1\n4.85 key F 0\n"
+                         "5.60 key F 1\n5.65 key F 0\n6.40 key F 1\n6.45 key F 0\n")
     {
-        WriteTextFile(m_script, "mission Adventure2 0\n"
-                                "0.80 key Space 1\n0.85 key Space 0\n0.90 key S 1\n1.60 key S 0\n"
-                                "2.20 key LeftShift 1\n2.25 key LeftShift 0\n"
-                                "3.20 key F 1\n3.25 key F 0\n4.00 key F 1\n4.05 key F 0\n4.80 key F 1\n4.85 key F 0\n"
-                                "5.60 key F 1\n5.65 key F 0\n6.40 key F 1\n6.45 key F 0\n");
-        m_argument = "-inputscript=" + m_script.string();
-        m_application =
-            std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", m_argument.c_str()}));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        for (int frame = 0; frame < 20 && !(m_application->IsPlaying() && Player::GetPlayerCount() > 0); ++frame)
-            m_application->Update(1.0f / 60.0f);
-        ASSERT_TRUE(m_application->IsPlaying());
-    }
-    void TearDown() override
-    {
-        if (m_application)
-            m_application->Shutdown();
     }
 
     GroundRobot* SpawnRobot(const Vector3D& base)
@@ -72,13 +59,6 @@ protected:
         object->SetPhysXActorComponent(body);
         return robot;
     }
-
-    const TemporaryFolder m_userData{"player-abilities-frame"};
-    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
-    const ScopedPackageMounting m_mounting;
-    const std::filesystem::path m_script = m_userData.GetPath() / "abilities.input";
-    std::string m_argument;
-    std::unique_ptr<CorvaneGameApp> m_application;
 };
 
 TEST_F(PlayerAbilitiesFrameTest, TheScriptSlamsSlidesIntoAndStrikesRobotStandIns)

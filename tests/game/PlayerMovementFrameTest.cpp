@@ -12,35 +12,19 @@ namespace {
 
 // The game on the packed sample content, headless, started with a script that names the movement test
 // mission: the script's keys walk the player right across the test level's floor and jump.
-class PlayerMovementFrameTest : public testing::Test {
+class PlayerMovementFrameTest : public SampleGameTest {
 protected:
-    void SetUp() override
+    PlayerMovementFrameTest()
+        : SampleGameTest("player-movement-frame",
+                         "# walk right, then one jump\nmission Adventure2 0\n0.00 key D 1\n1.00 key Space 1\n"
+                         "1.05 key Space 0\n")
     {
-        WriteTextFile(m_script, "# walk right, then one jump\nmission Adventure2 0\n0.00 key D 1\n1.00 key Space 1\n"
-                                "1.05 key Space 0\n");
-        m_argument = "-inputscript=" + m_script.string();
-        m_application =
-            std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", m_argument.c_str()}));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        for (int frame = 0; frame < 20 && !(m_application->IsPlaying() && Player::GetPlayerCount() > 0); ++frame)
-            m_application->Update(1.0f / 60.0f);
-        ASSERT_TRUE(m_application->IsPlaying());
     }
     void TearDown() override
     {
-        if (m_application)
-            m_application->Shutdown();
+        SampleGameTest::TearDown();
         EXPECT_EQ(InputScript::GetActive(), nullptr) << "shutdown ends the script";
     }
-
-    const TemporaryFolder m_userData{"player-movement-frame"};
-    const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
-    const ScopedPackageMounting m_mounting;
-    const std::filesystem::path m_script = m_userData.GetPath() / "walk.input";
-    std::string m_argument;
-    std::unique_ptr<CorvaneGameApp> m_application;
 };
 
 TEST_F(PlayerMovementFrameTest, TheScriptWalksAndJumpsThePlayerOnTheTestLevel)
