@@ -257,14 +257,6 @@ String MakeKey(const char* format, const char* part)
     return String(key);
 }
 
-// The colour is stored only when the key holds four numbers.
-void ReadPackedColor(const IniSection& section, const char* key, std::uint32_t& packed)
-{
-    Vector4D color(1.0f, 1.0f, 1.0f, 1.0f);
-    if (section.GetValue(String(key), color))
-        packed = PackColor(color);
-}
-
 float PercentToRatio(float percent) { return std::clamp(percent * 0.01f, 0.0f, 1.0f); }
 
 } // namespace

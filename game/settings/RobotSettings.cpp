@@ -245,14 +245,6 @@ void ApplyRule(RobotSettings& robot, const RobotKey& key, const bool read)
     }
 }
 
-// A Vector4D colour of the section packed as ARGB; unchanged when the key is absent or short.
-void ReadRobotPackedColor(const IniSection& section, const char* key, std::uint32_t& packed)
-{
-    Vector4D color;
-    if (section.GetValue(String(key), color))
-        packed = PackColor(color);
-}
-
 String MakeRobotKey(const char* format, const char* value)
 {
     String key;
@@ -304,8 +296,8 @@ void RobotSettings::LoadDerivedValues(const IniSection& section)
         key.Printf("PickupDropProbabilityMultiplier_%uPlayer", players);
         section.GetValue(key, pickupDropProbabilityMultipliers[players - 1]);
     }
-    ReadRobotPackedColor(section, "DamageNumberColorCrit", damageNumberColorCrit);
-    ReadRobotPackedColor(section, "DamageNumberColorNoCrit", damageNumberColorNoCrit);
+    ReadPackedColor(section, "DamageNumberColorCrit", damageNumberColorCrit);
+    ReadPackedColor(section, "DamageNumberColorNoCrit", damageNumberColorNoCrit);
     if (!section.GetValue(String("ChanceToDropRPGItems"), chanceToDropRPGItems)) {
         bool drop = false;
         if (section.GetValue(String("DropRPGItems"), drop))

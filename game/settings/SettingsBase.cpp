@@ -18,6 +18,13 @@ std::uint32_t PackColor(const Vector4D& color)
     return MakeColorARGB(channel(color.x), channel(color.y), channel(color.z), channel(color.w));
 }
 
+void ReadPackedColor(const IniSection& section, const char* const key, std::uint32_t& packed)
+{
+    Vector4D color;
+    if (section.GetValue(String(key), color))
+        packed = PackColor(color);
+}
+
 Quaternion MakeDegreeRotation(const Vector3D& degrees)
 {
     return Quaternion::CreateFromEulerAngles(DegreesToRadians(degrees.y), DegreesToRadians(degrees.x),

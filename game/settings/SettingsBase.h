@@ -32,6 +32,8 @@ constexpr std::uint32_t MakeColorARGB(std::uint8_t red, std::uint8_t green, std:
 // A colour of components 0 to 1 (red, green, blue, alpha), each times 255 truncated toward zero and kept to
 // its low eight bits, packed with MakeColorARGB.
 std::uint32_t PackColor(const Vector4D& color);
+// The key's four numbers packed with PackColor into packed; unchanged when the key is absent or short.
+void ReadPackedColor(const IniSection& section, const char* key, std::uint32_t& packed);
 
 // Three angles in degrees (x, y, z) as the rotation Rz * Rx * Ry.
 Quaternion MakeDegreeRotation(const Vector3D& degrees);
