@@ -3,6 +3,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
