@@ -38,6 +38,9 @@ WorldWeaponComponent::WorldWeaponComponent() { SetName(String("WorldWeaponCompon
 
 WorldWeaponComponent::~WorldWeaponComponent()
 {
+    // Before its post-load it listens to nothing, and holds no use of the names.
+    if (!IsPostLoaded())
+        return;
     StopListeningToEvent(m_sFireStartEvent, this, &WorldWeaponComponent::OnFireStartEvent);
     StopListeningToEvent(m_sFireEndEvent, this, &WorldWeaponComponent::OnFireEndEvent);
 }

@@ -60,6 +60,24 @@ TEST(WorldWeaponComponentTest, TheHitFlagsTakeTheirBitsOutOfTheHolderlessMask)
     }
 }
 
+// Only a post-loaded component listens to its events: one that goes before leaves the names' other holders alone.
+TEST(WorldWeaponComponentTest, AComponentGoneBeforeItsPostLoadReleasesNoEventName)
+{
+    ASSERT_TRUE(GameEventManager::Create());
+    GameEventManager& events = *GameEventManager::GetInstance();
+    const std::int32_t start = events.AcquireEventName(String("Start"));
+    ASSERT_NE(start, GameEventManager::InvalidEventId);
+    {
+        IniSection section(String("Gun"));
+        SetValues(section, nullptr, nullptr);
+        WorldWeaponComponent component;
+        component.LoadSettings(section);
+    }
+    EXPECT_EQ(events.GetNameUseCount(start), 1);
+    EXPECT_TRUE(events.IsEventRegistered(start));
+    GameEventManager::Destroy();
+}
+
 // The aim read from the weapon object's X axis is the angle the weapon turns back into that direction.
 TEST(WorldWeaponComponentTest, TheAimFollowsTheXAxisOfTheRotation)
 {
