@@ -31,6 +31,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/level/TouchTriggerComponent.h"
 #include "game/player/ComboInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
@@ -39,6 +40,7 @@
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/weapons/WorldWeaponComponent.h"
 #include "online/NetworkManager.h"
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/RenderDevice.h"
@@ -168,6 +170,9 @@ void CorvaneGameApp::Initialize()
     StartPlatformServices();
     RegisterRobotFactories();
     LevelInstance::SetMovementComponentFactory(&CorvaneMovementComponent::Create);
+    // Level objects of the game: world weapons and their trigger volumes.
+    WorldWeaponComponent::RegisterLevelComponentType();
+    TouchTriggerComponent::RegisterLevelComponentType();
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);

@@ -8,6 +8,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerCollision.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/progress/RPGStatModifiers.h"
@@ -95,6 +96,8 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         object->SetGameComponent(player);
         MovementComponent* const movement = CorvaneMovementComponent::Create(*physics, position, PlayerCollisionSize);
         object->SetMovementComponent(movement);
+        if (movement)
+            SetUpPlayerCollision(*object, *physics, *movement);
         movement->SetStepHeight(GetLevelSettings().GetPlayerSettings().maxStepHeight);
         player->SetBaseCollisionSize(movement ? movement->GetExtents() : PlayerCollisionSize);
         position.z += player->GetBaseCollisionSize().z;

@@ -17,7 +17,7 @@ MovementComponent* GetMovement(const Object* owner)
     return owner ? static_cast<MovementComponent*>(owner->GetMovementComponent()) : nullptr;
 }
 
-bool IsFiniteVector(const Vector3D& v)
+bool IsFiniteAcceleration(const Vector3D& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -68,7 +68,7 @@ void Character::UpdateCharacterMovement(const float dt)
     UpdateWallProbes();
     Vector3D acceleration;
     ComputeMoveAcceleration(acceleration, dt);
-    if (!IsFiniteVector(acceleration))
+    if (!IsFiniteAcceleration(acceleration))
         acceleration = Vector3D();
     Vector3D velocity = m_vVelocity + acceleration * dt + m_vPendingVelocityChange;
     m_vPendingVelocityChange = Vector3D();

@@ -211,6 +211,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
                 sub->SetParent(projectile);
             if (host) {
                 online->SetNetworkIDs(id);
+                LogSpawnedNetworkId(*settings, id);
                 if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
                     settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
                     projectile->m_bClientExtrapolation = true;
@@ -243,6 +244,12 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
         }
     }
     return object;
+}
+
+void Projectile::LogSpawnedNetworkId(const ProjectileSettings& settings, const std::uint64_t networkId)
+{
+    std::fprintf(stderr, "Projectile: %s spawned with network id %llu\n", settings.className.CStr(),
+                 static_cast<unsigned long long>(networkId));
 }
 
 void Projectile::SetUpActor(const std::uint16_t collisionGroup, const Vector3D& velocity, const bool syncedClient)

@@ -161,6 +161,9 @@ public:
     static std::uint16_t AllocateNetworkId();
     static void ResetNetworkIdCursor();
     static std::uint32_t GetIdExhaustionLogCount();
+    // "Projectile: <class> spawned with network id <id>": the host's new projectile and a client's copy of it
+    // log the same id.
+    static void LogSpawnedNetworkId(const ProjectileSettings& settings, std::uint64_t networkId);
 
     // The engine frame a velocity request is stamped with; a counter of ours without a running engine.
     static std::uint32_t GetFrameNumber();

@@ -5,6 +5,7 @@
 #include "engine/SessionPlayer.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/Player.h"
+#include "game/settings/ProjectileSettings.h"
 #include "online/NetworkManager.h"
 #include "render/draw/Camera.h"
 #include "world/animation/AnimationComponent.h"

@@ -369,8 +369,10 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
         Vector3D(position.x, 0.0f, position.y), Quaternion::CreateFromRotationY(-angle),
         Vector3D(velocity.x, 0.0f, velocity.y), Vector2D(damageMin, damageMax), m_vExplosiveDamageRange,
         info.critical, info.critical ? GetCritDamageMultiplier() : 1.0f, &m_oParticleTrailEffect, 0.0f, 0.0f);
-    if (auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr)
+    if (auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr) {
         online->SetNetworkObjectID(ProjectileNetworkObjectIndex, info.networkId);
+        Projectile::LogSpawnedNetworkId(*m_pProjectileSettings, info.networkId);
+    }
     if (info.completesShot)
         OnRoundFired();
 }
