@@ -1,19 +1,24 @@
 #pragma once
 
 // One game process for tests that play two machines against each other on 127.0.0.1: the built game binary,
-// headless, with the test's arguments; its standard output and error are read line by line. Every wait is
-// bounded; a process still running when the object goes is stopped.
+// headless, with the test's arguments; its standard output and error are read line by line on a thread of
+// their own, so a process never stalls on a full pipe while the test waits on another. Every wait is bounded;
+// a process still running when the object goes is stopped.
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -81,10 +86,9 @@ public:
             close(fds[0]);
             return false;
         }
-        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         m_pid = pid;
-        m_fd = fds[0];
         m_exitCode = -1;
+        m_reader = std::thread([this, fd = fds[0]] { ReadUntilEnd(fd); });
         return true;
     }
 
@@ -95,18 +99,18 @@ public:
         const std::regex expression(pattern);
         const Clock::time_point end = Clock::now() + wait;
         std::size_t next = from;
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             for (; next < m_lines.size(); ++next)
                 if (std::regex_match(m_lines[next], expression))
                     return static_cast<int>(next);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left.count() <= 0 || !ReadSome(left))
-                break;
+            if (m_ended || m_changed.wait_until(lock, end) == std::cv_status::timeout) {
+                for (; next < m_lines.size(); ++next)
+                    if (std::regex_match(m_lines[next], expression))
+                        return static_cast<int>(next);
+                return -1;
+            }
         }
-        for (; next < m_lines.size(); ++next)
-            if (std::regex_match(m_lines[next], expression))
-                return static_cast<int>(next);
-        return -1;
     }
 
     // The first group of the first line matching the pattern, after waiting for it; empty when none came.
@@ -117,7 +121,8 @@ public:
             return {};
         std::smatch match;
         const std::regex expression(pattern);
-        std::regex_match(m_lines[static_cast<std::size_t>(index)], match, expression);
+        const std::string line = Line(static_cast<std::size_t>(index));
+        std::regex_match(line, match, expression);
         return match.size() > 1 ? match[1].str() : match[0].str();
     }
 
@@ -131,21 +136,30 @@ public:
     // Lines read so far that match the pattern.
     std::vector<std::string> Matching(const std::string& pattern)
     {
-        ReadSome(std::chrono::milliseconds(0));
         const std::regex expression(pattern);
         std::vector<std::string> found;
-        for (const std::string& line : m_lines)
+        for (const std::string& line : Lines())
             if (std::regex_match(line, expression))
                 found.push_back(line);
         return found;
     }
 
-    const std::vector<std::string>& Lines() const { return m_lines; }
+    // A copy of the lines read so far.
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    std::string Line(std::size_t index) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return index < m_lines.size() ? m_lines[index] : std::string();
+    }
     // Everything read so far, for a failure message.
     std::string Log(const char* name = "game") const
     {
         std::string text = std::string("--- ") + name + "\n";
-        for (const std::string& line : m_lines)
+        for (const std::string& line : Lines())
             text += line + "\n";
         return text;
     }
@@ -162,14 +176,14 @@ public:
     {
         const Clock::time_point end = Clock::now() + wait;
         while (m_pid > 0 && Clock::now() < end) {
-            ReadSome(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Reap(false);
         }
         if (m_pid > 0) {
             Stop();
             return -1;
         }
-        Drain();
+        JoinReader();
         return m_exitCode;
     }
 
@@ -180,7 +194,7 @@ public:
             kill(m_pid, SIGTERM);
             const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
             while (m_pid > 0 && Clock::now() < end) {
-                ReadSome(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 Reap(false);
             }
             if (m_pid > 0) {
@@ -188,55 +202,45 @@ public:
                 Reap(true);
             }
         }
-        Drain();
+        JoinReader();
         return m_exitCode;
     }
 
 private:
-    // Reads what is there, waiting up to the time for something; false once the output has ended.
-    bool ReadSome(std::chrono::milliseconds wait)
+    // The reader thread: lines as they come, until the process's output ends.
+    void ReadUntilEnd(const int fd)
     {
-        if (m_fd < 0)
-            return false;
-        pollfd entry{m_fd, POLLIN, 0};
-        if (poll(&entry, 1, static_cast<int>(wait.count())) <= 0)
-            return true;
+        std::string partial;
         char buffer[4096];
         for (;;) {
-            const ssize_t count = read(m_fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                Append(buffer, static_cast<std::size_t>(count));
+            const ssize_t count = read(fd, buffer, sizeof(buffer));
+            if (count < 0 && errno == EINTR)
                 continue;
-            }
-            if (count == 0) {
-                close(m_fd);
-                m_fd = -1;
-                if (!m_partial.empty()) {
-                    m_lines.push_back(m_partial);
-                    m_partial.clear();
+            if (count <= 0)
+                break;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (ssize_t i = 0; i < count; ++i) {
+                if (buffer[i] == '\n') {
+                    m_lines.push_back(partial);
+                    partial.clear();
+                } else if (buffer[i] != '\r') {
+                    partial.push_back(buffer[i]);
                 }
-                return false;
             }
-            return true;
+            m_changed.notify_all();
         }
+        close(fd);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!partial.empty())
+            m_lines.push_back(partial);
+        m_ended = true;
+        m_changed.notify_all();
     }
 
-    void Drain()
+    void JoinReader()
     {
-        while (m_fd >= 0 && ReadSome(std::chrono::milliseconds(100))) {
-        }
-    }
-
-    void Append(const char* data, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (data[i] == '\n') {
-                m_lines.push_back(m_partial);
-                m_partial.clear();
-            } else if (data[i] != '\r') {
-                m_partial.push_back(data[i]);
-            }
-        }
+        if (m_reader.joinable())
+            m_reader.join();
     }
 
     void Reap(bool block)
@@ -252,9 +256,11 @@ private:
     }
 
     pid_t m_pid = -1;
-    int m_fd = -1;
     int m_exitCode = -1;
-    std::string m_partial;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
     std::vector<std::string> m_lines;
 };
 
