@@ -216,6 +216,8 @@ Object* CorvaneGameApp::CreatePlayerObject(const SessionPlayerHandle& handle)
         return nullptr;
     }
     player->SetSessionPlayerIndex(handle.GetIndex());
+    if (handle.IsLocal() && handle.GetLocalUserIndex() >= 0)
+        player->SetLocalUserIndex(static_cast<std::uint32_t>(handle.GetLocalUserIndex()));
     object->SetName(handle.GetName());
     OnlineComponent* const online = new (MemoryBudgets::Network) OnlineComponent();
     object->SetOnlineComponent(online);

@@ -678,6 +678,11 @@ public:
     // The hang-time sprites spawned by all players.
     static std::uint32_t GetHangTimeSpriteCount();
     static void ResetHangTimeSprites();
+    // Two-machine play.
+    // The user of this machine whose devices steer a local player; a joining machine's first user may play
+    // in any session slot.
+    void SetLocalUserIndex(std::uint32_t user) { m_uLocalUser = user; }
+    std::uint32_t GetLocalUserIndex() const { return m_uLocalUser == NoLocalUser ? m_slot : m_uLocalUser; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -851,6 +856,9 @@ private:
     std::uint32_t m_uAttachedEffects = 0;
     const EffectSettings* m_pLastAttachedEffect = nullptr;
     std::int32_t m_iDisplayedAmmo = -1;
+    // Two-machine play.
+    static constexpr std::uint32_t NoLocalUser = ~0u;
+    std::uint32_t m_uLocalUser = NoLocalUser;
 };
 
 } // namespace Kestrum

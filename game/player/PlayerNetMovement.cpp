@@ -419,7 +419,12 @@ void Player::ApplyMove(const PlayerMove& record)
     }
 
     const Vector3D velocity(record.previousVelocity.x, 0.0f, record.previousVelocity.y);
-    const Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
+    // The owner's step pulled the player down by a frame of gravity; a standing player's record carries no fall,
+    // and a replay without that pull would keep its ground without testing it and never step up.
+    Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
+    const float gravity = GetGravityZ();
+    if (std::isfinite(gravity) && gravity < 0.0f)
+        move.z += gravity * record.dt * record.dt;
     m_vMoveImpulse = Vector3D::Zero;
     SetVelocity(velocity);
     if (IsNetworkAuthority())
