@@ -419,12 +419,13 @@ void Player::ApplyMove(const PlayerMove& record)
     }
 
     const Vector3D velocity(record.previousVelocity.x, 0.0f, record.previousVelocity.y);
-    // The owner's step pulled the player down by a frame of gravity; a standing player's record carries no fall,
-    // and a replay without that pull would keep its ground without testing it and never step up.
     Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
+    // A standing owner's step pressed it onto its ground with a frame of gravity, which its record does not
+    // carry; without that press the replay keeps its ground untested and can never step up as the owner did.
+    const MovementComponent* const movement = GetMovement(*this);
     const float gravity = GetGravityZ();
-    if (std::isfinite(gravity) && gravity < 0.0f)
-        move.z += gravity * record.dt * record.dt;
+    if (movement && movement->IsOnGround() && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
+        move.z = gravity * record.dt * record.dt;
     m_vMoveImpulse = Vector3D::Zero;
     SetVelocity(velocity);
     if (IsNetworkAuthority())
