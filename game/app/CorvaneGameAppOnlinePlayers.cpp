@@ -19,6 +19,7 @@
 #include "online/RPCTable.h"
 #include "platform/flash/MovieView.h"
 #include "platform/net/NetworkIDMember.h"
+#include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
 
 #include <cstdio>
@@ -29,6 +30,8 @@ namespace {
 
 // The sub-object of a player's online component that remote calls to the player address.
 constexpr std::int32_t PlayerNetworkSubObject = 2;
+// How far below its spawn a new player looks for the ground it stands on.
+constexpr float SpawnGroundProbe = 1.0f;
 
 std::uint16_t g_playerCharacterCursor = 0;
 
@@ -216,6 +219,8 @@ Object* CorvaneGameApp::CreatePlayerObject(const SessionPlayerHandle& handle)
         return nullptr;
     }
     player->SetSessionPlayerIndex(handle.GetIndex());
+    if (handle.IsLocal() && handle.GetLocalUserIndex() >= 0)
+        player->SetLocalUserIndex(static_cast<std::uint32_t>(handle.GetLocalUserIndex()));
     object->SetName(handle.GetName());
     OnlineComponent* const online = new (MemoryBudgets::Network) OnlineComponent();
     object->SetOnlineComponent(online);
@@ -226,6 +231,10 @@ Object* CorvaneGameApp::CreatePlayerObject(const SessionPlayerHandle& handle)
     // The host takes moves for another machine's player only from that machine.
     if (!handle.IsLocal())
         player->SetOwnerPeer(handle.GetMachineGUID());
+    // A player learns the ground it starts on, as a local player does in its first step; a copy that replays
+    // another machine's standing moves would not find it.
+    if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent()))
+        movement->Move(Vector3D(0.0f, 0.0f, -SpawnGroundProbe), ~0u, false);
     if (NetworkManager* const network = NetworkManager::GetInstance())
         Player::BindRemoteCalls(*network);
     if (authority) {

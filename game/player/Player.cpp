@@ -314,7 +314,7 @@ void Player::PollInput(PlayerInput& record, const Camera* const camera)
         record.Clear();
         return;
     }
-    const std::uint32_t filter = GetUserDeviceFilter(m_slot);
+    const std::uint32_t filter = GetUserDeviceFilter(GetLocalUserIndex());
     PollPlayerInput(record, *input, filter);
     ++m_uInputPollCount;
 

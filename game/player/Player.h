@@ -768,6 +768,11 @@ public:
     bool IsThrownByRobot() const { return IsInMovementState(MovementStateType::ThrownByRobot); }
     ObjectHandle GetAttachedTo() const { return m_hAttachedTo; }
     const Vector3D& GetPositionBeforeHold() const { return m_vPositionBeforeHold; }
+    // Two-machine play.
+    // The user of this machine whose devices steer a local player; a joining machine's first user may play
+    // in any session slot.
+    void SetLocalUserIndex(std::uint32_t user) { m_uLocalUser = user; }
+    std::uint32_t GetLocalUserIndex() const { return m_uLocalUser == NoLocalUser ? m_slot : m_uLocalUser; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -962,6 +967,9 @@ private:
 
     // Death: Died has run for the present loss of health.
     bool m_bDeathHandled = false;
+    // Two-machine play.
+    static constexpr std::uint32_t NoLocalUser = ~0u;
+    std::uint32_t m_uLocalUser = NoLocalUser;
 };
 
 } // namespace Kestrum

@@ -298,7 +298,7 @@ void Player::UpdateNetworkMove(const float dt, const Vector3D& move)
     const Vector3D before = GetPosition();
     const Vector3D previousVelocity = GetVelocity();
     if (MovementComponent* const movement = GetMovement(*this))
-        movement->Move(displacement, ~0u, false);
+        movement->Move(displacement, GetMovementCollisionMask(), false);
     else
         MoveBy(displacement);
     SetVelocity((GetPosition() - before) / dt);
@@ -419,7 +419,13 @@ void Player::ApplyMove(const PlayerMove& record)
     }
 
     const Vector3D velocity(record.previousVelocity.x, 0.0f, record.previousVelocity.y);
-    const Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
+    Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
+    // A standing owner's step pressed it onto its ground with a frame of gravity, which its record does not
+    // carry; without that press the replay keeps its ground untested and can never step up as the owner did.
+    const MovementComponent* const movement = GetMovement(*this);
+    const float gravity = GetGravityZ();
+    if (movement && movement->IsOnGround() && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
+        move.z = gravity * record.dt * record.dt;
     m_vMoveImpulse = Vector3D::Zero;
     SetVelocity(velocity);
     if (IsNetworkAuthority())
@@ -608,7 +614,7 @@ void Player::ApplyRequestedCollisionHeight()
         Vector3D normal;
         ObjectHandle hit;
         float distance = 0.0f;
-        if (movement->Sweep(normal, hit, distance, Vector3D(0.0f, 0.0f, change), ~0u, Vector3D::Zero))
+        if (movement->Sweep(normal, hit, distance, Vector3D(0.0f, 0.0f, change), GetMovementCollisionMask(), Vector3D::Zero))
             return;
         movement->SetPosition(movement->GetPosition() + Vector3D(0.0f, 0.0f, change));
         movement->SetDimensions(resized);
