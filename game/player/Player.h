@@ -928,6 +928,8 @@ private:
     void ClearRPGItemsHere();
     void SwitchToPrimaryWeaponHere();
     void RefuseLoadoutCall(const char* call, const char* name);
+    // Sends the holster or equip request to the upper-body state machines.
+    void RequestWeaponSwitchAnimation(PlayerAnimation request);
 
     PlayerProfile m_oProfile;
     Vector<HString, MemoryBudgets::Game> m_aPickedUpItems;

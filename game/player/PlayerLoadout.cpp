@@ -1,9 +1,11 @@
 #include "game/player/Player.h"
 
+#include "core/objects/Object.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/RPCName.h"
 
 #include <cstdio>
@@ -212,6 +214,7 @@ void Player::StartSwitchToWeaponIndex(const std::uint32_t index)
     if (Weapon* const current = GetCurrentWeaponComponent())
         current->StopFiring();
     m_fWeaponHolsterTimer = m_pSettings ? m_pSettings->weaponHolsterSeconds : 0.0f;
+    RequestWeaponSwitchAnimation(PlayerAnimTransitionHolsterWeapon);
     m_iPendingWeaponIndex = static_cast<std::int32_t>(index);
     if (IsLocalPlayer() && !IsHostHere()) {
         NetworkManager* const network = GetNetworkManager();
@@ -252,6 +255,7 @@ bool Player::IsSwitchingWeapon() const { return m_fWeaponHolsterTimer > 0.0f || 
 void Player::FinishWeaponSwitch()
 {
     m_fWeaponSwitchTimer = m_pSettings ? m_pSettings->weaponEquipSeconds : 0.0f;
+    RequestWeaponSwitchAnimation(PlayerAnimTransitionEquipWeapon);
     const std::int32_t pending = m_iPendingWeaponIndex;
     m_iPendingWeaponIndex = -1;
     if (pending < 0 || static_cast<std::uint32_t>(pending) >= GetWeaponCount())
@@ -261,6 +265,8 @@ void Player::FinishWeaponSwitch()
     Weapon* const next = GetWeaponComponent(index);
     if (!current || !next)
         return;
+    // The drawn weapon keeps the running refire delay of the one put away.
+    next->SetTimeSinceLastShot(current->GetTimeSinceLastShot());
     if (current != next)
         current->SetEquipped(Weapon::Holstered);
     next->SetEquipped(Weapon::Equipped);
@@ -269,11 +275,26 @@ void Player::FinishWeaponSwitch()
     OnWeaponSwitched();
 }
 
+void Player::RequestWeaponSwitchAnimation(const PlayerAnimation request)
+{
+    const Object* const owner = GetOwner();
+    auto* const animation = owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    if (!animation || m_aAnimationIds[request] == InvalidAnimationId)
+        return;
+    for (const PlayerAnimation machine :
+         {PlayerAnimStateMachineWalkingUpperBody, PlayerAnimStateMachineWalkingUpperBodyMirrored}) {
+        if (m_aAnimationIds[machine] != InvalidAnimationId)
+            animation->SendRequest(m_aAnimationIds[machine], m_aAnimationIds[request]);
+    }
+}
+
 void Player::SwitchToWeapon(const HString name)
 {
     if (IsLocalPlayer() || (IsHostHere() && !GetOwnerMachine().IsAssigned())) {
+        const String wanted(name.CStr());
         for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
-            if (String(GetCarriedWeaponName(GetWeaponComponent(index)).CStr()).CompareASCIICaseInsensitive(name.CStr()) == 0) {
+            const String carried(GetCarriedWeaponName(GetWeaponComponent(index)).CStr());
+            if (!wanted.IsEmpty() && carried.CompareASCIICaseInsensitive(wanted) == 0) {
                 StartSwitchToWeaponIndex(index);
                 return;
             }

@@ -36,7 +36,8 @@ std::vector<FiredRound> ReadRounds(const std::vector<std::string>& lines)
 TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
 {
     GameProcess game;
-    ASSERT_TRUE(game.Start({"-frames=480", std::string("-inputscript=") + KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input"}));
+    const std::string script = KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input";
+    ASSERT_TRUE(game.Start({"-frames=480", "-inputscript=" + script}));
     ASSERT_EQ(game.WaitForExit(), 0) << game.Log();
     for (const char* const weapon : {"rifle", "beamgun", "launcher"})
         EXPECT_EQ(game.Matching(std::string("Corvane: player 0 carries \"") + weapon + "\"").size(), 1u) << weapon;
