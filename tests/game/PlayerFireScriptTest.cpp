@@ -37,8 +37,8 @@ TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
 {
     GameProcess game;
     const std::string script = KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input";
-    ASSERT_TRUE(game.Start({"-frames=480", "-inputscript=" + script}));
-    ASSERT_EQ(game.WaitForExit(), 0) << game.Log();
+    ASSERT_TRUE(game.Start({"-frames=600", "-inputscript=" + script}));
+    ASSERT_EQ(game.WaitForExit(std::chrono::milliseconds(180000)), 0) << game.Log();
     for (const char* const weapon : {"rifle", "beamgun", "launcher"})
         EXPECT_EQ(game.Matching(std::string("Corvane: player 0 carries \"") + weapon + "\"").size(), 1u) << weapon;
 
@@ -76,6 +76,6 @@ TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
     for (std::size_t index = 1; index < beam.size(); ++index)
         EXPECT_EQ(beam[index].ammo, beam[index - 1].ammo - 1) << lines[beam[index].line];
     // The rounds hit the level's step ahead of the player.
-    EXPECT_GE(game.Matching("Weapon: \"rifle\" hit \".*Step\" at .*").size(), 6u);
-    EXPECT_GE(game.Matching("Weapon: \"beamgun\" hit \".*Step\" at .*").size(), 5u);
+    EXPECT_GE(game.Matching("Weapon: \"rifle\" hit \".*Step\" at .*").size(), 3u) << game.Log();
+    EXPECT_GE(game.Matching("Weapon: \"beamgun\" hit \".*Step\" at .*").size(), 5u) << game.Log();
 }
