@@ -69,7 +69,7 @@ enum class RPCSender : std::uint8_t {
     X(Player_PlayTakeDamageEffects, 3, 0, 2, Host, Vector3D, Quaternion, std::uint16_t, float, std::uint32_t, bool) \
     X(Player_UseHealthPack, 2, 3, 2, Any, bool) \
     X(Player_RemoteEquipRPGItem, 2, 3, 2, Any, const char*) \
-    X(Player_ClearRPGItems, 2, 3, 2, Host) \
+    X(Player_ClearRPGItems, 2, 3, 2, Any) \
     X(Player_ServerEquipWeapon, 1, 3, 2, Client, const char*) \
     X(Player_ClientSwitchToWeapon, 2, 3, 2, Host, const char*) \
     X(Player_ClientAttachToRobot, 2, 3, 2, Host, std::uint16_t, std::uint16_t, Vector3D, Vector3D) \
@@ -84,7 +84,7 @@ enum class RPCSender : std::uint8_t {
     X(Player_ClientReceivePlayerProgress, 1, 3, 2, Host, CareerStats, Net::BitStream) \
     X(Player_ShowLevelSelectScreen, 2, 3, 2, Host) \
     X(Player_ShowInventoryScreen, 2, 3, 2, Host) \
-    X(Player_SwitchToPrimaryWeapon, 2, 3, 2, Host) \
+    X(Player_SwitchToPrimaryWeapon, 2, 3, 2, Any) \
     X(Player_ClientPickupRPGItem, 3, 2, 2, Host, const char*) \
     X(Player_ClientPickupWeapon, 3, 2, 2, Host, const char*) \
     X(Player_NotifyLevelEndRank, 2, 3, 2, Host, std::uint32_t) \

@@ -14,6 +14,7 @@
 #include "game/player/MovementStateManager.h"
 #include "game/player/PlayerInput.h"
 #include "game/player/PlayerNetMovement.h"
+#include "game/progress/PlayerProfile.h"
 #include "game/settings/PlayerSettings.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
@@ -33,6 +34,7 @@ class HUD;
 class NetworkManager;
 class SessionInterface;
 class SoundManager;
+class WeaponSettings;
 
 // The sounds a player binds from its settings, in this order.
 enum PlayerSound : std::uint32_t {
@@ -507,12 +509,80 @@ public:
     float GetNetAimAngle() const { return m_fNetAimAngle; }
     // The machine of the player's session user; unassigned without one.
     Net::NetworkGuid GetOwnerMachineGUID() const;
-    // The loadout's weapon switch and pickups.
-    void StartSwitchToWeaponIndex(std::uint32_t index);
-    void SwitchToPrimaryWeapon();
-    bool IsSwitchingWeapon() const;
-    void PickupWeapon(const String& name);
+    // Items, weapons and loadout.
+    // Equips an unlocked item and tells the other peers (the local player or the host).
+    void EquipRPGItem(HString name);
+    // "Player::RemoteEquipRPGItem": the host takes it from the player's owner for an item it may wear and
+    // relays it; a client only from the host.
+    void RemoteEquipRPGItem(const char* name);
+    void ClearRPGItems();
+    // "Player::ClearRPGItems" and "Player::SwitchToPrimaryWeapon" as received: the host from the owner,
+    // relayed; a client from the host.
+    void ReceiveClearRPGItems();
+    void ReceiveSwitchToPrimaryWeapon();
+    void RefreshEquipment();
+    bool ToggleAbility(std::uint32_t mask);
+    void ApplyPlayerColor(std::int32_t index);
+    bool AddRPGItemToProfile(HString name);
+    void GiveDefaultLoadoutItems();
+    bool IsRPGItemUnlocked(HString name) const;
+    bool IsRPGItemEquipped(HString name) const;
+    bool IsRPGItemForSale(HString name) const;
+    bool CanBuyRPGItem(HString name) const;
+    bool BuyRPGItem(HString name);
+    bool HasRPGItem(HString name) const;
+    bool IsRPGItemNew(HString name) const;
+    void ClearRPGItemNew(HString name);
+    // 0 equipped (carried), 1 unlocked, 2 can be bought, 3 none of these.
+    struct ShopState {
+        std::uint32_t state = 3;
+        const RPGItem* item = nullptr;
+        const WeaponSettings* weapon = nullptr;
+    };
+    using ShopStates = Vector<ShopState, MemoryBudgets::Game>;
+    void GetRPGItemShopStates(ShopStates& states) const;
     void PickupRPGItem(const String& name);
+    void ClientPickupRPGItem(const char* name);
+    bool AddUnlockedWeapon(HString name);
+    bool IsWeaponUnlocked(HString name) const;
+    bool IsWeaponCarried(HString name) const;
+    bool IsWeaponForSale(HString name) const;
+    bool CanBuyWeapon(HString name) const;
+    bool BuyWeapon(HString name);
+    bool HasWeapon(HString name) const;
+    using Character::HasWeapon;
+    bool IsWeaponNew(HString name) const;
+    void ClearWeaponNew(HString name);
+    void GetWeaponShopStates(ShopStates& states) const;
+    void PickupWeapon(const String& name);
+    void ClientPickupWeapon(const char* name);
+    void EquipWeapon(HString name);
+    // "Player::ServerEquipWeapon": only from the player's owner, only a player weapon it may hold.
+    void ServerEquipWeapon(const char* name);
+    // Whether the host gives the player that weapon: its loadout, the settings' "Weapons" or its profile.
+    bool MayHoldWeapon(HString name) const;
+    void SetWeaponLoadout(const Vector<HString, MemoryBudgets::Game>& names);
+    void GetLoadoutWeaponNames(Vector<HString, MemoryBudgets::Game>& names) const;
+    // The host gives each player the profile's loadout (the settings' "Weapons" when it has none).
+    void GiveLevelLoadout();
+    void StartSwitchToWeaponIndex(std::uint32_t index);
+    // "Player::ServerStartEquippingWeaponByIndex": from the owner, with the index checked before use.
+    void ServerStartEquippingWeaponByIndex(std::uint32_t index);
+    void FinishWeaponSwitch();
+    void UpdateWeaponSwitch(float dt);
+    bool IsSwitchingWeapon() const;
+    void SwitchToWeapon(HString name);
+    void ClientSwitchToWeapon(const char* name);
+    void SwitchToPrimaryWeapon();
+    PlayerProfile& GetProfile() { return m_oProfile; }
+    const PlayerProfile& GetProfile() const { return m_oProfile; }
+    const Vector<HString, MemoryBudgets::Game>& GetPickedUpItems() const { return m_aPickedUpItems; }
+    const Vector<HString, MemoryBudgets::Game>& GetPickedUpWeapons() const { return m_aPickedUpWeapons; }
+    std::int32_t GetPendingWeaponIndex() const { return m_iPendingWeaponIndex; }
+    float GetWeaponHolsterTimer() const { return m_fWeaponHolsterTimer; }
+    float GetWeaponSwitchTimer() const { return m_fWeaponSwitchTimer; }
+    std::uint32_t GetLoadoutRefusals() const { return m_uLoadoutRefusals; }
+    static void BindLoadoutCalls(NetworkManager& network);
     // Damage, stun, fire and health.
     using Character::TakeDamage;
     // Only the host, in an active level, outside the cooldown, ... (see the damage pipeline).
@@ -970,6 +1040,24 @@ private:
     // Two-machine play.
     static constexpr std::uint32_t NoLocalUser = ~0u;
     std::uint32_t m_uLocalUser = NoLocalUser;
+    // Items, weapons and loadout.
+    bool IsFromOwnerOrHere() const;
+    void SendLoadoutCall(std::uint32_t call, const char* name, Net::NetworkGuid except);
+    void EquipRPGItemHere(HString name);
+    void ClearRPGItemsHere();
+    void SwitchToPrimaryWeaponHere();
+    void RefuseLoadoutCall(const char* call, const char* name);
+    // Sends the holster or equip request to the upper-body state machines.
+    void RequestWeaponSwitchAnimation(PlayerAnimation request);
+
+    PlayerProfile m_oProfile;
+    Vector<HString, MemoryBudgets::Game> m_aPickedUpItems;
+    Vector<HString, MemoryBudgets::Game> m_aPickedUpWeapons;
+    Vector<HString, MemoryBudgets::Game> m_aLoadoutWeaponNames;
+    std::int32_t m_iPendingWeaponIndex = -1;
+    float m_fWeaponHolsterTimer = 0.0f;
+    float m_fWeaponSwitchTimer = 0.0f;
+    std::uint32_t m_uLoadoutRefusals = 0;
 };
 
 } // namespace Kestrum

@@ -39,6 +39,7 @@ void Player::BeginLevel()
     UpdateExperience(false);
     UpdateAbilityFlags();
     SetHealth(GetMaxHealth());
+    GiveLevelLoadout();
     if (IsLocalPlayer() && m_pSettings) {
         PlayAttachedEffect(m_pSettings->spawnEffect);
         StartPlayerSound(m_aSounds[PlayerSoundSpawn]);

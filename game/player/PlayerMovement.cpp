@@ -193,6 +193,7 @@ void Player::UpdateState(const float dt)
         TryStartBodySlam(dt);
         if (IsLocalPlayer())
             UpdateStanceAndHangTimeInput(dt);
+        UpdateWeaponSwitch(dt);
         UpdateWeaponInput(dt);
         if (m_fSlideCooldown > 0.0f)
             m_fSlideCooldown -= dt;

@@ -146,6 +146,7 @@ bool Player::AttachNetworkObject(const Net::NetworkID id)
 void Player::BindRemoteCalls(NetworkManager& network)
 {
     BindTeleportCalls(network);
+    BindLoadoutCalls(network);
     if (network.IsRPCBound(static_cast<std::uint8_t>(RPCNames::Player_ServerMove)))
         return;
     network.BindRPC<RPCNames::Player_ServerMove>(&Player::ServerMove);

@@ -98,6 +98,9 @@ std::uint32_t RPGItemManager::Load(const IniFile& file)
         key.Add(String("Tier"));
         if (m_table.GetFloat(key, tier) || section->GetValue(String("Tier"), tier))
             item.tier = tier < 0.0f ? 0 : static_cast<std::int32_t>(std::fmin(tier + 0.5f, 2147483520.0f));
+        section->GetValue(String("Cost"), item.cost);
+        section->GetValue(String("RequiredLevel"), item.requiredLevel);
+        section->GetValue(String("DropOnly"), item.dropOnly);
         Vector<String, MemoryBudgets::Game> abilities;
         if (section->GetValue(String("Abilities"), abilities)) {
             for (const String& ability : abilities) {

@@ -36,6 +36,10 @@ struct RPGItem {
     HString name;
     std::int32_t slot = InvalidRPGItemSlot;
     std::int32_t tier = 0;
+    // The shop's price in nuts and the player level it asks; a drop-only item is sold once picked up.
+    std::int32_t cost = 0;
+    std::int32_t requiredLevel = 0;
+    bool dropOnly = false;
     // The OR of the flags of its "Abilities".
     std::uint32_t abilityFlags = 0;
     // "StatModifiers": an inline table of stat name to the amount the item adds.

@@ -167,6 +167,7 @@ public:
     bool IsBurstInProgress() const { return m_bBurstInProgress; }
     std::int32_t GetRoundsFiredInBurst() const { return m_iRoundsFiredInBurst; }
     float GetTimeSinceLastShot() const { return m_fTimeSinceLastShot; }
+    void SetTimeSinceLastShot(float seconds) { m_fTimeSinceLastShot = seconds; }
     bool AreContinuousEffectsActive() const { return m_bContinuousEffectsActive; }
     // Rounds this weapon has fired since it was made.
     std::uint32_t GetRoundsFired() const { return m_uRoundsFired; }

@@ -260,8 +260,8 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_EQ(GetWorldDamageScale(settings, 30), 1.5f);
         EXPECT_EQ(settings.GetMatchmakingPingCutoff(), 250);
         std::int32_t rounds = 0;
-        EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("shotgun"), rounds));
-        EXPECT_EQ(rounds, 10);
+        EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("rifle"), rounds));
+        EXPECT_EQ(rounds, 25);
         EXPECT_EQ(GetMaxPlayerLevel(), 5u);
         // The levels' physics come from "globals.ini": the van's scene is made with them.
         EXPECT_TRUE(application.GetLevelPhysicsSettings().physicsLoaded);

@@ -31,9 +31,14 @@ TEST_F(WeaponSampleGameTest, ThePlayerFiresTheSampleRifleAtACrate)
     ASSERT_NE(player->GetOwner(), nullptr);
     player->SetMaxHealth(100.0f);
     player->SetHealth(100.0f);
-    Object* const rifleObject = player->CreateWeapon(HString("rifle"), true);
+    // The sample player's loadout carries the rifle first, then the beam gun.
+    ASSERT_GE(player->GetWeaponCount(), 2u);
+    Object* const rifleObject = player->GetWeapon(0).GetPtr();
     ASSERT_NE(rifleObject, nullptr);
-    ASSERT_NE(player->CreateWeapon(HString("beamgun"), true), nullptr);
+    ASSERT_STREQ(player->GetWeaponComponent(1)->GetName().CStr(), "beamgun");
+    for (int frame = 0; frame < 120 && player->IsSwitchingWeapon(); ++frame)
+        m_application->Update(1.0f / 60.0f);
+    ASSERT_FALSE(player->IsSwitchingWeapon());
     Weapon& rifle = *static_cast<Weapon*>(rifleObject->GetGameComponent());
     ASSERT_NE(rifle.GetProjectileSettings(), nullptr) << "the sample's hitscan round";
     EXPECT_EQ(rifle.GetClassName(), "Rifle");
@@ -80,6 +85,10 @@ TEST_F(WeaponSampleGameTest, ThePlayerFiresTheSampleRifleAtACrate)
     input.m_bNextWeapon = true;
     player->UpdateWeaponInput(1.0f / 60.0f);
     input.m_bNextWeapon = false;
+    // The rifle is holstered before the beam gun is drawn.
+    EXPECT_TRUE(player->IsSwitchingWeapon());
+    for (int frame = 0; frame < 120 && player->IsSwitchingWeapon(); ++frame)
+        player->UpdateWeaponSwitch(1.0f / 60.0f);
     ASSERT_NE(player->GetCurrentWeaponComponent(), nullptr);
     EXPECT_STREQ(player->GetCurrentWeaponComponent()->GetName().CStr(), "beamgun");
     EXPECT_EQ(hud->GetShownWeapon(player->GetPlayerID()), "BeamGun");

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/text/HString.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// A player's profile: the items and weapons it unlocked, picked up and has not looked at yet, its nuts and
+// the weapon loadout it starts a level with. Names are lower case.
+class PlayerProfile {
+public:
+    using Names = Vector<HString, MemoryBudgets::Game>;
+
+    // Skips a name already present and a name of no item (RPGItemManager).
+    bool AddUnlockedItem(HString name);
+    bool IsItemUnlocked(HString name) const { return Contains(m_unlockedItems, name); }
+    // The caller checks that the weapon's settings exist; a name already present is skipped.
+    bool AddUnlockedWeapon(HString name);
+    bool IsWeaponUnlocked(HString name) const { return Contains(m_unlockedWeapons, name); }
+    // A pick-up also marks the name new.
+    bool AddPickedUpItem(HString name);
+    bool HasPickedUpItem(HString name) const { return Contains(m_pickedUpItems, name); }
+    bool AddPickedUpWeapon(HString name);
+    bool HasPickedUpWeapon(HString name) const { return Contains(m_pickedUpWeapons, name); }
+    bool IsItemNew(HString name) const { return Contains(m_newItems, name); }
+    bool IsWeaponNew(HString name) const { return Contains(m_newWeapons, name); }
+    void ClearItemNew(HString name) { Remove(m_newItems, name); }
+    void ClearWeaponNew(HString name) { Remove(m_newWeapons, name); }
+
+    std::uint32_t GetNuts() const { return m_uNuts; }
+    void SetNuts(std::uint32_t nuts) { m_uNuts = nuts; }
+    // Never below 0.
+    void SpendNuts(std::uint32_t price) { m_uNuts = price < m_uNuts ? m_uNuts - price : 0u; }
+
+    // Empty: the level starts with the settings' weapons.
+    const Names& GetLoadoutWeapons() const { return m_loadoutWeapons; }
+    void SetLoadoutWeapons(const Names& names) { m_loadoutWeapons = names; }
+
+private:
+    static bool Contains(const Names& names, HString name);
+    static bool AddName(Names& names, HString name);
+    static void Remove(Names& names, HString name);
+
+    Names m_unlockedItems;
+    Names m_unlockedWeapons;
+    Names m_pickedUpItems;
+    Names m_pickedUpWeapons;
+    Names m_newItems;
+    Names m_newWeapons;
+    Names m_loadoutWeapons;
+    std::uint32_t m_uNuts = 0;
+};
+
+} // namespace Kestrum
