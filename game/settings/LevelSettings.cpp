@@ -61,6 +61,8 @@ LevelSettings::~LevelSettings()
     DeleteValues(m_weapons);
     DeleteValues(m_spawnLists);
     DeleteValues(m_sprites);
+    // The weapons' base-damage curves are read once for the game these settings belong to.
+    ClearWeaponBaseDamageCurves();
     ClearDropLists();
     // The items were read for this object's game.
     RPGItemManager::Get().Clear();
