@@ -30,25 +30,13 @@ std::string WriteWalkScript()
 // The x of a logged position line.
 bool XOf(const std::string& line, float& x)
 {
-    static const std::regex pattern("Movement: player [0-9]+ frame [0-9]+ .* position (-?[0-9.]+) -?[0-9.]+ -?[0-9.]+ ground [01]");
+    static const std::regex pattern(
+        "Movement: player [0-9]+ frame [0-9]+ .* position (-?[0-9.]+) -?[0-9.]+ -?[0-9.]+ ground [01]");
     std::smatch match;
     if (!std::regex_match(line, match, pattern))
         return false;
     x = std::strtof(match[1].str().c_str(), nullptr);
     return true;
-}
-
-// Waits for a line of one game while reading the other's output too, so that neither stops on a full pipe
-// while the test looks at the other one.
-int WaitForLine(GameProcess& game, GameProcess& other, const std::string& pattern, const std::size_t from = 0)
-{
-    const auto end = GameProcess::Clock::now() + GameProcess::DefaultWait;
-    for (;;) {
-        const int line = game.WaitForLine(pattern, std::chrono::milliseconds(200), from);
-        other.Matching("");
-        if (line >= 0 || GameProcess::Clock::now() > end || (!game.IsRunning() && line < 0))
-            return line;
-    }
 }
 
 } // namespace
@@ -66,38 +54,39 @@ TEST(PlayerMovementProcess, TheClientsScriptedWalkIsReplayedAndAcknowledgedByThe
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    ASSERT_GE(WaitForLine(host, client, "Corvane: every machine has level \"Adventure2\"; play begins"), 0)
+    ASSERT_GE(host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins"), 0)
         << pair.Logs();
-    const int loaded = WaitForLine(client, host, "Corvane: level \"Adventure2\" loaded .*");
+    const int loaded = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(loaded, 0) << pair.Logs();
-    const int local = WaitForLine(client, host,
-                                  "Corvane: player of session player [0-9]+ joined: slot 1, set [0-9]+, network id "
-                                  "[0-9]+, local",
-                                  static_cast<std::size_t>(loaded));
+    const int local = client.WaitForLine(
+        "Corvane: player of session player [0-9]+ joined: slot 1, set [0-9]+, network id [0-9]+, local",
+        GameProcess::DefaultWait, static_cast<std::size_t>(loaded));
     ASSERT_GE(local, 0) << pair.Logs();
 
-    EXPECT_GE(WaitForLine(host, client, "Corvane: move host player 1: [0-9]+ replayed, acknowledged [0-9]+"), 0)
+    EXPECT_GE(host.WaitForLine("Corvane: move host player 1: [0-9]+ replayed, acknowledged [0-9]+"), 0)
         << pair.Logs();
     const std::string acknowledgement = "Corvane: move client player [0-9]+: acknowledged [0-9]+, [0-9]+ pending";
-    EXPECT_GE(WaitForLine(client, host, acknowledgement, static_cast<std::size_t>(local)), 0) << pair.Logs();
+    EXPECT_GE(client.WaitForLine(acknowledgement, GameProcess::DefaultWait, static_cast<std::size_t>(local)), 0)
+        << pair.Logs();
     // The client's own player walks right (as far as the client's view lets it) ...
     const std::string moved =
         "Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ position [1-9][0-9]*\\.[0-9] .*";
-    const int walked = WaitForLine(client, host, moved, static_cast<std::size_t>(local));
+    const int walked = client.WaitForLine(moved, GameProcess::DefaultWait, static_cast<std::size_t>(local));
     ASSERT_GE(walked, 0) << pair.Logs();
     // ... comes to rest ...
     const std::string position = "Movement: player 1 frame [0-9]+ .*";
     float still = 0.0f;
     int line = walked;
     for (float previous = -1.0f; line >= 0; previous = still) {
-        line = WaitForLine(client, host, position, static_cast<std::size_t>(line) + 1);
+        line = client.WaitForLine(position, GameProcess::DefaultWait, static_cast<std::size_t>(line) + 1);
         if (line >= 0 && XOf(client.Lines()[static_cast<std::size_t>(line)], still) && still == previous)
             break;
     }
     ASSERT_GE(line, 0) << pair.Logs();
     // ... and the host's copy, replaying its moves, stands within the correction distance of it.
-    ASSERT_GE(WaitForLine(client, host, acknowledgement, static_cast<std::size_t>(line)), 0) << pair.Logs();
-    const int hostLine = WaitForLine(host, client, position, host.Lines().size());
+    ASSERT_GE(client.WaitForLine(acknowledgement, GameProcess::DefaultWait, static_cast<std::size_t>(line)), 0)
+        << pair.Logs();
+    const int hostLine = host.WaitForLine(position, GameProcess::DefaultWait, host.Lines().size());
     float copy = 0.0f;
     ASSERT_GE(hostLine, 0) << pair.Logs();
     ASSERT_TRUE(XOf(host.Lines()[static_cast<std::size_t>(hostLine)], copy)) << pair.Logs();
