@@ -5,6 +5,7 @@
 // robots through CSVTableKey against std::unordered_map<std::string, float> with concatenated keys. The lines
 // printed at the end give each engine/baseline ratio (above 1: the engine is slower).
 #include "bench/RatioReporter.h"
+#include "bench/UnorderedMapSettings.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/settings/CSVFile.h"
@@ -149,66 +150,14 @@ void LoadRobots_ReadBytes(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(total);
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Every file split into std::unordered_map sections: ini lines into their section's key table, CSV lines into
 // one table keyed by the row's two key cells and the column name.
 void LoadRobots_UnorderedMap(benchmark::State& state)
 {
-    using Section = std::unordered_map<std::string, std::string>;
     std::size_t cells = 0;
     std::string bytes;
     for (auto _ : state) {
-        cells = 0;
-        for (const std::string& file : GetConfiguration().GetFiles()) {
-            std::ifstream stream(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-            std::unordered_map<std::string, Section> sections;
-            Section* current = &sections["DefaultSection"];
-            const bool csv = file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
-            std::vector<std::string> header;
-            std::string_view rest(bytes);
-            while (!rest.empty()) {
-                const std::size_t end = std::min(rest.find('\n'), rest.size());
-                const std::string_view line = Trim(rest.substr(0, end));
-                rest.remove_prefix(std::min(end + 1, rest.size()));
-                if (line.empty() || line.front() == '#')
-                    continue;
-                if (csv) {
-                    std::vector<std::string_view> fields;
-                    std::string_view fieldRest = line;
-                    while (true) {
-                        const std::size_t comma = fieldRest.find(',');
-                        fields.push_back(fieldRest.substr(0, comma));
-                        if (comma == std::string_view::npos)
-                            break;
-                        fieldRest.remove_prefix(comma + 1);
-                    }
-                    if (header.empty()) {
-                        header.assign(fields.begin(), fields.end());
-                        continue;
-                    }
-                    for (std::size_t column = 2; column < fields.size() && column < header.size(); ++column)
-                        (*current)[std::string(fields[0]) + "|" + std::string(fields[1]) + "|" + header[column]] =
-                            std::string(fields[column]);
-                } else if (line.front() == '[') {
-                    current = &sections[std::string(line.substr(1, line.find(']') - 1))];
-                } else {
-                    const std::size_t equals = line.find('=');
-                    (*current)[std::string(Trim(line.substr(0, equals)))] =
-                        std::string(equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1)));
-                }
-            }
-            for (const auto& section : sections)
-                cells += section.second.size();
-        }
+        cells = Bench::ParseIntoUnorderedMaps(GetConfiguration().GetFiles(), 2, bytes);
         benchmark::DoNotOptimize(cells);
     }
     state.counters["cells"] = static_cast<double>(cells);
