@@ -1061,3 +1061,9 @@ private:
 };
 
 } // namespace Kestrum
+
+// Remote calls of the character run on a player's network objects too.
+template <>
+struct Kestrum::Net::NetworkBaseClass<Kestrum::Player> {
+    using Type = Kestrum::Character;
+};

@@ -2,9 +2,9 @@
 
 #include "core/containers/NamedFactory.h"
 #include "core/math/Vector2D.h"
-#include "game/player/Character.h"
 #include "core/text/HString.h"
 #include "game/player/Character.h"
+#include "platform/net/NetworkIDObject.h"
 
 #include <memory>
 
@@ -89,3 +89,9 @@ public:
 };
 
 } // namespace Kestrum
+
+// Remote calls of the character run on a robot's network objects too.
+template <>
+struct Kestrum::Net::NetworkBaseClass<Kestrum::Robot> {
+    using Type = Kestrum::Character;
+};

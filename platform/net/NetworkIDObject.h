@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Kestrum::Net {
 
@@ -11,13 +12,41 @@ constexpr NetworkID UnassignedNetworkID = ~NetworkID(0);
 
 class NetworkIDManager;
 
-// One tag per class: the class of the owner a lookup by id returns, so that a handler of one class is never run
-// on an object of another.
+// The class a class derives from for remote calls: a handler of the base runs on an owner of the derived class
+// too. None unless specialised; the base must sit at the start of the derived object (single, non-virtual
+// inheritance), since owners travel as untyped pointers.
 template <typename T>
-const void* NetworkTypeTag()
+struct NetworkBaseClass {
+    using Type = void;
+};
+
+// One tag per class: the class of the owner a lookup by id returns, so that a handler of one class is never run
+// on an object of another; the tag of its base class follows it.
+struct NetworkTypeInfo {
+    const NetworkTypeInfo* base;
+};
+
+template <typename T>
+const NetworkTypeInfo* NetworkTypeTag()
 {
-    static const char tag = 0;
-    return &tag;
+    using Base = typename NetworkBaseClass<T>::Type;
+    if constexpr (std::is_void_v<Base>) {
+        static const NetworkTypeInfo tag{nullptr};
+        return &tag;
+    } else {
+        static_assert(std::is_base_of_v<Base, T>, "a network base class must be a base of the class");
+        static const NetworkTypeInfo tag{NetworkTypeTag<Base>()};
+        return &tag;
+    }
+}
+
+// The owner's class is the handler's class or derives from it.
+inline bool IsNetworkTypeOrDerived(const void* ownerType, const void* handlerType)
+{
+    for (auto* tag = static_cast<const NetworkTypeInfo*>(ownerType); tag; tag = tag->base)
+        if (tag == handlerType)
+            return true;
+    return false;
 }
 
 // Something peers name by a 64-bit id: registered with one manager, which finds it (or the owner set with

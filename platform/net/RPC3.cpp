@@ -270,7 +270,7 @@ RPCError RPC3::OnRPC3Call(const Packet& packet, const std::uint8_t* const data, 
     }
 
     // A handler runs only on an object of its own class, whatever id the sender named.
-    if (entry.targetType != nullptr && (target == nullptr || targetType != entry.targetType)) {
+    if (entry.targetType != nullptr && (target == nullptr || !IsNetworkTypeOrDerived(targetType, entry.targetType))) {
         ++m_refusedCalls;
         return RPCError::None;
     }

@@ -328,6 +328,23 @@ public:
     std::vector<std::string> calls;
 };
 
+// A target of a class derived from the handlers' class.
+class DerivedCallTarget : public CallTarget {
+public:
+    DerivedCallTarget(NetworkManager& network, Net::NetworkID id) : CallTarget(network, id) { object.SetParent(this); }
+};
+
+} // namespace
+} // namespace Kestrum::Test
+
+template <>
+struct Kestrum::Net::NetworkBaseClass<Kestrum::Test::DerivedCallTarget> {
+    using Type = Kestrum::Test::CallTarget;
+};
+
+namespace Kestrum::Test {
+namespace {
+
 std::vector<std::pair<std::uint64_t, std::uint8_t>> g_missingTargets;
 
 void OnMissingTarget(std::uint64_t id, std::uint8_t functionId)
@@ -468,6 +485,19 @@ TEST_F(RemoteCalls, ACallNamingAnObjectOfAnotherClassIsRefused)
     ASSERT_TRUE(UpdateUntil([&] { return client.GetRPCPlugin()->GetRefusedCallCount() == 1 && !clientTarget->calls.empty(); }));
     EXPECT_EQ(clientTarget->calls, std::vector<std::string>{"Kicked"});
     EXPECT_EQ(other.words[0], 1u);
+}
+
+// A handler of a class runs on an owner of a class derived from it (a character's call on a player), and
+// still not on an owner of an unrelated class.
+TEST_F(RemoteCalls, ACallRunsOnAnObjectOfADerivedClass)
+{
+    DerivedCallTarget derived(client, 6001);
+    Net::NetworkIDObject senderSide;
+    senderSide.SetNetworkID(6001);
+    EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::GameInfo_ClientKicked), &senderSide, client.GetLocalGUID()));
+    ASSERT_TRUE(UpdateUntil([&] { return !derived.calls.empty(); }));
+    EXPECT_EQ(derived.calls, std::vector<std::string>{"Kicked"});
+    EXPECT_EQ(client.GetRPCPlugin()->GetRefusedCallCount(), 0u);
 }
 
 TEST_F(RemoteCalls, ACallForAMissingObjectReachesTheHook)
