@@ -7,7 +7,7 @@
 // an integer, a float and a vector) against bare std::from_chars. The lines printed at the end give each
 // engine/baseline ratio (above 1: the engine is slower).
 #include "bench/RatioReporter.h"
-#include "bench/UnorderedMapSettings.h"
+#include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/math/Vector3D.h"
@@ -166,12 +166,7 @@ void LoadSettings_ReadBytes(benchmark::State& state)
     std::uint64_t total = 0;
     std::string bytes;
     for (auto _ : state) {
-        total = 0;
-        for (const std::string& file : GetSample().GetFiles()) {
-            std::ifstream stream(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-            total += bytes.size();
-        }
+        total = Bench::ReadWholeFiles(GetSample().GetFiles(), bytes);
         benchmark::DoNotOptimize(total);
     }
     state.counters["bytes"] = static_cast<double>(total);

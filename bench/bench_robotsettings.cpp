@@ -5,7 +5,7 @@
 // robots through CSVTableKey against std::unordered_map<std::string, float> with concatenated keys. The lines
 // printed at the end give each engine/baseline ratio (above 1: the engine is slower).
 #include "bench/RatioReporter.h"
-#include "bench/UnorderedMapSettings.h"
+#include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/settings/CSVFile.h"
@@ -139,12 +139,7 @@ void LoadRobots_ReadBytes(benchmark::State& state)
     std::uint64_t total = 0;
     std::string bytes;
     for (auto _ : state) {
-        total = 0;
-        for (const std::string& file : GetConfiguration().GetFiles()) {
-            std::ifstream stream(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-            total += bytes.size();
-        }
+        total = Bench::ReadWholeFiles(GetConfiguration().GetFiles(), bytes);
         benchmark::DoNotOptimize(total);
     }
     state.counters["bytes"] = static_cast<double>(total);

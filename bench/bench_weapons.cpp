@@ -5,6 +5,7 @@
 // cache the game runs with, emptied before each load) against reading the same files' bytes. The lines printed at the end give each engine/baseline ratio (above 1: the engine is
 // slower) and the reallocations of the collector's list during the queries (0 expected).
 #include "bench/RatioReporter.h"
+#include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
 #include "core/files/GamePaths.h"
 #include "core/objects/HandleTable.h"
@@ -195,11 +196,7 @@ void LoadWeapons_ReadBytes(benchmark::State& state)
 {
     std::uint64_t total = 0;
     std::string bytes;
-    const auto read = [&](const std::string& file) {
-        std::ifstream stream(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-        total += bytes.size();
-    };
+    const auto read = [&](const std::string& file) { total += Bench::ReadWholeFile(file, bytes); };
     for (auto _ : state) {
         total = 0;
         for (const std::string& file : GetConfiguration().GetFiles()) {

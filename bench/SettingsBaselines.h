@@ -1,7 +1,8 @@
 #pragma once
 
-// The baseline of the settings benchmarks: files split into std::unordered_map sections, ini lines into their
-// section's key table, CSV lines into one table keyed by the row's first key cells and the column name.
+// The baselines of the settings benchmarks: files read whole, and files split into std::unordered_map sections,
+// ini lines into their section's key table, CSV lines into one table keyed by the row's first key cells and the
+// column name.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +14,23 @@
 #include <vector>
 
 namespace Kestrum::Bench {
+
+// The file's bytes into bytes; their count.
+inline std::size_t ReadWholeFile(const std::string& file, std::string& bytes)
+{
+    std::ifstream stream(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return bytes.size();
+}
+
+// The bytes of every file, read whole one after the other.
+inline std::size_t ReadWholeFiles(const std::vector<std::string>& files, std::string& bytes)
+{
+    std::size_t total = 0;
+    for (const std::string& file : files)
+        total += ReadWholeFile(file, bytes);
+    return total;
+}
 
 inline std::string_view TrimSpaces(std::string_view text)
 {
@@ -30,8 +48,7 @@ inline std::size_t ParseIntoUnorderedMaps(const std::vector<std::string>& files,
     using Section = std::unordered_map<std::string, std::string>;
     std::size_t cells = 0;
     for (const std::string& file : files) {
-        std::ifstream stream(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        ReadWholeFile(file, bytes);
         std::unordered_map<std::string, Section> sections;
         Section* current = &sections["DefaultSection"];
         const bool csv = file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
