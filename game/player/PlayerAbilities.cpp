@@ -5,6 +5,7 @@
 #include "game/player/DamageInfo.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/robots/Robot.h"
+#include "game/progress/RPGStatModifiers.h"
 
 #include <cstdio>
 
@@ -13,9 +14,6 @@ namespace Kestrum {
 namespace {
 
 // Item stats the abilities read by number.
-constexpr std::int32_t StatBodySlamDamage = 15;
-constexpr std::int32_t StatBodySlamKnockback = 16;
-constexpr std::int32_t StatStunDuration = 18;
 
 constexpr std::uint32_t MeleeIgnoredGroups = 0x1u | 0x2u | 0x20u | 0x80u | 0x100u | 0x1000u | 0x2000u | 0x4000u |
                                              0x8000u | 0x10000u | 0x400000u | 0x2000000u | 0x40000000u;

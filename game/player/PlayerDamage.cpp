@@ -17,9 +17,6 @@ namespace Kestrum {
 namespace {
 
 // Item stats the damage pipeline reads.
-constexpr std::int32_t StatHealthRegenDelayIndex = 2;
-constexpr std::int32_t StatHealthPackRegenRatioIndex = 4;
-constexpr std::int32_t StatStunDurationIndex = 18;
 
 bool IsPlayerHost()
 {
@@ -200,7 +197,7 @@ float Player::GetStunDuration(const MovementStateType previous, const MovementSt
     } else if (duration < 0.0f) {
         duration = m_pSettings->defaultStunDuration;
     }
-    return duration * m_oEquippedItems.GetStat(StatStunDurationIndex);
+    return duration * m_oEquippedItems.GetStat(StatStunDuration);
 }
 
 
@@ -312,7 +309,7 @@ bool Player::CheckDeath()
 float Player::GetHealthRegenDelay() const
 {
     return (m_pSettings ? m_pSettings->healthRegenDelaySeconds : 0.0f) *
-           m_oEquippedItems.GetStat(StatHealthRegenDelayIndex);
+           m_oEquippedItems.GetStat(StatHealthRegenDelay);
 }
 
 void Player::OnKilledCharacter(const Character* const victim)
@@ -363,7 +360,7 @@ void Player::UseHealthPack(const bool consume)
         return;
     PlayUsedHealthPackEffects();
     const float heal = GetMaxHealth() * (m_pSettings ? m_pSettings->healthPackRestorationRatio : 0.0f) *
-                       m_oEquippedItems.GetStat(StatHealthPackRegenRatioIndex);
+                       m_oEquippedItems.GetStat(StatHealthPackRegenRatio);
     const float healed = GetHealth() + heal;
     SetHealth(healed < GetMaxHealth() ? healed : GetMaxHealth());
     if (consume) {

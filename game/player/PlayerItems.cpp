@@ -3,6 +3,7 @@
 #include "game/hud/HUD.h"
 #include "game/progress/RPGItemManager.h"
 #include "game/weapons/Weapon.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "online/NetworkManager.h"
 #include "world/components/RPCName.h"
 
@@ -12,8 +13,6 @@
 namespace Kestrum {
 namespace {
 
-constexpr std::int32_t LoadoutStatHealthRegenRate = 1;
-constexpr std::int32_t LoadoutStatAmmoCapacity = 6;
 
 HString ToLoadoutItemName(const char* name) { return HString(String(name ? name : "").ToLowerASCII().CStr()); }
 
@@ -138,7 +137,7 @@ void Player::RefreshEquipment()
     UpdateAbilityFlags();
     m_iHealthPacks = GetHealthPackCapacity();
     m_fHealthRegenPerSecond =
-        (m_pSettings ? m_pSettings->healthRegenPerSecond : 0.0f) * m_oEquippedItems.GetStat(LoadoutStatHealthRegenRate);
+        (m_pSettings ? m_pSettings->healthRegenPerSecond : 0.0f) * m_oEquippedItems.GetStat(StatHealthRegenRate);
     const std::int32_t index = GetSessionPlayerIndex();
     if (index >= 0)
         ApplyPlayerColor(m_iPlayerIndex);
@@ -147,7 +146,7 @@ void Player::RefreshEquipment()
     SetHealth(GetMaxHealth());
     const float apexSquared = -2.0f * GetGravityZ() * (m_pSettings ? m_pSettings->jumpApexDistanceThreshold : 0.0f);
     m_fJumpApexSpeed = std::isfinite(apexSquared) && apexSquared > 0.0f ? std::sqrt(apexSquared) : 0.0f;
-    const float ammoFactor = m_oEquippedItems.GetStat(LoadoutStatAmmoCapacity);
+    const float ammoFactor = m_oEquippedItems.GetStat(StatAmmoCapacity);
     for (std::uint32_t carried = 0; carried < GetWeaponCount(); ++carried) {
         if (Weapon* const weapon = GetWeaponComponent(carried))
             weapon->ApplyAmmoScale(ammoFactor);

@@ -8,6 +8,7 @@
 #include "game/player/PlayerMovementInternal.h"
 #include "game/weapons/Projectile.h"
 #include "game/robots/Robot.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXScene.h"
@@ -19,10 +20,6 @@ namespace Kestrum {
 
 namespace {
 
-constexpr std::int32_t StatMeleeDeflectedDamage = 11;
-constexpr std::int32_t StatMeleeDamage = 12;
-constexpr std::int32_t StatMeleeKnockback = 13;
-constexpr std::int32_t StatMeleeSpeed = 14;
 constexpr float MeleeMinimumSpeed = 0.1f;
 constexpr float MeleeDoubleEpsilon = 2.220446e-16f;
 constexpr float MeleeNormaliseThreshold = 1.4210855e-14f;
@@ -276,7 +273,7 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
     if (object)
         object->SetRotation(rotation);
     projectile.SetDeflected(true, static_cast<std::int32_t>(m_uMeleeAttackId));
-    projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatMeleeDeflectedDamage));
+    projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
     PlayMeleeDeflectEffects(object ? object->GetPosition() : Vector3D(), rotation);
 }
 

@@ -16,11 +16,6 @@ namespace Kestrum {
 namespace {
 
 // Item stats the movement reads by number.
-constexpr std::int32_t StatSlideDuration = 19;
-constexpr std::int32_t StatSlideSpeed = 20;
-constexpr std::int32_t StatSlideCooldownDuration = 22;
-constexpr std::int32_t StatHangTimeDuration = 23;
-constexpr std::int32_t StatHangTimeMaxSpeed = 30;
 constexpr float DegreesPerRadian = 57.29578f;
 
 } // namespace

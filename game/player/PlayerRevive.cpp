@@ -2,6 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "game/player/PlayerMovementInternal.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::uint16_t DownedCollisionGroup = 16;
 constexpr std::uint16_t StandingCollisionGroup = 5;
-constexpr std::int32_t StatReviveHealthRecovery = 5;
 
 float SquaredDistance(const Vector3D& a, const Vector3D& b)
 {

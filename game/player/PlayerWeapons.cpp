@@ -5,6 +5,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/weapons/Weapon.h"
+#include "game/progress/RPGStatModifiers.h"
 #include "world/scene/SceneManager.h"
 
 #include <cmath>
@@ -14,14 +15,6 @@ namespace {
 
 
 // Stat numbers of the equipped items.
-constexpr std::int32_t StatAmmoCapacity = 6;
-constexpr std::int32_t StatExplosiveDamage = 9;
-constexpr std::int32_t StatProjectileDamage = 10;
-constexpr std::int32_t StatMeleeDamage = 12;
-constexpr std::int32_t StatSlideDamage = 21;
-constexpr std::int32_t StatCritChance = 27;
-constexpr std::int32_t StatCritDamageMult = 28;
-constexpr std::int32_t StatWeaponSpread = 29;
 constexpr std::int32_t MeleeSlot = 5;
 
 bool IsMeleeOrBodySlam(const MovementStateManager* states)
