@@ -178,6 +178,10 @@ public:
     // The collision group of the character's movement box, replicated as "CollisionGroup".
     void SetCollisionGroup(std::uint16_t group);
     std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
+    // Damage calls.
+    // The handler of "Character::Died", the host's word that the character died: taken on a client from the
+    // host only, where a plain character's health runs out.
+    virtual void ReceiveDied();
 
 protected:
     static bool IsHost();

@@ -3,6 +3,7 @@
 #include "game/weapons/CombatRules.h"
 
 #include "core/objects/Object.h"
+#include "online/NetworkManager.h"
 
 #include <cmath>
 
@@ -33,6 +34,15 @@ void Character::ApplyDamageAcceleration(const Vector3D& acceleration)
 }
 
 void Character::OnDamageDealt(Character*, const DamageInfo&) {}
+
+void Character::ReceiveDied()
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network || network->IsServer() || network->GetConnectionCount() == 0 ||
+        !(network->GetRPCSender() == network->GetConnections()[0]))
+        return;
+    SetHealth(0.0f);
+}
 
 void Character::AddFiredProjectile(const ObjectHandle projectile)
 {

@@ -843,6 +843,23 @@ public:
     // in any session slot.
     void SetLocalUserIndex(std::uint32_t user) { m_uLocalUser = user; }
     std::uint32_t GetLocalUserIndex() const { return m_uLocalUser == NoLocalUser ? m_slot : m_uLocalUser; }
+    // Damage calls.
+    // Binds the handlers of the stun, knock-back, hit-effect, health-pack and death calls (once per manager).
+    static void BindDamageCalls(NetworkManager& network);
+    // The longest stun a host's "Player::Stun" may ask for.
+    static constexpr float MaxRemoteStunSeconds = 60.0f;
+    // The host's word on a client, taken only from the host and only with values in range; the stun and the
+    // knock-back only for this machine's own player.
+    void ClientStun(float duration, bool postTeleport);
+    void ClientApplyDamageAcceleration(const Vector3D& acceleration);
+    void ClientPlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation,
+                                     std::uint16_t damageType, float amount, std::uint32_t hitReaction,
+                                     bool critical);
+    void ClientPlayUseHealthPackFailEffects();
+    // "Character::Died" from the host: the player goes down once, however the death reached this machine.
+    void ReceiveDied() override;
+    // Damage calls refused for their sender or their values.
+    std::uint32_t GetRefusedDamageCallCount() const { return m_uRefusedDamageCalls; }
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -1058,6 +1075,21 @@ private:
     float m_fWeaponHolsterTimer = 0.0f;
     float m_fWeaponSwitchTimer = 0.0f;
     std::uint32_t m_uLoadoutRefusals = 0;
+    // Damage calls.
+    // The host to the player's owner machine: false, sending nothing, when this machine is not the host, owns
+    // the player or does not know its owner.
+    bool SendStunToOwner(float duration, bool postTeleport);
+    bool SendDamageAccelerationToOwner(const Vector3D& acceleration);
+    // The host to every client.
+    void SendTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation, std::uint16_t damageType,
+                               float amount, std::uint32_t hitReaction, bool critical);
+    void SendUseHealthPackFailEffects();
+    void SendDied();
+    // A client's request to the host.
+    void SendUseHealthPack(bool consume);
+    void RefuseDamageCall(const char* call);
+
+    std::uint32_t m_uRefusedDamageCalls = 0;
 };
 
 } // namespace Kestrum

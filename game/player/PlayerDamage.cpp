@@ -1,6 +1,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/RPGStatModifiers.h"
@@ -113,6 +114,8 @@ void Player::BroadcastTakeDamageEffects(const DamageInfo& info)
     const Quaternion rotation = HitRotation(info.Direction.IsZero(FloatEpsilon) ? Vector3D(0.0f, 0.0f, 1.0f) : info.Direction);
     PlayTakeDamageEffects(info.HitPosition, rotation, static_cast<std::uint16_t>(info.Type), info.Amount, 0,
                           info.IsCrit);
+    SendTakeDamageEffects(info.HitPosition, rotation, static_cast<std::uint16_t>(info.Type), info.Amount, 0,
+                          info.IsCrit);
 }
 
 void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation,
@@ -150,7 +153,12 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
                                                                                          : m_pSettings->explosionHitEffect;
             app->StartEffectAtPosition(effect, hitPosition, hitRotation, 0);
         }
+    } else if (m_iLastHitEffectType >= 0) {
+        PlayAttachedEffect(m_iLastHitEffectType == DamageType_World ? m_pSettings->worldDamageHitEffect
+                                                                    : m_pSettings->meleeHitEffect);
     }
+    if (HUD* const hud = GetHUD())
+        hud->ShowHitDamage(m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex), m_local);
     std::fprintf(stderr, "Player: player %d took %.1f damage of type %u\n", m_iPlayerIndex, static_cast<double>(amount),
                  static_cast<unsigned>(damageType));
 }
@@ -160,6 +168,8 @@ void Player::Stun(const float duration, const bool postTeleport)
     if (!std::isfinite(duration))
         return;
     m_fStunDurationOverride = duration;
+    if (!m_local)
+        SendStunToOwner(duration, postTeleport);
     if (!m_local || !m_pMovementStateManager || !m_pSettings)
         return;
     MovementStateType next = MovementState::Normal;
@@ -246,6 +256,8 @@ void Player::ApplyDamageAcceleration(const Vector3D& acceleration)
 {
     if (!IsFiniteVector(acceleration))
         return;
+    if (!m_local && SendDamageAccelerationToOwner(acceleration))
+        return;
     Vector3D a = acceleration;
     if (IsOnGround() && a.z < 0.0f)
         a.z = 0.0f;
@@ -297,6 +309,7 @@ bool Player::CheckDeath()
         return true;
     m_bDeathHandled = true;
     Died();
+    SendDied();
     for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player) {
         if (!(*player)->IsDead())
             return true;
@@ -349,9 +362,10 @@ void Player::UseHealthPack(const bool consume)
 {
     if (IsDead())
         return;
-    // A client's request reaches the host as "Player::UseHealthPack" once players carry their network object.
-    if (!IsPlayerHost())
+    if (!IsNetworkAuthority()) {
+        SendUseHealthPack(consume);
         return;
+    }
     if (consume && m_iHealthPacks < 1) {
         PlayUseHealthPackFailEffects();
         return;
@@ -371,18 +385,15 @@ void Player::UseHealthPack(const bool consume)
                  m_iHealthPacks, static_cast<double>(GetHealth()));
 }
 
-void Player::RemoteUseHealthPack(bool)
-{
-    // Only the host takes this call, and a client's request never heals for free.
-    if (IsPlayerHost())
-        UseHealthPack(true);
-}
-
 void Player::PlayUseHealthPackFailEffects()
 {
     ++m_uHealthPackFails;
     if (m_local && m_aSounds[PlayerSoundUseHealthPackFail].HasEvent() && GetOwner())
         m_aSounds[PlayerSoundUseHealthPackFail].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+    if (m_local && m_pSettings)
+        PlayAttachedEffect(m_pSettings->useHealthPackFailEffect);
+    if (!m_local)
+        SendUseHealthPackFailEffects();
 }
 
 void Player::PlayUsedHealthPackEffects()
