@@ -4,6 +4,7 @@
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
+#include "world/components/OnlineComponent.h"
 
 #include <cmath>
 
@@ -55,6 +56,50 @@ float Character::TakeDamage(const float amount)
 void Character::SetFacingDirection(const bool right)
 {
     m_bFacingRight = right;
+    m_iReplicatedFacing = right ? 1 : 0;
+}
+
+void Character::RegisterReplicatedVariables()
+{
+    Object* const owner = GetOwner();
+    OnlineComponent* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!online)
+        return;
+    static const HString health("Health");
+    static const HString facing("FacingDirection");
+    static const HString collisionGroup("CollisionGroup");
+    m_iReplicatedFacing = m_bFacingRight ? 1 : 0;
+    m_iReplicatedCollisionGroup = m_uCollisionGroup;
+    online->RegisterVariableKind1(&m_fHealth, this, health, false);
+    online->RegisterVariableKind4(&m_iReplicatedFacing, this, facing, false);
+    if (ReplicatesCollisionGroup())
+        online->RegisterVariableKind4(&m_iReplicatedCollisionGroup, this, collisionGroup, false);
+}
+
+void Character::HandleEvent(const HString name)
+{
+    static const HString health("Health");
+    static const HString facing("FacingDirection");
+    static const HString collisionGroup("CollisionGroup");
+    if (name == health) {
+        // Non-finite values never arrive; a value outside 0 and the maximum is held to it.
+        if (m_fHealth < 0.0f)
+            m_fHealth = 0.0f;
+        else if (m_fMaxHealth > 0.0f && m_fHealth > m_fMaxHealth)
+            m_fHealth = m_fMaxHealth;
+    } else if (name == facing) {
+        if (!IsLocalPlayer())
+            SetFacingDirection(m_iReplicatedFacing == 1);
+    } else if (name == collisionGroup) {
+        if (m_iReplicatedCollisionGroup < 0 || m_iReplicatedCollisionGroup > 0xFFFF) {
+            m_iReplicatedCollisionGroup = m_uCollisionGroup;
+            return;
+        }
+        if (!IsLocalPlayer())
+            ApplyCollisionGroup(static_cast<std::uint16_t>(m_iReplicatedCollisionGroup));
+    } else {
+        GameComponent::HandleEvent(name);
+    }
 }
 
 void Character::SetFacingAngle(const float radians)

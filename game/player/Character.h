@@ -183,12 +183,21 @@ public:
     // host only, where a plain character's health runs out.
     virtual void ReceiveDied();
 
+    // Replication: "Health", "FacingDirection" and "CollisionGroup" (the last when
+    // `ReplicatesCollisionGroup`), applied on a client as they arrive.
+    void RegisterReplicatedVariables() override;
+    void HandleEvent(HString name) override;
+    virtual bool ReplicatesCollisionGroup() const { return true; }
+
 protected:
     static bool IsHost();
 
     // Weapons and aiming.
     void SwapWeapons(std::uint32_t first, std::uint32_t second);
     void EraseWeapon(std::uint32_t index);
+
+    // Replication.
+    void ApplyCollisionGroup(std::uint16_t group);
 
 private:
     float m_fHealth = 0.0f;
@@ -216,6 +225,10 @@ private:
     // Abilities.
     float m_fMeleeStamp = 0.0f;
     std::uint16_t m_uCollisionGroup = 5;
+
+    // Replication.
+    std::int32_t m_iReplicatedFacing = 1;
+    std::int32_t m_iReplicatedCollisionGroup = 5;
 };
 
 } // namespace Kestrum

@@ -112,6 +112,12 @@ void Character::UpdateCharacterMovement(const float dt)
 
 void Character::SetCollisionGroup(const std::uint16_t group)
 {
+    m_iReplicatedCollisionGroup = group;
+    ApplyCollisionGroup(group);
+}
+
+void Character::ApplyCollisionGroup(const std::uint16_t group)
+{
     m_uCollisionGroup = group;
     if (MovementComponent* const movement = GetMovement(GetOwner()))
         movement->SetCollisionGroup(group);

@@ -135,6 +135,8 @@ TEST_F(PlayerDamageNetwork, TheHostsHitStunsPushesAndShowsOnTheOwnersPlayer)
     EXPECT_FLOAT_EQ(owned.GetHitEffectTimer(), 0.2f);
     EXPECT_TRUE(HasHUDCall(clientHUD, "ShowHitDamage " + std::to_string(owned.GetPlayerID()) + " 1"));
     EXPECT_EQ(owned.GetRefusedDamageCallCount(), 0u);
+    hostsCopy->Set().SendAll();
+    ASSERT_TRUE(UpdateUntil([&] { return owned.GetHealth() == 90.0f; })) << "the host's health replicates";
 
     Player& own = *hostsOwn->player;
     DamageInfo melee = Hit(10.0f);
@@ -148,6 +150,13 @@ TEST_F(PlayerDamageNetwork, TheHostsHitStunsPushesAndShowsOnTheOwnersPlayer)
     EXPECT_FALSE(copyOfOwn.IsStunned());
     EXPECT_FALSE(copyOfOwn.HasPendingDamageAcceleration());
     EXPECT_EQ(copyOfOwn.GetStunRequestCount(), 0u);
+
+    // The host's player turns and changes its collision group; its copy follows.
+    own.SetFacingDirection(false);
+    own.SetCollisionGroup(16);
+    hostsOwn->Set().SendAll();
+    ASSERT_TRUE(UpdateUntil([&] { return !copyOfOwn.IsFacingRight() && copyOfOwn.GetCollisionGroup() == 16; }));
+    EXPECT_FLOAT_EQ(copyOfOwn.GetHealth(), own.GetHealth());
 }
 
 // The owner's request heals on the host and always uses a pack, even when the client asks for a free heal; the

@@ -229,7 +229,7 @@ TEST_F(PlayerReplication, ACopyTakesTheHostsValuesAndRefusesAStatePastTheSixteen
     const auto* const set = dynamic_cast<const ReplicatedVariableSet*>(&mirror->Set());
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetOrderingChannel(), 7u) << "the player's channel";
-    EXPECT_EQ(set->GetVariableCount(), 22u) << "the player's 21 and the position";
+    EXPECT_EQ(set->GetVariableCount(), 25u) << "the player's 21, the position and the character's three";
     ASSERT_FALSE(hud.GetRecordedCalls().IsEmpty());
     const std::string expected = "SetHealthItemBottle " + std::to_string(mirror->player->GetPlayerID()) + " 3";
     EXPECT_EQ(std::string(hud.GetRecordedCalls()[0].CStr()), expected);
