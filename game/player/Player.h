@@ -843,6 +843,9 @@ public:
     // in any session slot.
     void SetLocalUserIndex(std::uint32_t user) { m_uLocalUser = user; }
     std::uint32_t GetLocalUserIndex() const { return m_uLocalUser == NoLocalUser ? m_slot : m_uLocalUser; }
+    // Fired projectiles.
+    // The group of the player's projectiles: one that meets the level and the characters' damage volumes.
+    std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const override;
 
 private:
     Player(std::uint32_t slot, bool local);
