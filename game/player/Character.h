@@ -178,6 +178,11 @@ public:
     // The collision group of the character's movement box, replicated as "CollisionGroup".
     void SetCollisionGroup(std::uint16_t group);
     std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
+    // Fired projectiles.
+    ObjectHandle GetFiredProjectile(std::uint32_t index) const
+    {
+        return index < m_aFiredProjectiles.GetSize() ? m_aFiredProjectiles[index] : ObjectHandle();
+    }
 
 protected:
     static bool IsHost();
