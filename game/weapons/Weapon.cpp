@@ -605,6 +605,8 @@ void Weapon::MoveEffectObjects()
     if (Object* const beam = GetObject(m_hBeamObject)) {
         beam->SetPosition(GetFirePosition());
         beam->SetRotation(rotation);
+        // Nothing else moves the beam: the scene re-poses its model and bounds only when asked.
+        beam->RequestPose();
     }
 }
 

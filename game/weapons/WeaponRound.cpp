@@ -395,6 +395,7 @@ void Weapon::CreateHitscanTracer(const Vector3D& start, const Vector3D& end, con
             }
         }
         beam->SetHidden(false);
+        beam->RequestPose();
     }
     const Vector3D d = end - start;
     if (d.LengthSquared() < m_fMinHitscanTracerDistance * m_fMinHitscanTracerDistance || Vector3D::Dot(direction, d) < 0.0f)
