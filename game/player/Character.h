@@ -188,6 +188,11 @@ public:
     void RegisterReplicatedVariables() override;
     void HandleEvent(HString name) override;
     virtual bool ReplicatesCollisionGroup() const { return true; }
+    // Fired projectiles.
+    ObjectHandle GetFiredProjectile(std::uint32_t index) const
+    {
+        return index < m_aFiredProjectiles.GetSize() ? m_aFiredProjectiles[index] : ObjectHandle();
+    }
 
 protected:
     static bool IsHost();

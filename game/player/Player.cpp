@@ -258,7 +258,7 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
     m_fMinWallJumpCosine = std::cos(DegreesToRadians(settings.minJumpableWallAngleDegrees));
     SetMaxHealth(settings.health);
     SetHealth(GetMaxHealth());
-    m_iHealthPacks = static_cast<std::int32_t>(m_oEquippedItems.GetStat(StatHealthPackCapacity));
+    m_iHealthPacks = GetHealthPackCapacity();
     m_fHealthRegenPerSecond = settings.healthRegenPerSecond;
     m_iUpperBodyMaterialId = static_cast<std::int32_t>(settings.upperBodyMaterialID);
 

@@ -860,6 +860,9 @@ public:
     void ReceiveDied() override;
     // Damage calls refused for their sender or their values.
     std::uint32_t GetRefusedDamageCallCount() const { return m_uRefusedDamageCalls; }
+    // Fired projectiles.
+    // The group of the player's projectiles: one that meets the level and the characters' damage volumes.
+    std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const override;
 
 private:
     Player(std::uint32_t slot, bool local);

@@ -375,14 +375,15 @@ void Player::UseHealthPack(const bool consume)
     PlayUsedHealthPackEffects();
     const float heal = GetMaxHealth() * (m_pSettings ? m_pSettings->healthPackRestorationRatio : 0.0f) *
                        m_oEquippedItems.GetStat(StatHealthPackRegenRatio);
-    const float healed = GetHealth() + heal;
+    const float before = GetHealth();
+    const float healed = before + heal;
     SetHealth(healed < GetMaxHealth() ? healed : GetMaxHealth());
     if (consume) {
         --m_iHealthPacks;
         ++m_uHealthPacksUsed;
     }
-    std::fprintf(stderr, "Player: player %d used a health pack (%d left), health %.1f\n", m_iPlayerIndex,
-                 m_iHealthPacks, static_cast<double>(GetHealth()));
+    std::fprintf(stderr, "Player: player %d used a health pack (%d left), health %.1f to %.1f\n", m_iPlayerIndex,
+                 m_iHealthPacks, static_cast<double>(before), static_cast<double>(GetHealth()));
 }
 
 void Player::PlayUseHealthPackFailEffects()

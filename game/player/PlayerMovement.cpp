@@ -183,6 +183,8 @@ void Player::UpdateState(const float dt)
         if (IsLocalPlayer() && IsHeldByRobot())
             m_oInput.m_bFire = false;
         UpdateInteractInput();
+        if (m_oInput.m_bUse)
+            UseHealthPack(true);
         if (IsLocalPlayer() && m_oInput.m_bMelee)
             TryStartMelee(m_oInput.m_fMoveY < m_pSettings->bodySlamLeftStickPercentDown);
         if (m_oInput.m_bDash && (m_uAbilityFlags & 0x1u))

@@ -16,6 +16,8 @@ namespace {
 
 // Stat numbers of the equipped items.
 constexpr std::int32_t MeleeSlot = 5;
+// Meets the level's static shapes and the damage volumes (group 22), never the players (5) or other rounds.
+constexpr std::int32_t PlayerProjectileCollisionGroup = 9;
 
 bool IsMeleeOrBodySlam(const MovementStateManager* states)
 {
@@ -204,8 +206,9 @@ float Player::GetDamageMultiplier(const std::int32_t damageType) const
 
 float Player::GetCritDamageMultiplier() const { return m_oEquippedItems.GetStat(StatCritDamageMult); }
 
-// The timed buffs are not kept yet, so the crit buff is never on.
-bool Player::HasCritBuff() const { return false; }
+bool Player::HasCritBuff() const { return GetBuffAmount(BuffCrit) > FloatEpsilon; }
+
+std::int32_t Player::GetProjectileCollisionGroup(bool, bool) const { return PlayerProjectileCollisionGroup; }
 
 float Player::GetCritChanceMultiplier() const { return m_oEquippedItems.GetStat(StatCritChance); }
 

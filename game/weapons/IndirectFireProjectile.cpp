@@ -8,6 +8,7 @@
 #include "world/physics/PhysXActorComponent.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -55,6 +56,9 @@ void IndirectFireProjectile::Tick(const float seconds)
             if (m_fLaunchDelay <= m_fStateTimer) {
                 m_iState = Falling;
                 m_fStateTimer = 0.0f;
+                const Vector3D position = owner->GetPosition();
+                std::fprintf(stderr, "Projectile: %s falls from (%.1f, %.1f, %.1f)\n", owner->GetName().CStr(),
+                             position.x, position.y, position.z);
                 if (m_oFallingSound.HasEvent())
                     m_oFallingSound.Start(owner->GetPosition(), Vector3D(), true);
             }

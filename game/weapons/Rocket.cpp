@@ -11,6 +11,7 @@
 #include "world/physics/PhysXActorComponent.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -50,6 +51,7 @@ void Rocket::Tick(const float seconds)
         if (IsBeingDestroyed())
             return;
         m_fStateTimer += seconds;
+        const State before = m_iState;
         switch (m_iState) {
         case PreIgnition:
             if (m_pSettings->preIgnitionSeconds <= m_fStateTimer) {
@@ -71,6 +73,11 @@ void Rocket::Tick(const float seconds)
             break;
         default:
             break;
+        }
+        if (m_iState != before && (m_iState == Flying || m_iState == Drunken)) {
+            const Vector3D position = GetOwner()->GetPosition();
+            std::fprintf(stderr, "Projectile: %s %s from (%.1f, %.1f, %.1f)\n", GetOwner()->GetName().CStr(),
+                         m_iState == Flying ? "flies" : "flies drunken", position.x, position.y, position.z);
         }
         switch (m_iState) {
         case Ignition:

@@ -9,12 +9,14 @@
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/level/AttachedObjects.h"
 #include "game/player/Character.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/settings/WeaponSettings.h"
 #include "online/NetworkManager.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
@@ -190,6 +192,7 @@ void Weapon::Initialize(const WeaponSettings& settings)
         m_bContinuousFiringEffects = false;
 
     CreateEffectObjects(settings);
+    CreateMuzzleLight(settings);
     CreateBeamObject(settings);
 
     m_bIndirectFireWeapon = settings.indirectFireWeapon;
@@ -219,6 +222,23 @@ void Weapon::CreateEffectObjects(const WeaponSettings& settings)
         shell->SetParticleComponent(new (MemoryBudgets::Game) FxParticleComponent());
         m_hShellEjectObject = shell->GetHandle();
     }
+}
+
+void Weapon::CreateMuzzleLight(const WeaponSettings& settings)
+{
+    DestroyHandle(m_hMuzzleLight);
+    Object* const owner = GetOwner();
+    if (!owner || !settings.muzzleFlashLight.objectFile.IsValid())
+        return;
+    Vector<ObjectHandle, MemoryBudgets::Game> created;
+    CreateAttachedObjects(settings.muzzleFlashLight, *owner, created);
+    const Object* const only = created.GetSize() == 1 ? created[0].GetPtr() : nullptr;
+    if (only && only->GetLightComponent()) {
+        SetMuzzleLight(created[0]);
+        return;
+    }
+    for (ObjectHandle handle : created)
+        DestroyHandle(handle);
 }
 
 void Weapon::CreateBeamObject(const WeaponSettings& settings)
@@ -273,6 +293,7 @@ void Weapon::BeginShutdown()
         }
     }
     DestroyHandle(m_hBeamObject);
+    DestroyHandle(m_hMuzzleLight);
 }
 
 void Weapon::HandleEvent(const HString name)
@@ -539,11 +560,25 @@ void Weapon::OnRoundFired()
     }
     if (Character* const holder = GetHolder())
         holder->OnWeaponFired(*this);
+    SendReleasedRound();
     if (m_iRoundsLeftInClip < 1 && m_iClipSize != 0)
         StartReload();
     m_fSpreadFraction = Clamp(m_fSpreadFraction + m_fSpreadIncreasePerShot, 0.0f, 1.0f);
     m_fSpreadCooldownTimer = m_fSpreadCooldownTime;
     m_fTimeSinceLastShot = 0.0f;
+}
+
+void Weapon::SendReleasedRound()
+{
+    const Object* const owner = GetOwner();
+    auto* const animation = owner ? dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    if (!animation || !m_pSettings)
+        return;
+    // Looked up per round: the weapon's network may be bound after the weapon was initialised.
+    const std::uint16_t state = animation->GetNodeIDByName(m_pSettings->releasedRoundParentStateName.CStr());
+    const std::uint16_t message = animation->GetMessageIDByName("ReleasedRound");
+    if (state != AnimationComponent::InvalidId && message != AnimationComponent::InvalidId)
+        animation->SendRequest(state, message);
 }
 
 void Weapon::UpdateSoundPositions()
@@ -570,6 +605,8 @@ void Weapon::MoveEffectObjects()
     if (Object* const beam = GetObject(m_hBeamObject)) {
         beam->SetPosition(GetFirePosition());
         beam->SetRotation(rotation);
+        // Nothing else moves the beam: the scene re-poses its model and bounds only when asked.
+        beam->RequestPose();
     }
 }
 

@@ -182,6 +182,7 @@ public:
     // The end point of the last hitscan round.
     const Vector3D& GetLastHitscanEnd() const { return m_vLastHitscanEnd; }
     ObjectHandle GetBeamObject() const { return m_hBeamObject; }
+    ObjectHandle GetMuzzleLight() const { return m_hMuzzleLight; }
 
     // The angle as "Weapon::ClientFire" sends it: wrapped to [0, 2 pi], times 65535 / (2 pi), truncated.
     static std::uint16_t EncodeAngle(float radians);
@@ -206,6 +207,8 @@ private:
     void MoveEffectObjects();
     void CreateEffectObjects(const WeaponSettings& settings);
     void CreateBeamObject(const WeaponSettings& settings);
+    void CreateMuzzleLight(const WeaponSettings& settings);
+    void SendReleasedRound();
     void DestroyHandle(ObjectHandle& handle);
     void FireHitscanRound(const Vector3D& firePosition, const Vector3D& direction, const Quaternion& rotation,
                           float slowdownModifier, float slowdownDuration);

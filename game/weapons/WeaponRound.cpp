@@ -14,6 +14,7 @@
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/HitscanHitCollector.h"
 #include "game/weapons/HitscanTracerComponent.h"
+#include "game/weapons/IndirectFireProjectile.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/WeaponHit.h"
 #include "online/GameInfo.h"
@@ -284,15 +285,16 @@ void Weapon::FireIndirectRound(const Vector3D& direction, const float slowdownMo
         for (std::int32_t p = 0; p < m_iIndirectProjectilesPerGroup; ++p) {
             Vector3D position = base;
             position.x += Lerp(m_vIndirectGroupRange.x, m_vIndirectGroupRange.y, GlobalRandom::UniformRandomFloat32());
-            // The launch delay goes to the indirect-fire projectile, which takes it once it exists.
             const float delay = Lerp(m_vIndirectPerProjectileIdleTime.x, m_vIndirectPerProjectileIdleTime.y,
                                      GlobalRandom::UniformRandomFloat32()) +
                                 groupDelay;
-            static_cast<void>(delay);
             Object* const spawned = Projectile::Spawn(
                 m_pProjectileSettings, holder, group, position, Quaternion::Identity, Vector3D(),
                 Vector2D(minimum, maximum), m_vExplosiveDamageRange, critical, criticalMultiplier,
                 &m_oParticleTrailEffect, slowdownModifier, slowdownDuration);
+            auto* const shell = spawned ? dynamic_cast<IndirectFireProjectile*>(spawned->GetGameComponent()) : nullptr;
+            if (shell && IsWeaponHost())
+                shell->SetLaunchDelay(delay);
             auto* const online = spawned ? dynamic_cast<OnlineComponent*>(spawned->GetOnlineComponent()) : nullptr;
             const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(ProjectileNetworkObjectIndex) : nullptr;
             if (announce && id) {
@@ -393,6 +395,7 @@ void Weapon::CreateHitscanTracer(const Vector3D& start, const Vector3D& end, con
             }
         }
         beam->SetHidden(false);
+        beam->RequestPose();
     }
     const Vector3D d = end - start;
     if (d.LengthSquared() < m_fMinHitscanTracerDistance * m_fMinHitscanTracerDistance || Vector3D::Dot(direction, d) < 0.0f)

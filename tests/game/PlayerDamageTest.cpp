@@ -175,10 +175,7 @@ TEST_F(PlayerDamage, HealthPacks)
 {
     Player& player = MakePlayer();
     EXPECT_EQ(player.GetHealthPackCapacity(), 2);
-    player.UseHealthPack(true);
-    EXPECT_EQ(player.GetHealthPackFailCount(), 1u) << "none to use";
-    EXPECT_TRUE(player.AddHealthPack());
-    EXPECT_TRUE(player.AddHealthPack());
+    EXPECT_EQ(player.GetHealthPackCount(), 2) << "a new player carries its capacity";
     EXPECT_FALSE(player.AddHealthPack()) << "at capacity";
     player.UseHealthPack(true);
     EXPECT_EQ(player.GetHealthPackCount(), 2) << "a full player uses none";
@@ -197,7 +194,8 @@ TEST_F(PlayerDamage, HealthPacks)
     player.SetHealth(50.0f);
     player.RemoteUseHealthPack(false);
     EXPECT_FLOAT_EQ(player.GetHealth(), 50.0f) << "no pack left";
-    EXPECT_EQ(player.GetHealthPackFailCount(), 2u);
+    EXPECT_EQ(player.GetHealthPackFailCount(), 1u);
+    EXPECT_TRUE(player.AddHealthPack());
 }
 
 TEST_F(PlayerDamage, FireBurnsForItsTimeAndNonFiniteEffectsAreDropped)

@@ -79,3 +79,63 @@ TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
     EXPECT_GE(game.Matching("Weapon: \"rifle\" hit \".*Step\" at .*").size(), 3u) << game.Log();
     EXPECT_GE(game.Matching("Weapon: \"beamgun\" hit \".*Step\" at .*").size(), 5u) << game.Log();
 }
+
+namespace {
+
+// The index of the first line at or after `from` that matches; -1 when none does.
+int FindLine(const std::vector<std::string>& lines, const std::string& pattern, std::size_t from = 0)
+{
+    const std::regex expression(pattern);
+    for (std::size_t index = from; index < lines.size(); ++index)
+        if (std::regex_match(lines[index], expression))
+            return static_cast<int>(index);
+    return -1;
+}
+
+} // namespace
+
+// The rockets script: a rocket from the launcher flies and bursts on the step ahead, the mortar's shells wait,
+// fall, land and burst, then the player walks into the world weapon's fire, is hurt and stunned, and heals
+// with one of the packs it starts with.
+TEST(PlayerFireScript, RocketsShellsTheWorldWeaponAndAHealthPack)
+{
+    GameProcess game;
+    const std::string script = KESTRUM_SCRIPTS_DIR "/PlayerTestRockets.input";
+    ASSERT_TRUE(game.Start({"-frames=900", "-inputscript=" + script}));
+    ASSERT_EQ(game.WaitForExit(std::chrono::milliseconds(180000)), 0) << game.Log();
+    const std::vector<std::string>& lines = game.Lines();
+
+    const int rocket = FindLine(lines, "Weapon: \"launcher\" fired a round at .*");
+    ASSERT_GE(rocket, 0) << game.Log();
+    const int flies = FindLine(lines, "Projectile: Rocket flies from .*", rocket);
+    ASSERT_GE(flies, 0) << game.Log();
+    std::smatch match;
+    const int burst = FindLine(lines, "Projectile: Rocket exploded at \\(([-0-9.]+), .*", flies);
+    ASSERT_GE(burst, 0) << game.Log();
+    ASSERT_TRUE(std::regex_match(lines[burst], match, std::regex("Projectile: Rocket exploded at \\(([-0-9.]+), .*")));
+    EXPECT_LT(std::stof(match[1]), 400.0f) << "it meets the step, long before its lifetime ends";
+
+    const int shells = FindLine(lines, "Weapon: \"mortar\" fired a round at .*", burst);
+    ASSERT_GE(shells, 0) << game.Log();
+    std::size_t falling = 0;
+    std::size_t landed = 0;
+    std::size_t exploded = 0;
+    for (std::size_t index = static_cast<std::size_t>(shells); index < lines.size(); ++index) {
+        falling += std::regex_match(lines[index], std::regex("Projectile: IndirectFireProjectile falls from .*, 300\\.0\\)"));
+        landed += std::regex_match(lines[index], std::regex("Projectile: impact on surface 0 at .*"));
+        exploded += std::regex_match(lines[index], std::regex("Projectile: IndirectFireProjectile exploded at .*"));
+    }
+    EXPECT_EQ(falling, 3u) << game.Log();
+    EXPECT_GE(landed, 3u) << game.Log();
+    EXPECT_EQ(exploded, 3u) << game.Log();
+
+    const int fire = FindLine(lines, "WorldWeapon: \"turret\" starts firing on .*TurretFire\"", shells);
+    ASSERT_GE(fire, 0) << game.Log();
+    const int hurt = FindLine(lines, "Player: player 0 took 10\\.0 damage of type 0", fire);
+    ASSERT_GE(hurt, 0) << game.Log();
+    EXPECT_GE(FindLine(lines, "Player: player 0 stunned for 1\\.00 s", fire), 0) << game.Log();
+    const int healed = FindLine(lines, "Player: player 0 used a health pack \\(2 left\\), health ([0-9.]+) to 100\\.0", hurt);
+    ASSERT_GE(healed, 0) << game.Log();
+    ASSERT_TRUE(std::regex_match(lines[healed], match, std::regex(".*health ([0-9.]+) to .*")));
+    EXPECT_LT(std::stof(match[1]), 100.0f);
+}

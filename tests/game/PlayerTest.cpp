@@ -139,6 +139,7 @@ TEST_F(PlayerListTest, SettingsGiveHealthAbilitiesAndTheJumpApexSpeed)
     settings.jumpApexDistanceThreshold = 10.0f;
     settings.meleeEnergyMax = 80.0f;
     settings.minJumpableWallAngleDegrees = 60.0f;
+    settings.healthPackMaxInventory = 2;
     Player* const player = Player::Create(0, true);
     ASSERT_NE(player, nullptr);
     PlayerSetupContext context;
@@ -150,7 +151,7 @@ TEST_F(PlayerListTest, SettingsGiveHealthAbilitiesAndTheJumpApexSpeed)
     EXPECT_EQ(player->GetMeleeEnergy(), 80.0f);
     EXPECT_NEAR(player->GetMinWallJumpCosine(), 0.5f, 1e-6f);
     EXPECT_EQ(player->GetAbilityFlags(), 0x8u);
-    EXPECT_EQ(player->GetHealthPacks(), 0);
+    EXPECT_EQ(player->GetHealthPacks(), 2) << "the capacity: no items, the settings' inventory";
     EXPECT_EQ(player->CountBoundSounds(), 0u);
 
     // A threshold of the wrong sign gives no apex speed rather than a NaN; the wall jump can be off.

@@ -5,6 +5,7 @@
 #include "game/weapons/Weapon.h"
 #include "tests/game/GameTestSupport.h"
 #include "platform/physics/Actor.h"
+#include "world/components/LightComponent.h"
 #include "world/physics/PhysXScene.h"
 #include "world/physics/PhysXShapeDesc.h"
 #include "world/scene/SceneManager.h"
@@ -93,6 +94,38 @@ TEST_F(WeaponSampleGameTest, ThePlayerFiresTheSampleRifleAtACrate)
     EXPECT_STREQ(player->GetCurrentWeaponComponent()->GetName().CStr(), "beamgun");
     EXPECT_EQ(hud->GetShownWeapon(player->GetPlayerID()), "BeamGun");
     EXPECT_EQ(hud->GetShownAmmo(player->GetPlayerID()), player->GetCurrentWeaponComponent()->GetAmmo());
+}
+
+// The sample guns name the muzzle light's level file: the light made from it rides at the muzzle with the
+// file's colour, dark until a round lights it for the on time.
+TEST_F(WeaponSampleGameTest, TheRifleLightsItsMuzzleLightFromItsFile)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_GE(player->GetWeaponCount(), 1u);
+    Weapon& rifle = *player->GetWeaponComponent(0);
+    for (int frame = 0; frame < 120 && player->IsSwitchingWeapon(); ++frame)
+        m_application->Update(1.0f / 60.0f);
+    Object* const light = rifle.GetMuzzleLight().GetPtr();
+    ASSERT_NE(light, nullptr) << "one object with a light from Weapons\\MuzzleLight.quen";
+    const auto* const component = dynamic_cast<const LightComponent*>(light->GetLightComponent());
+    ASSERT_NE(component, nullptr);
+    EXPECT_NEAR(component->GetColor().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(component->GetColor().y, 0.8f, 1e-4f);
+    EXPECT_NEAR(component->GetColor().z, 0.45f, 1e-4f);
+    EXPECT_TRUE(light->IsHidden());
+
+    m_application->Update(1.0f / 60.0f);
+    const Object* const gun = rifle.GetOwner();
+    ASSERT_NE(gun, nullptr);
+    const Vector3D muzzle = gun->GetPosition() + gun->GetRotation().Rotate(Vector3D(40.0f, 0.0f, 10.0f));
+    EXPECT_TRUE(light->GetPosition().Equals(muzzle, 0.5f)) << light->GetPosition().x << " " << muzzle.x;
+
+    rifle.OnRoundFired();
+    EXPECT_FALSE(light->IsHidden());
+    for (int frame = 0; frame < 6; ++frame)
+        m_application->Update(1.0f / 60.0f);
+    EXPECT_TRUE(light->IsHidden()) << "0.05 s on";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/weapons/HitscanHitCollector.h"
 #include "game/weapons/HitscanTracerComponent.h"
+#include "game/weapons/IndirectFireProjectile.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponAmmo.h"
@@ -468,6 +469,62 @@ TEST_F(PlayerWeaponsTest, CyclingWrapsBothWaysAndOneWeaponStays)
     EXPECT_EQ(player.GetCurrentWeaponIndex(), 2u) << "previous wins";
     EXPECT_EQ(player.GetCurrentWeaponComponent()->IsHolstered(), Weapon::Equipped);
     EXPECT_EQ(player.GetWeaponComponent(0)->IsHolstered(), Weapon::Holstered);
+}
+
+// Two groups of two shells: the groups wait 0.5 and 1.5 s in a drawn order, each shell 0.1 to 0.3 s more.
+TEST_F(PlayerWeaponsTest, IndirectFireShellsWaitTheirLaunchDelays)
+{
+    // Projectiles far from every player go; this one stands where they fall.
+    Player& player = MakePlayer(0, true);
+    Weapon& mortar = Make("mortar", &player);
+    mortar.SetAimAngle(0.0f);
+    mortar.Tick(1.0f);
+    mortar.FireRound(0.0f);
+    ASSERT_EQ(player.GetFiredProjectileCount(), 4u);
+    std::vector<IndirectFireProjectile*> early;
+    std::vector<IndirectFireProjectile*> late;
+    for (std::uint32_t index = 0; index < 4; ++index) {
+        Object* const object = player.GetFiredProjectile(index).GetPtr();
+        ASSERT_NE(object, nullptr);
+        auto* const shell = dynamic_cast<IndirectFireProjectile*>(object->GetGameComponent());
+        ASSERT_NE(shell, nullptr);
+        const float delay = shell->GetLaunchDelay();
+        if (delay >= 0.6f && delay <= 0.8f)
+            early.push_back(shell);
+        else if (delay >= 1.6f && delay <= 1.8f)
+            late.push_back(shell);
+        else
+            ADD_FAILURE() << "launch delay " << delay;
+    }
+    ASSERT_EQ(early.size(), 2u);
+    ASSERT_EQ(late.size(), 2u);
+    for (int frame = 0; frame < 30; ++frame) {
+        for (IndirectFireProjectile* shell : early)
+            shell->Tick(WeaponFrameSeconds);
+        for (IndirectFireProjectile* shell : late)
+            shell->Tick(WeaponFrameSeconds);
+    }
+    for (const IndirectFireProjectile* shell : early)
+        EXPECT_EQ(shell->GetState(), IndirectFireProjectile::Falling);
+    for (const IndirectFireProjectile* shell : late)
+        EXPECT_EQ(shell->GetState(), IndirectFireProjectile::Waiting);
+}
+
+// A weapon without a chance of its own fires critical rounds while its holder's crit buff lasts.
+TEST_F(PlayerWeaponsTest, TheCritBuffForcesCriticalRounds)
+{
+    Player& player = MakePlayer(0, true);
+    player.CreateWeapon(HString("rifle"), true);
+    Weapon& rifle = *player.GetCurrentWeaponComponent();
+    rifle.TryStartCrit();
+    EXPECT_FALSE(rifle.IsCritActive()) << "crit chance 0";
+    player.AddBuff(BuffCrit, 0.5f, 1.0f);
+    player.UpdateBuffs(WeaponFrameSeconds);
+    EXPECT_TRUE(rifle.IsCritActive());
+    EXPECT_FLOAT_EQ(rifle.GetCritTimeLeft(), 0.0f) << "no window of the weapon's own";
+    for (int frame = 0; frame < 20; ++frame)
+        player.UpdateBuffs(WeaponFrameSeconds);
+    EXPECT_FALSE(rifle.IsCritActive()) << "the buff ran out";
 }
 
 TEST_F(PlayerWeaponsTest, AimAndFireComeFromTheInputRecord)

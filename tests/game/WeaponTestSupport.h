@@ -34,7 +34,8 @@ protected:
         ClearWeaponBaseDamageCurves();
         ResetWeaponGlobals();
         Write("projectiles.ini", "[Hitscan]\nHitscan=true\nMaxTravelDistance=1000\n"
-                                 "[Slug]\nClass=Bullet\nLifetime=1\n");
+                                 "[Slug]\nClass=Bullet\nLifetime=1\n"
+                                 "[Shell]\nClass=IndirectFireProjectile\nLifetime=5\n");
         Write("PlayerWeapons.csv",
               "Player weapons\n\n\n"
               "Weapon,Default_Base_Dmg,BulletPenetrationDepth,BulletPenetrationDmgFalloff,BulletPenetrationMinDmgPct,"
@@ -53,6 +54,10 @@ protected:
                                       "Slot=Back\nFireEventType=ButtonPressed\nProjectileSpeed=500\n");
         Write("Weapons/Turret.ini", "[Turret]\nObjectType=Weapon\nProjectileType=Hitscan\nAmmo=-1\nClipSize=6\n"
                                     "ReloadDuration=1\nRefireDelay=0\n");
+        Write("Weapons/Mortar.ini", "[Mortar]\nObjectType=Weapon\nProjectileType=Shell\nFireEventType=ButtonPressed\n"
+                                    "IndirectFireWeapon=true\nIndirectFireGroupCount=2\nIndirectFireProjectilesPerGroup=2\n"
+                                    "IndirectFireRange=100 500\nIndirectFireGroupIdleTime=0.5 1.5\n"
+                                    "IndirectFirePerProjectileIdleTime=0.1 0.3\n");
         Write("Weapons/Dud.ini", "[Dud]\nObjectType=Weapon\nProjectileType=Nothing\n");
         settings = std::make_unique<LevelSettings>();
         ASSERT_TRUE(settings->LoadProjectiles(FilePath::CreateConfigFilePath(String("projectiles.ini"))));

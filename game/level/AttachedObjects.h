@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/objects/ObjectHandle.h"
+
+namespace Kestrum {
+
+class AttachedObjectSettings;
+class Object;
+
+// Instances the objects of the settings' level data file in the owner's scene and attaches each to the owner
+// at its "DefaultAttachment" point, placed by the settings' bone and offsets. created is emptied first and
+// receives the new objects' handles; nothing is made when the file is not valid or the owner is in no scene.
+void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner,
+                           Vector<ObjectHandle, MemoryBudgets::Game>& created);
+
+} // namespace Kestrum
