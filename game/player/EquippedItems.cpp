@@ -25,6 +25,10 @@ bool EquippedItems::Unequip(const std::int32_t slot)
 {
     if (!InRange(slot) || !m_slots[slot])
         return false;
+    if (slot == HeadSlot) {
+        for (std::int32_t ability = 0; ability < 3; ++ability)
+            StopAbilityEffects(slot, ability);
+    }
     delete m_slots[slot];
     m_slots[slot] = nullptr;
     return true;

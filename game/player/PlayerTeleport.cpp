@@ -103,17 +103,8 @@ void Player::SnapCameraToPlayers() const
 {
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     auto* const camera = application ? static_cast<CorvaneCamera*>(application->GetCamera()) : nullptr;
-    if (!camera)
-        return;
-    Vector3D sum;
-    std::uint32_t count = 0;
-    for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player) {
-        if ((*player)->GetOwner() && !(*player)->IsDead()) {
-            sum += (*player)->GetPosition();
-            ++count;
-        }
-    }
-    camera->ResetToPosition(count > 0 ? sum * (1.0f / static_cast<float>(count)) : GetPosition());
+    if (camera)
+        camera->ResetToPosition(application->GetAveragePlayerPosition(false));
 }
 
 void Player::TeleportToPosition(const Vector3D& position, const bool stopAfterTeleport, const bool snapCamera)
