@@ -852,6 +852,9 @@ public:
     void ClientDettachFromObject();
     // Ability calls a handler refused (wrong sender, values out of range).
     std::uint32_t GetRefusedAbilityCalls() const { return m_uRefusedAbilityCalls; }
+    // How often the failed-swing and the deflect effects played here.
+    std::uint32_t GetMeleeFailedEffectCount() const { return m_uMeleeFailedEffects; }
+    std::uint32_t GetMeleeDeflectEffectCount() const { return m_uMeleeDeflectEffects; }
     // Starts a named effect object at the point while the effects manager exists; null otherwise.
     Object* StartAbilityEffectAt(const EffectSettings& effect, const Vector3D& position, const Quaternion& rotation,
                                  const char* name);
@@ -1084,6 +1087,8 @@ private:
                               const Vector3D& rotation);
 
     std::uint32_t m_uRefusedAbilityCalls = 0;
+    std::uint32_t m_uMeleeFailedEffects = 0;
+    std::uint32_t m_uMeleeDeflectEffects = 0;
 };
 
 } // namespace Kestrum

@@ -18,6 +18,8 @@ void Player::BindAbilityCalls(NetworkManager& network)
     network.BindRPC<RPCNames::Player_ClientDettachFromRobot>(&Player::ClientDettachFromRobot);
     network.BindRPC<RPCNames::Player_ClientAttachToObject>(&Player::ClientAttachToObject);
     network.BindRPC<RPCNames::Player_ClientDettachFromObject>(&Player::ClientDettachFromObject);
+    network.BindRPC<RPCNames::Character_ServerDamageableGeometryServerTakeSlideDamage>(
+        &Character::ServerDamageableGeometryServerTakeSlideDamage);
 }
 
 void Player::RefuseAbilityCall(const char* const call)

@@ -295,6 +295,7 @@ void Player::PlayMeleeAttackEffects()
 
 void Player::PlayMeleeFailedEffects()
 {
+    ++m_uMeleeFailedEffects;
     PlayMovementSound(PlayerSoundMeleeFailed);
     if (IsNetworkAuthority() && !IsLocalPlayer())
         PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeFailedEffects);
@@ -302,6 +303,7 @@ void Player::PlayMeleeFailedEffects()
 
 void Player::PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation)
 {
+    ++m_uMeleeDeflectEffects;
     PlayMovementSound(PlayerSoundMeleeDeflect);
     if (m_pSettings)
         StartAbilityEffectAt(m_pSettings->meleeImpactEffect, position, rotation, "MeleeDeflectEffect");
