@@ -116,10 +116,12 @@ void Player::TeleportToPosition(const Vector3D& position, const bool stopAfterTe
                              stopAfterTeleport, snapCamera, Net::UnassignedNetworkGuid);
         return;
     }
+    if (IsHeldByRobot())
+        BreakFreeFromRobot();
     if (Object* const object = GetOwner()) {
         object->SetPosition(position);
         if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent())) {
-            movement->SetPosition(position);
+            movement->SetPositionFromBase(position);
             movement->SetGroundState(movement->IsOnGround(), movement->GetGroundNormal(), ObjectHandle());
         }
     }
@@ -189,7 +191,7 @@ void Player::ClientSetTelportPosition(const Vector3D& position, const bool snapC
     if (Object* const object = GetOwner()) {
         object->SetPosition(position);
         if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent()))
-            movement->SetPosition(position);
+            movement->SetPositionFromBase(position);
     }
     if (snapCamera)
         SnapCameraToPlayers();
