@@ -7,9 +7,10 @@ namespace Kestrum {
 
 EquippedItems::~EquippedItems()
 {
+    // The owner may be going too: its effects are not stopped now.
+    m_owner = ObjectHandle();
     for (std::int32_t slot = 0; slot < RPGItemSlotCount; ++slot)
         Unequip(slot);
-    m_owner = ObjectHandle();
 }
 
 bool EquippedItems::Equip(const RPGItem& item)
