@@ -194,6 +194,15 @@ public:
         return index < m_aFiredProjectiles.GetSize() ? m_aFiredProjectiles[index] : ObjectHandle();
     }
 
+    // Slide damage to damageable geometry.
+    // The host takes the record at once; a client sends it to the host as
+    // "Character::ServerDamageableGeometryServerTakeSlideDamage" with the source's 32-bit network id.
+    void RequestTakeDamage(std::uint32_t sourceId, const DamageInfo& damage);
+    // The host's side: only for damageable geometry, only from the machine that owns the sliding player named
+    // by the id, with finite values and no more damage than that player's slide deals; else nothing.
+    void ServerDamageableGeometryServerTakeSlideDamage(std::uint32_t sourceId, float amount, const Vector3D& hitPosition,
+                                                       const Vector3D& direction, const char* partName);
+
 protected:
     static bool IsHost();
 

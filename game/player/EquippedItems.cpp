@@ -7,9 +7,10 @@ namespace Kestrum {
 
 EquippedItems::~EquippedItems()
 {
+    // The owner may be going too: its effects are not stopped now.
+    m_owner = ObjectHandle();
     for (std::int32_t slot = 0; slot < RPGItemSlotCount; ++slot)
         Unequip(slot);
-    m_owner = ObjectHandle();
 }
 
 bool EquippedItems::Equip(const RPGItem& item)
@@ -25,6 +26,10 @@ bool EquippedItems::Unequip(const std::int32_t slot)
 {
     if (!InRange(slot) || !m_slots[slot])
         return false;
+    if (slot == HeadSlot) {
+        for (std::int32_t ability = 0; ability < 3; ++ability)
+            StopAbilityEffects(slot, ability);
+    }
     delete m_slots[slot];
     m_slots[slot] = nullptr;
     return true;

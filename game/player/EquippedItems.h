@@ -7,6 +7,8 @@
 
 namespace Kestrum {
 
+class Object;
+
 // A player's worn items, one per equipment slot, with the stat sums and ability flags they give. Keeps its
 // own copy of each worn item.
 class EquippedItems {
@@ -37,7 +39,18 @@ public:
     // The OR of the ability bits of every worn item and of the held weapon.
     std::uint32_t GetAbilityFlags() const;
 
+    // The worn items' effects of an ability (0 hang time, 1 slide, 2 body slam), over slots 0 to 5 or for one
+    // slot. A Head item's effects play on the owner object; another slot's play on the item's first attached
+    // object, and items have none yet, so theirs play nowhere.
+    void StartAbilityEffects(std::int32_t ability);
+    void StopAbilityEffects(std::int32_t ability);
+    void StartAbilityEffects(std::int32_t slot, std::int32_t ability);
+    void StopAbilityEffects(std::int32_t slot, std::int32_t ability);
+
 private:
+    static constexpr std::int32_t HeadSlot = 4;
+    Object* GetAbilityEffectTarget(std::int32_t slot) const;
+
     static bool InRange(std::int32_t slot) { return slot >= 0 && slot < RPGItemSlotCount; }
 
     RPGItem* m_slots[RPGItemSlotCount] = {};

@@ -162,9 +162,8 @@ void Slide::OnContact(Object* const other, const char* const otherActorName, con
             if (auto* const character = dynamic_cast<Character*>(other->GetGameComponent())) {
                 DamageInfo info;
                 fillHit(info);
-                // The host applies it; a client's request to the host comes with the character's calls.
-                if (host)
-                    character->TakeDamage(info);
+                const Net::NetworkIDObject* const self = m_pPlayer->GetCallTarget();
+                character->RequestTakeDamage(self ? static_cast<std::uint32_t>(self->GetNetworkID()) : 0u, info);
             }
         }
         if (!other || type == ObjectType_DamageableGeometry || type == ObjectType_WorldGeometry) {

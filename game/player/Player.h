@@ -751,7 +751,7 @@ public:
     static std::uint32_t GetHangTimeSpriteCount();
     static void ResetHangTimeSprites();
     // Abilities: slide, hang time, stuns, body slam and melee.
-    bool IsOnHost() const { return IsHost(); }
+    bool IsOnHost() const { return IsNetworkAuthority(); }
     void SetHangTimesLeft(std::int32_t count) { m_iHangTimesLeft = count; }
     float GetSlideCooldown() const { return m_fSlideCooldown; }
     float GetHangTimeCooldown() const { return m_fHangTimeCooldown; }
@@ -863,6 +863,24 @@ public:
     // Fired projectiles.
     // The group of the player's projectiles: one that meets the level and the characters' damage volumes.
     std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const override;
+    // Abilities' remote calls and effects.
+    // Binds the handlers of the melee, revive and hold calls (once per manager).
+    static void BindAbilityCalls(NetworkManager& network);
+    // The handlers of "Player::ClientAttachToObject" and "Player::ClientDettachFromObject": the seat's state
+    // and orientation rule only; the attachment is the host's replication.
+    void ClientAttachToObject();
+    void ClientDettachFromObject();
+    // Ability calls a handler refused (wrong sender, values out of range).
+    std::uint32_t GetRefusedAbilityCalls() const { return m_uRefusedAbilityCalls; }
+    // How often the failed-swing and the deflect effects played here.
+    std::uint32_t GetMeleeFailedEffectCount() const { return m_uMeleeFailedEffects; }
+    std::uint32_t GetMeleeDeflectEffectCount() const { return m_uMeleeDeflectEffects; }
+    // Starts a named effect object at the point while the effects manager exists; null otherwise.
+    Object* StartAbilityEffectAt(const EffectSettings& effect, const Vector3D& position, const Quaternion& rotation,
+                                 const char* name);
+    // Stops an effect the player plays attached to its object.
+    void StopAttachedEffect(const EffectSettings& effect);
+    static std::uint32_t CountLivingLocalPlayers();
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -1093,6 +1111,19 @@ private:
     void RefuseDamageCall(const char* call);
 
     std::uint32_t m_uRefusedDamageCalls = 0;
+    // Abilities' remote calls and effects.
+    void RefuseAbilityCall(const char* call);
+    void SendAbilityCallToHost(std::uint32_t call);
+    void SendRevived(bool nearTeam);
+    void ReceiveMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation);
+    void ReceiveInitiateRevive();
+    void ReceiveCancelRevive();
+    void ReceiveAttachToRobot(std::uint16_t robotId, std::uint16_t boneIndex, const Vector3D& offset,
+                              const Vector3D& rotation);
+
+    std::uint32_t m_uRefusedAbilityCalls = 0;
+    std::uint32_t m_uMeleeFailedEffects = 0;
+    std::uint32_t m_uMeleeDeflectEffects = 0;
 };
 
 } // namespace Kestrum

@@ -4,8 +4,10 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/PlayerMoveFlags.h"
+#include "game/player/PlayerMovementInternal.h"
 #include "game/robots/Robot.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "world/components/MovementComponent.h"
 
 #include <cstdio>
 
@@ -35,7 +37,7 @@ void Player::StartBodySlam()
 {
     if (!m_pMovementStateManager || IsInMovementState(MovementStateType::BodySlamHang))
         return;
-    if (!IsHost() && IsLocalPlayer())
+    if (!IsNetworkAuthority() && IsLocalPlayer())
         SetMoveActionFlag(PlayerMoveFlags::BodySlam);
     m_fTimeSinceDropThrough = 3.4028235e38f;
     m_iCurrentMeleeState = -1;
@@ -45,23 +47,30 @@ void Player::StartBodySlam()
     m_pMovementStateManager->SetState(MovementStateType::BodySlamHang);
 }
 
-// The items' ability effects come with the items' effects.
 void Player::PlayBodySlamInitiateEffects()
 {
     PlayMovementSound(PlayerSoundBodySlamInitiate);
+    m_oEquippedItems.StartAbilityEffects(AbilityBodySlam);
 }
 
 void Player::PlayBodySlamFallEffects()
 {
     PlayMovementSound(PlayerSoundBodySlamFall);
+    if (m_pSettings)
+        PlayAttachedEffect(m_pSettings->bodySlamFallParticleEffect);
 }
 
-void Player::StopBodySlamFallEffects() {}
+void Player::StopBodySlamFallEffects()
+{
+    if (m_pSettings)
+        StopAttachedEffect(m_pSettings->bodySlamFallParticleEffect);
+    m_oEquippedItems.StopAbilityEffects(AbilityBodySlam);
+}
 
 void Player::LandBodySlam()
 {
     CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    if (IsHost() && m_pSettings && app) {
+    if (IsNetworkAuthority() && m_pSettings && app) {
         AreaOfEffectDamageSettings slam = m_pSettings->bodySlamDamage;
         const float damage = m_oEquippedItems.GetStat(StatBodySlamDamage);
         const float knockback = m_oEquippedItems.GetStat(StatBodySlamKnockback);
@@ -86,6 +95,11 @@ void Player::LandBodySlam()
 void Player::BodySlamLand()
 {
     PlayMovementSound(PlayerSoundBodySlamLand);
+    const MovementComponent* const movement = PlayerMovementInternal::MovementOf(GetOwner());
+    const float lower = movement ? movement->GetExtents().z : 0.0f;
+    if (m_pSettings)
+        StartAbilityEffectAt(m_pSettings->bodySlamLandParticleEffect, GetPosition() - Vector3D(0.0f, 0.0f, lower),
+                             Quaternion::Identity, "BodySlamLandEffect");
 }
 
 } // namespace Kestrum

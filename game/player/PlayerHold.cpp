@@ -5,10 +5,12 @@
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehavior.h"
 #include "game/player/DamageInfo.h"
+#include "game/player/PlayerAbilitiesNetwork.h"
 #include "game/robots/Robot.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXActorComponent.h"
 
 #include <cstdio>
 
@@ -48,6 +50,38 @@ Object* FindRobotObject(const std::uint16_t id)
     return nullptr;
 }
 
+OnlineComponent* OnlineOf(const Object* object)
+{
+    return object ? static_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+}
+
+// The 16-bit id the clients find a robot by; 0xFFFF without an online component.
+std::uint16_t RobotNetworkId(const Object& robot)
+{
+    const OnlineComponent* const online = OnlineOf(&robot);
+    const Net::NetworkIDObject* const network = online ? online->GetNetworkObject(0) : nullptr;
+    return network ? static_cast<std::uint16_t>(network->GetNetworkID() & 0xFFFFu) : 0xFFFFu;
+}
+
+std::uint16_t RobotBoneIndex(const Object& robot, const String& bone)
+{
+    const AnimationComponent* const animation = HoldAnimationOf(&robot);
+    std::int32_t index = -1;
+    if (!animation || !animation->FindBoneIndex(bone, index) || index < 0 || index >= 0xFFFF)
+        return NoBone;
+    return static_cast<std::uint16_t>(index);
+}
+
+// The object goes to its position in the physics scene too, with its collision on, awake.
+void PlaceActorAtObject(Object& object)
+{
+    if (auto* const actor = static_cast<PhysXActorComponent*>(object.GetPhysXActorComponent())) {
+        actor->SetPosition(object.GetPosition());
+        actor->SetCollisionEnabled(true);
+        actor->WakeUp();
+    }
+}
+
 } // namespace
 
 void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3D& offset, const Vector3D& rotation)
@@ -56,7 +90,9 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
         DetachFromObject();
     if (IsHeldByRobot())
         BreakFreeFromRobot();
-    // The host's "Player::ClientAttachToRobot" to the clients goes with the remote calls.
+    if (IsNetworkAuthority())
+        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientAttachToRobot, RobotNetworkId(robot),
+                                              RobotBoneIndex(robot, robotBone), offset, rotation);
     m_vPositionBeforeHold = GetPosition();
 
     Matrix4D hold = Matrix4D::Identity;
@@ -76,20 +112,26 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
     if (m_pMovementStateManager)
         m_pMovementStateManager->SetState(MovementStateType::HeldByRobot);
     m_hAttachedTo = robot.GetHandle();
+    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+        online->SetSmoothing(true);
     std::fprintf(stderr, "Abilities: player %u held by a robot\n", m_slot);
 }
 
 void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
 {
+    if (IsNetworkAuthority())
+        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientDettachFromRobot, position, velocity);
     if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
         attachment->Detach();
         attachment->ClearAttached();
     }
-    if (IsHost() || IsLocalPlayer()) {
+    if (IsNetworkAuthority() || IsLocalPlayer()) {
         if (m_pMovementStateManager)
             m_pMovementStateManager->SetState(MovementStateType::ThrownByRobot);
-        if (Object* const owner = GetOwner())
+        if (Object* const owner = GetOwner()) {
             owner->SetPosition(Vector3D(position.x, m_vPositionBeforeHold.y, position.z));
+            PlaceActorAtObject(*owner);
+        }
         // The throw: a hit of no damage whose knock-back is the velocity along the plane of play.
         DamageInfo throwHit;
         throwHit.Amount = 0.0f;
@@ -99,6 +141,9 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
         Character::TakeDamage(throwHit);
     }
     m_hAttachedTo = ObjectHandle();
+    // The host and the copies of other machines' players take received positions at once.
+    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+        online->SetSmoothing(!(IsNetworkAuthority() || !IsLocalPlayer()));
 }
 
 void Player::BreakFreeFromRobot()
@@ -114,6 +159,10 @@ void Player::BreakFreeFromRobot()
 bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_t boneIndex, const Vector3D& offset,
                                  const Vector3D& rotation)
 {
+    if (!PlayerAbilitiesNetwork::IsFinite(offset) || !PlayerAbilitiesNetwork::IsFinite(rotation)) {
+        std::fprintf(stderr, "Abilities: attach to robot %u dropped: offset or rotation not finite\n", robotId);
+        return false;
+    }
     Object* const robot = FindRobotObject(robotId);
     if (!robot) {
         std::fprintf(stderr, "Abilities: attach to robot %u dropped: no such robot\n", robotId);
@@ -134,7 +183,17 @@ bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_
 
 void Player::ClientDettachFromRobot(const Vector3D& position, const Vector3D& velocity)
 {
+    if (!PlayerAbilitiesNetwork::IsFinite(position) || !PlayerAbilitiesNetwork::IsFinite(velocity)) {
+        std::fprintf(stderr, "Abilities: detach from robot dropped: position or velocity not finite\n");
+        return;
+    }
     DetachFromRobot(position, velocity);
+}
+
+void Player::ReceiveAttachToRobot(const std::uint16_t robotId, const std::uint16_t boneIndex, const Vector3D& offset,
+                                  const Vector3D& rotation)
+{
+    ClientAttachToRobot(robotId, boneIndex, offset, rotation);
 }
 
 void Player::AttachToObject(Object& parent, const String& parentBone, const Vector3D& offset,
@@ -142,27 +201,47 @@ void Player::AttachToObject(Object& parent, const String& parentBone, const Vect
 {
     if (IsHeldByRobot())
         DetachFromRobot(GetPosition(), Vector3D());
+    if (IsNetworkAuthority())
+        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientAttachToObject);
     if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
         attachment->AddPoint(offset, rotation, parentBone, attachmentName, false);
         attachment->AttachTo(parent.GetHandle(), attachmentName);
     }
+    ClientAttachToObject();
+    std::fprintf(stderr, "Abilities: player %u seated\n", m_slot);
+}
+
+void Player::ClientAttachToObject()
+{
     if (IsLocalPlayer() && m_pMovementStateManager && !IsAttachedToObject())
         m_pMovementStateManager->SetState(MovementStateType::AttachedToObject);
-    std::fprintf(stderr, "Abilities: player %u seated\n", m_slot);
+    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+        online->SetApplyOrientation(true);
 }
 
 void Player::DetachFromObject()
 {
+    if (IsNetworkAuthority())
+        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientDettachFromObject);
     Object* const owner = GetOwner();
     const Vector3D seat = GetPosition();
     if (AttachmentComponent* const attachment = AttachmentOf(owner)) {
         attachment->Detach();
         attachment->ClearAttached();
     }
-    if (owner)
+    if (owner) {
         owner->SetPosition(seat);
+        PlaceActorAtObject(*owner);
+    }
+    ClientDettachFromObject();
+}
+
+void Player::ClientDettachFromObject()
+{
     if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
+    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+        online->SetApplyOrientation(false);
 }
 
 void Player::ClearHeldInput()

@@ -4,6 +4,7 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "game/player/DamageInfo.h"
+#include "game/player/PlayerAbilitiesNetwork.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/weapons/Projectile.h"
@@ -115,7 +116,7 @@ void Player::TryStartMelee(const bool slamInput)
         PlayMeleeFailedEffects();
         return;
     }
-    if (IsHost()) {
+    if (IsNetworkAuthority()) {
         if (++g_meleeAttackCounter == 0)
             ++g_meleeAttackCounter;
         m_uMeleeAttackId = g_meleeAttackCounter;
@@ -232,6 +233,9 @@ void Player::MeleeHit(Character& target, const PlayerMeleeState& state, const Ve
     if (auto* const robot = dynamic_cast<Robot*>(&target))
         robot->OnMeleeHit();
     PlayMovementSound(PlayerSoundMeleeImpact);
+    if (m_pSettings)
+        StartAbilityEffectAt(m_pSettings->meleeImpactEffect, point, Quaternion::CreateFromRotationY(-m_fAimAngle),
+                             "MeleeImpactEffect");
 }
 
 void Player::PushWithMelee(Object& object, const PlayerMeleeState& state)
@@ -242,7 +246,7 @@ void Player::PushWithMelee(Object& object, const PlayerMeleeState& state)
 
 void Player::BroadcastMeleeDeflect(Projectile& projectile)
 {
-    if (!IsHost() || !projectile.CanBeDeflected())
+    if (!IsNetworkAuthority() || !projectile.CanBeDeflected())
         return;
     Object* const object = projectile.GetOwner();
     auto* const body = object ? static_cast<PhysXActorComponent*>(object->GetPhysXActorComponent()) : nullptr;
@@ -274,12 +278,16 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
         object->SetRotation(rotation);
     projectile.SetDeflected(true, static_cast<std::int32_t>(m_uMeleeAttackId));
     projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
-    PlayMeleeDeflectEffects(object ? object->GetPosition() : Vector3D(), rotation);
+    const Vector3D position = object ? object->GetPosition() : Vector3D();
+    PlayMeleeDeflectEffects(position, rotation);
+    PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeDeflectEffects, position, rotation);
 }
 
 void Player::PlayMeleeAttackEffects()
 {
     PlayMovementSound(PlayerSoundMeleeAttack);
+    if (const PlayerMeleeState* const state = GetCurrentMeleeState())
+        PlayAttachedEffect(IsFacingRight() ? state->attackEffectRight : state->attackEffectLeft);
     SetAnimationParameter(PlayerAnimMeleeAttackNumber, static_cast<float>(m_iCurrentMeleeState));
     SetAnimationParameter(PlayerAnimMeleeAttackDuration, GetMeleeDuration());
     SetWeaponHidden(true);
@@ -287,12 +295,27 @@ void Player::PlayMeleeAttackEffects()
 
 void Player::PlayMeleeFailedEffects()
 {
+    ++m_uMeleeFailedEffects;
     PlayMovementSound(PlayerSoundMeleeFailed);
+    if (IsNetworkAuthority() && !IsLocalPlayer())
+        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeFailedEffects);
 }
 
-void Player::PlayMeleeDeflectEffects(const Vector3D&, const Quaternion&)
+void Player::PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation)
 {
+    ++m_uMeleeDeflectEffects;
     PlayMovementSound(PlayerSoundMeleeDeflect);
+    if (m_pSettings)
+        StartAbilityEffectAt(m_pSettings->meleeImpactEffect, position, rotation, "MeleeDeflectEffect");
+}
+
+void Player::ReceiveMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation)
+{
+    if (!PlayerAbilitiesNetwork::IsFinite(position) || !PlayerAbilitiesNetwork::IsFinite(rotation)) {
+        RefuseAbilityCall("melee deflect effects");
+        return;
+    }
+    PlayMeleeDeflectEffects(position, rotation);
 }
 
 } // namespace Kestrum

@@ -256,14 +256,6 @@ void Player::StartHangTimeCooldown()
         m_fHangTimeCooldown = m_pSettings->hangTimeCoolDownTime;
 }
 
-// The items' ability effects come with the items' effects; the cooldown is the player's own.
-void Player::StartHangTimeAbilityEffects() {}
-
-void Player::StopHangTimeAbilityEffects()
-{
-    StartHangTimeCooldown();
-}
-
 float Player::GetCurrentWeaponAnimSize() const
 {
     return 0.0f;
@@ -289,18 +281,6 @@ void Player::SetTacticalStanceCollisionHeight()
 void Player::RestoreStandingCollisionHeight()
 {
     m_fRequestedCollisionHeight = m_vBaseCollisionSize.z;
-}
-
-void Player::OnSlideStarted()
-{
-    PlayMovementSound(PlayerSoundSlideDashEnter);
-    PlayMovementSound(PlayerSoundSlideDashLoop);
-}
-
-void Player::OnSlideEnded(const bool knockedOut)
-{
-    m_aSounds[PlayerSoundSlideDashLoop].Stop(false);
-    PlayMovementSound(knockedOut ? PlayerSoundSlideDashStun : PlayerSoundSlideDashExit);
 }
 
 void Player::PlayMovementSound(const PlayerSound sound)

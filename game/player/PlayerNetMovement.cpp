@@ -148,6 +148,7 @@ void Player::BindRemoteCalls(NetworkManager& network)
     BindTeleportCalls(network);
     BindLoadoutCalls(network);
     BindDamageCalls(network);
+    BindAbilityCalls(network);
     if (network.IsRPCBound(static_cast<std::uint8_t>(RPCNames::Player_ServerMove)))
         return;
     network.BindRPC<RPCNames::Player_ServerMove>(&Player::ServerMove);

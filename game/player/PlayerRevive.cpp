@@ -1,8 +1,10 @@
 #include "game/player/Player.h"
 
 #include "core/objects/Object.h"
+#include "game/hud/HUD.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "world/components/RPCName.h"
 #include "world/components/MovementComponent.h"
 
 #include <algorithm>
@@ -34,10 +36,12 @@ void Player::Died()
     }
     m_fReviveTimer = -1.0f;
     m_hRevivePartner = ObjectHandle();
-    if (IsHost())
+    if (IsNetworkAuthority())
         ++m_uDeaths;
     if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Incapacitated))
         m_pMovementStateManager->SetState(MovementStateType::Incapacitated);
+    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
+        hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), true);
     std::fprintf(stderr, "Abilities: player %u down\n", m_slot);
 }
 
@@ -45,7 +49,7 @@ void Player::UpdateRevive(const float dt)
 {
     if (!m_pSettings)
         return;
-    if (IsHost() && m_fReviveTimer >= 0.0f) {
+    if (IsNetworkAuthority() && m_fReviveTimer >= 0.0f) {
         m_fReviveTimer -= dt;
         if (m_fReviveTimer <= 0.0f) {
             m_fReviveTimer = 0.0f;
@@ -58,12 +62,15 @@ void Player::UpdateRevive(const float dt)
     const bool down = m_oInput.m_bInteract;
     const bool wasDown = m_oInput.m_bInteractPrev;
     if (IsLocalPlayer() && down && !wasDown && CanStartReviving()) {
-        // A client's request goes to the host with the remote calls.
-        if (IsHost())
+        if (IsNetworkAuthority())
             InitiateRevive();
+        else
+            SendAbilityCallToHost(RPCNames::Player_InitiateRevive);
     } else if (IsLocalPlayer() && !down && wasDown && m_pSettings->reviverMustHoldButton) {
-        if (IsHost())
+        if (IsNetworkAuthority())
             CancelRevive();
+        else
+            SendAbilityCallToHost(RPCNames::Player_CancelRevive);
     }
     UpdateReviveRange();
 }
@@ -92,7 +99,7 @@ Player* Player::FindReviveTarget() const
 void Player::InitiateRevive()
 {
     // The host judges by its own copy: a downed or busy reviver starts nothing.
-    if (IsHost() && !CanStartReviving())
+    if (IsNetworkAuthority() && !CanStartReviving())
         return;
     Player* const target = FindReviveTarget();
     if (!target || !target->GetOwner())
@@ -102,6 +109,8 @@ void Player::InitiateRevive()
     if (GetOwner())
         target->m_hRevivePartner = GetOwner()->GetHandle();
     target->StartBeingRevived();
+    if (IsNetworkAuthority())
+        SendToOthers(RPCNames::Player_InitiateRevive, Net::UnassignedNetworkGuid, nullptr, 0.0f);
     std::fprintf(stderr, "Abilities: player %u revives player %u\n", m_slot, target->m_slot);
 }
 
@@ -121,14 +130,15 @@ void Player::StartBeingRevived()
 void Player::CompletedRevive()
 {
     // The host completes a revive only when its own reviver timer has run out, whoever asks.
-    if (IsHost() && m_fReviveTimer != 0.0f)
+    if (IsNetworkAuthority() && m_fReviveTimer != 0.0f)
         return;
     m_hRevivePartner = ObjectHandle();
     SetCollisionGroup(StandingCollisionGroup);
     m_fReviveTimer = -1.0f;
-    if (IsHost()) {
+    if (IsNetworkAuthority()) {
         ++m_uRevives;
         m_bRevivedSomeone = true;
+        SendToOthers(RPCNames::Player_CompletedRevive, Net::UnassignedNetworkGuid, nullptr, 0.0f);
     }
 }
 
@@ -149,15 +159,32 @@ void Player::Revived(const bool nearTeam)
     m_hRevivePartner = ObjectHandle();
     OnReviveCompleted();
     m_bRespawnNearTeam = false;
+    if (IsNetworkAuthority()) {
+        SendRevived(nearTeam);
+        // The owner's machine may then ask to be moved beside its team-mate.
+        if (nearTeam && !IsLocalPlayer())
+            AllowNearTeamTeleport();
+    }
     if (teamMate)
         TeleportToPosition(teamMate->GetPosition(), true, false);
-    if ((IsLocalPlayer() || IsHost()) && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
+    if ((IsLocalPlayer() || IsNetworkAuthority()) && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
+    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0) {
+        hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), false);
+        hud->HidePlayerHealthInfo(static_cast<std::uint32_t>(m_iPlayerIndex));
+    }
+    if (IsLocalPlayer() && CountLivingLocalPlayers() == 1)
+        SnapCameraToPlayers();
     std::fprintf(stderr, "Abilities: player %u revived\n", m_slot);
 }
 
 void Player::OnReviveCompleted()
 {
+    const float invulnerable = m_pSettings ? m_pSettings->reviveeInvulnerableAfterRevive : 0.0f;
+    m_fDamageCooldownTimer = invulnerable;
+    m_fInvulnerabilityEffectTimer = invulnerable;
+    if (m_pSettings)
+        PlayAttachedEffect(m_pSettings->reviverCompletedEffect);
     PlayMovementSound(PlayerSoundReviveCompleted);
 }
 
@@ -170,6 +197,8 @@ void Player::CancelRevive()
     m_hRevivePartner = ObjectHandle();
     m_fReviveTimer = -1.0f;
     SetCollisionGroup(StandingCollisionGroup);
+    if (IsNetworkAuthority())
+        SendToOthers(RPCNames::Player_CancelRevive, Net::UnassignedNetworkGuid, nullptr, 0.0f);
 }
 
 void Player::CancelReviveByPartner()

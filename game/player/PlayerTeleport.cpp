@@ -103,17 +103,8 @@ void Player::SnapCameraToPlayers() const
 {
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     auto* const camera = application ? static_cast<CorvaneCamera*>(application->GetCamera()) : nullptr;
-    if (!camera)
-        return;
-    Vector3D sum;
-    std::uint32_t count = 0;
-    for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player) {
-        if ((*player)->GetOwner() && !(*player)->IsDead()) {
-            sum += (*player)->GetPosition();
-            ++count;
-        }
-    }
-    camera->ResetToPosition(count > 0 ? sum * (1.0f / static_cast<float>(count)) : GetPosition());
+    if (camera)
+        camera->ResetToPosition(application->GetAveragePlayerPosition(false));
 }
 
 void Player::TeleportToPosition(const Vector3D& position, const bool stopAfterTeleport, const bool snapCamera)
@@ -125,10 +116,12 @@ void Player::TeleportToPosition(const Vector3D& position, const bool stopAfterTe
                              stopAfterTeleport, snapCamera, Net::UnassignedNetworkGuid);
         return;
     }
+    if (IsHeldByRobot())
+        BreakFreeFromRobot();
     if (Object* const object = GetOwner()) {
         object->SetPosition(position);
         if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent())) {
-            movement->SetPosition(position);
+            movement->SetPositionFromBase(position);
             movement->SetGroundState(movement->IsOnGround(), movement->GetGroundNormal(), ObjectHandle());
         }
     }
@@ -198,7 +191,7 @@ void Player::ClientSetTelportPosition(const Vector3D& position, const bool snapC
     if (Object* const object = GetOwner()) {
         object->SetPosition(position);
         if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent()))
-            movement->SetPosition(position);
+            movement->SetPositionFromBase(position);
     }
     if (snapCamera)
         SnapCameraToPlayers();

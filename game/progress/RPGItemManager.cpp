@@ -78,6 +78,34 @@ bool RPGItemManager::LoadTable(const FilePath& file)
     return reader.Parse(m_table, file, 1, 0);
 }
 
+namespace {
+
+void ReadAbilityEffects(const IniSection& section, RPGItem& item)
+{
+    Vector<String, MemoryBudgets::Game> entries;
+    if (!section.GetValue(String("AbilityEffects"), entries))
+        return;
+    for (const String& entry : entries) {
+        IniSection table(String("AbilityEffect"));
+        if (!table.ParseInlineTable(entry))
+            continue;
+        RPGAbilityEffect record;
+        String text;
+        if (table.GetValue(String("Ability"), text)) {
+            for (std::int32_t index = 0; index < AbilityCount && record.ability == AbilityCount; ++index) {
+                if (text.CompareASCIICaseInsensitive(AbilityNames[index]) == 0)
+                    record.ability = index;
+            }
+        }
+        if (table.GetValue(String("Effect"), text))
+            record.effect.LoadFromString(text);
+        if (record.IsValid())
+            item.abilityEffects.PushBack(record);
+    }
+}
+
+} // namespace
+
 std::uint32_t RPGItemManager::Load(const IniFile& file)
 {
     std::uint32_t added = 0;
@@ -118,6 +146,7 @@ std::uint32_t RPGItemManager::Load(const IniFile& file)
                     item.statModifiers.PushBack({node.key, amount});
             }
         }
+        ReadAbilityEffects(*section, item);
         m_items.PushBack(item);
         ++added;
     }

@@ -6,6 +6,7 @@
 #include "core/settings/CSVTable.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
+#include "game/settings/EffectSettings.h"
 
 #include <cstdint>
 
@@ -20,10 +21,24 @@ constexpr std::int32_t InvalidRPGItemSlot = 6;
 const char* GetRPGItemSlotName(std::int32_t slot);
 // The slot of a name in any letter case; the invalid slot for any other text.
 std::int32_t FindRPGItemSlot(const String& name);
+enum RPGAbility : std::int32_t {
+    AbilityHangTime = 0,
+    AbilitySlide = 1,
+    AbilityBodySlam = 2,
+};
 // "HangTime", "Slide", "BodySlam"; "InvalidAbility" for any other index.
 const char* GetRPGAbilityName(std::int32_t ability);
 // Ability 0 gives 2, 1 gives 1, 2 gives 4; any other 0.
 std::uint32_t GetRPGAbilityFlag(std::int32_t ability);
+
+// An effect an item plays while its wearer uses one ability (0 "HangTime", 1 "Slide", 2 "BodySlam"; 3 for a
+// name that matches none).
+struct RPGAbilityEffect {
+    std::int32_t ability = 3;
+    EffectSettings effect;
+
+    bool IsValid() const { return ability >= 0 && ability < 3 && effect.IsValid(); }
+};
 
 // One equippable item: an item section ("ObjectType" "RPGItem") of a file in "RPGItems". So far what the
 // settings object and the player's stat sums ask of it.
@@ -44,6 +59,8 @@ struct RPGItem {
     std::uint32_t abilityFlags = 0;
     // "StatModifiers": an inline table of stat name to the amount the item adds.
     Vector<StatModifier, MemoryBudgets::Game> statModifiers;
+    // "AbilityEffects": a list of tables of an "Ability" name and an "Effect"; only valid entries are kept.
+    Vector<RPGAbilityEffect, MemoryBudgets::Game> abilityEffects;
 
     bool HasValidSlot() const { return slot >= 0 && slot < RPGItemSlotCount; }
     std::int32_t GetTier() const { return tier; }

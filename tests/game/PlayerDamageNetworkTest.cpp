@@ -166,6 +166,7 @@ TEST_F(PlayerDamageNetwork, TheOwnersHealthPackRequestAlwaysUsesAPack)
     Player& copy = *hostsCopy->player;
     Player& owned = *clientsOwn->player;
     copy.SetHealth(50.0f);
+    copy.SetHealthPacks(0);
     ASSERT_TRUE(copy.AddHealthPack());
     ASSERT_TRUE(copy.AddHealthPack());
 

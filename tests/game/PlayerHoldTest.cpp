@@ -70,6 +70,19 @@ TEST_F(PlayerHoldTest, AThrowRestoresTheDepthAndDealsNoDamage)
     EXPECT_EQ(player->GetHealth(), 100.0f);
 }
 
+// A teleport's target is where the player stands, as a team-mate's position is.
+TEST_F(PlayerHoldTest, ATeleportFreesAHeldPlayerFirst)
+{
+    player->AttachToRobot(*robotObject, String(), Vector3D(0.0f, 0.0f, 50.0f), Vector3D());
+    const Vector3D target(700.0f, 0.0f, 40.0f);
+    player->TeleportToPosition(target, true, false);
+    EXPECT_FALSE(player->GetAttachedTo().IsValid());
+    auto* const attachment = static_cast<AttachmentComponent*>(player->GetOwner()->GetAttachmentComponent());
+    EXPECT_FALSE(attachment->GetParentHandle().IsValid()) << "no longer hanging on the robot";
+    EXPECT_TRUE(player->GetPosition().Equals(target, 0.01f)) << "standing on the target, not sunk by half its box: "
+        << player->GetPosition().x << " " << player->GetPosition().y << " " << player->GetPosition().z;
+}
+
 TEST_F(PlayerHoldTest, AnAttachCallNamingNoRobotIsDropped)
 {
     EXPECT_FALSE(player->ClientAttachToRobot(4321, 0, Vector3D(), Vector3D()));

@@ -1,0 +1,77 @@
+#include "game/player/Character.h"
+
+#include "core/objects/Object.h"
+#include "game/player/DamageInfo.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerAbilitiesNetwork.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+// The player whose call object carries the 32-bit id.
+Player* FindPlayerByCallId(const std::uint32_t id)
+{
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        const Net::NetworkIDObject* const target = (*player)->GetCallTarget();
+        if (target && static_cast<std::uint32_t>(target->GetNetworkID()) == id)
+            return *player;
+    }
+    return nullptr;
+}
+
+NetworkManager* NetworkOf(const Character* source)
+{
+    const auto* const player = dynamic_cast<const Player*>(source);
+    return player ? player->GetNetworkManager() : NetworkManager::GetInstance();
+}
+
+} // namespace
+
+void Character::RequestTakeDamage(const std::uint32_t sourceId, const DamageInfo& damage)
+{
+    NetworkManager* const network = NetworkOf(damage.Source);
+    if (!network || network->IsServer()) {
+        TakeDamage(damage);
+        return;
+    }
+    const Object* const owner = GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(0) : nullptr;
+    if (!target)
+        return;
+    const char* const part = damage.HitParts.IsEmpty() ? "" : damage.HitParts[0].CStr();
+    network->CallRPC(GetRPCName(RPCNames::Character_ServerDamageableGeometryServerTakeSlideDamage), target, sourceId,
+                     damage.Amount, damage.HitPosition, damage.Direction, part, Net::UnassignedNetworkGuid);
+}
+
+void Character::ServerDamageableGeometryServerTakeSlideDamage(const std::uint32_t sourceId, const float amount,
+                                                              const Vector3D& hitPosition, const Vector3D& direction,
+                                                              const char* const partName)
+{
+    Player* const source = FindPlayerByCallId(sourceId);
+    const NetworkManager* const network = source ? source->GetNetworkManager() : nullptr;
+    const PlayerSettings* const settings = source ? source->GetSettings() : nullptr;
+    const Object* const owner = GetOwner();
+    const float most = settings ? source->GetDamageMultiplier(DamageType_Slide) * settings->slideDashDamage : 0.0f;
+    if (!network || !network->IsServer() || !source->IsOwnedBy(network->GetRPCSender()) || !owner ||
+        owner->GetObjectType() != ObjectType_DamageableGeometry || !(amount >= 0.0f && amount <= most) ||
+        !PlayerAbilitiesNetwork::IsFinite(hitPosition) || !PlayerAbilitiesNetwork::IsFinite(direction)) {
+        std::fprintf(stderr, "Abilities: slide damage from %u refused\n", sourceId);
+        return;
+    }
+    DamageInfo info;
+    info.Source = source;
+    info.SourceObject = source->GetOwner();
+    info.Amount = amount;
+    info.HitPosition = hitPosition;
+    info.Direction = direction;
+    info.HitParts.PushBack(String(partName ? partName : ""));
+    info.Type = DamageType_Slide;
+    RequestTakeDamage(sourceId, info);
+}
+
+} // namespace Kestrum
