@@ -37,6 +37,13 @@ public:
     // The OR of the ability bits of every worn item and of the held weapon.
     std::uint32_t GetAbilityFlags() const;
 
+    // Presentation.
+    using MaterialOverrideList = Vector<MaterialOverrideSettings, MemoryBudgets::Game>;
+    // Appends the material overrides of every worn item, slots 0 to 5 in order.
+    void CollectMaterialOverrides(MaterialOverrideList& list) const;
+    // The body mesh the Head item gives ("PlayerMesh"); the invalid path without one.
+    const FilePath& GetHeadPlayerMesh() const;
+
 private:
     static bool InRange(std::int32_t slot) { return slot >= 0 && slot < RPGItemSlotCount; }
 

@@ -18,6 +18,7 @@
 #include "game/settings/PlayerSettings.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
+#include "render/device/Texture.h"
 #include "world/components/EventNames.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class Quaternion;
 class ContentLoadManager;
 class CorvaneCamera;
 class HUD;
+class ModelComponent;
 class NetworkManager;
 class SessionInterface;
 class SoundManager;
@@ -843,6 +845,15 @@ public:
     // in any session slot.
     void SetLocalUserIndex(std::uint32_t user) { m_uLocalUser = user; }
     std::uint32_t GetLocalUserIndex() const { return m_uLocalUser == NoLocalUser ? m_slot : m_uLocalUser; }
+    // Body mesh, skins and material overrides.
+    // The body mesh on the player's model, the skin of its session index and the equipped items' texture
+    // overrides, as the equipment refresh leaves them.
+    void RefreshAppearance();
+    // The Head item's body mesh when it loads, else the settings' "Mesh".
+    FilePath GetBodyMeshFile() const;
+    ModelComponent* GetBodyModel() const;
+    // "SkinTexture0" to "SkinTexture3"; the empty handle for any other index.
+    TextureHandle GetSkinTexture(std::int32_t index) const;
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -1058,6 +1069,13 @@ private:
     float m_fWeaponHolsterTimer = 0.0f;
     float m_fWeaponSwitchTimer = 0.0f;
     std::uint32_t m_uLoadoutRefusals = 0;
+    // Body mesh, skins and material overrides.
+    static constexpr std::int32_t SkinTextureCount = 4;
+    void LoadSkinTextures();
+    // Puts the body mesh on the model (a new model when the object has none), dropping earlier textures.
+    void RefreshBodyMesh();
+    void ApplyMaterialOverrides();
+    TextureHandle m_ahSkinTextures[SkinTextureCount];
 };
 
 } // namespace Kestrum

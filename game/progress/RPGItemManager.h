@@ -6,6 +6,7 @@
 #include "core/settings/CSVTable.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
+#include "game/settings/AttachmentSettings.h"
 
 #include <cstdint>
 
@@ -44,6 +45,10 @@ struct RPGItem {
     std::uint32_t abilityFlags = 0;
     // "StatModifiers": an inline table of stat name to the amount the item adds.
     Vector<StatModifier, MemoryBudgets::Game> statModifiers;
+    // Presentation: the body mesh the item gives its wearer ("PlayerMesh") and the textures it swaps on the
+    // wearer's materials ("MaterialOverrides", only those with a usable texture).
+    FilePath playerMesh;
+    Vector<MaterialOverrideSettings, MemoryBudgets::Game> materialOverrides;
 
     bool HasValidSlot() const { return slot >= 0 && slot < RPGItemSlotCount; }
     std::int32_t GetTier() const { return tier; }
