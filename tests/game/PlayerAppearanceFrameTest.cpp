@@ -8,6 +8,7 @@
 #include "render/device/RenderTarget.h"
 #include "render/draw/Camera.h"
 #include "render/draw/Renderer.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/ModelComponent.h"
 #include "world/scene/SceneManager.h"
@@ -187,11 +188,15 @@ TEST_F(PlayerAppearanceFrameTest, TheBodyWearsTheSkinOfItsIndexAndTheItemsOverri
     };
     for (const Step& step : steps) {
         step.act();
-        DrawFrames(2);
-        const Colour top = ReadAt(BodyPoint(torso), 1, true);
+        // A texture asked for the first time draws once its load has finished.
+        Colour top;
+        const bool shown = TestSupport::WaitUntil([&] {
+            DrawFrames(1);
+            top = ReadAt(BodyPoint(torso), 1, true);
+            return top.inside && Distance(top, step.r, step.g, step.b) < 12.0;
+        });
         ASSERT_TRUE(top.inside) << step.what;
-        EXPECT_LT(Distance(top, step.r, step.g, step.b), 12.0)
-            << step.what << " shows " << top.r << " " << top.g << " " << top.b;
+        EXPECT_TRUE(shown) << step.what << " shows " << top.r << " " << top.g << " " << top.b;
         const Colour bottom = ReadAt(BodyPoint(legs), 1, true);
         EXPECT_LT(Distance(bottom, 204.0, 204.0, 204.0), 6.0)
             << step.what << ": the legs keep the grey, " << bottom.r << " " << bottom.g << " " << bottom.b;
