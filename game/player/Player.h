@@ -852,8 +852,6 @@ public:
     // The Head item's body mesh when it loads, else the settings' "Mesh".
     FilePath GetBodyMeshFile() const;
     ModelComponent* GetBodyModel() const;
-    // "SkinTexture0" to "SkinTexture3"; the empty handle for any other index.
-    TextureHandle GetSkinTexture(std::int32_t index) const;
 
 private:
     Player(std::uint32_t slot, bool local);

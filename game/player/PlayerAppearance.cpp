@@ -45,11 +45,6 @@ void Player::LoadSkinTextures()
     }
 }
 
-TextureHandle Player::GetSkinTexture(const std::int32_t index) const
-{
-    return index >= 0 && index < SkinTextureCount ? m_ahSkinTextures[index] : TextureHandle();
-}
-
 ModelComponent* Player::GetBodyModel() const
 {
     const Object* const owner = GetOwner();

@@ -2,6 +2,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
 #include "game/player/Player.h"
 #include "game/progress/RPGItemManager.h"
 #include "render/device/D3D9Device.h"
@@ -169,25 +170,38 @@ TEST_F(PlayerAppearanceFrameTest, TheBodyWearsTheSkinOfItsIndexAndTheItemsOverri
         const char* what;
         std::function<void()> act;
         double r, g, b;
+        // The HUD's last player-panel call: the colour name of the index.
+        const char* panel;
     };
     const Step steps[] = {
-        {"skin 0 at creation", [] {}, 40.0, 90.0, 230.0},
-        {"skin 1", [this] { m_player->ApplyPlayerColor(1); }, 220.0, 40.0, 40.0},
-        {"skin 3", [this] { m_player->ApplyPlayerColor(3); }, 230.0, 210.0, 40.0},
+        {"skin 0 at creation", [] {}, 40.0, 90.0, 230.0, "UpdatePlayerPanel 0 blue"},
+        {"skin 1", [this] { m_player->ApplyPlayerColor(1); }, 220.0, 40.0, 40.0, "UpdatePlayerPanel 0 red"},
+        {"skin 3", [this] { m_player->ApplyPlayerColor(3); }, 230.0, 210.0, 40.0, "UpdatePlayerPanel 0 yellow"},
         // An index past the four changes no texture.
-        {"index 4", [this] { m_player->ApplyPlayerColor(4); }, 230.0, 210.0, 40.0},
+        {"index 4", [this] { m_player->ApplyPlayerColor(4); }, 230.0, 210.0, 40.0, "UpdatePlayerPanel 0 "},
         {"plated vest",
          [this] {
              m_player->AddRPGItemToProfile(HString("platedvest"));
              m_player->EquipRPGItem(HString("platedvest"));
              ASSERT_TRUE(m_player->IsRPGItemEquipped(HString("platedvest")));
          },
-         200.0, 200.0, 210.0},
+         200.0, 200.0, 210.0, "UpdatePlayerPanel 0 blue"},
         // The refresh puts the mesh's own materials back before the skin of the player's index.
-        {"cleared", [this] { m_player->ClearRPGItems(); }, 40.0, 90.0, 230.0},
+        {"cleared", [this] { m_player->ClearRPGItems(); }, 40.0, 90.0, 230.0, "UpdatePlayerPanel 0 blue"},
+    };
+    const HUD* const hud = m_player->GetHUD();
+    ASSERT_NE(hud, nullptr);
+    const auto lastPanelCall = [hud] {
+        std::string last;
+        for (const String& call : hud->GetRecordedCalls()) {
+            if (std::string(call.CStr()).rfind("UpdatePlayerPanel", 0) == 0)
+                last = call.CStr();
+        }
+        return last;
     };
     for (const Step& step : steps) {
         step.act();
+        EXPECT_EQ(lastPanelCall(), step.panel) << step.what;
         // A texture asked for the first time draws once its load has finished.
         Colour top;
         const bool shown = TestSupport::WaitUntil([&] {
