@@ -108,6 +108,7 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         if (animation.IsValid() && !object->CreateAnimationComponent(animation))
             std::fprintf(stderr, "Corvane: the player's animation %s did not load\n", animation.GetName().CStr());
         player->InitializeAnimationControlParameters();
+        player->RefreshAppearance();
         std::uint32_t resolved = 0;
         for (std::uint32_t id = 0; id < PlayerAnimationCount; ++id)
             resolved += player->GetAnimationId(static_cast<PlayerAnimation>(id)) != Character::InvalidAnimationId ? 1u : 0u;

@@ -219,6 +219,7 @@ Object* CorvaneGameApp::CreatePlayerObject(const SessionPlayerHandle& handle)
         return nullptr;
     }
     player->SetSessionPlayerIndex(handle.GetIndex());
+    player->RefreshAppearance();
     if (handle.IsLocal() && handle.GetLocalUserIndex() >= 0)
         player->SetLocalUserIndex(static_cast<std::uint32_t>(handle.GetLocalUserIndex()));
     object->SetName(handle.GetName());

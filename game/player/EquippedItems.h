@@ -46,6 +46,12 @@ public:
     void StopAbilityEffects(std::int32_t ability);
     void StartAbilityEffects(std::int32_t slot, std::int32_t ability);
     void StopAbilityEffects(std::int32_t slot, std::int32_t ability);
+    // Presentation.
+    using MaterialOverrideList = Vector<MaterialOverrideSettings, MemoryBudgets::Game>;
+    // Appends the material overrides of every worn item, slots 0 to 5 in order.
+    void CollectMaterialOverrides(MaterialOverrideList& list) const;
+    // The body mesh the Head item gives ("PlayerMesh"); the invalid path without one.
+    const FilePath& GetHeadPlayerMesh() const;
 
 private:
     static constexpr std::int32_t HeadSlot = 4;

@@ -261,6 +261,7 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
     m_iHealthPacks = GetHealthPackCapacity();
     m_fHealthRegenPerSecond = settings.healthRegenPerSecond;
     m_iUpperBodyMaterialId = static_cast<std::int32_t>(settings.upperBodyMaterialID);
+    LoadSkinTextures();
 
     delete m_pMovementStateManager;
     m_pMovementStateManager = new (MemoryBudgets::Game) MovementStateManager(*this);

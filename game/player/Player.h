@@ -18,6 +18,7 @@
 #include "game/settings/PlayerSettings.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetworkIDObject.h"
+#include "render/device/Texture.h"
 #include "world/components/EventNames.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class Quaternion;
 class ContentLoadManager;
 class CorvaneCamera;
 class HUD;
+class ModelComponent;
 class NetworkManager;
 class SessionInterface;
 class SoundManager;
@@ -881,6 +883,13 @@ public:
     // Stops an effect the player plays attached to its object.
     void StopAttachedEffect(const EffectSettings& effect);
     static std::uint32_t CountLivingLocalPlayers();
+    // Body mesh, skins and material overrides.
+    // The body mesh on the player's model, the skin of its session index and the equipped items' texture
+    // overrides, as the equipment refresh leaves them.
+    void RefreshAppearance();
+    // The Head item's body mesh when it loads, else the settings' "Mesh".
+    FilePath GetBodyMeshFile() const;
+    ModelComponent* GetBodyModel() const;
 
 private:
     Player(std::uint32_t slot, bool local);
@@ -1124,6 +1133,13 @@ private:
     std::uint32_t m_uRefusedAbilityCalls = 0;
     std::uint32_t m_uMeleeFailedEffects = 0;
     std::uint32_t m_uMeleeDeflectEffects = 0;
+    // Body mesh, skins and material overrides.
+    static constexpr std::int32_t SkinTextureCount = 4;
+    void LoadSkinTextures();
+    // Puts the body mesh on the model (a new model when the object has none), dropping earlier textures.
+    void RefreshBodyMesh();
+    void ApplyMaterialOverrides();
+    TextureHandle m_ahSkinTextures[SkinTextureCount];
 };
 
 } // namespace Kestrum

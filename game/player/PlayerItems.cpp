@@ -138,9 +138,7 @@ void Player::RefreshEquipment()
     m_iHealthPacks = GetHealthPackCapacity();
     m_fHealthRegenPerSecond =
         (m_pSettings ? m_pSettings->healthRegenPerSecond : 0.0f) * m_oEquippedItems.GetStat(StatHealthRegenRate);
-    const std::int32_t index = GetSessionPlayerIndex();
-    if (index >= 0)
-        ApplyPlayerColor(m_iPlayerIndex);
+    RefreshAppearance();
     SetWeaponHidden(false);
     UpdateMaxHealth();
     SetHealth(GetMaxHealth());
@@ -153,20 +151,6 @@ void Player::RefreshEquipment()
     }
     HideInactiveWeapons();
     UpdateHUDAmmo();
-}
-
-void Player::ApplyPlayerColor(const std::int32_t index)
-{
-    HUD* const hud = GetHUD();
-    if (!hud || m_iPlayerIndex < 0)
-        return;
-    String colour;
-    if (m_pSettings && index >= 0 && index < 4) {
-        const String* const colours[4] = {&m_pSettings->hudColor0, &m_pSettings->hudColor1, &m_pSettings->hudColor2,
-                                          &m_pSettings->hudColor3};
-        colour = *colours[index];
-    }
-    hud->UpdatePlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), colour);
 }
 
 bool Player::ToggleAbility(const std::uint32_t mask)

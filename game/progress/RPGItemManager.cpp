@@ -19,6 +19,22 @@ const char* const AbilityNames[] = {"HangTime", "Slide", "BodySlam"};
 const std::uint32_t AbilityFlags[] = {2, 1, 4};
 constexpr std::int32_t AbilityCount = 3;
 
+void ReadPresentation(const IniSection& section, RPGItem& item)
+{
+    String text;
+    if (section.GetValue(String("PlayerMesh"), text))
+        item.playerMesh = MakeSettingsFilePath(SettingsFolder::Content, text);
+    Vector<String, MemoryBudgets::Game> overrides;
+    if (!section.GetValue(String("MaterialOverrides"), overrides))
+        return;
+    for (const String& entry : overrides) {
+        MaterialOverrideSettings materialOverride;
+        materialOverride.Load(entry);
+        if (materialOverride.texture.IsValid())
+            item.materialOverrides.PushBack(materialOverride);
+    }
+}
+
 } // namespace
 
 const char* GetRPGItemSlotName(const std::int32_t slot)
@@ -147,6 +163,7 @@ std::uint32_t RPGItemManager::Load(const IniFile& file)
             }
         }
         ReadAbilityEffects(*section, item);
+        ReadPresentation(*section, item);
         m_items.PushBack(item);
         ++added;
     }

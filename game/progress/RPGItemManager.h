@@ -7,6 +7,7 @@
 #include "core/text/HString.h"
 #include "core/text/String.h"
 #include "game/settings/EffectSettings.h"
+#include "game/settings/AttachmentSettings.h"
 
 #include <cstdint>
 
@@ -61,6 +62,10 @@ struct RPGItem {
     Vector<StatModifier, MemoryBudgets::Game> statModifiers;
     // "AbilityEffects": a list of tables of an "Ability" name and an "Effect"; only valid entries are kept.
     Vector<RPGAbilityEffect, MemoryBudgets::Game> abilityEffects;
+    // Presentation: the body mesh the item gives its wearer ("PlayerMesh") and the textures it swaps on the
+    // wearer's materials ("MaterialOverrides", only those with a usable texture).
+    FilePath playerMesh;
+    Vector<MaterialOverrideSettings, MemoryBudgets::Game> materialOverrides;
 
     bool HasValidSlot() const { return slot >= 0 && slot < RPGItemSlotCount; }
     std::int32_t GetTier() const { return tier; }

@@ -209,6 +209,21 @@ void ModelComponent::RecomputeRenderTags()
     }
 }
 
+bool ModelComponent::SetTextureParameter(const TextureHandle texture, const std::int32_t part, const HString name)
+{
+    const std::uint32_t count = m_data ? m_data->GetMaterials().GetSize() : 0u;
+    if (part < -1 || (part >= 0 && static_cast<std::uint32_t>(part) >= count))
+        return false;
+    if (m_ownMaterials.IsEmpty())
+        CloneMaterials();
+    for (std::uint32_t index = 0; index < m_ownMaterials.GetSize(); ++index) {
+        Material* const material = m_ownMaterials[index].Get();
+        if (material && (part == -1 || index == static_cast<std::uint32_t>(part)))
+            material->SetTexture(name, texture);
+    }
+    return true;
+}
+
 Material* ModelComponent::GetMaterialForGroup(const std::uint32_t index) const
 {
     const MaterialList* const materials = GetMaterialsInUse();

@@ -9,6 +9,7 @@
 #include "core/objects/ComponentRoles.h"
 #include "core/settings/NamedIniRegistry.h"
 #include "render/draw/IPoseable.h"
+#include "render/device/Texture.h"
 #include "render/draw/RenderTagRules.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ public:
     void RecomputeRenderTags();
     // The material a primitive group names by index, from the list in use; null past its end.
     Material* GetMaterialForGroup(std::uint32_t index) const;
+    // Sets a texture parameter on the model's own copy of one material, or of every material for part -1;
+    // the copies are made first when the model has none. False, with nothing set, for a part the mesh's
+    // material list does not have.
+    bool SetTextureParameter(TextureHandle texture, std::int32_t part, HString name);
 
     void SetVisible(bool visible) { m_visible = visible; }
     void SetFade(float fade) { m_fade = fade; }
