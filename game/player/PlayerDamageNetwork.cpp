@@ -1,6 +1,8 @@
 #include "game/player/Player.h"
 
 #include "core/math/MathFunctions.h"
+#include "game/player/DamageInfo.h"
+#include "game/weapons/Projectile.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "world/components/RPCName.h"
