@@ -190,7 +190,7 @@ TEST_F(PlayerDamageNetwork, TheOwnersHealthPackRequestAlwaysUsesAPack)
     // The host's own player, asked for by the client.
     Player& own = *hostsOwn->player;
     own.SetHealth(50.0f);
-    ASSERT_TRUE(own.AddHealthPack());
+    own.SetHealthPacks(1);
     ASSERT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_UseHealthPack), mirror->player->GetCallTarget(), true,
                                Net::UnassignedNetworkGuid));
     ASSERT_TRUE(UpdateUntil([&] { return own.GetRefusedDamageCallCount() == 1; }));
