@@ -11,21 +11,24 @@ using namespace Kestrum::Testing;
 
 namespace {
 
-// The host's player walks right and strikes every 0.8 s for two minutes, so that whenever both machines reach
-// the movement test level it walks into the robot stand-ins and strikes them down.
-std::string WriteStrikeScript()
+// The host plays the movement test level from its start: its player sits on the level's seat and gets up (the
+// seat gives it the ability items), waits 20 s for the client to join, then every 3 s walks a little to the left,
+// jumps and body-slams, so that it reaches the robot stand-ins behind the start and slams them down.
+std::string WriteSlamScript()
 {
-    char path[] = "/tmp/corvane_strike_XXXXXX";
+    char path[] = "/tmp/corvane_slam_XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};
-    std::string text = "0.10 key D 1\n";
-    for (int step = 1; step <= 150; ++step) {
-        char line[64];
-        std::snprintf(line, sizeof(line), "%.2f key F 1\n%.2f key F 0\n", step * 0.8, step * 0.8 + 0.05);
-        text += line;
+    std::string text = "mission Adventure2 0\n0.50 key E 1\n0.60 key E 0\n1.00 key E 1\n1.10 key E 0\n";
+    for (int round = 0; round < 30; ++round) {
+        const double t = 20.0 + round * 3.0;
+        char lines[192];
+        std::snprintf(lines, sizeof(lines),
+                      "%.2f key A 1\n%.2f key A 0\n%.2f key Space 1\n%.2f key Space 0\n%.2f key S 1\n%.2f key S 0\n", t,
+                      t + 0.3, t + 0.6, t + 0.7, t + 0.75, t + 1.3);
+        text += lines;
     }
-    text += "125.0 key D 0\n";
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     return written ? std::string(path) : std::string();
@@ -37,18 +40,19 @@ std::string WriteStrikeScript()
 // and the client, which kills nothing, takes the level from the host's "ComboInfo::" calls to network id 20.
 TEST(ComboProcess, AComboLevelUpOnTheHostIsSeenOnTheClient)
 {
-    const std::string script = WriteStrikeScript();
+    const std::string script = WriteSlamScript();
     ASSERT_FALSE(script.empty());
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
-        << why;
+    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob"}, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int playing = host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins");
+    const int playing = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(playing, 0) << pair.Logs();
     const int loaded = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(loaded, 0) << pair.Logs();
+    ASSERT_TRUE(host.Matching("Robots: .* killed.*").empty()) << "the client joined too late to see the kills\n"
+                                                              << pair.Logs();
 
     const int killed = host.WaitForLine("Robots: \".*RobotStandIn\\w+\" killed, 20 combo points", GameProcess::DefaultWait,
                                         static_cast<std::size_t>(playing));

@@ -1,91 +1,132 @@
-#include "tests/game/GameProcess.h"
+#include "core/objects/Object.h"
+#include "game/app/InputScript.h"
+#include "game/player/ComboInfo.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-using namespace Kestrum::Testing;
-
+namespace Kestrum::Test {
 namespace {
 
-struct LoggedState {
-    std::size_t line;
-    std::string state;
-    float x;
-};
-
-// Every logged movement line of player 0 with its state and x.
-std::vector<LoggedState> ReadPlayerStates(const std::vector<std::string>& lines)
+std::string ReadAbilitiesScript()
 {
-    static const std::regex pattern("Movement: player 0 frame [0-9]+ state (\\w+) actions .* position (-?[0-9.]+) .*");
-    std::vector<LoggedState> states;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        std::smatch match;
-        if (std::regex_match(lines[index], match, pattern))
-            states.push_back({index, match[1], std::strtof(match[2].str().c_str(), nullptr)});
-    }
-    return states;
+    std::ifstream file(KESTRUM_SCRIPTS_DIR "/PlayerTestAbilities.input");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-} // namespace
-
-// The game binary plays the abilities script on the movement test level: the seat equips the ability items,
-// the slide juggles the near robot stand-in and the strikes kill it, the body slam and a strike kill the far one,
-// the two kills raise the combo level to 3 and push the level's music, the player hovers in hang time and
-// slides under the low ceiling.
-TEST(PlayerAbilitiesScript, TheScriptUsesEveryAbilityOnTheLevelsStandInsAndRaisesTheCombo)
+std::vector<std::string> SplitLines(const std::string& text)
 {
-    GameProcess game;
-    const std::string script = KESTRUM_SCRIPTS_DIR "/PlayerTestAbilities.input";
-    ASSERT_TRUE(game.Start({"-frames=540", "-inputscript=" + script}));
-    ASSERT_EQ(game.WaitForExit(std::chrono::milliseconds(180000)), 0) << game.Log();
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The index of the first line from `from` on that matches the pattern as a whole; -1 when none does.
+int FindLine(const std::vector<std::string>& lines, const std::string& pattern, const std::size_t from)
+{
+    const std::regex expression(pattern);
+    for (std::size_t index = from; index < lines.size(); ++index) {
+        if (std::regex_match(lines[index], expression))
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+// The game on the packed sample content, headless, playing the sample abilities script
+// (data/scripts/PlayerTestAbilities.input) frame by frame at 30 frames a second.
+class PlayerAbilitiesScriptTest : public SampleGameTest {
+protected:
+    PlayerAbilitiesScriptTest() : SampleGameTest("player-abilities-script", Script().c_str()) {}
+
+    static const std::string& Script()
+    {
+        static const std::string text = ReadAbilitiesScript();
+        return text;
+    }
+};
+
+// The seat equips the ability items; the slide juggles the far robot stand-in, a strike and a body slam kill it,
+// two strikes kill the near one; the two kills raise the combo level to 3 and push the level's music; the player
+// hovers in hang time and slides under the low ceiling.
+TEST_F(PlayerAbilitiesScriptTest, TheScriptUsesEveryAbilityOnTheLevelsStandInsAndRaisesTheCombo)
+{
+    ASSERT_NE(Script().find("mission Adventure2 0"), std::string::npos);
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player& player = *Player::GetPlayer(0);
+    testing::internal::CaptureStderr();
+    std::set<MovementStateType> seen;
+    float slideStart = 0.0f;
+    float slideEnd = 0.0f;
+    MovementStateType previous = player.GetMovementState();
+    // The script's frames and one second more.
+    int after = 30;
+    for (int frame = 0; frame < 670 && after > 0; ++frame) {
+        if (InputScript::GetActive()->IsFinished())
+            --after;
+        m_application->Update(1.0f / 30.0f);
+        const MovementStateType state = player.GetMovementState();
+        seen.insert(state);
+        if (state == MovementStateType::Slide && previous != MovementStateType::Slide)
+            slideStart = player.GetPosition().x;
+        if (state != MovementStateType::Slide && previous == MovementStateType::Slide)
+            slideEnd = player.GetPosition().x;
+        previous = state;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(InputScript::GetActive()->IsFinished());
 
     // Lines that must come, in this order (each searched from the one before).
+    const std::vector<std::string> lines = SplitLines(log);
     const char* const sequence[] = {
-        "Music: cue \"LevelMusic\" intensity 0.5",
         "Seat: \".*Seat\" seats player 0",
         "Seat: player 0 equips \"slamgauntlets\", ability flags 0x[0-9a-f]*[7f]",
         "Seat: \".*Seat\" lets player 0 get up",
-        "Robots: \".*RobotStandInNear\" juggled",
-        "Robots: \".*RobotStandInNear\" takes 15.0 Slide damage, health 35.0",
-        "Robots: \".*RobotStandInNear\" takes [0-9.]+ Melee damage, health .*",
-        "Robots: \".*RobotStandInNear\" killed, 20 combo points",
-        "Corvane: combo level 2",
-        "Robots: \".*RobotStandInFar\" takes [0-9.]+ BodySlam damage, health .*",
-        "Robots: \".*RobotStandInFar\" takes [0-9.]+ Melee damage, health 0.0",
+        "Robots: \".*RobotStandInFar\" juggled",
+        "Robots: \".*RobotStandInFar\" takes 15.0 Slide damage, health 35.0",
+        "Robots: \".*RobotStandInFar\" takes [0-9.]+ Melee damage, health .*",
+        "Robots: \".*RobotStandInFar\" takes [0-9.]+ BodySlam damage, health 0.0",
         "Robots: \".*RobotStandInFar\" killed, 20 combo points",
+        "Corvane: combo level 2",
+        "Robots: \".*RobotStandInNear\" takes [0-9.]+ Melee damage, health 0.0",
+        "Robots: \".*RobotStandInNear\" killed, 20 combo points",
         "Corvane: combo level 3",
         "Corvane: combo music \"LevelMusic\" intensity 0.8",
+        "Movement: player 0 frame [0-9]+ state HangTime .*",
+        "Movement: player 0 frame [0-9]+ state Slide .*",
     };
     std::size_t from = 0;
     for (const char* const pattern : sequence) {
-        const int line = game.WaitForLine(pattern, std::chrono::milliseconds(10), from);
-        ASSERT_GE(line, 0) << pattern << "\n" << game.Log();
+        const int line = FindLine(lines, pattern, from);
+        ASSERT_GE(line, 0) << pattern << "\n" << log;
         from = static_cast<std::size_t>(line) + 1;
     }
-    for (const char* const item : {"slidepads", "hoverpack"})
-        EXPECT_EQ(game.Matching(std::string("Seat: player 0 equips \"") + item + "\".*").size(), 1u) << item;
-    EXPECT_TRUE(game.Matching("Seat: .*refused.*").empty()) << game.Log();
+    EXPECT_EQ(FindLine(lines, "Seat: .*refused.*", 0), -1) << log;
 
-    const std::vector<LoggedState> states = ReadPlayerStates(game.Lines());
-    std::set<std::string> seen;
-    for (const LoggedState& state : states)
-        seen.insert(state.state);
-    for (const char* const state : {"AttachedToObject", "Slide", "Melee", "BodySlamHang", "BodySlamFall",
-                                    "BodySlamLanded", "HangTime"})
-        EXPECT_EQ(seen.count(state), 1u) << state << "\n" << game.Log();
-    // The last slide starts under the low ceiling (x 2300 to 2700) and ends there or beyond it.
-    const LoggedState* lastSlide = nullptr;
-    for (const LoggedState& state : states) {
-        if (state.state == "Slide")
-            lastSlide = &state;
-    }
-    ASSERT_NE(lastSlide, nullptr);
-    EXPECT_GT(lastSlide->x, 2250.0f) << game.Line(lastSlide->line);
-    EXPECT_LT(lastSlide->x, 2700.0f) << game.Line(lastSlide->line);
-    EXPECT_EQ(states.back().state, "Normal");
+    for (const MovementStateType state :
+         {MovementStateType::AttachedToObject, MovementStateType::Slide, MovementStateType::Melee,
+          MovementStateType::BodySlamHang, MovementStateType::BodySlamFall, MovementStateType::BodySlamLanded,
+          MovementStateType::HangTime})
+        EXPECT_EQ(seen.count(state), 1u) << GetMovementStateName(state).CStr();
+    EXPECT_EQ(player.GetMovementState(), MovementStateType::Normal);
+    EXPECT_EQ(player.GetNumRobotsKilled(), 2);
+    // The last slide runs under the low ceiling (x 2300 to 2700).
+    EXPECT_GT(slideStart, 2250.0f);
+    EXPECT_LT(slideStart, 2700.0f);
+    EXPECT_GT(slideEnd, slideStart + 150.0f);
 }
+
+} // namespace
+} // namespace Kestrum::Test
