@@ -30,6 +30,8 @@
 #include "game/ai/RobotBehavior.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/level/LevelMusicCueComponent.h"
+#include "game/level/SeatComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/level/TouchTriggerComponent.h"
 #include "game/player/ComboInfo.h"
@@ -173,6 +175,10 @@ void CorvaneGameApp::Initialize()
     // Level objects of the game: world weapons and their trigger volumes.
     WorldWeaponComponent::RegisterLevelComponentType();
     TouchTriggerComponent::RegisterLevelComponentType();
+    // Robot stand-ins, seats and music cues placed in a level.
+    Robot::RegisterLevelComponentType();
+    SeatComponent::RegisterLevelComponentType();
+    LevelMusicCueComponent::RegisterLevelComponentType();
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);
@@ -358,7 +364,7 @@ void CorvaneGameApp::RegisterGameEvents()
     if (!events)
         return;
     if (!events->IsEventNameRegistered(String("PlayerInteractEvent")))
-        events->RegisterEvent(String("PlayerInteractEvent"), 1);
+        events->RegisterEvent(String("PlayerInteractEvent"), 1, EventArgumentCode<void*>);
     for (const char* const name : {"OnLevelStarted", "OnLevelCompleted", "OnAllLootCollected", "OnDrillerRetract",
                                    "OnDrillerEmerge", "PlayerCountForGameplayInitializationUpdated"}) {
         if (!events->IsEventNameRegistered(String(name)))

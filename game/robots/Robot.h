@@ -43,6 +43,20 @@ public:
     virtual void OnBodySlammed() { ++m_uBodySlams; }
     std::uint32_t GetMeleeHitCount() const { return m_uMeleeHits; }
     std::uint32_t GetBodySlamCount() const { return m_uBodySlams; }
+    // Robots placed by level data.
+    // "Health" (also the maximum), "ComboPoints", "CanBeSlidInto" and "CanBeKnockedBackFromSlide"; absent keys
+    // keep the values.
+    void LoadSettings(const IniSection& section) override;
+    // The object becomes a robot and its physics actor a kinematic box of the robots' group.
+    void OnPostLoad() override;
+    using Character::TakeDamage;
+    // The hit that ends the robot rewards the kill on the host and takes the robot out of play.
+    void TakeDamage(const DamageInfo& info) override;
+    std::int32_t GetComboPoints() const { return m_iComboPoints; }
+    void SetComboPoints(std::int32_t points) { m_iComboPoints = points; }
+    // The factory's creator for "GroundRobot": the object's game component.
+    static Component* CreateForLevelObject(Object& object);
+    static void RegisterLevelComponentType();
 
 protected:
     explicit Robot(HString className);
@@ -60,6 +74,9 @@ private:
     bool m_bKnockedBackFromSlide = true;
     std::uint32_t m_uMeleeHits = 0;
     std::uint32_t m_uBodySlams = 0;
+
+    // Robots placed by level data.
+    std::int32_t m_iComboPoints = 0;
 };
 
 class AerialPatrolRobot : public Robot {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/Component.h"
+#include "core/objects/ObjectHandle.h"
+#include "core/text/String.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class Object;
+class Player;
+
+// A seat of the level ("Seat"): a player who presses interact within its reach sits on it, hanging on the
+// owner object through the player's attachment component, and gets up by pressing interact again. One player
+// at a time. The least a level needs until the caravan and the level's interaction objects come: the
+// seat also stands in for the inventory that sitting down opens, equipping the items its data names.
+// Interaction is decided on the host, where the players' interact presses arrive.
+class SeatComponent : public Component {
+public:
+    SeatComponent();
+    ~SeatComponent() override;
+
+    // "Reach" (world units, 100), "Offset" (Vector3D from the owner to the seated player, zero),
+    // "AttachmentName" ("SeatAttachment") and "Items" (item names, comma separated, none).
+    void LoadSettings(const IniSection& section) override;
+    // Starts listening to the players' interact presses.
+    void OnPostLoad() override;
+
+    // A player pressed interact: the seated player gets up; a player within reach of the free seat sits
+    // down and the seat's items are unlocked for it and equipped. False when nothing changed.
+    bool Interact(Player& player);
+    bool IsOccupied() const { return m_hSeated.IsValid(); }
+    ObjectHandle GetSeatedPlayer() const { return m_hSeated; }
+    float GetReach() const { return m_fReach; }
+    std::uint32_t GetItemCount() const { return m_aItems.GetSize(); }
+
+    // The factory's creator: a further component of the object.
+    static Component* CreateForLevelObject(Object& object);
+    // Makes the factory create it for "Seat".
+    static void RegisterLevelComponentType();
+
+private:
+    void OnPlayerInteractEvent(void* playerObject);
+    void StopListening();
+
+    float m_fReach = 100.0f;
+    Vector3D m_vOffset;
+    String m_sAttachmentName{"SeatAttachment"};
+    Vector<String, MemoryBudgets::Game> m_aItems;
+    ObjectHandle m_hSeated;
+    std::int32_t m_iInteractEvent = -1;
+};
+
+} // namespace Kestrum

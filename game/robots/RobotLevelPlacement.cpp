@@ -1,0 +1,82 @@
+#include "core/objects/Object.h"
+#include "core/settings/IniSection.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/player/DamageInfo.h"
+#include "game/robots/Robot.h"
+#include "world/components/LevelComponentFactory.h"
+#include "world/physics/PhysXActorComponent.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+namespace {
+
+// The collision group of robots' boxes, which the players' movement, melee and body slam meet.
+constexpr std::uint16_t RobotCollisionGroup = 3;
+
+} // namespace
+
+void Robot::LoadSettings(const IniSection& section)
+{
+    float health = 0.0f;
+    if (section.GetValue(String("Health"), health)) {
+        SetMaxHealth(health);
+        SetHealth(health);
+    }
+    section.GetValue(String("ComboPoints"), m_iComboPoints);
+    section.GetValue(String("CanBeSlidInto"), m_bCanBeSlidInto);
+    section.GetValue(String("CanBeKnockedBackFromSlide"), m_bKnockedBackFromSlide);
+}
+
+void Robot::OnPostLoad()
+{
+    Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    owner->SetObjectType(ObjectType_Robot);
+    if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent())) {
+        if (!actor->IsStatic())
+            actor->MakeKinematic();
+        actor->SetCollisionGroup(RobotCollisionGroup);
+    }
+}
+
+void Robot::TakeDamage(const DamageInfo& info)
+{
+    const bool wasAlive = !IsDead();
+    Character::TakeDamage(info);
+    if (!wasAlive || !IsHost())
+        return;
+    Object* const owner = GetOwner();
+    const char* const name = owner ? owner->GetName().CStr() : "";
+    std::fprintf(stderr, "Robots: \"%s\" takes %.1f %s damage, health %.1f\n", name, static_cast<double>(info.Amount),
+                 DamageTypeToString(info.Type).CStr(), static_cast<double>(GetHealth()));
+    if (!IsDead())
+        return;
+    std::fprintf(stderr, "Robots: \"%s\" killed, %d combo points\n", name, m_iComboPoints);
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->RewardRobotKill(m_iComboPoints);
+    // Until robots have their deaths, corpses and drops, a dead robot leaves play: no longer drawn or met.
+    if (owner) {
+        owner->SetHidden(true);
+        if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()))
+            actor->SetCollisionEnabled(false);
+    }
+}
+
+Component* Robot::CreateForLevelObject(Object& object)
+{
+    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"));
+    if (!robot)
+        return nullptr;
+    object.SetObjectType(ObjectType_Robot);
+    object.SetGameComponent(robot);
+    return robot;
+}
+
+void Robot::RegisterLevelComponentType()
+{
+    Kestrum::RegisterLevelComponentType(String("GroundRobot"), &Robot::CreateForLevelObject);
+}
+
+} // namespace Kestrum
