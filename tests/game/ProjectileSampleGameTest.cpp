@@ -1,3 +1,4 @@
+#include "core/objects/Object.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/ProjectileSettings.h"
