@@ -108,3 +108,43 @@ TEST(WeaponProcess, TheClientsShotsAreFiredByTheHostAndTheHostsShotsReachTheClie
     EXPECT_TRUE(client.Matching("Weapon: the host's shot of \"\\w+\" \\(network id " + clientWeapon + ",.*").empty())
         << pair.Logs();
 }
+
+// Three machines: a shot the host takes from one client is relayed to the other client, whose copy of that
+// player's weapon fires it, and never back to the client that asked.
+TEST(WeaponProcess, AClientsShotIsRelayedToTheOtherClientButNotToItsSender)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=3", "-SteamName=Cy"}, why)) << why;
+    ASSERT_GE(pair.client.WaitForLine("Corvane: the host started the level .*"), 0) << pair.Logs();
+    GameProcess shooter;
+    ASSERT_TRUE(shooter.Start({"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=2", "-SteamName=Bob",
+                               "-Mission=Adventure2:0", "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerClientFire.input"}));
+    GameProcess& watcher = pair.client;
+    const auto logs = [&] { return pair.Logs() + shooter.Log("shooter"); };
+
+    const int relayed = pair.host.WaitForLine(
+        "Weapon: relayed a shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) to 1 other machines");
+    ASSERT_GE(relayed, 0) << logs();
+    std::smatch match;
+    const std::string relayedLine = pair.host.Line(static_cast<std::size_t>(relayed));
+    ASSERT_TRUE(std::regex_match(relayedLine, match, std::regex(".*\\(network id ([0-9]+),.*")));
+    const std::string id = match[1].str();
+    const int shooterLevel = shooter.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int watcherLevel = watcher.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    ASSERT_GE(shooterLevel, 0) << logs();
+    ASSERT_GE(watcherLevel, 0) << logs();
+    EXPECT_EQ(WeaponsLogged(shooter, ReceivedLocal, static_cast<std::size_t>(shooterLevel)).count(id), 1u) << logs();
+    EXPECT_EQ(WeaponsLogged(watcher, ReceivedRemote, static_cast<std::size_t>(watcherLevel)).count(id), 1u) << logs();
+
+    const int arrived = watcher.WaitForLine("Weapon: the host's shot of \"\\w+\" \\(network id " + id + ", .*");
+    ASSERT_GE(arrived, 0) << logs();
+    EXPECT_GE(watcher.WaitForLine("Weapon: \"\\w+\" fired a round at .*", GameProcess::DefaultWait,
+                                  static_cast<std::size_t>(arrived)),
+              0)
+        << logs();
+    EXPECT_EQ(shooter.Stop(), 0) << logs();
+    EXPECT_EQ(watcher.Stop(), 0) << logs();
+    EXPECT_EQ(pair.host.Stop(), 0) << logs();
+    EXPECT_TRUE(shooter.Matching("Weapon: the host's shot of \"\\w+\" \\(network id " + id + ",.*").empty()) << logs();
+}
