@@ -89,7 +89,8 @@ bool Character::HasWeaponWithSetId(const std::uint16_t setId) const
 {
     for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
         const Object* const object = GetWeapon(index).GetPtr();
-        const auto* const online = object ? dynamic_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+        const auto* const online =
+            object ? dynamic_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
         if (online && online->GetReplicationId() == setId)
             return true;
     }

@@ -54,7 +54,8 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-GiveWeapon=RocketTest", "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostFireProcess.input"},
+    ASSERT_TRUE(pair.Start({"-GiveWeapon=RocketTest",
+                            "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostFireProcess.input"},
                            {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
         << why;
     GameProcess& host = pair.host;

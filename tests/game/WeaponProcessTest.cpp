@@ -64,7 +64,8 @@ TEST(WeaponProcess, TheClientsShotsAreFiredByTheHostAndTheHostsShotsReachTheClie
                                          "other machines");
     ASSERT_GE(relayed, 0) << pair.Logs();
     // ... and the host's player's shots arrive on the client.
-    const int arrived = client.WaitForLine("Weapon: the host's shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) arrived");
+    const int arrived =
+        client.WaitForLine("Weapon: the host's shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) arrived");
     ASSERT_GE(arrived, 0) << pair.Logs();
 
     const auto start = static_cast<std::size_t>(clientLevel);
@@ -119,7 +120,8 @@ TEST(WeaponProcess, AClientsShotIsRelayedToTheOtherClientButNotToItsSender)
     ASSERT_GE(pair.client.WaitForLine("Corvane: the host started the level .*"), 0) << pair.Logs();
     GameProcess shooter;
     ASSERT_TRUE(shooter.Start({"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=2", "-SteamName=Bob",
-                               "-Mission=Adventure2:0", "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerClientFire.input"}));
+                               "-Mission=Adventure2:0",
+                               "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerClientFire.input"}));
     GameProcess& watcher = pair.client;
     const auto logs = [&] { return pair.Logs() + shooter.Log("shooter"); };
 
