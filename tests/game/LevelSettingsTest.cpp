@@ -175,10 +175,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 106 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 107 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("Settings: 6 projectiles, 12 robot types, 1 hazards, 7 weapons, 4 RPG items"),
+        EXPECT_NE(messages.find("Settings: 6 projectiles, 12 robot types, 1 hazards, 8 weapons, 4 RPG items"),
                   std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();

@@ -28,14 +28,16 @@ std::vector<std::string> RocketsLogged(GameProcess& game, std::size_t from)
     return ids;
 }
 
-std::size_t ExplosionsLogged(GameProcess& game, std::size_t from)
+// Waits for `count` lines matching the pattern from line `from` on.
+bool WaitForLines(GameProcess& game, const std::string& pattern, std::size_t from, int count)
 {
-    const std::regex exploded(Exploded);
-    const std::vector<std::string> lines = game.Lines();
-    std::size_t count = 0;
-    for (std::size_t line = from; line < lines.size(); ++line)
-        count += std::regex_match(lines[line], exploded) ? 1 : 0;
-    return count;
+    for (int found = 0; found < count; ++found) {
+        const int line = game.WaitForLine(pattern, GameProcess::DefaultWait, from);
+        if (line < 0)
+            return false;
+        from = static_cast<std::size_t>(line) + 1;
+    }
+    return true;
 }
 
 std::string Ids(const std::vector<std::string>& ids)
@@ -49,7 +51,7 @@ std::string Ids(const std::vector<std::string>& ids)
 } // namespace
 
 // The host's player fires rockets on the movement test level: each rocket the client draws came from the host
-// under the host's network id, in the host's order, and explodes on both machines.
+// under the host's network id, in the host's order, and rockets explode on both machines.
 TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
 {
     GamePair pair;
@@ -70,16 +72,10 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
               0)
         << pair.Logs();
 
-    // Three rockets drawn on the client; the host has seen one go off.
-    int third = -1;
-    std::size_t next = clientStart;
-    for (int rocket = 0; rocket < 3; ++rocket) {
-        third = client.WaitForLine(Spawned, GameProcess::DefaultWait, next);
-        ASSERT_GE(third, 0) << pair.Logs();
-        next = static_cast<std::size_t>(third) + 1;
-    }
-    ASSERT_GE(host.WaitForLine(Exploded, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel)), 0)
-        << pair.Logs();
+    // Three rockets drawn and gone off on the client, and three gone off on the host.
+    EXPECT_TRUE(WaitForLines(client, Spawned, clientStart, 3)) << pair.Logs();
+    EXPECT_TRUE(WaitForLines(client, Exploded, clientStart, 3)) << pair.Logs();
+    EXPECT_TRUE(WaitForLines(host, Exploded, static_cast<std::size_t>(hostLevel), 3)) << pair.Logs();
 
     EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
@@ -91,7 +87,4 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
     ASSERT_NE(first, hostRockets.end()) << ids;
     ASSERT_GE(static_cast<std::size_t>(hostRockets.end() - first), clientRockets.size()) << ids;
     EXPECT_TRUE(std::equal(clientRockets.begin(), clientRockets.end(), first)) << ids;
-    // Every rocket but the last (which may still fly when the machines stop) went off on both.
-    EXPECT_GE(ExplosionsLogged(client, clientStart), clientRockets.size() - 1) << pair.Logs();
-    EXPECT_GE(ExplosionsLogged(host, static_cast<std::size_t>(hostLevel)), clientRockets.size() - 1) << pair.Logs();
 }
