@@ -9,6 +9,7 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/PlayerLevelTables.h"
+#include "game/weapons/Weapon.h"
 #include "online/CareerStats.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDManager.h"
@@ -216,7 +217,7 @@ void CorvaneGameApp::SendWeaponResend(Character& character)
         if (!weaponOnline)
             continue;
         const std::uint16_t setId = weaponOnline->GetReplicationId();
-        const Net::NetworkIDObject* const weaponObject = weaponOnline->GetNetworkObject(0);
+        const Net::NetworkIDObject* const weaponObject = weaponOnline->GetNetworkObject(Weapon::NetworkObjectIndex);
         const std::uint64_t weaponId = weaponObject ? weaponObject->GetNetworkID() : setId;
         if (network)
             network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, weapon->GetName().CStr(),

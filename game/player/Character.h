@@ -134,8 +134,10 @@ public:
     Weapon* GetWeaponComponent(std::uint32_t index) const;
     Weapon* GetCurrentWeaponComponent() const { return GetWeaponComponent(m_uCurrentWeapon); }
     // "Character::ClientReceiveWeapon": the host made a weapon of the name for this character; the client makes
-    // its copy with the ammunition (0xFFFF for unlimited) and takes the host's network id for it.
-    void ClientReceiveWeapon(const char* name, std::uint16_t ammo, std::uint64_t networkId);
+    // its copy once and gives it the host's replicated-set id and network id.
+    void ClientReceiveWeapon(const char* name, std::uint16_t setId, std::uint64_t networkId);
+    // A listed weapon's online component has the replicated-set id.
+    bool HasWeaponWithSetId(std::uint16_t setId) const;
     // Holder queries of the weapons, neutral here.
     virtual float GetTimeScale() const { return 1.0f; }
     virtual float GetWeaponSpreadMultiplier() const { return 1.0f; }

@@ -55,7 +55,8 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
     if (!object)
         return nullptr;
     AttachTemplateModel(*scene, *object, templateFile);
-    object->SetOnlineComponent(new (MemoryBudgets::Game) OnlineComponent());
+    auto* const online = new (MemoryBudgets::Game) OnlineComponent();
+    object->SetOnlineComponent(online);
     Weapon* const weapon = new (MemoryBudgets::Game) Weapon();
     object->SetGameComponent(weapon);
     weapon->Initialize(*settings);
@@ -64,6 +65,8 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
         weapon->SetAmmo(storedAmmo);
     weapon->SetHolder(owner->GetHandle());
     object->SetPosition(owner->GetPosition());
+    // The host gives the weapon its replicated set and network ids; a client's copy takes the host's.
+    online->AssignNetworkIDs(false);
     if (!AddWeapon(object->GetHandle()))
         return object;
     OnWeaponAdded(weapon);
@@ -72,22 +75,44 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
     const Net::NetworkIDObject* const target = ownOnline ? ownOnline->GetNetworkObject(Weapon::NetworkObjectIndex) : nullptr;
     const Net::NetworkIDObject* const weaponId = weapon->GetNetworkObject();
     if (network && network->IsServer() && network->GetNetworkMode() != NetworkMode::Offline && target && weaponId) {
-        const std::int32_t ammo = weapon->GetAmmo();
-        network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, name.CStr(),
-                         static_cast<std::uint16_t>(ammo < 0 || ammo > 0xFFFE ? 0xFFFF : ammo),
-                         static_cast<std::uint64_t>(weaponId->GetNetworkID()), Net::UnassignedNetworkGuid);
+        const std::uint16_t setId = online->GetReplicationId();
+        const std::uint64_t id = weaponId->GetNetworkID();
+        network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, name.CStr(), setId, id,
+                         Net::UnassignedNetworkGuid);
+        std::fprintf(stderr, "Weapon: \"%s\" sent to the clients: set %u, network id %llu\n", name.CStr(),
+                     static_cast<unsigned>(setId), static_cast<unsigned long long>(id));
     }
     return object;
 }
 
-void Character::ClientReceiveWeapon(const char* const name, const std::uint16_t ammo, const std::uint64_t networkId)
+bool Character::HasWeaponWithSetId(const std::uint16_t setId) const
 {
-    if (IsHost() || !name || !*name)
+    for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
+        const Object* const object = GetWeapon(index).GetPtr();
+        const auto* const online =
+            object ? dynamic_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+        if (online && online->GetReplicationId() == setId)
+            return true;
+    }
+    return false;
+}
+
+// The host's weapon arrives once (a resend repeats the call): the copy takes the host's set id, so the
+// weapon's replicated ammunition reaches it, and the host's network id, so its calls do.
+void Character::ClientReceiveWeapon(const char* const name, const std::uint16_t setId, const std::uint64_t networkId)
+{
+    if (IsHost() || !name || !*name || HasWeaponWithSetId(setId))
         return;
-    Object* const object = CreateWeapon(HString(String(name).ToLowerASCII().CStr()), IsLocalPlayer(),
-                                        ammo == 0xFFFF ? -1 : static_cast<std::int32_t>(ammo));
-    if (auto* const online = object ? dynamic_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr)
-        online->SetNetworkObjectID(Weapon::NetworkObjectIndex, networkId);
+    Object* const object = CreateWeapon(HString(String(name).ToLowerASCII().CStr()), IsLocalPlayer(), NoStoredAmmo);
+    auto* const online = object ? dynamic_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+    if (!online)
+        return;
+    online->SetNetworkObjectID(Weapon::NetworkObjectIndex, networkId);
+    online->SetReplicationId(setId);
+    const Net::NetworkIDObject* const id = online->GetNetworkObject(Weapon::NetworkObjectIndex);
+    std::fprintf(stderr, "Weapon: \"%s\" received for a %s player: set %u, network id %llu\n", name,
+                 IsLocalPlayer() ? "local" : "remote", static_cast<unsigned>(online->GetReplicationId()),
+                 static_cast<unsigned long long>(id ? id->GetNetworkID() : 0));
 }
 
 void Character::RemoveWeapon(Weapon* const weapon)

@@ -1,6 +1,8 @@
 #include "game/player/Player.h"
 
 #include "core/objects/Object.h"
+#include "engine/Engine.h"
+#include "game/app/CorvaneGameApp.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
@@ -197,6 +199,15 @@ void Player::GiveLevelLoadout()
         SetWeaponLoadout(loadout);
     else if (m_pSettings)
         SetWeaponLoadout(m_pSettings->weapons);
+    // A weapon no loadout names, for runs and tests that need one in the host's hands: "-GiveWeapon=<name>".
+    String given;
+    const CorvaneGameApp* const application = IsLocalPlayer() ? CorvaneGameApp::GetInstance() : nullptr;
+    if (application && application->GetEngine().GetCommandLineArgument(String("GiveWeapon"), given) &&
+        !given.IsEmpty()) {
+        const HString name = ToLoadoutWeaponName(given.CStr());
+        if (AddUnlockedWeapon(name))
+            EquipWeapon(name);
+    }
     Vector<HString, MemoryBudgets::Game> carried;
     GetLoadoutWeaponNames(carried);
     for (const HString& name : carried)

@@ -6,6 +6,8 @@
 #include "game/hud/HUD.h"
 #include "game/weapons/Weapon.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "world/components/RPCName.h"
+#include "online/NetworkManager.h"
 #include "world/scene/SceneManager.h"
 
 #include <cmath>
@@ -177,15 +179,28 @@ void Player::UpdateHUDAmmo()
     hud->UpdateAmmo(m_iPlayerIndex, weapon->GetAmmo());
 }
 
+// The host records every player's pick-ups; a player of another machine also hears of each from the host,
+// on its owner's machine only.
 void Player::GrantPickups(const Vector<String, MemoryBudgets::Game>& items,
                           const Vector<String, MemoryBudgets::Game>& weapons)
 {
-    if (!CorvaneGameApp::IsAuthority())
+    if (!IsHostHere())
         return;
-    for (const String& item : items)
+    NetworkManager* const network = IsLocalPlayer() ? nullptr : GetNetworkManager();
+    const Net::NetworkIDObject* const target = network ? GetCallTarget() : nullptr;
+    const Net::NetworkGuid owner = GetOwnerMachineGUID();
+    const auto tellOwner = [&](const RPCNames::Id call, const String& name) {
+        if (target && owner.IsAssigned() && !name.IsEmpty() && network->GetNetworkMode() != NetworkMode::Offline)
+            network->CallRPC(GetRPCName(call), target, name.CStr(), owner);
+    };
+    for (const String& item : items) {
         PickupRPGItem(item);
-    for (const String& weapon : weapons)
+        tellOwner(RPCNames::Player_ClientPickupRPGItem, item);
+    }
+    for (const String& weapon : weapons) {
         PickupWeapon(weapon);
+        tellOwner(RPCNames::Player_ClientPickupWeapon, weapon);
+    }
 }
 
 float Player::GetDamageMultiplier(const std::int32_t damageType) const

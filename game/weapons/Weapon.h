@@ -216,7 +216,8 @@ private:
     void FireProjectileRound(const Vector3D& firePosition, const Vector3D& direction, const Quaternion& rotation,
                              float aim, float slowdownModifier, float slowdownDuration);
     void ComputeRoundDamage(float& minimum, float& maximum) const;
-    void SendToClients(Net::NetworkGuid except, std::uint16_t angle, std::int32_t mode);
+    // "Weapon::ClientFire" to every client but `except` (to all when unassigned); the number of machines sent to.
+    std::uint32_t SendToClients(Net::NetworkGuid except, std::uint16_t angle, std::int32_t mode);
     bool IsHolderOwnedBy(Net::NetworkGuid sender) const;
     bool IsRemotePlayerWeapon() const;
 

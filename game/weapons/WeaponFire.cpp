@@ -116,21 +116,24 @@ void Weapon::Fire(const std::int32_t mode)
     }
 }
 
-void Weapon::SendToClients(const Net::NetworkGuid except, const std::uint16_t angle, const std::int32_t mode)
+std::uint32_t Weapon::SendToClients(const Net::NetworkGuid except, const std::uint16_t angle, const std::int32_t mode)
 {
     NetworkManager* const network = GetWeaponNetwork();
     const Net::NetworkIDObject* const target = GetNetworkObject();
     if (!network || !target)
-        return;
+        return 0;
     const ButtonEventType fireMode = static_cast<ButtonEventType>(mode);
     if (!except.IsAssigned()) {
         network->CallRPC(GetRPCName(RPCNames::Weapon_ClientFire), target, angle, fireMode, Net::UnassignedNetworkGuid);
-        return;
+        return network->GetConnections().GetSize();
     }
+    std::uint32_t sent = 0;
     for (const Net::NetworkGuid& connection : network->GetConnections()) {
-        if (!(connection == except))
-            network->CallRPC(GetRPCName(RPCNames::Weapon_ClientFire), target, angle, fireMode, connection);
+        if (!(connection == except) &&
+            network->CallRPC(GetRPCName(RPCNames::Weapon_ClientFire), target, angle, fireMode, connection))
+            ++sent;
     }
+    return sent;
 }
 
 bool Weapon::IsHolderOwnedBy(const Net::NetworkGuid sender) const
@@ -164,7 +167,10 @@ void Weapon::ServerFire(const float angle, const ButtonEventType mode)
         return;
     SetAimAngle(angle);
     Fire(mode);
-    SendToClients(sender, EncodeAngle(m_fAimAngle), mode);
+    const std::uint32_t relayed = SendToClients(sender, EncodeAngle(m_fAimAngle), mode);
+    std::fprintf(stderr, "Weapon: relayed a shot of \"%s\" (network id %llu, mode %d) to %u other machines\n",
+                 GetName().CStr(), static_cast<unsigned long long>(GetNetworkObject()->GetNetworkID()),
+                 static_cast<int>(mode), relayed);
 }
 
 void Weapon::ClientFire(const std::uint16_t angle, const ButtonEventType mode)
@@ -174,6 +180,9 @@ void Weapon::ClientFire(const std::uint16_t angle, const ButtonEventType mode)
     SetAimAngle(DecodeAngle(angle));
     Fire(mode);
     m_fTimeSinceLastShot = 0.0f;
+    if (const Net::NetworkIDObject* const id = GetNetworkObject())
+        std::fprintf(stderr, "Weapon: the host's shot of \"%s\" (network id %llu, mode %d) arrived\n", GetName().CStr(),
+                     static_cast<unsigned long long>(id->GetNetworkID()), static_cast<int>(mode));
 }
 
 void Weapon::StartPendingBurst()

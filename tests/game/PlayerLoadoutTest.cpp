@@ -392,5 +392,36 @@ TEST_F(PlayerLoadoutOnlineTest, SwitchRequestsAreCheckedBeforeTheIndexIsUsed)
     Send(RPCNames::Player_ServerStartEquippingWeaponByIndex, false, 0u);
 }
 
+// The host's grant of pick-ups to the client's player reaches that player on its owner's machine, where the
+// profile is; a grant to a third machine's player never comes to the client.
+TEST_F(PlayerLoadoutOnlineTest, PickupsGrantedToAClientsPlayerReachItsOwner)
+{
+    LoadLoadoutItems(LoadoutSampleItems);
+    Player::BindRemoteCalls(client);
+    Player* const owned = Player::Create(3, true);
+    ASSERT_NE(owned, nullptr);
+    owned->ApplySettings(playerSettings, PlayerSetupContext());
+    owned->SetNetworkManager(&client);
+    remoteTarget.SetParent(owned);
+    const auto names = [](std::initializer_list<const char*> list) {
+        Vector<String, MemoryBudgets::Game> result;
+        for (const char* const name : list)
+            result.PushBack(String(name));
+        return result;
+    };
+
+    remote->GrantPickups(names({"Relic", ""}), names({"Launcher"}));
+    ASSERT_TRUE(UpdateUntil(
+        [&] { return owned->HasWeapon(HString("launcher")) && owned->HasRPGItem(HString("relic")); }));
+    EXPECT_TRUE(remote->HasWeapon(HString("launcher"))) << "the host keeps its own record";
+
+    remote->SetOwnerPeer(Net::NetworkGuid{424242});
+    remote->GrantPickups(names({}), names({"Rifle"}));
+    remote->SetOwnerPeer(client.GetLocalGUID());
+    remote->GrantPickups(names({}), names({"BeamGun"}));
+    ASSERT_TRUE(UpdateUntil([&] { return owned->HasWeapon(HString("beamgun")); }));
+    EXPECT_FALSE(owned->HasWeapon(HString("rifle"))) << "another machine's player's pick-up";
+}
+
 } // namespace
 } // namespace Kestrum::Test

@@ -5,8 +5,10 @@
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
+#include "platform/net/NetworkIDManager.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/WeaponTestSupport.h"
+#include "world/components/OnlineComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 // The weapon's calls between a host and a client manager in this process, over 127.0.0.1 and a port the system
 // chooses. Each machine's weapons see their own manager: the weapon world is switched to the machine whose
@@ -158,6 +161,46 @@ TEST_F(WeaponNetworkTest, TheHostsLocalPlayerShotIsFiredOnTheClient)
     ++clientWorld.frameNumber;
     clientCopy.Tick(WeaponFrameSeconds);
     EXPECT_EQ(clientCopy.GetRoundsFired(), 1u) << "the client draws the round";
+}
+
+// The host's announcement of a character's weapon comes again when the client asks for it (a resend): the
+// client makes its copy once, under the host's replicated-set id and network id.
+TEST_F(WeaponNetworkTest, AnAnnouncedWeaponIsMadeOnceUnderTheHostsIds)
+{
+    Use(client);
+    Character* const copy = MakeCharacter("HostPlayerCopy");
+    Object* const copyObject = copy->GetOwner();
+    auto* const online = new OnlineComponent();
+    copyObject->SetOnlineComponent(online);
+    online->SetNetworkObject(Weapon::NetworkObjectIndex, copy);
+    online->GetNetworkObject(Weapon::NetworkObjectIndex)->SetParent(copy);
+    online->GetNetworkObject(Weapon::NetworkObjectIndex)->SetNetworkIDManager(client.GetNetworkIDManager());
+    ASSERT_TRUE(online->GetNetworkObject(Weapon::NetworkObjectIndex)->SetNetworkID(6001));
+    Net::NetworkIDObject hostTarget;
+    hostTarget.SetNetworkIDManager(host.GetNetworkIDManager());
+    ASSERT_TRUE(hostTarget.SetNetworkID(6001));
+
+    const RPCName& call = GetRPCName(RPCNames::Character_ClientReceiveWeapon);
+    Use(host);
+    for (const auto& [name, setId, id] : {std::tuple{"rifle", 3001, 7001}, std::tuple{"rifle", 3001, 7001},
+                                          std::tuple{"Launcher", 3002, 7002}})
+        ASSERT_TRUE(host.CallRPC(call, &hostTarget, name, static_cast<std::uint16_t>(setId),
+                                 static_cast<std::uint64_t>(id), Net::UnassignedNetworkGuid));
+    ASSERT_TRUE(UpdateUntil([&] { return copy->GetWeaponCount() == 2; }));
+    for (int frame = 0; frame < 10; ++frame)
+        UpdateUntil([] { return true; });
+    ASSERT_EQ(copy->GetWeaponCount(), 2u) << "the repeated announcement makes nothing";
+    for (const auto& [index, setId, id] : {std::tuple{0u, 3001, 7001}, std::tuple{1u, 3002, 7002}}) {
+        const Weapon* const weapon = copy->GetWeaponComponent(index);
+        ASSERT_NE(weapon, nullptr);
+        const auto* const weaponOnline =
+            dynamic_cast<const OnlineComponent*>(weapon->GetOwner()->GetOnlineComponent());
+        ASSERT_NE(weaponOnline, nullptr);
+        EXPECT_EQ(weaponOnline->GetReplicationId(), setId);
+        EXPECT_EQ(weapon->GetNetworkObject()->GetNetworkID(), static_cast<Net::NetworkID>(id));
+        EXPECT_EQ(client.GetNetworkIDManager()->FindObject(static_cast<Net::NetworkID>(id)),
+                  weapon->GetNetworkObject());
+    }
 }
 
 } // namespace

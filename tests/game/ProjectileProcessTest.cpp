@@ -1,0 +1,90 @@
+#include "tests/game/GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace Kestrum::Testing;
+
+namespace {
+
+const std::string Spawned = "Projectile: Rocket spawned with network id ([0-9]+)";
+const std::string Exploded = "Projectile: .* exploded at .*";
+
+// The rocket ids a machine logged from line `from` on, in order.
+std::vector<std::string> RocketsLogged(GameProcess& game, std::size_t from)
+{
+    std::vector<std::string> ids;
+    const std::regex spawned(Spawned);
+    const std::vector<std::string> lines = game.Lines();
+    for (std::size_t line = from; line < lines.size(); ++line) {
+        std::smatch match;
+        if (std::regex_match(lines[line], match, spawned))
+            ids.push_back(match[1].str());
+    }
+    return ids;
+}
+
+// Waits for `count` lines matching the pattern from line `from` on.
+bool WaitForLines(GameProcess& game, const std::string& pattern, std::size_t from, int count)
+{
+    for (int found = 0; found < count; ++found) {
+        const int line = game.WaitForLine(pattern, GameProcess::DefaultWait, from);
+        if (line < 0)
+            return false;
+        from = static_cast<std::size_t>(line) + 1;
+    }
+    return true;
+}
+
+std::string Ids(const std::vector<std::string>& ids)
+{
+    std::string text;
+    for (const std::string& id : ids)
+        text += id + " ";
+    return text;
+}
+
+} // namespace
+
+// The host's player fires rockets on the movement test level: each rocket the client draws came from the host
+// under the host's network id, in the host's order, and rockets explode on both machines.
+TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({"-GiveWeapon=RocketTest",
+                            "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostFireProcess.input"},
+                           {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    const auto clientStart = static_cast<std::size_t>(clientLevel);
+    ASSERT_GE(client.WaitForLine("Weapon: \"rockettest\" received for a remote player: .*", GameProcess::DefaultWait,
+                                 clientStart),
+              0)
+        << pair.Logs();
+
+    // Three rockets drawn and gone off on the client, and three gone off on the host.
+    EXPECT_TRUE(WaitForLines(client, Spawned, clientStart, 3)) << pair.Logs();
+    EXPECT_TRUE(WaitForLines(client, Exploded, clientStart, 3)) << pair.Logs();
+    EXPECT_TRUE(WaitForLines(host, Exploded, static_cast<std::size_t>(hostLevel), 3)) << pair.Logs();
+
+    EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
+    const std::vector<std::string> hostRockets = RocketsLogged(host, static_cast<std::size_t>(hostLevel));
+    const std::vector<std::string> clientRockets = RocketsLogged(client, clientStart);
+    const std::string ids = "host " + Ids(hostRockets) + "\nclient " + Ids(clientRockets);
+    ASSERT_GE(clientRockets.size(), 3u) << pair.Logs();
+    const auto first = std::find(hostRockets.begin(), hostRockets.end(), clientRockets[0]);
+    ASSERT_NE(first, hostRockets.end()) << ids;
+    ASSERT_GE(static_cast<std::size_t>(hostRockets.end() - first), clientRockets.size()) << ids;
+    EXPECT_TRUE(std::equal(clientRockets.begin(), clientRockets.end(), first)) << ids;
+}
