@@ -199,15 +199,6 @@ void Player::GiveLevelLoadout()
         SetWeaponLoadout(loadout);
     else if (m_pSettings)
         SetWeaponLoadout(m_pSettings->weapons);
-    // A weapon no loadout names, for runs and tests that need one in the host's hands: "-GiveWeapon=<name>".
-    String given;
-    const CorvaneGameApp* const application = IsLocalPlayer() ? CorvaneGameApp::GetInstance() : nullptr;
-    if (application && application->GetEngine().GetCommandLineArgument(String("GiveWeapon"), given) &&
-        !given.IsEmpty()) {
-        const HString name = ToLoadoutWeaponName(given.CStr());
-        if (AddUnlockedWeapon(name))
-            EquipWeapon(name);
-    }
     Vector<HString, MemoryBudgets::Game> carried;
     GetLoadoutWeaponNames(carried);
     for (const HString& name : carried)

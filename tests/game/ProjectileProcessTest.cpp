@@ -12,7 +12,7 @@ using namespace Kestrum::Testing;
 namespace {
 
 const std::string Spawned = "Projectile: Rocket spawned with network id ([0-9]+)";
-const std::string Exploded = "Projectile: .* exploded at .*";
+const std::string Exploded = "Projectile: Rocket exploded at .*";
 
 // The rocket ids a machine logged from line `from` on, in order.
 std::vector<std::string> RocketsLogged(GameProcess& game, std::size_t from)
@@ -56,8 +56,7 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-GiveWeapon=RocketTest",
-                            "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostFireProcess.input"},
+    ASSERT_TRUE(pair.Start({"-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostCycleFireProcess.input"},
                            {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
         << why;
     GameProcess& host = pair.host;
@@ -67,7 +66,7 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
     const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
     const auto clientStart = static_cast<std::size_t>(clientLevel);
-    ASSERT_GE(client.WaitForLine("Weapon: \"rockettest\" received for a remote player: .*", GameProcess::DefaultWait,
+    ASSERT_GE(client.WaitForLine("Weapon: \"launcher\" received for a remote player: .*", GameProcess::DefaultWait,
                                  clientStart),
               0)
         << pair.Logs();
