@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,5 +119,26 @@ protected:
     const std::string m_inputScript;
     std::unique_ptr<CorvaneGameApp> m_application;
 };
+
+// The lines of a captured log.
+inline std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The index of the first line at or after `from` that matches the pattern as a whole; -1 when none does.
+inline int FindLine(const std::vector<std::string>& lines, const std::string& pattern, const std::size_t from = 0)
+{
+    const std::regex expression(pattern);
+    for (std::size_t index = from; index < lines.size(); ++index) {
+        if (std::regex_match(lines[index], expression))
+            return static_cast<int>(index);
+    }
+    return -1;
+}
 
 } // namespace Kestrum::Test

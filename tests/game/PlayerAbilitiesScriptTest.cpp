@@ -17,34 +17,6 @@
 namespace Kestrum::Test {
 namespace {
 
-std::string ReadAbilitiesScript()
-{
-    std::ifstream file(KESTRUM_SCRIPTS_DIR "/PlayerTestAbilities.input");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::stringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The index of the first line from `from` on that matches the pattern as a whole; -1 when none does.
-int FindLine(const std::vector<std::string>& lines, const std::string& pattern, const std::size_t from)
-{
-    const std::regex expression(pattern);
-    for (std::size_t index = from; index < lines.size(); ++index) {
-        if (std::regex_match(lines[index], expression))
-            return static_cast<int>(index);
-    }
-    return -1;
-}
-
 // The game on the packed sample content, headless, playing the sample abilities script
 // (data/scripts/PlayerTestAbilities.input) frame by frame at 30 frames a second.
 class PlayerAbilitiesScriptTest : public SampleGameTest {
@@ -53,7 +25,7 @@ protected:
 
     static const std::string& Script()
     {
-        static const std::string text = ReadAbilitiesScript();
+        static const std::string text = ReadTextFile(KESTRUM_SCRIPTS_DIR "/PlayerTestAbilities.input");
         return text;
     }
 };
