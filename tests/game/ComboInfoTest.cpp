@@ -7,6 +7,7 @@
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/PlayerNetTestSupport.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -232,13 +233,7 @@ protected:
         g_players = 1;
         ASSERT_TRUE(GameEventManager::Create());
         ReplicatedVariableSet::SetClock(&Now);
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         for (auto* meter : {&hostMeter, &clientMeter}) {
             *meter = std::make_unique<ComboInfo>();
             (*meter)->SetPlayerCountFunction(&GetPlayers);

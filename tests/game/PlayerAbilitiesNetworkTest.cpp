@@ -6,6 +6,7 @@
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/PlayerNetTestSupport.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
@@ -68,13 +69,7 @@ protected:
     {
         ownHandles = HandleTable::Create();
         ASSERT_TRUE(GameEventManager::Create());
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         Player::BindRemoteCalls(host);
         Player::BindRemoteCalls(client);
         settings.health = 100.0f;

@@ -40,13 +40,7 @@ protected:
         ASSERT_TRUE(GameEventManager::Create());
         CombatRules::SetFallback(CombatState());
         ASSERT_EQ(NetworkManager::GetInstance(), &host);
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         hostsOwn = std::make_unique<PlayerOnObject>(0, true, &host);
         mirror = std::make_unique<PlayerOnObject>(1, false, &client);
         clientsOwn = std::make_unique<PlayerOnObject>(2, true, &client);

@@ -4,6 +4,7 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/PlayerNetTestSupport.h"
 #include "tests/game/WeaponTestSupport.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
@@ -268,13 +269,7 @@ protected:
     {
         PlayerLoadoutTest::SetUp();
         ASSERT_TRUE(GameEventManager::Create());
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         Player::BindRemoteCalls(host);
 
         remote = Player::Create(2, false);

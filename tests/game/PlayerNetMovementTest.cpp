@@ -257,13 +257,7 @@ protected:
     {
         ASSERT_TRUE(GameEventManager::Create());
         Player::SetPlayPlaneDepth(0.0f);
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         local = std::make_unique<PlayerOnObject>(0, true, &client);
         copy = std::make_unique<PlayerOnObject>(1, false, &host);
         ASSERT_TRUE(local->player && copy->player);

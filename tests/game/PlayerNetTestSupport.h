@@ -4,11 +4,35 @@
 #include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "online/ReplicatedVariableSet.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "world/components/OnlineComponent.h"
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace Kestrum::Test {
+
+// Starts the host on a system-chosen port and connects the client to it on 127.0.0.1; true once each sees the
+// other.
+inline bool ConnectOnLoopback(NetworkManager& host, NetworkManager& client)
+{
+    for (NetworkManager* network : {&host, &client}) {
+        if (!network->Initialize())
+            return false;
+        network->SetPort(0);
+    }
+    if (!host.StartServer())
+        return false;
+    client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+    return TestSupport::WaitUntil([&] {
+        host.Update(0.016f);
+        client.Update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1;
+    });
+}
 
 // One player from default settings on an object with an online component, calling through the network
 // manager given (the process's one for null); its replicated set sends and receives through that manager.

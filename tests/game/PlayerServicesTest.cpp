@@ -8,6 +8,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/settings/SettingsTestSupport.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/PlayerNetTestSupport.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
@@ -388,13 +389,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(GameEventManager::Create());
-        for (NetworkManager* network : {&host, &client}) {
-            ASSERT_TRUE(network->Initialize());
-            network->SetPort(0);
-        }
-        ASSERT_TRUE(host.StartServer());
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(UpdateUntil([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+        ASSERT_TRUE(ConnectOnLoopback(host, client));
         Player::BindRemoteCalls(host);
 
         mate = Player::Create(1, false);
