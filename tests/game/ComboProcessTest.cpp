@@ -20,13 +20,14 @@ std::string WriteSlamScript()
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};
-    std::string text = "mission Adventure2 0\n0.50 key E 1\n0.60 key E 0\n1.00 key E 1\n1.10 key E 0\n";
+    // Taps last 0.3 s: a frame is at most 0.1 s of game time, so a shorter tap may start and end in one frame.
+    std::string text = "mission Adventure2 0\n0.50 key E 1\n0.80 key E 0\n1.50 key E 1\n1.80 key E 0\n";
     for (int round = 0; round < 30; ++round) {
         const double t = 20.0 + round * 3.0;
         char lines[192];
         std::snprintf(lines, sizeof(lines),
                       "%.2f key A 1\n%.2f key A 0\n%.2f key Space 1\n%.2f key Space 0\n%.2f key S 1\n%.2f key S 0\n", t,
-                      t + 0.3, t + 0.6, t + 0.7, t + 0.75, t + 1.3);
+                      t + 0.3, t + 0.5, t + 0.8, t + 0.85, t + 1.3);
         text += lines;
     }
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
