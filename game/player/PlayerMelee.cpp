@@ -11,6 +11,7 @@
 #include "game/robots/Robot.h"
 #include "game/progress/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
+#include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXScene.h"
 
@@ -264,8 +265,9 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
         direction = -v;
     }
     direction = direction.Normalized() * projectile.GetDeflectedSpeed();
+    // Through the projectile: its own velocity is the value its copies on other machines receive.
     if (body)
-        body->SetLinearVelocity(direction);
+        projectile.SetLinearVelocity(direction);
 
     Vector3D flat(direction.x, 0.0f, direction.z);
     flat = flat.Normalized();
@@ -280,6 +282,10 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
     projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
     const Vector3D position = object ? object->GetPosition() : Vector3D();
     PlayMeleeDeflectEffects(position, rotation);
+    // A knock-off velocity still waiting for the next tick would be added to the deflected one.
+    projectile.ClearApplyVelocityPending();
+    if (auto* const online = object ? static_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr)
+        online->SendFullState();
     PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeDeflectEffects, position, rotation);
 }
 

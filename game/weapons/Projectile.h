@@ -114,6 +114,7 @@ public:
     const Vector2D& GetProjectileDamage() const { return m_vProjectileDamage; }
     const Vector2D& GetExplosiveDamage() const { return m_vExplosiveDamage; }
     bool IsApplyVelocityPending() const { return m_bApplyVelocityNextTick; }
+    void ClearApplyVelocityPending() { m_bApplyVelocityNextTick = false; }
     const Vector3D& GetVelocityToApply() const { return m_vVelocityToApply; }
     float GetCountdownBrightness() const { return m_fCountdownBrightness; }
 

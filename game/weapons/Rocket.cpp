@@ -30,6 +30,21 @@ Player* FindHomingPlayer(const std::uint16_t id)
     return nullptr;
 }
 
+std::uint16_t ReplicationIdOf(const Object* const object)
+{
+    const auto* const online = object ? static_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+    return online ? online->GetReplicationId() : NoNetworkObjectId;
+}
+
+// The id a rocket is known by on every machine: its projectile network object's (the host's copy and a client's
+// copy share it; a client's copy has no replication id of its own).
+unsigned long long RocketIdOf(const Object* const object)
+{
+    const auto* const online = object ? static_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const id = online ? online->GetNetworkObject(Projectile::NetworkObjectIndex) : nullptr;
+    return id ? static_cast<unsigned long long>(id->GetNetworkID()) : NoNetworkObjectId;
+}
+
 } // namespace
 
 Rocket::Rocket(Character* const shooter, const ProjectileSettings* const settings, const Vector2D& projectileDamage,
@@ -155,6 +170,13 @@ void Rocket::SetDeflected(const bool deflected, const std::int32_t attackId)
     m_hHomingTarget = ObjectHandle();
 }
 
+void Rocket::Explode()
+{
+    if (m_pSettings && m_pSettings->homing && !IsBeingDestroyed() && GetOwner())
+        std::fprintf(stderr, "Projectile: homing rocket %llu explodes\n", RocketIdOf(GetOwner()));
+    Projectile::Explode();
+}
+
 void Rocket::UpdateHoming(const float seconds)
 {
     Object* const owner = GetOwner();
@@ -185,6 +207,11 @@ void Rocket::UpdateHoming(const float seconds)
         const float limit = m_pSettings->homingMaxTurnRadiansPerSec * seconds;
         angle = angle > limit ? limit : (angle < -limit ? -limit : angle);
         forward = Quaternion::CreateFromRotationY(angle).Rotate(forward);
+        if (!IsHost() && !m_bTurnLogged) {
+            m_bTurnLogged = true;
+            std::fprintf(stderr, "Projectile: rocket %llu turns toward its homing target %u by %.3f rad\n",
+                         RocketIdOf(owner), static_cast<unsigned>(ReplicationIdOf(target)), angle);
+        }
     }
     SetLinearVelocity(forward * m_pSettings->rocketMaxSpeed);
     owner->SetRotation(Quaternion::CreateFromDirections(forward, RocketForwardAxis));
@@ -254,6 +281,9 @@ void Rocket::AcquireHomingTarget()
     if (index >= count)
         index = count - 1;
     m_hHomingTarget = list[index]->GetOwner()->GetHandle();
+    std::fprintf(stderr, "Projectile: rocket %llu takes homing target %u \"%s\", one of %u\n", RocketIdOf(owner),
+                 static_cast<unsigned>(ReplicationIdOf(list[index]->GetOwner())),
+                 list[index]->GetOwner()->GetName().CStr(), count);
 }
 
 void Rocket::BroadcastHomingTarget()
@@ -278,6 +308,12 @@ void Rocket::ClientReceiveHomingTaget(const std::uint16_t networkId)
     if (!target)
         target = Robot::FindByNetworkId(networkId);
     m_hHomingTarget = target && target->GetOwner() ? target->GetOwner()->GetHandle() : ObjectHandle();
+    if (target && target->GetOwner())
+        std::fprintf(stderr, "Projectile: rocket %llu received homing target %u \"%s\"\n", RocketIdOf(GetOwner()),
+                     static_cast<unsigned>(networkId), target->GetOwner()->GetName().CStr());
+    else
+        std::fprintf(stderr, "Projectile: rocket %llu received homing target %u, which names no player or robot\n",
+                     RocketIdOf(GetOwner()), static_cast<unsigned>(networkId));
 }
 
 Vector3D Rocket::Extrapolate(const Vector3D& position, const float seconds, const Vector3D& velocity)

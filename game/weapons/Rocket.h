@@ -18,6 +18,7 @@ public:
     void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
                    const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
     void SetDeflected(bool deflected, std::int32_t attackId) override;
+    void Explode() override;
     void ClientReceiveHomingTaget(std::uint16_t networkId) override;
     void ServerRequestHomingTaget() override;
     void BroadcastHomingTarget() override;
@@ -48,6 +49,8 @@ private:
     State m_iState = PreIgnition;
     ObjectHandle m_hHomingTarget;
     std::uint32_t m_uHomingRequests = 0;
+    // A client's copy logs its first turn toward a received target once.
+    bool m_bTurnLogged = false;
 };
 
 } // namespace Kestrum

@@ -305,6 +305,8 @@ void Weapon::FireIndirectRound(const Vector3D& direction, const float slowdownMo
                 network->CallRPC(GetRPCName(RPCNames::Weapon_ClientCreateProjectile), GetNetworkObject(),
                                  PackProjectileSpawnInfo(info), Vector2D(position.x, position.z), Vector2D(), 0.0f,
                                  minimum, maximum, Net::UnassignedNetworkGuid);
+                if (auto* const announced = dynamic_cast<Projectile*>(spawned->GetGameComponent()))
+                    announced->BroadcastHomingTarget();
             }
         }
     }
@@ -347,6 +349,9 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
         network->CallRPC(GetRPCName(RPCNames::Weapon_ClientCreateProjectile), GetNetworkObject(),
                          PackProjectileSpawnInfo(info), Vector2D(firePosition.x, firePosition.z),
                          Vector2D(velocity.x, velocity.z), aim, minimum, maximum, Net::UnassignedNetworkGuid);
+        // The clients' copies exist now: a homing rocket's target follows its announcement.
+        if (auto* const announced = dynamic_cast<Projectile*>(spawned->GetGameComponent()))
+            announced->BroadcastHomingTarget();
     }
 }
 

@@ -87,3 +87,58 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
     ASSERT_GE(static_cast<std::size_t>(hostRockets.end() - first), clientRockets.size()) << ids;
     EXPECT_TRUE(std::equal(clientRockets.begin(), clientRockets.end(), first)) << ids;
 }
+
+// The host's player cycles its weapons and fires each until the homing launcher's turn: the host's rocket takes a living player as its homing target, the client's copy under the same id receives that
+// target and steers toward it itself, and the rocket explodes on both machines.
+TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({"-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostHomingProcess.input"},
+                           {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    const auto hostStart = static_cast<std::size_t>(hostLevel);
+    const auto clientStart = static_cast<std::size_t>(clientLevel);
+
+    const int taken = host.WaitForLine("Projectile: rocket [0-9]+ takes homing target [0-9]+ .*",
+                                       GameProcess::DefaultWait, hostStart);
+    ASSERT_GE(taken, 0) << pair.Logs();
+    std::smatch match;
+    const std::string line = host.Lines()[static_cast<std::size_t>(taken)];
+    ASSERT_TRUE(std::regex_match(line, match, std::regex("Projectile: rocket ([0-9]+) takes homing target ([0-9]+) .*")))
+        << line;
+    const std::string rocket = match[1].str();
+    const std::string target = match[2].str();
+
+    const int spawned = client.WaitForLine("Projectile: Rocket spawned with network id " + rocket,
+                                           GameProcess::DefaultWait, clientStart);
+    ASSERT_GE(spawned, 0) << pair.Logs();
+    const auto fromSpawn = static_cast<std::size_t>(spawned);
+    EXPECT_GE(client.WaitForLine("Projectile: rocket " + rocket + " received homing target " + target + " \".*\"",
+                                 GameProcess::DefaultWait, fromSpawn),
+              0)
+        << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Projectile: rocket " + rocket + " turns toward its homing target " + target + " .*",
+                                 GameProcess::DefaultWait, fromSpawn),
+              0)
+        << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Projectile: homing rocket " + rocket + " explodes", GameProcess::DefaultWait,
+                               static_cast<std::size_t>(taken)),
+              0)
+        << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Projectile: homing rocket " + rocket + " explodes", GameProcess::DefaultWait,
+                                 fromSpawn),
+              0)
+        << pair.Logs();
+    EXPECT_EQ(client.Matching("Projectile: rocket [0-9]+ received homing target [0-9]+, which names no .*").size(), 0u)
+        << pair.Logs();
+
+    EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
+}
