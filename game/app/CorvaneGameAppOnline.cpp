@@ -450,12 +450,15 @@ void CorvaneGameApp::StartCommandLineMission()
 {
     if (m_commandLineMission.IsEmpty() || !m_inVan || !m_levelActive || !IsPlaying() || GetConnectionCount() == 0)
         return;
-    // Every user in a slot plays in the van, and some of them on another machine.
+    // Every user in a slot plays in the van, this machine's own among them, and some on another machine.
     const std::int32_t slots = GetOccupiedPlayerSlotCount();
     bool remote = false;
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
+    bool local = false;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         remote = remote || !(*player)->IsLocalPlayer();
-    if (slots < 2 || CountPlayers() < static_cast<std::uint32_t>(slots) || !remote)
+        local = local || (*player)->IsLocalPlayer();
+    }
+    if (slots < 2 || CountPlayers() < static_cast<std::uint32_t>(slots) || !remote || !local)
         return;
     const String text = m_commandLineMission;
     m_commandLineMission.Clear();

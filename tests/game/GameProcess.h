@@ -17,6 +17,7 @@
 #include <regex>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -264,8 +265,36 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// A host on a port the system chooses and a client that joins it, both headless.
+// Games of several processes on one machine take turns: each holds this lock from its start to its end, so two
+// of them never share the processor (their scripts run on game time, their waits on wall-clock time).
+class MachineTurn {
+public:
+    MachineTurn() = default;
+    MachineTurn(const MachineTurn&) = delete;
+    MachineTurn& operator=(const MachineTurn&) = delete;
+    ~MachineTurn()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+    void Take()
+    {
+        if (m_fd >= 0)
+            return;
+        m_fd = open("/tmp/kestrum-game-process-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// A host on a port the system chooses and a client that joins it, both headless. The pair waits for its turn
+// on the machine before it starts and keeps it until both processes are gone.
 struct GamePair {
+    MachineTurn turn;
     GameProcess host;
     GameProcess client;
     std::uint16_t port = 0;
@@ -274,6 +303,7 @@ struct GamePair {
     bool Start(const std::vector<std::string>& hostArguments, const std::vector<std::string>& clientArguments,
                std::string& why)
     {
+        turn.Take();
         std::vector<std::string> hostArgs = {"-Host", "-Port=0"};
         hostArgs.insert(hostArgs.end(), hostArguments.begin(), hostArguments.end());
         if (!host.Start(hostArgs)) {

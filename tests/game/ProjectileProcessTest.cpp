@@ -88,8 +88,9 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
     EXPECT_TRUE(std::equal(clientRockets.begin(), clientRockets.end(), first)) << ids;
 }
 
-// The host's player cycles its weapons and fires each until the homing launcher's turn: the host's rocket takes a living player as its homing target, the client's copy under the same id receives that
-// target and steers toward it itself, and the rocket explodes on both machines.
+// The host's player cycles its weapons and fires each until the homing launcher's turn: the host's rocket takes
+// a living player as its homing target, the client's copy under the same id receives that target and steers
+// toward it itself, and the rocket explodes on both machines.
 TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
 {
     GamePair pair;
@@ -106,25 +107,27 @@ TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
     const auto hostStart = static_cast<std::size_t>(hostLevel);
     const auto clientStart = static_cast<std::size_t>(clientLevel);
 
-    const int taken = host.WaitForLine("Projectile: rocket [0-9]+ takes homing target [0-9]+ .*",
-                                       GameProcess::DefaultWait, hostStart);
-    ASSERT_GE(taken, 0) << pair.Logs();
+    // A rocket may burst before the client's copy has had a frame to steer; the first copy that steers is the one
+    // followed on both machines.
+    const int turned = client.WaitForLine("Projectile: rocket [0-9]+ turns toward its homing target [0-9]+ .*",
+                                          GameProcess::DefaultWait, clientStart);
+    ASSERT_GE(turned, 0) << pair.Logs();
     std::smatch match;
-    const std::string line = host.Lines()[static_cast<std::size_t>(taken)];
-    ASSERT_TRUE(std::regex_match(line, match, std::regex("Projectile: rocket ([0-9]+) takes homing target ([0-9]+) .*")))
+    const std::string line = client.Lines()[static_cast<std::size_t>(turned)];
+    ASSERT_TRUE(
+        std::regex_match(line, match, std::regex("Projectile: rocket ([0-9]+) turns toward its homing target ([0-9]+) .*")))
         << line;
     const std::string rocket = match[1].str();
     const std::string target = match[2].str();
 
+    const int taken = host.WaitForLine("Projectile: rocket " + rocket + " takes homing target " + target + " .*",
+                                       GameProcess::DefaultWait, hostStart);
+    ASSERT_GE(taken, 0) << "the host chose the target the client steers to\n" << pair.Logs();
     const int spawned = client.WaitForLine("Projectile: Rocket spawned with network id " + rocket,
                                            GameProcess::DefaultWait, clientStart);
     ASSERT_GE(spawned, 0) << pair.Logs();
     const auto fromSpawn = static_cast<std::size_t>(spawned);
     EXPECT_GE(client.WaitForLine("Projectile: rocket " + rocket + " received homing target " + target + " \".*\"",
-                                 GameProcess::DefaultWait, fromSpawn),
-              0)
-        << pair.Logs();
-    EXPECT_GE(client.WaitForLine("Projectile: rocket " + rocket + " turns toward its homing target " + target + " .*",
                                  GameProcess::DefaultWait, fromSpawn),
               0)
         << pair.Logs();

@@ -55,17 +55,21 @@ TEST(WeaponProcess, TheClientsShotsAreFiredByTheHostAndTheHostsShotsReachTheClie
     GameProcess& client = pair.client;
     const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(hostLevel, 0) << pair.Logs();
-    ASSERT_GE(host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins"), 0) << pair.Logs();
+    const int playBegins = host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins");
+    ASSERT_GE(playBegins, 0) << pair.Logs();
     const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
 
-    // The client's own player fires: the host takes the request for one of that player's weapons ...
+    // The client's own player fires in the level: the host takes the request for one of that player's weapons ...
     const int relayed = host.WaitForLine("Weapon: relayed a shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) to 0 "
-                                         "other machines");
+                                         "other machines",
+                                         GameProcess::DefaultWait, static_cast<std::size_t>(playBegins));
     ASSERT_GE(relayed, 0) << pair.Logs();
-    // ... and the host's player's shots arrive on the client.
+    // ... and the host's player's shots arrive on the client (in the level: a shot fired in the van came from
+    // weapons the level replaced).
     const int arrived =
-        client.WaitForLine("Weapon: the host's shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) arrived");
+        client.WaitForLine("Weapon: the host's shot of \"\\w+\" \\(network id [0-9]+, mode [0-9]\\) arrived",
+                           GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel));
     ASSERT_GE(arrived, 0) << pair.Logs();
 
     const auto start = static_cast<std::size_t>(clientLevel);
