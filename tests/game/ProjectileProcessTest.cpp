@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,8 +110,10 @@ TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
 
     // A rocket may burst before the client's copy has had a frame to steer; the first copy that steers is the one
     // followed on both machines.
+    // Every fifth shot is a homing rocket: under load the game's time runs slower than the clock, so the wait
+    // covers the host's whole script.
     const int turned = client.WaitForLine("Projectile: rocket [0-9]+ turns toward its homing target [0-9]+ .*",
-                                          GameProcess::DefaultWait, clientStart);
+                                          std::chrono::milliseconds(150000), clientStart);
     ASSERT_GE(turned, 0) << pair.Logs();
     std::smatch match;
     const std::string line = client.Lines()[static_cast<std::size_t>(turned)];
