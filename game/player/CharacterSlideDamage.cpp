@@ -3,7 +3,8 @@
 #include "core/objects/Object.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
-#include "game/player/PlayerAbilitiesNetwork.h"
+#include "game/player/PlayerCalls.h"
+#include "game/weapons/Projectile.h"
 #include "world/components/OnlineComponent.h"
 
 #include <cstdio>
@@ -59,7 +60,7 @@ void Character::ServerDamageableGeometryServerTakeSlideDamage(const std::uint32_
     const float most = settings ? source->GetDamageMultiplier(DamageType_Slide) * settings->slideDashDamage : 0.0f;
     if (!network || !network->IsServer() || !source->IsOwnedBy(network->GetRPCSender()) || !owner ||
         owner->GetObjectType() != ObjectType_DamageableGeometry || !(amount >= 0.0f && amount <= most) ||
-        !PlayerAbilitiesNetwork::IsFinite(hitPosition) || !PlayerAbilitiesNetwork::IsFinite(direction)) {
+        !IsFiniteVector(hitPosition) || !IsFiniteVector(direction)) {
         std::fprintf(stderr, "Abilities: slide damage from %u refused\n", sourceId);
         return;
     }

@@ -1,4 +1,4 @@
-#include "game/player/PlayerAbilitiesNetwork.h"
+#include "game/player/PlayerCalls.h"
 
 #include <cstdio>
 
@@ -30,15 +30,12 @@ void Player::RefuseAbilityCall(const char* const call)
 
 void Player::SendAbilityCallToHost(const std::uint32_t call)
 {
-    NetworkManager* const network = GetNetworkManager();
-    const Net::NetworkIDObject* const target = GetCallTarget();
-    if (network && !network->IsServer() && target)
-        network->CallRPC(GetRPCName(static_cast<RPCNames::Id>(call)), target, Net::UnassignedNetworkGuid);
+    PlayerCalls::SendToHost(*this, static_cast<RPCNames::Id>(call));
 }
 
 void Player::SendRevived(const bool nearTeam)
 {
-    PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_Revived, nearTeam);
+    PlayerCalls::SendToClients(*this, RPCNames::Player_Revived, nearTeam);
 }
 
 // The host starts a revive only for the owner's request, and judges it by its own copies: the reviver standing

@@ -2,6 +2,7 @@
 
 #include "core/math/MathFunctions.h"
 #include "game/player/DamageInfo.h"
+#include "game/player/PlayerCalls.h"
 #include "game/weapons/Projectile.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -20,31 +21,6 @@ constexpr float UnitQuaternionTolerance = 0.01f;
 bool IsUnitRotation(const Quaternion& rotation)
 {
     return IsFiniteQuaternion(rotation) && std::fabs(rotation.Dot(rotation) - 1.0f) <= UnitQuaternionTolerance;
-}
-
-// The host's call to the machine that owns a player it does not control itself.
-template <typename... Arguments>
-bool CallOwner(const Player& player, const RPCNames::Id call, const Arguments&... arguments)
-{
-    NetworkManager* const network = player.GetNetworkManager();
-    const Net::NetworkIDObject* const target = player.GetCallTarget();
-    if (!network || !network->IsServer() || !target || player.IsLocalPlayer())
-        return false;
-    const Net::NetworkGuid owner = player.GetOwnerMachine();
-    if (!owner.IsAssigned() || owner == network->GetLocalGUID())
-        return false;
-    return network->CallRPC(GetRPCName(call), target, arguments..., owner);
-}
-
-// The host's call to every client; a client's call to the host.
-template <typename... Arguments>
-bool CallOthers(const Player& player, const bool fromHost, const RPCNames::Id call, const Arguments&... arguments)
-{
-    NetworkManager* const network = player.GetNetworkManager();
-    const Net::NetworkIDObject* const target = player.GetCallTarget();
-    if (!network || !target || network->IsServer() != fromHost || network->GetConnectionCount() == 0)
-        return false;
-    return network->CallRPC(GetRPCName(call), target, arguments..., Net::UnassignedNetworkGuid);
 }
 
 } // namespace
@@ -137,36 +113,36 @@ void Player::ReceiveDied()
 
 bool Player::SendStunToOwner(const float duration, const bool postTeleport)
 {
-    return CallOwner(*this, RPCNames::Player_Stun, duration, postTeleport);
+    return PlayerCalls::SendToOwner(*this, RPCNames::Player_Stun, duration, postTeleport);
 }
 
 bool Player::SendDamageAccelerationToOwner(const Vector3D& acceleration)
 {
-    return CallOwner(*this, RPCNames::Player_ApplyDamageAcceleration, acceleration);
+    return PlayerCalls::SendToOwner(*this, RPCNames::Player_ApplyDamageAcceleration, acceleration);
 }
 
 void Player::SendTakeDamageEffects(const Vector3D& hitPosition, const Quaternion& hitRotation,
                                    const std::uint16_t damageType, const float amount,
                                    const std::uint32_t hitReaction, const bool critical)
 {
-    CallOthers(*this, true, RPCNames::Player_PlayTakeDamageEffects, hitPosition, hitRotation, damageType, amount,
+    PlayerCalls::SendToClients(*this, RPCNames::Player_PlayTakeDamageEffects, hitPosition, hitRotation, damageType, amount,
                hitReaction, critical);
 }
 
 void Player::SendUseHealthPackFailEffects()
 {
-    CallOthers(*this, true, RPCNames::Player_PlayUseHealthPackFailEffects);
+    PlayerCalls::SendToClients(*this, RPCNames::Player_PlayUseHealthPackFailEffects);
 }
 
 void Player::SendDied()
 {
-    CallOthers(*this, true, RPCNames::Character_Died);
+    PlayerCalls::SendToClients(*this, RPCNames::Character_Died);
 }
 
 void Player::SendUseHealthPack(const bool consume)
 {
     if (IsLocalPlayer())
-        CallOthers(*this, false, RPCNames::Player_UseHealthPack, consume);
+        PlayerCalls::SendToHost(*this, RPCNames::Player_UseHealthPack, consume);
 }
 
 } // namespace Kestrum

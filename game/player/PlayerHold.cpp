@@ -5,7 +5,8 @@
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehavior.h"
 #include "game/player/DamageInfo.h"
-#include "game/player/PlayerAbilitiesNetwork.h"
+#include "game/player/PlayerCalls.h"
+#include "game/weapons/Projectile.h"
 #include "game/robots/Robot.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
@@ -91,7 +92,7 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
     if (IsHeldByRobot())
         BreakFreeFromRobot();
     if (IsNetworkAuthority())
-        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientAttachToRobot, RobotNetworkId(robot),
+        PlayerCalls::SendToClients(*this, RPCNames::Player_ClientAttachToRobot, RobotNetworkId(robot),
                                               RobotBoneIndex(robot, robotBone), offset, rotation);
     m_vPositionBeforeHold = GetPosition();
 
@@ -120,7 +121,7 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
 void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
 {
     if (IsNetworkAuthority())
-        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientDettachFromRobot, position, velocity);
+        PlayerCalls::SendToClients(*this, RPCNames::Player_ClientDettachFromRobot, position, velocity);
     if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
         attachment->Detach();
         attachment->ClearAttached();
@@ -159,7 +160,7 @@ void Player::BreakFreeFromRobot()
 bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_t boneIndex, const Vector3D& offset,
                                  const Vector3D& rotation)
 {
-    if (!PlayerAbilitiesNetwork::IsFinite(offset) || !PlayerAbilitiesNetwork::IsFinite(rotation)) {
+    if (!IsFiniteVector(offset) || !IsFiniteVector(rotation)) {
         std::fprintf(stderr, "Abilities: attach to robot %u dropped: offset or rotation not finite\n", robotId);
         return false;
     }
@@ -183,7 +184,7 @@ bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_
 
 void Player::ClientDettachFromRobot(const Vector3D& position, const Vector3D& velocity)
 {
-    if (!PlayerAbilitiesNetwork::IsFinite(position) || !PlayerAbilitiesNetwork::IsFinite(velocity)) {
+    if (!IsFiniteVector(position) || !IsFiniteVector(velocity)) {
         std::fprintf(stderr, "Abilities: detach from robot dropped: position or velocity not finite\n");
         return;
     }
@@ -202,7 +203,7 @@ void Player::AttachToObject(Object& parent, const String& parentBone, const Vect
     if (IsHeldByRobot())
         DetachFromRobot(GetPosition(), Vector3D());
     if (IsNetworkAuthority())
-        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientAttachToObject);
+        PlayerCalls::SendToClients(*this, RPCNames::Player_ClientAttachToObject);
     if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
         attachment->AddPoint(offset, rotation, parentBone, attachmentName, false);
         attachment->AttachTo(parent.GetHandle(), attachmentName);
@@ -222,7 +223,7 @@ void Player::ClientAttachToObject()
 void Player::DetachFromObject()
 {
     if (IsNetworkAuthority())
-        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_ClientDettachFromObject);
+        PlayerCalls::SendToClients(*this, RPCNames::Player_ClientDettachFromObject);
     Object* const owner = GetOwner();
     const Vector3D seat = GetPosition();
     if (AttachmentComponent* const attachment = AttachmentOf(owner)) {

@@ -4,7 +4,7 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "game/player/DamageInfo.h"
-#include "game/player/PlayerAbilitiesNetwork.h"
+#include "game/player/PlayerCalls.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/weapons/Projectile.h"
@@ -286,7 +286,7 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
     projectile.ClearApplyVelocityPending();
     if (auto* const online = object ? static_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr)
         online->SendFullState();
-    PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeDeflectEffects, position, rotation);
+    PlayerCalls::SendToClients(*this, RPCNames::Player_PlayMeleeDeflectEffects, position, rotation);
 }
 
 void Player::PlayMeleeAttackEffects()
@@ -304,7 +304,7 @@ void Player::PlayMeleeFailedEffects()
     ++m_uMeleeFailedEffects;
     PlayMovementSound(PlayerSoundMeleeFailed);
     if (IsNetworkAuthority() && !IsLocalPlayer())
-        PlayerAbilitiesNetwork::SendToClients(*this, RPCNames::Player_PlayMeleeFailedEffects);
+        PlayerCalls::SendToClients(*this, RPCNames::Player_PlayMeleeFailedEffects);
 }
 
 void Player::PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation)
@@ -317,7 +317,7 @@ void Player::PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion&
 
 void Player::ReceiveMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation)
 {
-    if (!PlayerAbilitiesNetwork::IsFinite(position) || !PlayerAbilitiesNetwork::IsFinite(rotation)) {
+    if (!IsFiniteVector(position) || !IsFiniteQuaternion(rotation)) {
         RefuseAbilityCall("melee deflect effects");
         return;
     }
