@@ -75,6 +75,8 @@ public:
     std::int16_t GetPreviousMissionIndex() const { return m_previousMissionIndex; }
     std::int32_t GetDifficulty() const { return m_difficulty; }
     std::uint32_t GetLoadedMachineCount() const { return m_loadedMachines.GetSize(); }
+    // The machines that have reported the current level, in the order they did.
+    Net::NetworkGuid GetLoadedMachine(std::uint32_t index) const { return m_loadedMachines[index]; }
     bool IsKickPending() const { return m_kicked; }
     // The text of the last build-version mismatch; empty when none.
     const String& GetVersionMismatchText() const { return m_versionMismatch; }

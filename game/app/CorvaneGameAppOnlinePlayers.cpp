@@ -183,16 +183,12 @@ bool CorvaneGameApp::AddPlayerForSessionPlayer(const SessionPlayerHandle& handle
     auto* const player = object ? static_cast<Player*>(object->GetGameComponent()) : nullptr;
     if (!player)
         return false;
-    // Each machine that has the level is told once, however many of its users play; also a machine whose users
-    // have no slot yet: it told the host it had the level before this player was made, and is not told again.
-    MachineSet told;
-    for (std::int32_t index = 0; index < SessionInterface::PlayerCount; ++index) {
-        const SessionPlayerHandle other(index);
-        if (!other.IsValid() || other.IsLocal() || !gameInfo || !gameInfo->HasMachineLoadedLevel(other.GetMachineGUID()) ||
-            told.Contains(other.GetMachineGUID()))
-            continue;
-        told.Add(other.GetMachineGUID());
-        SendPlayerTo(*player, other.GetMachineGUID());
+    // Every machine that has the level is told, also one whose users have no session records yet: it told the
+    // host it had the level before this player was made, and is not told again.
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    for (std::uint32_t index = 0; gameInfo && network && index < gameInfo->GetLoadedMachineCount(); ++index) {
+        if (gameInfo->GetLoadedMachine(index) != network->GetLocalGUID())
+            SendPlayerTo(*player, gameInfo->GetLoadedMachine(index));
     }
     RegisterPlayer(*object);
     if (m_ownHUD && player->GetPlayerID() >= 0)

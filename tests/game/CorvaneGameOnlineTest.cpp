@@ -1,8 +1,11 @@
 #include "core/events/GameEventManager.h"
 #include "core/files/FilePath.h"
 #include "core/settings/IniSection.h"
+#include "engine/SessionInterface.h"
+#include "engine/SessionPlayer.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/CorvaneGameApp.h"
+#include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCArguments.h"
 #include "online/RPCTable.h"
@@ -14,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -318,6 +324,96 @@ TEST_F(AttractMovies, TheIdleTimeRunsOnAllowedScreensAndRestartsOnInput)
     const String chosen = application->PickAttractMovie(*section).GetAbsoluteFilename();
     EXPECT_TRUE(chosen.EndsWith(String("Content\\attract1")) || chosen.EndsWith(String("Content\\attract2")))
         << chosen.CStr();
+}
+
+// A bare client of the sample game's host that reports the host's level loaded and keeps, by session index,
+// the players the host sends it; none of its users ever takes a session record.
+struct LoadedLevelPeer {
+    void Start()
+    {
+        ASSERT_TRUE(network.Initialize());
+        network.SetPort(0);
+        for (Net::NetworkIDObject* const object : {&application, &gameInfo}) {
+            object->SetNetworkIDManager(network.GetNetworkIDManager());
+            object->SetParent(this);
+        }
+        ASSERT_TRUE(application.SetNetworkID(CorvaneGameApp::NetworkId));
+        ASSERT_TRUE(gameInfo.SetNetworkID(GameInfo::NetworkId));
+        ASSERT_TRUE(network.BindRPC<RPCNames::CorvaneGameApp_RPC_InternalClientReceivePlayer>(
+            &LoadedLevelPeer::OnPlayer));
+    }
+    void OnPlayer(const std::uint32_t sessionIndex, std::uint16_t, std::uint64_t, const Vector3D&)
+    {
+        players.push_back(static_cast<std::int32_t>(sessionIndex));
+    }
+    bool Received(const std::int32_t sessionIndex) const
+    {
+        return std::find(players.begin(), players.end(), sessionIndex) != players.end();
+    }
+
+    NetworkManager network;
+    Net::NetworkIDObject application;
+    Net::NetworkIDObject gameInfo;
+    std::vector<std::int32_t> players;
+};
+
+class HostedSampleGame : public SampleGameTest {
+protected:
+    HostedSampleGame() : SampleGameTest("kestrum-hosted-sample", nullptr, {"-Host", "-Port=0"}) {}
+
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        peer.Start();
+    }
+
+    // The game's frames as its main loop runs them (the engine's subsystems, then the game), and the peer's.
+    bool Run(const std::function<bool()>& condition)
+    {
+        return WaitUntil([&] {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 60.0f);
+            peer.network.Update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    static String Address(const std::uint16_t port)
+    {
+        return String(("127.0.0.1|" + std::to_string(port)).c_str());
+    }
+
+    LoadedLevelPeer peer;
+};
+
+// A machine that has the level hears of every player the host makes after it said so, also when none of its
+// users has a session record yet (its first user's record can come after the host's next player).
+TEST_F(HostedSampleGame, AMachineThatHasTheLevelLearnsOfPlayersMadeLater)
+{
+    NetworkManager& host = *NetworkManager::GetInstance();
+    ASSERT_TRUE(Run([] { return Player::GetPlayerCount() == 1; }));
+    peer.network.Connect(Address(host.GetListeningPort()));
+    ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && peer.network.GetConnectionCount() == 1; }));
+
+    const GameInfo& gameInfo = *m_application->GetEngine().GetGameInfo();
+    ASSERT_FALSE(gameInfo.GetLevelName().IsEmpty());
+    ASSERT_TRUE(peer.network.CallRPC(GetRPCName(RPCNames::GameInfo_ServerFinishedLoadingLevel), &peer.gameInfo,
+                                     gameInfo.GetLevelName().CStr(), static_cast<std::uint16_t>(gameInfo.GetMissionIndex()),
+                                     Net::UnassignedNetworkGuid));
+    const std::int32_t first = Player::GetPlayer(0)->GetSessionPlayerIndex();
+    ASSERT_TRUE(Run([&] { return peer.Received(first); })) << "the running level's player";
+
+    // A second user of the host takes a slot: the van's level makes its player and tells the machine.
+    SessionInterface& session = *m_application->GetEngine().GetSession();
+    ASSERT_TRUE(Run([&] { return session.FindPlayerByLocalUser(1).IsValid(); }));
+    ASSERT_TRUE(session.JoinGame(1));
+    ASSERT_TRUE(Run([] { return Player::GetPlayerCount() == 2; }));
+    const std::int32_t second = session.FindPlayerByLocalUser(1).GetIndex();
+    EXPECT_TRUE(Run([&] { return peer.Received(second); }));
+    EXPECT_EQ(std::count(peer.players.begin(), peer.players.end(), second), 1);
 }
 
 } // namespace

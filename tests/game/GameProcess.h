@@ -157,12 +157,22 @@ public:
         return index < m_lines.size() ? m_lines[index] : std::string();
     }
     // Everything read so far, for a failure message.
+    // The log for a failure message: the lines that repeat every second of play or list start-up tables are
+    // left out (counted at the end), so that what happened stays readable.
     std::string Log(const char* name = "game") const
     {
+        static const std::regex routine("Movement: player [0-9]+ frame .*|Corvane: move (host|client) player .*|"
+                                        "Robots: \\w+ health .*|Kestrum: session player [0-9]+: free|"
+                                        "HUD: player [0-9]+ holds .*");
         std::string text = std::string("--- ") + name + "\n";
-        for (const std::string& line : Lines())
-            text += line + "\n";
-        return text;
+        std::size_t omitted = 0;
+        for (const std::string& line : Lines()) {
+            if (std::regex_match(line, routine))
+                ++omitted;
+            else
+                text += line + "\n";
+        }
+        return text + "(" + std::to_string(omitted) + " routine lines of movement, health tables and free slots left out)\n";
     }
 
     bool IsRunning()

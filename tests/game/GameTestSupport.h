@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -66,9 +67,11 @@ inline void WriteEmptyLevelsFile(const EngineContentFolder& content)
 // level the script's mission line names.
 class SampleGameTest : public testing::Test {
 protected:
-    explicit SampleGameTest(const char* const userDataName, const char* const inputScript = nullptr)
+    explicit SampleGameTest(const char* const userDataName, const char* const inputScript = nullptr,
+                            Arguments extraArguments = {})
         : m_userData(userDataName)
         , m_inputScript(inputScript ? inputScript : "")
+        , m_extraArguments(std::move(extraArguments))
     {
     }
 
@@ -80,6 +83,7 @@ protected:
             WriteTextFile(m_userData.GetPath() / "script.input", m_inputScript);
             arguments.push_back(scriptArgument.c_str());
         }
+        arguments.insert(arguments.end(), m_extraArguments.begin(), m_extraArguments.end());
         m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
@@ -117,6 +121,7 @@ protected:
     const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
     const ScopedPackageMounting m_mounting;
     const std::string m_inputScript;
+    const Arguments m_extraArguments;
     std::unique_ptr<CorvaneGameApp> m_application;
 };
 
