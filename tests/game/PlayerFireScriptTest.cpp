@@ -1,13 +1,15 @@
-#include "tests/game/GameProcess.h"
+#include "game/app/InputScript.h"
+#include "game/player/Player.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
-using namespace Kestrum::Testing;
-
+namespace Kestrum::Test {
 namespace {
 
 struct FiredRound {
@@ -29,22 +31,55 @@ std::vector<FiredRound> ReadRounds(const std::vector<std::string>& lines)
     return rounds;
 }
 
+std::size_t CountMatching(const std::vector<std::string>& lines, const std::string& pattern)
+{
+    const std::regex expression(pattern);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return std::regex_match(line, expression);
+    }));
+}
+
+// The game on the packed sample content, headless, playing the fire script (data/scripts/PlayerTestFire.input)
+// frame by frame at 30 frames a second, so that every run sees the same steps whatever the machine's load.
+class PlayerFireScript : public SampleGameTest {
+protected:
+    PlayerFireScript() : SampleGameTest("player-fire-script", Script().c_str()) {}
+
+    static const std::string& Script()
+    {
+        static const std::string text = ReadTextFile(KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input");
+        return text;
+    }
+};
+
 } // namespace
 
 // The sample player starts the movement test level with its loadout; the fire script aims right, empties the
 // rifle's clip into the step (it reloads and fires on), cycles to the beam gun and fires that.
-TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
+TEST_F(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
 {
-    GameProcess game;
-    const std::string script = KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input";
-    ASSERT_TRUE(game.Start({"-frames=600", "-inputscript=" + script}));
-    ASSERT_EQ(game.WaitForExit(std::chrono::milliseconds(180000)), 0) << game.Log();
+    ASSERT_NE(Script().find("mission Adventure2 0"), std::string::npos);
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    Vector<HString, MemoryBudgets::Game> carried;
+    player->GetLoadoutWeaponNames(carried);
     for (const char* const weapon : {"rifle", "beamgun", "launcher"})
-        EXPECT_EQ(game.Matching(std::string("Corvane: player 0 carries \"") + weapon + "\"").size(), 1u) << weapon;
+        EXPECT_TRUE(std::find(carried.begin(), carried.end(), HString(weapon)) != carried.end()) << weapon;
 
-    const std::vector<std::string>& lines = game.Lines();
-    const int switched = game.WaitForLine("Corvane: player 0 switched to \"beamgun\"", std::chrono::milliseconds(10));
-    ASSERT_GE(switched, 0) << game.Log();
+    testing::internal::CaptureStderr();
+    // The script's frames and two seconds more.
+    int after = 60;
+    for (int frame = 0; frame < 900 && after > 0; ++frame) {
+        if (InputScript::GetActive()->IsFinished())
+            --after;
+        m_application->Update(1.0f / 30.0f);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = SplitLines(log);
+    ASSERT_TRUE(InputScript::GetActive()->IsFinished()) << log;
+
+    const int switched = FindLine(lines, "Corvane: player 0 switched to \"beamgun\"");
+    ASSERT_GE(switched, 0) << log;
     const std::vector<FiredRound> rounds = ReadRounds(lines);
     std::vector<FiredRound> rifle;
     std::vector<FiredRound> beam;
@@ -60,7 +95,7 @@ TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
         }
     }
     // More than one clip of twelve: the rifle reloaded on the way.
-    ASSERT_GT(rifle.size(), 12u) << game.Log();
+    ASSERT_GT(rifle.size(), 12u) << log;
     bool reloaded = false;
     for (std::size_t index = 1; index < rifle.size(); ++index) {
         EXPECT_EQ(rifle[index].ammo, rifle[index - 1].ammo - 1) << lines[rifle[index].line];
@@ -72,10 +107,12 @@ TEST(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
         }
     }
     EXPECT_TRUE(reloaded);
-    ASSERT_GT(beam.size(), 5u) << game.Log();
+    ASSERT_GT(beam.size(), 5u) << log;
     for (std::size_t index = 1; index < beam.size(); ++index)
         EXPECT_EQ(beam[index].ammo, beam[index - 1].ammo - 1) << lines[beam[index].line];
     // The rounds hit the level's step ahead of the player.
-    EXPECT_GE(game.Matching("Weapon: \"rifle\" hit \".*Step\" at .*").size(), 3u) << game.Log();
-    EXPECT_GE(game.Matching("Weapon: \"beamgun\" hit \".*Step\" at .*").size(), 5u) << game.Log();
+    EXPECT_GE(CountMatching(lines, "Weapon: \"rifle\" hit \".*Step\" at .*"), 3u) << log;
+    EXPECT_GE(CountMatching(lines, "Weapon: \"beamgun\" hit \".*Step\" at .*"), 5u) << log;
 }
+
+} // namespace Kestrum::Test
