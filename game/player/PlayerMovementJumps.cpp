@@ -107,7 +107,8 @@ void Player::TryStartBodySlam(const float dt)
         return;
     const bool down = m_oInput.m_fMoveY < m_pSettings->jumpDownDeflection;
     if (IsOnGround()) {
-        if (!IsBodySlamming() && down && CanDropThrough())
+        // A seat holds the player where it sits: there is no platform under it to drop through.
+        if (!IsBodySlamming() && !IsAttachedToObject() && down && CanDropThrough())
             DropThrough();
         return;
     }

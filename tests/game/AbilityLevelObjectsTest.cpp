@@ -46,9 +46,9 @@ ComponentClass* FindComponent(Object& object)
 // The movement test level, its interact key pressed at 1.0 s and again at 2.0 s.
 class AbilityLevelObjectsTest : public SampleGameTest {
 protected:
-    AbilityLevelObjectsTest()
-        : SampleGameTest("ability-level-objects", "mission Adventure2 0\n"
-                                                  "1.00 key E 1\n1.05 key E 0\n2.00 key E 1\n2.05 key E 0\n")
+    explicit AbilityLevelObjectsTest(const char* const script = "mission Adventure2 0\n"
+                                                                "1.00 key E 1\n1.05 key E 0\n2.00 key E 1\n2.05 key E 0\n")
+        : SampleGameTest("ability-level-objects", script)
     {
     }
 
@@ -84,6 +84,25 @@ TEST_F(AbilityLevelObjectsTest, TheInteractKeySeatsThePlayerWhoGetsTheSeatsItems
     EXPECT_FALSE(seat->IsOccupied());
     EXPECT_EQ(player.GetMovementState(), MovementStateType::Normal);
     EXPECT_EQ(player.GetAbilityFlags() & 0x7u, 0x7u) << "the items stay on";
+}
+
+// Seated, then the stick held down for a second: the player stays in the seat (holding down on the ground is a
+// drop-through, which a seat is not).
+class SeatedDownTest : public AbilityLevelObjectsTest {
+protected:
+    SeatedDownTest() : AbilityLevelObjectsTest("mission Adventure2 0\n1.00 key E 1\n1.05 key E 0\n1.50 key S 1\n2.50 key S 0\n") {}
+};
+
+TEST_F(SeatedDownTest, HoldingDownInTheSeatKeepsThePlayerThere)
+{
+    Player& player = *Player::GetPlayer(0);
+    RunUntilScriptTime(1.4f);
+    ASSERT_TRUE(player.IsAttachedToObject());
+    const Vector3D seated = player.GetPosition();
+    RunUntilScriptTime(2.4f);
+    EXPECT_TRUE(player.IsAttachedToObject());
+    EXPECT_NEAR(player.GetPosition().z, seated.z, 1.0f);
+    EXPECT_NEAR(player.GetPosition().x, seated.x, 1.0f);
 }
 
 TEST_F(AbilityLevelObjectsTest, ASeatTakesOnlyAPlayerWithinItsReach)
