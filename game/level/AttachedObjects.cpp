@@ -34,4 +34,19 @@ void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner
     }
 }
 
+ObjectHandle CreateAttachedLight(const AttachedObjectSettings& settings, Object& owner)
+{
+    Vector<ObjectHandle, MemoryBudgets::Game> created;
+    CreateAttachedObjects(settings, owner, created);
+    const Object* const only = created.GetSize() == 1 ? created[0].GetPtr() : nullptr;
+    if (only && only->GetLightComponent())
+        return created[0];
+    for (const ObjectHandle& handle : created) {
+        Object* object = handle.GetPtr();
+        if (object && object->GetOwner())
+            object->GetOwner()->DestroyObject(object);
+    }
+    return ObjectHandle();
+}
+
 } // namespace Kestrum

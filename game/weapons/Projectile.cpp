@@ -7,6 +7,7 @@
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/level/AttachedObjects.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
@@ -21,6 +22,8 @@
 #include "world/components/AttachmentBoneSource.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/DependencyComponent.h"
+#include "world/components/LightComponent.h"
+#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXScene.h"
@@ -35,6 +38,18 @@ namespace Kestrum {
 namespace {
 
 const char* const StickyAttachmentName = "StickyProjectileAttachment";
+
+const HString& ReflectivityName()
+{
+    static const HString name("kestrum_Reflectivity");
+    return name;
+}
+
+LightComponent* GetLight(const ObjectHandle handle)
+{
+    const Object* const object = handle.GetPtr();
+    return object ? static_cast<LightComponent*>(object->GetLightComponent()) : nullptr;
+}
 
 std::uint16_t s_networkIdCursor = 0;
 std::uint32_t s_exhaustedLogFrame = 0xFFFFFFFFu;
@@ -220,6 +235,12 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
     }
     if (settings->sticksOnRobotContact || settings->sticksOnPlayerContact || settings->sticksOnWorldContact)
         object->SetAttachmentComponent(new (MemoryBudgets::Game) AttachmentComponent());
+    if (auto* const model = dynamic_cast<ModelComponent*>(object->GetModelComponent()))
+        model->SetFloatParameter(0.0f, -1, ReflectivityName());
+    projectile->m_hCountdownLightObject = CreateAttachedLight(settings->countdownFlashingLight, *object);
+    if (auto* const light = GetLight(projectile->m_hCountdownLightObject))
+        light->SetIntensity(0.0f);
+    projectile->m_hAttachedLightObject = CreateAttachedLight(settings->attachedLight, *object);
 
     projectile->SetDamageModifiers(critical, damageMultiplier);
     projectile->SetRobotSlowdown(robotSlowdownModifier, robotSlowdownDuration);
@@ -517,6 +538,11 @@ void Projectile::UpdateCountdownEffect()
     const float t = m_fAge / m_pSettings->lifetime;
     const float phase = m_pSettings->countdownEffectRate * 2.0f * Pi * t * t * t + 1.5f * Pi;
     m_fCountdownBrightness = 0.5f * std::sin(phase) + 0.5f;
+    const Object* const owner = GetOwner();
+    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
+        model->SetFloatParameter(m_fCountdownBrightness, -1, ReflectivityName());
+    if (LightComponent* const light = GetLight(m_hCountdownLightObject))
+        light->SetIntensity(m_fCountdownBrightness);
 }
 
 void Projectile::OnContact(Object* const other, const char* const otherActorName, const char*, const std::uint32_t events,
@@ -691,6 +717,13 @@ void Projectile::Destroy()
         }
     }
     m_hTrailObject = ObjectHandle();
+    // The lights it carried go with it.
+    for (ObjectHandle* const handle : {&m_hCountdownLightObject, &m_hAttachedLightObject}) {
+        Object* light = handle->GetPtr();
+        if (light && light->GetOwner())
+            light->GetOwner()->DestroyObject(light);
+        *handle = ObjectHandle();
+    }
     m_oLaunchSound.Stop(false);
     // Nothing of this component may be used after the owner's destruction (an owner without a frame deletes
     // the object at once).

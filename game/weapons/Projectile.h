@@ -117,6 +117,8 @@ public:
     void ClearApplyVelocityPending() { m_bApplyVelocityNextTick = false; }
     const Vector3D& GetVelocityToApply() const { return m_vVelocityToApply; }
     float GetCountdownBrightness() const { return m_fCountdownBrightness; }
+    ObjectHandle GetCountdownLightObject() const { return m_hCountdownLightObject; }
+    ObjectHandle GetAttachedLightObject() const { return m_hAttachedLightObject; }
 
     // The area-damage range, knock-back swap and mask an explosion of this projectile applies (see Explode).
     struct ExplosionDamage {

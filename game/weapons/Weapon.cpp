@@ -230,15 +230,9 @@ void Weapon::CreateMuzzleLight(const WeaponSettings& settings)
     Object* const owner = GetOwner();
     if (!owner || !settings.muzzleFlashLight.objectFile.IsValid())
         return;
-    Vector<ObjectHandle, MemoryBudgets::Game> created;
-    CreateAttachedObjects(settings.muzzleFlashLight, *owner, created);
-    const Object* const only = created.GetSize() == 1 ? created[0].GetPtr() : nullptr;
-    if (only && only->GetLightComponent()) {
-        SetMuzzleLight(created[0]);
-        return;
-    }
-    for (ObjectHandle handle : created)
-        DestroyHandle(handle);
+    const ObjectHandle light = CreateAttachedLight(settings.muzzleFlashLight, *owner);
+    if (light.IsValid())
+        SetMuzzleLight(light);
 }
 
 void Weapon::CreateBeamObject(const WeaponSettings& settings)

@@ -5,10 +5,12 @@
 #include "game/weapons/IndirectFireProjectile.h"
 #include "game/weapons/Projectile.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/LightComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Kestrum::Test {
@@ -76,6 +78,67 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
     EXPECT_NE(log.find("Projectile: Rocket exploded"), std::string::npos) << log;
     EXPECT_NE(log.find("Projectile: IndirectFireProjectile exploded"), std::string::npos) << log;
     EXPECT_EQ(player.GetFiredProjectileCount(), 0u) << "gone projectiles leave the list";
+}
+
+// The sample rocket carries a light from its "AttachedLight" that flies with it; the sample shell's
+// "CountdownFlashingLight" starts dark and flashes with the countdown's brightness. Both lights end with
+// their projectiles.
+TEST_F(ProjectileSampleGame, TheSampleRocketAndShellCarryTheirLights)
+{
+    Player& player = *Player::GetPlayer(0);
+    const LevelSettings& settings = m_application->GetLevelSettings();
+    const ProjectileSettings* const rocketSettings = settings.GetProjectileSettings(String("Rocket"));
+    const ProjectileSettings* const shellSettings = settings.GetProjectileSettings(String("Shell"));
+    ASSERT_NE(rocketSettings, nullptr);
+    ASSERT_NE(shellSettings, nullptr);
+
+    const Vector3D start = player.GetPosition() + Vector3D(60.0f, 0.0f, 80.0f);
+    Object* const rocket = Projectile::Spawn(rocketSettings, &player, 0, start, Quaternion::Identity,
+                                             Vector3D(300.0f, 0.0f, 0.0f), Vector2D(10.0f, 20.0f),
+                                             Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    ASSERT_NE(rocket, nullptr);
+    const auto& rocketProjectile = *static_cast<Projectile*>(rocket->GetGameComponent());
+    const ObjectHandle rocketHandle = rocket->GetHandle();
+    const ObjectHandle rocketLight = rocketProjectile.GetAttachedLightObject();
+    ASSERT_NE(rocketLight.GetPtr(), nullptr);
+    EXPECT_NE(rocketLight.GetPtr()->GetLightComponent(), nullptr);
+    EXPECT_FALSE(rocketProjectile.GetCountdownLightObject().IsValid()) << "the rocket names no countdown light";
+    RunFrames(7);
+    ASSERT_NE(rocketHandle.GetPtr(), nullptr);
+    const float before = rocketHandle.GetPtr()->GetPosition().x;
+    RunFrames(1);
+    ASSERT_NE(rocketHandle.GetPtr(), nullptr);
+    const float after = rocketHandle.GetPtr()->GetPosition().x;
+    EXPECT_GT(after, start.x + 30.0f);
+    // 20 units behind the rocket where it was at the frame's attachment update, before or after its move.
+    const float lightX = rocketLight.GetPtr()->GetPosition().x;
+    EXPECT_GE(lightX, before - 20.5f);
+    EXPECT_LE(lightX, after - 19.5f);
+    EXPECT_TRUE(RunUntilGone(rocketHandle, 60));
+    EXPECT_EQ(rocketLight.GetPtr(), nullptr);
+
+    Object* const shell = Projectile::Spawn(shellSettings, &player, 0, player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f),
+                                            Quaternion::Identity, Vector3D(), Vector2D(10.0f, 20.0f),
+                                            Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    ASSERT_NE(shell, nullptr);
+    const auto& shellProjectile = *static_cast<Projectile*>(shell->GetGameComponent());
+    const ObjectHandle shellHandle = shell->GetHandle();
+    const ObjectHandle countdown = shellProjectile.GetCountdownLightObject();
+    ASSERT_NE(countdown.GetPtr(), nullptr);
+    const auto* const light = static_cast<const LightComponent*>(countdown.GetPtr()->GetLightComponent());
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetIntensity(), 0.0f) << "dark until the countdown runs";
+    float brightest = 0.0f;
+    for (int frame = 0; frame < 30 && shellHandle.GetPtr(); ++frame) {
+        RunFrames(1);
+        if (!shellHandle.GetPtr())
+            break;
+        EXPECT_FLOAT_EQ(light->GetIntensity(), shellProjectile.GetCountdownBrightness());
+        brightest = std::max(brightest, light->GetIntensity());
+    }
+    EXPECT_GT(brightest, 0.5f) << "it flashes";
+    EXPECT_TRUE(RunUntilGone(shellHandle, 60));
+    EXPECT_EQ(countdown.GetPtr(), nullptr);
 }
 
 } // namespace

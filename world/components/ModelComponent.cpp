@@ -209,7 +209,8 @@ void ModelComponent::RecomputeRenderTags()
     }
 }
 
-bool ModelComponent::SetTextureParameter(const TextureHandle texture, const std::int32_t part, const HString name)
+template <typename Function>
+bool ModelComponent::ForOwnMaterials(const std::int32_t part, const Function& function)
 {
     const std::uint32_t count = m_data ? m_data->GetMaterials().GetSize() : 0u;
     if (part < -1 || (part >= 0 && static_cast<std::uint32_t>(part) >= count))
@@ -219,9 +220,19 @@ bool ModelComponent::SetTextureParameter(const TextureHandle texture, const std:
     for (std::uint32_t index = 0; index < m_ownMaterials.GetSize(); ++index) {
         Material* const material = m_ownMaterials[index].Get();
         if (material && (part == -1 || index == static_cast<std::uint32_t>(part)))
-            material->SetTexture(name, texture);
+            function(*material);
     }
     return true;
+}
+
+bool ModelComponent::SetTextureParameter(const TextureHandle texture, const std::int32_t part, const HString name)
+{
+    return ForOwnMaterials(part, [&](Material& material) { material.SetTexture(name, texture); });
+}
+
+bool ModelComponent::SetFloatParameter(const float value, const std::int32_t part, const HString name)
+{
+    return ForOwnMaterials(part, [&](Material& material) { material.SetFloat(name, value); });
 }
 
 Material* ModelComponent::GetMaterialForGroup(const std::uint32_t index) const

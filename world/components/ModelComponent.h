@@ -50,6 +50,8 @@ public:
     // the copies are made first when the model has none. False, with nothing set, for a part the mesh's
     // material list does not have.
     bool SetTextureParameter(TextureHandle texture, std::int32_t part, HString name);
+    // The same for a number parameter.
+    bool SetFloatParameter(float value, std::int32_t part, HString name);
 
     void SetVisible(bool visible) { m_visible = visible; }
     void SetFade(float fade) { m_fade = fade; }
@@ -91,6 +93,11 @@ public:
     static void DrawModel(RenderCommandStream& stream, RenderCommandNode& node);
 
 private:
+    // The model's own copies of the part's material, or of every material for part -1, made first when the
+    // model has none; false, with nothing done, for a part the mesh's material list does not have.
+    template <typename Function>
+    bool ForOwnMaterials(std::int32_t part, const Function& function);
+
     ModelTagState GetTagState() const { return {m_fade, m_effectColour}; }
     const MaterialList* GetMaterialsInUse() const;
     void TakeMesh(LevelDataReader& data, std::uint32_t meshIndex);
