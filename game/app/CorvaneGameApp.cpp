@@ -29,6 +29,7 @@
 #include "game/app/GameHelpers.h"
 #include "game/ai/RobotBehavior.h"
 #include "game/hud/HUD.h"
+#include "game/level/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/SeatComponent.h"
@@ -40,6 +41,7 @@
 #include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/progress/GameMode.h"
 #include "game/robots/Robot.h"
+#include "game/settings/AttachmentSettings.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/WorldWeaponComponent.h"
@@ -560,6 +562,12 @@ void CorvaneGameApp::StartEffects()
     m_fxManager = std::make_unique<FxManager>(GetEngine().GetRenderDevice());
     m_fxManager->Initialize();
     SetSpawnFxFunction(&SpawnThroughFxManager);
+    // Attached-light records make their lights from level data in the owner's scene and play their effect.
+    AttachedLightSettings::SetObjectFunctions(&CreateAttachedObjects, &DestroyAttachedObject);
+    AttachedLightSettings::SetSpawnFxOnObjectFunction([](const FxReference& reference, Object& object) {
+        FxManager* const manager = FxManager::GetInstance();
+        return manager && manager->SpawnFxOnObject(reference, &object);
+    });
     Renderer* const renderer = GetEngine().GetRenderer();
     if (auto* const particles = renderer ? dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()) : nullptr)
         particles->SetParticleSystem(&m_fxManager->GetParticleSystem());
@@ -595,6 +603,8 @@ void CorvaneGameApp::EndEffects()
 {
     if (!m_fxManager)
         return;
+    AttachedLightSettings::SetObjectFunctions(nullptr, nullptr);
+    AttachedLightSettings::SetSpawnFxOnObjectFunction(nullptr);
     if (Renderer* const renderer = Renderer::GetCurrent()) {
         if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer()))
             particles->SetParticleSystem(nullptr);

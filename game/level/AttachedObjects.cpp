@@ -1,5 +1,6 @@
 #include "game/level/AttachedObjects.h"
 
+#include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
 #include "game/settings/AttachmentSettings.h"
 #include "world/components/AttachmentComponent.h"
@@ -34,6 +35,13 @@ void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner
     }
 }
 
+void DestroyAttachedObject(Object& object)
+{
+    Object* destroyed = &object;
+    if (IObjectOwner* const owner = object.GetOwner())
+        owner->DestroyObject(destroyed);
+}
+
 ObjectHandle CreateAttachedLight(const AttachedObjectSettings& settings, Object& owner)
 {
     Vector<ObjectHandle, MemoryBudgets::Game> created;
@@ -42,9 +50,8 @@ ObjectHandle CreateAttachedLight(const AttachedObjectSettings& settings, Object&
     if (only && only->GetLightComponent())
         return created[0];
     for (const ObjectHandle& handle : created) {
-        Object* object = handle.GetPtr();
-        if (object && object->GetOwner())
-            object->GetOwner()->DestroyObject(object);
+        if (Object* const object = handle.GetPtr())
+            DestroyAttachedObject(*object);
     }
     return ObjectHandle();
 }

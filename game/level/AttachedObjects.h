@@ -14,6 +14,9 @@ class Object;
 void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner,
                            Vector<ObjectHandle, MemoryBudgets::Game>& created);
 
+// Destroys an object made by CreateAttachedObjects through its scene.
+void DestroyAttachedObject(Object& object);
+
 // A light carried by the owner: the settings' objects instanced as above, kept only when they are exactly one
 // object with a light component; otherwise every object made is destroyed and the handle is null.
 ObjectHandle CreateAttachedLight(const AttachedObjectSettings& settings, Object& owner);

@@ -1,5 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/player/Player.h"
+#include "game/settings/AttachmentSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/IndirectFireProjectile.h"
@@ -139,6 +140,24 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellCarryTheirLights)
     EXPECT_GT(brightest, 0.5f) << "it flashes";
     EXPECT_TRUE(RunUntilGone(shellHandle, 60));
     EXPECT_EQ(countdown.GetPtr(), nullptr);
+}
+
+// An attached-light record makes its light through the running game: the one light object of its file, shown
+// or hidden as asked, attached to the owner; a record without a file makes nothing.
+TEST_F(ProjectileSampleGame, AnAttachedLightRecordMakesItsLightInTheGame)
+{
+    Object* const owner = GetScene().CreateObject(String("LightOwner"));
+    owner->SetPosition(Vector3D(100.0f, 0.0f, 50.0f));
+    AttachedLightSettings settings;
+    EXPECT_FALSE(settings.CreateLight(*owner, false).IsValid());
+    settings.Load(String("(Light=(QuenFile=Weapons\\\\MuzzleLight.quen, PositionOffset=0 0 30))"));
+    for (const bool hidden : {false, true}) {
+        const ObjectHandle light = settings.CreateLight(*owner, hidden);
+        ASSERT_NE(light.GetPtr(), nullptr) << hidden;
+        EXPECT_NE(light.GetPtr()->GetLightComponent(), nullptr);
+        EXPECT_EQ(light.GetPtr()->IsHidden(), hidden);
+        EXPECT_NEAR(light.GetPtr()->GetPosition().z, 80.0f, 0.5f);
+    }
 }
 
 } // namespace
