@@ -3,6 +3,7 @@
 #include "core/files/FileManager.h"
 #include "engine/Engine.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/InputScript.h"
 #include "game/app/LevelFlow.h"
 #include "game/app/MountPackages.h"
 #include "game/level/HazardDamageQueue.h"
@@ -124,6 +125,35 @@ protected:
     const Arguments m_extraArguments;
     std::unique_ptr<CorvaneGameApp> m_application;
 };
+
+#ifdef KESTRUM_SCRIPTS_DIR
+// The game on the packed sample content playing one of the sample input scripts (data/scripts) frame by frame
+// at 30 frames a second, so that every run sees the same steps whatever the machine's load.
+class SampleScriptTest : public SampleGameTest {
+protected:
+    SampleScriptTest(const char* const userDataName, const char* const scriptFile)
+        : SampleGameTest(userDataName, ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + scriptFile).c_str())
+    {
+    }
+
+    const std::string& GetScript() const { return m_inputScript; }
+
+    // Plays the script to its end and extraFrames more (at most maxFrames in all), calling eachFrame after every
+    // frame; returns what the game logged meanwhile.
+    std::string PlayScript(const int maxFrames, int extraFrames, const std::function<void()>& eachFrame = {})
+    {
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < maxFrames && extraFrames > 0; ++frame) {
+            if (InputScript::GetActive()->IsFinished())
+                --extraFrames;
+            m_application->Update(1.0f / 30.0f);
+            if (eachFrame)
+                eachFrame();
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+};
+#endif
 
 // The lines of a captured log.
 inline std::vector<std::string> SplitLines(const std::string& text)

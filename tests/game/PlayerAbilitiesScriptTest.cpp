@@ -17,17 +17,9 @@
 namespace Kestrum::Test {
 namespace {
 
-// The game on the packed sample content, headless, playing the sample abilities script
-// (data/scripts/PlayerTestAbilities.input) frame by frame at 30 frames a second.
-class PlayerAbilitiesScriptTest : public SampleGameTest {
+class PlayerAbilitiesScriptTest : public SampleScriptTest {
 protected:
-    PlayerAbilitiesScriptTest() : SampleGameTest("player-abilities-script", Script().c_str()) {}
-
-    static const std::string& Script()
-    {
-        static const std::string text = ReadTextFile(KESTRUM_SCRIPTS_DIR "/PlayerTestAbilities.input");
-        return text;
-    }
+    PlayerAbilitiesScriptTest() : SampleScriptTest("player-abilities-script", "PlayerTestAbilities.input") {}
 };
 
 // The seat equips the ability items; the slide juggles the far robot stand-in, a strike and a body slam kill it,
@@ -35,20 +27,15 @@ protected:
 // hovers in hang time and slides under the low ceiling.
 TEST_F(PlayerAbilitiesScriptTest, TheScriptUsesEveryAbilityOnTheLevelsStandInsAndRaisesTheCombo)
 {
-    ASSERT_NE(Script().find("mission Adventure2 0"), std::string::npos);
+    ASSERT_NE(GetScript().find("mission Adventure2 0"), std::string::npos);
     ASSERT_EQ(Player::GetPlayerCount(), 1u);
     Player& player = *Player::GetPlayer(0);
-    testing::internal::CaptureStderr();
     std::set<MovementStateType> seen;
     float slideStart = 0.0f;
     float slideEnd = 0.0f;
     MovementStateType previous = player.GetMovementState();
     // The script's frames and one second more.
-    int after = 30;
-    for (int frame = 0; frame < 670 && after > 0; ++frame) {
-        if (InputScript::GetActive()->IsFinished())
-            --after;
-        m_application->Update(1.0f / 30.0f);
+    const std::string log = PlayScript(670, 30, [&] {
         const MovementStateType state = player.GetMovementState();
         seen.insert(state);
         if (state == MovementStateType::Slide && previous != MovementStateType::Slide)
@@ -56,8 +43,7 @@ TEST_F(PlayerAbilitiesScriptTest, TheScriptUsesEveryAbilityOnTheLevelsStandInsAn
         if (state != MovementStateType::Slide && previous == MovementStateType::Slide)
             slideEnd = player.GetPosition().x;
         previous = state;
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    });
     EXPECT_TRUE(InputScript::GetActive()->IsFinished());
 
     // Lines that must come, in this order (each searched from the one before).

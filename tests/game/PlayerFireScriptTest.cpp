@@ -1,4 +1,3 @@
-#include "game/app/InputScript.h"
 #include "game/player/Player.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -39,17 +38,9 @@ std::size_t CountMatching(const std::vector<std::string>& lines, const std::stri
     }));
 }
 
-// The game on the packed sample content, headless, playing the fire script (data/scripts/PlayerTestFire.input)
-// frame by frame at 30 frames a second, so that every run sees the same steps whatever the machine's load.
-class PlayerFireScript : public SampleGameTest {
+class PlayerFireScript : public SampleScriptTest {
 protected:
-    PlayerFireScript() : SampleGameTest("player-fire-script", Script().c_str()) {}
-
-    static const std::string& Script()
-    {
-        static const std::string text = ReadTextFile(KESTRUM_SCRIPTS_DIR "/PlayerTestFire.input");
-        return text;
-    }
+    PlayerFireScript() : SampleScriptTest("player-fire-script", "PlayerTestFire.input") {}
 };
 
 } // namespace
@@ -58,7 +49,7 @@ protected:
 // rifle's clip into the step (it reloads and fires on), cycles to the beam gun and fires that.
 TEST_F(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
 {
-    ASSERT_NE(Script().find("mission Adventure2 0"), std::string::npos);
+    ASSERT_NE(GetScript().find("mission Adventure2 0"), std::string::npos);
     Player* const player = Player::GetPlayer(0);
     ASSERT_NE(player, nullptr);
     Vector<HString, MemoryBudgets::Game> carried;
@@ -66,15 +57,8 @@ TEST_F(PlayerFireScript, TheRifleFiresReloadsAndTheBeamGunTakesOver)
     for (const char* const weapon : {"rifle", "beamgun", "launcher"})
         EXPECT_TRUE(std::find(carried.begin(), carried.end(), HString(weapon)) != carried.end()) << weapon;
 
-    testing::internal::CaptureStderr();
     // The script's frames and two seconds more.
-    int after = 60;
-    for (int frame = 0; frame < 900 && after > 0; ++frame) {
-        if (InputScript::GetActive()->IsFinished())
-            --after;
-        m_application->Update(1.0f / 30.0f);
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = PlayScript(900, 60);
     const std::vector<std::string> lines = SplitLines(log);
     ASSERT_TRUE(InputScript::GetActive()->IsFinished()) << log;
 

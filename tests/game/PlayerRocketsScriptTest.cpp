@@ -11,18 +11,9 @@
 namespace Kestrum::Test {
 namespace {
 
-// The game on the packed sample content, headless, playing the rockets script
-// (data/scripts/PlayerTestRockets.input) frame by frame at 30 frames a second, so that every run sees the same
-// steps whatever the machine's load.
-class PlayerRocketsScriptTest : public SampleGameTest {
+class PlayerRocketsScriptTest : public SampleScriptTest {
 protected:
-    PlayerRocketsScriptTest() : SampleGameTest("player-rockets-script", Script().c_str()) {}
-
-    static const std::string& Script()
-    {
-        static const std::string text = ReadTextFile(KESTRUM_SCRIPTS_DIR "/PlayerTestRockets.input");
-        return text;
-    }
+    PlayerRocketsScriptTest() : SampleScriptTest("player-rockets-script", "PlayerTestRockets.input") {}
 };
 
 // A rocket from the launcher flies and bursts on the step ahead, the mortar's shells wait, fall, land and burst,
@@ -30,16 +21,9 @@ protected:
 // starts with.
 TEST_F(PlayerRocketsScriptTest, RocketsShellsTheWorldWeaponAndAHealthPack)
 {
-    ASSERT_NE(Script().find("mission Adventure2 0"), std::string::npos);
-    testing::internal::CaptureStderr();
+    ASSERT_NE(GetScript().find("mission Adventure2 0"), std::string::npos);
     // The script's frames and two seconds more.
-    int after = 60;
-    for (int frame = 0; frame < 900 && after > 0; ++frame) {
-        if (InputScript::GetActive()->IsFinished())
-            --after;
-        m_application->Update(1.0f / 30.0f);
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = PlayScript(900, 60);
     const std::vector<std::string> lines = SplitLines(log);
     ASSERT_TRUE(InputScript::GetActive()->IsFinished()) << log;
 

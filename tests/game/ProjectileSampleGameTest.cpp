@@ -28,6 +28,18 @@ protected:
             m_application->Update(1.0f / 30.0f);
         }
     }
+    // The sample projectile of "projectiles.ini" with the name, fired by the level's player from the position
+    // with the velocity; null when the record or the player is missing.
+    Object* Fire(const char* const name, const Vector3D& position, const Vector3D& velocity)
+    {
+        const ProjectileSettings* const settings =
+            m_application->GetLevelSettings().GetProjectileSettings(String(name));
+        Player* const player = Player::GetPlayerCount() > 0 ? Player::GetPlayer(0) : nullptr;
+        if (!settings || !player)
+            return nullptr;
+        return Projectile::Spawn(settings, player, 0, position, Quaternion::Identity, velocity, Vector2D(10.0f, 20.0f),
+                                 Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    }
     // Frames until the object is gone; at most the given number.
     bool RunUntilGone(ObjectHandle handle, int frames)
     {
@@ -43,17 +55,10 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
 {
     ASSERT_EQ(Player::GetPlayerCount(), 1u);
     Player& player = *Player::GetPlayer(0);
-    const LevelSettings& settings = m_application->GetLevelSettings();
-    const ProjectileSettings* const rocketSettings = settings.GetProjectileSettings(String("Rocket"));
-    const ProjectileSettings* const shellSettings = settings.GetProjectileSettings(String("Shell"));
-    ASSERT_NE(rocketSettings, nullptr);
-    ASSERT_NE(shellSettings, nullptr);
 
     testing::internal::CaptureStderr();
     const Vector3D start = player.GetPosition() + Vector3D(60.0f, 0.0f, 80.0f);
-    Object* const rocket = Projectile::Spawn(rocketSettings, &player, 0, start, Quaternion::Identity,
-                                             Vector3D(300.0f, 0.0f, 0.0f), Vector2D(10.0f, 20.0f),
-                                             Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    Object* const rocket = Fire("Rocket", start, Vector3D(300.0f, 0.0f, 0.0f));
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(rocket->GetObjectType(), ObjectType_Projectile);
     EXPECT_NE(rocket->GetPhysXActorComponent(), nullptr);
@@ -64,9 +69,7 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
     EXPECT_GT(rocketHandle.GetPtr()->GetPosition().x, start.x + 100.0f) << "flying along +X";
     EXPECT_TRUE(RunUntilGone(rocketHandle, 60));
 
-    Object* const shell = Projectile::Spawn(shellSettings, &player, 0, player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f),
-                                            Quaternion::Identity, Vector3D(), Vector2D(10.0f, 20.0f),
-                                            Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    Object* const shell = Fire("Shell", player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f), Vector3D());
     ASSERT_NE(shell, nullptr);
     static_cast<IndirectFireProjectile*>(shell->GetGameComponent())->SetLaunchDelay(0.2f);
     const ObjectHandle shellHandle = shell->GetHandle();
@@ -87,16 +90,9 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
 TEST_F(ProjectileSampleGame, TheSampleRocketAndShellCarryTheirLights)
 {
     Player& player = *Player::GetPlayer(0);
-    const LevelSettings& settings = m_application->GetLevelSettings();
-    const ProjectileSettings* const rocketSettings = settings.GetProjectileSettings(String("Rocket"));
-    const ProjectileSettings* const shellSettings = settings.GetProjectileSettings(String("Shell"));
-    ASSERT_NE(rocketSettings, nullptr);
-    ASSERT_NE(shellSettings, nullptr);
 
     const Vector3D start = player.GetPosition() + Vector3D(60.0f, 0.0f, 80.0f);
-    Object* const rocket = Projectile::Spawn(rocketSettings, &player, 0, start, Quaternion::Identity,
-                                             Vector3D(300.0f, 0.0f, 0.0f), Vector2D(10.0f, 20.0f),
-                                             Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    Object* const rocket = Fire("Rocket", start, Vector3D(300.0f, 0.0f, 0.0f));
     ASSERT_NE(rocket, nullptr);
     const auto& rocketProjectile = *static_cast<Projectile*>(rocket->GetGameComponent());
     const ObjectHandle rocketHandle = rocket->GetHandle();
@@ -118,9 +114,7 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellCarryTheirLights)
     EXPECT_TRUE(RunUntilGone(rocketHandle, 60));
     EXPECT_EQ(rocketLight.GetPtr(), nullptr);
 
-    Object* const shell = Projectile::Spawn(shellSettings, &player, 0, player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f),
-                                            Quaternion::Identity, Vector3D(), Vector2D(10.0f, 20.0f),
-                                            Vector2D(30.0f, 60.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+    Object* const shell = Fire("Shell", player.GetPosition() + Vector3D(250.0f, 0.0f, 300.0f), Vector3D());
     ASSERT_NE(shell, nullptr);
     const auto& shellProjectile = *static_cast<Projectile*>(shell->GetGameComponent());
     const ObjectHandle shellHandle = shell->GetHandle();
