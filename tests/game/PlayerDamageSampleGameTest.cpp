@@ -1,0 +1,59 @@
+#include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "game/app/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
+#include "game/player/DamageInfo.h"
+#include "game/player/Player.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+class PlayerDamageSampleGame : public SampleGameTest {
+protected:
+    PlayerDamageSampleGame() : SampleGameTest("game-player-damage") {}
+
+    void RunFrames(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 30.0f);
+        }
+    }
+    std::uint32_t EffectsOn(const Player& player) const
+    {
+        const auto* const particles = dynamic_cast<const FxParticleComponent*>(player.GetOwner()->GetParticleComponent());
+        return particles ? particles->GetEffectCount() : 0u;
+    }
+};
+
+// The game's combat pause holds off every hit on the sample level's player; once it ends, hits count again.
+TEST_F(PlayerDamageSampleGame, ThePausedCombatHurtsNoOne)
+{
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player& player = *Player::GetPlayer(0);
+    const float full = player.GetHealth();
+    DamageInfo hit;
+    hit.Amount = 10.0f;
+    hit.Type = DamageType_Projectile;
+    hit.IgnoresHitImmunity = true;
+
+    m_application->SetCombatPaused(true);
+    EXPECT_FALSE(player.CanTakeDamage(hit));
+    player.TakeDamage(hit);
+    EXPECT_FLOAT_EQ(player.GetHealth(), full);
+    EXPECT_FLOAT_EQ(player.GetDamageTaken(), 0.0f);
+
+    // (Whether health drops depends on the level being the hub; the damage taken counts either way.)
+    m_application->SetCombatPaused(false);
+    EXPECT_TRUE(player.CanTakeDamage(hit));
+    player.TakeDamage(hit);
+    EXPECT_FLOAT_EQ(player.GetDamageTaken(), 10.0f);
+}
+
+} // namespace
+} // namespace Kestrum::Test
