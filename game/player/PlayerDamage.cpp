@@ -70,6 +70,8 @@ void Player::TakeDamage(const DamageInfo& info)
         if (info.Amount < FloatEpsilon && c.ApplyKnockback)
             Character::TakeDamage(info);
     } else {
+        if (IsReviving())
+            CancelRevive();
         // In the hub a player's hit scales with the level difference between the players; until players carry
         // levels every player is level 1 and the difference is 0.
         if (std::fabs(m_fDamageCooldownTimer) > FloatEpsilon && !c.IgnoresHitImmunity)
@@ -105,6 +107,9 @@ void Player::TakeDamage(const DamageInfo& info)
             GetHealth() / GetMaxHealth() < m_pSettings->minTutorialHealthPct)
             SetHealth(GetMaxHealth() * m_pSettings->minTutorialHealthPct);
     }
+    // A push ends a revive, even one that did no damage.
+    if (c.ApplyKnockback && IsReviving() && !IsDead())
+        CancelRevive();
 }
 
 void Player::BroadcastTakeDamageEffects(const DamageInfo& info)
