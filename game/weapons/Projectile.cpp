@@ -227,10 +227,11 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
             if (host) {
                 online->SetNetworkIDs(id);
                 LogSpawnedNetworkId(*settings, id);
-                if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
-                    settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
-                    projectile->m_bClientExtrapolation = true;
             }
+            // Both the host's copy and a client's: the client's runs ahead of the host's positions by half the ping.
+            if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
+                settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
+                projectile->m_bClientExtrapolation = true;
         }
     }
     if (settings->sticksOnRobotContact || settings->sticksOnPlayerContact || settings->sticksOnWorldContact)
