@@ -1,5 +1,6 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/player/DamageInfo.h"
@@ -226,21 +227,28 @@ bool Player::SetOnFire(const float seconds)
     return true;
 }
 
+// The fire plays on the player's own object, which the handle names while it burns.
 void Player::StartOnFireEffect()
 {
     CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    if (!app || !m_pSettings || !GetOwner() || m_hOnFireEffect.GetPtr())
+    Object* const owner = GetOwner();
+    if (!app || !m_pSettings || !owner || m_hOnFireEffect.GetPtr())
         return;
+    const std::uint32_t user = m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex);
+    if (app->StartEffectOnObject(m_pSettings->onFireEffect, owner, user))
+        m_hOnFireEffect = owner->GetHandle();
     std::fprintf(stderr, "Player: player %d is on fire\n", m_iPlayerIndex);
 }
 
 void Player::StopOnFireEffect()
 {
-    if (Object* effect = m_hOnFireEffect.GetPtr()) {
-        if (effect->GetOwner())
-            effect->GetOwner()->DestroyObject(effect);
-    }
+    const Object* const carrier = m_hOnFireEffect.GetPtr();
     m_hOnFireEffect = ObjectHandle();
+    if (!carrier || !m_pSettings)
+        return;
+    // Only the fire stops: the player's other effects play on.
+    if (auto* const particles = dynamic_cast<FxParticleComponent*>(carrier->GetParticleComponent()))
+        particles->StopFx(m_pSettings->onFireEffect.effect);
 }
 
 void Player::UpdateDamageTimers(const float seconds)

@@ -55,5 +55,24 @@ TEST_F(PlayerDamageSampleGame, ThePausedCombatHurtsNoOne)
     EXPECT_FLOAT_EQ(player.GetDamageTaken(), 10.0f);
 }
 
+// The sample player's "OnFireEffect" burns on the player while the fire lasts and stops with it.
+TEST_F(PlayerDamageSampleGame, TheFireBurnsOnThePlayerUntilItGoesOut)
+{
+    Player& player = *Player::GetPlayer(0);
+    const std::uint32_t before = EffectsOn(player);
+    EXPECT_TRUE(player.SetOnFire(0.2f));
+    EXPECT_EQ(EffectsOn(player), before + 1);
+    RunFrames(3);
+    EXPECT_TRUE(player.IsOnFire());
+    EXPECT_EQ(EffectsOn(player), before + 1) << "burning";
+    bool out = false;
+    for (int frame = 0; frame < 120 && !out; ++frame) {
+        RunFrames(1);
+        out = !player.IsOnFire() && EffectsOn(player) == before;
+    }
+    EXPECT_TRUE(out) << "the fire went out and its effect ended";
+    EXPECT_NE(player.GetOwner(), nullptr);
+}
+
 } // namespace
 } // namespace Kestrum::Test
