@@ -385,7 +385,6 @@ void Player::UseHealthPack(const bool consume)
     }
     if (std::fabs(GetHealth() - GetMaxHealth()) <= FloatEpsilon)
         return;
-    PlayUsedHealthPackEffects();
     const float heal = GetMaxHealth() * (m_pSettings ? m_pSettings->healthPackRestorationRatio : 0.0f) *
                        m_oEquippedItems.GetStat(StatHealthPackRegenRatio);
     const float before = GetHealth();
@@ -395,6 +394,8 @@ void Player::UseHealthPack(const bool consume)
         --m_iHealthPacks;
         ++m_uHealthPacksUsed;
     }
+    // After the pack is taken, so that the HUD shows what is left.
+    PlayUsedHealthPackEffects();
     std::fprintf(stderr, "Player: player %d used a health pack (%d left), health %.1f to %.1f\n", m_iPlayerIndex,
                  m_iHealthPacks, static_cast<double>(before), static_cast<double>(GetHealth()));
 }
@@ -412,6 +413,10 @@ void Player::PlayUseHealthPackFailEffects()
 
 void Player::PlayUsedHealthPackEffects()
 {
+    if (m_pSettings)
+        PlayAttachedEffect(m_pSettings->usedHealthPackEffect);
+    if (HUD* const hud = GetHUD())
+        hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
         m_aSounds[PlayerSoundUsedHealthPack].Start(GetOwner()->GetPosition(), GetVelocity(), true);
         m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);

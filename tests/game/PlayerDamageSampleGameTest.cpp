@@ -74,5 +74,25 @@ TEST_F(PlayerDamageSampleGame, TheFireBurnsOnThePlayerUntilItGoesOut)
     EXPECT_NE(player.GetOwner(), nullptr);
 }
 
+// A health pack used on the sample level plays "UsedHealthPackEffect" on the player and shows the packs left.
+TEST_F(PlayerDamageSampleGame, AUsedHealthPackShowsItsEffectAndThePacksLeft)
+{
+    Player& player = *Player::GetPlayer(0);
+    ASSERT_GT(player.GetHealthPackCount(), 0);
+    player.SetHealth(player.GetMaxHealth() * 0.5f);
+    const std::uint32_t effects = player.GetAttachedEffectCount();
+    player.UseHealthPack(true);
+    EXPECT_EQ(player.GetAttachedEffectCount(), effects + 1);
+    ASSERT_NE(player.GetLastAttachedEffect(), nullptr);
+    EXPECT_TRUE(player.GetLastAttachedEffect()->IsValid());
+    const HUD* const hud = player.GetHUD();
+    ASSERT_NE(hud, nullptr);
+    const String expected = String("SetHealthItemBottle 0 ") + std::to_string(player.GetHealthPackCount()).c_str();
+    bool shown = false;
+    for (std::uint32_t index = 0; index < hud->GetRecordedCalls().GetSize(); ++index)
+        shown = shown || hud->GetRecordedCalls()[index] == expected;
+    EXPECT_TRUE(shown) << expected.CStr();
+}
+
 } // namespace
 } // namespace Kestrum::Test
