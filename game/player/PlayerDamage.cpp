@@ -9,6 +9,7 @@
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
+#include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 
 #include <cmath>
@@ -102,6 +103,8 @@ void Player::TakeDamage(const DamageInfo& info)
         SetHealth(GetHealth(), before);
         if (stun)
             Stun(c.StunDurationOverride, false);
+        if (Weapon* const weapon = GetWeaponComponent(GetCurrentWeaponIndex()))
+            weapon->StopFiring();
         if (IsPlayerHost())
             m_fDamageTaken += c.Amount;
         if (CombatRules::Get().tutorial && m_pSettings && GetMaxHealth() > FloatEpsilon &&
