@@ -26,7 +26,8 @@ protected:
     }
     std::uint32_t EffectsOn(const Player& player) const
     {
-        const auto* const particles = dynamic_cast<const FxParticleComponent*>(player.GetOwner()->GetParticleComponent());
+        const auto* const particles =
+            dynamic_cast<const FxParticleComponent*>(player.GetOwner()->GetParticleComponent());
         return particles ? particles->GetEffectCount() : 0u;
     }
 };
