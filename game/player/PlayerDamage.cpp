@@ -6,6 +6,7 @@
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/PlayerLevelTables.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
@@ -311,7 +312,8 @@ void Player::SetHealth(const float health, const float oldHealth)
 void Player::UpdateMaxHealth()
 {
     const float base = m_pSettings ? m_pSettings->health : 100.0f;
-    const float maxHealth = m_oEquippedItems.GetStat(StatMaxHealth) * base;
+    const float maxHealth =
+        m_oEquippedItems.GetStat(StatMaxHealth) * base * GetHealthBonusForPlayerLevel(m_uPlayerLevel);
     SetMaxHealth(maxHealth > 1.0f ? maxHealth : 1.0f);
 }
 

@@ -4,6 +4,7 @@
 #include "game/hud/HUD.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/settings/PlayerLevelTables.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,22 @@ TEST_F(PlayerDamageSampleGame, AUsedHealthPackShowsItsEffectAndThePacksLeft)
     for (std::uint32_t index = 0; index < hud->GetRecordedCalls().GetSize(); ++index)
         shown = shown || hud->GetRecordedCalls()[index] == expected;
     EXPECT_TRUE(shown) << expected.CStr();
+}
+
+// The sample player's maximum health grows with the health bonus of its level in "PlayerLevel.csv".
+TEST_F(PlayerDamageSampleGame, MaximumHealthFollowsThePlayersLevel)
+{
+    Player& player = *Player::GetPlayer(0);
+    ASSERT_EQ(player.GetPlayerLevel(), 1u);
+    player.UpdateMaxHealth();
+    const float levelOne = player.GetMaxHealth();
+    ASSERT_FLOAT_EQ(GetHealthBonusForPlayerLevel(1), 1.0f);
+    player.SetCareerExperience(GetExperienceForPlayerLevel(5));
+    player.UpdateExperience(false);
+    ASSERT_EQ(player.GetPlayerLevel(), 5u);
+    player.UpdateMaxHealth();
+    EXPECT_FLOAT_EQ(player.GetMaxHealth(), levelOne * GetHealthBonusForPlayerLevel(5));
+    EXPECT_GT(player.GetMaxHealth(), levelOne);
 }
 
 } // namespace
