@@ -7,12 +7,14 @@
 #include "game/player/Player.h"
 #include "game/progress/RPGStatModifiers.h"
 #include "game/settings/PlayerLevelTables.h"
+#include "game/settings/PlayerWeaponTables.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +37,20 @@ Quaternion HitRotation(const Vector3D& normal)
     if (!IsFiniteVector(from) || !from.Normalize(NormalizeEpsilon))
         return Quaternion::Identity;
     return Quaternion::CreateFromDirections(Vector3D(0.0f, 0.0f, -1.0f), from);
+}
+
+// The level difference is taken as the shooter's level above 1, within the largest difference allowed.
+float ScaleByShooterLevel(const float amount, const Player* const shooter)
+{
+    const std::int32_t most = GetMaxDamageLevelDifference();
+    if (!shooter || most <= 0)
+        return amount;
+    const std::int32_t difference = std::clamp(static_cast<std::int32_t>(shooter->GetPlayerLevel()) - 1, -most, most);
+    if (difference == 0)
+        return amount;
+    const float scaled = amount + amount * (static_cast<float>(difference) / static_cast<float>(most)) *
+                                      GetDamageLevelDifferenceMultiplier();
+    return scaled > 1.0f ? scaled : 1.0f;
 }
 
 } // namespace
@@ -75,8 +91,9 @@ void Player::TakeDamage(const DamageInfo& info)
     } else {
         if (IsReviving())
             CancelRevive();
-        // In the hub a player's hit scales with the level difference between the players; until players carry
-        // levels every player is level 1 and the difference is 0.
+        // In the hub a player's hit scales with the level of the player who dealt it.
+        if (hub)
+            c.Amount = ScaleByShooterLevel(c.Amount, dynamic_cast<const Player*>(c.Source));
         if (std::fabs(m_fDamageCooldownTimer) > FloatEpsilon && !c.IgnoresHitImmunity)
             c.Amount = 0.0f;
         else if (c.Amount != 0.0f || c.ForceStun)

@@ -5,6 +5,8 @@
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/settings/PlayerLevelTables.h"
+#include "game/settings/PlayerWeaponTables.h"
+#include "game/weapons/CombatRules.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,26 @@ TEST_F(PlayerDamageSampleGame, MaximumHealthFollowsThePlayersLevel)
     player.UpdateMaxHealth();
     EXPECT_FLOAT_EQ(player.GetMaxHealth(), levelOne * GetHealthBonusForPlayerLevel(5));
     EXPECT_GT(player.GetMaxHealth(), levelOne);
+}
+
+// In the hub a player's hit grows with the level of the player who dealt it, by the sample's
+// "maxdamageleveldiff" and "damageleveldiffmultiplier"; health stays, the damage taken counts it.
+TEST_F(PlayerDamageSampleGame, AHubHitScalesWithTheShootersLevel)
+{
+    ASSERT_TRUE(CombatRules::IsInHub());
+    Player& player = *Player::GetPlayer(0);
+    const std::int32_t most = GetMaxDamageLevelDifference();
+    ASSERT_GT(most, 4);
+    player.SetCareerExperience(GetExperienceForPlayerLevel(5));
+    player.UpdateExperience(false);
+    ASSERT_EQ(player.GetPlayerLevel(), 5u);
+    DamageInfo hit;
+    hit.Amount = 10.0f;
+    hit.Type = DamageType_Projectile;
+    hit.Source = &player;
+    player.TakeDamage(hit);
+    EXPECT_FLOAT_EQ(player.GetDamageTaken(),
+                    10.0f + 10.0f * (4.0f / static_cast<float>(most)) * GetDamageLevelDifferenceMultiplier());
 }
 
 } // namespace
