@@ -1,15 +1,20 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/PlayerLevelTables.h"
+#include "game/settings/PlayerWeaponTables.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
+#include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +37,20 @@ Quaternion HitRotation(const Vector3D& normal)
     if (!IsFiniteVector(from) || !from.Normalize(NormalizeEpsilon))
         return Quaternion::Identity;
     return Quaternion::CreateFromDirections(Vector3D(0.0f, 0.0f, -1.0f), from);
+}
+
+// The level difference is taken as the shooter's level above 1, within the largest difference allowed.
+float ScaleByShooterLevel(const float amount, const Player* const shooter)
+{
+    const std::int32_t most = GetMaxDamageLevelDifference();
+    if (!shooter || most <= 0)
+        return amount;
+    const std::int32_t difference = std::clamp(static_cast<std::int32_t>(shooter->GetPlayerLevel()) - 1, -most, most);
+    if (difference == 0)
+        return amount;
+    const float scaled = amount + amount * (static_cast<float>(difference) / static_cast<float>(most)) *
+                                      GetDamageLevelDifferenceMultiplier();
+    return scaled > 1.0f ? scaled : 1.0f;
 }
 
 } // namespace
@@ -70,8 +89,11 @@ void Player::TakeDamage(const DamageInfo& info)
         if (info.Amount < FloatEpsilon && c.ApplyKnockback)
             Character::TakeDamage(info);
     } else {
-        // In the hub a player's hit scales with the level difference between the players; until players carry
-        // levels every player is level 1 and the difference is 0.
+        if (IsReviving())
+            CancelRevive();
+        // In the hub a player's hit scales with the level of the player who dealt it.
+        if (hub)
+            c.Amount = ScaleByShooterLevel(c.Amount, dynamic_cast<const Player*>(c.Source));
         if (std::fabs(m_fDamageCooldownTimer) > FloatEpsilon && !c.IgnoresHitImmunity)
             c.Amount = 0.0f;
         else if (c.Amount != 0.0f || c.ForceStun)
@@ -99,12 +121,17 @@ void Player::TakeDamage(const DamageInfo& info)
         SetHealth(GetHealth(), before);
         if (stun)
             Stun(c.StunDurationOverride, false);
+        if (Weapon* const weapon = GetWeaponComponent(GetCurrentWeaponIndex()))
+            weapon->StopFiring();
         if (IsPlayerHost())
             m_fDamageTaken += c.Amount;
         if (CombatRules::Get().tutorial && m_pSettings && GetMaxHealth() > FloatEpsilon &&
             GetHealth() / GetMaxHealth() < m_pSettings->minTutorialHealthPct)
             SetHealth(GetMaxHealth() * m_pSettings->minTutorialHealthPct);
     }
+    // A push ends a revive, even one that did no damage.
+    if (c.ApplyKnockback && IsReviving() && !IsDead())
+        CancelRevive();
 }
 
 void Player::BroadcastTakeDamageEffects(const DamageInfo& info)
@@ -221,21 +248,28 @@ bool Player::SetOnFire(const float seconds)
     return true;
 }
 
+// The fire plays on the player's own object, which the handle names while it burns.
 void Player::StartOnFireEffect()
 {
     CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    if (!app || !m_pSettings || !GetOwner() || m_hOnFireEffect.GetPtr())
+    Object* const owner = GetOwner();
+    if (!app || !m_pSettings || !owner || m_hOnFireEffect.GetPtr())
         return;
+    const std::uint32_t user = m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex);
+    if (app->StartEffectOnObject(m_pSettings->onFireEffect, owner, user))
+        m_hOnFireEffect = owner->GetHandle();
     std::fprintf(stderr, "Player: player %d is on fire\n", m_iPlayerIndex);
 }
 
 void Player::StopOnFireEffect()
 {
-    if (Object* effect = m_hOnFireEffect.GetPtr()) {
-        if (effect->GetOwner())
-            effect->GetOwner()->DestroyObject(effect);
-    }
+    const Object* const carrier = m_hOnFireEffect.GetPtr();
     m_hOnFireEffect = ObjectHandle();
+    if (!carrier || !m_pSettings)
+        return;
+    // Only the fire stops: the player's other effects play on.
+    if (auto* const particles = dynamic_cast<FxParticleComponent*>(carrier->GetParticleComponent()))
+        particles->StopFx(m_pSettings->onFireEffect.effect);
 }
 
 void Player::UpdateDamageTimers(const float seconds)
@@ -295,7 +329,8 @@ void Player::SetHealth(const float health, const float oldHealth)
 void Player::UpdateMaxHealth()
 {
     const float base = m_pSettings ? m_pSettings->health : 100.0f;
-    const float maxHealth = m_oEquippedItems.GetStat(StatMaxHealth) * base;
+    const float maxHealth =
+        m_oEquippedItems.GetStat(StatMaxHealth) * base * GetHealthBonusForPlayerLevel(m_uPlayerLevel);
     SetMaxHealth(maxHealth > 1.0f ? maxHealth : 1.0f);
 }
 
@@ -372,7 +407,6 @@ void Player::UseHealthPack(const bool consume)
     }
     if (std::fabs(GetHealth() - GetMaxHealth()) <= FloatEpsilon)
         return;
-    PlayUsedHealthPackEffects();
     const float heal = GetMaxHealth() * (m_pSettings ? m_pSettings->healthPackRestorationRatio : 0.0f) *
                        m_oEquippedItems.GetStat(StatHealthPackRegenRatio);
     const float before = GetHealth();
@@ -382,6 +416,8 @@ void Player::UseHealthPack(const bool consume)
         --m_iHealthPacks;
         ++m_uHealthPacksUsed;
     }
+    // After the pack is taken, so that the HUD shows what is left.
+    PlayUsedHealthPackEffects();
     std::fprintf(stderr, "Player: player %d used a health pack (%d left), health %.1f to %.1f\n", m_iPlayerIndex,
                  m_iHealthPacks, static_cast<double>(before), static_cast<double>(GetHealth()));
 }
@@ -399,6 +435,10 @@ void Player::PlayUseHealthPackFailEffects()
 
 void Player::PlayUsedHealthPackEffects()
 {
+    if (m_pSettings)
+        PlayAttachedEffect(m_pSettings->usedHealthPackEffect);
+    if (HUD* const hud = GetHUD())
+        hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
         m_aSounds[PlayerSoundUsedHealthPack].Start(GetOwner()->GetPosition(), GetVelocity(), true);
         m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);

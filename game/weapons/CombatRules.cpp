@@ -18,7 +18,7 @@ CombatState Get()
     CombatState state;
     state.inHub = app->IsInVan();
     state.levelActive = app->IsLevelActive();
-    state.combatPaused = false;
+    state.combatPaused = app->IsCombatPaused();
     state.tutorial = app->GetCurrentMissionKey().GetName() == HString("Tutorial");
     return state;
 }

@@ -227,10 +227,11 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
             if (host) {
                 online->SetNetworkIDs(id);
                 LogSpawnedNetworkId(*settings, id);
-                if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
-                    settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
-                    projectile->m_bClientExtrapolation = true;
             }
+            // Both the host's copy and a client's: the client's runs ahead of the host's positions by half the ping.
+            if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
+                settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
+                projectile->m_bClientExtrapolation = true;
         }
     }
     if (settings->sticksOnRobotContact || settings->sticksOnPlayerContact || settings->sticksOnWorldContact)
@@ -673,8 +674,11 @@ void Projectile::Explode()
             app->ApplyAreaEffect(owner, shooter, position, area, damage.mask, hit, carrier, DamageType_Explosive,
                                  m_fDamageMultiplier);
             StartProjectileSound(m_oExplosionSound, position, velocity, shooter);
-            if (app->GetFxManager() && m_pSettings->explosionParticleEffect.IsValid())
-                app->StartEffectAtPosition(m_pSettings->explosionParticleEffect, position, Quaternion::Identity, 0);
+            if (app->GetFxManager() && m_pSettings->explosionParticleEffect.IsValid()) {
+                if (Object* const effect = app->StartEffectAtPosition(m_pSettings->explosionParticleEffect, position,
+                                                                      Quaternion::Identity, 0))
+                    effect->SetName(String("ProjectileExplosionEffect"));
+            }
         } else {
             StartProjectileSound(m_oExplosionSound, position, velocity, shooter);
         }
@@ -746,9 +750,14 @@ bool Projectile::PlayImpactEffect(const ProjectileSettings* const settings, cons
     if (settings && app && app->GetFxManager() && surfaceKind >= 0 &&
         surfaceKind < static_cast<std::int32_t>(ImpactEffectSettings::ObjectTypeCount)) {
         const EffectSettings& effect = settings->impactEffect.GetEffect(static_cast<std::uint32_t>(surfaceKind));
-        if (effect.IsValid() &&
-            (Object::GetObjectTypeCount(ObjectType_Robot) < ImpactEffectRobotLimit || surfaceKind == ObjectType_Robot))
-            played = app->StartEffectAtPosition(effect, point, rotation, 0) != nullptr;
+        const bool allowed =
+            Object::GetObjectTypeCount(ObjectType_Robot) < ImpactEffectRobotLimit || surfaceKind == ObjectType_Robot;
+        if (effect.IsValid() && allowed) {
+            if (Object* const object = app->StartEffectAtPosition(effect, point, rotation, 0)) {
+                object->SetName(String("ProjectileImpactEffect"));
+                played = true;
+            }
+        }
     }
     if (impactSound && impactSound->HasEvent()) {
         impactSound->Start(point, Vector3D(), true);

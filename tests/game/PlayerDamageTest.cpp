@@ -150,6 +150,35 @@ TEST_F(PlayerDamage, AHitOutsideAnActiveLevelOrWithoutAmountOnlyPushes)
     EXPECT_FLOAT_EQ(player.GetHealth(), 100.0f);
 }
 
+// A hit that counts, or a push of any kind, ends the revive the player is taking part in; a hit that neither
+// counts nor pushes leaves it running.
+TEST_F(PlayerDamage, AHitOrAPushEndsARevive)
+{
+    struct Case {
+        const char* name;
+        float amount;
+        bool push;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"a hit", 10.0f, false, true},
+        {"a push without damage", 0.0f, true, true},
+        {"nothing at all", 0.0f, false, false},
+    };
+    for (const Case& test : cases) {
+        Player& player = MakePlayer();
+        Object& damager = MakeObject(Vector3D(10.0f, 0.0f, 0.0f));
+        player.StartReviving();
+        ASSERT_TRUE(player.IsReviving()) << test.name;
+        DamageInfo info = Hit(test.amount, &damager);
+        info.ApplyKnockback = test.push;
+        info.Knockback = test.push ? Vector3D(0.0f, 0.0f, 120.0f) : Vector3D();
+        player.TakeDamage(info);
+        EXPECT_EQ(player.IsReviving(), !test.cancelled) << test.name;
+        Player::DestroyAll();
+    }
+}
+
 TEST_F(PlayerDamage, StunDurationsFollowTheStatesAndTheOverride)
 {
     Player& player = MakePlayer();

@@ -84,6 +84,32 @@ TEST_F(ProjectileSampleGame, TheSampleRocketAndShellFlyAndExplode)
     EXPECT_EQ(player.GetFiredProjectileCount(), 0u) << "gone projectiles leave the list";
 }
 
+// The effects of an explosion and of an impact go by the names "ProjectileExplosionEffect" and
+// "ProjectileImpactEffect" in the game's scene.
+TEST_F(ProjectileSampleGame, ExplosionAndImpactEffectsAreNamed)
+{
+    const auto count = [](const char* name) {
+        std::uint32_t found = 0;
+        for (const Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject())
+            found += object->GetName() == String(name) && !object->IsPendingDeletion() ? 1u : 0u;
+        return found;
+    };
+    Player& player = *Player::GetPlayer(0);
+    const std::uint32_t explosions = count("ProjectileExplosionEffect");
+    Object* const rocket =
+        Fire("Rocket", player.GetPosition() + Vector3D(60.0f, 0.0f, 80.0f), Vector3D(300.0f, 0.0f, 0.0f));
+    ASSERT_NE(rocket, nullptr);
+    static_cast<Projectile*>(rocket->GetGameComponent())->Explode();
+    EXPECT_EQ(count("ProjectileExplosionEffect"), explosions + 1);
+
+    const ProjectileSettings* const rocketSettings =
+        m_application->GetLevelSettings().GetProjectileSettings(String("Rocket"));
+    const std::uint32_t impacts = count("ProjectileImpactEffect");
+    EXPECT_TRUE(Projectile::PlayImpactEffect(rocketSettings, ObjectType_WorldGeometry, player.GetPosition(),
+                                             Quaternion::Identity, nullptr, -1));
+    EXPECT_EQ(count("ProjectileImpactEffect"), impacts + 1);
+}
+
 // The sample rocket carries a light from its "AttachedLight" that flies with it; the sample shell's
 // "CountdownFlashingLight" starts dark and flashes with the countdown's brightness. Both lights end with
 // their projectiles.

@@ -7,6 +7,7 @@
 #include "game/weapons/IndirectFireProjectile.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Rocket.h"
+#include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponHit.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
@@ -14,6 +15,7 @@
 #include "world/components/AttachmentBoneSource.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/physics/PhysXActorComponent.h"
+#include "world/scene/BasicSceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -596,6 +598,48 @@ TEST_F(ProjectileClient, TheHostsCallsCheckTheirValuesBeforeActing)
     EXPECT_FALSE(projectile.IsBeingDestroyed());
     projectile.ClientExplode(Vector3D(5.0f, 0.0f, 5.0f));
     EXPECT_TRUE(projectile.HasExploded());
+}
+
+// A client's copy of a synchronised round that flies straight under its own speed runs ahead of the host's
+// positions; a player's round, a falling one and one that waits to ignite follow them as they come.
+TEST_F(ProjectileClient, AClientsCopyExtrapolatesOnlyRoundsThatFlyStraight)
+{
+    BasicSceneManager scenes;
+    scenes.SetPhysicsScene(scene);
+    WeaponWorld world;
+    world.physics = scene;
+    world.scenes = &scenes;
+    SetWeaponWorld(&world);
+    Player& player = MakePlayer(Vector3D());
+    struct Case {
+        const char* name;
+        bool byPlayer;
+        bool hasGravity;
+        float preIgnitionSeconds;
+        bool extrapolates;
+    };
+    const Case cases[] = {
+        {"a robot's straight round", false, false, 0.0f, true},
+        {"a player's round", true, false, 0.0f, false},
+        {"a falling round", false, true, 0.0f, false},
+        {"a round that waits to ignite", false, false, 0.5f, false},
+    };
+    for (const Case& test : cases) {
+        ProjectileSettings round;
+        round.className = String("Bullet");
+        round.clientsStayInSync = true;
+        round.hasGravity = test.hasGravity;
+        round.preIgnitionSeconds = test.preIgnitionSeconds;
+        Object* const object = Projectile::Spawn(&round, test.byPlayer ? &player : nullptr, 0, Vector3D(50.0f, 0.0f, 50.0f),
+                                                 Quaternion::Identity, Vector3D(100.0f, 0.0f, 0.0f), Vector2D(1.0f, 2.0f),
+                                                 Vector2D(3.0f, 4.0f), false, 1.0f, nullptr, 0.0f, 0.0f);
+        ASSERT_NE(object, nullptr) << test.name;
+        ASSERT_NE(object->GetOnlineComponent(), nullptr) << test.name;
+        EXPECT_EQ(static_cast<Projectile*>(object->GetGameComponent())->HasClientExtrapolation(), test.extrapolates)
+            << test.name;
+        static_cast<Projectile*>(object->GetGameComponent())->Destroy();
+    }
+    SetWeaponWorld(nullptr);
 }
 
 TEST_F(ProjectileWorld, TheHostIgnoresTheClientCalls)
