@@ -223,8 +223,8 @@ void Player::MeleeHit(Character& target, const PlayerMeleeState& state, const Ve
     DamageInfo info;
     info.Source = this;
     info.SourceObject = GetOwner();
-    info.Amount = GetDamageMultiplier(DamageType_Melee) * state.damage * m_oEquippedItems.GetStat(StatMeleeDamage) *
-                  (1.0f + GetBuffAmount(BuffMeleeDamage));
+    // The melee damage stat is already in the multiplier for the melee type.
+    info.Amount = GetDamageMultiplier(DamageType_Melee) * state.damage * (1.0f + GetBuffAmount(BuffMeleeDamage));
     info.ApplyKnockback = true;
     info.Knockback = knock;
     info.HitPosition = point;

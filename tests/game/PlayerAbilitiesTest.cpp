@@ -648,6 +648,37 @@ TEST_F(PlayerAbilitiesWorldTest, MeleeSwingHitsRobotsInItsBoxThroughTheSceneQuer
     EXPECT_EQ(Manager().GetState(), State::Normal) << "the swing ends with its timer";
 }
 
+// A melee hit deals the state's damage times the melee damage stat once, and times one plus the buff.
+TEST_F(PlayerAbilitiesWorldTest, MeleeHitScalesByTheMeleeStatOnceAndByTheBuff)
+{
+    struct Case {
+        const char* name;
+        float statBonus;
+        float buff;
+        float expectedDamage;
+    };
+    const Case cases[] = {
+        {"neither", 0.0f, 0.0f, 10.0f},
+        {"an item adding 1 to the stat", 1.0f, 0.0f, 20.0f},
+        {"a buff of 0.5", 0.0f, 0.5f, 15.0f},
+        {"both", 1.0f, 0.5f, 30.0f},
+    };
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddRobot(Vector3D(80.0f, 0.0f, 0.0f));
+        player->GetEquippedItems().Unequip(1);
+        if (test.statBonus != 0.0f) {
+            RPGItem glove;
+            glove.name = HString("glove");
+            glove.slot = 1;
+            glove.statModifiers.PushBack(RPGItem::StatModifier{String("MeleeDamage"), test.statBonus});
+            ASSERT_TRUE(player->GetEquippedItems().Equip(glove)) << test.name;
+        }
+        player->SetBuffAmount(BuffMeleeDamage, test.buff);
+        player->MeleeHit(robot, settings.meleeStates[0], Vector3D(80.0f, 0.0f, 40.0f));
+        EXPECT_NEAR(robot.GetHealth(), 100.0f - test.expectedDamage, 1e-3f) << test.name;
+    }
+}
+
 // Kills during hang time extend it while extensions are left and always bump the player upwards.
 TEST_F(PlayerAbilitiesWorldTest, HangTimeKillsExtendItAndBumpThePlayer)
 {
