@@ -10,6 +10,7 @@
 #include "game/weapons/Projectile.h"
 #include "game/robots/Robot.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/ProjectileSettings.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
@@ -278,6 +279,12 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
     const Quaternion rotation = Quaternion::CreateFromRotationY(-angle);
     if (object)
         object->SetRotation(rotation);
+    // The round is the player's now: it collides as the player's rounds do and its hits count as the player's.
+    const ProjectileSettings* const settings = projectile.GetSettings();
+    if (body && settings)
+        body->SetCollisionGroup(static_cast<std::uint16_t>(
+            GetProjectileCollisionGroup(settings->collideWithAllSurfaces, settings->takeDamage)));
+    projectile.SetShooter(this, true);
     projectile.SetDeflected(true, static_cast<std::int32_t>(m_uMeleeAttackId));
     projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
     const Vector3D position = object ? object->GetPosition() : Vector3D();

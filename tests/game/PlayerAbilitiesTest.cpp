@@ -767,5 +767,31 @@ TEST_F(PlayerAbilitiesWorldTest, DeflectedProjectilesReturnAtTheirSpeed)
     EXPECT_EQ(player->GetDeflectedProjectiles(), 3);
 }
 
+// A deflected robot round becomes the player's: it collides in the player's projectile group and its
+// hits are the player's (robots that ignore other robots' rounds take them).
+TEST_F(PlayerAbilitiesWorldTest, DeflectedRoundsBecomeThePlayersRounds)
+{
+    GroundRobot& shooter = AddRobot(Vector3D(400.0f, 0.0f, 0.0f));
+    Object& object = MakeObject();
+    object.SetObjectType(ObjectType_Projectile);
+    ProjectileSettings settings;
+    settings.canBeDeflected = true;
+    settings.deflectedSpeed = 300.0f;
+    auto* const projectile = new Projectile(&shooter, &settings, Vector2D(5.0f, 5.0f), Vector2D());
+    object.SetGameComponent(projectile);
+    PhysXActorComponent* const body = scene->CreateActor(Box(Vector3D(70.0f, 0.0f, 50.0f), Vector3D(5.0f, 5.0f, 5.0f)));
+    ASSERT_NE(body, nullptr);
+    object.SetPhysXActorComponent(body);
+    body->SetCollisionGroup(RobotGroup);
+    body->SetLinearVelocity(Vector3D(-300.0f, 0.0f, 0.0f));
+    shooter.AddFiredProjectile(object.GetHandle());
+
+    player->BroadcastMeleeDeflect(*projectile);
+    EXPECT_EQ(projectile->GetShooter(), player);
+    EXPECT_EQ(shooter.GetFiredProjectileCount(), 0u);
+    EXPECT_EQ(player->GetFiredProjectileCount(), 1u);
+    EXPECT_EQ(body->GetCollisionGroup(), static_cast<std::uint16_t>(player->GetProjectileCollisionGroup(false, false)));
+}
+
 } // namespace
 } // namespace Kestrum::Test
