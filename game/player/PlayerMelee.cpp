@@ -8,6 +8,7 @@
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/weapons/Projectile.h"
+#include "game/weapons/Weapon.h"
 #include "game/robots/Robot.h"
 #include "game/progress/RPGStatModifiers.h"
 #include "game/settings/ProjectileSettings.h"
@@ -73,8 +74,11 @@ float Player::GetMeleeEnergyMax() const
 
 void Player::CancelFireInput()
 {
-    if (IsLocalPlayer())
-        m_oInput.m_bFire = false;
+    if (!IsLocalPlayer())
+        return;
+    m_oInput.m_bFire = false;
+    if (Weapon* const weapon = GetCurrentWeaponComponent())
+        weapon->ResetFiring();
 }
 
 void Player::TryStartMelee(const bool slamInput)
