@@ -550,6 +550,18 @@ TEST_F(PlayerWeaponsTest, CancellingFireInputStopsTheRequestAndTheBurst)
     EXPECT_FALSE(rifle.IsBurstInProgress());
     Frame(rifle, 0.25f);
     EXPECT_EQ(rifle.GetRoundsFired(), fired) << "the rest of the burst is not fired";
+
+    // Grabbed by a robot in the middle of a burst.
+    PlayerSettings tuning;
+    tuning.health = 100.0f;
+    player.ApplySettings(tuning, PlayerSetupContext());
+    Frame(rifle, 1.0f);
+    rifle.Fire(Weapon::ModePressed);
+    rifle.Tick(0.25f);
+    Frame(rifle, 0.15f);
+    ASSERT_TRUE(rifle.IsBurstInProgress());
+    ASSERT_TRUE(player.GetMovementStateManager()->SetState(MovementStateType::HeldByRobot));
+    EXPECT_FALSE(rifle.IsBurstInProgress()) << "grabbed";
 }
 
 TEST_F(PlayerWeaponsTest, AimAndFireComeFromTheInputRecord)
