@@ -2,6 +2,7 @@
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
@@ -791,6 +792,25 @@ TEST_F(PlayerAbilitiesWorldTest, DeflectedRoundsBecomeThePlayersRounds)
     EXPECT_EQ(shooter.GetFiredProjectileCount(), 0u);
     EXPECT_EQ(player->GetFiredProjectileCount(), 1u);
     EXPECT_EQ(body->GetCollisionGroup(), static_cast<std::uint16_t>(player->GetProjectileCollisionGroup(false, false)));
+}
+
+// A downed player's damage volume stops taking hits until it is revived.
+TEST_F(PlayerAbilitiesWorldTest, ADownedPlayersDamageVolumeIsOffUntilRevived)
+{
+    Object& object = *player->GetOwner();
+    SetUpPlayerCollision(object, *scene, *mover);
+    const auto hits = [&] {
+        Vector<ObjectHandle, MemoryBudgets::Physics> found;
+        scene->OverlapBox(AABB::CreateFromCenterAndHalfExtents(player->GetPosition(), Vector3D(10.0f, 10.0f, 10.0f)),
+                          1u << PlayerDamageCollisionGroup, true, &found, nullptr);
+        return std::count(found.begin(), found.end(), object.GetHandle());
+    };
+    ASSERT_EQ(hits(), 1);
+    player->SetHealth(0.0f);
+    player->Died();
+    EXPECT_EQ(hits(), 0) << "down";
+    player->Revived(false);
+    EXPECT_EQ(hits(), 1) << "revived";
 }
 
 } // namespace
