@@ -157,8 +157,7 @@ Vector3D TacticalStanceState::Update(const float dt, bool)
 void HeldByRobotState::Enter(MovementStateType)
 {
     m_vEnterPosition = m_pPlayer->GetPosition();
-    if (m_pPlayer->IsLocalPlayer())
-        m_pPlayer->ClearFireInput();
+    m_pPlayer->CancelFireInput();
 }
 
 bool HeldByRobotState::Exit(const MovementStateType next)

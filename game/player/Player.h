@@ -1140,6 +1140,10 @@ private:
     void RefreshBodyMesh();
     void ApplyMaterialOverrides();
     TextureHandle m_ahSkinTextures[SkinTextureCount];
+    // Abilities audit: death and revive.
+public:
+    // The damage volumes of the player's object: on in the player's damage group, or off.
+    void SetDamageCollisionEnabled(bool enabled);
 };
 
 } // namespace Kestrum

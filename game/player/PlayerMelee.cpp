@@ -8,8 +8,10 @@
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/weapons/Projectile.h"
+#include "game/weapons/Weapon.h"
 #include "game/robots/Robot.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/ProjectileSettings.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
@@ -72,8 +74,11 @@ float Player::GetMeleeEnergyMax() const
 
 void Player::CancelFireInput()
 {
-    if (IsLocalPlayer())
-        m_oInput.m_bFire = false;
+    if (!IsLocalPlayer())
+        return;
+    m_oInput.m_bFire = false;
+    if (Weapon* const weapon = GetCurrentWeaponComponent())
+        weapon->ResetFiring();
 }
 
 void Player::TryStartMelee(const bool slamInput)
@@ -223,8 +228,8 @@ void Player::MeleeHit(Character& target, const PlayerMeleeState& state, const Ve
     DamageInfo info;
     info.Source = this;
     info.SourceObject = GetOwner();
-    info.Amount = GetDamageMultiplier(DamageType_Melee) * state.damage * m_oEquippedItems.GetStat(StatMeleeDamage) *
-                  (1.0f + GetBuffAmount(BuffMeleeDamage));
+    // The melee damage stat is already in the multiplier for the melee type.
+    info.Amount = GetDamageMultiplier(DamageType_Melee) * state.damage * (1.0f + GetBuffAmount(BuffMeleeDamage));
     info.ApplyKnockback = true;
     info.Knockback = knock;
     info.HitPosition = point;
@@ -278,6 +283,12 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
     const Quaternion rotation = Quaternion::CreateFromRotationY(-angle);
     if (object)
         object->SetRotation(rotation);
+    // The round is the player's now: it collides as the player's rounds do and its hits count as the player's.
+    const ProjectileSettings* const settings = projectile.GetSettings();
+    if (body && settings)
+        body->SetCollisionGroup(static_cast<std::uint16_t>(
+            GetProjectileCollisionGroup(settings->collideWithAllSurfaces, settings->takeDamage)));
+    projectile.SetShooter(this, true);
     projectile.SetDeflected(true, static_cast<std::int32_t>(m_uMeleeAttackId));
     projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
     const Vector3D position = object ? object->GetPosition() : Vector3D();

@@ -2,10 +2,12 @@
 
 #include "core/objects/Object.h"
 #include "game/hud/HUD.h"
+#include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/progress/RPGStatModifiers.h"
 #include "world/components/RPCName.h"
 #include "world/components/MovementComponent.h"
+#include "world/physics/PhysXDamageCollisionComponent.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +32,7 @@ void Player::Died()
         SetHealth(0.0f);
     PlayMovementSound(PlayerSoundDeath);
     SetCollisionGroup(DownedCollisionGroup);
+    SetDamageCollisionEnabled(false);
     if (IsReviving()) {
         if (Player* const partner = GetRevivePartner())
             partner->CancelReviveByPartner();
@@ -155,6 +158,7 @@ void Player::Revived(const bool nearTeam)
     const float recover = m_pSettings ? m_pSettings->reviveHealthRecover : 0.0f;
     SetHealth(std::min(GetMaxHealth() * recover * m_oEquippedItems.GetStat(StatReviveHealthRecovery), GetMaxHealth()));
     SetCollisionGroup(StandingCollisionGroup);
+    SetDamageCollisionEnabled(true);
     m_fReviveTimer = -1.0f;
     m_hRevivePartner = ObjectHandle();
     OnReviveCompleted();
@@ -211,6 +215,20 @@ void Player::CancelReviveByPartner()
 void Player::OnReviveCancelled()
 {
     PlayMovementSound(PlayerSoundReviveCancelled);
+}
+
+void Player::SetDamageCollisionEnabled(const bool enabled)
+{
+    Object* const object = GetOwner();
+    auto* const damage = object ? dynamic_cast<PhysXDamageCollisionComponent*>(
+                                      object->GetComponentByType(ComponentTypes::PhysXDamageCollision))
+                                : nullptr;
+    if (!damage)
+        return;
+    if (enabled)
+        damage->EnableCollision(PlayerDamageCollisionGroup);
+    else
+        damage->DisableCollision();
 }
 
 Player* Player::GetRevivePartner() const

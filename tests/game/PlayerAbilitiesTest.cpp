@@ -2,6 +2,7 @@
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
@@ -648,6 +649,37 @@ TEST_F(PlayerAbilitiesWorldTest, MeleeSwingHitsRobotsInItsBoxThroughTheSceneQuer
     EXPECT_EQ(Manager().GetState(), State::Normal) << "the swing ends with its timer";
 }
 
+// A melee hit deals the state's damage times the melee damage stat once, and times one plus the buff.
+TEST_F(PlayerAbilitiesWorldTest, MeleeHitScalesByTheMeleeStatOnceAndByTheBuff)
+{
+    struct Case {
+        const char* name;
+        float statBonus;
+        float buff;
+        float expectedDamage;
+    };
+    const Case cases[] = {
+        {"neither", 0.0f, 0.0f, 10.0f},
+        {"an item adding 1 to the stat", 1.0f, 0.0f, 20.0f},
+        {"a buff of 0.5", 0.0f, 0.5f, 15.0f},
+        {"both", 1.0f, 0.5f, 30.0f},
+    };
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddRobot(Vector3D(80.0f, 0.0f, 0.0f));
+        player->GetEquippedItems().Unequip(1);
+        if (test.statBonus != 0.0f) {
+            RPGItem glove;
+            glove.name = HString("glove");
+            glove.slot = 1;
+            glove.statModifiers.PushBack(RPGItem::StatModifier{String("MeleeDamage"), test.statBonus});
+            ASSERT_TRUE(player->GetEquippedItems().Equip(glove)) << test.name;
+        }
+        player->SetBuffAmount(BuffMeleeDamage, test.buff);
+        player->MeleeHit(robot, settings.meleeStates[0], Vector3D(80.0f, 0.0f, 40.0f));
+        EXPECT_NEAR(robot.GetHealth(), 100.0f - test.expectedDamage, 1e-3f) << test.name;
+    }
+}
+
 // Kills during hang time extend it while extensions are left and always bump the player upwards.
 TEST_F(PlayerAbilitiesWorldTest, HangTimeKillsExtendItAndBumpThePlayer)
 {
@@ -734,6 +766,51 @@ TEST_F(PlayerAbilitiesWorldTest, DeflectedProjectilesReturnAtTheirSpeed)
         EXPECT_TRUE(projectile->IsDeflected()) << test.name;
     }
     EXPECT_EQ(player->GetDeflectedProjectiles(), 3);
+}
+
+// A deflected robot round becomes the player's: it collides in the player's projectile group and its
+// hits are the player's (robots that ignore other robots' rounds take them).
+TEST_F(PlayerAbilitiesWorldTest, DeflectedRoundsBecomeThePlayersRounds)
+{
+    GroundRobot& shooter = AddRobot(Vector3D(400.0f, 0.0f, 0.0f));
+    Object& object = MakeObject();
+    object.SetObjectType(ObjectType_Projectile);
+    ProjectileSettings settings;
+    settings.canBeDeflected = true;
+    settings.deflectedSpeed = 300.0f;
+    auto* const projectile = new Projectile(&shooter, &settings, Vector2D(5.0f, 5.0f), Vector2D());
+    object.SetGameComponent(projectile);
+    PhysXActorComponent* const body = scene->CreateActor(Box(Vector3D(70.0f, 0.0f, 50.0f), Vector3D(5.0f, 5.0f, 5.0f)));
+    ASSERT_NE(body, nullptr);
+    object.SetPhysXActorComponent(body);
+    body->SetCollisionGroup(RobotGroup);
+    body->SetLinearVelocity(Vector3D(-300.0f, 0.0f, 0.0f));
+    shooter.AddFiredProjectile(object.GetHandle());
+
+    player->BroadcastMeleeDeflect(*projectile);
+    EXPECT_EQ(projectile->GetShooter(), player);
+    EXPECT_EQ(shooter.GetFiredProjectileCount(), 0u);
+    EXPECT_EQ(player->GetFiredProjectileCount(), 1u);
+    EXPECT_EQ(body->GetCollisionGroup(), static_cast<std::uint16_t>(player->GetProjectileCollisionGroup(false, false)));
+}
+
+// A downed player's damage volume stops taking hits until it is revived.
+TEST_F(PlayerAbilitiesWorldTest, ADownedPlayersDamageVolumeIsOffUntilRevived)
+{
+    Object& object = *player->GetOwner();
+    SetUpPlayerCollision(object, *scene, *mover);
+    const auto hits = [&] {
+        Vector<ObjectHandle, MemoryBudgets::Physics> found;
+        scene->OverlapBox(AABB::CreateFromCenterAndHalfExtents(player->GetPosition(), Vector3D(10.0f, 10.0f, 10.0f)),
+                          1u << PlayerDamageCollisionGroup, true, &found, nullptr);
+        return std::count(found.begin(), found.end(), object.GetHandle());
+    };
+    ASSERT_EQ(hits(), 1);
+    player->SetHealth(0.0f);
+    player->Died();
+    EXPECT_EQ(hits(), 0) << "down";
+    player->Revived(false);
+    EXPECT_EQ(hits(), 1) << "revived";
 }
 
 } // namespace

@@ -527,6 +527,43 @@ TEST_F(PlayerWeaponsTest, TheCritBuffForcesCriticalRounds)
     EXPECT_FALSE(rifle.IsCritActive()) << "the buff ran out";
 }
 
+// A melee swing (or a robot's grab) takes the fire press away and stops the weapon's request and burst.
+TEST_F(PlayerWeaponsTest, CancellingFireInputStopsTheRequestAndTheBurst)
+{
+    Player& player = MakePlayer(0, true);
+    player.CreateWeapon(HString("rifle"), true);
+    Weapon& rifle = *player.GetCurrentWeaponComponent();
+    rifle.Tick(1.0f);
+    rifle.Fire(Weapon::ModePressed);
+    player.GetInputForUpdate().m_bFire = true;
+    player.CancelFireInput();
+    EXPECT_FALSE(player.GetInputForUpdate().m_bFire);
+    EXPECT_FALSE(rifle.IsRequestPending());
+
+    Frame(rifle, 1.0f);
+    rifle.Fire(Weapon::ModePressed);
+    rifle.Tick(0.25f);
+    Frame(rifle, 0.15f);
+    ASSERT_TRUE(rifle.IsBurstInProgress());
+    const std::uint32_t fired = rifle.GetRoundsFired();
+    player.CancelFireInput();
+    EXPECT_FALSE(rifle.IsBurstInProgress());
+    Frame(rifle, 0.25f);
+    EXPECT_EQ(rifle.GetRoundsFired(), fired) << "the rest of the burst is not fired";
+
+    // Grabbed by a robot in the middle of a burst.
+    PlayerSettings tuning;
+    tuning.health = 100.0f;
+    player.ApplySettings(tuning, PlayerSetupContext());
+    Frame(rifle, 1.0f);
+    rifle.Fire(Weapon::ModePressed);
+    rifle.Tick(0.25f);
+    Frame(rifle, 0.15f);
+    ASSERT_TRUE(rifle.IsBurstInProgress());
+    ASSERT_TRUE(player.GetMovementStateManager()->SetState(MovementStateType::HeldByRobot));
+    EXPECT_FALSE(rifle.IsBurstInProgress()) << "grabbed";
+}
+
 TEST_F(PlayerWeaponsTest, AimAndFireComeFromTheInputRecord)
 {
     Player& player = MakePlayer(0, true);
