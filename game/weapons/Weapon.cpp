@@ -354,12 +354,13 @@ void Weapon::SetEquipped(const std::int32_t state)
     auto* const particles = owner ? dynamic_cast<FxParticleComponent*>(owner->GetParticleComponent()) : nullptr;
     CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
     for (const EffectSettings& effect : m_aEquippedRunningEffects) {
-        if (!particles)
-            break;
-        if (state != Equipped)
-            particles->StopFx(effect.effect);
-        else if (app)
-            app->StartEffect(effect, particles, 0);
+        if (state != Equipped) {
+            if (particles)
+                particles->StopFx(effect.effect);
+        } else if (app && owner) {
+            // The weapon's object gets its particle component with the first running effect.
+            app->StartEffectOnObject(effect, owner, 0);
+        }
     }
     Object* const holder = GetObject(m_hHolder);
     auto* const attachment = owner ? dynamic_cast<AttachmentComponent*>(owner->GetAttachmentComponent()) : nullptr;

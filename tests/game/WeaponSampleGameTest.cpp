@@ -1,4 +1,5 @@
 #include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
@@ -158,6 +159,26 @@ TEST_F(WeaponSampleGameTest, TheBeamModelWearsTheTexturesItsRecordNames)
     }
     EXPECT_NE(model->GetMaterialForGroup(0)->FindParameter(HString("kestrum_DiffuseTexture")),
               model->GetMaterialForGroup(0)->FindParameter(HString("kestrum_EmissionTexture")));
+}
+
+// Running effects start on the equipped weapon's object, which needs no particle component beforehand.
+TEST_F(WeaponSampleGameTest, EquippingStartsTheRunningEffectsOnTheWeaponsObject)
+{
+    const WeaponSettings* const sample = m_application->GetLevelSettings().GetWeaponSettings(HString("rifle"));
+    ASSERT_NE(sample, nullptr);
+    ASSERT_TRUE(sample->particleTrailEffect.IsValid()) << "the sample's sparks";
+    WeaponSettings running = *sample;
+    running.equippedRunningEffects.PushBack(sample->particleTrailEffect);
+    Object* const gun = GetScene().CreateObject(String("RunningEffectsGun"));
+    auto* const weapon = new Weapon();
+    gun->SetGameComponent(weapon);
+    weapon->Initialize(running);
+    ASSERT_EQ(gun->GetParticleComponent(), nullptr);
+
+    weapon->SetEquipped(Weapon::Equipped);
+    const auto* const particles = dynamic_cast<const FxParticleComponent*>(gun->GetParticleComponent());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->GetEffectCount(), 1u);
 }
 
 } // namespace
