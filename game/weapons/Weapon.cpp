@@ -16,8 +16,10 @@
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/settings/WeaponSettings.h"
 #include "online/NetworkManager.h"
+#include "render/draw/TextureManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
+#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
 #include "world/physics/PhysXManager.h"
@@ -40,6 +42,17 @@ void BindWeaponSound(SoundEvent& event, const SoundEventRef& reference)
 }
 
 Object* GetObject(const ObjectHandle handle) { return handle.GetPtr(); }
+
+// Sets a texture file on every part of the model under the material parameter name; false when the file is
+// unset or yields no texture.
+bool SetModelTexture(ModelComponent& model, const FilePath& file, const char* const parameter)
+{
+    TextureManager* const textures = TextureManager::GetCurrent();
+    if (!textures || !file.IsValid())
+        return false;
+    const TextureHandle texture = textures->GetTexture(file);
+    return !texture.IsEmpty() && model.SetTextureParameter(texture, -1, HString(parameter));
+}
 
 } // namespace
 
@@ -244,6 +257,10 @@ void Weapon::CreateBeamObject(const WeaponSettings& settings)
     Object* beam = scene->CreateObject(String());
     if (settings.beamMesh.IsValid())
         scene->AttachModel(*beam, settings.beamMesh, Matrix4D::Identity, 0, false);
+    if (auto* const model = dynamic_cast<ModelComponent*>(beam->GetModelComponent())) {
+        SetModelTexture(*model, settings.beamMeshDiffuseTexture, "kestrum_DiffuseTexture");
+        SetModelTexture(*model, settings.beamMeshEmissiveTexture, "kestrum_EmissionTexture");
+    }
     // The beam's length along X is one unit of its mesh before the uniform scale when the mesh gives none.
     AABB bounds;
     m_fBeamLength = (beam->GetRenderBounds(bounds) ? bounds.max.x - bounds.min.x : 1.0f) * m_fBeamUniformScale;
@@ -337,12 +354,13 @@ void Weapon::SetEquipped(const std::int32_t state)
     auto* const particles = owner ? dynamic_cast<FxParticleComponent*>(owner->GetParticleComponent()) : nullptr;
     CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
     for (const EffectSettings& effect : m_aEquippedRunningEffects) {
-        if (!particles)
-            break;
-        if (state != Equipped)
-            particles->StopFx(effect.effect);
-        else if (app)
-            app->StartEffect(effect, particles, 0);
+        if (state != Equipped) {
+            if (particles)
+                particles->StopFx(effect.effect);
+        } else if (app && owner) {
+            // The weapon's object gets its particle component with the first running effect.
+            app->StartEffectOnObject(effect, owner, 0);
+        }
     }
     Object* const holder = GetObject(m_hHolder);
     auto* const attachment = owner ? dynamic_cast<AttachmentComponent*>(owner->GetAttachmentComponent()) : nullptr;

@@ -309,15 +309,22 @@ void Weapon::StopFiring()
         SetIsFiringParameter(*animation, false);
 }
 
+// On the host, only the machine of the weapon's holder may stop its continuous fire.
 void Weapon::RemoteStopContinuousFiringEffects()
 {
     if (!IsRemotePlayerWeapon())
         return;
-    StopFiring();
     NetworkManager* const network = GetWeaponNetwork();
+    const bool host = network && network->IsServer();
+    const Net::NetworkGuid sender = host ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
+    if (host && !IsHolderOwnedBy(sender)) {
+        std::fprintf(stderr, "Weapon: a stop of \"%s\"'s continuous fire was refused (the sender holds no player of it)\n",
+                     GetName().CStr());
+        return;
+    }
+    StopFiring();
     const Net::NetworkIDObject* const target = GetNetworkObject();
-    if (network && network->IsServer() && target) {
-        const Net::NetworkGuid sender = network->GetRPCSender();
+    if (host && target) {
         for (const Net::NetworkGuid& connection : network->GetConnections()) {
             if (!(connection == sender))
                 network->CallRPC(GetRPCName(RPCNames::Weapon_RemoteStopContinuousFiringEffects), target, connection);

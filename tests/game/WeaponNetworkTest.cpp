@@ -203,5 +203,31 @@ TEST_F(WeaponNetworkTest, AnAnnouncedWeaponIsMadeOnceUnderTheHostsIds)
     }
 }
 
+// A client may stop the continuous fire of its own player's weapon on the host, not that of another machine's.
+TEST_F(WeaponNetworkTest, TheHostStopsContinuousFireOnlyForTheHoldersMachine)
+{
+    const Net::NetworkGuid clientGuid = host.GetConnections()[0];
+    Weapon& hostMine = MakeOn(host, "beamgun", MakePlayer(1, false, clientGuid), 5101);
+    Weapon& hostOther = MakeOn(host, "beamgun", MakePlayer(2, false, Net::NetworkGuid{42}), 5102);
+    Weapon& clientMine = MakeOn(client, "beamgun", MakeCharacter("ClientPlayer"), 5101);
+    Weapon& clientOther = MakeOn(client, "beamgun", MakeCharacter("ClientOther"), 5102);
+    Use(host);
+    for (Weapon* weapon : {&hostMine, &hostOther}) {
+        weapon->StartContinuousFiring();
+        ASSERT_TRUE(weapon->AreContinuousEffectsActive());
+    }
+
+    testing::internal::CaptureStderr();
+    Use(client);
+    for (Weapon* weapon : {&clientOther, &clientMine})
+        ASSERT_TRUE(client.CallRPC(GetRPCName(RPCNames::Weapon_RemoteStopContinuousFiringEffects),
+                                   weapon->GetNetworkObject(), Net::UnassignedNetworkGuid));
+    const bool stopped = UpdateUntil([&] { return !hostMine.AreContinuousEffectsActive(); });
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stopped) << "the client's own player's beam";
+    EXPECT_TRUE(hostOther.AreContinuousEffectsActive()) << "another machine's beam";
+    EXPECT_NE(messages.find("a stop of \"beamgun\"'s continuous fire was refused"), std::string::npos) << messages;
+}
+
 } // namespace
 } // namespace Kestrum::Test

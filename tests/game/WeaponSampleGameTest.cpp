@@ -1,10 +1,16 @@
 #include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
 #include "tests/game/GameTestSupport.h"
 #include "platform/physics/Actor.h"
+#include "render/draw/Material.h"
+#include "render/draw/MaterialParameter.h"
+#include "world/components/ModelComponent.h"
 #include "world/components/LightComponent.h"
 #include "world/physics/PhysXScene.h"
 #include "world/physics/PhysXShapeDesc.h"
@@ -126,6 +132,53 @@ TEST_F(WeaponSampleGameTest, TheRifleLightsItsMuzzleLightFromItsFile)
     for (int frame = 0; frame < 6; ++frame)
         m_application->Update(1.0f / 60.0f);
     EXPECT_TRUE(light->IsHidden()) << "0.05 s on";
+}
+
+// A beam weapon whose record names its textures shows them on every part of its beam model.
+TEST_F(WeaponSampleGameTest, TheBeamModelWearsTheTexturesItsRecordNames)
+{
+    const WeaponSettings* const sample = m_application->GetLevelSettings().GetWeaponSettings(HString("beamgun"));
+    ASSERT_NE(sample, nullptr);
+    WeaponSettings textured = *sample;
+    textured.beamMeshDiffuseTexture = FilePath::CreateContentFilePath(String("Textures\\FX\\Trail.png"));
+    textured.beamMeshEmissiveTexture = FilePath::CreateContentFilePath(String("Textures\\UI\\Star.png"));
+    Object* const gun = GetScene().CreateObject(String("TexturedBeamGun"));
+    auto* const weapon = new Weapon();
+    gun->SetGameComponent(weapon);
+    weapon->Initialize(textured);
+    const Object* const beam = weapon->GetBeamObject().GetPtr();
+    ASSERT_NE(beam, nullptr);
+    const auto* const model = dynamic_cast<const ModelComponent*>(beam->GetModelComponent());
+    ASSERT_NE(model, nullptr) << "the sample's beam mesh";
+    ASSERT_NE(model->GetMaterialForGroup(0), nullptr);
+    for (const char* const parameter : {"kestrum_DiffuseTexture", "kestrum_EmissionTexture"}) {
+        const auto* const texture =
+            dynamic_cast<const TextureMaterialParameter*>(model->GetMaterialForGroup(0)->FindParameter(HString(parameter)));
+        ASSERT_NE(texture, nullptr) << parameter;
+        EXPECT_FALSE(texture->GetValue().IsEmpty()) << parameter;
+    }
+    EXPECT_NE(model->GetMaterialForGroup(0)->FindParameter(HString("kestrum_DiffuseTexture")),
+              model->GetMaterialForGroup(0)->FindParameter(HString("kestrum_EmissionTexture")));
+}
+
+// Running effects start on the equipped weapon's object, which needs no particle component beforehand.
+TEST_F(WeaponSampleGameTest, EquippingStartsTheRunningEffectsOnTheWeaponsObject)
+{
+    const WeaponSettings* const sample = m_application->GetLevelSettings().GetWeaponSettings(HString("rifle"));
+    ASSERT_NE(sample, nullptr);
+    ASSERT_TRUE(sample->particleTrailEffect.IsValid()) << "the sample's sparks";
+    WeaponSettings running = *sample;
+    running.equippedRunningEffects.PushBack(sample->particleTrailEffect);
+    Object* const gun = GetScene().CreateObject(String("RunningEffectsGun"));
+    auto* const weapon = new Weapon();
+    gun->SetGameComponent(weapon);
+    weapon->Initialize(running);
+    ASSERT_EQ(gun->GetParticleComponent(), nullptr);
+
+    weapon->SetEquipped(Weapon::Equipped);
+    const auto* const particles = dynamic_cast<const FxParticleComponent*>(gun->GetParticleComponent());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->GetEffectCount(), 1u);
 }
 
 } // namespace
