@@ -38,6 +38,7 @@ void Player::BeginLevel()
     ++m_levelsBegun;
     UpdateExperience(false);
     UpdateAbilityFlags();
+    UpdateMaxHealth();
     SetHealth(GetMaxHealth());
     GiveLevelLoadout();
     if (IsLocalPlayer() && m_pSettings) {
@@ -105,6 +106,7 @@ void Player::OnLevelChanged(const bool showEffects)
             hud->ShowLevelUp(static_cast<std::uint32_t>(m_iPlayerIndex));
         std::fprintf(stderr, "Corvane: player %d reached level %u\n", m_iPlayerIndex, m_uPlayerLevel);
     }
+    UpdateMaxHealth();
     SetHealth(GetMaxHealth());
 }
 

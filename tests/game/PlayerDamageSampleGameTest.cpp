@@ -106,12 +106,13 @@ TEST_F(PlayerDamageSampleGame, MaximumHealthFollowsThePlayersLevel)
     player.UpdateMaxHealth();
     const float levelOne = player.GetMaxHealth();
     ASSERT_FLOAT_EQ(GetHealthBonusForPlayerLevel(1), 1.0f);
+    // Reaching the level gives its health bonus and a full bar at once.
     player.SetCareerExperience(GetExperienceForPlayerLevel(5));
     player.UpdateExperience(false);
     ASSERT_EQ(player.GetPlayerLevel(), 5u);
-    player.UpdateMaxHealth();
     EXPECT_FLOAT_EQ(player.GetMaxHealth(), levelOne * GetHealthBonusForPlayerLevel(5));
     EXPECT_GT(player.GetMaxHealth(), levelOne);
+    EXPECT_FLOAT_EQ(player.GetHealth(), player.GetMaxHealth());
 }
 
 // In the hub a player's hit grows with the level of the player who dealt it, by the sample's
