@@ -115,6 +115,14 @@ protected:
         }
         return condition();
     }
+    // Frames as the game's main loop runs them (the engine's subsystems, then the game) at 30 a second.
+    void RunFrames(const int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 30.0f);
+        }
+    }
     PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
     SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
 

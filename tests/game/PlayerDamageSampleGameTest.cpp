@@ -20,13 +20,6 @@ class PlayerDamageSampleGame : public SampleGameTest {
 protected:
     PlayerDamageSampleGame() : SampleGameTest("game-player-damage") {}
 
-    void RunFrames(int frames)
-    {
-        for (int frame = 0; frame < frames; ++frame) {
-            m_application->GetEngine().Tick();
-            m_application->Update(1.0f / 30.0f);
-        }
-    }
     std::uint32_t EffectsOn(const Player& player) const
     {
         const auto* const particles =

@@ -21,13 +21,6 @@ class ProjectileSampleGame : public SampleGameTest {
 protected:
     ProjectileSampleGame() : SampleGameTest("game-projectiles") {}
 
-    void RunFrames(int frames)
-    {
-        for (int frame = 0; frame < frames; ++frame) {
-            m_application->GetEngine().Tick();
-            m_application->Update(1.0f / 30.0f);
-        }
-    }
     // The sample projectile of "projectiles.ini" with the name, fired by the level's player from the position
     // with the velocity; null when the record or the player is missing.
     Object* Fire(const char* const name, const Vector3D& position, const Vector3D& velocity)

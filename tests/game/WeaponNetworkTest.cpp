@@ -101,6 +101,23 @@ protected:
         return player;
     }
 
+    // One weapon kind on the client's own player and on a third machine's player, as the host and the client
+    // each hold them, under the network ids firstId and firstId + 1.
+    struct MineAndOther {
+        Weapon& hostMine;
+        Weapon& hostOther;
+        Weapon& clientMine;
+        Weapon& clientOther;
+    };
+    MineAndOther MakeMineAndOther(const char* const weapon, const Net::NetworkID firstId)
+    {
+        const Net::NetworkGuid clientGuid = host.GetConnections()[0];
+        return {MakeOn(host, weapon, MakePlayer(1, false, clientGuid), firstId),
+                MakeOn(host, weapon, MakePlayer(2, false, Net::NetworkGuid{42}), firstId + 1),
+                MakeOn(client, weapon, MakeCharacter("ClientPlayer"), firstId),
+                MakeOn(client, weapon, MakeCharacter("ClientOther"), firstId + 1)};
+    }
+
     NetworkManager host;
     NetworkManager client;
     WeaponWorld hostWorld;
@@ -109,12 +126,12 @@ protected:
 
 TEST_F(WeaponNetworkTest, TheHostFiresAClientsShotAndRefusesOtherWeaponsAndNonFiniteAngles)
 {
-    const Net::NetworkGuid clientGuid = host.GetConnections()[0];
     // The client's player as the host sees it, and a player of some third machine.
-    Weapon& hostRifle = MakeOn(host, "rifle", MakePlayer(1, false, clientGuid), 5001);
-    Weapon& hostOther = MakeOn(host, "rifle", MakePlayer(2, false, Net::NetworkGuid{42}), 5002);
-    Weapon& clientRifle = MakeOn(client, "rifle", MakeCharacter("ClientPlayer"), 5001);
-    Weapon& clientOther = MakeOn(client, "rifle", MakeCharacter("ClientOther"), 5002);
+    const MineAndOther weapons = MakeMineAndOther("rifle", 5001);
+    Weapon& hostRifle = weapons.hostMine;
+    Weapon& hostOther = weapons.hostOther;
+    Weapon& clientRifle = weapons.clientMine;
+    Weapon& clientOther = weapons.clientOther;
     clientRifle.SetLocallyControlled(true);
 
     Use(client);
@@ -206,11 +223,11 @@ TEST_F(WeaponNetworkTest, AnAnnouncedWeaponIsMadeOnceUnderTheHostsIds)
 // A client may stop the continuous fire of its own player's weapon on the host, not that of another machine's.
 TEST_F(WeaponNetworkTest, TheHostStopsContinuousFireOnlyForTheHoldersMachine)
 {
-    const Net::NetworkGuid clientGuid = host.GetConnections()[0];
-    Weapon& hostMine = MakeOn(host, "beamgun", MakePlayer(1, false, clientGuid), 5101);
-    Weapon& hostOther = MakeOn(host, "beamgun", MakePlayer(2, false, Net::NetworkGuid{42}), 5102);
-    Weapon& clientMine = MakeOn(client, "beamgun", MakeCharacter("ClientPlayer"), 5101);
-    Weapon& clientOther = MakeOn(client, "beamgun", MakeCharacter("ClientOther"), 5102);
+    const MineAndOther weapons = MakeMineAndOther("beamgun", 5101);
+    Weapon& hostMine = weapons.hostMine;
+    Weapon& hostOther = weapons.hostOther;
+    Weapon& clientMine = weapons.clientMine;
+    Weapon& clientOther = weapons.clientOther;
     Use(host);
     for (Weapon* weapon : {&hostMine, &hostOther}) {
         weapon->StartContinuousFiring();
