@@ -315,7 +315,6 @@ public:
     bool IsStunned() const;
     // The host, or the machine of the player's own user.
     bool IsAuthorityForMovement() const { return IsHost() || IsLocalPlayer(); }
-    void ClearFireInput() { m_oInput.m_bFire = false; }
     // The input the update reads; tests and scripted runs may set it directly.
     PlayerInput& GetInputForUpdate() { return m_oInput; }
 

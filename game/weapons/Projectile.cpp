@@ -723,9 +723,8 @@ void Projectile::Destroy()
     m_hTrailObject = ObjectHandle();
     // The lights it carried go with it.
     for (ObjectHandle* const handle : {&m_hCountdownLightObject, &m_hAttachedLightObject}) {
-        Object* light = handle->GetPtr();
-        if (light && light->GetOwner())
-            light->GetOwner()->DestroyObject(light);
+        if (Object* const light = handle->GetPtr())
+            DestroyAttachedObject(*light);
         *handle = ObjectHandle();
     }
     m_oLaunchSound.Stop(false);

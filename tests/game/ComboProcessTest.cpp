@@ -48,9 +48,9 @@ TEST(ComboProcess, AComboLevelUpOnTheHostIsSeenOnTheClient)
     ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob"}, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int playing = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int playing = host.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(playing, 0) << pair.Logs();
-    const int loaded = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int loaded = client.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(loaded, 0) << pair.Logs();
     ASSERT_TRUE(host.Matching("Robots: .* killed.*").empty()) << "the client joined too late to see the kills\n"
                                                               << pair.Logs();

@@ -77,7 +77,7 @@ TEST(CorvaneGameOnlineProcess, TheHostStartsAMissionAndWaitsForTheClientsReport)
             << pair.Logs();
     const int started = pair.client.WaitForLine("Corvane: the host started the level .*", GameProcess::DefaultWait,
                                                 static_cast<std::size_t>(
-                                                    pair.client.WaitForLine("Corvane: level \"Adventure1\" loaded .*")));
+                                                    pair.client.WaitForLevelLoaded("Adventure1")));
     EXPECT_GE(started, 0) << pair.Logs();
     EXPECT_EQ(PlayerIds(pair.host), PlayerIds(pair.client)) << pair.Logs();
     // The client's user leaves: its player goes on the host.

@@ -115,6 +115,12 @@ public:
     }
 
     // The first group of the first line matching the pattern, after waiting for it; empty when none came.
+    // The line at which this game logged that it loaded the level (a plain name); -1 when it did not in time.
+    int WaitForLevelLoaded(const std::string& level, std::chrono::milliseconds wait = DefaultWait)
+    {
+        return WaitForLine("Corvane: level \"" + level + "\" loaded .*", wait);
+    }
+
     std::string WaitForCapture(const std::string& pattern, std::chrono::milliseconds wait = DefaultWait)
     {
         const int index = WaitForLine(pattern, wait);

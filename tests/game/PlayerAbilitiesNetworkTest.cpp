@@ -106,15 +106,7 @@ protected:
         return {onHost->player, onClient->player};
     }
 
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
-        return WaitUntil([&] {
-            host.Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return done();
-        });
-    }
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
     // A few rounds of both managers, for calls that must not arrive.
     void Pump()
     {

@@ -72,15 +72,7 @@ protected:
         return projectile;
     }
 
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
-        return TestSupport::WaitUntil([&] {
-            host.Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return done();
-        });
-    }
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
 
     NetworkManager client;
     NetworkManager host;

@@ -298,15 +298,7 @@ protected:
         GameEventManager::Destroy();
         PlayerLoadoutTest::TearDown();
     }
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
-        return TestSupport::WaitUntil([&] {
-            host.Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return done();
-        });
-    }
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
     // Sends a call and waits until the host has judged it (taken or refused).
     template <typename... Args>
     void Send(RPCNames::Id call, bool taken, Args... args)

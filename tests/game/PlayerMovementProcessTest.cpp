@@ -56,7 +56,7 @@ TEST(PlayerMovementProcess, TheClientsScriptedWalkIsReplayedAndAcknowledgedByThe
     GameProcess& client = pair.client;
     ASSERT_GE(host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins"), 0)
         << pair.Logs();
-    const int loaded = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int loaded = client.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(loaded, 0) << pair.Logs();
     const int local = client.WaitForLine(
         "Corvane: player of session player [0-9]+ joined: slot 1, set [0-9]+, network id [0-9]+, local",

@@ -8,11 +8,24 @@
 #include "world/components/OnlineComponent.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace Kestrum::Test {
+
+// Runs both managers a frame at a time until the condition holds; false when it did not within the bounded
+// wait.
+inline bool UpdateBothUntil(NetworkManager& host, NetworkManager& client, const std::function<bool()>& done)
+{
+    return TestSupport::WaitUntil([&] {
+        host.Update(0.016f);
+        client.Update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    });
+}
 
 // Starts the host on a system-chosen port and connects the client to it on 127.0.0.1; true once each sees the
 // other.
@@ -26,12 +39,8 @@ inline bool ConnectOnLoopback(NetworkManager& host, NetworkManager& client)
     if (!host.StartServer())
         return false;
     client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-    return TestSupport::WaitUntil([&] {
-        host.Update(0.016f);
-        client.Update(0.016f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1;
-    });
+    return UpdateBothUntil(host, client,
+                           [&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; });
 }
 
 // One player from default settings on an object with an online component, calling through the network

@@ -190,15 +190,7 @@ protected:
         RPGItemManager::Get().Clear();
     }
 
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
-        return WaitUntil([&] {
-            host.Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return done();
-        });
-    }
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
 
     NetworkManager host;
     NetworkManager client;

@@ -430,15 +430,7 @@ protected:
     }
 
     void OnMarker() { ++markers; }
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
-        return WaitUntil([&] {
-            host.Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return done();
-        });
-    }
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
     // Sends the request, then waits until a call sent after it on an ordered channel has been handled.
     void RequestTeleport(const Vector3D& position)
     {

@@ -62,9 +62,9 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int hostLevel = host.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int clientLevel = client.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
     const auto clientStart = static_cast<std::size_t>(clientLevel);
     ASSERT_GE(client.WaitForLine("Weapon: \"launcher\" received for a remote player: .*", GameProcess::DefaultWait,
@@ -101,9 +101,9 @@ TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int hostLevel = host.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int clientLevel = client.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
     const auto hostStart = static_cast<std::size_t>(hostLevel);
     const auto clientStart = static_cast<std::size_t>(clientLevel);

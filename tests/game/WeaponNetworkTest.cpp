@@ -127,11 +127,7 @@ protected:
 TEST_F(WeaponNetworkTest, TheHostFiresAClientsShotAndRefusesOtherWeaponsAndNonFiniteAngles)
 {
     // The client's player as the host sees it, and a player of some third machine.
-    const MineAndOther weapons = MakeMineAndOther("rifle", 5001);
-    Weapon& hostRifle = weapons.hostMine;
-    Weapon& hostOther = weapons.hostOther;
-    Weapon& clientRifle = weapons.clientMine;
-    Weapon& clientOther = weapons.clientOther;
+    const auto [hostRifle, hostOther, clientRifle, clientOther] = MakeMineAndOther("rifle", 5001);
     clientRifle.SetLocallyControlled(true);
 
     Use(client);
@@ -223,11 +219,7 @@ TEST_F(WeaponNetworkTest, AnAnnouncedWeaponIsMadeOnceUnderTheHostsIds)
 // A client may stop the continuous fire of its own player's weapon on the host, not that of another machine's.
 TEST_F(WeaponNetworkTest, TheHostStopsContinuousFireOnlyForTheHoldersMachine)
 {
-    const MineAndOther weapons = MakeMineAndOther("beamgun", 5101);
-    Weapon& hostMine = weapons.hostMine;
-    Weapon& hostOther = weapons.hostOther;
-    Weapon& clientMine = weapons.clientMine;
-    Weapon& clientOther = weapons.clientOther;
+    const auto [hostMine, hostOther, clientMine, clientOther] = MakeMineAndOther("beamgun", 5101);
     Use(host);
     for (Weapon* weapon : {&hostMine, &hostOther}) {
         weapon->StartContinuousFiring();

@@ -53,11 +53,11 @@ TEST(WeaponProcess, TheClientsShotsAreFiredByTheHostAndTheHostsShotsReachTheClie
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int hostLevel = host.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(hostLevel, 0) << pair.Logs();
     const int playBegins = host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins");
     ASSERT_GE(playBegins, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int clientLevel = client.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     // The client's own player fires in the level: the host takes the request for one of that player's weapons ...
@@ -136,8 +136,8 @@ TEST(WeaponProcess, AClientsShotIsRelayedToTheOtherClientButNotToItsSender)
     const std::string relayedLine = pair.host.Line(static_cast<std::size_t>(relayed));
     ASSERT_TRUE(std::regex_match(relayedLine, match, std::regex(".*\\(network id ([0-9]+),.*")));
     const std::string id = match[1].str();
-    const int shooterLevel = shooter.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
-    const int watcherLevel = watcher.WaitForLine("Corvane: level \"Adventure2\" loaded .*");
+    const int shooterLevel = shooter.WaitForLevelLoaded("Adventure2");
+    const int watcherLevel = watcher.WaitForLevelLoaded("Adventure2");
     ASSERT_GE(shooterLevel, 0) << logs();
     ASSERT_GE(watcherLevel, 0) << logs();
     EXPECT_EQ(WeaponsLogged(shooter, ReceivedLocal, static_cast<std::size_t>(shooterLevel)).count(id), 1u) << logs();
