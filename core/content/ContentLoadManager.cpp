@@ -149,7 +149,7 @@ void ContentLoadManager::UnloadContent(const std::uint32_t groups)
     WaitUntilIdle();
     RunHooksNewestFirst(m_preUnloadHooks);
     m_requestedGroups &= ~groups;
-    UnloadUnrequestedEntries(groups);
+    UnloadUnrequestedEntries();
     RunAfterUnloadSweeps();
     RunHooksNewestFirst(m_postUnloadHooks);
 }
@@ -233,14 +233,12 @@ void ContentLoadManager::DiscardPendingLoads()
     m_pendingLoads.Clear();
 }
 
-// Content requested with no group belongs to none that a caller leaves: only unloading every group drops it.
-void ContentLoadManager::UnloadUnrequestedEntries(const std::uint32_t unloadedGroups)
+// Content of no group shares no bit with any request, so every unload drops it.
+void ContentLoadManager::UnloadUnrequestedEntries()
 {
     Vector<PendingContentLoad, MemoryBudgets::Content> unrequested;
     for (const auto& entry : m_entries) {
-        const bool unrequestedEntry = entry.value.groups == 0 ? unloadedGroups == AllContentGroups
-                                                              : (entry.value.groups & m_requestedGroups) == 0;
-        if (unrequestedEntry)
+        if ((entry.value.groups & m_requestedGroups) == 0)
             unrequested.PushBack(PendingContentLoad{entry.key, entry.value.contentType});
     }
     for (const PendingContentLoad& content : unrequested) {

@@ -89,8 +89,8 @@ public:
     void FlushPendingLoads();
 
     // Waits until idle, then unloads every entry whose groups no longer share a bit with the
-    // requested groups once the given groups are taken out of them; content requested with no group
-    // stays until every group is unloaded. Pre-unload hooks run before
+    // requested groups once the given groups are taken out of them (content requested with no group goes
+    // with any unload). Pre-unload hooks run before
     // and post-unload hooks after, each list from the last added to the first; every type's
     // after-unload sweep runs once between.
     void UnloadContent(std::uint32_t groups);
@@ -121,7 +121,7 @@ private:
     void StartLoad(const PendingContentLoad& request);
 
     void DiscardPendingLoads();
-    void UnloadUnrequestedEntries(std::uint32_t unloadedGroups);
+    void UnloadUnrequestedEntries();
     void RunAfterUnloadSweeps() const;
     static void RunHooksNewestFirst(const UnloadHooks& hooks);
     static void AddHook(UnloadHooks& hooks, UnloadHook hook);

@@ -411,7 +411,10 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
     ContentLoadManager* const content = GetEngine().GetContentLoadManager();
     if (!content || !WaitForContent())
         return false;
+    // Each step's group is also the default one, so what its files request in turn (the settings files' values,
+    // a level's placed files) joins it.
     const std::uint32_t persistent = GetContentGroupMask(HString(PersistentPreloadGroup));
+    content->SetDefaultGroupMask(persistent);
     QueuePersistentMovies(persistent);
     if (m_inVan) {
         for (const char* const area : AreaLoadingScreens)
@@ -421,6 +424,7 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
     if (!WaitForContent())
         return false;
     const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));
+    content->SetDefaultGroupMask(scene);
     QueueMenuMovies(scene);
     for (const FilePath& levelFile : levelFiles)
         content->Load(HString(QuenDataContentLoader::ContentType), ContentId(levelFile), scene, false);

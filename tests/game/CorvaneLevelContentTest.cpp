@@ -1,3 +1,4 @@
+#include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
@@ -41,9 +42,9 @@ protected:
 };
 
 // Van to mission: the frame that loads the mission keeps ticking the engine and drawing under the loading
-// screen until its maps are in; the change unloads the van's maps (group "Scene") but keeps the movies and
-// game data that stay across levels and content requested without a group, from which the level's templates
-// are made.
+// screen until its maps are in; the change unloads the van's maps (group "Scene") and content requested without
+// a group, but keeps the movies and game data that stay across levels (group "PersistentGameContent"), with
+// what the game data names, and the level's templates are made from them.
 TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTheChangeUnloadsItByGroup)
 {
     CorvaneGameApp& application = *m_application;
@@ -52,9 +53,15 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     const char* const loadingMovie = "UI\\LoadingScreen.swf";
     EXPECT_EQ(GetLevelState(vanMap), ContentState::Loaded);
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
-    // A pickup template, requested with no group.
+    // A pickup template kept across levels, and one requested with no group.
     const FilePath smallAmmo = FilePath::CreateConfigFilePath(String("Pickups\\smallammo.ini"));
-    ASSERT_TRUE(GetContent().LoadSync(HString("IniFile"), ContentId(smallAmmo), 0u, false));
+    ASSERT_TRUE(GetContent().LoadSync(HString("IniFile"), ContentId(smallAmmo),
+                                      GetContentGroupMask(HString("PersistentGameContent")), false));
+    const FilePath largeAmmo = FilePath::CreateConfigFilePath(String("Pickups\\largeammo.ini"));
+    ASSERT_TRUE(GetContent().LoadSync(HString("IniFile"), ContentId(largeAmmo), 0u, false));
+    // A settings file that the global settings name, requested when they loaded as game data.
+    const FilePath projectiles = FilePath::CreateConfigFilePath(String("projectiles.ini"));
+    ASSERT_EQ(GetSettingsState(projectiles), ContentState::Loaded);
     const std::uint32_t refreshes = application.GetGameHUD()->GetRefreshCount();
 
     application.StartMission(MissionKey(HString("Adventure1"), 0));
@@ -77,6 +84,8 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetLevelState(vanMap), ContentState::Unknown);
     EXPECT_EQ(GetState(GUIManager::ContentTypeName, loadingMovie), ContentState::Loaded);
     EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
+    EXPECT_EQ(GetSettingsState(largeAmmo), ContentState::Unknown);
+    EXPECT_EQ(GetSettingsState(projectiles), ContentState::Loaded);
     EXPECT_NE(GetScene().FindObjectByPath(String("smallammo"), String()), nullptr);
     EXPECT_EQ(GetScene().FindObjectByPath(String("largeammo"), String()), nullptr);
 

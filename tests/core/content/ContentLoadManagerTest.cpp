@@ -421,15 +421,15 @@ struct UnloadCase {
 
 TEST_F(ContentLoadManagerTest, UnloadRemovesEntriesNoLongerInARequestedGroup)
 {
-    // Entry i is requested with groupsOf[i]; 0 stands for a group name that was never registered. Content of
-    // no group is in none of the groups a caller leaves: only unloading every group drops it.
+    // Entry i is requested with groupsOf[i]; 0 stands for a group name that was never registered (or one past
+    // the 32 the table holds): content of no group shares no bit with any request, so any unload removes it.
     const std::uint32_t groupsOf[] = {1u, 2u, 1u | 2u, 4u, 0u};
     const UnloadCase cases[] = {
-        {"one group", 1u, {1, 2, 3, 4}, 2u | 4u},
-        {"two groups", 1u | 2u, {3, 4}, 4u},
+        {"one group", 1u, {1, 2, 3}, 2u | 4u},
+        {"two groups", 1u | 2u, {3}, 4u},
         {"all groups", AllContentGroups, {}, 0u},
-        {"no group", 0u, {0, 1, 2, 3, 4}, 1u | 2u | 4u},
-        {"a group never requested", 8u, {0, 1, 2, 3, 4}, 1u | 2u | 4u},
+        {"no group", 0u, {0, 1, 2, 3}, 1u | 2u | 4u},
+        {"a group never requested", 8u, {0, 1, 2, 3}, 1u | 2u | 4u},
     };
     for (const UnloadCase& test : cases) {
         SCOPED_TRACE(test.name);
