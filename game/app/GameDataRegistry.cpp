@@ -309,8 +309,9 @@ void GameDataRegistry::Create()
     const FileManager* const files = FileManager::GetInstance();
     const GamePaths* const paths = GamePaths::GetInstance();
     if (files && paths) {
+        // The loose folder and every mounted package each hold some of the settings files.
         DirectoryListing listing;
-        files->GetDirectoryListing(paths->GetConfigDir(), listing, false, true, String());
+        files->GetMergedDirectoryListing(paths->GetConfigDir(), listing, false, true, String());
         std::sort(listing.begin(), listing.end(),
                   [](const String& a, const String& b) { return std::strcmp(a.CStr(), b.CStr()) < 0; });
         // Packages list full paths, the disk paths below the folder: keys are made from the latter.

@@ -47,8 +47,9 @@ public:
     // Calls every visitor, in order, for each section of the file.
     static void RunSectionVisitors(const IniFile& file);
 
-    // The index of the config folder's settings files: every ".ini" below it (sub-folders too), keyed by
-    // its path without extension in upper case ("EFFECTS\\IMPACTEFFECTS"). Create lists the folder once and
+    // The index of the config folder's settings files: every ".ini" below it (sub-folders too), in the loose
+    // folder and in the mounted packages, keyed by its path without extension in upper case
+    // ("EFFECTS\\IMPACTEFFECTS"). Create lists the folder once and
     // adds the two section visitors, PreloadSectionValues then LoadCampfireEffectBank; Destroy empties it.
     static void Create();
     static void Destroy();

@@ -1,5 +1,10 @@
 #include "core/content/ContentLoadManager.h"
 #include "core/content/ContentTypeCallbacks.h"
+#include "core/files/CoreStartup.h"
+#include "core/files/FileManager.h"
+#include "game/app/MountPackages.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tools/sar/PackageWriter.h"
 #include "core/settings/IniFile.h"
 #include "engine/sound/SoundEvent.h"
 #include "core/settings/IniSection.h"
@@ -187,6 +192,39 @@ TEST_F(PreloadTest, ValuesRequestTheContentTheyName)
             EXPECT_TRUE(IsRequested(request.type, request.id)) << c.text << " requests " << request.type;
     }
     EXPECT_FALSE(IsRequested("Texture", ContentId(FilePath::CreateContentFilePath(String("c.dds")))));
+}
+
+// The registry indexes the settings files of the mounted config package as well as the loose folder's, so a
+// value naming a packaged settings file requests it; a file in both is one entry.
+TEST_F(PreloadTest, PackagedSettingsFilesAreIndexedWithTheLooseOnes)
+{
+    GameDataRegistry::Destroy();
+    const EngineContentFolder content;
+    PackageWriter writer(PackageWriter::ConfigCode, true);
+    String error;
+    for (const char* name : {"Robots\\Blimp.ini", "log.ini", "readme.txt"})
+        ASSERT_TRUE(writer.AddData(String(name), "[A]\n", 4, error)) << error.CStr();
+    const std::string package = (content.GetPath() / "Data" / "PC_Config.sar").string();
+    ASSERT_TRUE(writer.Write(String(package.c_str()), error)) << error.CStr();
+    WriteTextFile(content.GetPath() / "Data" / "Config" / "log.ini", "[Log]\n");
+    WriteTextFile(content.GetPath() / "Data" / "Config" / "Loose.ini", "[Loose]\n");
+    FileManager::SetMountCallback(&MountPackages);
+    ASSERT_TRUE(CoreInitialize(String(content.GetBaseFolder().c_str())));
+
+    GameDataRegistry::Create();
+    FilePath file;
+    EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\BLIMP"), file));
+    EXPECT_EQ(file, FilePath::CreateConfigFilePath(String("Robots\\Blimp.ini")));
+    EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("LOG"), file));
+    EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("LOOSE"), file));
+    EXPECT_FALSE(GameDataRegistry::FindConfigFile(String("README"), file));
+    EXPECT_EQ(GameDataRegistry::GetConfigFileCount(), 3u) << "log.ini once";
+    EXPECT_TRUE(PreloadReferencedContent(String("robots\\blimp"), true));
+    EXPECT_TRUE(IsRequested("IniFile", ContentId(FilePath::CreateConfigFilePath(String("Robots\\Blimp.ini")))));
+
+    GameDataRegistry::Destroy();
+    CoreShutdown();
+    FileManager::SetMountCallback(nullptr);
 }
 
 TEST_F(PreloadTest, SectionVisitorsRequestValuesAndCampfireEffects)

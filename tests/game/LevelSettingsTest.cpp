@@ -270,10 +270,14 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         ASSERT_NE(application.GetEngine().GetPhysicsManager()->GetScene(), nullptr);
         EXPECT_EQ(application.GetEngine().GetPhysicsManager()->GetScene()->GetGravity().z, -666.0f);
 
-        // The settings files of the config folder's listing are known by name (the listing is the loose
-        // folder's, which answers first); any settings file loads as "IniFile" content.
+        // The settings files of the config folder are known by name, the loose folder's ("log.ini") and the
+        // packaged ones alike; any settings file loads as "IniFile" content.
         FilePath log;
         EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("LOG"), log));
+        FilePath packaged;
+        EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("GLOBALS"), packaged));
+        EXPECT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\BLIMP"), packaged));
+        EXPECT_EQ(packaged, FilePath::CreateConfigFilePath(String("Robots\\Blimp.ini")));
         ContentLoadManager* const content = ContentLoadManager::GetInstance();
         ASSERT_NE(content, nullptr);
         const ContentId projectiles(FilePath::CreateConfigFilePath(String("projectiles.ini")));
