@@ -459,6 +459,15 @@ public:
     const CareerStats* GetStoredCareerStats(std::uint32_t sessionIndex) const;
     // 0 when there is nothing to count.
     float GetAveragePlayerLevel() const;
+    // Matchmaking: a local user's level (from the profile's career experience), the highest tier among the
+    // profile's weapons and the worn items, and the rating made of both with the game settings' weights, which
+    // the session puts in the user's record; Install gives the session its providers at start-up, Refresh
+    // corrects a record whose rating changed.
+    std::int32_t GetPlayerLevel(std::int32_t user) const;
+    std::int32_t GetHighestItemLevel(std::int32_t user) const;
+    std::int32_t GetMatchmakingRating(std::int32_t user) const;
+    void InstallMatchmakingRating();
+    void RefreshMatchmakingRating(std::uint32_t user);
     void ResetProgressSentFlags();
     bool IsProgressSent(std::uint32_t user) const { return user < NoUser && m_progressSent[user]; }
     void AddSuccessfulInviter(PlatformUserId id);

@@ -206,8 +206,7 @@ void CorvaneGameApp::StartOnlineGameServices()
         network->SetMissingTargetHandler(&OnMissingTarget);
         network->SetAcceptConnectionCallback(&CanAcceptConnection);
     }
-    if (SessionInterface* const session = GetEngine().GetSession())
-        session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, 0, 0);
+    InstallMatchmakingRating();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         std::int32_t difficulty = events->FindEvent(String(GameInfo::ReceivedDifficultyEventName));
         if (difficulty < 0)

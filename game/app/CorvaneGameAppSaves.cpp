@@ -140,6 +140,7 @@ void CorvaneGameApp::SaveProfile(const std::uint32_t user)
     SaveGameSlot* const save = GetSaveGameSlot(user);
     if (save && m_profileSaveEnabled[user])
         save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnProfileSaved));
+    RefreshMatchmakingRating(user);
 }
 
 void CorvaneGameApp::SaveLeaderboardData(const std::uint32_t user)

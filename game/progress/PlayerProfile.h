@@ -19,6 +19,7 @@ public:
     // The caller checks that the weapon's settings exist; a name already present is skipped.
     bool AddUnlockedWeapon(HString name);
     bool IsWeaponUnlocked(HString name) const { return Contains(m_unlockedWeapons, name); }
+    const Names& GetUnlockedWeapons() const { return m_unlockedWeapons; }
     // A pick-up also marks the name new.
     bool AddPickedUpItem(HString name);
     bool HasPickedUpItem(HString name) const { return Contains(m_pickedUpItems, name); }
