@@ -91,10 +91,17 @@ bool QuickMatch::IsRecent(const HString name) const
     return std::find(m_recentLists.begin(), m_recentLists.end(), name) != m_recentLists.end();
 }
 
-// Dream sequences are shown by the flow between missions, never played from the list.
+// Dream sequences are shown by the flow between missions, never played from the list; nor is a mission that
+// ends the game.
 bool QuickMatch::IsSkippedMission(const MissionKey& key)
 {
-    return GetQuickMatchMissionText(key) == DreamSequenceText;
+    return GetQuickMatchMissionText(key) == DreamSequenceText || ShowsEndGame(key);
+}
+
+bool QuickMatch::ShowsEndGame(const MissionKey& key)
+{
+    const AdventureList* const adventures = GetQuickMatchAdventures();
+    return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) && adventures->GetMission(key).showEndGame;
 }
 
 void QuickMatch::Update(const float seconds)
@@ -230,7 +237,8 @@ MissionKey QuickMatch::GetCurrentMissionKey() const
     if (m_listName.IsEmpty())
         return MissionKey();
     const QuickmatchMissionList& list = FindQuickMatchList(m_listName);
-    if (list.missions.IsEmpty() || m_missionIndex >= list.missions.GetSize() || !list.missions[m_missionIndex].IsValid())
+    if (list.missions.IsEmpty() || m_missionIndex >= list.missions.GetSize() || !list.missions[m_missionIndex].IsValid() ||
+        ShowsEndGame(list.missions[m_missionIndex]))
         return MissionKey();
     return list.missions[m_missionIndex];
 }

@@ -69,6 +69,7 @@ private:
     static void Notify(void* owner, HString name);
     bool IsRecent(HString name) const;
     static bool IsSkippedMission(const MissionKey& key);
+    static bool ShowsEndGame(const MissionKey& key);
     void UpdateHUD();
 
     bool m_quickmatch = false;

@@ -59,11 +59,14 @@ bool AdventureList::Load(const IniFile& levelsFile, const LevelFileTable& levelF
         section->GetValue(String("DifficultyLevel"), difficulty);
         Vector<String, MemoryBudgets::Game> missions;
         section->GetValue(String("Missions"), missions);
+        Vector<String, MemoryBudgets::Game> endGameLevels;
+        section->GetValue(String("ShowEndGame"), endGameLevels);
         for (const String& level : missions) {
             MissionDefinition mission;
             mission.levelName = HString(level);
             mission.displayText = level;
             mission.difficultyLevel = difficulty;
+            mission.showEndGame = endGameLevels.Contains(level);
             if (!FindLevel(mission.levelName, mission.levelFile))
                 continue;
             adventure.missions.PushBack(mission);

@@ -20,6 +20,8 @@ struct MissionDefinition {
     String displayText;
     std::int32_t difficultyLevel = 0;
     std::uint32_t difficultyRating = 0;
+    // The mission ends the game (its tally shows the end game); the quick match never plays it.
+    bool showEndGame = false;
 };
 
 struct Adventure {
@@ -55,7 +57,8 @@ public:
     using LevelFileTable = HashTable<HString, FilePath, MemoryBudgets::Game>;
     // The level table (level name to level file in the content folder, the settings' "LevelNames") and every
     // section of the levels file named "Adventure" followed by its number ("DisplayName", "Missions": level
-    // names of the table, in order, "DifficultyLevel"). False, with the list empty, when the file has no
+    // names of the table, in order, "DifficultyLevel", "ShowEndGame": the level names of the missions that end the
+    // game). False, with the list empty, when the file has no
     // "Levels" section.
     bool Load(const IniFile& levelsFile, const LevelFileTable& levelFiles);
     void Clear();

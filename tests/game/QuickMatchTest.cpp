@@ -1,3 +1,4 @@
+#include "core/settings/IniFile.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/QuickMatch.h"
 #include "game/hud/HUD.h"
@@ -125,6 +126,76 @@ TEST_F(QuickMatchTest, TheCountdownChoosesAListThenStartsItsMissionInTheVan)
     ASSERT_TRUE(RunUntil([&] { return m_application->GetLevelLoadCount() > loads && m_application->IsPlaying(); }));
     EXPECT_FALSE(m_application->IsInVan());
     EXPECT_EQ(m_application->GetCurrentMissionKey(), MissionKey(HString("Adventure1"), 0));
+}
+
+// Missions that end the game ("ShowEndGame" of the adventure) are never the list's current mission: advancing
+// walks past them (and past dream sequences), and a list standing on one has no mission to start.
+TEST_F(QuickMatchTest, EndGameMissionsAreSkippedAndNeverCurrent)
+{
+    IniFile levels;
+    ASSERT_TRUE(levels.ParseText(String("[Levels]\n[Adventure1]\nMissions=Crate\n[Adventure9]\n"
+                                        "Missions=Crate, Finale, Dream Sequence, Crate, Finale\nShowEndGame=Finale\n"),
+                                 String("levels"), false));
+    AdventureList::LevelFileTable levelFiles;
+    for (const char* level : {"Crate", "Finale", "Dream Sequence"})
+        levelFiles.Insert(HString(level), FilePath::CreateContentFilePath(String("Levels\\Sample\\Crate.ini")));
+    ASSERT_TRUE(adventures->Load(levels, levelFiles));
+    const auto key = [](const std::uint16_t index) { return MissionKey(HString("Adventure9"), index); };
+    ASSERT_TRUE(adventures->GetMission(key(1)).showEndGame);
+    ASSERT_FALSE(adventures->GetMission(key(3)).showEndGame);
+
+    struct Step {
+        std::int32_t index;
+        MissionKey current;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> missions;
+        // After the choice, then after each advance.
+        std::vector<Step> steps;
+    } cases[] = {
+        {"end game and dream sequence between", {0, 1, 2, 3, 4}, {{0, key(0)}, {3, key(3)}, {-1, MissionKey()}}},
+        {"end game first", {1, 3}, {{0, MissionKey()}, {1, key(3)}, {-1, MissionKey()}}},
+        {"only end game", {4, 1}, {{0, MissionKey()}, {-1, MissionKey()}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QuickmatchMissionList list;
+        list.name = HString(test.name);
+        list.rating = 1;
+        for (const std::uint16_t index : test.missions)
+            list.missions.PushBack(key(index));
+        adventures->ClearQuickmatchMissionLists();
+        AddLists({list});
+        quickMatch->Reset(false);
+        quickMatch->Reset(true);
+        quickMatch->ChooseNextMissionList();
+        ASSERT_EQ(quickMatch->GetMissionListName(), list.name);
+        for (std::size_t step = 0; step < test.steps.size(); ++step) {
+            if (step > 0)
+                quickMatch->AdvanceMission();
+            EXPECT_EQ(quickMatch->GetMissionIndex(), test.steps[step].index) << "step " << step;
+            EXPECT_EQ(quickMatch->GetCurrentMissionKey(), test.steps[step].current) << "step " << step;
+        }
+    }
+
+    // In the Van, a countdown that runs out on an end-game mission starts nothing and restarts.
+    adventures->ClearQuickmatchMissionLists();
+    QuickmatchMissionList endGame;
+    endGame.name = HString("end game");
+    endGame.missions.PushBack(key(1));
+    AddLists({endGame});
+    quickMatch->Reset(true);
+    quickMatch->ChooseNextMissionList();
+    ASSERT_EQ(quickMatch->GetMissionListName(), endGame.name);
+    quickMatch->SetCountdown(0.0f);
+    const std::uint32_t loads = m_application->GetLevelLoadCount();
+    m_application->Update(0.016f);
+    EXPECT_NEAR(quickMatch->GetCountdown(), timer, 0.02f);
+    for (int frame = 0; frame < 5; ++frame)
+        m_application->Update(0.016f);
+    EXPECT_EQ(m_application->GetLevelLoadCount(), loads);
+    EXPECT_TRUE(m_application->IsInVan());
 }
 
 TEST_F(QuickMatchTest, AdvancingPastTheLastMissionForgetsTheList)
