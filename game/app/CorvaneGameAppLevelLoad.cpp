@@ -86,8 +86,12 @@ void CorvaneGameApp::CreateLevelPhysics(const SceneManager::LevelFileList& maps)
     const LevelPhysicsSettings& physicsSettings = m_levelSettings->GetPhysicsSettings();
     SceneManager* const scene = GetEngine().GetSceneManager();
     PhysXManager* const physics = GetEngine().GetPhysicsManager();
-    if (!physicsSettings.physicsLoaded || !physics)
+    if (!physics)
         return;
+    if (!physicsSettings.physicsLoaded) {
+        std::fprintf(stderr, "Corvane: the level has no physics scene: no \"Physics\" section was read\n");
+        return;
+    }
     if (scene)
         scene->ComputeWorldBounds(maps, 1.0f + physicsSettings.worldExtentMinDimensionExpansionRatio);
     const AABB bounds = scene ? scene->GetWorldBounds() : SceneManager::DefaultWorldBounds;

@@ -95,7 +95,7 @@ bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& 
                              const LevelPairSettings& pairs)
 {
     if (!settings.physicsLoaded)
-        return true;
+        return false;
     if (!physics.CreateScene(settings.gravity, worldBounds, MakeNonCollidingGroupPairs(pairs)))
         return false;
     PhysXScene* const scene = physics.GetScene();

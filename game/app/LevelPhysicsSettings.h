@@ -42,8 +42,8 @@ struct LevelPairSettings {
 PhysXGroupCollisionList MakeNonCollidingGroupPairs(const LevelPairSettings& settings);
 
 // Replaces the physics scene with one for the level: its gravity, the world bounds and the level's pairs,
-// then skin width, angular damping and maximum angular velocity. Nothing happens for settings without
-// physics. False when the scene could not be made.
+// then skin width, angular damping and maximum angular velocity. False when no scene was made: for settings
+// without physics (no "Physics" section was read) nothing happens, or the scene could not be made.
 bool CreateLevelPhysicsScene(PhysXManager& physics, const LevelPhysicsSettings& settings, const AABB& worldBounds,
                              const LevelPairSettings& pairs);
 

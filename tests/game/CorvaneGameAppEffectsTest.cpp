@@ -138,7 +138,7 @@ TEST(LevelPhysicsTest, ALevelWithoutAPhysicsSectionGetsNoScene)
     EXPECT_FALSE(settings.physicsLoaded);
     PhysXManager physics;
     ASSERT_TRUE(physics.Initialize());
-    EXPECT_TRUE(CreateLevelPhysicsScene(physics, settings, AABB::Empty, LevelPairSettings()));
+    EXPECT_FALSE(CreateLevelPhysicsScene(physics, settings, AABB::Empty, LevelPairSettings())) << "no scene is no success";
     EXPECT_EQ(physics.GetScene(), nullptr);
     physics.Shutdown();
 }
