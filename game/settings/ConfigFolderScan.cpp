@@ -68,6 +68,12 @@ bool ScanConfigFolder(const String& folder, const String& extensionFilter, Confi
         ConfigFolderEntry entry;
         entry.path = path;
         entry.file = FilePath::CreateConfigFilePath(Path::Combine(folder, path));
+        // A name the file layer cannot address (too long, not ASCII) would reach the loaders as no file at all.
+        if (!entry.file.IsValid()) {
+            std::fprintf(stderr, "Settings: \"%s\" in \"%s\" is no valid file name (too long or not ASCII); it is not read\n",
+                         path.CStr(), folder.CStr());
+            continue;
+        }
         entries.PushBack(entry);
     }
     return true;

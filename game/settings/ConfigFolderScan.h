@@ -34,7 +34,9 @@ using ConfigFolderEntryList = Vector<ConfigFolderEntry, MemoryBudgets::Game>;
 // or a package, whatever the letter case of the folder's name. An extension filter, when not empty, keeps the
 // files whose extension equals it in any letter case. The entries come in the order of their lower-case
 // paths; of paths that differ only in letter case the one the file layer opens for that name (the path in
-// lower case, else the first in byte order) comes first and is kept, and the others are reported. False when the folder cannot be listed (the list is then empty).
+// lower case, else the first in byte order) comes first and is kept, and the others are reported; so is a file whose
+// name the file layer cannot address (longer than a file name may be, not ASCII), which is left out. False when the
+// folder cannot be listed (the list is then empty).
 bool ScanConfigFolder(const String& folder, const String& extensionFilter, ConfigFolderEntryList& entries);
 
 // The sections of a parsed file in the order the file gives them.

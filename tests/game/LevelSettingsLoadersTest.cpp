@@ -247,6 +247,38 @@ TEST_F(LevelSettingsLoadersTest, FolderScansIgnoreLetterCaseAndSortByLowerCaseNa
     EXPECT_TRUE(entries.IsEmpty());
 }
 
+// A file name longer than the file layer takes (43 characters) is left out of the scan and named; the loaders
+// read the other files as before.
+TEST_F(LevelSettingsLoadersTest, AFileNameOverTheLimitIsSkippedWithAMessage)
+{
+    const std::string longName(FilePath::MaxFileNameLength + 1 - 4, 'x');
+    const std::string longestName(FilePath::MaxFileNameLength - 4, 'y');
+    WriteConfigFile(("Pickups/" + longName + ".ini").c_str(), ("[" + longName + "]\nAmmoPickupType=Long\n").c_str());
+    WriteConfigFile(("Pickups/" + longestName + ".ini").c_str(), ("[" + longestName + "]\nAmmoPickupType=Longest\n").c_str());
+    WriteConfigFile("Pickups/A.ini", "[A]\nAmmoPickupType=Small\n");
+    ConfigFolderEntryList entries;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ScanConfigFolder(String("Pickups"), String(), entries));
+    std::string messages = testing::internal::GetCapturedStderr();
+    std::vector<std::string> paths;
+    for (const ConfigFolderEntry& entry : entries) {
+        paths.emplace_back(entry.path.CStr());
+        EXPECT_TRUE(entry.file.IsValid()) << entry.path.CStr();
+        EXPECT_FALSE(entry.GetName().IsEmpty()) << entry.path.CStr();
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"A.ini", longestName + ".ini"}));
+    EXPECT_NE(messages.find(longName + ".ini\" in \"Pickups\" is no valid file name"), std::string::npos) << messages;
+
+    LevelSettings settings;
+    testing::internal::CaptureStderr();
+    settings.LoadAmmoDepotTypes();
+    messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find(longName), std::string::npos) << messages;
+    EXPECT_EQ(settings.GetPickupTypeNames().GetSize(), 2u) << messages;
+    EXPECT_TRUE(settings.GetAmmoPickupTypes().Contains(HString("Longest")));
+    EXPECT_FALSE(settings.GetAmmoPickupTypes().Contains(HString("Long")));
+}
+
 // A required file that is missing is named once in one warning; optional data carries on quietly.
 TEST_F(LevelSettingsLoadersTest, MissingRequiredFilesGiveOneWarning)
 {
