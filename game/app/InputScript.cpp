@@ -89,12 +89,21 @@ InputScript*& ActiveScript()
 
 } // namespace
 
-bool InputScript::Parse(const String& text, String& error)
+void InputScript::Clear()
 {
     m_aChanges.Clear();
     m_uNext = 0;
     m_sMissionAdventure = String();
     m_iMissionIndex = 0;
+}
+
+bool InputScript::Parse(const String& text, String& error)
+{
+    Clear();
+    // A refused script keeps nothing: what the lines give is taken only once every line was read.
+    Vector<Change, MemoryBudgets::Game> changes;
+    String missionAdventure;
+    std::int32_t missionIndex = 0;
     const char* cursor = text.CStr();
     std::uint32_t lineNumber = 0;
     while (*cursor) {
@@ -104,7 +113,6 @@ bool InputScript::Parse(const String& text, String& error)
         char line[256] = {};
         if (length >= sizeof(line)) {
             error.Printf("line %u: longer than %u characters", lineNumber, static_cast<unsigned>(sizeof(line) - 1));
-            m_aChanges.Clear();
             return false;
         }
         std::memcpy(line, cursor, length);
@@ -120,10 +128,10 @@ bool InputScript::Parse(const String& text, String& error)
             ++first;
         if (*first == '\0' || *first == '#')
             continue;
-        int missionIndex = 0;
-        if (std::sscanf(first, "mission %63s %d %1s", name, &missionIndex, extra) == 2 && missionIndex >= 0) {
-            m_sMissionAdventure = String(name);
-            m_iMissionIndex = missionIndex;
+        int lineMissionIndex = 0;
+        if (std::sscanf(first, "mission %63s %d %1s", name, &lineMissionIndex, extra) == 2 && lineMissionIndex >= 0) {
+            missionAdventure = String(name);
+            missionIndex = lineMissionIndex;
             continue;
         }
         const int read = std::sscanf(first, "%f %63s %63s %f %1s", &time, kind, name, &value, extra);
@@ -150,14 +158,14 @@ bool InputScript::Parse(const String& text, String& error)
         }
         if (!known) {
             error.Printf("line %u: expected \"<seconds> key|mouse|button|axis <name> <value>\"", lineNumber);
-            m_aChanges.Clear();
-            m_sMissionAdventure = String();
             return false;
         }
-        m_aChanges.PushBack(change);
+        changes.PushBack(change);
     }
-    std::stable_sort(m_aChanges.begin(), m_aChanges.end(),
-                     [](const Change& a, const Change& b) { return a.time < b.time; });
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.time < b.time; });
+    m_aChanges = changes;
+    m_sMissionAdventure = missionAdventure;
+    m_iMissionIndex = missionIndex;
     return true;
 }
 
@@ -165,6 +173,7 @@ bool InputScript::Load(const String& path, String& error)
 {
     DiskSyncFile file(path, OpenMode::Read);
     if (!file.Open()) {
+        Clear();
         error.Printf("cannot open %s", path.CStr());
         return false;
     }

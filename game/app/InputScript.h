@@ -28,7 +28,8 @@ public:
         float value = 0.0f;
     };
 
-    // False with the line and the reason in error; nothing is kept then.
+    // False with the line and the reason in error; nothing is kept then, neither the changes nor the mission
+    // of this script or of one parsed before.
     bool Parse(const String& text, String& error);
     bool Load(const String& path, String& error);
 
@@ -53,6 +54,7 @@ public:
     static void StopActive();
 
 private:
+    void Clear();
     void Apply(const Change& change);
 
     Vector<Change, MemoryBudgets::Game> m_aChanges;

@@ -46,6 +46,38 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
     EXPECT_FALSE(script.Parse(String(std::string(300, '#').c_str()), error)) << "a line is at most 255 characters";
 }
 
+// A refused script keeps nothing: not its own mission line, nor the changes and mission of the script parsed
+// before on the same object.
+TEST(InputScriptTest, ARefusedScriptKeepsNoMission)
+{
+    const std::string longLine = "# " + std::string(300, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"a bad line after the mission", "mission Adventure1 2\n0 key D 1\nbroken\n"},
+        {"an overlong line after the mission", "mission Adventure1 2\n" + longLine},
+        {"a bad line before the mission", "broken\nmission Adventure1 2\n"},
+    };
+    for (const auto& test : refused) {
+        InputScript script;
+        String error;
+        ASSERT_TRUE(script.Parse(String("mission Adventure2 3\n0 key D 1\n"), error));
+        ASSERT_STREQ(script.GetMissionAdventure().CStr(), "Adventure2");
+        EXPECT_FALSE(script.Parse(String(test.text.c_str()), error)) << test.name;
+        EXPECT_TRUE(script.GetMissionAdventure().IsEmpty()) << test.name << ": " << script.GetMissionAdventure().CStr();
+        EXPECT_EQ(script.GetMissionIndex(), 0) << test.name;
+        EXPECT_EQ(script.GetChangeCount(), 0u) << test.name;
+    }
+    InputScript script;
+    String error;
+    ASSERT_TRUE(script.Parse(String("mission Adventure2 3\n0 key D 1\n"), error));
+    EXPECT_FALSE(script.Load(String("/nonexistent/folder/NoSuch.input"), error));
+    EXPECT_TRUE(script.GetMissionAdventure().IsEmpty()) << "a file that cannot be opened";
+    EXPECT_EQ(script.GetMissionIndex(), 0);
+    EXPECT_EQ(script.GetChangeCount(), 0u);
+}
+
 TEST(InputScriptTest, ReplaysItsChangesInTimeOrderThroughTheInjection)
 {
     InputScript script;
