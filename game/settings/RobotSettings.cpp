@@ -8,12 +8,35 @@
 #include "game/settings/SettingsKeyTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace Kestrum {
 
 namespace {
+
+// A count of the tables: the cell plus 0.5, truncated toward zero; below zero an unsigned count is 0. False, with
+// the count unchanged, for a cell that is no number or that the count cannot hold.
+template <typename Count>
+bool RoundTableCount(const float cell, Count& count)
+{
+    const float rounded = cell + 0.5f;
+    if (!std::isfinite(rounded))
+        return false;
+    const double truncated = std::trunc(static_cast<double>(rounded));
+    if (truncated > static_cast<double>(std::numeric_limits<Count>::max()))
+        return false;
+    if (truncated < static_cast<double>(std::numeric_limits<Count>::min())) {
+        if (std::numeric_limits<Count>::is_signed)
+            return false;
+        count = 0;
+        return true;
+    }
+    count = static_cast<Count>(truncated);
+    return true;
+}
 
 using R = RobotSettings;
 
@@ -444,17 +467,24 @@ void RobotSettings::LoadDifficultySettings(const LevelSettings& tables)
             }
             return found;
         };
-        auto rounded = [](const float value) { return value + 0.5f; };
+        // A count whose cell is no number or out of the count's range keeps its value.
+        auto countCell = [&](const char* column, const float cell, auto& count) {
+            if (!RoundTableCount(cell, count))
+                std::fprintf(stderr, "Settings: robot \"%s\" difficulty \"%s\" cell \"%s\" of \"robots.csv\": %g is no count; "
+                                     "it is not used\n",
+                             type.CStr(), difficulty.CStr(), column, static_cast<double>(cell));
+        };
 
         float comboPoints = static_cast<float>(row.comboPoints);
-        robotCell("Combo_Points", comboPoints);
-        row.comboPoints = static_cast<std::int32_t>(rounded(comboPoints));
-        float experience[RobotDifficultySettings::PlayerCounts];
-        for (std::uint32_t player = 0; player < RobotDifficultySettings::PlayerCounts; ++player)
-            experience[player] = static_cast<float>(row.experience[player]);
-        perPlayer("Experience", experience);
-        for (std::uint32_t player = 0; player < RobotDifficultySettings::PlayerCounts; ++player)
-            row.experience[player] = static_cast<std::uint32_t>(std::max(0.0f, rounded(experience[player])));
+        if (robotCell("Combo_Points", comboPoints))
+            countCell("Combo_Points", comboPoints, row.comboPoints);
+        for (std::uint32_t players = 1; players <= RobotDifficultySettings::PlayerCounts; ++players) {
+            String column;
+            column.Printf("Experience_%uP", players);
+            float experience = 0.0f;
+            if (tables.GetRobotTableValue(experience, makeKey(column)))
+                countCell(column.CStr(), experience, row.experience[players - 1]);
+        }
         m_healthCellsFound += perPlayer("Health", row.health);
         robotCell("Melee_Damage", row.meleeDamage);
         robotCell("Projectile_Damage_Min", row.projectileDamageMin);
@@ -464,8 +494,8 @@ void RobotSettings::LoadDifficultySettings(const LevelSettings& tables)
         robotCell("Other_Damage_Min", row.otherDamageMin);
         robotCell("Other_Damage_Max", row.otherDamageMax);
         float level = static_cast<float>(row.level);
-        robotCell("Level", level);
-        row.level = static_cast<std::uint32_t>(std::max(0.0f, rounded(level)));
+        if (robotCell("Level", level))
+            countCell("Level", level, row.level);
         tables.GetRobotNutsValue(row.nutPoints, makeKey(String("NutPoints")));
         tables.GetRobotNutsValue(row.corpseNutMultiplier, makeKey(String("CorpseNutMultiplier")));
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -246,6 +248,55 @@ TEST_F(RobotSettingsFiles, DifficultyRowsComeFromBothTablesWithRoundingAndInheri
     ASSERT_EQ(m_settings.GetRobotsWithoutDifficultyRows().GetSize(), 1u);
     EXPECT_STREQ(m_settings.GetRobotsWithoutDifficultyRows()[0].CStr(), "Loner");
     EXPECT_NE(messages.find("\"Loner\" has no health"), std::string::npos) << messages;
+}
+
+// A count cell (combo points, experience, level) that is no number, or that its count cannot hold, is not used:
+// the count keeps what it had (here the parent's) and the cell is named. Below zero an unsigned count is 0.
+TEST_F(RobotSettingsFiles, CountCellsOutOfRangeOrNotANumberAreRefusedAndNamed)
+{
+    WriteConfigFile("robots.csv", "Robot,Difficulty,Combo_Points,Experience_1P,Level\n"
+                                  "Parent,Normal,5,10,2\n"
+                                  "NotANumber,Normal,nan,nan,nan\n"
+                                  "Infinite,Normal,inf,-inf,1e39\n"
+                                  "Huge,Normal,1e20,1e20,5e9\n"
+                                  "Negative,Normal,-1e20,-1e20,-3\n"
+                                  "Largest,Normal,-2147483648,4e9,16777216\n");
+    WriteConfigFile("robotnuts.csv", std::string(15, '\n') + "Robot,Difficulty,NutPoints\n");
+    WriteConfigFile("Robots/Parent.ini", "[Parent]\n");
+    const struct {
+        const char* robot;
+        std::int32_t comboPoints;
+        std::uint32_t experience;
+        std::uint32_t level;
+        std::vector<const char*> refused;
+    } cases[] = {
+        {"NotANumber", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
+        {"Infinite", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
+        {"Huge", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
+        {"Negative", 5, 0u, 0u, {"Combo_Points"}},
+        {"Largest", -2147483647 - 1, 4000000000u, 16777216u, {}},
+    };
+    for (const auto& test : cases) {
+        WriteConfigFile((std::string("Robots/") + test.robot + ".ini").c_str(),
+                        (std::string("[") + test.robot + "]\nInheritsFrom=Parent\n").c_str());
+    }
+    std::string messages;
+    LoadRobots(&messages);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.robot);
+        const RobotDifficultySettings& row = Robot(test.robot).GetDifficultySettings(0);
+        EXPECT_EQ(row.comboPoints, test.comboPoints);
+        EXPECT_EQ(row.experience[0], test.experience);
+        EXPECT_EQ(row.level, test.level);
+        for (const char* column : {"Combo_Points", "Experience_1P", "Level"}) {
+            const std::string named =
+                std::string("robot \"") + test.robot + "\" difficulty \"Normal\" cell \"" + column + "\"";
+            const bool refused = std::find_if(test.refused.begin(), test.refused.end(), [&](const char* name) {
+                                     return std::string(name) == column;
+                                 }) != test.refused.end();
+            EXPECT_EQ(messages.find(named) != std::string::npos, refused) << column << "\n" << messages;
+        }
+    }
 }
 
 // Damage states and firing patterns that do not parse, or are too many, are dropped and reported.
