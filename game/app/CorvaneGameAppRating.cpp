@@ -11,6 +11,7 @@
 #include "online/CareerStats.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Kestrum {
 
@@ -21,6 +22,12 @@ std::int32_t GetLocalUserMatchmakingRating(const std::int32_t localUser)
 {
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     return application ? application->GetMatchmakingRating(localUser) : 0;
+}
+
+// Weights come from data: a sum past the record's range is held at its largest value.
+std::int32_t ClampRating(const std::int64_t rating)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rating, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 const Player* FindLocalPlayerOfUser(const std::int32_t user)
@@ -68,8 +75,8 @@ std::int32_t CorvaneGameApp::GetMatchmakingRating(const std::int32_t user) const
     const GameSettings* const options = GameSettings::GetInstance();
     if (!options)
         return 0;
-    return GetPlayerLevel(user) * static_cast<std::int32_t>(options->levelRatingWeight) +
-           GetHighestItemLevel(user) * static_cast<std::int32_t>(options->itemRatingWeight);
+    return ClampRating(std::int64_t{GetPlayerLevel(user)} * options->levelRatingWeight +
+                       std::int64_t{GetHighestItemLevel(user)} * options->itemRatingWeight);
 }
 
 // The largest rating (stored beside the provider) counts every tier above the base one five times; the search
@@ -84,12 +91,12 @@ void CorvaneGameApp::InstallMatchmakingRating()
     std::int32_t largest = 0;
     std::int32_t searchStep = 0;
     if (options) {
-        const std::int32_t levelWeight = static_cast<std::int32_t>(options->levelRatingWeight);
-        const std::int32_t itemWeight = static_cast<std::int32_t>(options->itemRatingWeight);
-        const std::int32_t excessTiers =
-            std::max(0, (m_levelSettings->GetMaxItemTier() - static_cast<std::int32_t>(options->maxPlayerLevelBaseItemLevel)) * 5);
-        largest = static_cast<std::int32_t>(GetMaxPlayerLevel()) * levelWeight + excessTiers * itemWeight;
-        searchStep = (levelWeight + itemWeight) * static_cast<std::int32_t>(options->ratingSearchIncrementLevels);
+        const std::int64_t levelWeight = options->levelRatingWeight;
+        const std::int64_t itemWeight = options->itemRatingWeight;
+        const std::int64_t excessTiers =
+            std::max<std::int64_t>(0, (std::int64_t{m_levelSettings->GetMaxItemTier()} - options->maxPlayerLevelBaseItemLevel) * 5);
+        largest = ClampRating(std::int64_t{GetMaxPlayerLevel()} * levelWeight + excessTiers * itemWeight);
+        searchStep = ClampRating((levelWeight + itemWeight) * options->ratingSearchIncrementLevels);
     }
     session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, largest, searchStep);
     // Records filled before the provider was there carry no rating yet.

@@ -61,6 +61,9 @@ TEST_F(MatchmakingRatingTest, ARatingIsTheWeightedLevelAndHighestTierAndFillsThe
     EXPECT_EQ(m_application->GetMatchmakingRating(0), 3 * 100 + 3 * 10);
     EXPECT_EQ(m_application->GetHighestItemLevel(1), 0) << "a user without a player";
     EXPECT_EQ(m_application->GetPlayerLevel(-1), 0);
+    options.levelRatingWeight = 0xFFFFFFFFu;
+    EXPECT_EQ(m_application->GetMatchmakingRating(0), 0x7FFFFFFF) << "held at the record's largest value";
+    options.levelRatingWeight = 100;
 
     // The record the session fills for the user carries the rating; one filled before carries the new rating
     // once refreshed, and the session's average is that of its records.
