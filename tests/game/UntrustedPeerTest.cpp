@@ -6,6 +6,12 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/app/MissionKey.h"
 #include "game/player/Character.h"
+#include "game/player/Player.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/PlayerSettings.h"
+#include "game/settings/WeaponSettings.h"
+#include "online/GameInfo.h"
+#include "online/RPCArguments.h"
 #include "online/CareerStats.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -18,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +257,88 @@ TEST_F(SampleGameHost, WeaponResendsGoToTheAskingClientAtMostOnceASecondPerChara
     EXPECT_EQ(firstAsked.weapons, 2);
     EXPECT_EQ(secondAsked.weapons, 1);
     EXPECT_EQ(secondMarker.weapons, 1);
+}
+
+
+// Every handler that takes a text from another machine matches it against the names this one has before
+// anything else: a text it does not know adds nothing to the name table and names nothing. Known names still
+// work.
+TEST_F(SampleGameHost, TextsFromOtherMachinesAreMatchedNeverInterned)
+{
+    GameInfo& gameInfo = *m_application->GetEngine().GetGameInfo();
+    ASSERT_EQ(Player::GetPlayerCount(), 1u);
+    Player& player = *Player::GetPlayer(0);
+    const auto readProgress = [](const char* text) {
+        Net::BitStream stream;
+        stream.Write(std::uint16_t(1));
+        WriteRPCArgument(stream, String(text));
+        Player::ProgressNames names;
+        return Player::ReadProgressNames(stream, names);
+    };
+    struct Row {
+        const char* what;
+        std::function<void(const char*)> receive;
+    };
+    const Row rows[] = {
+        {"the host's level", [&](const char* text) { gameInfo.ClientReceiveLevelNameAndMissionIndex(text, 0); }},
+        {"the host's previous level",
+         [&](const char* text) { gameInfo.ClientReceivePreviousLevelNameAndMissionIndex(text, 0); }},
+        {"a quick-match list", [&](const char* text) { m_application->ClientReceiveQuickmatchListName(text); }},
+        {"a drop's pickup",
+         [&](const char* text) {
+             m_application->ClientCreateDrop(3000, 3000, text, "", Vector3D(), Vector3D(), false, 0, 0);
+         }},
+        {"a weapon to equip", [&](const char* text) { player.ServerEquipWeapon(text); }},
+        {"an item to wear", [&](const char* text) { player.RemoteEquipRPGItem(text); }},
+        {"a progress name", [&](const char* text) { EXPECT_FALSE(readProgress(text)); }},
+    };
+    int row = 0;
+    for (const Row& test : rows) {
+        const std::string text = "fromapeer.row" + std::to_string(row++);
+        const std::uint32_t names = HString::GetNameCount();
+        test.receive(text.c_str());
+        EXPECT_EQ(HString::GetNameCount(), names) << test.what;
+        EXPECT_TRUE(HString::Find(text.c_str()).IsEmpty()) << test.what;
+    }
+
+    gameInfo.ClientReceivePreviousLevelNameAndMissionIndex("Van", 0);
+    EXPECT_EQ(gameInfo.GetPreviousLevelName(), HString("Van"));
+    const WeaponSettings* const weapon = m_application->GetLevelSettings().GetWeaponSettings(
+        player.GetSettings() && !player.GetSettings()->weapons.IsEmpty() ? player.GetSettings()->weapons[0] : HString());
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_TRUE(readProgress(String(weapon->name.CStr()).ToUpperASCII().CStr())) << "matched as lower case";
+}
+
+// On a client, a weapon the host announces by a name this machine does not know is neither made nor added to
+// the name table.
+TEST(UntrustedHost, AnUnknownWeaponNameFromTheHostIsNotInterned)
+{
+    EngineContentFolder content;
+    WriteEmptyLevelsFile(content);
+    ForgingClient host;
+    CorvaneGameApp application(MakeEngine(content, {"game"}));
+    ASSERT_TRUE(application.IsEngineStarted());
+    application.Initialize();
+    ASSERT_TRUE(host.network.Initialize());
+    host.network.SetPort(0);
+    ASSERT_TRUE(host.network.StartServer());
+    NetworkManager& client = *NetworkManager::GetInstance();
+    client.Connect(String(("127.0.0.1|" + std::to_string(host.network.GetListeningPort())).c_str()));
+    ASSERT_TRUE(WaitUntil([&] {
+        application.Update(1.0f / 30.0f);
+        host.network.Update(1.0f / 30.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return client.GetConnectionCount() == 1 && host.network.GetConnectionCount() == 1;
+    }));
+    ASSERT_FALSE(client.IsServer());
+
+    HostCharacter character;
+    const std::uint32_t names = HString::GetNameCount();
+    character.character->ClientReceiveWeapon("WeaponFromAPeer", 40, 41);
+    EXPECT_EQ(HString::GetNameCount(), names);
+    EXPECT_TRUE(HString::Find("weaponfromapeer").IsEmpty());
+    EXPECT_EQ(character.character->GetWeaponCount(), 1u) << "only the weapon it had";
+    application.Shutdown();
 }
 
 } // namespace
