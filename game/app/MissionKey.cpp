@@ -3,7 +3,6 @@
 #include "core/text/String.h"
 #include "game/progress/AdventureList.h"
 
-
 namespace Kestrum {
 
 MissionKey::MissionKey(const HString levelName) : m_adventureName(levelName)

@@ -488,7 +488,8 @@ struct Peer::Implementation {
     static bool StartsWithReservedId(const std::uint8_t* data, std::size_t size)
     {
         constexpr std::size_t TimestampHeader = 1 + 4;
-        const std::uint8_t id = data[0] == MessageId::Timestamp && size > TimestampHeader ? data[TimestampHeader] : data[0];
+        const bool stamped = data[0] == MessageId::Timestamp && size > TimestampHeader;
+        const std::uint8_t id = stamped ? data[TimestampHeader] : data[0];
         return MessageId::IsReservedForLayer(id);
     }
 
