@@ -218,8 +218,14 @@ void GameInfo::ClientReceiveLevelNameAndMissionIndex(const char* const name, con
 {
     if (!IsAcceptableLevelName(name))
         return;
-    m_levelName = HString(name);
+    // The levels this machine knows have their names in the table from start-up on: the host's name is looked
+    // up, never added, so no peer fills the table.
+    m_levelName = HString::Find(name);
     m_missionIndex = static_cast<std::int16_t>(missionIndex);
+    if (m_levelName.IsEmpty()) {
+        std::fprintf(stderr, "Kestrum: the host's level \"%s\" is not known here\n", name);
+        return;
+    }
     GameEventManager* const events = GameEventManager::GetInstance();
     const std::int32_t id = events ? events->FindEvent(String(ReceivedLevelNameEventName)) : -1;
     if (id >= 0)
@@ -230,7 +236,7 @@ void GameInfo::ClientReceivePreviousLevelNameAndMissionIndex(const char* const n
 {
     if (!IsAcceptableLevelName(name))
         return;
-    m_previousLevelName = HString(name);
+    m_previousLevelName = HString::Find(name);
     m_previousMissionIndex = static_cast<std::int16_t>(missionIndex);
 }
 

@@ -588,6 +588,11 @@ String NetworkManager::ReportRPCError(const Net::Packet& packet)
     return String(text.c_str());
 }
 
+std::uint32_t NetworkManager::GetDroppedReservedMessageCount() const
+{
+    return m_peer ? m_peer->GetDroppedReservedMessageCount() : 0;
+}
+
 bool NetworkManager::IsFromHost(const Net::NetworkGuid sender) const
 {
     // A client's one connection is its host.

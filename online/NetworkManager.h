@@ -278,6 +278,9 @@ public:
     bool IsRPCSenderAllowed(std::uint8_t id, Net::NetworkGuid sender) const;
     // Replication messages dropped because they did not come from the host to a client.
     std::uint32_t GetRefusedReplicationCount() const { return m_refusedReplications; }
+    // Messages of connected machines that the peer dropped because they began with an id of its own (a
+    // connection outcome, a receipt, a pong, a refusal): only the peer hands those to the drain.
+    std::uint32_t GetDroppedReservedMessageCount() const;
 
 private:
     // What online components ask of this manager.

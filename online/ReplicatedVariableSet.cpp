@@ -97,6 +97,35 @@ bool IsAuthorityWithConnections(const NetworkManager* network)
     return network && network->IsServer() && network->GetConnectionCount() > 0;
 }
 
+// A receive in progress: the set being read and the next one of the id. An owner told of a value may destroy
+// sets, or move them to other ids; Unlink moves every receive in progress past such a set, so none reads a set
+// that is gone. Receives nest when a notice leads to another.
+struct ReceiveInProgress {
+    ReplicatedVariableSet* current = nullptr;
+    ReplicatedVariableSet* next = nullptr;
+    ReceiveInProgress* outer = nullptr;
+};
+
+ReceiveInProgress* g_receiving = nullptr;
+
+class ReceiveScope {
+public:
+    explicit ReceiveScope(ReplicatedVariableSet* current)
+    {
+        m_receive.current = current;
+        m_receive.outer = g_receiving;
+        g_receiving = &m_receive;
+    }
+    ~ReceiveScope() { g_receiving = m_receive.outer; }
+    ReceiveScope(const ReceiveScope&) = delete;
+    ReceiveScope& operator=(const ReceiveScope&) = delete;
+
+    ReceiveInProgress& Get() { return m_receive; }
+
+private:
+    ReceiveInProgress m_receive;
+};
+
 } // namespace
 
 ReplicatedVariableSet::ReplicatedVariableSet(const std::uint32_t flags, const std::uint16_t id, const Notify notify)
@@ -145,6 +174,12 @@ void ReplicatedVariableSet::Link()
 
 void ReplicatedVariableSet::Unlink()
 {
+    for (ReceiveInProgress* receive = g_receiving; receive != nullptr; receive = receive->outer) {
+        if (receive->current == this)
+            receive->current = nullptr;
+        if (receive->next == this)
+            receive->next = m_nextWithSameId;
+    }
     if (m_id == NoId)
         return;
     for (ReplicatedVariableSet** link = &GetSetsById()[m_id]; *link != nullptr; link = &(*link)->m_nextWithSameId) {
@@ -379,6 +414,7 @@ void ReplicatedVariableSet::OnReceive(const std::uint16_t id, Net::BitStream* co
     bool reliableGroup = true;
     if (!stream->Read(reliableGroup))
         return;
+    ReceiveScope scope(this);
     while (stream->GetNumberOfUnreadBits() >= 8) {
         std::uint8_t kind = 0;
         stream->Read(kind);
@@ -401,8 +437,12 @@ bool ReplicatedVariableSet::ReadList(Net::BitStream& stream, const std::uint8_t 
                 continue;
             const std::uint32_t start = stream.GetReadOffset();
             if (ReadNetworkValue(stream, *static_cast<T*>(record.variable))) {
-                if (record.owner && m_notify && !record.name.IsEmpty())
+                if (record.owner && m_notify && !record.name.IsEmpty()) {
                     m_notify(record.owner, record.name);
+                    // The owner may have destroyed this set, or given it another id: the rest is not its.
+                    if (g_receiving == nullptr || g_receiving->current != this)
+                        return false;
+                }
                 continue;
             }
             // A refused value was read past and the variable keeps its value; a value cut short, or a text
@@ -429,15 +469,14 @@ bool ReplicatedVariableSet::DispatchReceived(const NetworkManager& receiver, con
         return false;
     const std::uint32_t start = stream.GetReadOffset();
     bool any = false;
-    for (ReplicatedVariableSet* set = GetSetsById()[id]; set != nullptr;) {
-        // A set may go away while its owner is told of a change: take the next one first.
-        ReplicatedVariableSet* const next = set->m_nextWithSameId;
+    ReceiveScope scope(nullptr);
+    for (ReplicatedVariableSet* set = GetSetsById()[id]; set != nullptr; set = scope.Get().next) {
+        scope.Get().next = set->m_nextWithSameId;
         if (set->GetNetworkManager() == &receiver) {
             stream.SetReadOffset(start);
             set->OnReceive(id, &stream);
             any = true;
         }
-        set = next;
     }
     return any;
 }

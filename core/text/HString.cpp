@@ -51,6 +51,21 @@ void HString::Intern(const char* text)
     m_index = s_table.Intern(text);
 }
 
+HString HString::Find(const char* text)
+{
+    InitializeTableOnFirstUse();
+    HString name;
+    if (text && *text && !s_tableShutDown.load(std::memory_order_acquire))
+        name.m_index = s_table.Find(text);
+    return name;
+}
+
+std::uint32_t HString::GetNameCount()
+{
+    InitializeTableOnFirstUse();
+    return s_table.GetCount();
+}
+
 bool HString::operator==(const char* text) const { return std::strcmp(CStr(), text ? text : "") == 0; }
 
 const char* HString::CStr() const
@@ -98,6 +113,7 @@ bool HStringTable::Initialize()
         entry = HStringTableEntry();
     emptyText[0] = '\0';
     m_entries[0].text = emptyText;
+    m_count = 0;
     m_reportedFull = false;
     m_mutex = new (mutexBlock) Mutex();
     return true;
@@ -115,6 +131,7 @@ void HStringTable::Shutdown()
     m_mutex->~Mutex();
     MemoryManager::Deallocate(m_mutex);
     m_mutex = nullptr;
+    m_count = 0;
 }
 
 std::uint16_t HStringTable::Intern(const char* text)
@@ -131,6 +148,29 @@ std::uint16_t HStringTable::InternWithHash(const char* text, std::uint32_t hash)
     if (!text || !*text)
         return 0;
     return InternWithHashAndSize(text, static_cast<std::uint32_t>(std::strlen(text)), hash);
+}
+
+std::uint16_t HStringTable::Find(const char* text) const
+{
+    if (!text || !*text || !IsInitialized())
+        return 0;
+    std::uint32_t size = 0;
+    const std::uint32_t hash = HashText(text, size);
+    const std::uint32_t start = hash & 0xFFFF;
+    Lock lock(*m_mutex);
+    bool isFree = false;
+    std::uint32_t index = ProbeRange(text, size, hash, start, EntryCount, isFree);
+    if (index == EntryCount)
+        index = ProbeRange(text, size, hash, 1, start, isFree);
+    return index == EntryCount || isFree ? 0 : static_cast<std::uint16_t>(index);
+}
+
+std::uint32_t HStringTable::GetCount() const
+{
+    if (!IsInitialized())
+        return 0;
+    Lock lock(*m_mutex);
+    return m_count;
 }
 
 std::uint16_t HStringTable::InternWithHashAndSize(const char* text, std::uint32_t size, std::uint32_t hash)
@@ -184,6 +224,7 @@ std::uint16_t HStringTable::AddEntry(std::uint32_t index, const char* text, std:
     entry.unicodeLength = UTF8Strlen(copy);
     entry.hash = hash;
     entry.text = copy;
+    ++m_count;
     return static_cast<std::uint16_t>(index);
 }
 

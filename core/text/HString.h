@@ -19,6 +19,11 @@ public:
     // Finds or adds the text and takes its index. A null or empty text gives the empty name; so does
     // a text that no longer fits in a full table.
     void Intern(const char* text);
+    // The name of a text that is already in the table; the empty name for any other. Never adds a text,
+    // so it is the way to match a text from outside (another machine) against the names the game knows.
+    static HString Find(const char* text);
+    // How many texts the table holds, the empty one not counted.
+    static std::uint32_t GetNameCount();
 
     bool operator==(const HString& other) const { return m_index == other.m_index; }
     // Compares the name's text with a C text (a null text counts as "").
@@ -73,6 +78,9 @@ public:
     std::uint16_t Intern(const char* text);
     // Intern with the hash already computed (HashText of the text).
     std::uint16_t InternWithHash(const char* text, std::uint32_t hash);
+    // The index of the text when the table holds it; 0 otherwise. Adds nothing.
+    std::uint16_t Find(const char* text) const;
+    std::uint32_t GetCount() const;
 
     const HStringTableEntry& GetEntry(std::uint16_t index) const { return m_entries[index]; }
     // True once a full table has been reported.
@@ -87,6 +95,7 @@ private:
 
     HStringTableEntry m_entries[EntryCount] = {};
     Mutex* m_mutex = nullptr;
+    std::uint32_t m_count = 0;
     bool m_reportedFull = false;
 };
 

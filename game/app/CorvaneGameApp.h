@@ -453,6 +453,8 @@ public:
 
     // Career stats to the host, inviters and resend requests.
     static constexpr float WeaponRequestDelay = 0.2f;
+    // A machine gets the weapons of one character again at most this often.
+    static constexpr double WeaponResendInterval = 1.0;
     static constexpr std::uint32_t SessionPlayerCount = 16;
     void SendPlayerProgressToHost();
     void ServerReceivePlayerProgress(std::uint32_t sessionIndex, CareerStats stats);
@@ -483,6 +485,8 @@ public:
     static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
     // How many weapons the last ServerResendWeaponInformation sent again.
     std::uint32_t GetLastWeaponResendCount() const { return m_lastWeaponResendCount; }
+    // The frame time the resend limit counts in: the sum of the frames' seconds.
+    double GetWeaponResendClock() const { return m_weaponResendClock; }
 
     QuickMatch* GetQuickMatch() const { return m_quickMatch.get(); }
 
@@ -696,7 +700,8 @@ private:
     void BindOnlineGameCalls();
     void StartOnlineGameServices();
     void EndOnlineGameServices();
-    void SendWeaponResend(Character& character);
+    void SendWeaponResend(Character& character, Net::NetworkGuid recipient);
+    bool MayResendWeaponsTo(Net::NetworkGuid machine, std::uint64_t networkId);
     static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);
     static void OnReceivedDifficultyLevelEvent(std::int32_t difficulty);
     static void OnLoginConnectionLostEvent();
@@ -711,6 +716,14 @@ private:
     Vector<std::uint64_t, MemoryBudgets::Game> m_weaponRequests;
     float m_weaponRequestTime = 0.0f;
     std::uint32_t m_lastWeaponResendCount = 0;
+    struct WeaponResend {
+        Net::NetworkGuid machine;
+        std::uint64_t networkId = 0;
+        double time = 0.0;
+    };
+    // The answers of the last WeaponResendInterval, by machine and character.
+    Vector<WeaponResend, MemoryBudgets::Game> m_weaponResends;
+    double m_weaponResendClock = 0.0;
     std::unique_ptr<QuickMatch> m_quickMatch;
     std::uint32_t m_consoleCommandCalls = 0;
     // Combo meter, screens and music cues. Start-up makes the meter, binds the players' calls and registers the

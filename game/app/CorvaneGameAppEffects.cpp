@@ -40,7 +40,7 @@ bool IsLoadedPickupName(const LevelSettings& settings, const String& name)
 {
     if (name.IsEmpty())
         return false;
-    const HString wanted(name.CStr());
+    const HString wanted = HString::Find(name.CStr());
     for (const HString pickup : settings.GetPickupTypeNames()) {
         if (pickup == wanted)
             return true;

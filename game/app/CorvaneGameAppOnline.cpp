@@ -328,8 +328,9 @@ void CorvaneGameApp::SendQuickmatchListName(const Net::NetworkGuid machine)
 
 void CorvaneGameApp::ClientReceiveQuickmatchListName(const char* const listName)
 {
+    // Looked up, not interned: the lists this machine knows are in the name table already.
     if (QuickMatch* const quickMatch = GetQuickMatch())
-        quickMatch->SetMissionListName(HString(listName ? listName : ""));
+        quickMatch->SetMissionListName(HString::Find(listName));
 }
 
 void CorvaneGameApp::SendQuickmatchCountdown()

@@ -109,9 +109,11 @@ void CorvaneGameApp::ResetProgressSentFlags()
     std::fill(std::begin(m_progressSent), std::end(m_progressSent), false);
 }
 
+// The ratings come from every machine's records: summed wide, so that no report overflows the sum. The mean of
+// 32-bit values is one itself.
 std::int32_t GetAverageSessionPlayerRating()
 {
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     std::int32_t count = 0;
     for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End());
          ++player) {
@@ -120,7 +122,7 @@ std::int32_t GetAverageSessionPlayerRating()
         sum += player.GetLevel();
         ++count;
     }
-    return count == 0 ? 0 : sum / count;
+    return count == 0 ? 0 : static_cast<std::int32_t>(sum / count);
 }
 
 void CorvaneGameApp::AddSuccessfulInviter(const PlatformUserId id)
@@ -152,6 +154,8 @@ void CorvaneGameApp::QueueWeaponInformationRequest(const std::uint64_t networkId
 
 void CorvaneGameApp::SendWeaponInformationRequests(const float frameSeconds)
 {
+    if (frameSeconds > 0.0f)
+        m_weaponResendClock += frameSeconds;
     if (IsAuthority() || m_weaponRequests.IsEmpty()) {
         m_weaponRequestTime = 0.0f;
         return;
@@ -194,15 +198,40 @@ Character* CorvaneGameApp::FindCharacterByNetworkId(const Net::NetworkIDManager&
     return character;
 }
 
+// The weapons go to the machine that asked only, and to each machine at most once a WeaponResendInterval for one
+// character: otherwise one client could have the host send every weapon to everyone as often as it liked. A
+// client asks for several characters in one burst, so the limit is per character.
 void CorvaneGameApp::ServerResendWeaponInformation(const std::uint64_t networkId)
 {
     m_lastWeaponResendCount = 0;
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkGuid requester = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
     Character* const character = FindCharacterByNetworkId(networkId);
-    if (character && !character->IsDead())
-        SendWeaponResend(*character);
+    if (!character || character->IsDead())
+        return;
+    if (requester.IsAssigned() && !MayResendWeaponsTo(requester, networkId))
+        return;
+    SendWeaponResend(*character, requester);
 }
 
-void CorvaneGameApp::SendWeaponResend(Character& character)
+bool CorvaneGameApp::MayResendWeaponsTo(const Net::NetworkGuid machine, const std::uint64_t networkId)
+{
+    const double now = m_weaponResendClock;
+    for (auto it = m_weaponResends.Begin(); it != m_weaponResends.End();) {
+        if (now - it->time >= WeaponResendInterval || now < it->time)
+            it = m_weaponResends.Erase(it);
+        else
+            ++it;
+    }
+    for (const WeaponResend& resend : m_weaponResends) {
+        if (resend.machine == machine && resend.networkId == networkId)
+            return false;
+    }
+    m_weaponResends.PushBack(WeaponResend{machine, networkId, now});
+    return true;
+}
+
+void CorvaneGameApp::SendWeaponResend(Character& character, const Net::NetworkGuid recipient)
 {
     const Object* const owner = character.GetOwner();
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
@@ -221,7 +250,7 @@ void CorvaneGameApp::SendWeaponResend(Character& character)
         const std::uint64_t weaponId = weaponObject ? weaponObject->GetNetworkID() : setId;
         if (network)
             network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, weapon->GetName().CStr(),
-                             setId, weaponId, Net::UnassignedNetworkGuid);
+                             setId, weaponId, recipient);
         ++m_lastWeaponResendCount;
     }
 }

@@ -3,8 +3,6 @@
 #include "core/text/String.h"
 #include "game/progress/AdventureList.h"
 
-#include <cstdlib>
-
 namespace Kestrum {
 
 MissionKey::MissionKey(const HString levelName) : m_adventureName(levelName)
@@ -15,9 +13,10 @@ MissionKey::MissionKey(const HString levelName) : m_adventureName(levelName)
 
 MissionKey::MissionKey(const HString adventureName, const std::uint16_t missionIndex)
     : m_adventureName(adventureName)
-    , m_adventureNumber(static_cast<std::uint32_t>(Kestrum::GetAdventureNumber(adventureName)))
     , m_missionIndex(missionIndex)
 {
+    const std::int32_t number = Kestrum::GetAdventureNumber(adventureName);
+    m_adventureNumber = number == NoAdventureNumber ? NoIndex : static_cast<std::uint32_t>(number);
     LookUpLevelName();
     LookUpLevelFile();
 }
@@ -27,8 +26,14 @@ MissionKey MissionKey::FromNetworkText(const String& adventureName, const std::i
     const AdventureList* const list = AdventureList::GetInstance();
     if (!list || adventureName.IsEmpty())
         return MissionKey();
-    const HString name(adventureName);
+    // Every adventure and level this machine knows has its name in the table: a text that is not there names
+    // nothing, and is not added (a peer could fill the table with names).
+    const HString name = HString::Find(adventureName.CStr());
+    if (name.IsEmpty())
+        return MissionKey();
     if (missionIndex >= 0 && missionIndex < NoIndex) {
+        if (!list->HasAdventure(name) || Kestrum::GetAdventureNumber(name) == NoAdventureNumber)
+            return MissionKey();
         MissionKey key(name, static_cast<std::uint16_t>(missionIndex));
         return list->IsMissionIndexValid(key) ? key : MissionKey();
     }
@@ -81,7 +86,21 @@ std::int32_t GetAdventureNumber(const HString name)
     static const String prefix("Adventure");
     if (name.GetSizeInBytes() <= prefix.GetSize())
         return 0;
-    return static_cast<std::int32_t>(std::atoi(name.CStr() + prefix.GetSize()));
+    // As atoi reads it (blanks, a sign, the digits up to the first other byte), without running past the
+    // range: the key holds the number in 16 bits, with 0xFFFF for none.
+    const char* text = name.CStr() + prefix.GetSize();
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    std::int32_t number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + (*text - '0');
+        if (number > MaxAdventureNumber)
+            return NoAdventureNumber;
+    }
+    return negative && number != 0 ? NoAdventureNumber : number;
 }
 
 const MissionKey& GetVanMissionKey()

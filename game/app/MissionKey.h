@@ -55,8 +55,13 @@ private:
     FilePath m_levelFile;
 };
 
+// The largest number an adventure key holds (0xFFFF is none).
+constexpr std::int32_t MaxAdventureNumber = 0xFFFE;
+constexpr std::int32_t NoAdventureNumber = -1;
+
 // The number after the first nine bytes of the name ("Adventure12" gives 12), read as atoi reads it; 0 for a
-// name of nine bytes or fewer.
+// name of nine bytes or fewer or without digits there. A number below 0 or above MaxAdventureNumber gives
+// NoAdventureNumber, and a key made from such a name is not valid.
 std::int32_t GetAdventureNumber(HString name);
 
 // The hub between missions and the tutorial, built on first use; their level files follow the level tables

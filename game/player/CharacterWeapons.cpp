@@ -103,7 +103,8 @@ void Character::ClientReceiveWeapon(const char* const name, const std::uint16_t 
 {
     if (IsHost() || !name || !*name || HasWeaponWithSetId(setId))
         return;
-    Object* const object = CreateWeapon(HString(String(name).ToLowerASCII().CStr()), IsLocalPlayer(), NoStoredAmmo);
+    const HString weapon = HString::Find(String(name).ToLowerASCII().CStr());
+    Object* const object = weapon.IsEmpty() ? nullptr : CreateWeapon(weapon, IsLocalPlayer(), NoStoredAmmo);
     auto* const online = object ? dynamic_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
     if (!online)
         return;

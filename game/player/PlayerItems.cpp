@@ -14,7 +14,8 @@ namespace Kestrum {
 namespace {
 
 
-HString ToLoadoutItemName(const char* name) { return HString(String(name ? name : "").ToLowerASCII().CStr()); }
+// Looked up, never interned: names come from other machines, and every item's name is in the table.
+HString ToLoadoutItemName(const char* name) { return HString::Find(String(name ? name : "").ToLowerASCII().CStr()); }
 
 } // namespace
 

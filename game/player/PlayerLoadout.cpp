@@ -15,7 +15,8 @@
 namespace Kestrum {
 namespace {
 
-HString ToLoadoutWeaponName(const char* name) { return HString(String(name ? name : "").ToLowerASCII().CStr()); }
+// Looked up, never interned: names come from other machines, and every weapon's name is in the table.
+HString ToLoadoutWeaponName(const char* name) { return HString::Find(String(name ? name : "").ToLowerASCII().CStr()); }
 
 const WeaponSettings* FindLoadoutWeaponSettings(const HString name)
 {

@@ -242,7 +242,7 @@ bool Player::ReadProgressNames(Net::BitStream& stream, ProgressNames& names)
         String text;
         if (!ReadRPCArgument(stream, text))
             return false;
-        const HString name(text.ToLowerASCII().CStr());
+        const HString name = HString::Find(text.ToLowerASCII().CStr());
         if (!IsKnownProgressName(name))
             return false;
         read.PushBack(name);

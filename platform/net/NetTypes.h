@@ -76,6 +76,14 @@ constexpr std::uint8_t RemoteCall = 78;
 constexpr std::uint8_t ServerFull = 129;
 constexpr std::uint8_t QuickmatchRefused = 130;
 constexpr std::uint8_t Replication = 131;
+
+// The ids the layer itself hands out: connection outcomes, receipts, pings and pongs, refusals (all below the
+// timestamp marker, then 28, 129 and 130). A connected machine's message never starts with one, behind a
+// timestamp or not: the peer drops those.
+constexpr bool IsReservedForLayer(const std::uint8_t id)
+{
+    return id < Timestamp || id == UnconnectedPong || id == ServerFull || id == QuickmatchRefused;
+}
 } // namespace MessageId
 
 // Why a connection attempt failed, the byte after message 17.

@@ -155,6 +155,7 @@ struct Peer::Implementation {
     std::uint32_t randomState = 1;
     enet_uint32 lastService = 0;
     std::uint32_t serviceGap = 0;
+    std::uint32_t droppedReserved = 0;
 
     static thread_local Implementation* s_servicing;
 
@@ -316,6 +317,10 @@ struct Peer::Implementation {
         if (connection.outgoing || connection.established || connection.refused || !ReadVersion(stream, version) ||
             !stream.Read(guid) || !stream.Read(playersJoining) || !stream.Read(quickmatch) ||
             !stream.Read(seenHost) || !stream.Read(seenPort) || guid == NetworkGuid::UnassignedValue) {
+            // A request on a connection that is already up ends it: the owner hears of the loss as of any other,
+            // or it would keep the machine for good.
+            if (connection.established && !connection.closing)
+                QueueId(MessageId::ConnectionLost, connection);
             connection.refused = true;
             enet_peer_disconnect_now(connection.peer, RefusalMarker);
             RemoveConnection(&connection);
@@ -464,6 +469,11 @@ struct Peer::Implementation {
             enet_packet_destroy(transportPacket);
             return;
         }
+        if (StartsWithReservedId(transportPacket->data, transportPacket->dataLength)) {
+            ++droppedReserved;
+            enet_packet_destroy(transportPacket);
+            return;
+        }
         Packet* const packet = new Packet();
         packet->storage = new Packet::Storage();
         packet->storage->transportPacket = transportPacket;
@@ -473,6 +483,14 @@ struct Peer::Implementation {
         packet->guid = connection->guid;
         packet->systemAddress = connection->address;
         incoming.push_back(packet);
+    }
+
+    static bool StartsWithReservedId(const std::uint8_t* data, std::size_t size)
+    {
+        constexpr std::size_t TimestampHeader = 1 + 4;
+        const bool stamped = data[0] == MessageId::Timestamp && size > TimestampHeader;
+        const std::uint8_t id = stamped ? data[TimestampHeader] : data[0];
+        return MessageId::IsReservedForLayer(id);
     }
 
     void HandleDisconnect(ENetPeer* target, enet_uint32 data)
@@ -933,6 +951,11 @@ Packet* Peer::Receive()
     Packet* const packet = m_impl->incoming.front();
     m_impl->incoming.pop_front();
     return packet;
+}
+
+std::uint32_t Peer::GetDroppedReservedMessageCount() const
+{
+    return m_impl->droppedReserved;
 }
 
 void Peer::DeallocatePacket(Packet* const packet)

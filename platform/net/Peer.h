@@ -117,8 +117,11 @@ public:
                        PacketReliability reliability, std::uint8_t orderingChannel, NetworkGuid recipient,
                        bool broadcast);
 
-    // Services the transport and hands out the next message; null when none waits.
+    // Services the transport and hands out the next message; null when none waits. Messages of connected
+    // machines that start with an id the layer reserves (MessageId::IsReservedForLayer, after a timestamp
+    // too) are dropped and counted: such ids come only from this layer.
     Packet* Receive();
+    std::uint32_t GetDroppedReservedMessageCount() const;
     void DeallocatePacket(Packet* packet);
 
     // This machine's own GUID gives its own address; the unassigned address for unknown GUIDs.

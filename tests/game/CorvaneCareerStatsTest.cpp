@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,32 @@ TEST_F(CorvaneCareerStatsTest, AveragesAreZeroWithoutPlayersAndCountStoredAndLoc
     ASSERT_TRUE(GetSession().ApplyRecord(2, RecordOf(0x1234, 10)));
     ASSERT_TRUE(GetSession().ApplyRecord(5, RecordOf(0x5678, 21)));
     EXPECT_EQ(GetAverageSessionPlayerRating(), 15) << "integer division";
+}
+
+// The ratings are the machines' own reports: their sum does not overflow, whatever they say.
+TEST_F(CorvaneCareerStatsTest, TheAverageRatingOfExtremeReportsDoesNotOverflow)
+{
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Least = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::vector<std::int32_t> levels;
+        std::int32_t average;
+    };
+    const Case cases[] = {
+        {{Most, Most}, Most},
+        {{Most, Most, Most, 0}, Most - Most / 4 - 1},
+        {{Least, Least}, Least},
+        {{Most, Least}, 0},
+        {{Most, 1}, Most / 2 + 1},
+    };
+    for (const Case& test : cases) {
+        ClearSessionPlayers();
+        for (std::int32_t index = 0; index < static_cast<std::int32_t>(test.levels.size()); ++index)
+            ASSERT_TRUE(GetSession().ApplyRecord(index, RecordOf(0x1000 + static_cast<std::uint64_t>(index),
+                                                                 test.levels[static_cast<std::size_t>(index)])));
+        EXPECT_EQ(GetAverageSessionPlayerRating(), test.average) << test.levels.size() << " players";
+    }
+    ClearSessionPlayers();
 }
 
 // The network-id manager's index finds the character of a sub-object id, wherever its object is: this one is

@@ -173,7 +173,9 @@ TEST_F(MissionKeyTest, AdventureNumbersAreReadAfterTheFirstNineBytes)
     };
     const Case cases[] = {
         {"Adventure", 0}, {"Adventure12", 12}, {"AdventureB2", 0}, {"Adventure12b", 12},
-        {"Adventure -4", -4}, {"Van", 0}, {"Somethin_7", 7}, {"SomethingX7", 0}, {"", 0},
+        {"Adventure -4", NoAdventureNumber}, {"Van", 0}, {"Somethin_7", 7}, {"SomethingX7", 0}, {"", 0},
+        {"Adventure +7", 7}, {"Adventure-0", 0}, {"Adventure65534", 65534}, {"Adventure65535", NoAdventureNumber},
+        {"Adventure99999999999", NoAdventureNumber}, {"Adventure4294967298", NoAdventureNumber},
     };
     for (const Case& test : cases)
         EXPECT_EQ(GetAdventureNumber(HString(test.name)), test.number) << test.name;
@@ -207,6 +209,56 @@ TEST_F(MissionKeyTest, KeysFromTheNetworkResolveOnlyToKnownLevels)
         EXPECT_FALSE(MissionKey(HString(name)).HasLevelFile()) << name;
     for (const char* const name : {"Levels\\Local", "a..b", "..a\\b"})
         EXPECT_TRUE(IsLocalContentName(String(name))) << name;
+}
+
+// Numbers a key cannot hold in its 16 bits, or that fall on its "none", are refused wherever the name comes from:
+// the levels file or another machine. Read as an int, "Adventure4294967298" would be adventure 2.
+TEST(MissionKeyNumberTest, NumbersOutOfRangeMakeNoValidKey)
+{
+    IniFile file;
+    ASSERT_TRUE(file.ParseText(String("[Levels]\n[Adventure2]\nMissions=Crate\n[Adventure65534]\nMissions=Crate\n"
+                                      "[Adventure65535]\nMissions=Crate\n[Adventure65536]\nMissions=Crate\n"
+                                      "[Adventure4294967298]\nMissions=Crate\n[Adventure99999999999]\nMissions=Crate\n"),
+                               String("levels"), false));
+    AdventureList::LevelFileTable levels;
+    levels.Insert(HString("Crate"), FilePath::CreateContentFilePath(String("Levels\\Crate.ini")));
+    AdventureList list;
+    ASSERT_EQ(AdventureList::GetInstance(), &list);
+    ASSERT_TRUE(list.Load(file, levels));
+
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Adventure2", true},          {"Adventure65534", true},       {"Adventure65535", false},
+        {"Adventure65536", false},     {"Adventure4294967298", false}, {"Adventure99999999999", false},
+    };
+    const MissionKey two(HString("Adventure2"), 0);
+    for (const Case& test : cases) {
+        ASSERT_TRUE(list.HasAdventure(HString(test.name))) << test.name;
+        const MissionKey key(HString(test.name), 0);
+        EXPECT_EQ(key.IsValid(), test.valid) << test.name;
+        EXPECT_EQ(key.GetAdventureNumber() == MissionKey::NoIndex, !test.valid) << test.name;
+        EXPECT_EQ(list.IsMissionIndexValid(key), test.valid) << test.name;
+        EXPECT_EQ(MissionKey::FromNetworkText(String(test.name), 0).IsValid(), test.valid) << test.name;
+        if (std::string(test.name) != "Adventure2") {
+            EXPECT_NE(key, two) << test.name;
+        }
+    }
+}
+
+// A name from another machine is matched against the names this machine has; unknown ones are not added.
+TEST_F(MissionKeyTest, UnknownNamesFromTheNetworkAreNotInterned)
+{
+    const std::uint32_t names = HString::GetNameCount();
+    for (int index = 0; index < 2000; ++index) {
+        const std::string name = "AdventureFromAPeer" + std::to_string(index);
+        EXPECT_FALSE(MissionKey::FromNetworkText(String(name.c_str()), index % 3).IsSet());
+        EXPECT_FALSE(MissionKey::FromNetworkText(String(name.c_str()), -1).IsSet());
+    }
+    EXPECT_EQ(HString::GetNameCount(), names);
+    EXPECT_TRUE(MissionKey::FromNetworkText(String("Adventure3"), 1).IsValid());
 }
 
 TEST(LoadingScreenTest, OnlyTheTipTokensPercentDBecomesTheNumber)

@@ -398,6 +398,76 @@ TEST_F(TwoManagers, ReceiptsReachTheirListenersAndBacklogsCongest)
     EXPECT_TRUE(client.IsCongested());
 }
 
+// A machine that writes the peer's own ids (connection outcomes, receipts, a LAN search reply, the refusals) into
+// its messages, with a timestamp before them or not, changes nothing on the other side: the connections stay, no
+// outcome event fires, no receipt listener and no search hears of them, and neither side leaves its mode. The
+// peers count what they dropped.
+TEST_F(TwoManagers, ForgedLayerMessagesChangeNothingOnEitherSide)
+{
+    ConnectClient();
+    g_events.clear();
+    // A number far beyond the receipts of this test's own sends.
+    constexpr std::uint32_t Receipt = 0x7FFF0007;
+    CountingListener listener;
+    for (NetworkManager* network : {&host, &client})
+        network->AddReceiptListener(Receipt, &listener);
+    std::vector<Net::BitStream> forged(16);
+    const std::uint8_t ids[] = {14, 15, 16, 17, 18, 19, 20, 21, 22, 129, 130};
+    std::size_t count = 0;
+    for (const std::uint8_t id : ids) {
+        forged[count].Write(id);
+        forged[count++].Write(Receipt);
+    }
+    for (const std::uint8_t id : {std::uint8_t(22), std::uint8_t(129), std::uint8_t(17)}) {
+        forged[count].Write(Net::MessageId::Timestamp);
+        forged[count].Write(std::uint32_t(0x01020304));
+        forged[count++].Write(id);
+    }
+    Net::BitStream& reply = forged[count++];
+    reply.Write(Net::MessageId::UnconnectedPong);
+    for (const std::uint32_t value : {0u, 0u, 1u, NetworkManager::BuildNumber, 2u, 13u, 1u})
+        reply.Write(value);
+    reply.WriteString(std::string("Forged"));
+    forged.resize(count);
+
+    // Behind them on the same channel: a replication message each way, which the host refuses and the client
+    // takes.
+    const std::uint32_t refused = host.GetRefusedReplicationCount();
+    for (NetworkManager* from : {&client, &host}) {
+        NetworkManager& to = from == &client ? host : client;
+        for (const Net::BitStream& message : forged)
+            ASSERT_NE(from->Send(message, to.GetLocalGUID(), Net::HighPriority, Net::ReliableOrdered, 0), 0u);
+        Net::BitStream marker;
+        marker.Write(Net::MessageId::Replication);
+        marker.Write(std::uint16_t(500));
+        marker.Write(std::uint32_t(1));
+        ASSERT_NE(from->Send(marker, to.GetLocalGUID(), Net::HighPriority, Net::ReliableOrdered, 0), 0u);
+    }
+    ASSERT_TRUE(UpdateUntil([&] {
+        return host.GetRefusedReplicationCount() == refused + 1 &&
+               std::find(g_replicatedSets.begin(), g_replicatedSets.end(), 501) != g_replicatedSets.end();
+    }));
+    for (int frame = 0; frame < 3; ++frame)
+        UpdateBoth();
+
+    EXPECT_EQ(host.GetDroppedReservedMessageCount(), forged.size());
+    EXPECT_EQ(client.GetDroppedReservedMessageCount(), forged.size());
+    EXPECT_EQ(host.GetNetworkMode(), NetworkMode::Host);
+    EXPECT_EQ(client.GetNetworkMode(), NetworkMode::Client);
+    ASSERT_EQ(host.GetConnectionCount(), 1u);
+    ASSERT_EQ(client.GetConnectionCount(), 1u);
+    EXPECT_EQ(host.GetConnections()[0], client.GetLocalGUID());
+    EXPECT_EQ(client.GetConnections()[0], host.GetLocalGUID());
+    for (const char* const event : {"ConnectionAttemptFailed", "ServerFull", "QuickmatchConnectionAttemptFailed",
+                                    "Online.ClientCannotConnectSessionIsFull"})
+        EXPECT_FALSE(HasEvent(event)) << event;
+    EXPECT_TRUE(listener.acknowledged.empty());
+    EXPECT_TRUE(listener.lost.empty());
+    EXPECT_TRUE(g_searchResults.empty());
+    EXPECT_TRUE(g_lostHost.empty());
+    EXPECT_EQ(client.GetLastTimestamp(), 0u);
+}
+
 TEST_F(TwoManagers, ALanSearchFindsAHostByItsReply)
 {
     host.SetSearchName(String("Corvane host"));

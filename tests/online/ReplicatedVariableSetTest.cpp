@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -499,6 +501,111 @@ TEST_F(Replication, NothingIsSentFromAClientOrWithoutConnections)
     unnamed.SendAll();
     Settle();
     EXPECT_TRUE(g_received.empty());
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// A set in storage of the test's own: once destroyed, its bytes are cleared, so that a receive that still read
+// it would find no manager and no next set instead of the old ones.
+class SetSlot {
+public:
+    SetSlot() = default;
+    SetSlot(const SetSlot&) = delete;
+    SetSlot& operator=(const SetSlot&) = delete;
+    ~SetSlot() { Destroy(); }
+
+    ReplicatedVariableSet& Make(const std::uint16_t id)
+    {
+        m_set = new (m_bytes) ReplicatedVariableSet(ReplicatedVariableSet::TickedByOwner, id,
+                                                    &ReplicatedVariableSet::NotifyOwner<SetSlot>);
+        return *m_set;
+    }
+    void Destroy()
+    {
+        if (!m_set)
+            return;
+        m_set->~ReplicatedVariableSet();
+        m_set = nullptr;
+        std::memset(m_bytes, 0, sizeof(m_bytes));
+    }
+    bool IsAlive() const { return m_set != nullptr; }
+
+    // The owner of the set's variables: it counts the values it is told of and, at the first, runs what the
+    // case asks.
+    void HandleEvent(HString)
+    {
+        if (++notices == 1 && onFirstNotice)
+            onFirstNotice();
+    }
+
+    std::uint32_t values[2] = {};
+    int notices = 0;
+    std::function<void()> onFirstNotice;
+
+private:
+    alignas(ReplicatedVariableSet) unsigned char m_bytes[sizeof(ReplicatedVariableSet)] = {};
+    ReplicatedVariableSet* m_set = nullptr;
+};
+
+// Sets of one id are read newest first. An owner told of a value may destroy the set it belongs to, the next one
+// or both: the receive goes on with the sets that are left and reads nothing of one that is gone.
+TEST(ReplicatedVariableSetReceive, AnOwnerThatDestroysSetsWhileToldOfAValue)
+{
+    struct Case {
+        const char* what;
+        bool destroyCurrent;
+        bool destroyNext;
+    };
+    const Case cases[] = {
+        {"the next set", false, true},
+        {"its own set", true, false},
+        {"both", true, true},
+    };
+    constexpr std::uint16_t Id = 3100;
+    for (const Case& test : cases) {
+        NetworkManager receiver;
+        SetSlot slots[3];
+        for (SetSlot& slot : slots) {
+            ReplicatedVariableSet& set = slot.Make(Id);
+            set.SetNetworkManager(&receiver);
+            set.AddKind2(&slot.values[0], &slot, HString("First"), -1.0f, 0.0f, false);
+            set.AddKind2(&slot.values[1], &slot, HString("Second"), -1.0f, 0.0f, false);
+        }
+        // The newest set is read first; its owner destroys at the first value.
+        SetSlot& first = slots[2];
+        SetSlot& next = slots[1];
+        SetSlot& last = slots[0];
+        first.onFirstNotice = [&] {
+            if (test.destroyNext)
+                next.Destroy();
+            if (test.destroyCurrent)
+                first.Destroy();
+        };
+
+        Net::BitStream stream;
+        stream.Write(true);
+        stream.Write(std::uint8_t(2));
+        for (const std::uint32_t value : {7u, 8u}) {
+            stream.Write(true);
+            stream.Write(value);
+        }
+        EXPECT_TRUE(ReplicatedVariableSet::DispatchReceived(receiver, Id, stream)) << test.what;
+
+        EXPECT_EQ(first.notices, test.destroyCurrent ? 1 : 2) << test.what << ": nothing read after it went";
+        EXPECT_EQ(first.values[0], 7u) << test.what;
+        EXPECT_EQ(next.IsAlive(), !test.destroyNext);
+        if (!test.destroyNext) {
+            EXPECT_EQ(next.notices, 2) << test.what;
+            EXPECT_EQ(next.values[1], 8u) << test.what;
+        }
+        EXPECT_EQ(last.notices, 2) << test.what << ": the receive reaches the set after the destroyed one";
+        EXPECT_EQ(last.values[0], 7u) << test.what;
+        EXPECT_EQ(last.values[1], 8u) << test.what;
+    }
 }
 
 } // namespace

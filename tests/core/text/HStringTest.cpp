@@ -267,3 +267,62 @@ TEST_F(HStringTableTest, ConcurrentInternsOfCollidingTextsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// A look-up finds what was interned, wherever the probe put it, and never adds or reports anything.
+TEST_F(HStringTableTest, FindTakesNoNewEntry)
+{
+    const std::uint16_t plain = m_table->Intern("abc");
+    const std::uint16_t first = m_table->Intern("aabc");
+    const std::uint16_t collided = m_table->Intern("qabc");
+    const std::uint16_t wrapped[] = {m_table->Intern("hxyo"), m_table->Intern("hyio")};
+    ASSERT_EQ(collided, first + 1);
+    ASSERT_EQ(wrapped[1], 1);
+    const std::uint32_t count = m_table->GetCount();
+    EXPECT_EQ(count, 5u);
+
+    EXPECT_EQ(m_table->Find("abc"), plain);
+    EXPECT_EQ(m_table->Find("aabc"), first);
+    EXPECT_EQ(m_table->Find("qabc"), collided);
+    EXPECT_EQ(m_table->Find("hxyo"), wrapped[0]);
+    EXPECT_EQ(m_table->Find("hyio"), wrapped[1]);
+    for (const char* const absent : {"abd", "ABC", "zabc", "hyip", "", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(m_table->Find(absent), 0) << (absent ? absent : "null");
+    EXPECT_EQ(m_table->GetCount(), count);
+    EXPECT_EQ(m_table->GetEntry(static_cast<std::uint16_t>(Kestrum::HashText("abd") & 0xFFFF)).text, nullptr);
+}
+
+TEST_F(HStringTableTest, FindInAFullTableGoesAllTheWayRound)
+{
+    // "hxyo" and "hyio" share the hash 0x6FFFF: the second wraps to entry 1. Every other entry is then filled.
+    ASSERT_EQ(m_table->Intern("hxyo"), 65535);
+    ASSERT_EQ(m_table->Intern("hyio"), 1);
+    for (std::uint32_t i = 2; i < HStringTable::EntryCount - 1; ++i)
+        ASSERT_EQ(m_table->InternWithHash(("name" + std::to_string(i)).c_str(), i), i);
+    EXPECT_EQ(m_table->GetCount(), HStringTable::EntryCount - 1);
+
+    EXPECT_EQ(m_table->Find("hxyo"), 65535);
+    EXPECT_EQ(m_table->Find("hyio"), 1) << "past the last entry";
+    // No free entry stops the probe of an absent text: it goes round once and finds nothing.
+    EXPECT_EQ(m_table->Find("hyip"), 0);
+    EXPECT_EQ(m_table->Find("one name too many"), 0);
+    EXPECT_FALSE(m_table->HasReportedFull()) << "a look-up is no intern";
+    EXPECT_EQ(m_table->GetCount(), HStringTable::EntryCount - 1);
+}
+
+TEST(HString, FindMatchesWithoutInterning)
+{
+    const HString known("HStringTest.Known");
+    const std::uint32_t count = HString::GetNameCount();
+    EXPECT_EQ(HString::Find("HStringTest.Known"), known);
+    EXPECT_EQ(HString::Find(Kestrum::String("HStringTest.Known").CStr()), known);
+    for (const char* const text : {"HStringTest.NeverInterned", "HStringTest.known", "", static_cast<const char*>(nullptr)})
+        EXPECT_TRUE(HString::Find(text).IsEmpty()) << (text ? text : "null");
+    EXPECT_EQ(HString::GetNameCount(), count);
+    const HString added("HStringTest.NeverInterned");
+    EXPECT_EQ(HString::GetNameCount(), count + 1);
+    EXPECT_EQ(HString::Find("HStringTest.NeverInterned"), added);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "platform/net/Peer.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -440,6 +441,161 @@ TEST_F(TwoPeers, AClientShutDownWithoutWaitingStillSaysGoodbye)
     host.SetTimeoutTime(60000);
     client.Shutdown(0);
     ASSERT_TRUE(WaitFor(hostReceived, MessageId::DisconnectionNotification)) << "not left to time out";
+}
+
+} // namespace
+} // namespace Kestrum::Net
+
+namespace Kestrum::Net {
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const int value : values)
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+}
+
+// The connection outcomes, receipts, pongs and refusals come from the layer alone: a connected machine's message
+// that starts with one of their ids, with a timestamp before it or not, is dropped and counted. Ids of the
+// program's own messages pass, and so do cut timestamps, which the reader drops.
+TEST_F(TwoPeers, AConnectedMachineCannotSendTheLayersOwnIds)
+{
+    ConnectClient();
+    hostReceived.clear();
+    std::vector<std::vector<std::uint8_t>> forged;
+    for (int id = 0; id < MessageId::Timestamp; ++id)
+        forged.push_back(Bytes({id, 1, 2, 3, 4}));
+    for (const int id : {MessageId::UnconnectedPong, MessageId::ServerFull, MessageId::QuickmatchRefused})
+        forged.push_back(Bytes({id, 0, 0, 0, 0, 0, 0, 0, 1}));
+    for (const int id : {MessageId::SendReceiptAcked, MessageId::NewIncomingConnection, MessageId::ConnectionLost,
+                         MessageId::UnconnectedPong, MessageId::ServerFull})
+        forged.push_back(Bytes({MessageId::Timestamp, 1, 2, 3, 4, id, 9}));
+    const std::vector<std::vector<std::uint8_t>> passed = {
+        Bytes({MessageId::Timestamp, 1, 2, 3, 4, 150}), Bytes({MessageId::RemoteCall, 0}),
+        Bytes({MessageId::Replication, 0, 0}),          Bytes({MessageId::Timestamp}),
+        Bytes({MessageId::Timestamp, 1, 2, 3, 4}),      Bytes({150, 7}),
+    };
+    using Messages = std::vector<std::vector<std::uint8_t>>;
+    for (const Messages* list : std::initializer_list<const Messages*>{&forged, &passed}) {
+        for (const std::vector<std::uint8_t>& message : *list)
+            ASSERT_NE(client.Send(message.data(), static_cast<std::uint32_t>(message.size()), HighPriority,
+                                  ReliableOrdered, 0, host.GetMyGUID(), false),
+                      0u);
+    }
+    // The last message passes behind all the others on the same ordered channel.
+    ASSERT_TRUE(WaitUntil([&] {
+        PumpBoth();
+        return !hostReceived.empty() && hostReceived.back().bytes == passed.back();
+    }));
+    std::vector<std::vector<std::uint8_t>> arrived;
+    for (const Received& message : hostReceived)
+        arrived.push_back(message.bytes);
+    EXPECT_EQ(arrived, passed);
+    EXPECT_EQ(host.GetDroppedReservedMessageCount(), forged.size());
+    EXPECT_EQ(host.GetConnectionCount(), 1u) << "the connection stays";
+    EXPECT_EQ(client.GetDroppedReservedMessageCount(), 0u);
+}
+
+// A machine that speaks the transport directly and sends handshake requests of its own making.
+class RawClient {
+public:
+    explicit RawClient(const std::uint16_t port)
+    {
+        m_host = enet_host_create(nullptr, 1, ChannelCount, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        m_peer = m_host ? enet_host_connect(m_host, &address, ChannelCount, 0) : nullptr;
+    }
+    ~RawClient()
+    {
+        if (m_host)
+            enet_host_destroy(m_host);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void Service()
+    {
+        ENetEvent event;
+        while (m_host && enet_host_service(m_host, &event, 0) > 0) {
+            connected = connected || event.type == ENET_EVENT_TYPE_CONNECT;
+            disconnected = disconnected || event.type == ENET_EVENT_TYPE_DISCONNECT;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+
+    // The request a client's peer sends on the handshake channel: its version, its GUID, one player joining,
+    // no quick match and the address it sees the host at.
+    void SendHandshakeRequest(const BuildVersion& version, const std::uint64_t guid, const std::uint16_t hostPort)
+    {
+        BitStream stream;
+        stream.Write(std::uint8_t(0xF0));
+        for (const std::uint32_t value : version.values)
+            stream.Write(value);
+        stream.Write(version.callTableHash);
+        stream.Write(guid);
+        stream.Write(std::uint32_t(1));
+        stream.Write(std::uint8_t(0));
+        stream.Write(std::uint32_t(0x7F000001));
+        stream.Write(hostPort);
+        ENetPacket* const packet =
+            enet_packet_create(stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(m_peer, HandshakeChannel, packet);
+        enet_host_flush(m_host);
+    }
+
+    bool connected = false;
+    bool disconnected = false;
+
+private:
+    static constexpr std::size_t ChannelCount = OrderingChannelCount + 2;
+    static constexpr std::uint8_t HandshakeChannel = OrderingChannelCount;
+    ENetHost* m_host = nullptr;
+    ENetPeer* m_peer = nullptr;
+};
+
+// A handshake request on a connection that is already up ends the connection, and the owner hears of it as of
+// any lost connection: otherwise the machine, and what the owner keeps for it, would stay for good.
+TEST_F(TwoPeers, ASecondHandshakeOnAConnectionEndsItAsALoss)
+{
+    RawClient raw(host.GetBoundPort());
+    const auto pumpAll = [&] {
+        raw.Service();
+        PumpBoth();
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        pumpAll();
+        return raw.connected;
+    }));
+    const NetworkGuid first{0x1111};
+    raw.SendHandshakeRequest(host.GetBuildVersion(), first.g, host.GetBoundPort());
+    ASSERT_TRUE(WaitUntil([&] {
+        pumpAll();
+        return Has(hostReceived, MessageId::NewIncomingConnection);
+    }));
+    EXPECT_EQ(Find(hostReceived, MessageId::NewIncomingConnection)->guid, first);
+    EXPECT_EQ(host.GetConnectionCount(), 1u);
+
+    raw.SendHandshakeRequest(host.GetBuildVersion(), 0x2222, host.GetBoundPort());
+    ASSERT_TRUE(WaitUntil([&] {
+        pumpAll();
+        return Has(hostReceived, MessageId::ConnectionLost);
+    }));
+    EXPECT_EQ(Find(hostReceived, MessageId::ConnectionLost)->guid, first);
+    EXPECT_EQ(host.GetConnectionCount(), 0u);
+    EXPECT_FALSE(host.GetSystemAddressFromGuid(first).IsAssigned());
+    ASSERT_TRUE(WaitUntil([&] {
+        pumpAll();
+        return raw.disconnected;
+    }));
+    std::size_t greetings = 0;
+    for (const Received& message : hostReceived)
+        greetings += message.Id() == MessageId::NewIncomingConnection ? 1 : 0;
+    EXPECT_EQ(greetings, 1u) << "the second GUID is not let in";
 }
 
 } // namespace
