@@ -227,6 +227,11 @@ void CorvaneGameApp::HandleReturnToTitle()
 // for the first local user as at start-up.
 void CorvaneGameApp::ReturnToFrontEnd()
 {
+    // Without a van that loads there is no front end to go to: the game stays as it is.
+    if (m_vanLoadFailed) {
+        std::fprintf(stderr, "Corvane: the van does not load; no front end to go back to\n");
+        return;
+    }
     if (GUIManager* const gui = GUIManager::GetInstance()) {
         for (const char* const screen : {"InviteAccepted", "WaitInProgress", "Pause"}) {
             if (gui->FindScreen(String(screen)))
@@ -242,11 +247,6 @@ void CorvaneGameApp::ReturnToFrontEnd()
         session->DeleteSession(SessionCallback());
     AddPrimaryLocalUser();
     m_commandLineMission.Clear();
-    // A van that cannot be loaded is not tried again and again.
-    if (m_vanLoadFailed) {
-        std::fprintf(stderr, "Corvane: back to the front end, but the van does not load; nothing to play\n");
-        return;
-    }
     StartMission(GetVanMissionKey());
     std::fprintf(stderr, "Corvane: back to the front end: the van, offline\n");
 }
