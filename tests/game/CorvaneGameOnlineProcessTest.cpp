@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <regex>
 #include <sys/socket.h>
@@ -26,6 +28,19 @@ std::set<std::string> PlayerIds(GameProcess& game)
             ids.insert(match[1].str() + ": " + match[2].str());
     }
     return ids;
+}
+
+// A script that holds the key from the start, on the mission it names; its path, or empty.
+std::string WriteHoldScript(const char* const mission, const char* const key)
+{
+    char path[] = "/tmp/corvane_hold_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    const std::string text = std::string("mission ") + mission + "\n0.10 key " + key + " 1\n600.0 key " + key + " 0\n";
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written ? std::string(path) : std::string();
 }
 
 } // namespace
@@ -196,4 +211,36 @@ TEST(CorvaneGameOnlineProcess, AMachineJoiningARunningLevelWaitsInOrder)
     EXPECT_EQ(late.Stop(), 0) << late.Log("late");
     EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
+}
+
+// The client's player walks off the west end of the mission's ground and falls: the host puts it back at its
+// start point and tells the client, whose own player stands on the ground again.
+TEST(CorvaneGameOnlineProcess, AClientsPlayerThatFallsOffTheMissionIsPutBackByTheHost)
+{
+    const std::string script = WriteHoldScript("Adventure1 0", "A");
+    ASSERT_FALSE(script.empty());
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure1:0", "-inputscript=" + script}, why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int hostLevel = host.WaitForLevelLoaded("Adventure1");
+    const int clientLevel = client.WaitForLevelLoaded("Adventure1");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    const int fell = host.WaitForLine("Corvane: player 1 fell out of the level at z -[0-9]+; back at its spawn point",
+                                      GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    ASSERT_GE(fell, 0) << pair.Logs();
+    const int falling = client.WaitForLine(
+        "Movement: player 1 frame [0-9]+ .* position \\S+ \\S+ -([5-9][0-9]{2}|[0-9]{4,})\\.[0-9] ground 0",
+        GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel));
+    ASSERT_GE(falling, 0) << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Movement: player 1 frame [0-9]+ .* position -?[0-9.]+ \\S+ -?[0-9]\\.[0-9] ground 1",
+                                 GameProcess::DefaultWait, static_cast<std::size_t>(falling)),
+              0)
+        << pair.Logs();
+    EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
+    std::remove(script.c_str());
 }
