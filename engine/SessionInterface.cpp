@@ -446,13 +446,21 @@ void SessionInterface::BroadcastPlayers(Net::NetworkGuid)
 
 void SessionInterface::RemovePlayersOfMachine(const Net::NetworkGuid machine)
 {
+    const GlobalUserData free;
     if (IsAuthority() && machine.IsAssigned()) {
-        const GlobalUserData free;
         for (std::int32_t index = 0; index < PlayerCount; ++index) {
             if (m_players[index].machineGuid == machine) {
                 ApplyRecord(index, free);
                 SendRecordToAll(index);
             }
+        }
+    } else if (!IsAuthority()) {
+        // A client's only connection is its host, which told it of every other machine's users: with the host
+        // gone, they go too.
+        const Net::NetworkGuid own = GetLocalGUID();
+        for (std::int32_t index = 0; index < PlayerCount; ++index) {
+            if (m_players[index].IsInUse() && m_players[index].machineGuid != own)
+                ApplyRecord(index, free);
         }
     }
     RefreshLocalUsers();

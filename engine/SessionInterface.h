@@ -182,7 +182,8 @@ public:
     virtual void OnConnectionFailed() {}
     // On the authority: every record to every connected machine, free ones included; then the refresh.
     virtual void BroadcastPlayers(Net::NetworkGuid newClient);
-    // On the authority: the records of that machine are reset everywhere; then the refresh.
+    // On the authority: the records of that machine are reset everywhere. On a client, which loses only its
+    // host: every other machine's records are reset here. Then the refresh.
     virtual void RemovePlayersOfMachine(Net::NetworkGuid machine);
     virtual void OnUserLostOnlineSignIn() {}
     virtual float GetVoiceLevel(const SessionPlayerHandle& player) const;

@@ -366,6 +366,7 @@ void SoundManager::UnloadAll()
     if (m_eventSystem)
         m_eventSystem->Unload();
     m_loadedProjects.Clear();
+    m_loadedContent.Clear();
 }
 
 bool SoundManager::PlayMusicCue(const HString cue)
@@ -458,6 +459,8 @@ void SoundManager::OnSoundLoaded(const ContentId& id, BaseContentLoader*& loader
     SoundEventContentLoader* const soundLoader = static_cast<SoundEventContentLoader*>(loader);
     *state = soundLoader->GetStepCode() == ContentLoadStep::Done ? ContentState::Loaded : ContentState::Failed;
     SoundManager* const manager = GetInstance();
+    if (manager && *state == ContentState::Loaded)
+        manager->m_loadedContent.Insert(id, true);
     if (manager && soundLoader->IsFirstLoad()) {
         const FilePath& project = id.GetFilePath();
         manager->m_pendingProjects.Erase(project);
@@ -475,6 +478,8 @@ void SoundManager::OnSoundLoaded(const ContentId& id, BaseContentLoader*& loader
 bool SoundManager::OnSoundUnloaded(const ContentId& id)
 {
     SoundManager* const manager = GetInstance();
+    if (manager)
+        manager->m_loadedContent.Erase(id);
     if (!manager || !manager->m_eventSystem || id.GetName().IsEmpty())
         return true;
     Audio::Event* const event = FindEventInfo(*manager->m_eventSystem, manager->GetQualifiedEventName(id));
@@ -489,6 +494,8 @@ bool SoundManager::OnSoundUnloaded(const ContentId& id)
 bool SoundManager::OnMusicUnloaded(const ContentId& id)
 {
     SoundManager* const manager = GetInstance();
+    if (manager)
+        manager->m_loadedContent.Erase(id);
     if (manager && manager->m_musicSystem && id.GetFilePath() == manager->m_musicProject)
         manager->DropMusicSystem();
     return true;
@@ -500,6 +507,15 @@ void SoundManager::ReleaseUnusedProjects()
         manager->ReleaseProjectsNotInUse();
 }
 
+bool SoundManager::HasLoadedContent(const FilePath& project) const
+{
+    for (auto entry = m_loadedContent.Begin(); entry != m_loadedContent.End(); ++entry) {
+        if (entry.GetKey().GetFilePath() == project)
+            return true;
+    }
+    return false;
+}
+
 void SoundManager::ReleaseProjectsNotInUse()
 {
     if (!m_eventSystem)
@@ -508,6 +524,9 @@ void SoundManager::ReleaseProjectsNotInUse()
     for (auto entry = m_loadedProjects.Begin(); entry != m_loadedProjects.End(); ++entry) {
         // The music's project stays while its music is set up; the music's unload drops it first.
         if (m_musicSystem && entry.GetKey() == m_musicProject)
+            continue;
+        // Content of the project that is still loaded names its events: the project stays for it.
+        if (HasLoadedContent(entry.GetKey()))
             continue;
         Audio::EventProject* project = nullptr;
         if (m_eventSystem->GetProject(entry.GetValue().CStr(), &project) != Audio::Result::Ok || !project)

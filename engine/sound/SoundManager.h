@@ -124,12 +124,15 @@ private:
     void SetUpMusicSystem(const FilePath& project);
     void DropMusicSystem();
     void ReleaseProjectsNotInUse();
+    bool HasLoadedContent(const FilePath& project) const;
 
     HashTable<HString, std::uint32_t, MemoryBudgets::Audio> m_musicParameterIds;
     HashTable<HString, std::uint32_t, MemoryBudgets::Audio> m_musicCueIds;
     HashTable<FilePath, bool, MemoryBudgets::Audio> m_pendingProjects;
     HashTable<FilePath, bool, MemoryBudgets::Audio> m_failedProjects;
     HashTable<FilePath, HString, MemoryBudgets::Audio> m_loadedProjects;
+    // The loaded content of both types: a project stays while any of it is loaded.
+    HashTable<ContentId, bool, MemoryBudgets::Audio> m_loadedContent;
     Audio::EventSystem* m_eventSystem = nullptr;
     Audio::MusicSystem* m_musicSystem = nullptr;
     FilePath m_musicProject;

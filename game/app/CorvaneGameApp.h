@@ -536,9 +536,11 @@ private:
     void UpdateStartCountdown(float frameSeconds);
     void UpdateWorld(float frameSeconds);
     void UpdateWithoutWorld(float frameSeconds);
+    void ReturnFallenPlayers();
     void UpdateNetwork(float frameSeconds);
     void HandleFlowWord();
     void HandleReturnToTitle();
+    void ReturnToFrontEnd();
     void HandCameraToScene();
     void ShakeCamera();
 
@@ -596,6 +598,8 @@ private:
     MissionKey m_currentMission;
     MissionKey m_requestedMission;
     bool m_levelLoadFailed = false;
+    // The van, the front end, failed the last time it was loaded.
+    bool m_vanLoadFailed = false;
     bool m_missionChangeRequested = false;
     bool m_inVan = false;
     bool m_levelActive = false;

@@ -21,9 +21,13 @@
 #include "render/draw/RenderSurface.h"
 #include "render/particles/ParticleRenderer.h"
 #include "render/particles/PrecipitationRenderer.h"
+#include "world/components/MovementComponent.h"
 #include "world/physics/PhysXManager.h"
 #include "game/app/InputScript.h"
+#include "game/app/QuickMatch.h"
 #include "world/scene/kdTreeSceneManager.h"
+
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -126,12 +130,40 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->EndTick();
         ++m_sceneTickCount;
     }
+    ReturnFallenPlayers();
     if (m_gameMode)
         m_gameMode->Update(frameSeconds);
     TickComboMeter(frameSeconds);
     UpdatePlayerServices(frameSeconds);
     if (m_playTimeCounting)
         m_playTime += frameSeconds;
+}
+
+// A player wholly below the level's lower bound by more than "FallOutOfWorldTolerance" would fall for ever: the
+// host (or the game alone) puts it back at its spawn point with its fall stopped, and tells the others.
+void CorvaneGameApp::ReturnFallenPlayers()
+{
+    const SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!IsAuthority() || !m_spawnManager || !scene || !scene->GetRootInstance() || !scene->GetWorldBounds().IsValid())
+        return;
+    const float lowest = scene->GetWorldBounds().min.z - m_levelSettings->GetFallOutOfWorldTolerance();
+    for (Player* const* entry = Player::GetAllPlayersBegin(); entry != Player::GetAllPlayersEnd(); ++entry) {
+        Player& player = **entry;
+        const Object* const object = player.GetOwner();
+        if (!object)
+            continue;
+        const auto* const movement = static_cast<const MovementComponent*>(object->GetMovementComponent());
+        const float height = movement ? movement->GetExtents().z : player.GetBaseCollisionSize().z;
+        if (object->GetPosition().z + height > lowest)
+            continue;
+        const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(player.GetSessionSlot());
+        Vector3D target = spawn ? spawn->GetPosition() : Vector3D::Zero;
+        target.z += player.GetBaseCollisionSize().z;
+        std::fprintf(stderr, "Corvane: player %d fell out of the level at z %.0f; back at its spawn point\n",
+                     player.GetPlayerID(), static_cast<double>(object->GetPosition().z));
+        player.TeleportToPosition(target, true, true);
+        player.SetVelocity(Vector3D::Zero);
+    }
 }
 
 void CorvaneGameApp::UpdateWithoutWorld(const float frameSeconds)
@@ -176,14 +208,47 @@ void CorvaneGameApp::HandleReturnToTitle()
     const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
     if (!m_splashDone || (content && !content->IsIdle()))
         return;
-    if (!m_returnToTitleMessage.IsEmpty()) {
-        DialogRequest request;
-        request.messageKey = String(m_returnToTitleMessage);
-        request.modal = true;
-        ShowDialogBox(request);
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (!gui || !gui->FindScreen(String("TitleScreen"))) {
+        ReturnToFrontEnd();
+        if (!m_returnToTitleMessage.IsEmpty()) {
+            DialogRequest request;
+            request.messageKey = String(m_returnToTitleMessage);
+            request.modal = true;
+            ShowDialogBox(request);
+        }
     }
     m_returnToTitleMessage = HString();
     m_returnToTitleRequested = false;
+}
+
+// Until the title screen exists the front end is the van, played offline: the level ends with every player
+// in it, the screens of the online game close, the network and the session's records go, and the van loads
+// for the first local user as at start-up.
+void CorvaneGameApp::ReturnToFrontEnd()
+{
+    // Without a van that loads there is no front end to go to: the game stays as it is.
+    if (m_vanLoadFailed) {
+        std::fprintf(stderr, "Corvane: the van does not load; no front end to go back to\n");
+        return;
+    }
+    if (GUIManager* const gui = GUIManager::GetInstance()) {
+        for (const char* const screen : {"InviteAccepted", "WaitInProgress", "Pause"}) {
+            if (gui->FindScreen(String(screen)))
+                gui->QueueScreenRequestByName(String(screen));
+        }
+    }
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->Reset(false);
+    EndLevel(false, true);
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->Disconnect();
+    if (SessionInterface* const session = GetEngine().GetSession())
+        session->DeleteSession(SessionCallback());
+    AddPrimaryLocalUser();
+    m_commandLineMission.Clear();
+    StartMission(GetVanMissionKey());
+    std::fprintf(stderr, "Corvane: back to the front end: the van, offline\n");
 }
 
 void CorvaneGameApp::ReturnToTitleScreen(const HString message)

@@ -22,7 +22,7 @@ void CorvaneGameApp::OnLostConnectionToHostHandler(const String& address, const 
 
 void CorvaneGameApp::OnLostConnectionToHost()
 {
-    std::fprintf(stderr, "Corvane: the connection to the host is lost; back to the title\n");
+    std::fprintf(stderr, "Corvane: the connection to the host is lost; back to the front end\n");
     ReturnToTitleScreen(HString("lost_connection_to_host"));
 }
 

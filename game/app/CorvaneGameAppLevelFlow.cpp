@@ -169,6 +169,8 @@ void CorvaneGameApp::UpdateLevelFlow(float)
         if (step.showLoadingScreen && !GetLoadingScreen())
             ShowLoadingScreen();
     }
+    if (step.loadLevel && pending == GetVanMissionKey())
+        m_vanLoadFailed = m_levelLoadFailed;
     // A level that did not load leaves the flow idle; the title takes over.
     if (step.loadLevel && m_levelLoadFailed) {
         m_levelLoadFailed = false;

@@ -49,6 +49,17 @@ void TriggerOnlinePlayEvent(const char* const name)
         events->TriggerEvent(id);
 }
 
+// A join the network gave up on, or a host that had no room: the front end takes over.
+void OnCouldNotConnect()
+{
+    std::fprintf(stderr, "Corvane: the host could not be joined; back to the front end\n");
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->ReturnToTitleScreen(HString("could_not_connect_message"));
+}
+
+constexpr const char* ConnectionFailureEventNames[] = {NetworkManager::ConnectionAttemptFailedEventName,
+                                                       NetworkManager::ServerFullEventName};
+
 void OnAttractButton(InputDevice*, ButtonCode, ButtonEventType)
 {
     if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
@@ -106,6 +117,11 @@ void CorvaneGameApp::StartOnlinePlay()
         const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
         if (axis >= 0)
             events->AddFunctionCallback(axis, &OnAttractAxis);
+        for (const char* const name : ConnectionFailureEventNames) {
+            const std::int32_t failed = events->FindEvent(String(name));
+            if (failed >= 0)
+                events->AddFunctionCallback(failed, &OnCouldNotConnect);
+        }
     }
 }
 
@@ -126,6 +142,11 @@ void CorvaneGameApp::EndOnlinePlay()
     const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
     if (axis >= 0)
         events->RemoveFunctionCallback(axis, &OnAttractAxis);
+    for (const char* const name : ConnectionFailureEventNames) {
+        const std::int32_t failed = events->FindEvent(String(name));
+        if (failed >= 0)
+            events->RemoveFunctionCallback(failed, &OnCouldNotConnect);
+    }
 }
 
 void CorvaneGameApp::ClientLevelStarted(const char* const spawnName)

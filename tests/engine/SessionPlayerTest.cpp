@@ -361,6 +361,39 @@ TEST_F(SessionPlayers, ForgedOrOutOfRangeRequestsAreRefusedAndAFullTableTakesNoM
     EXPECT_EQ(SessionPlayerHandle(0, &session).GetMachineGUID().g, 1u);
 }
 
+// A client that loses its host forgets every other machine's users (a third machine's came through the host)
+// and keeps its own; it tells nobody. The host forgets only the machine that left, and tells the others.
+TEST_F(SessionPlayers, ALostHostTakesEveryOtherMachinesRecordsFromTheClient)
+{
+    constexpr Net::NetworkGuid ThirdGuid{0x3333};
+    network.server = false;
+    network.guid = ClientGuid;
+    ASSERT_TRUE(session.ApplyRecord(0, MakeRecord(HostGuid, 0, 0, "Host")));
+    ASSERT_TRUE(session.ApplyRecord(1, MakeRecord(ClientGuid, 0, 1, "Own")));
+    ASSERT_TRUE(session.ApplyRecord(2, MakeRecord(ThirdGuid, 0, 2, "Third")));
+    network.sent.clear();
+    session.RemovePlayersOfMachine(HostGuid);
+    EXPECT_FALSE(SessionPlayerHandle(0, &session).IsValid());
+    EXPECT_FALSE(SessionPlayerHandle(2, &session).IsValid());
+    EXPECT_EQ(SessionPlayerHandle(1, &session).GetMachineGUID(), ClientGuid);
+    EXPECT_EQ(session.CountOccupiedPlayerSlots(), 1);
+    for (const FakeSessionNetwork::Sent& sent : network.sent)
+        EXPECT_NE(sent.call, "Record") << sent.index;
+
+    network.server = true;
+    network.guid = HostGuid;
+    ASSERT_TRUE(session.ApplyRecord(0, MakeRecord(HostGuid, 0, 0, "Host")));
+    ASSERT_TRUE(session.ApplyRecord(2, MakeRecord(ThirdGuid, 0, 2, "Third")));
+    network.sent.clear();
+    session.RemovePlayersOfMachine(ThirdGuid);
+    EXPECT_TRUE(SessionPlayerHandle(0, &session).IsValid());
+    EXPECT_TRUE(SessionPlayerHandle(1, &session).IsValid());
+    EXPECT_FALSE(SessionPlayerHandle(2, &session).IsValid());
+    ASSERT_FALSE(network.sent.empty());
+    EXPECT_EQ(network.sent[0].call, "Record");
+    EXPECT_EQ(network.sent[0].index, 2);
+}
+
 TEST(PlatformDependentSessionInfoTest, TheListeningPortTravelsOnlyWhenItDiffers)
 {
     PlatformDependentSessionInfo info;

@@ -23,6 +23,7 @@
 #include "platform/net/NetworkIDMember.h"
 #include "platform/window/Cursor.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
 #include "game/app/LevelSpawnPoints.h"
 #include "world/physics/PhysXCollection.h"
@@ -690,8 +691,56 @@ TEST_F(CorvaneSampleLevelTest, EndLevelsTwoFlags)
     }
 }
 
+// The sample mission's player starts at the first of its four start points, on its ground, and stays there; a
+// player below the level's lower bound but within the tolerance is left to fall, one further below is put back
+// at its start point with its fall stopped, and stands there again.
+TEST_F(CorvaneSampleLevelTest, TheSampleMissionsPlayerStandsAtItsStartAndAFallBelowTheLevelPutsItBack)
+{
+    CorvaneGameApp& application = *m_application;
+    const MissionKey mission(HString("Adventure1"), 0);
+    application.StartMission(mission);
+    ASSERT_TRUE(RunUntil([&] {
+        return application.GetCurrentMissionKey() == mission && application.IsPlaying() && Player::GetPlayerCount() == 1;
+    }));
+    ASSERT_EQ(application.GetSpawnManager()->GetPlayerSpawnCount(), 4u);
+    const Vector3D start = application.GetSpawnManager()->GetPlayerSpawnObject(0)->GetPosition();
+    EXPECT_EQ(start.x, -300.0f);
+    Player& player = *Player::GetPlayer(0);
+    Object& object = *player.GetOwner();
+    auto& movement = *static_cast<MovementComponent*>(object.GetMovementComponent());
+    const auto standsAtTheStart = [&] {
+        for (int frame = 0; frame < 120; ++frame)
+            application.Update(1.0f / 60.0f);
+        EXPECT_NEAR(player.GetPosition().x, start.x, 1.0f);
+        EXPECT_NEAR(player.GetPosition().z, start.z, 5.0f);
+        EXPECT_TRUE(movement.IsOnGround());
+    };
+    standsAtTheStart();
+
+    const float lowest =
+        GetScene().GetWorldBounds().min.z - application.GetLevelSettings().GetFallOutOfWorldTolerance();
+    const auto dropTo = [&](const float z) {
+        const Vector3D below(start.x + 100.0f, start.y, z);
+        object.SetPosition(below);
+        movement.SetPositionFromBase(below);
+        player.SetVelocity(Vector3D::Zero);
+        testing::internal::CaptureStderr();
+        application.Update(1.0f / 60.0f);
+        return testing::internal::GetCapturedStderr();
+    };
+    std::string log = dropTo(lowest - movement.GetExtents().z + 20.0f);
+    EXPECT_EQ(log.find("fell out of the level"), std::string::npos) << log;
+    EXPECT_LT(player.GetPosition().z, lowest);
+    log = dropTo(lowest - movement.GetExtents().z - 20.0f);
+    EXPECT_NE(log.find("Corvane: player 0 fell out of the level"), std::string::npos) << log;
+    EXPECT_NEAR(player.GetPosition().x, start.x, 1.0f);
+    EXPECT_GT(player.GetVelocity().z, -100.0f);
+    standsAtTheStart();
+}
+
 // A level whose maps do not load leaves the level-load id mode and the long operation, is not counted as
-// loaded, and the flow goes back to idle with the return to the title asked for.
+// loaded, and the flow goes back to idle with the return to the title asked for; the return brings the van
+// back, as the front end, and the failed level is not started again.
 TEST_F(CorvaneSampleLevelTest, ALevelWhoseMapsFailToLoadReturnsToTheTitle)
 {
     CorvaneGameApp& application = *m_application;
@@ -709,11 +758,15 @@ TEST_F(CorvaneSampleLevelTest, ALevelWhoseMapsFailToLoadReturnsToTheTitle)
     EXPECT_FALSE(application.GetEngine().IsInLongOperation());
     EXPECT_EQ(application.GetLevelState(), LevelState::Idle);
     EXPECT_FALSE(application.GetPendingMissionKey().IsSet());
-    // Nothing starts it again.
-    for (int frame = 0; frame < 5; ++frame)
-        application.Update(1.0f / 60.0f);
+    EXPECT_TRUE(application.IsReturnToTitleRequested());
+    // Nothing starts it again: the van comes back in its place, with the first user's player.
+    ASSERT_TRUE(RunUntil([&] {
+        return application.GetCurrentMissionKey() == GetVanMissionKey() && application.IsPlaying() &&
+               Player::GetPlayerCount() == 1;
+    }));
     EXPECT_EQ(application.GetLevelLoadFailureCount(), 1u);
-    EXPECT_EQ(application.GetLevelState(), LevelState::Idle);
+    EXPECT_EQ(application.GetLevelLoadCount(), 2u);
+    EXPECT_FALSE(application.IsReturnToTitleRequested());
 }
 
 } // namespace

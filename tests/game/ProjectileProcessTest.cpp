@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -108,13 +107,34 @@ TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
     const auto hostStart = static_cast<std::size_t>(hostLevel);
     const auto clientStart = static_cast<std::size_t>(clientLevel);
 
-    // A rocket may burst before the client's copy has had a frame to steer; the first copy that steers is the one
-    // followed on both machines.
-    // Every fifth shot is a homing rocket: under load the game's time runs slower than the clock, so the wait
-    // covers the host's whole script.
-    const int turned = client.WaitForLine("Projectile: rocket [0-9]+ turns toward its homing target [0-9]+ .*",
-                                          std::chrono::milliseconds(150000), clientStart);
-    ASSERT_GE(turned, 0) << pair.Logs();
+    // Every fifth shot is a homing rocket. On a loaded machine a rocket may burst before the client's copy has had
+    // a frame to steer: the host's homing rockets are followed one by one, each to its end on the client, until
+    // a copy steers; the wait is for the host's next homing rocket, as long as its script fires them.
+    int turned = -1;
+    std::size_t hostFrom = hostStart;
+    std::size_t clientFrom = clientStart;
+    const std::regex taking("Projectile: rocket ([0-9]+) takes homing target [0-9]+ .*");
+    while (turned < 0) {
+        const int taken = host.WaitForLine("Projectile: rocket [0-9]+ takes homing target [0-9]+ .*",
+                                           GameProcess::DefaultWait, hostFrom);
+        ASSERT_GE(taken, 0) << "the host fired no more homing rockets and no copy steered on the client\n"
+                            << pair.Logs();
+        hostFrom = static_cast<std::size_t>(taken) + 1;
+        std::smatch fired;
+        const std::string firedLine = host.Line(static_cast<std::size_t>(taken));
+        ASSERT_TRUE(std::regex_match(firedLine, fired, taking)) << firedLine;
+        const std::string id = fired[1].str();
+        const int copy = client.WaitForLine("Projectile: Rocket spawned with network id " + id, GameProcess::DefaultWait,
+                                            clientFrom);
+        ASSERT_GE(copy, 0) << "the client drew no copy of rocket " << id << "\n" << pair.Logs();
+        const int end = client.WaitForLine("Projectile: (rocket " + id + " turns toward its homing target [0-9]+ .*|" +
+                                               "homing rocket " + id + " explodes)",
+                                           GameProcess::DefaultWait, static_cast<std::size_t>(copy));
+        ASSERT_GE(end, 0) << "the client's copy of rocket " << id << " neither steered nor exploded\n" << pair.Logs();
+        clientFrom = static_cast<std::size_t>(end) + 1;
+        if (client.Line(static_cast<std::size_t>(end)).find(" turns toward ") != std::string::npos)
+            turned = end;
+    }
     std::smatch match;
     const std::string line = client.Lines()[static_cast<std::size_t>(turned)];
     ASSERT_TRUE(

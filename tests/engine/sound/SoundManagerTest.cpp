@@ -216,6 +216,29 @@ TEST_F(SoundManagerTest, UnusedProjectsAreReleasedAfterAnUnloadPass)
     EXPECT_EQ(m_sound->GetEventSystem()->GetProjectCount(), 0u);
 }
 
+// A level's end unloads its group; an event another group still holds keeps its project, silent or not, so
+// that it can be prepared again (a player made for the next level binds the same sounds).
+TEST_F(SoundManagerTest, AProjectStaysWhileAnotherGroupHoldsOneOfItsEvents)
+{
+    const std::uint32_t engine = GetContentGroupMask(HString("Engine"));
+    const std::uint32_t scene = GetContentGroupMask(HString("Scene"));
+    const ContentId kept(ProjectPath("Plain.fev"), HString("Loop/Hum"));
+    ASSERT_TRUE(m_content->LoadSync(HString("Sound"), kept, engine, false));
+    ASSERT_TRUE(m_content->LoadSync(HString("Sound"), ContentId(ProjectPath("Plain.fev")), scene, false));
+    m_content->UnloadContent(scene);
+    EXPECT_TRUE(m_sound->IsProjectLoaded(ProjectPath("Plain.fev")));
+    EXPECT_EQ(m_content->GetState(HString("Sound"), kept), ContentState::Loaded);
+    SoundEvent hum;
+    ASSERT_TRUE(m_sound->PrepareSoundEvent(kept, hum));
+    ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), false));
+    hum.Stop(true);
+    PlayFor(0.01f);
+    // Once nothing holds it, the next pass releases it.
+    m_content->UnloadContent(engine);
+    EXPECT_FALSE(m_sound->IsProjectLoaded(ProjectPath("Plain.fev")));
+    EXPECT_EQ(m_sound->GetEventSystem()->GetProjectCount(), 0u);
+}
+
 TEST_F(SoundManagerTest, TheMusicsProjectStaysWhileItsMusicIsSetUp)
 {
     ASSERT_TRUE(LoadSound("Test.fev")); // a project with music sets the music up whichever type loads it
