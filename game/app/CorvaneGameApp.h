@@ -295,7 +295,8 @@ public:
     // A level's end on the host: the machines report their flushes again.
     void ClearFlushedMachines() { m_flushedMachines.Clear(); }
 
-    // Host migration (CorvaneGameAppHostMigration.cpp).
+    // Host migration (CorvaneGameAppHostMigration.cpp). The engine's notice by a raw GUID stays the base's.
+    using GameApp::OnPeerDisconnected;
     void OnPeerDisconnected(Net::NetworkGuid guid);
     void SendHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
     void ClientReceiveHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);

@@ -1,6 +1,9 @@
 #include "game/player/Character.h"
 
+#include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "core/text/String.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
 
 #include <algorithm>
@@ -24,7 +27,40 @@ bool IsFiniteAcceleration(const Vector3D& v)
 
 } // namespace
 
-void Character::UpdateState(float) {}
+void Character::UpdateState(const float dt)
+{
+    const bool changing = m_fDirectionChangeTimer > 0.0f;
+    if (changing || m_bChangingDirectionShown) {
+        static const String parameter("IsChangingDirection");
+        const std::uint16_t id = GetAnimationNodeId(parameter);
+        auto* const animation = GetOwner() ? static_cast<AnimationComponent*>(GetOwner()->GetAnimationComponent()) : nullptr;
+        if (animation && id != InvalidAnimationId)
+            animation->SetControlParameter(id, changing);
+        m_bChangingDirectionShown = changing;
+    }
+    if (changing)
+        m_fDirectionChangeTimer -= dt;
+}
+
+void Character::AlignDirectionToGround(Vector3D& out, const Vector3D& d, const float airScale) const
+{
+    if (!m_bOnGround) {
+        out = d * airScale;
+        return;
+    }
+    const Vector3D& n = m_vGroundNormal;
+    constexpr float FloatEpsilon = 1.1920929e-07f;
+    const bool flat = std::fabs(n.x) <= FloatEpsilon && std::fabs(n.y) <= FloatEpsilon && std::fabs(n.z - 1.0f) <= FloatEpsilon;
+    if (flat || !(n.z > 0.0f)) {
+        out = d;
+        return;
+    }
+    float angle = std::acos(std::clamp(n.z, -1.0f, 1.0f));
+    // (n x up).y = -n.x: ground rising towards +x turns the direction up that way.
+    if (-n.x > 0.0f)
+        angle = -angle;
+    out = Quaternion::CreateFromRotationY(angle).Rotate(d);
+}
 
 void Character::UpdateMovement(const float dt)
 {

@@ -284,6 +284,34 @@ void Player::UpdateDamageTimers(const float seconds)
         m_fOnFireTimer = m_fOnFireTimer > seconds ? m_fOnFireTimer - seconds : 0.0f;
     else
         StopOnFireEffect();
+    UpdateHealthRegeneration(seconds);
+    UpdateOffScreenDeath();
+}
+
+void Player::UpdateHealthRegeneration(const float seconds)
+{
+    if (!IsHost() || IsDead() || !m_pSettings || m_fHealthRegenDelayTimer > 0.0f || !(seconds > 0.0f))
+        return;
+    const float cap = GetMaxHealth() * m_pSettings->healthRegenMaxRatio;
+    const float health = GetHealth();
+    if (health < cap)
+        SetHealth(std::min(health + GetMaxHealth() * m_fHealthRegenPerSecond * seconds, cap));
+}
+
+// Alone (no connection), a player left off screen for the settings' time dies; a time of 0 or less turns it
+// off, as a zero time would otherwise end every player at once.
+void Player::UpdateOffScreenDeath()
+{
+    if (IsDead() || !m_pSettings || !(IsHost() || IsLocalPlayer()))
+        return;
+    const float limit = m_pSettings->maxOffScreenTime;
+    if (!(limit > 0.0f) || m_fOffScreenTime < limit)
+        return;
+    const NetworkManager* const network = GetNetworkManager();
+    if (network && network->GetConnectionCount() > 0)
+        return;
+    std::fprintf(stderr, "Player: player %d was off screen for %.1f seconds\n", m_iPlayerIndex, m_fOffScreenTime);
+    SetHealth(-1.0f);
 }
 
 void Player::ApplyDamageAcceleration(const Vector3D& acceleration)

@@ -96,6 +96,8 @@ void Player::Jump()
     if (m_pSettings)
         m_fJumpCooldown = m_pSettings->jumpCooldown;
     PlayMovementSound(PlayerSoundJump);
+    if (m_pSettings)
+        PlayAttachedEffect(m_bDoubleJumpRequested ? m_pSettings->doubleJumpEffect : m_pSettings->jumpEffect);
     if (m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
 }

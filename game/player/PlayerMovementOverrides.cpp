@@ -197,6 +197,8 @@ void Player::SetFacingDirection(const bool right)
 {
     if (IsHeldByRobot())
         return;
+    if (right != IsFacingRight() && m_pSettings)
+        SetDirectionChangeTimer(m_pSettings->animationChangingDirectionTime);
     Character::SetFacingDirection(right);
 }
 

@@ -191,10 +191,19 @@ void Player::RefreshAmmoDisplay()
         hud->UpdateAmmo(static_cast<std::uint32_t>(m_iPlayerIndex), m_iDisplayedAmmo < 0 ? -1 : m_iDisplayedAmmo);
 }
 
-void Player::OnOutOfAmmo()
+void Player::OnOutOfAmmo(Weapon& weapon)
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    if (HUD* const hud = application ? application->GetGameHUD() : nullptr; hud && m_iPlayerIndex >= 0)
+    Character::OnOutOfAmmo(weapon);
+    const Object* const owner = GetOwner();
+    auto* const animation = owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    const std::uint16_t request = m_aAnimationIds[PlayerAnimTransitionOutOfAmmo];
+    if (animation && request != InvalidAnimationId) {
+        for (const PlayerAnimation machine : {PlayerAnimStateMachineOutOfAmmo, PlayerAnimStateMachineOutOfAmmoMirrored}) {
+            if (m_aAnimationIds[machine] != InvalidAnimationId)
+                animation->SendRequest(m_aAnimationIds[machine], request);
+        }
+    }
+    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
         hud->FlashAmmo(static_cast<std::uint32_t>(m_iPlayerIndex));
     if (IsLocalPlayer() && m_fSwitchToPrimaryTimer <= 0.0f && m_pSettings)
         m_fSwitchToPrimaryTimer = m_pSettings->switchToPrimaryWhenOutOfAmmoDelay;

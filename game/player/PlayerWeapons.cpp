@@ -157,6 +157,8 @@ void Player::SetWeaponHidden(const bool hidden)
     m_bWeaponHidden = hidden;
     if (Object* const weapon = GetCurrentWeapon().GetPtr())
         weapon->SetHidden(hidden);
+    // The melee item shows while the gun is away.
+    m_oEquippedItems.SetSlotHidden(EquippedItems::MeleeItemSlot, !hidden);
 }
 
 void Player::HideInactiveWeapons()

@@ -71,6 +71,7 @@ const WeaponWorld& GetWeaponWorld()
         fromApplication.time = engine.GetTime();
         fromApplication.camera = app->GetCamera();
         fromApplication.settings = &app->GetLevelSettings();
+        fromApplication.spawns = app->GetSpawnManager();
     }
     fromApplication.network = NetworkManager::GetInstance();
     return fromApplication;

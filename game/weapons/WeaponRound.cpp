@@ -7,6 +7,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/Character.h"
+#include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -368,6 +369,11 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
     if (IsWeaponHost())
         return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
+    if (SpawnManager* const spawns = GetWeaponWorld().spawns; spawns && spawns->ConsumeMissingTarget(info.networkId)) {
+        std::fprintf(stderr, "Weapon: the projectile with network id %llu of \"%s\" had already ended; not made\n",
+                     static_cast<unsigned long long>(info.networkId), GetName().CStr());
+        return;
+    }
     Character* const holder = GetHolder();
     if (!holder || !m_pProjectileSettings)
         return;
