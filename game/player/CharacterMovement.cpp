@@ -118,15 +118,19 @@ void Character::UpdateCharacterMovement(const float dt)
         return;
     }
     const bool wasOnGround = movement->IsOnGround();
+    const Vector3D groundBefore = m_vGroundNormal;
     const Vector3D before = movement->GetPosition();
     movement->SetMinGroundNormalZ(GetWalkableGroundCosine());
     const std::uint32_t mask = GetMovementCollisionMask();
     movement->Move(velocity * dt, mask, false);
 
-    // Walking down a slope or off a step leaves the ground for a moment; within the ground-check distance
-    // the box is put back on walkable ground below it.
-    const float snap = GetGroundCheckDistance();
-    if (wasOnGround && !movement->IsOnGround() && velocity.z <= 0.0f && !m_bLandingPending && snap > 0.0f) {
+    // Walking down a slope, off a step or over the top of a slope leaves the ground for a moment; within the
+    // ground-check distance (and the height just climbed along a slope) the box is put back on walkable ground
+    // below it, unless it moves off the ground.
+    const float checkDistance = GetGroundCheckDistance();
+    const bool alongGround = velocity.z <= 0.0f || velocity.Dot(groundBefore) <= 0.0f;
+    if (wasOnGround && !movement->IsOnGround() && alongGround && !m_bLandingPending && checkDistance > 0.0f) {
+        const float snap = checkDistance + std::max(0.0f, movement->GetPosition().z - before.z);
         Vector3D normal;
         ObjectHandle hit;
         float distance = -1.0f;
