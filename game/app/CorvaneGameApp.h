@@ -148,6 +148,8 @@ public:
     // idle or playing.
     void RequestMission(const MissionKey& key) { m_requestedMission = key; }
     void ExitToLobby();
+    // The user's option that the level starts even before any player is made (the tutorial's launch).
+    static bool LaunchesIntoTutorial();
     void BeginGameplay();
     void ReturnToTitleScreen(HString message);
     bool IsReturnToTitleRequested() const { return m_returnToTitleRequested; }

@@ -8,6 +8,9 @@
 #include "engine/gui/GUIManager.h"
 #include "game/app/GameHelpers.h"
 #include "game/level/SpawnManager.h"
+#include "game/settings/GameSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/PlayerLevelTables.h"
 #include "online/CareerStats.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
@@ -206,8 +209,16 @@ void CorvaneGameApp::StartOnlineGameServices()
         network->SetMissingTargetHandler(&OnMissingTarget);
         network->SetAcceptConnectionCallback(&CanAcceptConnection);
     }
-    if (SessionInterface* const session = GetEngine().GetSession())
-        session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, 0, 0);
+    // The quick match reads the players' average rating over the largest rating a player reaches.
+    if (SessionInterface* const session = GetEngine().GetSession()) {
+        const GameSettings* const options = GameSettings::GetInstance();
+        const std::int32_t step = options ? options->GetRatingSearchStep() : 0;
+        const std::int32_t largest =
+            options ? options->GetMaxMatchmakingRating(static_cast<std::int32_t>(GetMaxPlayerLevel()),
+                                                       GetLevelSettings().GetMaxItemTier())
+                    : 0;
+        session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, step, largest);
+    }
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         std::int32_t difficulty = events->FindEvent(String(GameInfo::ReceivedDifficultyEventName));
         if (difficulty < 0)

@@ -9,6 +9,7 @@
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/robots/Robot.h"
+#include "game/settings/GameSettings.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
@@ -165,7 +166,7 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
         m_eLastDamageSound = health <= low || health - amount <= low ? PlayerSoundLowHealthDamage : PlayerSoundDamage;
         SoundEvent& sound = m_aSounds[m_eLastDamageSound];
         if (sound.HasEvent() && GetOwner()) {
-            sound.Start(GetOwner()->GetPosition(), GetVelocity(), true);
+            StartSoundEventInRange(sound, GetOwner()->GetPosition(), GetVelocity(), true);
             sound.SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
         }
     }
@@ -348,7 +349,7 @@ void Player::SetHealth(const float health, const float oldHealth)
     } else if (oldHealth <= 0.0f || oldHealth >= cue) {
         m_bLowHealthCue = true;
         if (sound.HasEvent() && GetOwner()) {
-            sound.Start(GetOwner()->GetPosition(), GetVelocity(), false);
+            StartSoundEventInRange(sound, GetOwner()->GetPosition(), GetVelocity(), false);
             sound.SetParameter(HString("nonlocal"), 0.0f);
         }
     }
@@ -454,7 +455,7 @@ void Player::PlayUseHealthPackFailEffects()
 {
     ++m_uHealthPackFails;
     if (m_local && m_aSounds[PlayerSoundUseHealthPackFail].HasEvent() && GetOwner())
-        m_aSounds[PlayerSoundUseHealthPackFail].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+        StartSoundEventInRange(m_aSounds[PlayerSoundUseHealthPackFail], GetOwner()->GetPosition(), GetVelocity(), true);
     if (m_local && m_pSettings)
         PlayAttachedEffect(m_pSettings->useHealthPackFailEffect);
     if (!m_local)
@@ -468,7 +469,7 @@ void Player::PlayUsedHealthPackEffects()
     if (HUD* const hud = GetHUD())
         hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
-        m_aSounds[PlayerSoundUsedHealthPack].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+        StartSoundEventInRange(m_aSounds[PlayerSoundUsedHealthPack], GetOwner()->GetPosition(), GetVelocity(), true);
         m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
     }
 }

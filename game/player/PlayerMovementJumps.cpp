@@ -1,6 +1,7 @@
 #include "game/player/Player.h"
 
 #include "game/player/PlayerMovementInternal.h"
+#include "game/settings/GameSettings.h"
 
 #include "core/objects/Object.h"
 #include "game/player/PlayerMoveFlags.h"
@@ -289,7 +290,7 @@ void Player::RestoreStandingCollisionHeight()
 void Player::PlayMovementSound(const PlayerSound sound)
 {
     SoundEvent& event = m_aSounds[sound];
-    if (!event.HasEvent() || !event.Start(GetPosition(), GetVelocity(), false))
+    if (!event.HasEvent() || !StartSoundEventInRange(event, GetPosition(), GetVelocity(), false))
         return;
     event.SetParameter(HString("nonlocal"), IsLocalPlayer() ? 0.0f : 1.0f);
 }

@@ -5,6 +5,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
+#include "game/settings/GameSettings.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
 
@@ -33,7 +34,7 @@ Vector4D UnpackColor(const std::uint32_t argb)
 
 void Player::StartPlayerSound(SoundEvent& sound)
 {
-    if (sound.Start(GetPosition(), GetVelocity(), false))
+    if (StartSoundEventInRange(sound, GetPosition(), GetVelocity(), false))
         sound.SetParameter(HString("nonlocal"), IsLocalPlayer() ? 0.0f : 1.0f);
 }
 
