@@ -1,8 +1,10 @@
+#include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/ComboInfo.h"
 #include "game/player/DamageInfo.h"
+#include "game/player/EquippedItems.h"
 #include "game/player/Player.h"
 #include "game/progress/RPGStatModifiers.h"
 #include "game/settings/PlayerLevelTables.h"
@@ -10,6 +12,7 @@
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
+#include "tests/core/objects/ObjectTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +211,38 @@ TEST_F(PlayerJumpsGame, TheJumpsPlayTheirEffects)
     EXPECT_EQ(played[0], &Tuning().jumpEffect);
     EXPECT_EQ(played[1], &Tuning().doubleJumpEffect);
     EXPECT_TRUE(player.IsDoubleJumpRequested() || player.IsOnGround());
+}
+
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+
+// The melee item's objects show while the gun is away and hide while it is out; unequipping the item takes
+// its objects out of the level.
+TEST_F(PlayerPartsGame, TheMeleeItemShowsWhileTheGunIsAway)
+{
+    Player& player = GetPlayer();
+    EquippedItems& items = player.GetEquippedItems();
+    RPGItem gauntlet;
+    gauntlet.name = HString("testgauntlet");
+    gauntlet.slot = EquippedItems::MeleeItemSlot;
+    ASSERT_TRUE(items.Equip(gauntlet));
+    Object* const carried = GetScene().CreateObject(String("TestGauntletMesh"));
+    ASSERT_NE(carried, nullptr);
+    carried->SetLightComponent(new ObjectTestSupport::ProbeComponent(ComponentTypes::Light));
+    const ObjectHandle handle = carried->GetHandle();
+    items.AddAttachedObject(EquippedItems::MeleeItemSlot, handle);
+    ASSERT_EQ(items.GetAttachedObjects(EquippedItems::MeleeItemSlot).GetSize(), 1u);
+
+    player.SetWeaponHidden(true);
+    EXPECT_FALSE(carried->IsHidden()) << "the gun is away";
+    player.SetWeaponHidden(false);
+    EXPECT_TRUE(carried->IsHidden()) << "the gun is out";
+
+    EXPECT_TRUE(items.Unequip(EquippedItems::MeleeItemSlot));
+    EXPECT_EQ(items.GetAttachedObjects(EquippedItems::MeleeItemSlot).GetSize(), 0u);
+    RunFrames(2);
+    EXPECT_EQ(handle.GetPtr(), nullptr) << "the item's object left with it";
 }
 
 } // namespace Kestrum::Test
