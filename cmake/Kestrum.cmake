@@ -4,7 +4,7 @@ find_package(Threads REQUIRED)
 
 add_library(kestrum_options INTERFACE)
 target_include_directories(kestrum_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_options(kestrum_options INTERFACE -Wall -Wextra)
+target_compile_options(kestrum_options INTERFACE -Wall -Wextra -Woverloaded-virtual)
 target_link_libraries(kestrum_options INTERFACE Threads::Threads)
 if(KESTRUM_WERROR)
   target_compile_options(kestrum_options INTERFACE -Werror)

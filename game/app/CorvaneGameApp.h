@@ -148,6 +148,8 @@ public:
     // idle or playing.
     void RequestMission(const MissionKey& key) { m_requestedMission = key; }
     void ExitToLobby();
+    // The user's option that the level starts even before any player is made (the tutorial's launch).
+    static bool LaunchesIntoTutorial();
     void BeginGameplay();
     void ReturnToTitleScreen(HString message);
     bool IsReturnToTitleRequested() const { return m_returnToTitleRequested; }
@@ -295,7 +297,8 @@ public:
     // A level's end on the host: the machines report their flushes again.
     void ClearFlushedMachines() { m_flushedMachines.Clear(); }
 
-    // Host migration (CorvaneGameAppHostMigration.cpp).
+    // Host migration (CorvaneGameAppHostMigration.cpp). The engine's notice by a raw GUID stays the base's.
+    using GameApp::OnPeerDisconnected;
     void OnPeerDisconnected(Net::NetworkGuid guid);
     void SendHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
     void ClientReceiveHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);

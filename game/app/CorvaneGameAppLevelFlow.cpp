@@ -12,6 +12,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/GameSettings.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -141,6 +142,7 @@ void CorvaneGameApp::UpdateLevelFlow(float)
     input.inVan = m_inVan;
     input.playersToCreate = CountPlayersToCreate() > 0;
     input.playersExist = CountPlayers() > 0;
+    input.launchIntoTutorial = LaunchesIntoTutorial();
     const LevelFlowStep step = DecideLevelFlow(input);
 
     if (state == static_cast<std::int32_t>(LevelState::Idle) && step.next != state) {
@@ -226,11 +228,17 @@ void CorvaneGameApp::ExitToLobby()
     StartMission(GetVanMissionKey());
 }
 
+bool CorvaneGameApp::LaunchesIntoTutorial()
+{
+    const GameSettings* const options = GameSettings::GetInstance();
+    return options && options->launchIntoTutorial;
+}
+
 void CorvaneGameApp::BeginGameplay()
 {
     HideLoadingScreen();
-    // Nobody to play: the level waits, drawn, until players join.
-    if (CountPlayers() == 0)
+    // Nobody to play: the level waits, drawn, until players join, unless the game launches into the tutorial.
+    if (CountPlayers() == 0 && !LaunchesIntoTutorial())
         return;
     if (m_gameMode)
         m_gameMode->OnLevelStarted();

@@ -11,7 +11,6 @@
 #include "online/CareerStats.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace Kestrum {
 
@@ -22,12 +21,6 @@ std::int32_t GetLocalUserMatchmakingRating(const std::int32_t localUser)
 {
     const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
     return application ? application->GetMatchmakingRating(localUser) : 0;
-}
-
-// Weights come from data: a sum past the record's range is held at its largest value.
-std::int32_t ClampRating(const std::int64_t rating)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rating, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 const Player* FindLocalPlayerOfUser(const std::int32_t user)
@@ -75,12 +68,12 @@ std::int32_t CorvaneGameApp::GetMatchmakingRating(const std::int32_t user) const
     const GameSettings* const options = GameSettings::GetInstance();
     if (!options)
         return 0;
-    return ClampRating(std::int64_t{GetPlayerLevel(user)} * options->levelRatingWeight +
-                       std::int64_t{GetHighestItemLevel(user)} * options->itemRatingWeight);
+    return options->ComputeMatchmakingRating(GetPlayerLevel(user), GetHighestItemLevel(user));
 }
 
-// The largest rating (stored beside the provider) counts every tier above the base one five times; the search
-// step is the divisor the quick match's target is scaled by.
+// The quick match scales the players' average rating by the second number stored with the provider. Scaled by
+// the search step, a rating past one step would aim past the hardest mission; it is scaled by the largest rating a
+// player can reach, and the step goes first.
 void CorvaneGameApp::InstallMatchmakingRating()
 {
     SessionInterface* const session = GetEngine().GetSession();
@@ -88,17 +81,12 @@ void CorvaneGameApp::InstallMatchmakingRating()
     if (!session)
         return;
     session->SetPlayerLevelProvider(&GetLocalUserMatchmakingRating);
-    std::int32_t largest = 0;
-    std::int32_t searchStep = 0;
-    if (options) {
-        const std::int64_t levelWeight = options->levelRatingWeight;
-        const std::int64_t itemWeight = options->itemRatingWeight;
-        const std::int64_t excessTiers =
-            std::max<std::int64_t>(0, (std::int64_t{m_levelSettings->GetMaxItemTier()} - options->maxPlayerLevelBaseItemLevel) * 5);
-        largest = ClampRating(std::int64_t{GetMaxPlayerLevel()} * levelWeight + excessTiers * itemWeight);
-        searchStep = ClampRating((levelWeight + itemWeight) * options->ratingSearchIncrementLevels);
-    }
-    session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, largest, searchStep);
+    const std::int32_t largest =
+        options ? options->GetMaxMatchmakingRating(static_cast<std::int32_t>(GetMaxPlayerLevel()),
+                                                   m_levelSettings->GetMaxItemTier())
+                : 0;
+    const std::int32_t searchStep = options ? options->GetRatingSearchStep() : 0;
+    session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, searchStep, largest);
     // Records filled before the provider was there carry no rating yet.
     for (std::uint32_t user = 0; user < NoUser; ++user)
         RefreshMatchmakingRating(user);

@@ -37,7 +37,9 @@ public:
     void AddVolume(const Volume& volume) { m_volumes.PushBack(volume); }
     const Vector<SceneCamera, MemoryBudgets::Game>& GetSceneCameras() const { return m_sceneCameras; }
     const Vector<Volume, MemoryBudgets::Game>& GetVolumes() const { return m_volumes; }
-    void Update(float) {}
+    // Keeps every player's off-screen flag and time: a player whose movement box lies wholly outside the view
+    // counts the frame's time, one inside or touching it starts again from 0.
+    void Update(float dt);
 
     // How far the camera has zoomed out, from 0 (closest) to 1 (widest); until the camera zooms by itself it
     // stays where it was set, closest by default. Values outside [0, 1] are held there, non-finite ones refused.

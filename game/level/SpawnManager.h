@@ -41,6 +41,15 @@ public:
     // Online: the ids of objects a client was told about before it knew them, for the robots that spawn later.
     void RememberMissingTarget(std::uint64_t networkId) { m_missingTargets.PushBack(networkId); }
     const Vector<std::uint64_t, MemoryBudgets::Game>& GetMissingTargets() const { return m_missingTargets; }
+    // An object announced after such a word is not made: true, and the id forgotten, when the id was remembered.
+    bool ConsumeMissingTarget(const std::uint64_t networkId)
+    {
+        const auto found = m_missingTargets.Find(networkId);
+        if (found == m_missingTargets.End())
+            return false;
+        m_missingTargets.Erase(found);
+        return true;
+    }
 
 private:
     Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;

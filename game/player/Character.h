@@ -44,6 +44,10 @@ public:
     virtual void SetFacingDirection(bool right);
     float GetFacingAngle() const { return m_fFacingAngle; }
     void SetFacingAngle(float radians);
+    // The turn: while the timer runs the animation's "IsChangingDirection" is on; the update counts it down.
+    void SetDirectionChangeTimer(float seconds) { m_fDirectionChangeTimer = seconds; }
+    float GetDirectionChangeTimer() const { return m_fDirectionChangeTimer; }
+    bool IsChangingDirection() const { return m_fDirectionChangeTimer > 0.0f; }
 
     // The velocity the movement step stored last.
     const Vector3D& GetVelocity() const { return m_vVelocity; }
@@ -52,6 +56,9 @@ public:
     // The ground probe: whether the last movement step ended on walkable ground, and its normal.
     bool IsOnGround() const { return m_bOnGround; }
     const Vector3D& GetGroundNormal() const { return m_vGroundNormal; }
+    // The direction along the ground under the character: on sloped ground d turned about y by the slope's
+    // angle, in the air d times airScale, otherwise d.
+    void AlignDirectionToGround(Vector3D& out, const Vector3D& d, float airScale) const;
     // Ground counts as walkable while its normal's z is at least this cosine.
     float GetWalkableGroundCosine() const { return m_fWalkableGroundCosine; }
     void SetWalkableGroundCosine(float cosine) { m_fWalkableGroundCosine = cosine; }
@@ -220,6 +227,8 @@ private:
     float m_fMaxHealth = 0.0f;
     bool m_bFacingRight = true;
     float m_fFacingAngle = 0.0f;
+    float m_fDirectionChangeTimer = 0.0f;
+    bool m_bChangingDirectionShown = false;
     Vector3D m_vVelocity;
     bool m_bOnGround = false;
     Vector3D m_vGroundNormal;

@@ -1,6 +1,9 @@
 #include "game/player/Character.h"
 
+#include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "core/text/String.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
 
 #include <algorithm>
@@ -24,7 +27,40 @@ bool IsFiniteAcceleration(const Vector3D& v)
 
 } // namespace
 
-void Character::UpdateState(float) {}
+void Character::UpdateState(const float dt)
+{
+    const bool changing = m_fDirectionChangeTimer > 0.0f;
+    if (changing || m_bChangingDirectionShown) {
+        static const String parameter("IsChangingDirection");
+        const std::uint16_t id = GetAnimationNodeId(parameter);
+        auto* const animation = GetOwner() ? static_cast<AnimationComponent*>(GetOwner()->GetAnimationComponent()) : nullptr;
+        if (animation && id != InvalidAnimationId)
+            animation->SetControlParameter(id, changing);
+        m_bChangingDirectionShown = changing;
+    }
+    if (changing)
+        m_fDirectionChangeTimer -= dt;
+}
+
+void Character::AlignDirectionToGround(Vector3D& out, const Vector3D& d, const float airScale) const
+{
+    if (!m_bOnGround) {
+        out = d * airScale;
+        return;
+    }
+    const Vector3D& n = m_vGroundNormal;
+    constexpr float FloatEpsilon = 1.1920929e-07f;
+    const bool flat = std::fabs(n.x) <= FloatEpsilon && std::fabs(n.y) <= FloatEpsilon && std::fabs(n.z - 1.0f) <= FloatEpsilon;
+    if (flat || !(n.z > 0.0f)) {
+        out = d;
+        return;
+    }
+    float angle = std::acos(std::clamp(n.z, -1.0f, 1.0f));
+    // (n x up).y = -n.x: ground rising towards +x turns the direction up that way.
+    if (-n.x > 0.0f)
+        angle = -angle;
+    out = Quaternion::CreateFromRotationY(angle).Rotate(d);
+}
 
 void Character::UpdateMovement(const float dt)
 {
@@ -82,15 +118,19 @@ void Character::UpdateCharacterMovement(const float dt)
         return;
     }
     const bool wasOnGround = movement->IsOnGround();
+    const Vector3D groundBefore = m_vGroundNormal;
     const Vector3D before = movement->GetPosition();
     movement->SetMinGroundNormalZ(GetWalkableGroundCosine());
     const std::uint32_t mask = GetMovementCollisionMask();
     movement->Move(velocity * dt, mask, false);
 
-    // Walking down a slope or off a step leaves the ground for a moment; within the ground-check distance
-    // the box is put back on walkable ground below it.
-    const float snap = GetGroundCheckDistance();
-    if (wasOnGround && !movement->IsOnGround() && velocity.z <= 0.0f && !m_bLandingPending && snap > 0.0f) {
+    // Walking down a slope, off a step or over the top of a slope leaves the ground for a moment; within the
+    // ground-check distance (and the height just climbed along a slope) the box is put back on walkable ground
+    // below it, unless it moves off the ground.
+    const float checkDistance = GetGroundCheckDistance();
+    const bool alongGround = velocity.z <= 0.0f || velocity.Dot(groundBefore) <= 0.0f;
+    if (wasOnGround && !movement->IsOnGround() && alongGround && !m_bLandingPending && checkDistance > 0.0f) {
+        const float snap = checkDistance + std::max(0.0f, movement->GetPosition().z - before.z);
         Vector3D normal;
         ObjectHandle hit;
         float distance = -1.0f;

@@ -304,6 +304,7 @@ void CorvaneMovementComponent::Move(const Vector3D& d, const std::uint32_t group
     Vector3D u;
     Vector3D first;
     Vector3D second;
+    bool swapped = false;
     if (stepUp) {
         u = Vector3D(0.0f, 0.0f, m_fStepHeight);
         first = Vector3D(d.x, d.y, 0.0f);
@@ -311,8 +312,10 @@ void CorvaneMovementComponent::Move(const Vector3D& d, const std::uint32_t group
     } else {
         first = Vector3D(0.0f, 0.0f, d.z);
         second = Vector3D(d.x, d.y, 0.0f);
-        if (IsZero(first) && !IsZero(second))
+        if (IsZero(first) && !IsZero(second)) {
             std::swap(first, second);
+            swapped = true;
+        }
     }
 
     Vector3D c = u;
@@ -333,6 +336,16 @@ void CorvaneMovementComponent::Move(const Vector3D& d, const std::uint32_t group
 
     if (updateGround)
         m_bOnGround = GroundTest(d, c, hitA, hitB);
+    // A body walking on the ground into walkable ground that rises ahead (the foot of a slope) stands on that
+    // from now on, so that its next step goes along it instead of into it.
+    const bool walkedIntoSlope = updateGround && g0 && !stepUp && !swapped && hitB.shape &&
+                                 FlattenedNormal(hitB.normal).z >= m_fMinGroundNormalZ &&
+                                 FlattenedNormal(hitB.normal).z < m_vGroundNormal.z;
+    if (walkedIntoSlope) {
+        m_bOnGround = true;
+        m_vGroundNormal = FlattenedNormal(hitB.normal);
+        m_hGround = ToObjectHandle(hitB.shape->GetActor().GetUserData());
+    }
     MoveBy(c, depth);
 
     for (const MoveHit* hit : {&hitA, &hitB}) {

@@ -1,6 +1,8 @@
 #include "game/player/EquippedItems.h"
 
 #include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
+#include "game/level/AttachedObjects.h"
 #include "game/progress/RPGStatModifiers.h"
 
 namespace Kestrum {
@@ -30,9 +32,36 @@ bool EquippedItems::Unequip(const std::int32_t slot)
         for (std::int32_t ability = 0; ability < 3; ++ability)
             StopAbilityEffects(slot, ability);
     }
+    for (const ObjectHandle handle : m_attachedObjects[slot]) {
+        if (Object* const object = handle.GetPtr())
+            DestroyAttachedObject(*object);
+    }
+    m_attachedObjects[slot].Clear();
     delete m_slots[slot];
     m_slots[slot] = nullptr;
     return true;
+}
+
+void EquippedItems::AddAttachedObject(const std::int32_t slot, const ObjectHandle object)
+{
+    if (IsSlotFilled(slot) && object.IsValid())
+        m_attachedObjects[slot].PushBack(object);
+}
+
+const Vector<ObjectHandle, MemoryBudgets::Game>& EquippedItems::GetAttachedObjects(const std::int32_t slot) const
+{
+    static const Vector<ObjectHandle, MemoryBudgets::Game> none;
+    return InRange(slot) ? m_attachedObjects[slot] : none;
+}
+
+void EquippedItems::SetSlotHidden(const std::int32_t slot, const bool hidden)
+{
+    if (!InRange(slot))
+        return;
+    for (const ObjectHandle handle : m_attachedObjects[slot]) {
+        if (Object* const object = handle.GetPtr())
+            object->SetHidden(hidden);
+    }
 }
 
 const RPGItem& EquippedItems::GetItem(const std::int32_t slot) const

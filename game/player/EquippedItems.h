@@ -13,6 +13,8 @@ class Object;
 // own copy of each worn item.
 class EquippedItems {
 public:
+    static constexpr std::int32_t MeleeItemSlot = 5;
+
     EquippedItems() = default;
     // Unequips slots 0 to 5 in order.
     ~EquippedItems();
@@ -41,11 +43,17 @@ public:
 
     // The worn items' effects of an ability (0 hang time, 1 slide, 2 body slam), over slots 0 to 5 or for one
     // slot. A Head item's effects play on the owner object; another slot's play on the item's first attached
-    // object, and items have none yet, so theirs play nowhere.
+    // object, and nowhere while it has none.
     void StartAbilityEffects(std::int32_t ability);
     void StopAbilityEffects(std::int32_t ability);
     void StartAbilityEffects(std::int32_t slot, std::int32_t ability);
     void StopAbilityEffects(std::int32_t slot, std::int32_t ability);
+    // The level objects made for a slot's item (its attached objects), in order; the slot's unequip destroys
+    // them. Items name no meshes yet, so until they do whoever makes an item's objects hands them in here.
+    void AddAttachedObject(std::int32_t slot, ObjectHandle object);
+    const Vector<ObjectHandle, MemoryBudgets::Game>& GetAttachedObjects(std::int32_t slot) const;
+    // Hides or shows every attached object of the slot (its model, light and particles).
+    void SetSlotHidden(std::int32_t slot, bool hidden);
     // Presentation.
     using MaterialOverrideList = Vector<MaterialOverrideSettings, MemoryBudgets::Game>;
     // Appends the material overrides of every worn item, slots 0 to 5 in order.
@@ -60,6 +68,7 @@ private:
     static bool InRange(std::int32_t slot) { return slot >= 0 && slot < RPGItemSlotCount; }
 
     RPGItem* m_slots[RPGItemSlotCount] = {};
+    Vector<ObjectHandle, MemoryBudgets::Game> m_attachedObjects[RPGItemSlotCount];
     RPGItem m_emptyItem;
     ObjectHandle m_owner;
     const RPGItem* m_heldWeaponItem = nullptr;

@@ -9,9 +9,11 @@ namespace Kestrum {
 
 Object* EquippedItems::GetAbilityEffectTarget(const std::int32_t slot) const
 {
-    if (slot != HeadSlot || !m_owner.IsValid())
+    if (slot == HeadSlot)
+        return m_owner.IsValid() ? m_owner.GetPtr() : nullptr;
+    if (!InRange(slot) || m_attachedObjects[slot].IsEmpty())
         return nullptr;
-    return m_owner.GetPtr();
+    return m_attachedObjects[slot][0].GetPtr();
 }
 
 void EquippedItems::StartAbilityEffects(const std::int32_t ability)

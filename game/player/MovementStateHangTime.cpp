@@ -2,6 +2,7 @@
 
 #include "engine/sound/SoundManager.h"
 #include "game/player/Player.h"
+#include "game/settings/GameSettings.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ void BindHangTimeSound(SoundEvent& event, const SoundEventRef& reference)
 void StartHangTimeSound(SoundEvent& event, const Player& player)
 {
     if (event.HasEvent())
-        event.Start(player.GetPosition(), player.GetVelocity(), false);
+        StartSoundEventInRange(event, player.GetPosition(), player.GetVelocity(), false);
 }
 
 } // namespace

@@ -304,6 +304,8 @@ public:
     float GetHangTimeMaxSpeedFactor() const;
     std::int32_t GetHangTimeExtendedMaxCount() const;
     float GetHangTimeDuration() const;
+    // The reach of the nut pickups' pull towards the player.
+    float GetNutSuckRadius() const;
 
     MovementStateType GetMovementState() const;
     bool IsInMovementState(MovementStateType state) const { return GetMovementState() == state; }
@@ -613,8 +615,18 @@ public:
     bool AddHealthPack();
     std::int32_t GetHealthPackCount() const { return m_iHealthPacks; }
     std::int32_t GetHealthPackCapacity() const;
-    // Counts the damage timers down by the frame time; stops the fire effect once the fire is out.
+    // Counts the damage timers down by the frame time; stops the fire effect once the fire is out; then the
+    // health regeneration and the off-screen death.
     void UpdateDamageTimers(float seconds);
+    // The host heals a living player by the regeneration rate once the delay after a hit has passed, up to
+    // "HealthRegenMaxRatio" of the maximum.
+    void UpdateHealthRegeneration(float seconds);
+    void UpdateOffScreenDeath();
+    // Kept by the game camera: how long the player has been wholly outside its view, and whether it is now.
+    void SetOffScreenTime(float seconds) { m_fOffScreenTime = seconds; }
+    float GetOffScreenTime() const { return m_fOffScreenTime; }
+    void SetOffScreen(bool offScreen) { m_bOffScreen = offScreen; }
+    bool IsOffScreen() const { return m_bOffScreen; }
     float GetDamageCooldownTimer() const { return m_fDamageCooldownTimer; }
     float GetHealthRegenDelayTimer() const { return m_fHealthRegenDelayTimer; }
     float GetDamageTaken() const { return m_fDamageTaken; }
@@ -741,7 +753,9 @@ public:
     const EffectSettings* GetLastAttachedEffect() const { return m_pLastAttachedEffect; }
     void OnWeaponFiredRound();
     void RefreshAmmoDisplay();
-    void OnOutOfAmmo();
+    // The weapon's word that it fired empty: the out-of-ammunition animation, the HUD's flash and, on the local
+    // player, the timed switch to the primary weapon.
+    void OnOutOfAmmo(Weapon& weapon) override;
     // The weapon's rounds as the ammunition display shows them (-1 unlimited).
     void SetDisplayedAmmo(std::int32_t rounds) { m_iDisplayedAmmo = rounds; }
     float GetSwitchToPrimaryTimer() const { return m_fSwitchToPrimaryTimer; }
@@ -790,6 +804,7 @@ public:
     void MeleeHit(Character& target, const PlayerMeleeState& state, const Vector3D& point);
     void PushWithMelee(Object& object, const PlayerMeleeState& state);
     void BroadcastMeleeDeflect(Projectile& projectile);
+    float GetDeflectedDamageLevelFactor() const;
     void PlayMeleeAttackEffects();
     void PlayMeleeFailedEffects();
     void PlayMeleeDeflectEffects(const Vector3D& position, const Quaternion& rotation);
@@ -999,6 +1014,8 @@ private:
     void SetHealth(float health, float oldHealth);
     float m_fDamageCooldownTimer = 0.0f;
     float m_fHealthRegenDelayTimer = 0.0f;
+    float m_fOffScreenTime = 0.0f;
+    bool m_bOffScreen = false;
     float m_fDamageTaken = 0.0f;
     float m_fStunDurationOverride = -1.0f;
     float m_fOnFireTimer = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
+#include "game/player/ComboInfo.h"
 #include "game/player/DamageInfo.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
@@ -100,6 +101,18 @@ void Player::BodySlamLand()
     if (m_pSettings)
         StartAbilityEffectAt(m_pSettings->bodySlamLandParticleEffect, GetPosition() - Vector3D(0.0f, 0.0f, lower),
                              Quaternion::Identity, "BodySlamLandEffect");
+}
+
+// How far nuts are drawn to the player: the base range and the combo's bonus per level, scaled by the item stat.
+float Player::GetNutSuckRadius() const
+{
+    if (!m_pSettings)
+        return 0.0f;
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const ComboInfo* const combo = application ? application->GetComboSettings() : nullptr;
+    const float level = combo ? static_cast<float>(combo->GetComboLevel()) : 0.0f;
+    return m_oEquippedItems.GetStat(StatNutSuckRadius) *
+           (m_pSettings->nutGravityComboBonusRange * level + m_pSettings->nutGravityBaseRange);
 }
 
 } // namespace Kestrum

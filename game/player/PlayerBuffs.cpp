@@ -3,6 +3,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/settings/GameSettings.h"
 #include "online/NetworkManager.h"
 #include "world/components/RPCName.h"
 
@@ -55,13 +56,13 @@ void Player::UpdateBuffs(const float seconds)
         }
         const PlayerBuffEffects* const effects = m_pSettings ? &m_pSettings->buffEffects[index] : nullptr;
         if (buff.amount > FloatEpsilon && !buff.effectPlaying) {
-            sounds[0].Start(GetPosition(), GetVelocity(), true);
+            StartSoundEventInRange(sounds[0], GetPosition(), GetVelocity(), true);
             if (effects)
                 PlayAttachedEffect(effects->durationEffect);
             buff.effectPlaying = true;
         } else if (buff.amount < FloatEpsilon && buff.effectPlaying) {
             sounds[0].Stop(false);
-            sounds[2].Start(GetPosition(), GetVelocity(), false);
+            StartSoundEventInRange(sounds[2], GetPosition(), GetVelocity(), false);
             if (particles && effects && effects->durationEffect.IsValid())
                 particles->StopFx(effects->durationEffect.effect);
             if (effects)
@@ -80,7 +81,7 @@ void Player::PlayBuffRunningOutEffect(const std::uint32_t index)
         return;
     if (m_pSettings)
         PlayAttachedEffect(m_pSettings->buffEffects[index].runningOutEffect);
-    m_aBuffSounds[index][1].Start(GetPosition(), GetVelocity(), false);
+    StartSoundEventInRange(m_aBuffSounds[index][1], GetPosition(), GetVelocity(), false);
     ++m_aBuffs[index].runningOutCount;
     NetworkManager* const network = GetNetworkManager();
     if (IsHostHere() && network && GetCallTarget() && network->GetConnectionCount() > 0)

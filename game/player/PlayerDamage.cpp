@@ -9,6 +9,7 @@
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/robots/Robot.h"
+#include "game/settings/GameSettings.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
@@ -165,7 +166,7 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
         m_eLastDamageSound = health <= low || health - amount <= low ? PlayerSoundLowHealthDamage : PlayerSoundDamage;
         SoundEvent& sound = m_aSounds[m_eLastDamageSound];
         if (sound.HasEvent() && GetOwner()) {
-            sound.Start(GetOwner()->GetPosition(), GetVelocity(), true);
+            StartSoundEventInRange(sound, GetOwner()->GetPosition(), GetVelocity(), true);
             sound.SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
         }
     }
@@ -284,6 +285,34 @@ void Player::UpdateDamageTimers(const float seconds)
         m_fOnFireTimer = m_fOnFireTimer > seconds ? m_fOnFireTimer - seconds : 0.0f;
     else
         StopOnFireEffect();
+    UpdateHealthRegeneration(seconds);
+    UpdateOffScreenDeath();
+}
+
+void Player::UpdateHealthRegeneration(const float seconds)
+{
+    if (!IsHost() || IsDead() || !m_pSettings || m_fHealthRegenDelayTimer > 0.0f || !(seconds > 0.0f))
+        return;
+    const float cap = GetMaxHealth() * m_pSettings->healthRegenMaxRatio;
+    const float health = GetHealth();
+    if (health < cap)
+        SetHealth(std::min(health + GetMaxHealth() * m_fHealthRegenPerSecond * seconds, cap));
+}
+
+// Alone (no connection), a player left off screen for the settings' time dies; a time of 0 or less turns it
+// off, as a zero time would otherwise end every player at once.
+void Player::UpdateOffScreenDeath()
+{
+    if (IsDead() || !m_pSettings || !(IsHost() || IsLocalPlayer()))
+        return;
+    const float limit = m_pSettings->maxOffScreenTime;
+    if (!(limit > 0.0f) || m_fOffScreenTime < limit)
+        return;
+    const NetworkManager* const network = GetNetworkManager();
+    if (network && network->GetConnectionCount() > 0)
+        return;
+    std::fprintf(stderr, "Player: player %d was off screen for %.1f seconds\n", m_iPlayerIndex, m_fOffScreenTime);
+    SetHealth(-1.0f);
 }
 
 void Player::ApplyDamageAcceleration(const Vector3D& acceleration)
@@ -320,7 +349,7 @@ void Player::SetHealth(const float health, const float oldHealth)
     } else if (oldHealth <= 0.0f || oldHealth >= cue) {
         m_bLowHealthCue = true;
         if (sound.HasEvent() && GetOwner()) {
-            sound.Start(GetOwner()->GetPosition(), GetVelocity(), false);
+            StartSoundEventInRange(sound, GetOwner()->GetPosition(), GetVelocity(), false);
             sound.SetParameter(HString("nonlocal"), 0.0f);
         }
     }
@@ -426,7 +455,7 @@ void Player::PlayUseHealthPackFailEffects()
 {
     ++m_uHealthPackFails;
     if (m_local && m_aSounds[PlayerSoundUseHealthPackFail].HasEvent() && GetOwner())
-        m_aSounds[PlayerSoundUseHealthPackFail].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+        StartSoundEventInRange(m_aSounds[PlayerSoundUseHealthPackFail], GetOwner()->GetPosition(), GetVelocity(), true);
     if (m_local && m_pSettings)
         PlayAttachedEffect(m_pSettings->useHealthPackFailEffect);
     if (!m_local)
@@ -440,7 +469,7 @@ void Player::PlayUsedHealthPackEffects()
     if (HUD* const hud = GetHUD())
         hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
-        m_aSounds[PlayerSoundUsedHealthPack].Start(GetOwner()->GetPosition(), GetVelocity(), true);
+        StartSoundEventInRange(m_aSounds[PlayerSoundUsedHealthPack], GetOwner()->GetPosition(), GetVelocity(), true);
         m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
     }
 }

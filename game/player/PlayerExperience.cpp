@@ -11,6 +11,7 @@
 #include "online/NetworkManager.h"
 #include "world/components/RPCName.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kestrum {
@@ -209,6 +210,17 @@ void Player::RaiseTutorialSlideEvent()
     EventNameList raised;
     raised.PushBack(GetTutorialEventNames()[5]);
     TriggerEventNames(raised);
+}
+
+// The player level's deflection multiplier for the number of players in the game (the table's columns for one
+// to four players); 1 without a level table.
+float Player::GetDeflectedDamageLevelFactor() const
+{
+    const std::uint32_t levels = GetMaxPlayerLevel();
+    if (levels == 0)
+        return 1.0f;
+    const std::uint32_t players = std::clamp(GetPlayerCount(), 1u, 4u);
+    return GetPlayerLevelValue(std::clamp(m_uPlayerLevel, 1u, levels), players);
 }
 
 } // namespace Kestrum

@@ -290,7 +290,7 @@ void Player::BroadcastMeleeDeflect(Projectile& projectile)
             GetProjectileCollisionGroup(settings->collideWithAllSurfaces, settings->takeDamage)));
     projectile.SetShooter(this, true);
     projectile.SetDeflected(true, static_cast<std::int32_t>(m_uMeleeAttackId));
-    projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage));
+    projectile.SetDeflectDamageScale(m_oEquippedItems.GetStat(StatDeflectedProjectileDamage) * GetDeflectedDamageLevelFactor());
     const Vector3D position = object ? object->GetPosition() : Vector3D();
     PlayMeleeDeflectEffects(position, rotation);
     // A knock-off velocity still waiting for the next tick would be added to the deflected one.

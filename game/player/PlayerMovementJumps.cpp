@@ -1,6 +1,7 @@
 #include "game/player/Player.h"
 
 #include "game/player/PlayerMovementInternal.h"
+#include "game/settings/GameSettings.h"
 
 #include "core/objects/Object.h"
 #include "game/player/PlayerMoveFlags.h"
@@ -96,6 +97,8 @@ void Player::Jump()
     if (m_pSettings)
         m_fJumpCooldown = m_pSettings->jumpCooldown;
     PlayMovementSound(PlayerSoundJump);
+    if (m_pSettings)
+        PlayAttachedEffect(m_bDoubleJumpRequested ? m_pSettings->doubleJumpEffect : m_pSettings->jumpEffect);
     if (m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
 }
@@ -287,7 +290,7 @@ void Player::RestoreStandingCollisionHeight()
 void Player::PlayMovementSound(const PlayerSound sound)
 {
     SoundEvent& event = m_aSounds[sound];
-    if (!event.HasEvent() || !event.Start(GetPosition(), GetVelocity(), false))
+    if (!event.HasEvent() || !StartSoundEventInRange(event, GetPosition(), GetVelocity(), false))
         return;
     event.SetParameter(HString("nonlocal"), IsLocalPlayer() ? 0.0f : 1.0f);
 }

@@ -63,7 +63,19 @@ void Player::ComputeGroundAcceleration(Vector3D& acceleration, float inputX, con
     if (m_pSettings && angle < m_pSettings->minAngleFromVertical)
         fraction = 0.0f;
     const float groundAcc = m_pSettings ? m_pSettings->groundAcc : 0.0f;
-    acceleration = ComputeGroundAccelerationTowards(fraction * maxSpeed, dt, groundAcc) + GetGravity();
+    if (!(dt > 0.0f)) {
+        acceleration = GetGravity();
+        return;
+    }
+    // The drive runs along the ground, and what the velocity had into or off the ground is taken out within the
+    // step: on a slope the player walks up and down it rather than into it or off its top.
+    Vector3D along;
+    AlignDirectionToGround(along, Vector3D(1.0f, 0.0f, 0.0f), 1.0f);
+    const Vector3D& velocity = GetVelocity();
+    const Vector3D& normal = GetGroundNormal();
+    const float limit = std::max(groundAcc, 0.0f);
+    const float drive = std::clamp((fraction * maxSpeed - velocity.Dot(along)) / dt, -limit, limit);
+    acceleration = along * drive - normal * (velocity.Dot(normal) / dt) + GetGravity();
 }
 
 void Player::ComputeAirAcceleration(Vector3D& acceleration, float) const
@@ -197,6 +209,8 @@ void Player::SetFacingDirection(const bool right)
 {
     if (IsHeldByRobot())
         return;
+    if (right != IsFacingRight() && m_pSettings)
+        SetDirectionChangeTimer(m_pSettings->animationChangingDirectionTime);
     Character::SetFacingDirection(right);
 }
 

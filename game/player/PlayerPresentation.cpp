@@ -5,6 +5,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
+#include "game/settings/GameSettings.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
 
@@ -33,7 +34,7 @@ Vector4D UnpackColor(const std::uint32_t argb)
 
 void Player::StartPlayerSound(SoundEvent& sound)
 {
-    if (sound.Start(GetPosition(), GetVelocity(), false))
+    if (StartSoundEventInRange(sound, GetPosition(), GetVelocity(), false))
         sound.SetParameter(HString("nonlocal"), IsLocalPlayer() ? 0.0f : 1.0f);
 }
 
@@ -191,10 +192,19 @@ void Player::RefreshAmmoDisplay()
         hud->UpdateAmmo(static_cast<std::uint32_t>(m_iPlayerIndex), m_iDisplayedAmmo < 0 ? -1 : m_iDisplayedAmmo);
 }
 
-void Player::OnOutOfAmmo()
+void Player::OnOutOfAmmo(Weapon& weapon)
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    if (HUD* const hud = application ? application->GetGameHUD() : nullptr; hud && m_iPlayerIndex >= 0)
+    Character::OnOutOfAmmo(weapon);
+    const Object* const owner = GetOwner();
+    auto* const animation = owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    const std::uint16_t request = m_aAnimationIds[PlayerAnimTransitionOutOfAmmo];
+    if (animation && request != InvalidAnimationId) {
+        for (const PlayerAnimation machine : {PlayerAnimStateMachineOutOfAmmo, PlayerAnimStateMachineOutOfAmmoMirrored}) {
+            if (m_aAnimationIds[machine] != InvalidAnimationId)
+                animation->SendRequest(m_aAnimationIds[machine], request);
+        }
+    }
+    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
         hud->FlashAmmo(static_cast<std::uint32_t>(m_iPlayerIndex));
     if (IsLocalPlayer() && m_fSwitchToPrimaryTimer <= 0.0f && m_pSettings)
         m_fSwitchToPrimaryTimer = m_pSettings->switchToPrimaryWhenOutOfAmmoDelay;

@@ -162,6 +162,7 @@ void Player::Revived(const bool nearTeam)
     m_fReviveTimer = -1.0f;
     m_hRevivePartner = ObjectHandle();
     OnReviveCompleted();
+    m_fOffScreenTime = 0.0f;
     m_bRespawnNearTeam = false;
     if (IsNetworkAuthority()) {
         SendRevived(nearTeam);

@@ -8,6 +8,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/settings/GameSettings.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -263,7 +264,7 @@ void Player::UpdatePendingTeleport()
     if (m_bTeleportPending &&
         (GetPosition() - m_vTeleportTarget).LengthSquared() > m_fTeleportRadius * m_fTeleportRadius) {
         if (!m_bPendingTeleportEffectPlaying) {
-            m_aSounds[PlayerSoundPendingTeleport].Start(GetPosition(), GetVelocity(), true);
+            StartSoundEventInRange(m_aSounds[PlayerSoundPendingTeleport], GetPosition(), GetVelocity(), true);
             if (m_pSettings)
                 PlayAttachedEffect(m_pSettings->pendingTeleportEffect);
             m_bPendingTeleportEffectPlaying = true;

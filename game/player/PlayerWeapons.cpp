@@ -6,6 +6,7 @@
 #include "game/hud/HUD.h"
 #include "game/weapons/Weapon.h"
 #include "game/progress/RPGStatModifiers.h"
+#include "game/settings/GameSettings.h"
 #include "world/components/RPCName.h"
 #include "online/NetworkManager.h"
 #include "world/scene/SceneManager.h"
@@ -142,7 +143,7 @@ void Player::OnWeaponAdded(Weapon* const weapon)
 void Player::OnWeaponSwitched()
 {
     if (const Object* const owner = GetOwner())
-        m_aSounds[PlayerSoundWeaponSwitch].Start(owner->GetPosition(), GetVelocity(), false);
+        StartSoundEventInRange(m_aSounds[PlayerSoundWeaponSwitch], owner->GetPosition(), GetVelocity(), false);
     HideInactiveWeapons();
     UpdateHUDAmmo();
     UpdateAbilityFlags();
@@ -157,6 +158,8 @@ void Player::SetWeaponHidden(const bool hidden)
     m_bWeaponHidden = hidden;
     if (Object* const weapon = GetCurrentWeapon().GetPtr())
         weapon->SetHidden(hidden);
+    // The melee item shows while the gun is away.
+    m_oEquippedItems.SetSlotHidden(EquippedItems::MeleeItemSlot, !hidden);
 }
 
 void Player::HideInactiveWeapons()

@@ -5,7 +5,9 @@
 #include "core/text/StringUtils.h"
 #include "engine/Engine.h"
 #include "engine/GameApp.h"
+#include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
+#include "platform/sound/EventSystem.h"
 #include "game/progress/SaveGameSettings.h"
 #include "online/GameInfo.h"
 
@@ -111,6 +113,58 @@ bool GameSettings::SaveUserOptions(SaveGameSettings& save) const
            save.SetBool(String("ShowStoreTutorial"), showStoreTutorial) &&
            save.SetBool(String("ShowMetaMapTutorial"), showMetaMapTutorial) &&
            save.SetBool(String("LaunchIntoTutorial"), launchIntoTutorial);
+}
+
+namespace {
+
+std::int32_t ToRating(const double value)
+{
+    return static_cast<std::int32_t>(std::clamp(value, 0.0, 2147483647.0));
+}
+
+} // namespace
+
+std::int32_t GameSettings::ComputeMatchmakingRating(const std::int32_t playerLevel, const std::int32_t itemLevel) const
+{
+    return ToRating(static_cast<double>(std::max(playerLevel, 0)) * levelRatingWeight +
+                    static_cast<double>(std::max(itemLevel, 0)) * itemRatingWeight);
+}
+
+std::int32_t GameSettings::GetMaxMatchmakingRating(const std::int32_t maxPlayerLevel,
+                                                   const std::int32_t highestItemLevel) const
+{
+    const double items = std::max(0.0, (static_cast<double>(highestItemLevel) - maxPlayerLevelBaseItemLevel) * 5.0);
+    return ToRating(static_cast<double>(std::max(maxPlayerLevel, 0)) * levelRatingWeight + items * itemRatingWeight);
+}
+
+std::int32_t GameSettings::GetRatingSearchStep() const
+{
+    return ToRating((static_cast<double>(levelRatingWeight) + itemRatingWeight) * ratingSearchIncrementLevels);
+}
+
+bool GameSettings::IsWithinSoundEventDistance(const Vector3D& position)
+{
+    const GameSettings* const settings = GetInstance();
+    const SoundManager* const sound = SoundManager::GetInstance();
+    const Audio::EventSystem* const system = sound ? sound->GetEventSystem() : nullptr;
+    if (!settings || !system)
+        return true;
+    const double limit = settings->maxSoundEventDistance;
+    if (!(limit < static_cast<double>(SoundManager::NoLimit)))
+        return true;
+    const Audio::ListenerState listener = system->GetListener();
+    const double dx = static_cast<double>(position.x) - listener.position.x;
+    const double dy = static_cast<double>(position.y) - listener.position.y;
+    const double dz = static_cast<double>(position.z) - listener.position.z;
+    return dx * dx + dy * dy + dz * dz <= limit * limit;
+}
+
+bool StartSoundEventInRange(SoundEvent& event, const Vector3D& position, const Vector3D& velocity,
+                            const bool stopOnRelease)
+{
+    if (!GameSettings::IsWithinSoundEventDistance(position))
+        return false;
+    return event.Start(position, velocity, stopOnRelease);
 }
 
 std::int32_t GameSettings::GetCurrentDifficulty()

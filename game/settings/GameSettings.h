@@ -10,6 +10,8 @@ namespace Kestrum {
 class GameInfo;
 class IniSection;
 class SaveGameSettings;
+class SoundEvent;
+struct Vector3D;
 
 // The user's options (the two volumes and three tutorial switches) with the game-wide tuning the application
 // needs beside the other settings: the sound-event distance limit and the matchmaking rating weights. The
@@ -52,6 +54,19 @@ public:
     // The same five keys into the save, stopping with false at the first that cannot be written.
     bool SaveUserOptions(SaveGameSettings& save) const;
 
+    // Whether a sound at the position is near enough the listener to play: within "MaxSoundEventDistance".
+    // True without the settings or a sound system.
+    static bool IsWithinSoundEventDistance(const Vector3D& position);
+
+    // Matchmaking: a player's rating is its level times "LevelRatingWeight" plus its highest item level times
+    // "ItemRatingWeight", held to the Int32 range.
+    std::int32_t ComputeMatchmakingRating(std::int32_t playerLevel, std::int32_t itemLevel) const;
+    // The largest rating a player reaches with the highest level and item level (five items' worth above the
+    // base level) and the rating step a search widens by, ("LevelRatingWeight" + "ItemRatingWeight") x
+    // "RatingSearchIncrementLevels"; both held to the Int32 range.
+    std::int32_t GetMaxMatchmakingRating(std::int32_t maxPlayerLevel, std::int32_t highestItemLevel) const;
+    std::int32_t GetRatingSearchStep() const;
+
     bool GetShowStoreTutorial() const { return showStoreTutorial; }
     bool GetShowMetaMapTutorial() const { return showMetaMapTutorial; }
 
@@ -62,6 +77,10 @@ public:
     // Hands the difficulty to the game information, which sends it to the clients in a network game.
     static void SetCurrentDifficulty(std::int32_t difficulty);
 };
+
+// Starts the sound event at the position as SoundEvent::Start does, unless the position lies farther from the
+// listener than the settings' maximum sound-event distance: then it does not play (false).
+bool StartSoundEventInRange(SoundEvent& event, const Vector3D& position, const Vector3D& velocity, bool stopOnRelease);
 
 // A difficulty held to 0 ... 2: any value outside reads 0 (normal).
 constexpr std::int32_t ClampDifficulty(const std::int32_t difficulty)

@@ -256,7 +256,8 @@ public:
     EffectSettings bodySlamFallParticleEffect;
     EffectSettings bodySlamLandParticleEffect;
     float idleFidgetTime = 5.0f;
-    float maxDistanceToAwardXP = 1000.0f;
+    // Held squared, as every read compares squared distances: 1000 units unless the key says otherwise.
+    float maxDistanceToAwardXP = 1000.0f * 1000.0f;
     Vector3D scale = Vector3D(1.0f, 1.0f, 1.0f);
     FootstepSettings footsteps;
     AnimTriggeredEventSettings triggeredEvent;

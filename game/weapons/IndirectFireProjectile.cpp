@@ -3,6 +3,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundManager.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
@@ -60,7 +61,7 @@ void IndirectFireProjectile::Tick(const float seconds)
                 std::fprintf(stderr, "Projectile: %s falls from (%.1f, %.1f, %.1f)\n", owner->GetName().CStr(),
                              position.x, position.y, position.z);
                 if (m_oFallingSound.HasEvent())
-                    m_oFallingSound.Start(owner->GetPosition(), Vector3D(), true);
+                    StartSoundEventInRange(m_oFallingSound, owner->GetPosition(), Vector3D(), true);
             }
         }
         if (m_iState == Falling)
@@ -92,7 +93,7 @@ void IndirectFireProjectile::HandleEvent(const HString name)
 {
     if (name == HString(ShellStateVariableName)) {
         if (m_iState == Falling && GetOwner() && m_oFallingSound.HasEvent())
-            m_oFallingSound.Start(GetOwner()->GetPosition(), Vector3D(), true);
+            StartSoundEventInRange(m_oFallingSound, GetOwner()->GetPosition(), Vector3D(), true);
         return;
     }
     Projectile::HandleEvent(name);

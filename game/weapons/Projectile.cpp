@@ -10,6 +10,7 @@
 #include "game/level/AttachedObjects.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/IndirectFireProjectile.h"
@@ -69,7 +70,7 @@ void StartProjectileSound(SoundEvent& event, const Vector3D& position, const Vec
 {
     if (!event.HasEvent())
         return;
-    event.Start(position, velocity, true);
+    StartSoundEventInRange(event, position, velocity, true);
     const auto* const player = dynamic_cast<const Player*>(shooter);
     event.SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
 }
@@ -759,7 +760,7 @@ bool Projectile::PlayImpactEffect(const ProjectileSettings* const settings, cons
         }
     }
     if (impactSound && impactSound->HasEvent()) {
-        impactSound->Start(point, Vector3D(), true);
+        StartSoundEventInRange(*impactSound, point, Vector3D(), true);
         const Player* const player = Player::FindPlayerByID(sessionPlayerIndex);
         impactSound->SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
         played = true;

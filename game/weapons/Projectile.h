@@ -109,6 +109,7 @@ public:
     bool HasContacted() const { return m_bContacted; }
     bool HasExploded() const { return m_bExploded; }
     bool IsDeflected() const { return m_bDeflected; }
+    float GetDeflectDamageScale() const { return m_fDeflectDamageScale; }
     bool IsStuck() const { return m_bStuck; }
     bool HasClientExtrapolation() const { return m_bClientExtrapolation; }
     const Vector2D& GetProjectileDamage() const { return m_vProjectileDamage; }

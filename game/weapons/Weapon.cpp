@@ -12,6 +12,7 @@
 #include "game/level/AttachedObjects.h"
 #include "game/player/Character.h"
 #include "game/player/Player.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/settings/WeaponSettings.h"
@@ -71,6 +72,7 @@ const WeaponWorld& GetWeaponWorld()
         fromApplication.time = engine.GetTime();
         fromApplication.camera = app->GetCamera();
         fromApplication.settings = &app->GetLevelSettings();
+        fromApplication.spawns = app->GetSpawnManager();
     }
     fromApplication.network = NetworkManager::GetInstance();
     return fromApplication;
@@ -414,7 +416,7 @@ void Weapon::StartReload()
         m_bReloading = true;
         m_fReloadTimer = m_fReloadDuration;
         if (const Object* const owner = GetOwner())
-            m_oReloadSound.Start(owner->GetPosition(), Vector3D(), false);
+            StartSoundEventInRange(m_oReloadSound, owner->GetPosition(), Vector3D(), false);
     } else {
         FinishReload();
     }
@@ -528,7 +530,7 @@ void Weapon::PlayFireEffects()
 {
     const Object* const owner = GetOwner();
     if (owner) {
-        m_oFireSound.Start(owner->GetPosition(), Vector3D(), false);
+        StartSoundEventInRange(m_oFireSound, owner->GetPosition(), Vector3D(), false);
         const auto* const player = dynamic_cast<const Player*>(GetHolder());
         m_oFireSound.SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
     }

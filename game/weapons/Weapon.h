@@ -22,6 +22,7 @@ class LevelSettings;
 class NetworkManager;
 class PhysXScene;
 class SceneManager;
+class SpawnManager;
 class ProjectileSettings;
 class WeaponSettings;
 
@@ -39,6 +40,8 @@ struct WeaponWorld {
     const LevelSettings* settings = nullptr;
     // Null: an offline game, where this machine is the host.
     NetworkManager* network = nullptr;
+    // The ids of projectiles a client heard end before it heard them start; null keeps none.
+    SpawnManager* spawns = nullptr;
 };
 const WeaponWorld& GetWeaponWorld();
 // Null goes back to the game application's.

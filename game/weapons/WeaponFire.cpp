@@ -10,6 +10,7 @@
 #include "render/draw/Camera.h"
 #include "world/animation/AnimationComponent.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/settings/GameSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -109,7 +110,7 @@ void Weapon::Fire(const std::int32_t mode)
     m_fTimeSinceLastShot = 0.0f;
     if (!m_bOutOfAmmoSoundPlayed) {
         if (const Object* const owner = GetOwner())
-            m_oOutOfAmmoSound.Start(owner->GetPosition(), Vector3D(), false);
+            StartSoundEventInRange(m_oOutOfAmmoSound, owner->GetPosition(), Vector3D(), false);
         if (Character* const holder = GetHolder())
             holder->OnOutOfAmmo(*this);
         m_bOutOfAmmoSoundPlayed = true;

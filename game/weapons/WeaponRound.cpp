@@ -7,7 +7,9 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/player/Character.h"
+#include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/settings/ProjectileSettings.h"
@@ -225,11 +227,11 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
         }
         // The impact shows on every peer.
         if (i == 0 || m_iBurstCount < 2)
-            m_oImpactSound.Start(hits[i].point, Vector3D(), false);
+            StartSoundEventInRange(m_oImpactSound, hits[i].point, Vector3D(), false);
     }
 
     if (explosive && (explodedAtLast || (hits.IsEmpty() && projectile.explodeAtEndOfLifetime))) {
-        m_oExplosionSound.Start(end, Vector3D(), false);
+        StartSoundEventInRange(m_oExplosionSound, end, Vector3D(), false);
         const auto* const holderPlayer = dynamic_cast<const Player*>(holder);
         m_oExplosionSound.SetParameter(HString("nonlocal"), holderPlayer && !holderPlayer->IsLocalPlayer() ? 1.0f : 0.0f);
     }
@@ -368,6 +370,11 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
     if (IsWeaponHost())
         return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
+    if (SpawnManager* const spawns = GetWeaponWorld().spawns; spawns && spawns->ConsumeMissingTarget(info.networkId)) {
+        std::fprintf(stderr, "Weapon: the projectile with network id %llu of \"%s\" had already ended; not made\n",
+                     static_cast<unsigned long long>(info.networkId), GetName().CStr());
+        return;
+    }
     Character* const holder = GetHolder();
     if (!holder || !m_pProjectileSettings)
         return;

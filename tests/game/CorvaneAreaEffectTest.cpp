@@ -29,6 +29,7 @@ public:
 // A character that keeps the damage the records it was handed carried (the Van itself costs no health).
 class DamageRecordingCharacter : public Character {
 public:
+    using Character::TakeDamage;
     void TakeDamage(const DamageInfo& info) override
     {
         taken += info.Amount;

@@ -40,13 +40,13 @@ protected:
     std::uint32_t m_itemWeight = GameSettings::GetInstance() ? GameSettings::GetInstance()->itemRatingWeight : 1;
 };
 
-// At start-up the session gets both providers: the average rating with the sample's largest rating (5 levels ×
-// 100 + (tier 3 − 1) × 5 × 1 = 510, stored) and its search step ((100 + 1) × 5 = 505), the quick match's divisor;
-// and each local user's rating, which its record carries.
+// At start-up the session gets both providers: the average rating with its search step ((100 + 1) × 5 = 505,
+// stored) and the sample's largest rating (5 levels × 100 + (tier 3 − 1) × 5 × 1 = 510), the quick match's
+// divisor; and each local user's rating, which its record carries.
 TEST_F(MatchmakingRatingTest, ARatingIsTheWeightedLevelAndHighestTierAndFillsTheUsersRecord)
 {
     SessionInterface& session = GetSession();
-    EXPECT_EQ(session.GetAverageLevelDivisor(), 505);
+    EXPECT_EQ(session.GetAverageLevelDivisor(), 510);
     GameSettings& options = *GameSettings::GetInstance();
     options.levelRatingWeight = 100;
     options.itemRatingWeight = 10;

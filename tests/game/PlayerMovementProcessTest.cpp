@@ -73,13 +73,17 @@ TEST(PlayerMovementProcess, TheClientsScriptedWalkIsReplayedAndAcknowledgedByThe
         "Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ position [1-9][0-9]*\\.[0-9] .*";
     const int walked = client.WaitForLine(moved, GameProcess::DefaultWait, static_cast<std::size_t>(local));
     ASSERT_GE(walked, 0) << pair.Logs();
-    // ... comes to rest ...
+    // ... comes to rest (a stun on the way, from the level's turret, only pauses it) ...
     const std::string position = "Movement: player 1 frame [0-9]+ .*";
     float still = 0.0f;
     int line = walked;
     for (float previous = -1.0f; line >= 0; previous = still) {
         line = client.WaitForLine(position, GameProcess::DefaultWait, static_cast<std::size_t>(line) + 1);
-        if (line >= 0 && XOf(client.Lines()[static_cast<std::size_t>(line)], still) && still == previous)
+        if (line < 0 || !XOf(client.Lines()[static_cast<std::size_t>(line)], still))
+            continue;
+        if (client.Lines()[static_cast<std::size_t>(line)].find(" state Stunned ") != std::string::npos)
+            still = -1.0f;
+        else if (still == previous)
             break;
     }
     ASSERT_GE(line, 0) << pair.Logs();

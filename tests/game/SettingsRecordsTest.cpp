@@ -237,7 +237,7 @@ TEST(SettingsRecordsTest, PlayerValuesArePostProcessed)
         {"LowHealthAudioCuePct=30", [](const PlayerSettings& p) { return p.lowHealthAudioCuePct; }, 0.3f},
         {"HitEffectColor=2 0.5 -1 1", [](const PlayerSettings& p) { return p.hitEffectColor.x + 10 * p.hitEffectColor.y + 100 * p.hitEffectColor.z; }, 6.0f},
         {"MaxDistanceToAwardXP=40", [](const PlayerSettings& p) { return p.maxDistanceToAwardXP; }, 1600.0f},
-        {"", [](const PlayerSettings& p) { return p.maxDistanceToAwardXP; }, 1000.0f},
+        {"", [](const PlayerSettings& p) { return p.maxDistanceToAwardXP; }, 1000.0f * 1000.0f},
         {"Scale=0 20 1", [](const PlayerSettings& p) { return p.scale.x + 100 * p.scale.y + 1000 * p.scale.z; }, 2000.1f},
         {"HangTimeExtendedMaxCount=2.9", [](const PlayerSettings& p) { return float(p.hangTimeExtendedMaxCount); }, 2.0f},
         {"WallJumpEnabled=no", [](const PlayerSettings& p) { return float(p.wallJumpEnabled); }, 1.0f},
