@@ -558,11 +558,12 @@ void Player::CheckClientMove()
                          state16, position, GetVelocity(), m_ownerPeer);
     m_uLastAcknowledgedMove = record.sequence;
     ++m_oNetMoveCounts.correctionsSent;
-    std::fprintf(stderr, "Corvane: move host player %d: corrected %u from (%.1f, %.1f) state %u to (%.1f, %.1f, %.1f) state %u\n",
+    std::fprintf(stderr,
+                 "Corvane: move host player %d: corrected %u from (%.1f, %.1f) state %u to (%.1f, %.1f, %.1f) state %u\n",
                  GetPlayerID(), static_cast<unsigned>(record.sequence), static_cast<double>(record.position.x),
                  static_cast<double>(record.position.y), static_cast<unsigned>(record.movementState),
-                 static_cast<double>(position.x),
-                 static_cast<double>(position.y), static_cast<double>(position.z), static_cast<unsigned>(state));
+                 static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z),
+                 static_cast<unsigned>(state));
 }
 
 void Player::ClientAcknowledgeMove(const std::uint16_t sequence)

@@ -125,6 +125,15 @@ bool ParseCorrection(const std::string& line, LoggedCorrection& correction)
     return true;
 }
 
+// The logged movement of the client's player (player 1), which the logs of a failure leave out.
+std::string MovementOf(GameProcess& game, const char* name)
+{
+    std::string text = std::string("--- ") + name + ": player 1's movement\n";
+    for (const std::string& line : game.Matching("Movement: player 1 .*|Corvane: move .*"))
+        text += line + "\n";
+    return text;
+}
+
 // Waits until the host and the client both play the movement test level with the client's player in it; the
 // client's line of its own player's arrival, or -1.
 int WaitForClientInMovementLevel(GamePair& pair)
@@ -233,7 +242,7 @@ TEST(PlayerMovementProcess, AClientsInteractMeleeAndDropAreDecidedOnTheHost)
         << pair.Logs();
     EXPECT_GE(host.WaitForLine("Robots: \".*RobotStandInNear\" killed, [0-9]+ combo points"), 0) << pair.Logs();
     EXPECT_GE(host.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*"), 0)
-        << pair.Logs();
+        << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
 
     EXPECT_EQ(client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();
