@@ -497,9 +497,11 @@ void Player::ApplyMove(const PlayerMove& record)
     Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
     // A standing owner's step pressed it onto its ground with a frame of gravity, which its record does not
     // carry; without that press the replay keeps its ground untested and can never step up as the owner did.
+    // A record that moved not at all in height is the owner standing, also where the copy has not yet touched
+    // the ground (the end of a fall).
     const MovementComponent* const movement = GetMovement(*this);
     const float gravity = GetGravityZ();
-    if (movement && movement->IsOnGround() && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
+    if (movement && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
         move.z = gravity * record.dt * record.dt;
     m_vMoveImpulse = Vector3D::Zero;
     SetVelocity(velocity);
