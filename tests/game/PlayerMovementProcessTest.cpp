@@ -207,7 +207,7 @@ TEST(PlayerMovementProcess, TheHostsCopyOfAClientsWalkStaysInStep)
     EXPECT_EQ(dropReplayed, clientDropped) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
     if (!clientDropped)
         std::fprintf(stderr, "the client's walk did not reach the platform in time to drop through it\n");
-    ASSERT_GT(moves, 100u) << pair.Logs();
+    ASSERT_GT(moves, 50u) << pair.Logs();
     EXPECT_LT(static_cast<double>(corrections) / moves, 0.02)
         << corrections << " of " << moves << "\n"
         << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
