@@ -9,6 +9,10 @@
 // UpdateState: four players' ordered update on the movement test level's solids (physics excluded: the
 // movement step is not run), against the same update of four players without level objects, whose
 // services (scene queries, sounds, animation) then do nothing.
+//
+// Replay: the host applying one move record for each of four clients' players on the test level's solids,
+// every record carrying one of the action bits in turn (drop, jumps, wall jumps, slide, body slam, the cut at
+// the view's edge, melee, interact), against the same records walking only.
 #include "bench/RatioReporter.h"
 #include "core/math/AABB.h"
 #include "core/math/GlobalRandom.h"
@@ -17,6 +21,8 @@
 #include "core/objects/Object.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerMoveFlags.h"
+#include "game/player/PlayerNetMovement.h"
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "world/physics/PhysXManager.h"
@@ -242,6 +248,127 @@ void PlayersWithoutServices(benchmark::State& state)
         world.Update(step++);
 }
 
+// Four players of other machines on the host, on the test level, each replaying one record a frame.
+class HostReplayWorld {
+public:
+    HostReplayWorld()
+    {
+        HandleTable::Create();
+        m_settings.maxHorizontalSpeed = 600.0f;
+        m_settings.wallCheckDistance = 20.0f;
+        m_settings.slideDashTime = 0.5f;
+        m_settings.bodySlamEnergyCost = 1.0f;
+        auto* const melee = new PlayerMeleeState();
+        melee->duration = 0.3f;
+        melee->extents = Vector3D(40.0f, 20.0f, 60.0f);
+        m_settings.meleeStates.PushBack(melee);
+        if (!m_manager.Initialize() ||
+            !m_manager.CreateScene(Vector3D(0.0f, 0.0f, -1332.0f),
+                                   AABB(Vector3D(-1000.0f, -1000.0f, -1000.0f), Vector3D(4000.0f, 1000.0f, 2000.0f)),
+                                   PhysXGroupCollisionList()))
+            return;
+        AddTestLevel(*m_manager.GetScene()->GetNxScene());
+        for (std::uint32_t slot = 0; slot < Player::MaxPlayers; ++slot) {
+            Player* const player = Player::Create(slot, false);
+            if (!player)
+                continue;
+            player->ApplySettings(m_settings, PlayerSetupContext());
+            m_objects.push_back(std::make_unique<Object>());
+            Object& object = *m_objects.back();
+            object.SetGameComponent(player);
+            object.SetMovementComponent(CorvaneMovementComponent::Create(*m_manager.GetScene(), Vector3D(), MoverExtents));
+            m_players.push_back(player);
+        }
+        Restart();
+    }
+    ~HostReplayWorld()
+    {
+        Player::DestroyAll();
+        m_objects.clear();
+        m_manager.Shutdown();
+        HandleTable::Destroy();
+    }
+    bool IsReady() const { return m_players.size() == Player::MaxPlayers; }
+
+    // One frame: a record for each player, applied as the host's frame applies it.
+    void Update(const bool actions)
+    {
+        static const struct {
+            std::uint16_t flags;
+            MovementStateType state;
+        } kinds[] = {
+            {PlayerMoveFlags::DropThrough, MovementStateType::Normal},
+            {PlayerMoveFlags::Jump, MovementStateType::Normal},
+            {PlayerMoveFlags::DoubleJump, MovementStateType::Normal},
+            {PlayerMoveFlags::WallJumpLeft, MovementStateType::Normal},
+            {PlayerMoveFlags::WallJumpRight, MovementStateType::Normal},
+            {PlayerMoveFlags::Slide, MovementStateType::Slide},
+            {PlayerMoveFlags::BodySlam, MovementStateType::BodySlamHang},
+            {PlayerMoveFlags::CutAtCameraEdge, MovementStateType::Normal},
+            {PlayerMoveFlags::Melee, MovementStateType::Melee},
+            {PlayerMoveFlags::InteractPressed | PlayerMoveFlags::InteractHeld, MovementStateType::Normal},
+        };
+        constexpr std::uint32_t kindCount = sizeof(kinds) / sizeof(kinds[0]);
+        if (++m_frame % 64 == 0)
+            Restart();
+        ++m_sequence;
+        for (std::uint32_t index = 0; index < m_players.size(); ++index) {
+            Player& player = *m_players[index];
+            PlayerMove move;
+            move.sequence = m_sequence;
+            move.dt = 1.0f / 30.0f;
+            move.moveX = 1.0f;
+            move.previousVelocity = Vector2D(600.0f, 0.0f);
+            if (actions) {
+                const auto& kind = kinds[(m_frame + index) % kindCount];
+                move.actionFlags = kind.flags;
+                move.movementState = static_cast<std::uint8_t>(kind.state);
+            }
+            player.QueueServerMove(move);
+            player.ProcessQueuedMoves(1.0f / 30.0f);
+        }
+    }
+
+private:
+    void Restart()
+    {
+        for (std::uint32_t index = 0; index < m_players.size(); ++index) {
+            Object* const object = m_players[index]->GetOwner();
+            if (auto* const movement = object ? static_cast<MovementComponent*>(object->GetMovementComponent()) : nullptr)
+                movement->SetPosition(Vector3D(200.0f + 600.0f * static_cast<float>(index), 0.0f, 92.0f));
+        }
+    }
+
+    PlayerSettings m_settings;
+    PhysXManager m_manager;
+    std::vector<std::unique_ptr<Object>> m_objects;
+    std::vector<Player*> m_players;
+    std::uint64_t m_frame = 0;
+    std::uint16_t m_sequence = 0;
+};
+
+void ReplayWithEveryAction(benchmark::State& state)
+{
+    HostReplayWorld world;
+    if (!world.IsReady()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state)
+        world.Update(true);
+}
+
+void ReplayWalkingOnly(benchmark::State& state)
+{
+    HostReplayWorld world;
+    if (!world.IsReady()) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    for (auto _ : state)
+        world.Update(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +377,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Movement/WholeWorldSweep", &WholeWorldSweep);
     benchmark::RegisterBenchmark("Player/UpdateState/level", &PlayersOnTheLevel);
     benchmark::RegisterBenchmark("Player/UpdateState/no-services", &PlayersWithoutServices);
+    benchmark::RegisterBenchmark("Player/Replay/every-action", &ReplayWithEveryAction);
+    benchmark::RegisterBenchmark("Player/Replay/walking", &ReplayWalkingOnly);
     Kestrum::Bench::RatioReporter reporter;
     if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
         return 1;
@@ -259,6 +388,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("Move, 34 candidates", "Movement/Move/34", "Movement/WholeWorldSweep");
     std::printf("\nFour players' UpdateState on the test level / the same update without level objects:\n");
     reporter.PrintRatio("UpdateState x4", "Player/UpdateState/level", "Player/UpdateState/no-services");
+    std::printf("\nThe host replaying four clients' records with every action bit / walking records only:\n");
+    reporter.PrintRatio("Replay x4", "Player/Replay/every-action", "Player/Replay/walking");
     benchmark::Shutdown();
     return 0;
 }

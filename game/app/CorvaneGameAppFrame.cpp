@@ -109,7 +109,12 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->TickUpTo(100);
     }
     UpdateNetwork(frameSeconds);
-    InputScript::AdvanceActive(frameSeconds);
+    // A joining machine's script is written for its mission: its clock runs once that mission is in play.
+    const InputScript* const script = InputScript::GetActive();
+    if (!script || script->GetMissionAdventure().IsEmpty() || IsAuthority() ||
+        (IsPlaying() && m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(),
+                                                                        script->GetMissionIndex())))
+        InputScript::AdvanceActive(frameSeconds);
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
     Player::UpdateAll(frameSeconds);

@@ -362,7 +362,9 @@ void CorvaneGameApp::ClientReceiveUpdatedPlayerID(const std::uint32_t sessionInd
     if (!found)
         return;
     RebindPlayerIds(*found, setId, networkId);
-    if (Object* const object = found->GetOwner())
+    // This machine's own players move by its prediction; the host's word on them comes as move corrections.
+    Object* const object = found->GetOwner();
+    if (object && !found->IsLocalPlayer())
         object->SetPosition(position);
 }
 

@@ -408,6 +408,11 @@ public:
     // The local player's movement step of a frame: replays its pending moves after a correction, takes the
     // step, and on a client records the move and sends it to the host.
     void PredictLocalMove(float dt);
+    // Whether this machine predicts the player's moves and, on a client, sends them: the local player, except
+    // a client's seated one, which the seat carries.
+    bool PredictsOwnMoves() const;
+    // A client's seated player: the seat carries it; a record goes to the host only while it interacts.
+    void MoveSeated(float dt);
     void MoveLocally(float dt);
     void UpdateNetworkMove(float dt, const Vector3D& move);
     void SendServerMove();
@@ -973,7 +978,8 @@ private:
     // Network movement and replicated state.
     bool IsFromOwnerPeer() const;
     bool IsFromHostPeer() const;
-    void ReplayActions(std::uint16_t actions);
+    // Replays a record's one-shot actions; true when one of them jumped.
+    bool ReplayActions(std::uint16_t actions);
     // Takes the progress when the experience fits the level table; false changes nothing.
     bool AcceptProgress(const CareerStats& progress);
 

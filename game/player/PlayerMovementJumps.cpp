@@ -106,7 +106,9 @@ void Player::Jump()
 void Player::TryStartBodySlam(const float dt)
 {
     m_fTimeSinceDropThrough += dt;
-    if (!m_pSettings)
+    // Another machine's player drops and slams on the host when its moves say so, not by the stick of its last
+    // record.
+    if (!m_pSettings || !IsLocalPlayer())
         return;
     const bool down = m_oInput.m_fMoveY < m_pSettings->jumpDownDeflection;
     if (IsOnGround()) {

@@ -227,11 +227,15 @@ float Player::GetNetSpeedLimit() const
     return std::fmax(MinNetSpeedLimit, 2.0f * fastest);
 }
 
+bool Player::PredictsOwnMoves() const
+{
+    return IsLocalPlayer() && (IsNetworkAuthority() || !IsAttachedToObject());
+}
+
 void Player::TickNetworkMovement(const float dt)
 {
     const bool authority = IsNetworkAuthority();
-    if (IsLocalPlayer() && (authority || GetMovementStateIndex() != static_cast<std::uint32_t>(
-                                                                        MovementState::AttachedToObject))) {
+    if (PredictsOwnMoves()) {
         const float axes[] = {m_oInput.m_fMoveX, m_oInput.m_fMoveY, m_oInput.m_fAimX, m_oInput.m_fAimY};
         if (m_bReplayingMoves && !m_oPendingMoves.IsEmpty())
             ReplayPendingMoves();
@@ -245,7 +249,11 @@ void Player::TickNetworkMovement(const float dt)
             SetGroundProbe(false, Vector3D::Zero);
         return;
     }
-    if (authority && !IsLocalPlayer()) {
+    if (IsLocalPlayer()) {
+        MoveSeated(dt);
+        return;
+    }
+    if (authority) {
         ProcessQueuedMoves(dt);
         return;
     }
@@ -256,6 +264,10 @@ void Player::TickNetworkMovement(const float dt)
 
 void Player::PredictLocalMove(const float dt)
 {
+    if (!PredictsOwnMoves()) {
+        MoveSeated(dt);
+        return;
+    }
     if (m_bReplayingMoves && !m_oPendingMoves.IsEmpty()) {
         const float axes[] = {m_oInput.m_fMoveX, m_oInput.m_fMoveY, m_oInput.m_fAimX, m_oInput.m_fAimY};
         ReplayPendingMoves();
@@ -266,13 +278,34 @@ void Player::PredictLocalMove(const float dt)
     }
     m_bReplayingMoves = false;
     ApplyRequestedCollisionHeight();
-    const Vector3D previousVelocity = GetVelocity();
+    const Vector3D before = GetPosition();
     Character::UpdateMovement(dt);
     if (IsNetworkAuthority() || !(dt > 0.0f))
         return;
+    // The record carries the velocity of the displacement this step made (after its acceleration, the ground
+    // it kept to and what stopped it), so that the host, moving its copy by that velocity, lands where this
+    // machine did. The launches and drops of the update travel as its action flags.
+    const Vector3D made = (GetPosition() - before) * (1.0f / dt);
     m_oCurrentMove.dt = dt;
-    m_oCurrentMove.previousVelocity = Vector2D(previousVelocity.x, previousVelocity.z);
+    m_oCurrentMove.previousVelocity = Vector2D(made.x, made.z);
     m_oCurrentMove.actionFlags = static_cast<std::uint16_t>(m_uMoveActionFlags);
+    SendServerMove();
+}
+
+void Player::MoveSeated(const float dt)
+{
+    Character::UpdateMovement(dt);
+    if (IsNetworkAuthority() || !(dt > 0.0f))
+        return;
+    // The host hears a seated player only while it interacts (and once more when it lets go), so that it can
+    // get up: the seat is decided on the host.
+    constexpr std::uint32_t interact = MoveActionInteractPressed | MoveActionInteractHeld;
+    const std::uint32_t actions = m_uMoveActionFlags & interact;
+    if (actions == 0 && (m_oCurrentMove.actionFlags & interact) == 0)
+        return;
+    m_oCurrentMove.dt = dt;
+    m_oCurrentMove.previousVelocity = Vector2D();
+    m_oCurrentMove.actionFlags = static_cast<std::uint16_t>(actions);
     SendServerMove();
 }
 
@@ -379,6 +412,10 @@ void Player::ProcessQueuedMoves(const float frameSeconds)
     const float frame = std::isfinite(frameSeconds) && frameSeconds > 0.0f ? frameSeconds : 0.0f;
     const float budget = frame + PlayerNetMoves::ReplayMarginSeconds;
     float used = 0.0f;
+    // The owner's one-shot actions of the records applied this frame, for the update's interaction; the held
+    // interact is the last record's word and stays until another record says otherwise.
+    std::uint32_t actions = 0;
+    std::uint32_t held = m_uMoveActionFlags & MoveActionInteractHeld;
     for (std::uint32_t applied = 0; applied < count && !m_oPendingMoves.IsEmpty(); ++applied) {
         const PlayerMove record = m_oPendingMoves.Front();
         if (applied > 0 && used + record.dt > budget)
@@ -387,31 +424,66 @@ void Player::ProcessQueuedMoves(const float frameSeconds)
         m_oCurrentMove = record;
         m_oPendingMoves.PopFront();
         ApplyMove(record);
+        actions |= record.actionFlags & ~MoveActionInteractHeld;
+        held = record.actionFlags & MoveActionInteractHeld;
     }
+    m_uMoveActionFlags = actions | held;
 }
 
-void Player::ReplayActions(const std::uint16_t actions)
+bool Player::ReplayActions(const std::uint16_t actions)
 {
-    // Jumps, drops, slides, body slams and melee replay through the movement and melee operations as they
-    // come; the cut at the camera edge is the move protocol's own.
+    bool jumped = true;
+    if ((actions & MoveActionDropThrough) != 0 && CanDropThrough()) {
+        DropThrough();
+    } else if ((actions & MoveActionJump) != 0) {
+        Jump();
+    } else if ((actions & MoveActionDoubleJump) != 0) {
+        m_bDoubleJumpRequested = true;
+        m_iHangTimesLeft = 1;
+        Jump();
+    } else if ((actions & (MoveActionWallJump | MoveActionWallJumpOtherSide)) != 0) {
+        m_bWallJumpRequested = true;
+        m_iHangTimesLeft = 1;
+        Jump();
+    } else {
+        jumped = false;
+    }
+    // A client replaying its own moves after a correction has swung, slid and slammed already: only the host
+    // starts them for another machine's player.
+    if (!IsLocalPlayer()) {
+        if ((actions & MoveActionMelee) != 0)
+            TryStartMelee(false);
+        if ((actions & MoveActionSlide) != 0)
+            TryStartSlide();
+        if ((actions & MoveActionBodySlam) != 0)
+            StartBodySlam();
+    }
     if ((actions & MoveActionCameraEdge) != 0) {
         Vector3D velocity = GetVelocity();
         velocity.x = 0.0f;
         SetVelocity(velocity);
+        m_vHostStepVelocity = velocity;
     }
+    return jumped;
 }
 
 void Player::ApplyMove(const PlayerMove& record)
 {
     const PlayerMove kept = m_oCurrentMove;
+    // A client replaying its own moves keeps the actions of the update it is in.
+    const std::uint32_t keptActions = m_uMoveActionFlags;
     m_oCurrentMove = record;
+    UpdateWallProbes();
     m_oInput.m_fMoveX = record.moveX;
     m_oInput.m_fMoveY = record.moveY;
     m_oInput.m_fAimX = record.aimX;
     m_oInput.m_fAimY = record.aimY;
     if (!IsDead() && std::fabs(record.moveX) > FloatEpsilon)
         SetFacingDirection(record.moveX > 0.0f);
-    ReplayActions(record.actionFlags);
+    const bool jumped = ReplayActions(record.actionFlags);
+    // The owner's step lands where its ground probe finds ground, before it moves.
+    if (!jumped && IsLandingPending() && IsOnGround())
+        OnLanded();
 
     const std::uint32_t current = GetMovementStateIndex();
     const auto held = static_cast<std::uint32_t>(MovementState::HeldByRobot);
@@ -425,9 +497,11 @@ void Player::ApplyMove(const PlayerMove& record)
     Vector3D move = (velocity + m_vMoveImpulse) * record.dt;
     // A standing owner's step pressed it onto its ground with a frame of gravity, which its record does not
     // carry; without that press the replay keeps its ground untested and can never step up as the owner did.
+    // A record that moved not at all in height is the owner standing, also where the copy has not yet touched
+    // the ground (the end of a fall).
     const MovementComponent* const movement = GetMovement(*this);
     const float gravity = GetGravityZ();
-    if (movement && movement->IsOnGround() && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
+    if (movement && move.z == 0.0f && std::isfinite(gravity) && gravity < 0.0f)
         move.z = gravity * record.dt * record.dt;
     m_vMoveImpulse = Vector3D::Zero;
     SetVelocity(velocity);
@@ -435,12 +509,17 @@ void Player::ApplyMove(const PlayerMove& record)
         ++m_oNetMoveCounts.movesApplied;
     UpdateNetworkMove(record.dt, move);
     m_oCurrentMove = kept;
+    if (!IsNetworkAuthority())
+        m_uMoveActionFlags = keptActions;
 }
 
 bool Player::IsMoveMismatched(const Vector3D& recordedPosition, const Vector3D& recordedVelocity,
                               const std::uint32_t recordedState, const Vector3D& position, const Vector3D& velocity,
                               const std::uint32_t state) const
 {
+    // A robot carries the player: where it is is the robot's doing, not the owner's.
+    if (m_hAttachedTo.IsValid())
+        return false;
     const float x = recordedPosition.x - position.x;
     const float z = recordedPosition.z - position.z;
     if (x * x + z * z > PlayerNetMoves::MismatchDistanceSquared)
@@ -481,9 +560,12 @@ void Player::CheckClientMove()
                          state16, position, GetVelocity(), m_ownerPeer);
     m_uLastAcknowledgedMove = record.sequence;
     ++m_oNetMoveCounts.correctionsSent;
-    std::fprintf(stderr, "Corvane: move host player %d: corrected %u to (%.1f, %.1f, %.1f) state %u\n",
-                 GetPlayerID(), static_cast<unsigned>(record.sequence), static_cast<double>(position.x),
-                 static_cast<double>(position.y), static_cast<double>(position.z), static_cast<unsigned>(state));
+    std::fprintf(stderr,
+                 "Corvane: move host player %d: corrected %u from (%.1f, %.1f) state %u to (%.1f, %.1f, %.1f) state %u\n",
+                 GetPlayerID(), static_cast<unsigned>(record.sequence), static_cast<double>(record.position.x),
+                 static_cast<double>(record.position.y), static_cast<unsigned>(record.movementState),
+                 static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z),
+                 static_cast<unsigned>(state));
 }
 
 void Player::ClientAcknowledgeMove(const std::uint16_t sequence)

@@ -438,6 +438,9 @@ struct Peer::Implementation {
 
     void HandleConnect(ENetPeer* target)
     {
+        // Unreliable messages go out as sent: the transport's own throttle would drop them whenever a slow
+        // frame stretched its round-trip times.
+        enet_peer_throttle_configure(target, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
         if (auto* const connection = static_cast<Connection*>(target->data)) {
             connection->address = ToSystemAddress(target->address);
             SendHandshakeRequest(*connection);

@@ -103,3 +103,169 @@ TEST(PlayerMovementProcess, TheClientsScriptedWalkIsReplayedAndAcknowledgedByThe
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
     std::remove(script.c_str());
 }
+
+namespace {
+
+// A correction as the host logs it: the client's reported (x, z) and where the host put it.
+struct LoggedCorrection {
+    float fromX = 0.0f;
+    float fromZ = 0.0f;
+    float toX = 0.0f;
+    float toZ = 0.0f;
+};
+
+bool ParseCorrection(const std::string& line, LoggedCorrection& correction)
+{
+    static const std::regex pattern("Corvane: move host player [0-9]+: corrected [0-9]+ from \\((-?[0-9.]+), "
+                                    "(-?[0-9.]+)\\) state [0-9]+ to \\((-?[0-9.]+), -?[0-9.]+, (-?[0-9.]+)\\) "
+                                    "state [0-9]+");
+    std::smatch match;
+    if (!std::regex_match(line, match, pattern))
+        return false;
+    correction.fromX = std::strtof(match[1].str().c_str(), nullptr);
+    correction.fromZ = std::strtof(match[2].str().c_str(), nullptr);
+    correction.toX = std::strtof(match[3].str().c_str(), nullptr);
+    correction.toZ = std::strtof(match[4].str().c_str(), nullptr);
+    return true;
+}
+
+// The logged movement of the client's player (player 1), which the logs of a failure leave out.
+std::string MovementOf(GameProcess& game, const char* name)
+{
+    std::string text = std::string("--- ") + name + ": player 1's movement\n";
+    for (const std::string& line : game.Matching("Movement: player 1 .*|Corvane: move .*"))
+        text += line + "\n";
+    return text;
+}
+
+// Waits until the host and the client both play the movement test level with the client's player in it; the
+// client's line of its own player's arrival, or -1.
+int WaitForClientInMovementLevel(GamePair& pair)
+{
+    if (pair.host.WaitForLine("Corvane: every machine has level \"Adventure2\"; play begins") < 0)
+        return -1;
+    const int loaded = pair.client.WaitForLevelLoaded("Adventure2");
+    if (loaded < 0)
+        return -1;
+    return pair.client.WaitForLine(
+        "Corvane: player of session player [0-9]+ joined: slot 1, set [0-9]+, network id [0-9]+, local",
+        GameProcess::DefaultWait, static_cast<std::size_t>(loaded));
+}
+
+} // namespace
+
+// The README's walk played by a client: its jumps, double jumps, the drop through the thin platform, the
+// wall jumps and the stance. The host replays each action as the client took it, so its copy stays in step:
+// fewer than 2% of the moves are corrected, and none puts the client back onto the platform it dropped through.
+TEST(PlayerMovementProcess, TheHostsCopyOfAClientsWalkStaysInStep)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0",
+                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerTestWalk.input"},
+                           why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int local = WaitForClientInMovementLevel(pair);
+    ASSERT_GE(local, 0) << pair.Logs();
+    const auto from = static_cast<std::size_t>(local);
+    // The walk ends in the stance and out of it again.
+    const int stance = client.WaitForLine("Movement: player 1 frame [0-9]+ state TacticalStance .*",
+                                          GameProcess::DefaultWait, from);
+    ASSERT_GE(stance, 0) << pair.Logs();
+    const int done = client.WaitForLine("Movement: player 1 frame [0-9]+ state Normal .*", GameProcess::DefaultWait,
+                                        static_cast<std::size_t>(stance));
+    ASSERT_GE(done, 0) << pair.Logs();
+    // The walk's timing is the script's: a loaded machine may bring the player to the platform too late to drop.
+    const bool clientDropped =
+        client.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*",
+                           std::chrono::milliseconds(0), from) >= 0;
+    // The host's next acknowledgement counts the moves it replayed by then.
+    const std::string replayed = "Corvane: move host player 1: ([0-9]+) replayed, acknowledged [0-9]+";
+    const int acknowledged = host.WaitForLine(replayed, GameProcess::DefaultWait, host.Lines().size());
+    ASSERT_GE(acknowledged, 0) << pair.Logs();
+    const std::vector<std::string> lines = host.Lines();
+    std::smatch match;
+    const std::regex counted(replayed);
+    ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(acknowledged)], match, counted));
+    const unsigned moves = static_cast<unsigned>(std::strtoul(match[1].str().c_str(), nullptr, 10));
+    unsigned corrections = 0;
+    bool jumpsReplayed = false;
+    bool dropReplayed = false;
+    static const std::regex jump("Movement: player 1 frame [0-9]+ state \\w+ actions 0x(2|4|8|10) .*");
+    static const std::regex drop("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*");
+    for (std::size_t index = 0; index <= static_cast<std::size_t>(acknowledged); ++index) {
+        LoggedCorrection correction;
+        if (ParseCorrection(lines[index], correction)) {
+            ++corrections;
+            const bool underThePlatform = correction.fromX > 1450.0f && correction.fromX < 1850.0f &&
+                                          correction.fromZ < 140.0f;
+            EXPECT_FALSE(underThePlatform && correction.toZ >= 140.0f)
+                << "put back onto the platform: " << lines[index];
+        }
+        jumpsReplayed = jumpsReplayed || std::regex_match(lines[index], jump);
+        dropReplayed = dropReplayed || std::regex_match(lines[index], drop);
+    }
+    EXPECT_TRUE(jumpsReplayed) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
+    EXPECT_EQ(dropReplayed, clientDropped) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
+    if (!clientDropped)
+        std::fprintf(stderr, "the client's walk did not reach the platform in time to drop through it\n");
+    ASSERT_GT(moves, 50u) << pair.Logs();
+    EXPECT_LT(static_cast<double>(corrections) / moves, 0.02)
+        << corrections << " of " << moves << "\n"
+        << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
+    std::fprintf(stderr, "the host corrected %u of %u moves of the client's walk (%.2f%%)\n", corrections, moves,
+                 100.0 * corrections / moves);
+
+    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
+}
+
+// A client's player sits on the seat and gets up, strikes the near robot stand-in dead and drops through the
+// platform: the host decides each from the client's moves, as it would for its own player.
+TEST(PlayerMovementProcess, AClientsInteractMeleeAndDropAreDecidedOnTheHost)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0",
+                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerClientActions.input"},
+                           why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int local = WaitForClientInMovementLevel(pair);
+    ASSERT_GE(local, 0) << pair.Logs();
+
+    const int seated = host.WaitForLine("Seat: \".*Seat\" seats player 1");
+    ASSERT_GE(seated, 0) << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Movement: player 1 frame [0-9]+ state AttachedToObject .*",
+                                 GameProcess::DefaultWait, static_cast<std::size_t>(local)),
+              0)
+        << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Seat: \".*Seat\" lets player 1 get up", GameProcess::DefaultWait,
+                               static_cast<std::size_t>(seated)),
+              0)
+        << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Robots: \".*RobotStandInNear\" killed, [0-9]+ combo points"), 0) << pair.Logs();
+    const int dropped = host.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*");
+    EXPECT_GE(dropped, 0) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
+    // The client lands on the floor below: the host's copy is there too, nothing puts it back on the platform.
+    if (dropped >= 0) {
+        EXPECT_GE(host.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ position "
+                                   "1[4-8][0-9][0-9]\\.[0-9] -?0\\.0 [0-9]\\.[0-9] ground [01]",
+                                   GameProcess::DefaultWait, static_cast<std::size_t>(dropped)),
+                  0)
+            << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
+        for (const std::string& line : host.Matching("Corvane: move host player 1: corrected .*")) {
+            LoggedCorrection correction;
+            ASSERT_TRUE(ParseCorrection(line, correction)) << line;
+            EXPECT_FALSE(correction.fromZ < 140.0f && correction.toZ >= 140.0f && correction.toX > 1450.0f &&
+                         correction.toX < 1850.0f)
+                << "put back onto the platform: " << line;
+        }
+    }
+
+    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
+}

@@ -1,7 +1,9 @@
 #include "core/events/GameEventManager.h"
+#include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerMoveFlags.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "online/ReplicatedVariableSet.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -245,6 +248,128 @@ TEST(PlayerCollisionHeight, ShrinksAtOnceAndGrowsOnlyIntoFreeSpace)
     EXPECT_EQ(mover->GetPosition().z, 90.0f);
     EXPECT_EQ(owner.player->GetRequestedCollisionHeight(), 0.0f);
     EXPECT_EQ(mover->sweeps, 2u);
+}
+
+std::uint32_t g_interactEvents = 0;
+void CountInteractEvent(void*)
+{
+    ++g_interactEvents;
+}
+
+// The host's copy of another machine's player takes the one-shot actions of each record as the owner took them:
+// each case applies one record to a fresh copy over open space (nothing below it, no walls) and looks at what
+// the action leaves behind.
+TEST(PlayerNetMoveReplay, TheHostReplaysEveryActionOfAClientsRecord)
+{
+    PhysXManager physics;
+    ASSERT_TRUE(physics.Initialize());
+    ASSERT_TRUE(physics.CreateScene(Vector3D(0.0f, 0.0f, -666.0f),
+                                    AABB(Vector3D(-1000.0f, -1000.0f, -1000.0f), Vector3D(1000.0f, 1000.0f, 1000.0f)),
+                                    PhysXGroupCollisionList()));
+    struct Case {
+        const char* what;
+        std::uint16_t actions;
+        MovementStateType stateAfter;
+        std::function<bool(const Player&, const Vector3D&)> done;
+    };
+    const Vector3D start(0.0f, 0.0f, 300.0f);
+    const Case cases[] = {
+        {"nothing", 0, MovementState::Normal,
+         [](const Player& p, const Vector3D& at) { return !p.IsJumpRequested() && at.z > 299.0f; }},
+        {"drop through 0x1", PlayerMoveFlags::DropThrough, MovementState::Normal,
+         [](const Player& p, const Vector3D& at) {
+             return at.z < 201.0f && p.IsJumpRequested() && p.GetTimeSinceDropThrough() == 0.0f;
+         }},
+        {"jump 0x2", PlayerMoveFlags::Jump, MovementState::Normal,
+         [](const Player& p, const Vector3D& at) {
+             return p.IsJumpRequested() && !p.IsDoubleJumpRequested() && at.z > 299.0f;
+         }},
+        {"double jump 0x4", PlayerMoveFlags::DoubleJump, MovementState::Normal,
+         [](const Player& p, const Vector3D&) { return p.IsJumpRequested() && p.IsDoubleJumpRequested(); }},
+        {"wall jump 0x8", PlayerMoveFlags::WallJumpLeft, MovementState::Normal,
+         [](const Player& p, const Vector3D&) { return p.IsJumpRequested() && p.IsWallJumpRequested(); }},
+        {"wall jump 0x10", PlayerMoveFlags::WallJumpRight, MovementState::Normal,
+         [](const Player& p, const Vector3D&) { return p.IsJumpRequested() && p.IsWallJumpRequested(); }},
+        {"drop and jump: the drop only", PlayerMoveFlags::DropThrough | PlayerMoveFlags::Jump, MovementState::Normal,
+         [](const Player& p, const Vector3D& at) { return at.z < 201.0f && !p.IsDoubleJumpRequested(); }},
+        {"body slam 0x40", PlayerMoveFlags::BodySlam, MovementState::BodySlamHang,
+         [](const Player& p, const Vector3D&) {
+             return p.GetTimeSinceDropThrough() == FLT_MAX && p.GetMeleeEnergy() == 70.0f;
+         }},
+        {"melee 0x100", PlayerMoveFlags::Melee, MovementState::Melee,
+         [](const Player& p, const Vector3D&) {
+             return p.GetCurrentMeleeStateIndex() == 0 && p.GetMeleeTimer() > 0.0f && p.GetMeleeEnergy() == 90.0f;
+         }},
+    };
+    for (const Case& test : cases) {
+        PlayerOnObject owner(1, false, nullptr);
+        ASSERT_NE(owner.player, nullptr);
+        owner.settings.bodySlamEnergyCost = 30.0f;
+        auto* const melee = new PlayerMeleeState();
+        melee->duration = 0.5f;
+        melee->energyCost = 10.0f;
+        owner.settings.meleeStates.PushBack(melee);
+        const Vector3D base(25.0f, 25.0f, 90.0f);
+        auto* const mover = new ScriptedMover(*physics.GetScene(), base);
+        owner.object->SetMovementComponent(mover);
+        owner.player->SetBaseCollisionSize(base);
+        owner.object->SetPosition(start);
+        PlayerMove move;
+        move.sequence = 1;
+        move.dt = Frame;
+        move.actionFlags = test.actions;
+        move.movementState = static_cast<std::uint8_t>(test.stateAfter);
+        ASSERT_TRUE(owner.player->QueueServerMove(move)) << test.what;
+        owner.player->ProcessQueuedMoves(Frame);
+        EXPECT_EQ(owner.player->GetNetMoveCounts().movesApplied, 1u) << test.what;
+        EXPECT_TRUE(test.done(*owner.player, owner.object->GetPosition())) << test.what;
+        EXPECT_EQ(owner.player->GetMoveActionFlags(), test.actions) << test.what;
+    }
+}
+
+// An interact press in a client's record raises "PlayerInteractEvent" on the host once, in the update after
+// the record applies; the held interact lasts until a record lets go of it.
+TEST(PlayerNetMoveReplay, AClientsInteractPressIsRaisedOnceAndItsHoldLastsUntilReleased)
+{
+    ASSERT_TRUE(GameEventManager::Create());
+    GameEventManager& events = *GameEventManager::GetInstance();
+    const std::int32_t id = events.RegisterEvent(String("PlayerInteractEvent"), 1, EventArgumentCode<void*>);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(events.AddFunctionCallback(id, &CountInteractEvent));
+    g_interactEvents = 0;
+    {
+        PlayerOnObject owner(1, false, nullptr);
+        ASSERT_NE(owner.player, nullptr);
+        Player& player = *owner.player;
+        std::uint16_t sequence = 0;
+        const auto frame = [&](const bool record, const std::uint16_t actions) {
+            if (record) {
+                PlayerMove move;
+                move.sequence = ++sequence;
+                move.dt = Frame;
+                move.actionFlags = actions;
+                EXPECT_TRUE(player.QueueServerMove(move));
+            }
+            player.UpdateState(Frame);
+            player.ProcessQueuedMoves(Frame);
+        };
+        frame(true, 0);
+        EXPECT_FALSE(player.IsInteractHeld());
+        frame(true, PlayerMoveFlags::InteractPressed | PlayerMoveFlags::InteractHeld);
+        EXPECT_EQ(g_interactEvents, 0u) << "raised by the next update";
+        EXPECT_TRUE(player.IsInteractHeld());
+        frame(true, PlayerMoveFlags::InteractHeld);
+        EXPECT_EQ(g_interactEvents, 1u);
+        frame(false, 0);
+        frame(false, 0);
+        EXPECT_EQ(g_interactEvents, 1u) << "once per press";
+        EXPECT_TRUE(player.IsInteractHeld()) << "no record let go of it";
+        frame(true, 0);
+        EXPECT_FALSE(player.IsInteractHeld());
+        frame(true, 0);
+        EXPECT_EQ(g_interactEvents, 1u);
+    }
+    GameEventManager::Destroy();
 }
 
 // A host and a client manager in this process on 127.0.0.1: the client's local player and the host's copy of
@@ -563,6 +688,79 @@ TEST_F(PlayerNetMovement, AnswersAreTakenOnlyFromTheHost)
     ASSERT_TRUE(UpdateUntil([&] { return local->player->GetNetMoveCounts().messagesRefused == 1; }));
     EXPECT_EQ(LocalPosition().x, before.x);
     EXPECT_EQ(local->player->GetPendingMoveCount(), 5u) << "nothing was dropped for a refused correction";
+}
+
+// A client's seated player sends no moves: the seat carries it. Only while it interacts does a record go out
+// (and one more when it lets go), so that the host can let it get up; off the seat every update sends again.
+TEST_F(PlayerNetMovement, ASeatedClientSendsMovesOnlyWhileItInteracts)
+{
+    Player& player = *local->player;
+    ASSERT_TRUE(player.SetMovementStateIndex(static_cast<std::uint32_t>(MovementState::AttachedToObject)));
+    struct Step {
+        const char* what;
+        std::uint32_t actions;
+        std::uint32_t sent;
+    };
+    const Step steps[] = {
+        {"seated", 0, 0},
+        {"seated", 0, 0},
+        {"presses interact", PlayerMoveFlags::InteractPressed | PlayerMoveFlags::InteractHeld, 1},
+        {"holds it", PlayerMoveFlags::InteractHeld, 1},
+        {"lets go", 0, 1},
+        {"seated again", 0, 0},
+    };
+    // The frame's movement step and the movement tick take the same rule.
+    for (const bool tick : {false, true}) {
+        for (const Step& step : steps) {
+            const std::uint32_t before = player.GetPendingMoveCount();
+            player.ClearMoveActionFlags();
+            player.SetMoveActionFlag(step.actions);
+            if (tick)
+                player.TickNetworkMovement(Frame);
+            else
+                player.PredictLocalMove(Frame);
+            EXPECT_EQ(player.GetPendingMoveCount() - before, step.sent) << step.what;
+            if (step.sent) {
+                EXPECT_EQ(player.GetPendingMove(player.GetPendingMoveCount() - 1).actionFlags, step.actions)
+                    << step.what;
+            }
+        }
+    }
+    ASSERT_TRUE(player.SetMovementStateIndex(static_cast<std::uint32_t>(MovementState::Normal)));
+    const std::uint32_t before = player.GetPendingMoveCount();
+    player.ClearMoveActionFlags();
+    player.PredictLocalMove(Frame);
+    player.TickNetworkMovement(Frame);
+    EXPECT_EQ(player.GetPendingMoveCount() - before, 2u) << "up again";
+    EXPECT_EQ(player.GetNetMoveCounts().movesSent, player.GetPendingMoveCount());
+}
+
+// While a robot holds the player, where it is is the robot's doing: the host corrects nothing, however far
+// its copy is from what the client reported; once let go, the test is on again.
+TEST_F(PlayerNetMovement, NoCorrectionWhileARobotHoldsThePlayer)
+{
+    const bool ownHandles = HandleTable::Create();
+    Walk(5, Vector3D(100.0f, 0.0f, 0.0f));
+    HostCatchesUp();
+    auto robot = std::make_unique<Object>();
+    Player& held = *copy->player;
+    held.AttachToRobot(*robot, String(), Vector3D(), Vector3D());
+    ASSERT_TRUE(held.GetAttachedTo().IsValid());
+    EXPECT_FALSE(held.IsMoveMismatched(Vector3D(), Vector3D(), 0, Vector3D(500.0f, 0.0f, 500.0f),
+                                       Vector3D(0.0f, 0.0f, 900.0f), 3));
+    copy->object->SetPosition(CopyPosition() + Vector3D(0.0f, 0.0f, 200.0f));
+    Walk(3, Vector3D(100.0f, 0.0f, 0.0f));
+    HostCatchesUp();
+    EXPECT_EQ(held.GetNetMoveCounts().correctionsSent, 0u);
+
+    held.DetachFromRobot(CopyPosition(), Vector3D());
+    EXPECT_TRUE(held.IsMoveMismatched(Vector3D(), Vector3D(), 0, Vector3D(500.0f, 0.0f, 500.0f), Vector3D(), 0));
+    Walk(1, Vector3D(100.0f, 0.0f, 0.0f));
+    HostCatchesUp();
+    EXPECT_EQ(held.GetNetMoveCounts().correctionsSent, 1u);
+    robot.reset();
+    if (ownHandles)
+        HandleTable::Destroy();
 }
 
 } // namespace
