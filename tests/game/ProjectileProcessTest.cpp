@@ -88,15 +88,17 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
     EXPECT_TRUE(std::equal(clientRockets.begin(), clientRockets.end(), first)) << ids;
 }
 
-// The host's player cycles its weapons and fires each until the homing launcher's turn: the host's rocket takes
-// a living player as its homing target, the client's copy under the same id receives that target and steers
-// toward it itself, and the rocket explodes on both machines.
+// The client's player walks out ahead; the host's player cycles its weapons and fires each until the homing
+// launcher's turn: the host's rocket takes a living player as its homing target, the client's copy under the same
+// id receives that target and steers toward it itself, and the rocket explodes on both machines.
 TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
 {
     GamePair pair;
     std::string why;
     ASSERT_TRUE(pair.Start({"-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerHostHomingProcess.input"},
-                           {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
+                           {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0",
+                            "-inputscript=" KESTRUM_SCRIPTS_DIR "/PlayerClientWalkAhead.input"},
+                           why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
