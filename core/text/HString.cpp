@@ -156,12 +156,9 @@ std::uint16_t HStringTable::Find(const char* text) const
         return 0;
     std::uint32_t size = 0;
     const std::uint32_t hash = HashText(text, size);
-    const std::uint32_t start = hash & 0xFFFF;
     Lock lock(*m_mutex);
     bool isFree = false;
-    std::uint32_t index = ProbeRange(text, size, hash, start, EntryCount, isFree);
-    if (index == EntryCount)
-        index = ProbeRange(text, size, hash, 1, start, isFree);
+    const std::uint32_t index = Probe(text, size, hash, isFree);
     return index == EntryCount || isFree ? 0 : static_cast<std::uint16_t>(index);
 }
 
@@ -177,12 +174,9 @@ std::uint16_t HStringTable::InternWithHashAndSize(const char* text, std::uint32_
 {
     if (!IsInitialized())
         return 0;
-    const std::uint32_t start = hash & 0xFFFF;
     Lock lock(*m_mutex);
     bool isFree = false;
-    std::uint32_t index = ProbeRange(text, size, hash, start, EntryCount, isFree);
-    if (index == EntryCount)
-        index = ProbeRange(text, size, hash, 1, start, isFree);
+    const std::uint32_t index = Probe(text, size, hash, isFree);
     if (index == EntryCount) {
         ReportFull(text);
         return 0;
@@ -190,6 +184,15 @@ std::uint16_t HStringTable::InternWithHashAndSize(const char* text, std::uint32_
     if (!isFree)
         return static_cast<std::uint16_t>(index);
     return AddEntry(index, text, size, hash);
+}
+
+// The index that holds the text or the free one where it would go, probing from the hash's home index round to
+// index 1; EntryCount when the table is full without it. The caller holds the lock.
+std::uint32_t HStringTable::Probe(const char* text, std::uint32_t size, std::uint32_t hash, bool& isFree) const
+{
+    const std::uint32_t start = hash & 0xFFFF;
+    const std::uint32_t index = ProbeRange(text, size, hash, start, EntryCount, isFree);
+    return index != EntryCount ? index : ProbeRange(text, size, hash, 1, start, isFree);
 }
 
 // The first index in [first, end) that is free or holds the text; EntryCount when there is none.

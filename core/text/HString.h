@@ -88,6 +88,7 @@ public:
 
 private:
     std::uint16_t InternWithHashAndSize(const char* text, std::uint32_t size, std::uint32_t hash);
+    std::uint32_t Probe(const char* text, std::uint32_t size, std::uint32_t hash, bool& isFree) const;
     std::uint32_t ProbeRange(const char* text, std::uint32_t size, std::uint32_t hash, std::uint32_t first,
                              std::uint32_t end, bool& isFree) const;
     std::uint16_t AddEntry(std::uint32_t index, const char* text, std::uint32_t size, std::uint32_t hash);
