@@ -10,7 +10,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "platform/net/NetworkIDManager.h"
 #include "world/components/OnlineComponent.h"

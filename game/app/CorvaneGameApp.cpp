@@ -1,4 +1,5 @@
 #include "game/app/CorvaneGameApp.h"
+#include "game/app/CorvaneGameServices.h"
 
 #include "game/app/InputScript.h"
 #include "game/player/CorvaneMovementComponent.h"
@@ -117,12 +118,16 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
     GameDataRegistry::Create();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, &m_hazardDamageQueue);
     g_application = this;
+    m_services = std::make_unique<CorvaneGameServices>(*this);
+    GameServices::Set(&m_services->GetRegistry());
 }
 
 CorvaneGameApp::~CorvaneGameApp()
 {
-    if (g_application == this)
+    if (g_application == this) {
         g_application = nullptr;
+        GameServices::Set(nullptr);
+    }
     GameSettings::Destroy();
     EndOnlineGameServices();
     EndPlatformServices();
@@ -145,8 +150,7 @@ CorvaneGameApp* CorvaneGameApp::GetInstance()
 
 bool CorvaneGameApp::IsAuthority()
 {
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return !network || network->IsServer();
+    return GameServices::IsAuthority();
 }
 
 std::uint32_t CorvaneGameApp::GetConnectionCount()
@@ -595,8 +599,7 @@ bool CorvaneGameApp::SpawnThroughFxManager(const FxReference& reference, FxParti
                                            const Quaternion& rotation, const Vector3D& position, const String& bone,
                                            const std::uint32_t player)
 {
-    FxManager* const manager = FxManager::GetInstance();
-    return manager && manager->SpawnFx(reference, component, rotation, position, bone, player);
+    return SpawnEffectThroughFxManager(reference, component, rotation, position, bone, player);
 }
 
 void CorvaneGameApp::EndEffects()

@@ -11,10 +11,12 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/app/MachineSet.h"
 #include "platform/net/NetworkIDObject.h"
-#include "game/app/GameEffectServices.h"
+#include "game/services/GameEffectServices.h"
+#include "game/services/GameServices.h"
+#include "game/settings/EffectSettings.h"
 #include "game/app/LevelFlow.h"
-#include "game/app/LevelPhysicsSettings.h"
-#include "game/app/MissionKey.h"
+#include "game/settings/LevelPhysicsSettings.h"
+#include "game/progress/MissionKey.h"
 #include "game/app/QuickMatch.h"
 #include "game/level/HazardDamageQueue.h"
 #include "world/scene/SceneManager.h"
@@ -41,6 +43,7 @@ struct CareerStats;
 struct PlatformDependentSessionInfo;
 class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
+class CorvaneGameServices;
 class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
@@ -405,7 +408,7 @@ public:
     bool IsAttractMoviePlaying() const { return m_attractMoviePlaying; }
     void SetAttractMoviePlaying(bool playing) { m_attractMoviePlaying = playing; }
     // Area effects, drops, pickups, effect starters, career stats, resends, quick match and console commands.
-    using AreaEffectHits = Vector<ObjectHandle, MemoryBudgets::Physics>;
+    using AreaEffectHits = AreaEffectService::AreaEffectHits;
     static constexpr float MissionDropFanAngle = 1.0471976f;
     // Damages, pushes and tells every object whose shapes overlap the outer radius (pickups and the excluded
     // object aside); the number of objects found, which are left in found. Nothing without a physics scene.
@@ -584,6 +587,8 @@ private:
     static void OnLostConnectionToHostHandler(const String& address, bool becomeHost, std::uint32_t otherMachines);
 
     HazardDamageQueue m_hazardDamageQueue;
+    // What the game's lower folders reach of the application, registered while it lives.
+    std::unique_ptr<CorvaneGameServices> m_services;
     std::uint32_t m_frameLimit = NoFrameLimit;
     std::uint32_t m_updateCount = 0;
     std::uint32_t m_sceneTickCount = 0;

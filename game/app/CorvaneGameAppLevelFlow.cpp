@@ -11,7 +11,7 @@
 #include "game/player/PlayerCollision.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "game/settings/GameSettings.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/SessionPlayer.h"
 #include "game/ai/RobotBehavior.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/PlayerLevelTables.h"

@@ -1,7 +1,7 @@
 #include "game/app/CorvaneTitleManager.h"
 
 #include "core/memory/MemoryManager.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "game/progress/AdventureList.h"
 #include "online/LeaderboardManager.h"
 

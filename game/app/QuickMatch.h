@@ -2,7 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "online/ReplicatedVariableSet.h"
 
 #include <cstdint>

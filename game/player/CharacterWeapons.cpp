@@ -1,8 +1,8 @@
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/level/ObjectTemplate.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"

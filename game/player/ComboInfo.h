@@ -11,7 +11,7 @@
 namespace Kestrum {
 
 class ContentLoadManager;
-class HUD;
+class PlayerHUD;
 class IniSection;
 class NetworkManager;
 class ReplicatedVariableSet;
@@ -85,7 +85,7 @@ public:
     void SetMusicIntensity(float value);
 
     // Where the HUD changes go; none by default.
-    void SetHUD(HUD* hud) { m_pHUD = hud; }
+    void SetHUD(PlayerHUD* hud) { m_pHUD = hud; }
     // The number of players the tuning rows follow; the listed players by default.
     void SetPlayerCountFunction(PlayerCountFunction function) { m_playerCount = function; }
     // A new "ComboPoints" arrived: nothing more to do.
@@ -127,7 +127,7 @@ private:
     std::uint32_t m_uAdjustDownLevel = 0;
     float m_fAdjustDownTarget = 0.0f;
 
-    HUD* m_pHUD = nullptr;
+    PlayerHUD* m_pHUD = nullptr;
     PlayerCountFunction m_playerCount = nullptr;
     NetworkManager* m_pNetwork = nullptr;
 };

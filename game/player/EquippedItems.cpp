@@ -3,7 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
 #include "game/level/AttachedObjects.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 
 namespace Kestrum {
 

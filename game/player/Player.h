@@ -8,7 +8,7 @@
 #include "core/objects/ObjectHandle.h"
 #include "engine/SessionPlayer.h"
 #include "engine/sound/SoundEvent.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/LevelStats.h"
 #include "game/player/MovementStateManager.h"
@@ -31,7 +31,7 @@ class Projectile;
 class Quaternion;
 class ContentLoadManager;
 class CorvaneCamera;
-class HUD;
+class PlayerHUD;
 class ModelComponent;
 class NetworkManager;
 class SessionInterface;
@@ -381,8 +381,8 @@ public:
     void SetViewCamera(const CorvaneCamera* camera) { m_pViewCamera = camera; }
     const CorvaneCamera* GetViewCamera() const;
     // The HUD the player's reactions show on; the game's HUD unless set.
-    void SetHUD(HUD* hud) { m_pHUD = hud; }
-    HUD* GetHUD() const;
+    void SetHUD(PlayerHUD* hud) { m_pHUD = hud; }
+    PlayerHUD* GetHUD() const;
 
     PlayerMove& GetCurrentMove() { return m_oCurrentMove; }
     const PlayerMove& GetCurrentMove() const { return m_oCurrentMove; }
@@ -986,7 +986,7 @@ private:
     NetworkManager* m_pNetwork = nullptr;
     Net::NetworkGuid m_ownerPeer;
     const CorvaneCamera* m_pViewCamera = nullptr;
-    HUD* m_pHUD = nullptr;
+    PlayerHUD* m_pHUD = nullptr;
     PlayerMove m_oCurrentMove;
     PlayerMoveQueue m_oPendingMoves{PlayerNetMoves::MaxPendingMoves};
     std::uint32_t m_uReceivedMoveCount = 0;

@@ -2,10 +2,10 @@
 
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -190,7 +190,7 @@ const CorvaneCamera* Player::GetViewCamera() const
 {
     if (m_pViewCamera)
         return m_pViewCamera;
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    const ViewService* const app = GameServices::View();
     return app ? static_cast<const CorvaneCamera*>(app->GetCamera()) : nullptr;
 }
 

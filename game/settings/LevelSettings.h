@@ -4,7 +4,7 @@
 #include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/settings/CSVTable.h"
-#include "game/app/LevelPhysicsSettings.h"
+#include "game/settings/LevelPhysicsSettings.h"
 #include "game/settings/CameraSettings.h"
 #include "game/settings/HazardSettings.h"
 #include "game/settings/PlayerSettings.h"

@@ -5,8 +5,8 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/player/Character.h"
+#include "game/services/GameServices.h"
+#include "game/characters/Character.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/settings/GameSettings.h"
@@ -420,7 +420,7 @@ void Weapon::CreateHitscanTracer(const Vector3D& start, const Vector3D& end, con
     tracer->AddComponent(new (MemoryBudgets::Game) HitscanTracerComponent(start, end, m_fProjectileSpeed));
     const EffectSettings& trail =
         m_oParticleTrailEffect.IsValid() ? m_oParticleTrailEffect : m_pProjectileSettings->particleTrailEffect;
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    EffectService* const app = GameServices::Effects();
     if (trail.IsValid() && app) {
         auto* const particles = new (MemoryBudgets::Game) FxParticleComponent();
         tracer->SetParticleComponent(particles);

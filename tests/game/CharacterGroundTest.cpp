@@ -1,4 +1,4 @@
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 
 #include <gtest/gtest.h>
 

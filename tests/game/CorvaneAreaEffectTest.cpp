@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"

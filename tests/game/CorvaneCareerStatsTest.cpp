@@ -2,7 +2,7 @@
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "online/CareerStats.h"
 #include "online/NetworkManager.h"

@@ -5,7 +5,7 @@
 #include "fx/engine/FxControllerVibrationManager.h"
 #include "game/app/CorvaneFxScreenShakeManager.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/app/LevelPhysicsSettings.h"
+#include "game/settings/LevelPhysicsSettings.h"
 #include "world/physics/PhysXManager.h"
 #include "tests/game/GameTestSupport.h"
 

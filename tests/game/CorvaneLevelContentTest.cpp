@@ -6,7 +6,7 @@
 #include "engine/EnginePC.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
 #include "online/LeaderboardManager.h"

@@ -7,7 +7,7 @@
 #include "game/app/CorvanePC.h"
 #include "game/app/GameHelpers.h"
 #include "game/app/LevelFlow.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "game/app/MountPackages.h"
 #include "game/level/SpawnComponent.h"
 #include "game/settings/CameraSettings.h"

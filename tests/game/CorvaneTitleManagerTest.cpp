@@ -2,7 +2,7 @@
 #include "game/app/CorvaneMatchmaker.h"
 #include "game/app/CorvanePC.h"
 #include "game/app/CorvaneTitleManager.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "game/progress/AdventureList.h"
 #include "online/LeaderboardManager.h"
 

@@ -1,7 +1,7 @@
 #include "core/files/FileManager.h"
 #include "core/settings/IniFile.h"
 #include "game/player/EquippedItems.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "game/player/EquippedItems.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/settings/IniSection.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/level/RobotDeathEffectLoadBalancing.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/ConfigFolderScan.h"
 #include "game/settings/EffectSettings.h"

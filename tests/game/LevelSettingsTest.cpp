@@ -6,7 +6,7 @@
 #include "core/content/ContentLoadManager.h"
 #include "game/app/GameDataRegistry.h"
 #include "game/app/MountPackages.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "world/physics/PhysXManager.h"

@@ -1,7 +1,7 @@
 #include "core/objects/Object.h"
 #include "game/app/InputScript.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/robots/Robot.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/physics/PhysXActorComponent.h"

@@ -1,6 +1,6 @@
 #include "game/player/AbilityMovementStates.h"
 #include "game/player/CorvaneMovementComponent.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMoveFlags.h"

@@ -4,7 +4,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/robots/Robot.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/MovementComponent.h"

@@ -4,7 +4,7 @@
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/RenderTarget.h"
 #include "render/draw/Camera.h"
@@ -189,7 +189,7 @@ TEST_F(PlayerAppearanceFrameTest, TheBodyWearsTheSkinOfItsIndexAndTheItemsOverri
         // The refresh puts the mesh's own materials back before the skin of the player's index.
         {"cleared", [this] { m_player->ClearRPGItems(); }, 40.0, 90.0, 230.0, "UpdatePlayerPanel 0 blue"},
     };
-    const HUD* const hud = m_player->GetHUD();
+    const HUD* const hud = dynamic_cast<const HUD*>(m_player->GetHUD());
     ASSERT_NE(hud, nullptr);
     const auto lastPanelCall = [hud] {
         std::string last;

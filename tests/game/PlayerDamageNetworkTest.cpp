@@ -1,7 +1,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "game/hud/HUD.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/weapons/CombatRules.h"
 #include "online/NetworkManager.h"

@@ -2,7 +2,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/app/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -82,7 +82,7 @@ TEST_F(PlayerDamageSampleGame, AUsedHealthPackShowsItsEffectAndThePacksLeft)
     EXPECT_EQ(player.GetAttachedEffectCount(), effects + 1);
     ASSERT_NE(player.GetLastAttachedEffect(), nullptr);
     EXPECT_TRUE(player.GetLastAttachedEffect()->IsValid());
-    const HUD* const hud = player.GetHUD();
+    const HUD* const hud = dynamic_cast<const HUD*>(player.GetHUD());
     ASSERT_NE(hud, nullptr);
     const String expected = String("SetHealthItemBottle 0 ") + std::to_string(player.GetHealthPackCount()).c_str();
     bool shown = false;

@@ -1,6 +1,6 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/weapons/CombatRules.h"
 

@@ -1,5 +1,5 @@
 #include "core/objects/Object.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/weapons/CombatRules.h"
 #include "game/weapons/Weapon.h"

@@ -1,6 +1,6 @@
 #include "core/events/GameEventManager.h"
 #include "core/settings/IniFile.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"

@@ -3,10 +3,10 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/ComboInfo.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
@@ -129,7 +129,7 @@ TEST_F(PlayerPartsGame, FiringEmptyFlashesTheAmmunitionAndTimesTheSwitch)
     Player& player = GetPlayer();
     Weapon* const weapon = player.GetCurrentWeaponComponent();
     ASSERT_NE(weapon, nullptr);
-    const HUD* const hud = player.GetHUD();
+    const HUD* const hud = dynamic_cast<const HUD*>(player.GetHUD());
     ASSERT_NE(hud, nullptr);
     Tuning().switchToPrimaryWhenOutOfAmmoDelay = 2.0f;
     RunFrames(30);

@@ -3,7 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "online/ReplicatedVariableSet.h"

@@ -1,7 +1,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/app/ScreenRequests.h"
+#include "game/services/ScreenRequests.h"
 #include "game/player/Player.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "online/NetworkManager.h"

@@ -1,6 +1,6 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"

@@ -1,7 +1,7 @@
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "game/app/CorvaneGameApp.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/GameMode.h"

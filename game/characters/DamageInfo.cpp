@@ -1,4 +1,4 @@
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 
 namespace Kestrum {
 

@@ -1,4 +1,4 @@
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 
 namespace Kestrum {
 

@@ -1,4 +1,4 @@
-#include "game/app/LevelPhysicsSettings.h"
+#include "game/settings/LevelPhysicsSettings.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"

@@ -1,4 +1,4 @@
-#include "game/app/ScreenRequests.h"
+#include "game/services/ScreenRequests.h"
 
 #include "core/text/String.h"
 #include "engine/gui/GUIManager.h"

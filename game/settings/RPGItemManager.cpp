@@ -1,9 +1,9 @@
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 
 #include "core/settings/CSVFile.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "game/settings/ConfigFolderScan.h"
 
 #include <algorithm>

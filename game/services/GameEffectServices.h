@@ -4,7 +4,6 @@
 #include "core/math/Vector3D.h"
 #include "core/text/String.h"
 #include "fx/engine/FxReference.h"
-#include "game/settings/EffectSettings.h"
 
 #include <cstdint>
 
@@ -15,6 +14,11 @@ class FxParticleComponent;
 // The effects manager's general spawn (reference, particle component or null, rotation, position, bone name,
 // player number); false when no instance was made. Installed by whoever owns the effects manager.
 using SpawnFxFunction = bool (*)(const FxReference& reference, FxParticleComponent* component,
+                                 const Quaternion& rotation, const Vector3D& position, const String& bone,
+                                 std::uint32_t player);
+
+// The running effects manager's spawn; false when there is no manager or no instance was made.
+bool SpawnEffectThroughFxManager(const FxReference& reference, FxParticleComponent* component,
                                  const Quaternion& rotation, const Vector3D& position, const String& bone,
                                  std::uint32_t player);
 

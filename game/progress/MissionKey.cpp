@@ -1,4 +1,4 @@
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 
 #include "core/text/String.h"
 #include "game/progress/AdventureList.h"

@@ -1,4 +1,4 @@
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
