@@ -9,7 +9,7 @@
 #include "core/settings/IniFile.h"
 #include "core/text/String.h"
 #include "game/settings/LevelPhysicsSettings.h"
-#include "game/app/LevelSpawnPoints.h"
+#include "game/app/levelflow/LevelSpawnPoints.h"
 #include "game/level/SpawnManager.h"
 #include "game/settings/CameraSettings.h"
 

@@ -9,7 +9,7 @@
 #include "core/math/GlobalRandom.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/app/spine/CorvaneGameApp.h"
 #include "game/characters/Character.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "platform/net/NetworkIDManager.h"

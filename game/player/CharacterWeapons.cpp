@@ -3,7 +3,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "game/services/GameServices.h"
-#include "game/level/ObjectTemplate.h"
+#include "game/characters/ObjectTemplate.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"

@@ -9,7 +9,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
-#include "game/level/MusicCueEventComponent.h"
+#include "game/player/MusicCueEventComponent.h"
 #include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "online/ReplicatedVariableSet.h"

@@ -3,6 +3,7 @@
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/settings/SettingsSectionReader.h"
 #include "platform/net/NetworkIDObject.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class SoundManager;
 // threshold and rate has a row per player count (one to four). The host owns the truth and tells the clients:
 // the level changes by remote calls, the point total as the replicated "ComboPoints". Level changes play
 // sounds, drive the HUD's combo clip and can push the level music's intensity. Main thread only.
-class ComboInfo {
+class ComboInfo : public SettingsSectionReader {
 public:
     static constexpr std::uint64_t NetworkId = 20;
     static constexpr std::uint32_t MaxLevel = 5;
@@ -44,7 +45,7 @@ public:
 
     // The keys of section "Combos". A list with fewer than five values is padded with its last value (0 when
     // it has none) and reported; values past the fifth are reported and dropped.
-    void LoadSettings(const IniSection& section);
+    void LoadSettings(const IniSection& section) override;
     // Once while inactive: binds the eight sounds and makes the meter active.
     void LoadSoundEvents(SoundManager* sound, ContentLoadManager* content);
     void ResetSoundEvents();

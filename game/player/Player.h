@@ -30,7 +30,7 @@ struct DamageInfo;
 class Projectile;
 class Quaternion;
 class ContentLoadManager;
-class CorvaneCamera;
+class GameCamera;
 class PlayerHUD;
 class ModelComponent;
 class NetworkManager;
@@ -378,8 +378,8 @@ public:
     static void SetPlayPlaneDepth(float depth);
     static float GetPlayPlaneDepth();
     // The camera whose view edge holds a local player back; the game's camera unless set.
-    void SetViewCamera(const CorvaneCamera* camera) { m_pViewCamera = camera; }
-    const CorvaneCamera* GetViewCamera() const;
+    void SetViewCamera(const GameCamera* camera) { m_pViewCamera = camera; }
+    const GameCamera* GetViewCamera() const;
     // The HUD the player's reactions show on; the game's HUD unless set.
     void SetHUD(PlayerHUD* hud) { m_pHUD = hud; }
     PlayerHUD* GetHUD() const;
@@ -985,7 +985,7 @@ private:
 
     NetworkManager* m_pNetwork = nullptr;
     Net::NetworkGuid m_ownerPeer;
-    const CorvaneCamera* m_pViewCamera = nullptr;
+    const GameCamera* m_pViewCamera = nullptr;
     PlayerHUD* m_pHUD = nullptr;
     PlayerMove m_oCurrentMove;
     PlayerMoveQueue m_oPendingMoves{PlayerNetMoves::MaxPendingMoves};

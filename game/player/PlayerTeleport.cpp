@@ -7,7 +7,7 @@
 #include "engine/SessionPlayer.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/services/GameServices.h"
-#include "game/level/CorvaneCamera.h"
+#include "game/services/GameCamera.h"
 #include "game/settings/GameSettings.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
@@ -103,7 +103,7 @@ void Player::SendToOthers(const std::uint32_t call, const Net::NetworkGuid excep
 void Player::SnapCameraToPlayers() const
 {
     ViewService* const application = GameServices::View();
-    auto* const camera = application ? static_cast<CorvaneCamera*>(application->GetCamera()) : nullptr;
+    GameCamera* const camera = application ? application->GetGameCamera() : nullptr;
     if (camera)
         camera->ResetToPosition(application->GetAveragePlayerPosition(false));
 }

@@ -2,6 +2,7 @@
 
 #include "core/files/FilePath.h"
 #include "core/text/HString.h"
+#include "game/settings/ContentName.h"
 
 #include <cstdint>
 
@@ -68,8 +69,5 @@ std::int32_t GetAdventureNumber(HString name);
 // of the moment.
 const MissionKey& GetVanMissionKey();
 const MissionKey& GetTutorialMissionKey();
-
-// A content path that stays inside the content folder: not rooted, no drive, no ".." segment.
-bool IsLocalContentName(const String& name);
 
 } // namespace Kestrum

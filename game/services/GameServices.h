@@ -19,6 +19,7 @@ class EffectSettings;
 class Engine;
 class FxManager;
 class FxParticleComponent;
+class GameCamera;
 class LevelSettings;
 class MissionKey;
 class MusicCueEventComponent;
@@ -44,6 +45,8 @@ public:
     virtual ~ViewService() = default;
     virtual PlayerHUD* GetGameHUD() const = 0;
     virtual Camera* GetCamera() const = 0;
+    // The application's camera as the game camera; null without a camera.
+    virtual GameCamera* GetGameCamera() const = 0;
     // The mean position of the local players; see CorvaneGameApp::GetAveragePlayerPosition.
     virtual Vector3D GetAveragePlayerPosition(bool includeDead) const = 0;
 };

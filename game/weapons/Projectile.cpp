@@ -8,7 +8,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "engine/GameApp.h"
 #include "game/services/GameServices.h"
-#include "game/level/AttachedObjects.h"
+#include "game/characters/AttachedObjects.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"

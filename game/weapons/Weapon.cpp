@@ -9,7 +9,7 @@
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/services/GameServices.h"
-#include "game/level/AttachedObjects.h"
+#include "game/characters/AttachedObjects.h"
 #include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/settings/GameSettings.h"

@@ -5,7 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
 #include "game/services/GameServices.h"
-#include "game/level/ObjectTemplate.h"
+#include "game/characters/ObjectTemplate.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"

@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/app/spine/CorvaneGameApp.h"
 #include "game/progress/MissionKey.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
