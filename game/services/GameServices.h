@@ -21,6 +21,7 @@ class FxManager;
 class FxParticleComponent;
 class GameCamera;
 class LevelSettings;
+class MissingTargets;
 class MissionKey;
 class MusicCueEventComponent;
 class Object;
@@ -58,6 +59,8 @@ public:
     virtual const LevelSettings& GetLevelSettings() const = 0;
     virtual LevelSettings& GetLevelSettings() = 0;
     virtual SpawnManager* GetSpawnManager() const = 0;
+    // The spawn manager's ids of objects a client heard end before they started.
+    virtual MissingTargets* GetMissingTargetList() const = 0;
     virtual AdventureList* GetAdventureList() const = 0;
     virtual const MissionKey& GetCurrentMissionKey() const = 0;
     virtual std::uint32_t GetDifficultyRating() const = 0;

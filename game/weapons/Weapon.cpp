@@ -72,7 +72,7 @@ const WeaponWorld& GetWeaponWorld()
         fromApplication.time = engine.GetTime();
         fromApplication.camera = app->view->GetCamera();
         fromApplication.settings = &app->level->GetLevelSettings();
-        fromApplication.spawns = app->level->GetSpawnManager();
+        fromApplication.spawns = app->level->GetMissingTargetList();
     }
     fromApplication.network = NetworkManager::GetInstance();
     return fromApplication;

@@ -3,6 +3,7 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/level/SpawnManager.h"
 
 namespace Kestrum {
 
@@ -71,6 +72,11 @@ LevelSettings& CorvaneGameServices::GetLevelSettings()
 }
 
 SpawnManager* CorvaneGameServices::GetSpawnManager() const
+{
+    return m_application.GetSpawnManager();
+}
+
+MissingTargets* CorvaneGameServices::GetMissingTargetList() const
 {
     return m_application.GetSpawnManager();
 }

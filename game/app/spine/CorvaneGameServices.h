@@ -33,6 +33,7 @@ public:
     const LevelSettings& GetLevelSettings() const override;
     LevelSettings& GetLevelSettings() override;
     SpawnManager* GetSpawnManager() const override;
+    MissingTargets* GetMissingTargetList() const override;
     AdventureList* GetAdventureList() const override;
     const MissionKey& GetCurrentMissionKey() const override;
     std::uint32_t GetDifficultyRating() const override;

@@ -1,5 +1,7 @@
+#include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
+#include "game/level/SpawnManager.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "tests/game/GameTestSupport.h"
@@ -35,6 +37,7 @@ TEST(GameServicesTest, TheApplicationsServicesLiveAndDieWithIt)
         EXPECT_EQ(&GameServices::Level()->GetLevelSettings(), &application.GetLevelSettings());
         EXPECT_EQ(GameServices::Level()->GetAdventureList(), application.GetAdventureList());
         EXPECT_EQ(GameServices::Level()->GetSpawnManager(), application.GetSpawnManager());
+        EXPECT_EQ(GameServices::Level()->GetMissingTargetList(), static_cast<MissingTargets*>(application.GetSpawnManager()));
         EXPECT_EQ(&GameServices::Level()->GetCurrentMissionKey(), &application.GetCurrentMissionKey());
         EXPECT_EQ(GameServices::Effects()->GetFxManager(), application.GetFxManager());
         EXPECT_EQ(GameServices::Combo()->GetComboSettings(), application.GetComboSettings());
