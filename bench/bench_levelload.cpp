@@ -8,8 +8,8 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/text/String.h"
-#include "game/app/LevelPhysicsSettings.h"
-#include "game/app/LevelSpawnPoints.h"
+#include "game/settings/LevelPhysicsSettings.h"
+#include "game/app/levelflow/LevelSpawnPoints.h"
 #include "game/level/SpawnManager.h"
 #include "game/settings/CameraSettings.h"
 

@@ -1,5 +1,5 @@
 #include "engine/EnginePC.h"
-#include "game/app/GameBoot.h"
+#include "game/app/platform/GameBoot.h"
 
 #include <csignal>
 

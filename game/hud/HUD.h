@@ -2,7 +2,8 @@
 
 #include "core/containers/Vector.h"
 #include "core/text/String.h"
-#include "game/app/GameEffectServices.h"
+#include "game/services/GameEffectServices.h"
+#include "game/services/PlayerHUD.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace Kestrum {
 
 // The in-game HUD. The least the game application needs: shown and hidden with a fade, and the player
 // panels that the level's start shows; the movie behind it comes with its owner.
-class HUD : public GameHUD {
+class HUD : public GameHUD, public PlayerHUD {
 public:
     static constexpr std::uint32_t PanelCount = 4;
 
@@ -30,20 +31,20 @@ public:
     // The player panels and the combo meter, as the player and the combo meter ask for them. Until the movie
     // is there each call is recorded as one line of text: the call's name and its arguments; a slot outside
     // 0 to 3 is refused and not recorded.
-    void UpdatePlayerPanel(std::uint32_t slot, const String& colourName);
-    void RefreshPlayerPanel(std::uint32_t slot, bool downed);
-    void HidePlayerHealthInfo(std::uint32_t slot);
-    void SetHealthItemBottle(std::uint32_t slot, std::int32_t count);
-    void SetWeapon(std::uint32_t slot, const String& weaponClassName);
+    void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) override;
+    void RefreshPlayerPanel(std::uint32_t slot, bool downed) override;
+    void HidePlayerHealthInfo(std::uint32_t slot) override;
+    void SetHealthItemBottle(std::uint32_t slot, std::int32_t count) override;
+    void SetWeapon(std::uint32_t slot, const String& weaponClassName) override;
     // A negative count is a weapon with unlimited rounds: "Infinity".
-    void UpdateAmmo(std::uint32_t slot, std::int32_t count);
-    void FlashAmmo(std::uint32_t slot);
-    void ShowHitDamage(std::uint32_t slot, bool local);
-    void ShowLevelUp(std::uint32_t slot);
+    void UpdateAmmo(std::uint32_t slot, std::int32_t count) override;
+    void FlashAmmo(std::uint32_t slot) override;
+    void ShowHitDamage(std::uint32_t slot, bool local) override;
+    void ShowLevelUp(std::uint32_t slot) override;
     // The meter's fill, held in [0, 1].
-    void UpdateComboMeter(float progress);
+    void UpdateComboMeter(float progress) override;
     // Rising plays "Level%d_Intro" of the new level, falling "Level%d_Drop" of the old one.
-    void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel);
+    void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel) override;
     const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
     void ClearRecordedCalls() { m_recordedCalls.Clear(); }
     // Quick match.

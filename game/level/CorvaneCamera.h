@@ -4,6 +4,7 @@
 #include "core/math/AABB.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "game/services/GameCamera.h"
 #include "game/settings/CameraSettings.h"
 #include "render/draw/Camera.h"
 
@@ -11,7 +12,7 @@ namespace Kestrum {
 
 // The game camera: it looks at a point of the level from its settings' offset, and keeps the level's scene
 // cameras and camera volumes for the camera behaviour that grows from it.
-class CorvaneCamera : public Camera {
+class CorvaneCamera : public Camera, public GameCamera {
 public:
     struct Volume {
         String name;
@@ -29,7 +30,7 @@ public:
     void ApplySettings(const CameraSettings& settings, float aspect);
     const CameraSettings& GetSettings() const { return m_settings; }
     // Puts the camera at the point plus the offset, looking at the point.
-    void ResetToPosition(const Vector3D& target);
+    void ResetToPosition(const Vector3D& target) override;
     const Vector3D& GetTarget() const { return m_target; }
 
     void ClearLevelCameras();
@@ -46,7 +47,8 @@ public:
     void SetZoomRatio(float ratio);
     float GetZoomRatio() const { return m_zoomRatio; }
     // At its widest: the ratio above 0.99.
-    bool IsFullyZoomedOut() const { return m_zoomRatio > 0.99f; }
+    bool IsFullyZoomedOut() const override { return m_zoomRatio > 0.99f; }
+    const Frustum& GetViewFrustum() const override { return GetFrustum(); }
 
 private:
     CameraSettings m_settings;

@@ -2,7 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "world/components/LevelComponentFactory.h"
 
 #include <cstdio>
@@ -14,7 +14,7 @@ LevelMusicCueComponent::LevelMusicCueComponent() : Component(ComponentTypes::Unk
 LevelMusicCueComponent::~LevelMusicCueComponent()
 {
     if (m_bRegistered) {
-        if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        if (MusicCueService* const application = GameServices::MusicCues())
             application->UnregisterMusicCue(&m_cue);
     }
 }
@@ -29,7 +29,7 @@ void LevelMusicCueComponent::LoadSettings(const IniSection& section)
 
 void LevelMusicCueComponent::OnPostLoad()
 {
-    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    MusicCueService* const application = GameServices::MusicCues();
     if (!m_bRegistered && application && !m_cueName.IsEmpty()) {
         m_bRegistered = application->RegisterMusicCue(m_cueName, &m_cue);
         if (!m_bRegistered)

@@ -2,7 +2,7 @@
 
 #include "core/objects/Component.h"
 #include "core/text/HString.h"
-#include "game/level/MusicCueEventComponent.h"
+#include "game/player/MusicCueEventComponent.h"
 
 namespace Kestrum {
 

@@ -2,6 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/objects/ObjectHandle.h"
+#include "game/services/MissingTargets.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ class Object;
 
 // The level's spawning: the player spawn points in level order, the active checkpoint and the caps a level's
 // settings give. The least the game application needs; robots and checkpoints come with their owners.
-class SpawnManager {
+class SpawnManager : public MissingTargets {
 public:
     SpawnManager();
     ~SpawnManager();
@@ -42,7 +43,7 @@ public:
     void RememberMissingTarget(std::uint64_t networkId) { m_missingTargets.PushBack(networkId); }
     const Vector<std::uint64_t, MemoryBudgets::Game>& GetMissingTargets() const { return m_missingTargets; }
     // An object announced after such a word is not made: true, and the id forgotten, when the id was remembered.
-    bool ConsumeMissingTarget(const std::uint64_t networkId)
+    bool ConsumeMissingTarget(const std::uint64_t networkId) override
     {
         const auto found = m_missingTargets.Find(networkId);
         if (found == m_missingTargets.End())

@@ -1,5 +1,5 @@
-#include "game/player/Character.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/Character.h"
+#include "game/characters/DamageInfo.h"
 #include "game/weapons/CombatRules.h"
 
 #include "core/objects/Object.h"

@@ -1,7 +1,7 @@
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 
 #include "core/objects/Object.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerCalls.h"
 #include "game/weapons/Projectile.h"

@@ -1,9 +1,9 @@
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/ObjectTemplate.h"
+#include "game/services/GameServices.h"
+#include "game/characters/ObjectTemplate.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"

@@ -7,9 +7,9 @@
 #include "core/text/FromString.h"
 #include "core/text/StringUtils.h"
 #include "engine/sound/SoundManager.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/hud/HUD.h"
-#include "game/level/MusicCueEventComponent.h"
+#include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
+#include "game/player/MusicCueEventComponent.h"
 #include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "online/ReplicatedVariableSet.h"
@@ -315,7 +315,7 @@ void ComboInfo::Tick(const float seconds)
 {
     if (!m_bActive)
         return;
-    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance(); application && application->IsPaused())
+    if (GameStateService* const state = GameServices::State(); state && state->IsPaused())
         return;
     m_bLevelDropped = false;
     if (!IsHost())
@@ -339,8 +339,8 @@ void ComboInfo::Tick(const float seconds)
 
 void ComboInfo::SetMusicIntensity(const float value)
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    MusicCueEventComponent* const cue = application ? application->FindMusicCue(m_globalMusicCue) : nullptr;
+    const MusicCueService* const cues = GameServices::MusicCues();
+    MusicCueEventComponent* const cue = cues ? cues->FindMusicCue(m_globalMusicCue) : nullptr;
     if (!cue || m_musicParameter.IsEmpty())
         return;
     std::fprintf(stderr, "Corvane: combo music \"%s\" %s %g\n", m_globalMusicCue.CStr(), m_musicParameter.CStr(),

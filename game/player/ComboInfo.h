@@ -3,6 +3,7 @@
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/settings/SettingsSectionReader.h"
 #include "platform/net/NetworkIDObject.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 namespace Kestrum {
 
 class ContentLoadManager;
-class HUD;
+class PlayerHUD;
 class IniSection;
 class NetworkManager;
 class ReplicatedVariableSet;
@@ -22,7 +23,7 @@ class SoundManager;
 // threshold and rate has a row per player count (one to four). The host owns the truth and tells the clients:
 // the level changes by remote calls, the point total as the replicated "ComboPoints". Level changes play
 // sounds, drive the HUD's combo clip and can push the level music's intensity. Main thread only.
-class ComboInfo {
+class ComboInfo : public SettingsSectionReader {
 public:
     static constexpr std::uint64_t NetworkId = 20;
     static constexpr std::uint32_t MaxLevel = 5;
@@ -44,7 +45,7 @@ public:
 
     // The keys of section "Combos". A list with fewer than five values is padded with its last value (0 when
     // it has none) and reported; values past the fifth are reported and dropped.
-    void LoadSettings(const IniSection& section);
+    void LoadSettings(const IniSection& section) override;
     // Once while inactive: binds the eight sounds and makes the meter active.
     void LoadSoundEvents(SoundManager* sound, ContentLoadManager* content);
     void ResetSoundEvents();
@@ -85,7 +86,7 @@ public:
     void SetMusicIntensity(float value);
 
     // Where the HUD changes go; none by default.
-    void SetHUD(HUD* hud) { m_pHUD = hud; }
+    void SetHUD(PlayerHUD* hud) { m_pHUD = hud; }
     // The number of players the tuning rows follow; the listed players by default.
     void SetPlayerCountFunction(PlayerCountFunction function) { m_playerCount = function; }
     // A new "ComboPoints" arrived: nothing more to do.
@@ -127,7 +128,7 @@ private:
     std::uint32_t m_uAdjustDownLevel = 0;
     float m_fAdjustDownTarget = 0.0f;
 
-    HUD* m_pHUD = nullptr;
+    PlayerHUD* m_pHUD = nullptr;
     PlayerCountFunction m_playerCount = nullptr;
     NetworkManager* m_pNetwork = nullptr;
 };

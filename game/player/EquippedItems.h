@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/objects/ObjectHandle.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 
 #include <cstdint>
 

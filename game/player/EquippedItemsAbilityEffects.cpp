@@ -2,7 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/player/Player.h"
 
 namespace Kestrum {
@@ -31,7 +31,7 @@ void EquippedItems::StopAbilityEffects(const std::int32_t ability)
 void EquippedItems::StartAbilityEffects(const std::int32_t slot, const std::int32_t ability)
 {
     Object* const target = IsSlotFilled(slot) ? GetAbilityEffectTarget(slot) : nullptr;
-    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    EffectService* const application = GameServices::Effects();
     if (!target || !application)
         return;
     const auto* const player = dynamic_cast<const Player*>(target->GetGameComponent());

@@ -1,7 +1,7 @@
 #include "game/player/AbilityMovementStates.h"
 
 #include "core/objects/Object.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/robots/Robot.h"

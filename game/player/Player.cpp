@@ -9,7 +9,7 @@
 #include "engine/input/InputManager.h"
 #include "engine/input/MouseDevice.h"
 #include "engine/sound/SoundManager.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "render/draw/Camera.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"

@@ -8,7 +8,7 @@
 #include "core/objects/ObjectHandle.h"
 #include "engine/SessionPlayer.h"
 #include "engine/sound/SoundEvent.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/LevelStats.h"
 #include "game/player/MovementStateManager.h"
@@ -30,8 +30,8 @@ struct DamageInfo;
 class Projectile;
 class Quaternion;
 class ContentLoadManager;
-class CorvaneCamera;
-class HUD;
+class GameCamera;
+class PlayerHUD;
 class ModelComponent;
 class NetworkManager;
 class SessionInterface;
@@ -378,11 +378,11 @@ public:
     static void SetPlayPlaneDepth(float depth);
     static float GetPlayPlaneDepth();
     // The camera whose view edge holds a local player back; the game's camera unless set.
-    void SetViewCamera(const CorvaneCamera* camera) { m_pViewCamera = camera; }
-    const CorvaneCamera* GetViewCamera() const;
+    void SetViewCamera(const GameCamera* camera) { m_pViewCamera = camera; }
+    const GameCamera* GetViewCamera() const;
     // The HUD the player's reactions show on; the game's HUD unless set.
-    void SetHUD(HUD* hud) { m_pHUD = hud; }
-    HUD* GetHUD() const;
+    void SetHUD(PlayerHUD* hud) { m_pHUD = hud; }
+    PlayerHUD* GetHUD() const;
 
     PlayerMove& GetCurrentMove() { return m_oCurrentMove; }
     const PlayerMove& GetCurrentMove() const { return m_oCurrentMove; }
@@ -985,8 +985,8 @@ private:
 
     NetworkManager* m_pNetwork = nullptr;
     Net::NetworkGuid m_ownerPeer;
-    const CorvaneCamera* m_pViewCamera = nullptr;
-    HUD* m_pHUD = nullptr;
+    const GameCamera* m_pViewCamera = nullptr;
+    PlayerHUD* m_pHUD = nullptr;
     PlayerMove m_oCurrentMove;
     PlayerMoveQueue m_oPendingMoves{PlayerNetMoves::MaxPendingMoves};
     std::uint32_t m_uReceivedMoveCount = 0;

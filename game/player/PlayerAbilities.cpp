@@ -1,13 +1,13 @@
 #include "game/player/Player.h"
 
 #include "core/objects/Object.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/player/ComboInfo.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/PlayerMoveFlags.h"
 #include "game/player/PlayerMovementInternal.h"
 #include "game/robots/Robot.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
 
 #include <cstdio>
@@ -70,7 +70,7 @@ void Player::StopBodySlamFallEffects()
 
 void Player::LandBodySlam()
 {
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    AreaEffectService* const app = GameServices::AreaEffects();
     if (IsNetworkAuthority() && m_pSettings && app) {
         AreaOfEffectDamageSettings slam = m_pSettings->bodySlamDamage;
         const float damage = m_oEquippedItems.GetStat(StatBodySlamDamage);
@@ -79,7 +79,7 @@ void Player::LandBodySlam()
         slam.damageMin *= damage;
         slam.forceMax *= knockback;
         slam.forceMin *= knockback;
-        CorvaneGameApp::AreaEffectHits hits;
+        AreaEffectService::AreaEffectHits hits;
         app->ApplyAreaEffect(GetOwner(), this, GetPosition(), slam, GetBodySlamQueryMask(), hits, nullptr,
                              DamageType_BodySlam, 1.0f);
         m_uBodySlamHits = hits.GetSize();
@@ -108,7 +108,7 @@ float Player::GetNutSuckRadius() const
 {
     if (!m_pSettings)
         return 0.0f;
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const ComboService* const application = GameServices::Combo();
     const ComboInfo* const combo = application ? application->GetComboSettings() : nullptr;
     const float level = combo ? static_cast<float>(combo->GetComboLevel()) : 0.0f;
     return m_oEquippedItems.GetStat(StatNutSuckRadius) *

@@ -2,14 +2,14 @@
 
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 
 namespace Kestrum {
 
 Object* Player::StartAbilityEffectAt(const EffectSettings& effect, const Vector3D& position,
                                      const Quaternion& rotation, const char* const name)
 {
-    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    EffectService* const application = GameServices::Effects();
     if (!effect.IsValid() || !application || !application->GetFxManager())
         return nullptr;
     const std::uint32_t user = m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex);

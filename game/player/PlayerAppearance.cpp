@@ -1,7 +1,7 @@
 #include "game/player/Player.h"
 
 #include "core/objects/Object.h"
-#include "game/hud/HUD.h"
+#include "game/services/PlayerHUD.h"
 #include "render/draw/TextureManager.h"
 #include "world/components/ModelComponent.h"
 #include "world/level/LevelDataReader.h"
@@ -113,7 +113,7 @@ void Player::ApplyPlayerColor(const std::int32_t index)
         if (model && !m_ahSkinTextures[index].IsEmpty())
             model->SetTextureParameter(m_ahSkinTextures[index], m_iUpperBodyMaterialId, DiffuseTextureName());
     }
-    HUD* const hud = GetHUD();
+    PlayerHUD* const hud = GetHUD();
     if (!hud || m_iPlayerIndex < 0)
         return;
     String colour;

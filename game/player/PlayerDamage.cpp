@@ -1,11 +1,11 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/hud/HUD.h"
-#include "game/player/DamageInfo.h"
+#include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "game/robots/Robot.h"
@@ -176,7 +176,7 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
     if (!hub && damageType <= DamageType_World && damageType != DamageType_BodySlam)
         m_iLastHitEffectType = damageType;
     if (m_iLastHitEffectType == DamageType_Projectile || m_iLastHitEffectType == DamageType_Explosive) {
-        if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance()) {
+        if (EffectService* const app = GameServices::Effects()) {
             const EffectSettings& effect = m_iLastHitEffectType == DamageType_Projectile ? m_pSettings->projectileHitEffect
                                                                                          : m_pSettings->explosionHitEffect;
             app->StartEffectAtPosition(effect, hitPosition, hitRotation, 0);
@@ -185,7 +185,7 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
         PlayAttachedEffect(m_iLastHitEffectType == DamageType_World ? m_pSettings->worldDamageHitEffect
                                                                     : m_pSettings->meleeHitEffect);
     }
-    if (HUD* const hud = GetHUD())
+    if (PlayerHUD* const hud = GetHUD())
         hud->ShowHitDamage(m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex), m_local);
     std::fprintf(stderr, "Player: player %d took %.1f damage of type %u\n", m_iPlayerIndex, static_cast<double>(amount),
                  static_cast<unsigned>(damageType));
@@ -252,7 +252,7 @@ bool Player::SetOnFire(const float seconds)
 // The fire plays on the player's own object, which the handle names while it burns.
 void Player::StartOnFireEffect()
 {
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    EffectService* const app = GameServices::Effects();
     Object* const owner = GetOwner();
     if (!app || !m_pSettings || !owner || m_hOnFireEffect.GetPtr())
         return;
@@ -378,7 +378,7 @@ bool Player::CheckDeath()
         if (!(*player)->IsDead())
             return true;
     }
-    if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+    if (ComboService* const app = GameServices::Combo())
         app->ResetComboMeter();
     return true;
 }
@@ -466,7 +466,7 @@ void Player::PlayUsedHealthPackEffects()
 {
     if (m_pSettings)
         PlayAttachedEffect(m_pSettings->usedHealthPackEffect);
-    if (HUD* const hud = GetHUD())
+    if (PlayerHUD* const hud = GetHUD())
         hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
         StartSoundEventInRange(m_aSounds[PlayerSoundUsedHealthPack], GetOwner()->GetPosition(), GetVelocity(), true);

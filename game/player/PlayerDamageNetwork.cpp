@@ -1,7 +1,7 @@
 #include "game/player/Player.h"
 
 #include "core/math/MathFunctions.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/PlayerCalls.h"
 #include "game/weapons/Projectile.h"
 #include "online/NetworkManager.h"

@@ -3,9 +3,9 @@
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/app/ScreenRequests.h"
-#include "game/hud/HUD.h"
+#include "game/services/GameServices.h"
+#include "game/services/ScreenRequests.h"
+#include "game/services/PlayerHUD.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "online/NetworkManager.h"
@@ -22,13 +22,13 @@ constexpr std::uint32_t DefaultMilestoneLevel = 50;
 
 std::uint32_t GetMilestoneLevel()
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const LevelService* const application = GameServices::Level();
     return application ? application->GetLevelSettings().GetHappy50thTobrinAchievementLevel() : DefaultMilestoneLevel;
 }
 
-HUD* GetPlayerHUD()
+PlayerHUD* GetPlayerHUD()
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const ViewService* const application = GameServices::View();
     return application ? application->GetGameHUD() : nullptr;
 }
 
@@ -103,7 +103,7 @@ void Player::OnLevelChanged(const bool showEffects)
         if (m_pSettings)
             PlayAttachedEffect(m_pSettings->levelUpEffect);
         ++m_uLevelUpEffects;
-        if (HUD* const hud = GetPlayerHUD(); hud && m_iPlayerIndex >= 0)
+        if (PlayerHUD* const hud = GetPlayerHUD(); hud && m_iPlayerIndex >= 0)
             hud->ShowLevelUp(static_cast<std::uint32_t>(m_iPlayerIndex));
         std::fprintf(stderr, "Corvane: player %d reached level %u\n", m_iPlayerIndex, m_uPlayerLevel);
     }
@@ -114,7 +114,7 @@ void Player::OnLevelChanged(const bool showEffects)
 PlatformUserId Player::GetScreenUser() const
 {
     PlatformUserId user;
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const GameStateService* const application = GameServices::State();
     const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
     if (session && IsLocalPlayer())
         user.value = session->GetPlatformUserIdOrZero(static_cast<std::int32_t>(m_slot));
@@ -141,7 +141,7 @@ void Player::ShowLevelSelectScreen()
 void Player::ShowInventoryScreen()
 {
     if (IsLocalPlayer()) {
-        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        const GameStateService* const application = GameServices::State();
         const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
         for (std::int32_t index = 0; session && index < SessionInterface::PlayerCount; ++index) {
             const SessionPlayerHandle player(index, session);

@@ -4,7 +4,7 @@
 #include "core/math/Matrix4D.h"
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehavior.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/PlayerCalls.h"
 #include "game/weapons/Projectile.h"
 #include "game/robots/Robot.h"

@@ -1,9 +1,9 @@
 #include "game/player/Player.h"
 
-#include "game/hud/HUD.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/services/PlayerHUD.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/weapons/Weapon.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "online/NetworkManager.h"
 #include "world/components/RPCName.h"
 

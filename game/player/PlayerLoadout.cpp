@@ -2,7 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"

@@ -4,7 +4,7 @@
 
 #include "core/objects/Object.h"
 #include "game/player/PlayerMoveFlags.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXScene.h"
 

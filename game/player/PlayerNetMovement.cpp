@@ -2,10 +2,11 @@
 
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/CorvaneCamera.h"
+#include "game/services/GameServices.h"
+#include "game/services/GameCamera.h"
+#include "render/draw/Camera.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -186,12 +187,12 @@ float Player::GetPlayPlaneDepth()
     return g_playPlaneDepth;
 }
 
-const CorvaneCamera* Player::GetViewCamera() const
+const GameCamera* Player::GetViewCamera() const
 {
     if (m_pViewCamera)
         return m_pViewCamera;
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    return app ? static_cast<const CorvaneCamera*>(app->GetCamera()) : nullptr;
+    const ViewService* const app = GameServices::View();
+    return app ? app->GetGameCamera() : nullptr;
 }
 
 std::uint32_t Player::GetMovementStateIndex() const
@@ -662,13 +663,13 @@ void Player::ReplayPendingMoves()
 
 bool Player::ClampMoveToCameraView(Vector3D& move) const
 {
-    const CorvaneCamera* const camera = GetViewCamera();
+    const GameCamera* const camera = GetViewCamera();
     if (!camera || !camera->IsFullyZoomedOut() || move.x == 0.0f)
         return false;
     const MovementComponent* const movement = GetMovement(*this);
     const Vector3D extents = movement ? movement->GetExtents() : m_vBaseCollisionSize;
     const Vector3D centre = GetPosition() + move;
-    const Plane& side = camera->GetFrustum().GetPlane(move.x > 0.0f ? Frustum::RightPlane : Frustum::LeftPlane);
+    const Plane& side = camera->GetViewFrustum().GetPlane(move.x > 0.0f ? Frustum::RightPlane : Frustum::LeftPlane);
     const float reach = std::fabs(side.a) * extents.x + std::fabs(side.b) * extents.y + std::fabs(side.c) * extents.z;
     if (side.DistanceTo(centre) - reach >= 0.0f)
         return false;

@@ -3,8 +3,9 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/hud/HUD.h"
+#include "game/services/GameEffectServices.h"
+#include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
 #include "game/settings/GameSettings.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
@@ -157,7 +158,7 @@ void Player::PlayFootstep(const Vector3D& position)
     ++m_uFootsteps;
     m_vLastFootstep = position;
     if (m_pSettings && m_pSettings->footsteps.effect.IsValid())
-        CorvaneGameApp::SpawnThroughFxManager(m_pSettings->footsteps.effect.effect, nullptr, Quaternion::Identity,
+        SpawnEffectThroughFxManager(m_pSettings->footsteps.effect.effect, nullptr, Quaternion::Identity,
                                               position, String(), static_cast<std::uint32_t>(m_iPlayerIndex));
 }
 
@@ -167,14 +168,14 @@ bool Player::PlayAttachedEffect(const EffectSettings& effect)
         return false;
     ++m_uAttachedEffects;
     m_pLastAttachedEffect = &effect;
-    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    EffectService* const application = GameServices::Effects();
     const Object* const object = GetOwner();
     if (!application || !object)
         return false;
     const std::uint32_t user = m_iPlayerIndex < 0 ? 0u : static_cast<std::uint32_t>(m_iPlayerIndex);
     if (auto* const particles = static_cast<FxParticleComponent*>(object->GetParticleComponent()))
         return application->StartEffect(effect, particles, user);
-    return CorvaneGameApp::SpawnThroughFxManager(effect.effect, nullptr, effect.rotationOffset,
+    return SpawnEffectThroughFxManager(effect.effect, nullptr, effect.rotationOffset,
                                                  object->GetPosition() + effect.positionOffset, effect.bone, user);
 }
 
@@ -186,8 +187,8 @@ void Player::OnWeaponFiredRound()
 
 void Player::RefreshAmmoDisplay()
 {
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    HUD* const hud = application ? application->GetGameHUD() : nullptr;
+    const ViewService* const application = GameServices::View();
+    PlayerHUD* const hud = application ? application->GetGameHUD() : nullptr;
     if (hud && HasWeapon() && m_iPlayerIndex >= 0)
         hud->UpdateAmmo(static_cast<std::uint32_t>(m_iPlayerIndex), m_iDisplayedAmmo < 0 ? -1 : m_iDisplayedAmmo);
 }
@@ -204,7 +205,7 @@ void Player::OnOutOfAmmo(Weapon& weapon)
                 animation->SendRequest(m_aAnimationIds[machine], request);
         }
     }
-    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
+    if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
         hud->FlashAmmo(static_cast<std::uint32_t>(m_iPlayerIndex));
     if (IsLocalPlayer() && m_fSwitchToPrimaryTimer <= 0.0f && m_pSettings)
         m_fSwitchToPrimaryTimer = m_pSettings->switchToPrimaryWhenOutOfAmmoDelay;

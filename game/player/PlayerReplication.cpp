@@ -1,8 +1,8 @@
 #include "core/objects/Object.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/hud/HUD.h"
+#include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
 #include "game/player/Player.h"
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "online/NetworkManager.h"
@@ -53,17 +53,17 @@ bool IsKnownProgressName(const HString name)
 {
     if (RPGItemManager::Get().FindItem(name).HasValidSlot())
         return true;
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    const LevelService* const app = GameServices::Level();
     return app && app->GetLevelSettings().GetWeaponSettings(name) != nullptr;
 }
 
 } // namespace
 
-HUD* Player::GetHUD() const
+PlayerHUD* Player::GetHUD() const
 {
     if (m_pHUD)
         return m_pHUD;
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    const ViewService* const app = GameServices::View();
     return app ? app->GetGameHUD() : nullptr;
 }
 
@@ -124,7 +124,7 @@ void Player::HandleEvent(const HString name)
     const ReplicatedNames& names = Names();
     const bool copy = !IsLocalPlayer();
     if (name == names.healthPacks) {
-        if (HUD* const hud = GetHUD())
+        if (PlayerHUD* const hud = GetHUD())
             hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
     } else if (name == names.netWeapon) {
         if (copy)

@@ -1,10 +1,10 @@
 #include "game/player/Player.h"
 
 #include "core/objects/Object.h"
-#include "game/hud/HUD.h"
+#include "game/services/PlayerHUD.h"
 #include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMovementInternal.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "world/components/RPCName.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXDamageCollisionComponent.h"
@@ -43,7 +43,7 @@ void Player::Died()
         ++m_uDeaths;
     if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Incapacitated))
         m_pMovementStateManager->SetState(MovementStateType::Incapacitated);
-    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
+    if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
         hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), true);
     std::fprintf(stderr, "Abilities: player %u down\n", m_slot);
 }
@@ -174,7 +174,7 @@ void Player::Revived(const bool nearTeam)
         TeleportToPosition(teamMate->GetPosition(), true, false);
     if ((IsLocalPlayer() || IsNetworkAuthority()) && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
-    if (HUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0) {
+    if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0) {
         hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), false);
         hud->HidePlayerHealthInfo(static_cast<std::uint32_t>(m_iPlayerIndex));
     }

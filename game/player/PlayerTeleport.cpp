@@ -6,8 +6,8 @@
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/CorvaneCamera.h"
+#include "game/services/GameServices.h"
+#include "game/services/GameCamera.h"
 #include "game/settings/GameSettings.h"
 #include "online/NetworkManager.h"
 #include "world/components/MovementComponent.h"
@@ -64,7 +64,7 @@ Net::NetworkGuid Player::GetOwnerMachine() const
     }
     if (m_ownerPeer.IsAssigned())
         return m_ownerPeer;
-    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    const GameStateService* const application = GameServices::State();
     const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
     return session ? session->GetPlayerInSlot(static_cast<std::int32_t>(m_slot)).GetMachineGUID()
                    : Net::UnassignedNetworkGuid;
@@ -102,8 +102,8 @@ void Player::SendToOthers(const std::uint32_t call, const Net::NetworkGuid excep
 
 void Player::SnapCameraToPlayers() const
 {
-    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
-    auto* const camera = application ? static_cast<CorvaneCamera*>(application->GetCamera()) : nullptr;
+    ViewService* const application = GameServices::View();
+    GameCamera* const camera = application ? application->GetGameCamera() : nullptr;
     if (camera)
         camera->ResetToPosition(application->GetAveragePlayerPosition(false));
 }

@@ -2,10 +2,10 @@
 
 #include "core/objects/Object.h"
 #include "engine/SessionPlayer.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/hud/HUD.h"
+#include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
 #include "game/weapons/Weapon.h"
-#include "game/progress/RPGStatModifiers.h"
+#include "game/settings/RPGStatModifiers.h"
 #include "game/settings/GameSettings.h"
 #include "world/components/RPCName.h"
 #include "online/NetworkManager.h"
@@ -50,7 +50,7 @@ void Player::UpdateWeaponInput(const float seconds)
     Weapon* const weapon = GetCurrentWeaponComponent();
     if (!weapon)
         return;
-    const bool server = CorvaneGameApp::IsAuthority();
+    const bool server = GameServices::IsAuthority();
     const bool busy = IsMeleeOrBodySlam(m_pMovementStateManager) || IsIncapacitated(m_pMovementStateManager) || IsDead();
     if (m_local || server) {
         if ((m_oInput.m_fAimX != 0.0f || m_oInput.m_fAimY != 0.0f) && !busy) {
@@ -174,8 +174,8 @@ void Player::HideInactiveWeapons()
 void Player::UpdateHUDAmmo()
 {
     const Weapon* const weapon = GetCurrentWeaponComponent();
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    HUD* const hud = app ? app->GetGameHUD() : nullptr;
+    ViewService* const app = GameServices::View();
+    PlayerHUD* const hud = app ? app->GetGameHUD() : nullptr;
     if (m_iPlayerIndex < 0 || m_iPlayerIndex >= static_cast<std::int32_t>(MaxPlayers) || !weapon || !hud)
         return;
     hud->SetWeapon(m_iPlayerIndex, weapon->GetClassName());

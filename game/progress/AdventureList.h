@@ -5,7 +5,7 @@
 #include "core/files/FilePath.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
-#include "game/app/MissionKey.h"
+#include "game/progress/MissionKey.h"
 
 #include <cstdint>
 

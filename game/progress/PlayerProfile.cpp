@@ -1,6 +1,6 @@
 #include "game/progress/PlayerProfile.h"
 
-#include "game/progress/RPGItemManager.h"
+#include "game/settings/RPGItemManager.h"
 
 namespace Kestrum {
 

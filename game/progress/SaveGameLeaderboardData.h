@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/progress/GameSaveFile.h"
+#include "game/settings/GameSaveFile.h"
 
 namespace Kestrum {
 

@@ -3,7 +3,7 @@
 #include "core/containers/NamedFactory.h"
 #include "core/math/Vector2D.h"
 #include "core/text/HString.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "platform/net/NetworkIDObject.h"
 
 #include <memory>

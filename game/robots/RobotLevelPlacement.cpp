@@ -1,7 +1,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/player/DamageInfo.h"
+#include "game/services/GameServices.h"
+#include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/physics/PhysXActorComponent.h"
@@ -54,7 +54,7 @@ void Robot::TakeDamage(const DamageInfo& info)
     if (!IsDead())
         return;
     std::fprintf(stderr, "Robots: \"%s\" killed, %d combo points\n", name, m_iComboPoints);
-    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+    if (ComboService* const application = GameServices::Combo())
         application->RewardRobotKill(m_iComboPoints);
     // Until robots have their deaths, corpses and drops, a dead robot leaves play: no longer drawn or met.
     if (owner) {

@@ -8,7 +8,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/sound/EventSystem.h"
-#include "game/progress/SaveGameSettings.h"
+#include "game/settings/SaveGameSettings.h"
 #include "online/GameInfo.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
 #include "core/settings/CSVTable.h"
-#include "game/app/LevelPhysicsSettings.h"
+#include "game/settings/LevelPhysicsSettings.h"
 #include "game/settings/CameraSettings.h"
 #include "game/settings/HazardSettings.h"
 #include "game/settings/PlayerSettings.h"
@@ -18,7 +18,7 @@
 namespace Kestrum {
 
 class CSVFile;
-class ComboInfo;
+class SettingsSectionReader;
 class IniFile;
 
 // Rounds of ammunition a pickup type gives each player weapon.
@@ -246,7 +246,7 @@ public:
     // The robot types the last robot load found without a health cell in the robot tuning table.
     const SettingsTextList& GetRobotsWithoutDifficultyRows() const { return m_robotsWithoutRows; }
     // Combo meter: LoadCombos reads the "Combos" section into it.
-    void SetComboInfo(ComboInfo* combo) { m_comboInfo = combo; }
+    void SetComboInfo(SettingsSectionReader* combo) { m_comboInfo = combo; }
 
 private:
     void ReadPaths(const IniFile& globals);
@@ -328,7 +328,7 @@ private:
     DebugSettings m_debugSettings;
     SettingsTextList m_robotsWithoutRows;
     // Combo meter.
-    ComboInfo* m_comboInfo = nullptr;
+    SettingsSectionReader* m_comboInfo = nullptr;
 };
 
 // The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.

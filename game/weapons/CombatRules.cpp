@@ -1,6 +1,7 @@
 #include "game/weapons/CombatRules.h"
 
-#include "game/app/CorvaneGameApp.h"
+#include "game/progress/MissionKey.h"
+#include "game/services/GameServices.h"
 
 namespace Kestrum::CombatRules {
 
@@ -12,14 +13,15 @@ CombatState s_fallback;
 
 CombatState Get()
 {
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
-    if (!app)
+    const GameStateService* const app = GameServices::State();
+    const LevelService* const level = GameServices::Level();
+    if (!app || !level)
         return s_fallback;
     CombatState state;
     state.inHub = app->IsInVan();
     state.levelActive = app->IsLevelActive();
     state.combatPaused = app->IsCombatPaused();
-    state.tutorial = app->GetCurrentMissionKey().GetName() == HString("Tutorial");
+    state.tutorial = level->GetCurrentMissionKey().GetName() == HString("Tutorial");
     return state;
 }
 

@@ -6,8 +6,9 @@
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/AttachedObjects.h"
+#include "engine/GameApp.h"
+#include "game/services/GameServices.h"
+#include "game/characters/AttachedObjects.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
@@ -165,7 +166,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
         return nullptr;
     Quaternion startRotation = settings->useFixedInitialRotation ? settings->fixedInitialRotation : rotation;
     Vector3D start = position;
-    if (const CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+    if (const LevelService* const app = GameServices::Level())
         start.y = app->GetPlayerPlaneY();
 
     if (const NetworkManager* const network = NetworkManager::GetInstance()) {
@@ -198,7 +199,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
     object->SetRotation(startRotation);
     projectile->SetUpActor(collisionGroup, velocity, syncedClient);
 
-    if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance()) {
+    if (EffectService* const app = GameServices::Effects()) {
         const EffectSettings& trail =
             trailEffectOverride && trailEffectOverride->IsValid() ? *trailEffectOverride : settings->particleTrailEffect;
         if (app->GetFxManager() && trail.IsValid()) {
@@ -250,7 +251,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
     if (settings->takeDamage) {
         std::uint32_t players = Player::GetPlayerCount();
         std::uint32_t difficulty = 0;
-        if (const CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+        if (const LevelService* const app = GameServices::Level())
             difficulty = app->GetDifficultyRating();
         projectile->m_fHealth = settings->GetHealthMultiplier(players, difficulty);
     }
@@ -670,9 +671,9 @@ void Projectile::Explode()
             area.knockbackMultiplierRobots = area.knockbackMultiplierPlayers;
             area.knockbackMultiplierPlayers = knockRobots;
         }
-        if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance()) {
-            CorvaneGameApp::AreaEffectHits hit;
-            app->ApplyAreaEffect(owner, shooter, position, area, damage.mask, hit, carrier, DamageType_Explosive,
+        if (EffectService* const app = GameServices::Effects()) {
+            AreaEffectService::AreaEffectHits hit;
+            GameServices::AreaEffects()->ApplyAreaEffect(owner, shooter, position, area, damage.mask, hit, carrier, DamageType_Explosive,
                                  m_fDamageMultiplier);
             StartProjectileSound(m_oExplosionSound, position, velocity, shooter);
             if (app->GetFxManager() && m_pSettings->explosionParticleEffect.IsValid()) {
@@ -746,7 +747,7 @@ bool Projectile::PlayImpactEffect(const ProjectileSettings* const settings, cons
     if (!Player::IsAnyPlayerWithin7000(point))
         return false;
     bool played = false;
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    EffectService* const app = GameServices::Effects();
     if (settings && app && app->GetFxManager() && surfaceKind >= 0 &&
         surfaceKind < static_cast<std::int32_t>(ImpactEffectSettings::ObjectTypeCount)) {
         const EffectSettings& effect = settings->impactEffect.GetEffect(static_cast<std::uint32_t>(surfaceKind));

@@ -5,7 +5,7 @@
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
 #include "engine/sound/SoundEvent.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "platform/net/NetTypes.h"
 #include "world/components/RPCName.h"
 #include "world/components/GameComponent.h"

@@ -8,9 +8,9 @@
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/AttachedObjects.h"
-#include "game/player/Character.h"
+#include "game/services/GameServices.h"
+#include "game/characters/AttachedObjects.h"
+#include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -63,16 +63,16 @@ const WeaponWorld& GetWeaponWorld()
         return *g_installedWorld;
     static WeaponWorld fromApplication;
     fromApplication = WeaponWorld();
-    if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance()) {
-        Engine& engine = app->GetEngine();
+    if (GameServices* const app = GameServices::Get()) {
+        Engine& engine = app->state->GetEngine();
         if (PhysXManager* const physics = engine.GetPhysicsManager())
             fromApplication.physics = physics->GetScene();
         fromApplication.scenes = engine.GetSceneManager();
-        fromApplication.frameNumber = app->GetUpdateCount();
+        fromApplication.frameNumber = app->state->GetUpdateCount();
         fromApplication.time = engine.GetTime();
-        fromApplication.camera = app->GetCamera();
-        fromApplication.settings = &app->GetLevelSettings();
-        fromApplication.spawns = app->GetSpawnManager();
+        fromApplication.camera = app->view->GetCamera();
+        fromApplication.settings = &app->level->GetLevelSettings();
+        fromApplication.spawns = app->level->GetMissingTargetList();
     }
     fromApplication.network = NetworkManager::GetInstance();
     return fromApplication;
@@ -354,7 +354,7 @@ void Weapon::SetEquipped(const std::int32_t state)
         StopFiring();
     Object* const owner = GetOwner();
     auto* const particles = owner ? dynamic_cast<FxParticleComponent*>(owner->GetParticleComponent()) : nullptr;
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    EffectService* const app = GameServices::Effects();
     for (const EffectSettings& effect : m_aEquippedRunningEffects) {
         if (state != Equipped) {
             if (particles)
@@ -480,7 +480,7 @@ void Weapon::StartSteamEffect()
         return;
     m_bSteamPlaying = true;
     m_fSteamPlayTime = 0.0f;
-    if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+    if (EffectService* const app = GameServices::Effects())
         app->StartEffect(m_oSteamEffect, particles, 0);
 }
 
@@ -539,7 +539,7 @@ void Weapon::PlayFireEffects()
     auto* const particles = muzzle ? dynamic_cast<FxParticleComponent*>(muzzle->GetParticleComponent()) : nullptr;
     if (m_oMuzzleFlashEffect.IsValid() && particles) {
         const auto* const player = dynamic_cast<const Player*>(GetHolder());
-        if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+        if (EffectService* const app = GameServices::Effects())
             app->StartEffect(m_oMuzzleFlashEffect, particles, player ? player->GetSessionSlot() : 0);
     }
 }
@@ -557,7 +557,7 @@ void Weapon::OnRoundFired()
         Object* const shell = GetObject(m_hShellEjectObject);
         auto* const particles = shell ? dynamic_cast<FxParticleComponent*>(shell->GetParticleComponent()) : nullptr;
         if (particles && m_oShellEjectEffect.IsValid()) {
-            if (CorvaneGameApp* const app = CorvaneGameApp::GetInstance())
+            if (EffectService* const app = GameServices::Effects())
                 app->StartEffect(m_oShellEjectEffect, particles, 0);
         }
         Object* const light = GetObject(m_hMuzzleLight);

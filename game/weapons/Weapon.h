@@ -22,7 +22,7 @@ class LevelSettings;
 class NetworkManager;
 class PhysXScene;
 class SceneManager;
-class SpawnManager;
+class MissingTargets;
 class ProjectileSettings;
 class WeaponSettings;
 
@@ -41,7 +41,7 @@ struct WeaponWorld {
     // Null: an offline game, where this machine is the host.
     NetworkManager* network = nullptr;
     // The ids of projectiles a client heard end before it heard them start; null keeps none.
-    SpawnManager* spawns = nullptr;
+    MissingTargets* spawns = nullptr;
 };
 const WeaponWorld& GetWeaponWorld();
 // Null goes back to the game application's.

@@ -1,6 +1,6 @@
 #include "game/weapons/WeaponAmmo.h"
 
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/weapons/Weapon.h"
 
 namespace Kestrum {

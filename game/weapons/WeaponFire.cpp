@@ -3,7 +3,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "engine/SessionPlayer.h"
-#include "game/app/CorvaneGameApp.h"
+#include "game/services/GameServices.h"
 #include "game/player/Player.h"
 #include "game/settings/ProjectileSettings.h"
 #include "online/NetworkManager.h"

@@ -2,7 +2,7 @@
 
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
-#include "game/player/DamageInfo.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"

@@ -5,9 +5,9 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/player/Character.h"
-#include "game/level/SpawnManager.h"
+#include "game/services/GameServices.h"
+#include "game/characters/Character.h"
+#include "game/services/MissingTargets.h"
 #include "game/player/Player.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -370,7 +370,7 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
     if (IsWeaponHost())
         return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
-    if (SpawnManager* const spawns = GetWeaponWorld().spawns; spawns && spawns->ConsumeMissingTarget(info.networkId)) {
+    if (MissingTargets* const spawns = GetWeaponWorld().spawns; spawns && spawns->ConsumeMissingTarget(info.networkId)) {
         std::fprintf(stderr, "Weapon: the projectile with network id %llu of \"%s\" had already ended; not made\n",
                      static_cast<unsigned long long>(info.networkId), GetName().CStr());
         return;
@@ -420,7 +420,7 @@ void Weapon::CreateHitscanTracer(const Vector3D& start, const Vector3D& end, con
     tracer->AddComponent(new (MemoryBudgets::Game) HitscanTracerComponent(start, end, m_fProjectileSpeed));
     const EffectSettings& trail =
         m_oParticleTrailEffect.IsValid() ? m_oParticleTrailEffect : m_pProjectileSettings->particleTrailEffect;
-    CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    EffectService* const app = GameServices::Effects();
     if (trail.IsValid() && app) {
         auto* const particles = new (MemoryBudgets::Game) FxParticleComponent();
         tracer->SetParticleComponent(particles);

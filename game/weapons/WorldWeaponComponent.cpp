@@ -4,8 +4,8 @@
 #include "core/math/Vector3D.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
-#include "game/app/CorvaneGameApp.h"
-#include "game/level/ObjectTemplate.h"
+#include "game/services/GameServices.h"
+#include "game/characters/ObjectTemplate.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
@@ -25,7 +25,7 @@ constexpr float AxisNormalizeTolerance = 1.4210855e-14f;
 // The difficulty level of the mission being played; 0 outside one.
 std::int32_t GetCurrentDifficultyLevel()
 {
-    const CorvaneGameApp* const app = CorvaneGameApp::GetInstance();
+    const LevelService* const app = GameServices::Level();
     const AdventureList* const adventures = app ? app->GetAdventureList() : nullptr;
     if (!adventures || !adventures->IsMissionIndexValid(adventures->GetCurrentMissionKey()))
         return 0;

@@ -4,7 +4,7 @@
 #include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
-#include "game/level/CampfireGameComponent.h"
+#include "game/characters/CampfireGameComponent.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "core/files/FileManager.h"
 #include "core/objects/Object.h"
 #include "core/settings/SettingsFileCache.h"
-#include "game/player/Character.h"
+#include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"

@@ -1,0 +1,83 @@
+#include "game/app/levelflow/LevelSpawnPoints.h"
+
+#include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
+#include "game/level/CorvaneCamera.h"
+#include "game/level/SpawnComponent.h"
+#include "game/level/SpawnManager.h"
+#include "world/components/LevelComponentFactory.h"
+#include "world/components/ModelComponent.h"
+
+namespace Kestrum {
+
+namespace {
+
+void HideModel(Object& object)
+{
+    if (auto* const model = dynamic_cast<ModelComponent*>(object.GetModelComponent()))
+        model->SetVisible(false);
+}
+
+} // namespace
+
+String GetObjectLocalName(const Object& object)
+{
+    const String& name = object.GetName();
+    const std::uint32_t dot = name.FindLast('.');
+    return dot == String::NotFound ? name : name.Substring(dot + 1);
+}
+
+bool SplitSpawnName(const String& name, String& kind, String& type)
+{
+    const std::uint32_t first = name.Find('_');
+    if (first == String::NotFound)
+        return false;
+    const std::uint32_t second = name.Find('_', first + 1);
+    if (second == String::NotFound)
+        return false;
+    kind = name.Substring(0, first);
+    type = name.Substring(first + 1, second - first - 1);
+    return true;
+}
+
+void ReadSpawnPointsOf(Object* const* const objects, const std::uint32_t count, const IniFile* const spawns,
+                       CorvaneCamera* const camera, const CameraSettings& cameraSettings, SpawnManager& spawnManager)
+{
+    static const String cameraVolume("cameravolume");
+    static const String spawnKind("Spawn");
+    static const String spawnSection("Spawn_");
+    static const String playerSpawn("Spawn_Player");
+    String kind;
+    String type;
+    String sectionName;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        Object& object = *objects[index];
+        const String name = GetObjectLocalName(object);
+        if (name.StartsWithASCIICaseInsensitive(cameraVolume)) {
+            if (camera && object.GetModelComponent()) {
+                const AABB box = AABB::Transform(Object::GetWorldTransform(&object), object.GetBounds());
+                camera->AddVolume({object.GetName(), box, cameraSettings});
+                HideModel(object);
+            }
+        } else if (spawns && SplitSpawnName(name, kind, type) && kind == spawnKind) {
+            sectionName = spawnSection;
+            sectionName += type;
+            if (const IniSection* const section = spawns->GetSection(sectionName)) {
+                auto* const spawner = new (MemoryBudgets::Game) SpawnComponent();
+                object.AddComponent(spawner);
+                spawner->LoadSettings(*section);
+                HideModel(object);
+            }
+        } else {
+            CreateObjectComponents(object);
+        }
+        if (name.StartsWith(playerSpawn)) {
+            object.SetHidden(true);
+            spawnManager.AddPlayerSpawnObject(object);
+        }
+    }
+}
+
+} // namespace Kestrum

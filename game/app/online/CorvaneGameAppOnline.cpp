@@ -1,0 +1,513 @@
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "core/content/ContentLoadManager.h"
+#include "core/events/GameEventManager.h"
+#include "core/objects/Object.h"
+#include "core/text/FromString.h"
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "engine/SessionPlayer.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/input/InputDevice.h"
+#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/app/levelflow/LevelSpawnPoints.h"
+#include "game/app/online/LobbyCountdown.h"
+#include "game/app/online/QuickMatch.h"
+#include "game/hud/HUD.h"
+#include "game/level/CorvaneCamera.h"
+#include "game/level/SpawnManager.h"
+#include "game/player/Player.h"
+#include "game/progress/AdventureList.h"
+#include "online/GameInfo.h"
+#include "online/NetworkManager.h"
+#include "online/RPCTable.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+void OnClientLoadedLevelEvent(const std::uint64_t machine)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnClientLoadedLevel(Net::NetworkGuid{machine});
+}
+
+void OnSessionPlayerChangedEvent(const std::int32_t index)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnSessionPlayerChanged(index);
+}
+
+void TriggerOnlinePlayEvent(const char* const name)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const std::int32_t id = events ? events->FindEvent(String(name)) : -1;
+    if (id >= 0 && events->IsEventRegistered(id))
+        events->TriggerEvent(id);
+}
+
+// A join the network gave up on, or a host that had no room: the front end takes over.
+void OnCouldNotConnect()
+{
+    std::fprintf(stderr, "Corvane: the host could not be joined; back to the front end\n");
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->ReturnToTitleScreen(HString("could_not_connect_message"));
+}
+
+constexpr const char* ConnectionFailureEventNames[] = {NetworkManager::ConnectionAttemptFailedEventName,
+                                                       NetworkManager::ServerFullEventName};
+
+void OnAttractButton(InputDevice*, ButtonCode, ButtonEventType)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->OnAttractButtonEvent();
+}
+
+void OnAttractAxis(InputDevice*, InputAxis* const axis)
+{
+    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (application && axis)
+        application->OnAttractAxisEvent(axis->GetValue());
+}
+
+constexpr const char* OnlinePlayerCountEventName = "PlayerCountForGameplayInitializationUpdated";
+constexpr float QuickMatchLobbyCloseSeconds = 15.0f;
+
+} // namespace
+
+// The calls of the level flow, the lobby and the player objects reach this object; the machines' level loads
+// and the session's player changes are heard.
+void CorvaneGameApp::StartOnlinePlay()
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (network && !network->IsRPCBound(static_cast<std::uint8_t>(RPCNames::CorvaneGameApp_ClientLevelStarted))) {
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientLevelStarted>(&CorvaneGameApp::ClientLevelStarted);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientLevelCompleted>(&CorvaneGameApp::ClientLevelCompleted);
+        network->BindRPC<RPCNames::CorvaneGameApp_RPC_InternalClientReceivePlayer>(
+            &CorvaneGameApp::RPC_InternalClientReceivePlayer);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientExitToLobby>(&CorvaneGameApp::ClientExitToLobby);
+        network->BindRPC<RPCNames::CorvaneGameApp_ServerSwitchToLevel>(&CorvaneGameApp::ServerSwitchToLevel);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientWaitInProgress>(&CorvaneGameApp::ClientWaitInProgress);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientTriggerEvent>(&CorvaneGameApp::ClientTriggerEvent);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientReceivePlayerCountForGameplayInitialization>(
+            &CorvaneGameApp::ClientReceivePlayerCountForGameplayInitialization);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientReceiveQuickmatchListName>(
+            &CorvaneGameApp::ClientReceiveQuickmatchListName);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientReceiveQuickmatchCountdownTime>(
+            &CorvaneGameApp::ClientReceiveQuickmatchCountdownTime);
+        network->BindRPC<RPCNames::CorvaneGameApp_ClientReceiveUpdatedPlayerID>(
+            &CorvaneGameApp::ClientReceiveUpdatedPlayerID);
+    }
+    if (!GetEngine().GetCommandLineArgument(String("Mission"), m_commandLineMission))
+        m_commandLineMission.Clear();
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        std::int32_t loaded = events->FindEvent(String(GameInfo::ClientLoadedLevelEventName));
+        if (loaded < 0)
+            loaded = events->RegisterTypedEvent<std::uint64_t>(String(GameInfo::ClientLoadedLevelEventName));
+        events->AddFunctionCallback(loaded, &OnClientLoadedLevelEvent);
+        const std::int32_t changed = events->FindEvent(String(NetworkManager::GlobalUserChangedEventName));
+        if (changed >= 0)
+            events->AddFunctionCallback(changed, &OnSessionPlayerChangedEvent);
+        const std::int32_t button = events->FindEvent(String(InputDevice::ButtonEventName));
+        if (button >= 0)
+            events->AddFunctionCallback(button, &OnAttractButton);
+        const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
+        if (axis >= 0)
+            events->AddFunctionCallback(axis, &OnAttractAxis);
+        for (const char* const name : ConnectionFailureEventNames) {
+            const std::int32_t failed = events->FindEvent(String(name));
+            if (failed >= 0)
+                events->AddFunctionCallback(failed, &OnCouldNotConnect);
+        }
+    }
+}
+
+void CorvaneGameApp::EndOnlinePlay()
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    const std::int32_t loaded = events->FindEvent(String(GameInfo::ClientLoadedLevelEventName));
+    if (loaded >= 0)
+        events->RemoveFunctionCallback(loaded, &OnClientLoadedLevelEvent);
+    const std::int32_t changed = events->FindEvent(String(NetworkManager::GlobalUserChangedEventName));
+    if (changed >= 0)
+        events->RemoveFunctionCallback(changed, &OnSessionPlayerChangedEvent);
+    const std::int32_t button = events->FindEvent(String(InputDevice::ButtonEventName));
+    if (button >= 0)
+        events->RemoveFunctionCallback(button, &OnAttractButton);
+    const std::int32_t axis = events->FindEvent(String(InputDevice::AxisEventName));
+    if (axis >= 0)
+        events->RemoveFunctionCallback(axis, &OnAttractAxis);
+    for (const char* const name : ConnectionFailureEventNames) {
+        const std::int32_t failed = events->FindEvent(String(name));
+        if (failed >= 0)
+            events->RemoveFunctionCallback(failed, &OnCouldNotConnect);
+    }
+}
+
+void CorvaneGameApp::ClientLevelStarted(const char* const spawnName)
+{
+    const String name(spawnName ? spawnName : "");
+    std::fprintf(stderr, "Corvane: the host started the level (spawn \"%s\")\n", name.CStr());
+    auto* const camera = static_cast<CorvaneCamera*>(GetCamera());
+    if (!name.IsEmpty() && camera && m_spawnManager) {
+        for (std::uint32_t slot = 0; slot < m_spawnManager->GetPlayerSpawnCount(); ++slot) {
+            const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(slot);
+            if (spawn && (spawn->GetName() == name || GetObjectLocalName(*spawn) == name)) {
+                camera->ResetToPosition(spawn->GetPosition());
+                break;
+            }
+        }
+    }
+    BeginGameplay();
+}
+
+void CorvaneGameApp::RequestLevelCompleted()
+{
+    if (IsAuthority())
+        LevelCompleted(GetPlayerCountForScoring());
+}
+
+// The level's end, on the host and, told by it, on every client; a second report on the host does nothing.
+void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
+{
+    const bool authority = IsAuthority();
+    if (authority && !m_levelActive)
+        return;
+    if (QuickMatch* const quickMatch = GetQuickMatch(); quickMatch && quickMatch->IsQuickmatch())
+        quickMatch->AdvanceMission();
+    TriggerOnlinePlayEvent("OnLevelCompleted");
+    m_levelActive = false;
+    if (m_spawnManager)
+        m_spawnManager->SetActiveCheckpoint(nullptr);
+    if (authority) {
+        ClearFlushedMachines();
+        if (NetworkManager* const network = NetworkManager::GetInstance(); network && GetConnectionCount() > 0)
+            network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelCompleted), &m_networkObject,
+                             static_cast<std::int8_t>(GetPlayerCountForScoring()), Net::UnassignedNetworkGuid);
+    }
+    std::fprintf(stderr, "Corvane: level \"%s\" completed for %d players\n", m_currentMission.GetName().CStr(),
+                 playerCount);
+    for (std::uint32_t user = 0; user < NoUser; ++user) {
+        if (GetSaveGameSlot(user))
+            SaveProfile(user);
+    }
+    AfterLevelCompleted();
+}
+
+void CorvaneGameApp::ClientLevelCompleted(const std::int8_t playerCount)
+{
+    LevelCompleted(playerCount);
+}
+
+void CorvaneGameApp::AfterLevelCompleted()
+{
+    if (m_ownHUD)
+        m_ownHUD->Refresh();
+    if (m_inVan)
+        return;
+    if (IsTutorialPending()) {
+        StartMission(GetVanMissionKey());
+        return;
+    }
+    ShowTallyScreen();
+}
+
+void CorvaneGameApp::ResetLevelState()
+{
+    if (m_spawnManager)
+        m_spawnManager->SetActiveCheckpoint(nullptr);
+    Unpause();
+    if (m_ownHUD)
+        m_ownHUD->Refresh();
+}
+
+void CorvaneGameApp::ClientExitToLobby()
+{
+    ResetLevelState();
+}
+
+void CorvaneGameApp::SwitchToLevel(const MissionKey& key)
+{
+    if (!IsAuthority()) {
+        if (NetworkManager* const network = NetworkManager::GetInstance())
+            network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerSwitchToLevel), &m_networkObject,
+                             String(key.GetName()), static_cast<std::uint16_t>(key.GetMissionIndex()),
+                             Net::UnassignedNetworkGuid);
+        return;
+    }
+    StartMission(key);
+}
+
+void CorvaneGameApp::ServerSwitchToLevel(const String& adventureName, const std::uint16_t missionIndex)
+{
+    const MissionKey key = MissionKey::FromNetworkText(adventureName, missionIndex);
+    if (!key.IsValid()) {
+        std::fprintf(stderr, "Corvane: a client asked for mission %u of \"%s\", which is not known; refused\n",
+                     static_cast<unsigned>(missionIndex), adventureName.CStr());
+        return;
+    }
+    std::fprintf(stderr, "Corvane: a client switches to mission %u of \"%s\"\n", static_cast<unsigned>(missionIndex),
+                 adventureName.CStr());
+    SwitchToLevel(key);
+}
+
+void CorvaneGameApp::ClientWaitInProgress()
+{
+    std::fprintf(stderr, "Corvane: the level is running; waiting to join it\n");
+    if (GUIManager* const gui = GUIManager::GetInstance(); gui && !gui->FindScreen(String("WaitInProgress")))
+        gui->PushScreen(String("WaitInProgress"));
+}
+
+void CorvaneGameApp::SendTriggerEvent(const String& eventName)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!IsAuthority() || !network || GetConnectionCount() == 0)
+        return;
+    network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientTriggerEvent), &m_networkObject, eventName.CStr(),
+                     Net::UnassignedNetworkGuid);
+}
+
+// The host names the event; only one that the level's own event components hold, taking no arguments, fires,
+// so a peer cannot reach the game's other events by name.
+void CorvaneGameApp::ClientTriggerEvent(const char* const eventName)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const String name(eventName ? eventName : "");
+    const std::int32_t id = events && !name.IsEmpty() ? events->FindEvent(name) : -1;
+    if (id < 0 || !events->IsEventRegistered(id) || events->GetNameUseCount(id) <= 0 ||
+        events->GetArgumentCount(id) != 0) {
+        std::fprintf(stderr, "Corvane: the host's event \"%s\" is not a level event here; ignored\n", name.CStr());
+        return;
+    }
+    events->TriggerEvent(id);
+}
+
+void CorvaneGameApp::UpdateGameplayPlayerCount()
+{
+    const std::int32_t occupied = GetOccupiedPlayerSlotCount();
+    const std::uint32_t slots = occupied > 0 ? static_cast<std::uint32_t>(occupied) : 0u;
+    const std::uint32_t count = m_inVan || slots > m_gameplayPlayerCount ? slots : m_gameplayPlayerCount;
+    const bool changed = count != m_gameplayPlayerCount;
+    m_gameplayPlayerCount = count;
+    if (changed)
+        TriggerOnlinePlayEvent(OnlinePlayerCountEventName);
+    if (NetworkManager* const network = NetworkManager::GetInstance(); network && GetConnectionCount() > 0)
+        network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceivePlayerCountForGameplayInitialization),
+                         &m_networkObject, static_cast<std::int32_t>(count), Net::UnassignedNetworkGuid);
+}
+
+void CorvaneGameApp::ClientReceivePlayerCountForGameplayInitialization(const std::int32_t count)
+{
+    m_gameplayPlayerCount = count > 0 ? static_cast<std::uint32_t>(count) : 0u;
+    std::fprintf(stderr, "Corvane: %d players for the level's set-up\n", count);
+    TriggerOnlinePlayEvent(OnlinePlayerCountEventName);
+}
+
+std::int32_t CorvaneGameApp::GetPlayerCountForScoring() const
+{
+    std::uint32_t count = m_gameplayPlayerCount;
+    if (m_inVan) {
+        const std::int32_t occupied = GetOccupiedPlayerSlotCount();
+        count = occupied > 0 ? static_cast<std::uint32_t>(occupied) : 0u;
+    } else if (IsTutorialPending()) {
+        count = 1;
+    }
+    // Offline without session players the players in the level count.
+    if (count == 0)
+        count = CountPlayers();
+    return count == 0 ? 1 : static_cast<std::int32_t>(count);
+}
+
+bool CorvaneGameApp::IsTutorialPending() const
+{
+    const MissionKey& pending = GetPendingMissionKey();
+    const MissionKey& tutorial = GetTutorialMissionKey();
+    return pending.IsSet() && (tutorial.IsValid() || tutorial.HasLevelFile()) && pending == tutorial;
+}
+
+bool CorvaneGameApp::IsFirstMissionPending() const
+{
+    static const MissionKey first(HString("Adventure01"), 0);
+    const MissionKey& pending = GetPendingMissionKey();
+    return pending.IsSet() && first.IsValid() && pending == first;
+}
+
+void CorvaneGameApp::SendQuickmatchListName(const Net::NetworkGuid machine)
+{
+    const QuickMatch* const quickMatch = GetQuickMatch();
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!quickMatch || !network || !IsAuthority())
+        return;
+    network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceiveQuickmatchListName), &m_networkObject,
+                     quickMatch->GetMissionListName().CStr(), machine);
+}
+
+void CorvaneGameApp::ClientReceiveQuickmatchListName(const char* const listName)
+{
+    // Looked up, not interned: the lists this machine knows are in the name table already.
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->SetMissionListName(HString::Find(listName));
+}
+
+void CorvaneGameApp::SendQuickmatchCountdown()
+{
+    float seconds = 0.0f;
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network || !IsAuthority() || !GetLobbyCountdown(seconds))
+        return;
+    network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceiveQuickmatchCountdownTime), &m_networkObject,
+                     seconds, Net::UnassignedNetworkGuid);
+}
+
+void CorvaneGameApp::ClientReceiveQuickmatchCountdownTime(const float seconds)
+{
+    RestartLobbyCountdown(seconds);
+}
+
+// Input reaches the game, and join requests are handed over, only while nothing is loading or being set up.
+bool CorvaneGameApp::IsInputAllowed()
+{
+    if (!IsIdleOrPlaying() || GetSplashScreen() || GetLoadingScreen())
+        return false;
+    const GUIManager* const gui = GUIManager::GetInstance();
+    return !gui || (!gui->FindScreen(String("InviteAccepted")) && gui->GetQueuedOperationCount() == 0);
+}
+
+bool CorvaneGameApp::IsReadyForTitleReturn() const
+{
+    const GUIManager* const gui = GUIManager::GetInstance();
+    const ContentLoadManager* const content = const_cast<CorvaneGameApp*>(this)->GetEngine().GetContentLoadManager();
+    return !GetSplashScreen() && (!gui || gui->GetQueuedOperationCount() == 0) && (!content || content->IsIdle());
+}
+
+bool CorvaneGameApp::IsQuickMatchLobbyOpen() const
+{
+    const QuickMatch* const quickMatch = GetQuickMatch();
+    const CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance();
+    if (!m_inVan || !quickMatch || !matchmaker)
+        return false;
+    float seconds = 0.0f;
+    if (GetLobbyCountdown(seconds))
+        return matchmaker->GetState() == 3 || matchmaker->GetState() == 4;
+    if (!quickMatch->IsQuickmatch())
+        return false;
+    return !IsPlaying() || quickMatch->GetCountdown() >= QuickMatchLobbyCloseSeconds;
+}
+
+// Joins the machine at the address: the level ends, the network becomes a client and the session is made for
+// it, then the host is asked.
+bool CorvaneGameApp::JoinSessionFromCommandLine(const String address)
+{
+    std::fprintf(stderr, "Corvane: joining the game at %s\n", address.CStr());
+    if (m_currentMission.IsSet() || GetLevelState() != LevelState::Idle)
+        EndLevel(false, true);
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (network)
+        network->Disconnect();
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->Reset(false);
+    ResetProgressSentFlags();
+    if (!network || !network->StartClient()) {
+        std::fprintf(stderr, "Corvane: the network cannot start as a client; back to the title\n");
+        ReturnToTitleScreen(HString("could_not_connect_message"));
+        return false;
+    }
+    if (SessionInterface* const session = GetEngine().GetSession()) {
+        if (session->CreateSession(SessionSettings(), SessionCallback()) == SessionState::Creating)
+            WaitForSession(5000.0);
+    }
+    network->Connect(address);
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->PushScreen(String("InviteAccepted"));
+    return true;
+}
+
+} // namespace Kestrum
+
+namespace Kestrum {
+
+void CorvaneGameApp::UpdateOnlinePlay()
+{
+    RemovePlayersWithoutSlots();
+    if (IsAuthority() && m_inVan && GetConnectionCount() > 0 &&
+        static_cast<std::uint32_t>(GetOccupiedPlayerSlotCount()) != m_gameplayPlayerCount)
+        UpdateGameplayPlayerCount();
+    // A user who takes a slot in the van joins the running level at once.
+    if (IsAuthority() && m_inVan && m_levelActive && IsPlaying())
+        CreateSessionPlayers();
+    if (m_componentRefresh) {
+        m_componentRefresh = false;
+        for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+            const Object* const object = (*player)->GetOwner();
+            if (auto* const online = object ? static_cast<OnlineComponent*>(object->GetOnlineComponent()) : nullptr)
+                online->SendFullState();
+        }
+    }
+    UpdateWaitInProgressScreen();
+    LogClientWait();
+    StartCommandLineMission();
+}
+
+// The host's level waits for every machine to load it; both ends of the wait are logged.
+void CorvaneGameApp::LogClientWait()
+{
+    const bool waiting = IsAuthority() && GetLevelState() == LevelState::WaitForClients && GetConnectionCount() > 0;
+    if (waiting && !m_waitingForClientsLogged) {
+        std::fprintf(stderr, "Corvane: level \"%s\" waits for %u machines to load it\n",
+                     GetPendingMissionKey().GetName().CStr(), GetConnectionCount());
+        m_waitingForClientsLogged = true;
+    } else if (!waiting && m_waitingForClientsLogged && GetLevelState() != LevelState::WaitForClients) {
+        std::fprintf(stderr, "Corvane: every machine has level \"%s\"; play begins\n",
+                     m_currentMission.GetName().CStr());
+        m_waitingForClientsLogged = false;
+    }
+}
+
+void CorvaneGameApp::StartCommandLineMission()
+{
+    if (m_commandLineMission.IsEmpty() || !m_inVan || !m_levelActive || !IsPlaying() || GetConnectionCount() == 0)
+        return;
+    // Every user in a slot plays in the van, this machine's own among them, and some on another machine.
+    const std::int32_t slots = GetOccupiedPlayerSlotCount();
+    bool remote = false;
+    bool local = false;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        remote = remote || !(*player)->IsLocalPlayer();
+        local = local || (*player)->IsLocalPlayer();
+    }
+    if (slots < 2 || CountPlayers() < static_cast<std::uint32_t>(slots) || !remote || !local)
+        return;
+    const String text = m_commandLineMission;
+    m_commandLineMission.Clear();
+    const std::uint32_t colon = text.Find(':');
+    std::int32_t index = 0;
+    const String adventure = colon == String::NotFound ? text : text.Substring(0, colon);
+    if (colon != String::NotFound && !FromString(text.Substring(colon + 1), index))
+        index = -1;
+    const MissionKey key = MissionKey::FromNetworkText(adventure, index);
+    if (!key.IsValid()) {
+        std::fprintf(stderr, "Corvane: -Mission=%s names no mission\n", text.CStr());
+        return;
+    }
+    std::fprintf(stderr, "Corvane: switching to mission %u of \"%s\" with %d players\n",
+                 static_cast<unsigned>(key.GetMissionIndex()), adventure.CStr(), slots);
+    SwitchToLevel(key);
+}
+
+void CorvaneGameApp::SendLevelStarted()
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!IsAuthority() || !network || GetConnectionCount() == 0)
+        return;
+    const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(0) : nullptr;
+    const String name = spawn ? GetObjectLocalName(*spawn) : String();
+    network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelStarted), &m_networkObject, name.CStr(),
+                     Net::UnassignedNetworkGuid);
+}
+
+} // namespace Kestrum

@@ -1,0 +1,269 @@
+#include "core/memory/MemoryManager.h"
+#include "core/save/ImplPlatformContent.h"
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/app/platform/SaveFollowUp.h"
+#include "game/progress/SaveGameLeaderboardData.h"
+#include "game/settings/SaveGameSettings.h"
+#include "game/progress/SaveGameSlot.h"
+#include "game/settings/GameSettings.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr std::uint32_t UserSaveVersion = 1;
+constexpr const char* UserSettingsFileName = "Settings.sav";
+constexpr const char* UserProfileFileName = "Profile.sav";
+constexpr const char* UserLeaderboardDataFileName = "LeaderboardData.sav";
+
+PlatformContentRecord MakeUserSaveRecord(const std::uint32_t user, const char* const fileName)
+{
+    PlatformContentRecord record;
+    record.user = user;
+    record.fileName = String(fileName);
+    return record;
+}
+
+std::uint32_t GetUserOfSave(const SaveGame& save)
+{
+    const ImplPlatformContent* const content = save.GetPlatformContent();
+    return content ? content->GetUser() : CorvaneGameApp::NoUser;
+}
+
+} // namespace
+
+std::uint32_t CorvaneGameApp::GetFirstSignedInUser() const
+{
+    const SessionInterface* const session = const_cast<CorvaneGameApp*>(this)->GetEngine().GetSession();
+    if (!session)
+        return NoUser;
+    for (std::uint32_t user = 0; user < NoUser; ++user)
+        if (SessionInterface::IsSignedIn(session->GetUserSignInState(user)))
+            return user;
+    return NoUser;
+}
+
+SaveGameSettings* CorvaneGameApp::GetSaveGameSettings(const std::uint32_t user) const
+{
+    return user < NoUser ? m_settingsSaves[user] : nullptr;
+}
+
+SaveGameSlot* CorvaneGameApp::GetSaveGameSlot(const std::uint32_t user) const
+{
+    return user < NoUser ? m_profileSaves[user] : nullptr;
+}
+
+SaveGameLeaderboardData* CorvaneGameApp::GetSaveGameLeaderboardData(const std::uint32_t user) const
+{
+    return user < NoUser ? m_leaderboardSaves[user] : nullptr;
+}
+
+void CorvaneGameApp::CreateUserSaves(const std::uint32_t user)
+{
+    if (user >= NoUser || m_settingsSaves[user])
+        return;
+    m_settingsSaves[user] =
+        new (MemoryBudgets::Game) SaveGameSettings(MakeUserSaveRecord(user, UserSettingsFileName), UserSaveVersion);
+    m_profileSaves[user] =
+        new (MemoryBudgets::Game) SaveGameSlot(MakeUserSaveRecord(user, UserProfileFileName), UserSaveVersion, 0);
+    m_leaderboardSaves[user] = new (MemoryBudgets::Game)
+        SaveGameLeaderboardData(MakeUserSaveRecord(user, UserLeaderboardDataFileName), UserSaveVersion);
+}
+
+// The platform reports its signed-in user with its first frame, so the first sign-in may come after start-up.
+void CorvaneGameApp::StartUserSaves(const std::uint32_t user)
+{
+    if (user >= NoUser)
+        return;
+    // A user who signed out and back in has the saves made before: they are read again.
+    if (!m_settingsSaves[user]) {
+        for (std::uint32_t other = 0; other < NoUser; ++other)
+            if (m_settingsSaves[other])
+                return;
+        CreateUserSaves(user);
+    }
+    LoadSettings(user);
+    LoadProfile(user);
+}
+
+void CorvaneGameApp::DestroyUserSaves()
+{
+    for (std::uint32_t user = 0; user < NoUser; ++user) {
+        delete m_settingsSaves[user];
+        delete m_profileSaves[user];
+        delete m_leaderboardSaves[user];
+        m_settingsSaves[user] = nullptr;
+        m_profileSaves[user] = nullptr;
+        m_leaderboardSaves[user] = nullptr;
+    }
+}
+
+void CorvaneGameApp::LoadSettings(const std::uint32_t user)
+{
+    if (SaveGameSettings* const save = GetSaveGameSettings(user))
+        save->Load(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsLoaded));
+}
+
+void CorvaneGameApp::LoadProfile(const std::uint32_t user)
+{
+    if (SaveGameSlot* const save = GetSaveGameSlot(user))
+        save->Load(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnProfileLoaded));
+}
+
+void CorvaneGameApp::LoadLeaderboardData(const std::uint32_t user)
+{
+    if (SaveGameLeaderboardData* const save = GetSaveGameLeaderboardData(user))
+        save->Load(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnLeaderboardDataLoaded));
+}
+
+// The save holds exactly the user's options; one that cannot be written leaves it empty.
+void CorvaneGameApp::SaveSettings(const std::uint32_t user)
+{
+    SaveGameSettings* const save = GetSaveGameSettings(user);
+    if (!save)
+        return;
+    save->ClearValues();
+    if (const GameSettings* const options = GameSettings::GetInstance()) {
+        if (!options->SaveUserOptions(*save))
+            save->ClearValues();
+    }
+    save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsSaved));
+}
+
+// A profile whose save was switched off (it could not be read) is not overwritten.
+void CorvaneGameApp::SaveProfile(const std::uint32_t user)
+{
+    SaveGameSlot* const save = GetSaveGameSlot(user);
+    if (save && m_profileSaveEnabled[user])
+        save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnProfileSaved));
+    RefreshMatchmakingRating(user);
+}
+
+void CorvaneGameApp::SaveLeaderboardData(const std::uint32_t user)
+{
+    if (SaveGameLeaderboardData* const save = GetSaveGameLeaderboardData(user))
+        save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnLeaderboardDataSaved));
+}
+
+void CorvaneGameApp::SaveAllLeaderboardData()
+{
+    for (std::uint32_t user = 0; user < NoUser; ++user)
+        SaveLeaderboardData(user);
+}
+
+void CorvaneGameApp::OnSettingsLoaded(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
+                                      std::int64_t)
+{
+    const std::uint32_t user = GetUserOfSave(save);
+    switch (DecideLoadFollowUp(SaveKind::Settings, result)) {
+    case SaveFollowUp::ApplySettings:
+        m_settingsApplied = true;
+        if (GameSettings* const options = GameSettings::GetInstance()) {
+            const bool read = options->LoadUserOptions(static_cast<const SaveGameSettings&>(save));
+            std::fprintf(stderr, "GameSettings: options %s the settings save: music %g, sound %g\n",
+                         read ? "read from" : "not all read from", static_cast<double>(options->musicVolume),
+                         static_cast<double>(options->soundVolume));
+        }
+        break;
+    case SaveFollowUp::MarkSettingsCorrupt:
+        m_corruptSettingsUser = user;
+        break;
+    case SaveFollowUp::WriteNew:
+        SaveSettings(user);
+        break;
+    default:
+        break;
+    }
+}
+
+void CorvaneGameApp::OnProfileLoaded(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
+                                     std::int64_t)
+{
+    const std::uint32_t user = GetUserOfSave(save);
+    switch (DecideLoadFollowUp(SaveKind::Profile, result)) {
+    case SaveFollowUp::MarkUserReady:
+        if (IsRunning())
+            MarkUserReady(user);
+        break;
+    case SaveFollowUp::WriteNew:
+        if (IsRunning())
+            SaveProfile(user);
+        break;
+    case SaveFollowUp::ShowProfileLoadError:
+        if (user < NoUser)
+            m_profileSaveEnabled[user] = false;
+        if (IsRunning())
+            ShowSaveResult(result);
+        break;
+    default:
+        break;
+    }
+}
+
+void CorvaneGameApp::OnLeaderboardDataLoaded(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
+                                             std::int64_t)
+{
+    if (DecideLoadFollowUp(SaveKind::LeaderboardData, result) == SaveFollowUp::WriteNew)
+        SaveLeaderboardData(GetUserOfSave(save));
+}
+
+void CorvaneGameApp::OnSettingsSaved(SaveGame&, const SaveGameResult result, std::int32_t, std::int32_t,
+                                     std::int64_t)
+{
+    if (IsRunning() && DecideSaveFollowUp(SaveKind::Settings, result) == SaveFollowUp::ShowSaveResult)
+        ShowSaveResult(result);
+}
+
+void CorvaneGameApp::OnProfileSaved(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
+                                    std::int64_t)
+{
+    if (!IsRunning())
+        return;
+    const SaveFollowUp followUp = DecideSaveFollowUp(SaveKind::Profile, result);
+    if (followUp == SaveFollowUp::MarkUserReady)
+        MarkUserReady(GetUserOfSave(save));
+    else if (followUp == SaveFollowUp::ShowSaveResult)
+        ShowSaveResult(result);
+}
+
+void CorvaneGameApp::OnLeaderboardDataSaved(SaveGame&, const SaveGameResult result, std::int32_t, std::int32_t,
+                                            std::int64_t)
+{
+    if (IsRunning() && DecideSaveFollowUp(SaveKind::LeaderboardData, result) == SaveFollowUp::ShowSaveResult)
+        ShowSaveResult(result);
+}
+
+void CorvaneGameApp::ShowSaveResult(const SaveGameResult result)
+{
+    m_lastSaveResultMessage = SaveGame::GetResultName(result);
+    DialogRequest request;
+    request.messageKey = String(m_lastSaveResultMessage);
+    request.modal = true;
+    ShowDialogBox(request);
+}
+
+void CorvaneGameApp::MarkUserReady(const std::uint32_t user)
+{
+    if (user < NoUser)
+        m_userReady[user] = true;
+}
+
+void CorvaneGameApp::ForgetUser(const std::uint32_t user)
+{
+    if (user >= NoUser)
+        return;
+    m_userReady[user] = false;
+    m_profileSaveEnabled[user] = true;
+    if (m_settingsSaves[user])
+        m_settingsSaves[user]->ClearValues();
+    if (m_profileSaves[user])
+        m_profileSaves[user]->ClearValues();
+    if (m_leaderboardSaves[user])
+        m_leaderboardSaves[user]->ClearValues();
+}
+
+} // namespace Kestrum

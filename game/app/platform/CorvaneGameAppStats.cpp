@@ -1,0 +1,275 @@
+// Career stats to the host, the average player level and rating, inviters and the clients' resend requests.
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "core/objects/Object.h"
+#include "engine/Engine.h"
+#include "engine/SessionPlayer.h"
+#include "game/ai/RobotBehavior.h"
+#include "game/characters/Character.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/settings/PlayerLevelTables.h"
+#include "game/weapons/Weapon.h"
+#include "online/CareerStats.h"
+#include "online/NetworkManager.h"
+#include "platform/net/NetworkIDManager.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+#include <algorithm>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr std::int32_t ResendCharacterSubObject = 2;
+
+SessionInterface* GetStatsSession()
+{
+    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    return application ? application->GetEngine().GetSession() : nullptr;
+}
+
+Net::NetworkIDObject* FindResendTarget(const std::uint64_t networkId)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    Net::NetworkIDManager* const ids = network ? network->GetNetworkIDManager() : nullptr;
+    return ids ? ids->FindObject(networkId) : nullptr;
+}
+
+} // namespace
+
+// Only the career experience is read; the local profile is that of the first user signed in.
+const CareerStats* CorvaneGameApp::GetStoredCareerStats(const std::uint32_t sessionIndex) const
+{
+    return sessionIndex < SessionPlayerCount ? m_storedCareerStats[sessionIndex] : nullptr;
+}
+
+void CorvaneGameApp::SendPlayerProgressToHost()
+{
+    const SessionInterface* const session = GetStatsSession();
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (IsAuthority() || !session || !network)
+        return;
+    for (std::uint32_t user = 0; user < NoUser; ++user) {
+        if (m_progressSent[user] || !session->IsLocalUserPlaying(static_cast<std::int32_t>(user)))
+            continue;
+        const SessionPlayerHandle player = FindSessionPlayerByLocalUser(static_cast<std::int32_t>(user));
+        const CareerStats stats = user == 0 && m_localCareerStats ? *m_localCareerStats : CareerStats();
+        network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerReceivePlayerProgress), &m_networkObject,
+                         static_cast<std::uint32_t>(player.GetIndex()), stats, Net::UnassignedNetworkGuid);
+        m_progressSent[user] = true;
+    }
+}
+
+// A client's report is stored only for an index 0-15 whose session player is on the sender's machine: no peer
+// writes the stats of another's players.
+void CorvaneGameApp::ServerReceivePlayerProgress(const std::uint32_t sessionIndex, const CareerStats stats)
+{
+    if (sessionIndex >= SessionPlayerCount)
+        return;
+    if (const NetworkManager* const network = NetworkManager::GetInstance();
+        network && network->GetRPCSender() != Net::UnassignedNetworkGuid) {
+        const SessionPlayerHandle player(static_cast<std::int32_t>(sessionIndex), GetStatsSession());
+        if (!player.IsValid() || player.GetMachineGUID() != network->GetRPCSender())
+            return;
+    }
+    CareerStats* const copy = new (MemoryBudgets::Game) CareerStats(stats);
+    delete m_storedCareerStats[sessionIndex];
+    m_storedCareerStats[sessionIndex] = copy;
+    std::fprintf(stderr, "Corvane: career progress of session player %u received (experience %d)\n",
+                 static_cast<unsigned>(sessionIndex), static_cast<int>(stats.fields[CareerStats::ExperienceField]));
+}
+
+float CorvaneGameApp::GetAveragePlayerLevel() const
+{
+    std::uint32_t sum = 0;
+    std::uint32_t count = 0;
+    for (const CareerStats* const stats : m_storedCareerStats) {
+        if (!stats)
+            continue;
+        sum += GetPlayerLevelForExperience(static_cast<std::uint32_t>(stats->fields[CareerStats::ExperienceField]));
+        ++count;
+    }
+    if (const SessionInterface* const session = GetEngine().GetSession()) {
+        for (std::uint32_t user = 0; user < NoUser; ++user) {
+            if (!session->IsLocalUserPlaying(static_cast<std::int32_t>(user)))
+                continue;
+            const std::int32_t experience =
+                user == 0 && m_localCareerStats ? m_localCareerStats->fields[CareerStats::ExperienceField] : 0;
+            sum += GetPlayerLevelForExperience(static_cast<std::uint32_t>(experience));
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0f : static_cast<float>(sum) / static_cast<float>(count);
+}
+
+void CorvaneGameApp::ResetProgressSentFlags()
+{
+    std::fill(std::begin(m_progressSent), std::end(m_progressSent), false);
+}
+
+// The ratings come from every machine's records: summed wide, so that no report overflows the sum. The mean of
+// 32-bit values is one itself.
+std::int32_t GetAverageSessionPlayerRating()
+{
+    std::int64_t sum = 0;
+    std::int32_t count = 0;
+    for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End());
+         ++player) {
+        if (!player.IsValid())
+            continue;
+        sum += player.GetLevel();
+        ++count;
+    }
+    return count == 0 ? 0 : static_cast<std::int32_t>(sum / count);
+}
+
+void CorvaneGameApp::AddSuccessfulInviter(const PlatformUserId id)
+{
+    const SessionInterface* const session = GetStatsSession();
+    if (id.IsValid() && !IsInviteSource(id.value) && session) {
+        for (std::int32_t user = 0; user < static_cast<std::int32_t>(NoUser); ++user) {
+            if (session->GetPlatformUserIdOrZero(user) == id.value) {
+                m_successfulInviters.PushBack(id.value);
+                break;
+            }
+        }
+    }
+    if (NetworkManager* const network = NetworkManager::GetInstance(); network && IsAuthority())
+        network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_AddSuccessfulInviter), &m_networkObject, id,
+                         Net::UnassignedNetworkGuid);
+}
+
+bool CorvaneGameApp::IsInviteSource(const std::uint64_t id) const
+{
+    return std::find(m_successfulInviters.begin(), m_successfulInviters.end(), id) != m_successfulInviters.end();
+}
+
+void CorvaneGameApp::QueueWeaponInformationRequest(const std::uint64_t networkId)
+{
+    if (std::find(m_weaponRequests.begin(), m_weaponRequests.end(), networkId) == m_weaponRequests.end())
+        m_weaponRequests.PushBack(networkId);
+}
+
+void CorvaneGameApp::SendWeaponInformationRequests(const float frameSeconds)
+{
+    if (frameSeconds > 0.0f)
+        m_weaponResendClock += frameSeconds;
+    if (IsAuthority() || m_weaponRequests.IsEmpty()) {
+        m_weaponRequestTime = 0.0f;
+        return;
+    }
+    m_weaponRequestTime += frameSeconds;
+    if (m_weaponRequestTime < WeaponRequestDelay)
+        return;
+    if (NetworkManager* const network = NetworkManager::GetInstance()) {
+        for (const std::uint64_t id : m_weaponRequests)
+            network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendWeaponInformation), &m_networkObject, id,
+                             Net::UnassignedNetworkGuid);
+    }
+    m_weaponRequests.Clear();
+    m_weaponRequestTime = 0.0f;
+}
+
+// One look-up in the network-id manager's index instead of a walk over every scene object: the sub-object's
+// owner is the character, and the character's own online component must hold that sub-object as its second.
+Character* CorvaneGameApp::FindCharacterByNetworkId(const std::uint64_t networkId)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkIDManager* const ids = network ? network->GetNetworkIDManager() : nullptr;
+    return ids ? FindCharacterByNetworkId(*ids, networkId) : nullptr;
+}
+
+Character* CorvaneGameApp::FindCharacterByNetworkId(const Net::NetworkIDManager& ids, const std::uint64_t networkId)
+{
+    const Net::NetworkIDObject* const found = ids.FindObject(networkId);
+    if (!found || !found->GetParent())
+        return nullptr;
+    Character* character = nullptr;
+    if (found->GetParentType() == Net::NetworkTypeTag<Player>())
+        character = static_cast<Player*>(found->GetParent());
+    else if (found->GetParentType() == Net::NetworkTypeTag<Character>())
+        character = static_cast<Character*>(found->GetParent());
+    const Object* const owner = character ? character->GetOwner() : nullptr;
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!online || online->GetNetworkObject(ResendCharacterSubObject) != found)
+        return nullptr;
+    return character;
+}
+
+// The weapons go to the machine that asked only, and to each machine at most once a WeaponResendInterval for one
+// character: otherwise one client could have the host send every weapon to everyone as often as it liked. A
+// client asks for several characters in one burst, so the limit is per character.
+void CorvaneGameApp::ServerResendWeaponInformation(const std::uint64_t networkId)
+{
+    m_lastWeaponResendCount = 0;
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkGuid requester = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
+    Character* const character = FindCharacterByNetworkId(networkId);
+    if (!character || character->IsDead())
+        return;
+    if (requester.IsAssigned() && !MayResendWeaponsTo(requester, networkId))
+        return;
+    SendWeaponResend(*character, requester);
+}
+
+bool CorvaneGameApp::MayResendWeaponsTo(const Net::NetworkGuid machine, const std::uint64_t networkId)
+{
+    const double now = m_weaponResendClock;
+    for (auto it = m_weaponResends.Begin(); it != m_weaponResends.End();) {
+        if (now - it->time >= WeaponResendInterval || now < it->time)
+            it = m_weaponResends.Erase(it);
+        else
+            ++it;
+    }
+    for (const WeaponResend& resend : m_weaponResends) {
+        if (resend.machine == machine && resend.networkId == networkId)
+            return false;
+    }
+    m_weaponResends.PushBack(WeaponResend{machine, networkId, now});
+    return true;
+}
+
+void CorvaneGameApp::SendWeaponResend(Character& character, const Net::NetworkGuid recipient)
+{
+    const Object* const owner = character.GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(ResendCharacterSubObject) : nullptr;
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!target)
+        return;
+    for (std::uint32_t index = 0; index < character.GetWeaponCount(); ++index) {
+        const Object* const weapon = character.GetWeapon(index).GetPtr();
+        const auto* const weaponOnline =
+            weapon ? static_cast<const OnlineComponent*>(weapon->GetOnlineComponent()) : nullptr;
+        if (!weaponOnline)
+            continue;
+        const std::uint16_t setId = weaponOnline->GetReplicationId();
+        const Net::NetworkIDObject* const weaponObject = weaponOnline->GetNetworkObject(Weapon::NetworkObjectIndex);
+        const std::uint64_t weaponId = weaponObject ? weaponObject->GetNetworkID() : setId;
+        if (network)
+            network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, weapon->GetName().CStr(),
+                             setId, weaponId, recipient);
+        ++m_lastWeaponResendCount;
+    }
+}
+
+void CorvaneGameApp::RequestRobotSpawnInformation(const std::uint64_t networkId)
+{
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendDynamicRobotSpawnInformation),
+                         &m_networkObject, networkId, Net::UnassignedNetworkGuid);
+}
+
+// The robot whose spawn sub-object has the id, found through the network-id manager's index.
+void CorvaneGameApp::ServerResendDynamicRobotSpawnInformation(const std::uint64_t networkId)
+{
+    const Net::NetworkIDObject* const found = FindResendTarget(networkId);
+    if (!found || found->GetParentType() != Net::NetworkTypeTag<Robot>())
+        return;
+    if (RobotBehavior* const behavior = static_cast<Robot*>(found->GetParent())->GetBehavior())
+        behavior->ResendSpawnInformation(networkId);
+}
+
+} // namespace Kestrum

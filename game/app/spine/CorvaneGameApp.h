@@ -1,0 +1,766 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
+#include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
+#include "engine/GameApp.h"
+#include "engine/SessionInterface.h"
+#include "engine/sound/SoundEvent.h"
+#include "game/app/online/MachineSet.h"
+#include "platform/net/NetworkIDObject.h"
+#include "game/services/GameEffectServices.h"
+#include "game/services/GameServices.h"
+#include "game/settings/EffectSettings.h"
+#include "game/app/levelflow/LevelFlow.h"
+#include "game/settings/LevelPhysicsSettings.h"
+#include "game/progress/MissionKey.h"
+#include "game/app/online/QuickMatch.h"
+#include "game/level/HazardDamageQueue.h"
+#include "world/scene/SceneManager.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kestrum {
+
+class AchievementManager;
+class AreaOfEffectDamageSettings;
+class Character;
+class ComboInfo;
+class MusicCueEventComponent;
+class Player;
+class SaveGame;
+class SaveGameLeaderboardData;
+class SaveGameSettings;
+class SaveGameSlot;
+enum class SaveGameResult : std::int32_t;
+class AdventureList;
+class CorvaneStatsEnumerator;
+struct CareerStats;
+struct PlatformDependentSessionInfo;
+class CameraAspectOnReset;
+class CorvaneFxScreenShakeManager;
+class CorvaneGameServices;
+class FxControllerVibrationManager;
+class FxManager;
+class GameMode;
+class HUD;
+class GUIScreen;
+class IniFile;
+class IniSection;
+class LevelSettings;
+class Object;
+class SpawnManager;
+class AreaOfEffectDamageSettings;
+class PhysXScene;
+struct SettingsTableList;
+class Character;
+
+// The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
+CorvaneFxScreenShakeManager* GetScreenShakeManager();
+FxControllerVibrationManager* GetVibrationManager();
+
+// The game's application: the game-wide managers from start-up to shutdown, the frame, and the level flow
+// that takes the title flow's pending mission through loading into play.
+//
+// Its members live in files by concern: start-up and shutdown (CorvaneGameApp.cpp), the frame
+// (CorvaneGameAppFrame.cpp), the level flow (CorvaneGameAppLevelFlow.cpp), the level load
+// (CorvaneGameAppLevelLoad.cpp) and the loading and splash screens (CorvaneGameAppLoadingScreens.cpp).
+class CorvaneGameApp : public GameApp {
+public:
+    // 0: no frame limit.
+    static constexpr std::uint32_t NoFrameLimit = 0;
+    // Colour, depth and stencil.
+    static constexpr std::uint32_t ClearFlags = 7;
+    static constexpr Vector4D ClearColor{0.1f, 0.12f, 0.16f, 1.0f};
+    // Milliseconds between two frames of the loading screen's pump.
+    static constexpr double LoadingFramePeriodMs = 33.0;
+    // Flow-word bits.
+    static constexpr std::int32_t FlowEndLevel = 1;
+    static constexpr std::int32_t FlowReturnToTitle = 2;
+    static constexpr std::int32_t FlowRefreshTitle = 4;
+    static constexpr std::int32_t FlowStartTutorial = 8;
+
+    explicit CorvaneGameApp(Engine& engine);
+    ~CorvaneGameApp() override;
+
+    // The one game application; null outside its lifetime.
+    static CorvaneGameApp* GetInstance();
+    // This machine decides for the game: offline or hosting.
+    static bool IsAuthority();
+    static std::uint32_t GetConnectionCount();
+
+    // A client that lost its host returns to the title screen: no connection is measured here, so no other
+    // machine is ever chosen to take the game over.
+    void OnLostConnectionToHost() override;
+    void OnLostConnectionToHost(const String& address, bool becomeHost, std::uint32_t otherMachines);
+    void Initialize() override;
+    void Shutdown() override;
+    void Update(float frameSeconds) override;
+    // Ages the debug renderer's timed drawings; the frame itself is drawn by Update.
+    void Render(float frameSeconds) override;
+    void Pause() override;
+    void Unpause() override;
+    void OpenPauseScreen(bool withUser);
+    // Runs frames while the session is busy, at most the time-out (none when 0); the session's state.
+    SessionState WaitForSession(double timeoutMs);
+    static bool IsSessionBusy(SessionState state);
+    void PauseWithoutMenu() override { SetPaused(); }
+    void ShowDialogBox(const DialogRequest& request) override;
+    void ShowBlockingLoadAnimation() override {}
+    void HideBlockingLoadAnimation() override {}
+    bool IsInputAllowed() override;
+    // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
+    void AddPrimaryLocalUser() override;
+    float GetElapsedPlayTime() override { return m_playTime; }
+    String GetCurrentLevelName() override;
+    // Forwarded to the HUD when there is one.
+    void HideHUD(float fadeSeconds, bool centreOnly) override;
+    void ShowHUD(float fadeSeconds, bool centreOnly) override;
+    // The HUD the game's requests go to: the game's own from start-up, or the one a caller sets.
+    void SetHUD(GameHUD* hud) { m_hud = hud; }
+    GameHUD* GetHUD() const { return m_hud; }
+    HUD* GetGameHUD() const { return m_ownHUD.get(); }
+
+    // True when Initialize stopped before its end (the message says why); the game then exits with 1.
+    bool HasStartUpFailed() const { return m_startUpFailed; }
+    bool IsInitialized() const { return m_initialized; }
+
+    // Plays the settings' effect for a particle component and a player through the installed spawn; false
+    // when the settings name no effect, nothing spawns effects, or no instance was made.
+    bool StartEffect(const EffectSettings& settings, FxParticleComponent* component, std::uint32_t player);
+    void SetSpawnFxFunction(SpawnFxFunction spawn) { m_spawnFx = spawn; }
+    // The spawn the application installs while its effects manager runs.
+    static bool SpawnThroughFxManager(const FxReference& reference, FxParticleComponent* component,
+                                      const Quaternion& rotation, const Vector3D& position, const String& bone,
+                                      std::uint32_t player);
+    FxManager* GetFxManager() const { return m_fxManager.get(); }
+
+    // Level flow.
+    LevelState GetLevelState() const { return static_cast<LevelState>(GetLevelFlowState()); }
+    void SetLevelState(LevelState state) { SetLevelFlowState(static_cast<std::int32_t>(state)); }
+    bool IsPlaying() const { return GetLevelState() == LevelState::Playing; }
+    bool IsIdleOrPlaying() const { return GetLevelState() == LevelState::Idle || IsPlaying(); }
+    void UpdateLevelFlow(float frameSeconds);
+    // Makes the key the pending mission and asks the level flow to (re)load it.
+    void StartMission(const MissionKey& key);
+    // A mission asked for by the title flow or the host, started by the next update that finds the level
+    // idle or playing.
+    void RequestMission(const MissionKey& key) { m_requestedMission = key; }
+    void ExitToLobby();
+    // The user's option that the level starts even before any player is made (the tutorial's launch).
+    static bool LaunchesIntoTutorial();
+    void BeginGameplay();
+    void ReturnToTitleScreen(HString message);
+    bool IsReturnToTitleRequested() const { return m_returnToTitleRequested; }
+    HString GetReturnToTitleMessage() const { return m_returnToTitleMessage; }
+    // The host named its mission: started when the level is idle or playing, else kept until it is. Only a
+    // mission or level this machine knows is taken.
+    void OnReceivedLevelName(const String& adventureName, std::int32_t missionIndex);
+    void SetFlowBits(std::int32_t bits) { m_flowWord |= bits; }
+    std::int32_t GetFlowWord() const { return m_flowWord; }
+    bool IsMissionChangeRequested() const { return m_missionChangeRequested; }
+    bool IsInVan() const { return m_inVan; }
+    bool IsLevelActive() const { return m_levelActive; }
+    // Seconds the host waits, once everyone has loaded, before it sends the players' state; -1 when off.
+    float GetStartCountdown() const { return m_startCountdown; }
+    const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
+    const MissionKey& GetPendingMissionKey() const;
+    // The levels that loaded and failed to load since start-up.
+    std::uint32_t GetLevelLoadCount() const { return m_levelLoadCount; }
+    std::uint32_t GetLevelLoadFailureCount() const { return m_levelLoadFailureCount; }
+    // How often EndLevel reset the level's shared state (renderer parameters, spawn manager) and unloaded
+    // the level's content.
+    std::uint32_t GetLevelResetCount() const { return m_levelResetCount; }
+    std::uint32_t GetLevelContentUnloadCount() const { return m_levelContentUnloadCount; }
+
+    // Level load.
+    void LoadLevelSettings() override;
+    void EndLevel(bool keepPendingMission, bool changeLevel) override;
+    void ReadLevelSpawnPoints();
+    void SetPlayerPlaneFromSpawn();
+    void CreatePersistentObjects();
+    // The localised name of the difficulty of the pending mission's adventure.
+    void GetLocalizedDifficultyName(String& name) const;
+    const Vector3D& GetLastAveragePlayerPosition() const { return m_lastAveragePlayerPosition; }
+    float GetPlayerPlaneY() const { return m_playerPlaneY; }
+    const String& GetRendererConfigName() const { return m_rendererConfig; }
+    float GetMasterVolume() const { return m_masterVolume; }
+    std::uint32_t GetDifficultyRating() const { return m_difficultyRating; }
+    GameMode* GetGameMode() const { return m_gameMode; }
+    const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
+    const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
+    LevelSettings& GetLevelSettings() { return *m_levelSettings; }
+    SpawnManager* GetSpawnManager() const { return m_spawnManager.get(); }
+    AdventureList* GetAdventureList() const { return m_adventureList.get(); }
+
+    // Loading and splash screens.
+    static const String& GetLoadingScreenName();
+    static bool IsLoadingScreenName(const String& name);
+    void StartLoadingScreenClock();
+    void StopLoadingScreenClock();
+    void PumpLoadingScreen();
+    void RunLoadingFrame(float frameSeconds, bool force);
+    void ShowLoadingScreen();
+    void HideLoadingScreen();
+    GUIScreen* GetLoadingScreen() const;
+    const String& GetCurrentLoadingScreenName() const { return m_loadingScreenName; }
+    const String& GetCurrentTip() const { return m_tipText; }
+    GUIScreen* GetSplashScreen() const;
+    void ShowSplashScreen();
+    // The splash's skip action, checked each frame while the splash is up.
+    void CheckSplashScreenSkip();
+    void EndSplashScreens(bool refreshTitle);
+    void OnSplashScreenDone();
+    bool IsSplashDone() const { return m_splashDone; }
+    // Waits for the content manager and the session while frames keep moving; false when the application
+    // stopped meanwhile (the loads still queued are then dropped).
+    bool WaitForContent();
+    // Loads the persistent content, then the level's (its content group "Scene"), each waited for; false as
+    // soon as a wait fails.
+    bool PreloadLevelContent(const SceneManager::LevelFileList& levelFiles);
+    // The level's objects exist: they finish loading and the level's shared state starts afresh.
+    void FinishLevelLoad();
+    // Queues the menu movies into the given groups, or the movies that stay loaded across levels.
+    void QueueMenuMovies(std::uint32_t groups);
+    void QueuePersistentMovies(std::uint32_t groups);
+    // The frames WaitForContent has run since start-up.
+    std::uint32_t GetContentWaitFrameCount() const { return m_contentWaitFrameCount; }
+
+    // Platform services (CorvaneGameAppPlatform.cpp): the achievement manager with the game's set, made
+    // again whenever the global user changes; the sign-in changes of local users.
+    void OnGlobalUserChanged();
+    void OnSigninStateChanged(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    AchievementManager* GetAchievementManager() const { return m_achievementManager; }
+    CorvaneStatsEnumerator* GetStatsEnumerator() const { return m_statsEnumerator.get(); }
+    // The career statistics the platform's statistics are kept in (those of local user 0).
+    CareerStats& GetLocalCareerStats() { return *m_localCareerStats; }
+    // The players the current game is scored for, at least one.
+    std::int32_t GetPlayerCountForScoring() const;
+    // How often the frame ticked the achievement and leaderboard managers.
+    std::uint32_t GetPlatformTickCount() const { return m_platformTickCount; }
+
+    // Per-user saves (CorvaneGameAppSaves.cpp): the settings, profile and leaderboard-data files of the first
+    // local user signed in at start-up; null for the others. Saves go through the platform content's
+    // temporary file, flush and rename.
+    static constexpr std::uint32_t NoUser = 4;
+    SaveGameSettings* GetSaveGameSettings(std::uint32_t user) const;
+    SaveGameSlot* GetSaveGameSlot(std::uint32_t user) const;
+    SaveGameLeaderboardData* GetSaveGameLeaderboardData(std::uint32_t user) const;
+    // The first local user whose sign-in state is signed in; NoUser when none is.
+    std::uint32_t GetFirstSignedInUser() const;
+    void LoadSettings(std::uint32_t user);
+    void LoadProfile(std::uint32_t user);
+    void LoadLeaderboardData(std::uint32_t user);
+    void SaveSettings(std::uint32_t user);
+    void SaveProfile(std::uint32_t user);
+    void SaveLeaderboardData(std::uint32_t user);
+    void SaveAllLeaderboardData();
+    void OnSettingsLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnSettingsSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnProfileSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void OnLeaderboardDataSaved(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
+    void MarkUserReady(std::uint32_t user);
+    bool IsUserReady(std::uint32_t user) const { return user < NoUser && m_userReady[user]; }
+    // Forgets what the user's files held and whether the user was ready.
+    void ForgetUser(std::uint32_t user);
+    bool AreSettingsApplied() const { return m_settingsApplied; }
+    std::uint32_t GetCorruptSettingsUser() const { return m_corruptSettingsUser; }
+    bool IsProfileSaveEnabled(std::uint32_t user) const { return user < NoUser && m_profileSaveEnabled[user]; }
+    // The text key of the last save result shown to the user; empty when none was.
+    HString GetLastSaveResultMessage() const { return m_lastSaveResultMessage; }
+
+    // Music and the tally (CorvaneGameAppTally.cpp).
+    void StartMenuMusic();
+    void StopMenuMusic();
+    void StartTallyMusic();
+    void StopTallyMusic();
+    bool IsTitleOrMainMenuUp() const;
+    void SetMusicReferences(const SoundEventRef& menuMusic, const SoundEventRef& tallyMusic);
+    // The least tally screen the hand-shake needs: shown at a level's end, busy while it counts, told when
+    // every machine's leaderboard writes are done.
+    void ShowTallyScreen();
+    void CloseTallyScreen();
+    bool IsTallyScreenShown() const { return m_tallyShown; }
+    void SetTallyBusy(bool busy) { m_tallyBusy = busy; }
+    bool AreLeaderboardFlushesComplete() const { return m_flushesComplete; }
+    // This machine's leaderboard writes are done: offline the tally goes on, a host checks every machine, a
+    // client tells the host.
+    void OnLeaderboardWritesDone();
+    void SendLeaderboardFlushComplete();
+    void ServerLeaderboardFlushComplete();
+    void ClientLeaderboardFlushesComplete();
+    void CheckLeaderboardFlushes();
+    const MachineSet& GetFlushedMachines() const { return m_flushedMachines; }
+    // A level's end on the host: the machines report their flushes again.
+    void ClearFlushedMachines() { m_flushedMachines.Clear(); }
+
+    // Host migration (CorvaneGameAppHostMigration.cpp). The engine's notice by a raw GUID stays the base's.
+    using GameApp::OnPeerDisconnected;
+    void OnPeerDisconnected(Net::NetworkGuid guid);
+    void SendHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ClientReceiveHostMigrationTarget(Net::NetworkGuid guid, const PlatformDependentSessionInfo& info);
+    void ServerConfirmHostMigrationTargetReceived(Net::NetworkGuid guid);
+    bool IsHostMigrationReady() const;
+    void ClientUpdateQoSConnections();
+    void ServerReceiveAverageQoSPing(std::int32_t milliseconds);
+    void ClientReceiveHostMigrationLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ServerConfirmHostMigrationLevel(Net::NetworkGuid guid, const String& adventureName,
+                                         std::uint16_t missionIndex);
+    bool AllClientsConfirmedMigrationLevel() const;
+    const MachineSet& GetTargetConfirmations() const { return m_targetConfirmations; }
+    const MissionKey& GetMigrationLevel() const { return m_migrationLevel; }
+    // The application's fixed network id, which its remote calls are addressed to.
+    static constexpr std::uint64_t NetworkId = 18;
+    const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
+
+    // The frame path shared by the world update and the loading screen.
+    void RunFrame(float frameSeconds, bool force, bool updateFrontEnd, bool updateListener);
+    void UpdateFrontEnd(float frameSeconds);
+
+    HazardDamageQueue& GetHazardDamageQueue() { return m_hazardDamageQueue; }
+    std::uint32_t GetFrameLimit() const { return m_frameLimit; }
+    std::uint32_t GetUpdateCount() const { return m_updateCount; }
+    std::uint32_t GetSceneTickCount() const { return m_sceneTickCount; }
+    // The camera's pose before this frame's shake: where it returns once no shake runs.
+    const Vector3D& GetCameraBasePosition() const { return m_cameraBase.position; }
+    const Vector3D& GetCameraBaseAngles() const { return m_cameraBase.angles; }
+    // Gives the camera the back buffer's aspect (4:3 without a device), keeping its field of view and planes;
+    // called again whenever the device has been reset, which may change the back buffer's size.
+    void UpdateCameraAspect();
+
+    // Online play: the level flow's and the lobby's remote calls, player objects and joining a running level,
+    // input gating, joining by address (CorvaneGameAppOnline*.cpp).
+    // The first and last of the player-character pool of replicated-set ids.
+    static constexpr std::uint16_t FirstPlayerCharacterId = 1653;
+    static constexpr std::uint16_t PlayerCharacterIdCount = 16;
+    void StartOnlinePlay();
+    void EndOnlinePlay();
+    void ClientLevelStarted(const char* spawnName);
+    // Host: the level is won; a client waits for the host's word.
+    void RequestLevelCompleted();
+    void LevelCompleted(std::int32_t playerCount);
+    void ClientLevelCompleted(std::int8_t playerCount);
+    void AfterLevelCompleted();
+    void ResetLevelState();
+    void ClientExitToLobby();
+    // A client asks the host; the host starts the mission.
+    void SwitchToLevel(const MissionKey& key);
+    // Only a mission of a known adventure is started; anything else a client names is refused.
+    void ServerSwitchToLevel(const String& adventureName, std::uint16_t missionIndex);
+    void ClientWaitInProgress();
+    void SendTriggerEvent(const String& eventName);
+    // Triggers only an event the level's event components hold, without arguments.
+    void ClientTriggerEvent(const char* eventName);
+    void UpdateGameplayPlayerCount();
+    void ClientReceivePlayerCountForGameplayInitialization(std::int32_t count);
+    std::uint32_t GetGameplayPlayerCount() const { return m_gameplayPlayerCount; }
+    bool IsTutorialPending() const;
+    bool IsFirstMissionPending() const;
+    void SendQuickmatchListName(Net::NetworkGuid machine);
+    void ClientReceiveQuickmatchListName(const char* listName);
+    void SendQuickmatchCountdown();
+    void ClientReceiveQuickmatchCountdownTime(float seconds);
+    void OnClientLoadedLevel(Net::NetworkGuid machine);
+    bool AddPlayerForSessionPlayer(const SessionPlayerHandle& handle);
+    // The player object of the session player at its spawn point, with its online component; null without a
+    // spawn point, or on the authority when the player-character ids are all in use.
+    Object* CreatePlayerObject(const SessionPlayerHandle& handle);
+    void RegisterPlayer(Object& object);
+    void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                         const Vector3D& position);
+    // Noted for the next frame, where a session player without a player slot any more loses its player object.
+    void OnSessionPlayerChanged(std::int32_t sessionIndex);
+    void RemovePlayersWithoutSlots();
+    void StartPlayerIDBroadcastTimer();
+    void SendUpdatedPlayerIDs();
+    void ClientReceiveUpdatedPlayerID(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
+                                      std::uint16_t firstWeaponSetId, std::uint64_t firstWeaponNetworkId,
+                                      std::uint16_t secondWeaponSetId, std::uint64_t secondWeaponNetworkId,
+                                      const Vector3D& position);
+    void UpdateWaitInProgressScreen();
+    // The frame of the waiting screen's health bar: 1 (none) to 101 (full).
+    static std::uint32_t GetHealthBarFrame(float health, float maxHealth);
+    // The next free id of the player-character pool; NoNetworkObjectId when every one is in use.
+    static std::uint16_t DrawPlayerCharacterId();
+    static void ResetPlayerCharacterIdCursor();
+    bool IsReadyForTitleReturn() const;
+    bool IsQuickMatchLobbyOpen() const;
+    bool JoinSessionFromCommandLine(String address) override;
+    bool IsCombatPaused() const { return m_combatPaused; }
+    void SetCombatPaused(bool paused) { m_combatPaused = paused; }
+    void SetRequestFlags(std::int32_t flags) { m_flowWord = flags; }
+    // Once a frame: the van's player count, the players' full state after a machine joined, the waiting screen.
+    void UpdateOnlinePlay();
+    // Host: the clients begin the level at player 0's spawn point.
+    void SendLevelStarted();
+    // Attract movies: the idle time on the allowed front-end screens, and whether a movie plays.
+    FilePath PickAttractMovie(const IniSection& section) const;
+    void OnAttractButtonEvent();
+    void OnAttractAxisEvent(float value);
+    float GetAttractIdleTime() const { return m_attractIdleTime; }
+    void SetAttractIdleTime(float seconds) { m_attractIdleTime = seconds; }
+    bool IsAttractMoviePlaying() const { return m_attractMoviePlaying; }
+    void SetAttractMoviePlaying(bool playing) { m_attractMoviePlaying = playing; }
+    // Area effects, drops, pickups, effect starters, career stats, resends, quick match and console commands.
+    using AreaEffectHits = AreaEffectService::AreaEffectHits;
+    static constexpr float MissionDropFanAngle = 1.0471976f;
+    // Damages, pushes and tells every object whose shapes overlap the outer radius (pickups and the excluded
+    // object aside); the number of objects found, which are left in found. Nothing without a physics scene.
+    std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                  const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
+                                  AreaEffectHits& found, Object* fullStrength, std::int32_t damageType,
+                                  float extraScale);
+    // The same over a given physics scene; in the Van players take the robots' damage multiplier.
+    static std::uint32_t ApplyAreaEffectInScene(PhysXScene& scene, bool inVan, Object* excluded, Character* source,
+                                                const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
+                                                std::uint32_t collisionMask, AreaEffectHits& found,
+                                                Object* fullStrength, std::int32_t damageType, float extraScale);
+    // The velocity of the n-th (from 1) of the players' mission drops: the base (0, 0, speed) turned about
+    // the y axis so that the drops fan out from -30 to +30 degrees; a single player's leaves at -30.
+    static Vector3D GetMissionDropVelocity(float speed, std::uint32_t dropNumber, std::uint32_t playerCount);
+    // One drop from the current mission's drop list for each player whose roll yields an item.
+    void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity);
+    // The roll of a drop list for a player: true with the item's name when it yields one.
+    using DropRollFunction = bool (*)(const SettingsTableList& dropList, const Player& player, String& item);
+    void SetDropRollFunction(DropRollFunction roll) { m_dropRoll = roll; }
+    // The drop list of the current mission, by its name in the settings' drop lists.
+    void SetMissionDropList(HString name) { m_missionDropList = name; }
+    // Drop announcements refused because the pickup is not one the settings loaded, or no level is played.
+    std::uint32_t GetRefusedDropCount() const { return m_refusedDrops; }
+    // A pickup with its drop velocity (randomised on the authority), announced to every client by the
+    // authority; null when the pickup is not one of the loaded ones or an item drop carries no item.
+    Object* CreateDrop(const String& pickupName, const String& itemName, const Vector3D& position,
+                       const Vector3D& velocity, bool isItem, std::uint32_t item, std::uint32_t ownerUserId);
+    void ClientCreateDrop(std::uint16_t setId, std::uint64_t networkId, const char* pickupName, const char* itemName,
+                          Vector3D position, Vector3D velocity, bool isItem, std::uint32_t item,
+                          std::uint32_t ownerUserId);
+    // A networked object from "Pickups\\<name>.ini"; null for an empty name or one the settings did not load.
+    Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                         std::uint32_t ownerUserId);
+    Object* SpawnOilPool(const Vector3D& position);
+    void AddLoot(ObjectHandle loot) { m_loot.PushBack(loot); }
+    bool HasLootRemaining() const;
+    std::uint32_t GetLootCount() const { return m_loot.GetSize(); }
+    // The drop velocity CreateDrop gave its last object, after randomising.
+    const Vector3D& GetLastDropVelocity() const { return m_lastDropVelocity; }
+    // The mean position of the local players (all of them with includeDead and at least one, else the living
+    // ones); the last stored average when none is alive.
+    Vector3D GetAveragePlayerPosition(bool includeDead) const;
+    // Effect starters: nothing (false or null) when the settings name no effect.
+    bool StartEffectOnObject(const EffectSettings& settings, Object* object, std::uint32_t owner);
+    Object* StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position, const Quaternion& rotation,
+                                  std::uint32_t owner);
+
+    // Career stats to the host, inviters and resend requests.
+    static constexpr float WeaponRequestDelay = 0.2f;
+    // A machine gets the weapons of one character again at most this often.
+    static constexpr double WeaponResendInterval = 1.0;
+    static constexpr std::uint32_t SessionPlayerCount = 16;
+    void SendPlayerProgressToHost();
+    void ServerReceivePlayerProgress(std::uint32_t sessionIndex, CareerStats stats);
+    const CareerStats* GetStoredCareerStats(std::uint32_t sessionIndex) const;
+    // 0 when there is nothing to count.
+    float GetAveragePlayerLevel() const;
+    // Matchmaking: a local user's level (from the profile's career experience), the highest tier among the
+    // profile's weapons and the worn items, and the rating made of both with the game settings' weights, which
+    // the session puts in the user's record; Install gives the session its providers at start-up, Refresh
+    // corrects a record whose rating changed.
+    std::int32_t GetPlayerLevel(std::int32_t user) const;
+    std::int32_t GetHighestItemLevel(std::int32_t user) const;
+    std::int32_t GetMatchmakingRating(std::int32_t user) const;
+    void InstallMatchmakingRating();
+    void RefreshMatchmakingRating(std::uint32_t user);
+    void ResetProgressSentFlags();
+    bool IsProgressSent(std::uint32_t user) const { return user < NoUser && m_progressSent[user]; }
+    void AddSuccessfulInviter(PlatformUserId id);
+    bool IsInviteSource(std::uint64_t id) const;
+    void QueueWeaponInformationRequest(std::uint64_t networkId);
+    void SendWeaponInformationRequests(float frameSeconds);
+    std::uint32_t GetPendingWeaponRequestCount() const { return m_weaponRequests.GetSize(); }
+    void ServerResendWeaponInformation(std::uint64_t networkId);
+    void RequestRobotSpawnInformation(std::uint64_t networkId);
+    void ServerResendDynamicRobotSpawnInformation(std::uint64_t networkId);
+    // The character whose network sub-object 2 has the id, found through the network-id manager's index.
+    static Character* FindCharacterByNetworkId(std::uint64_t networkId);
+    static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
+    // How many weapons the last ServerResendWeaponInformation sent again.
+    std::uint32_t GetLastWeaponResendCount() const { return m_lastWeaponResendCount; }
+    // The frame time the resend limit counts in: the sum of the frames' seconds.
+    double GetWeaponResendClock() const { return m_weaponResendClock; }
+
+    QuickMatch* GetQuickMatch() const { return m_quickMatch.get(); }
+
+    // Console commands and the online handlers.
+    static constexpr std::uint32_t ConsoleCommandCount = 34;
+    void RegisterConsoleCommands();
+    void OnConsoleCommand(const String& name, const Vector<String>& arguments);
+    std::uint32_t GetConsoleCommandCallCount() const { return m_consoleCommandCalls; }
+    void OnClientCannotConnectSessionIsFull();
+    void OnReceivedDifficultyLevel(std::int32_t difficulty);
+    void OnLoginConnectionLost();
+    static void OnMissingRPCTarget(std::uint32_t low, std::uint32_t high, std::uint8_t callId);
+    static bool CanAcceptConnection();
+    // Combo meter, screens and music cues.
+    ComboInfo* GetComboSettings() const { return m_comboInfo.get(); }
+    // On the host, a robot's death adds its combo points to the meter.
+    void RewardRobotKill(std::int32_t comboPoints);
+    // Every player is down, or the level ends: the meter starts again from nothing.
+    void ResetComboMeter();
+    // The level's music cue kept under the name; null when absent. Cues register while they exist.
+    MusicCueEventComponent* FindMusicCue(HString name) const;
+    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue);
+    void UnregisterMusicCue(const MusicCueEventComponent* cue);
+
+private:
+    // Start-up steps.
+    void ReadFrameLimit();
+    void LoadGameSettings();
+    bool LoadLevelsFile();
+    void RegisterScreens();
+    void RegisterContentGroups();
+    void RegisterRobotFactories();
+    void StartEffectManagers();
+    void EndEffectManagers();
+    void StartEffects();
+    void EndEffects();
+    // The effects authoring tool's live preview, off unless the command line has "-fxpreview" (port 63500)
+    // or "-fxpreview=<port>" (0: the system chooses); it listens on 127.0.0.1 only.
+    void StartEffectPreview();
+    void ConfigureRenderer();
+    void ConfigureRenderer(const String& section);
+    void LoadAudioSettings();
+    void CreateCamera();
+    void FailStartUp(const char* message);
+
+    // The world update and its parts.
+    void UpdateStartCountdown(float frameSeconds);
+    void UpdateWorld(float frameSeconds);
+    void UpdateWithoutWorld(float frameSeconds);
+    void ReturnFallenPlayers();
+    void UpdateNetwork(float frameSeconds);
+    void HandleFlowWord();
+    void HandleReturnToTitle();
+    void ReturnToFrontEnd();
+    void HandCameraToScene();
+    void ShakeCamera();
+
+    // Level load parts.
+    bool LoadLevelFile(const FilePath& levelFile, SceneManager::LevelFileList& maps);
+    void CreateLevelPhysics(const SceneManager::LevelFileList& maps);
+    void CollectSceneCameras();
+    void UnloadLevelContent();
+    void ReportLevelLoaded(const MissionKey& key);
+    std::uint32_t CreateLocalPlayers();
+    // The player factory: the player of the session user's slot, set up from the player settings, on a new
+    // level object with its movement box at the user's spawn point; null when the player is refused.
+    Player* CreatePlayer(std::uint32_t slot, bool local);
+    std::uint32_t CountPlayers() const;
+    std::uint32_t CountPlayersToCreate() const;
+    void RegisterGameEvents();
+    void RegisterOnlineEvents();
+    void RemoveOnlineEvents();
+    static void OnSessionIsFull();
+    static void OnKicked();
+    bool HaveAllClientsLoaded() const;
+
+    void PickTip();
+
+    // Platform services.
+    void StartPlatformServices();
+    void EndPlatformServices();
+    void TickPlatformServices();
+    void BindRemoteCalls();
+    void CreateUserSaves(std::uint32_t user);
+    // Makes the user's files and loads the settings and the profile, for the first user signed in only.
+    void StartUserSaves(std::uint32_t user);
+    void DestroyUserSaves();
+    void ShowSaveResult(SaveGameResult result);
+    // Each machine that was connected last frame and is not now has left.
+    void NoticeDepartedMachines();
+    static void OnSigninStateChangedEvent(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
+    static void OnLostConnectionToHostHandler(const String& address, bool becomeHost, std::uint32_t otherMachines);
+
+    HazardDamageQueue m_hazardDamageQueue;
+    // What the game's lower folders reach of the application, registered while it lives.
+    std::unique_ptr<CorvaneGameServices> m_services;
+    std::uint32_t m_frameLimit = NoFrameLimit;
+    std::uint32_t m_updateCount = 0;
+    std::uint32_t m_sceneTickCount = 0;
+    std::unique_ptr<FxManager> m_fxManager;
+    std::unique_ptr<CameraAspectOnReset> m_cameraAspectOnReset;
+    std::unique_ptr<LevelSettings> m_levelSettings;
+    std::unique_ptr<AdventureList> m_adventureList;
+    std::unique_ptr<SpawnManager> m_spawnManager;
+    std::unique_ptr<HUD> m_ownHUD;
+    GameMode* m_gameMode = nullptr;
+    GameHUD* m_hud = nullptr;
+    SpawnFxFunction m_spawnFx = nullptr;
+
+    // Level flow.
+    MissionKey m_currentMission;
+    MissionKey m_requestedMission;
+    bool m_levelLoadFailed = false;
+    // The van, the front end, failed the last time it was loaded.
+    bool m_vanLoadFailed = false;
+    bool m_missionChangeRequested = false;
+    bool m_inVan = false;
+    bool m_levelActive = false;
+    bool m_playTimeCounting = false;
+    float m_playTime = 0.0f;
+    float m_startCountdown = -1.0f;
+    std::int32_t m_flowWord = 0;
+    bool m_returnToTitleRequested = false;
+    HString m_returnToTitleMessage;
+    std::uint32_t m_levelLoadCount = 0;
+    std::uint32_t m_levelLoadFailureCount = 0;
+    std::uint32_t m_levelResetCount = 0;
+    std::uint32_t m_levelContentUnloadCount = 0;
+
+    // Level load.
+    String m_rendererConfig;
+    float m_masterVolume = 1.0f;
+    std::uint32_t m_difficultyRating = 0;
+    float m_playerPlaneY = 0.0f;
+    Vector3D m_lastAveragePlayerPosition = Vector3D::Zero;
+
+    // Loading and splash screens.
+    String m_loadingScreenName;
+    bool m_loadingScreenClock = false;
+    double m_loadingFrameTime = -1.0;
+    float m_tipClock = 0.0f;
+    float m_tipRefreshTime = 10.0f;
+    std::int32_t m_tipCount = 0;
+    String m_tipToken;
+    bool m_tipsAvailable = false;
+    String m_tipText;
+    bool m_splashDone = false;
+    bool m_splashWaiting = false;
+    std::uint32_t m_contentWaitFrameCount = 0;
+
+    // Platform services.
+    AchievementManager* m_achievementManager = nullptr;
+    std::unique_ptr<CorvaneStatsEnumerator> m_statsEnumerator;
+    std::unique_ptr<CareerStats> m_localCareerStats;
+    std::uint32_t m_platformTickCount = 0;
+    Net::NetworkIDObject m_networkObject;
+
+    // Per-user saves.
+    SaveGameSettings* m_settingsSaves[NoUser] = {};
+    SaveGameSlot* m_profileSaves[NoUser] = {};
+    SaveGameLeaderboardData* m_leaderboardSaves[NoUser] = {};
+    bool m_userReady[NoUser] = {};
+    bool m_profileSaveEnabled[NoUser] = {true, true, true, true};
+    bool m_settingsApplied = false;
+    std::uint32_t m_corruptSettingsUser = NoUser;
+    HString m_lastSaveResultMessage;
+
+    // Music and the tally.
+    SoundEventRef m_menuMusicRef;
+    SoundEventRef m_tallyMusicRef;
+    SoundEvent m_menuMusic;
+    SoundEvent m_tallyMusic;
+    bool m_tallyShown = false;
+    bool m_tallyBusy = false;
+    bool m_flushesComplete = false;
+    MachineSet m_flushedMachines;
+    // The connections of the last frame: one missing now has left.
+    MachineSet m_knownConnections;
+
+    // Host migration.
+    MachineSet m_targetConfirmations;
+    MachineSet m_levelConfirmations;
+    MissionKey m_migrationLevel;
+    bool m_migrationCommitted = false;
+
+    std::int32_t m_playerCountEvent = -1;
+    bool m_initialized = false;
+    bool m_startUpFailed = false;
+
+    struct CameraPose {
+        Vector3D position;
+        Vector3D angles;
+    };
+    CameraPose m_cameraBase;
+    CameraPose m_cameraShaken;
+    bool m_cameraShakeApplied = false;
+
+    // Online play.
+    void CreateSessionPlayers();
+    bool HasSessionPlayers() const;
+    void SendPlayerTo(const Player& player, Net::NetworkGuid machine);
+    // Until the level select exists: "-Mission=<adventure>[:<index>]" switches the van to that mission once
+    // another machine's player has joined it.
+    void StartCommandLineMission();
+    void LogClientWait();
+    String m_commandLineMission;
+    // Session players whose records changed since the last frame, one bit each: the event comes before the
+    // record changes, so the next frame looks at the new one.
+    std::uint32_t m_changedSessionPlayers = 0;
+    bool m_waitingForClientsLogged = false;
+    std::uint32_t m_gameplayPlayerCount = 0;
+    bool m_componentRefresh = false;
+    bool m_combatPaused = false;
+    float m_attractIdleTime = 0.0f;
+    bool m_attractMoviePlaying = false;
+    // Area effects, drops, career stats, resends, quick match and console commands.
+    void BindOnlineGameCalls();
+    void StartOnlineGameServices();
+    void EndOnlineGameServices();
+    void SendWeaponResend(Character& character, Net::NetworkGuid recipient);
+    bool MayResendWeaponsTo(Net::NetworkGuid machine, std::uint64_t networkId);
+    static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);
+    static void OnReceivedDifficultyLevelEvent(std::int32_t difficulty);
+    static void OnLoginConnectionLostEvent();
+    Vector<ObjectHandle, MemoryBudgets::Game> m_loot;
+    Vector3D m_lastDropVelocity;
+    DropRollFunction m_dropRoll = nullptr;
+    HString m_missionDropList;
+    std::uint32_t m_refusedDrops = 0;
+    CareerStats* m_storedCareerStats[SessionPlayerCount] = {};
+    bool m_progressSent[NoUser] = {};
+    Vector<std::uint64_t, MemoryBudgets::Game> m_successfulInviters;
+    Vector<std::uint64_t, MemoryBudgets::Game> m_weaponRequests;
+    float m_weaponRequestTime = 0.0f;
+    std::uint32_t m_lastWeaponResendCount = 0;
+    struct WeaponResend {
+        Net::NetworkGuid machine;
+        std::uint64_t networkId = 0;
+        double time = 0.0;
+    };
+    // The answers of the last WeaponResendInterval, by machine and character.
+    Vector<WeaponResend, MemoryBudgets::Game> m_weaponResends;
+    double m_weaponResendClock = 0.0;
+    std::unique_ptr<QuickMatch> m_quickMatch;
+    std::uint32_t m_consoleCommandCalls = 0;
+    // Combo meter, screens and music cues. Start-up makes the meter, binds the players' calls and registers the
+    // tutorial events; shutdown undoes it.
+    void StartPlayerServices();
+    void EndPlayerServices();
+    void TickComboMeter(float frameSeconds);
+    void LoadComboSounds();
+    // Each player's buffs, teleport marker and stun, tutorial prompts and presentation, until the player's own
+    // update runs them.
+    void UpdatePlayerServices(float frameSeconds);
+    static constexpr std::uint32_t MaxMusicCues = 8;
+    std::unique_ptr<ComboInfo> m_comboInfo;
+    HString m_musicCueNames[MaxMusicCues];
+    MusicCueEventComponent* m_musicCues[MaxMusicCues] = {};
+};
+
+// The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;
+// any other "%" stays as it is.
+String FormatTipKey(const String& token, std::int32_t number);
+
+// Once a frame, first: after the configured idle time on an allowed front-end screen, an attract movie plays.
+void UpdateAttractMovies(CorvaneGameApp& application, float frameSeconds);
+// The mean matchmaking rating of the session's players (integer division); 0 without any. The session's
+// average-level provider.
+std::int32_t GetAverageSessionPlayerRating();
+
+} // namespace Kestrum

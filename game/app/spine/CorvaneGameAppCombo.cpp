@@ -1,0 +1,76 @@
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "engine/Engine.h"
+#include "game/hud/HUD.h"
+#include "game/player/ComboInfo.h"
+#include "game/player/Player.h"
+#include "game/settings/LevelSettings.h"
+#include "online/NetworkManager.h"
+
+namespace Kestrum {
+
+void CorvaneGameApp::StartPlayerServices()
+{
+    m_comboInfo.reset(new (MemoryBudgets::Game) ComboInfo());
+    NetworkManager* const network = NetworkManager::GetInstance();
+    m_comboInfo->AttachToNetwork(network);
+    if (network)
+        Player::BindRemoteCalls(*network);
+    m_levelSettings->SetComboInfo(m_comboInfo.get());
+    Player::RegisterTutorialEvents();
+}
+
+void CorvaneGameApp::EndPlayerServices()
+{
+    Player::UnregisterTutorialEvents();
+    if (m_levelSettings)
+        m_levelSettings->SetComboInfo(nullptr);
+    m_comboInfo.reset();
+}
+
+void CorvaneGameApp::TickComboMeter(const float frameSeconds)
+{
+    if (!m_comboInfo)
+        return;
+    m_comboInfo->SetHUD(m_ownHUD.get());
+    m_comboInfo->Tick(frameSeconds);
+    if (m_ownHUD)
+        m_ownHUD->UpdateComboMeter(m_comboInfo->GetProgress());
+}
+
+void CorvaneGameApp::LoadComboSounds()
+{
+    if (m_comboInfo)
+        m_comboInfo->LoadSoundEvents(GetEngine().GetSoundManager(), GetEngine().GetContentLoadManager());
+}
+
+void CorvaneGameApp::ResetComboMeter()
+{
+    if (!m_comboInfo)
+        return;
+    m_comboInfo->ResetSoundEvents();
+    m_comboInfo->Reset();
+}
+
+void CorvaneGameApp::UpdatePlayerServices(const float frameSeconds)
+{
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        Player* const player = Player::GetPlayer(index);
+        player->UpdateBuffs(frameSeconds);
+        player->UpdatePendingTeleport();
+        player->UpdatePostTeleportStun(frameSeconds);
+        if (player->IsLocalPlayer())
+            player->UpdateTutorialPrompts();
+        player->UpdateTintAndSounds(frameSeconds);
+    }
+}
+
+void CorvaneGameApp::RewardRobotKill(const std::int32_t comboPoints)
+{
+    if (!IsAuthority() || !m_comboInfo)
+        return;
+    m_comboInfo->SetHUD(m_ownHUD.get());
+    m_comboInfo->AddComboPoints(comboPoints);
+}
+
+} // namespace Kestrum

@@ -1,0 +1,320 @@
+// Area effects, drops, pickups, the loot list and the effect starters of the game application.
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "core/math/GlobalRandom.h"
+#include "core/objects/Object.h"
+#include "engine/Engine.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "game/characters/ObjectTemplate.h"
+#include "game/characters/Character.h"
+#include "game/characters/DamageInfo.h"
+#include "game/player/Player.h"
+#include "game/weapons/Projectile.h"
+#include "game/settings/AreaOfEffectDamageSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
+#include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXManager.h"
+#include "world/physics/PhysXScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestrum {
+
+namespace {
+
+constexpr float AreaFalloffEpsilon = 2.220446e-16f;
+constexpr float AreaKnockbackEpsilon = 1.1920929e-7f;
+constexpr const char* FatboyOilPoolTemplate = "Effects\\FatboyOilPool.ini";
+
+// The direction from the centre to the object, flat in y; straight up for an object at the centre.
+Vector3D GetAreaEffectDirection(const Vector3D& offset, const float distance)
+{
+    return distance > 0.0f ? offset / distance : Vector3D(0.0f, 0.0f, 1.0f);
+}
+
+bool IsLoadedPickupName(const LevelSettings& settings, const String& name)
+{
+    if (name.IsEmpty())
+        return false;
+    const HString wanted = HString::Find(name.CStr());
+    for (const HString pickup : settings.GetPickupTypeNames()) {
+        if (pickup == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::uint32_t CorvaneGameApp::ApplyAreaEffect(Object* const excluded, Character* const source, const Vector3D& centre,
+                                              const AreaOfEffectDamageSettings& settings,
+                                              const std::uint32_t collisionMask, AreaEffectHits& found,
+                                              Object* const fullStrength, const std::int32_t damageType,
+                                              const float extraScale)
+{
+    const SceneManager* const sceneManager = GetEngine().GetSceneManager();
+    PhysXScene* scene = sceneManager ? sceneManager->GetPhysicsScene() : nullptr;
+    if (!scene && GetEngine().GetPhysicsManager())
+        scene = GetEngine().GetPhysicsManager()->GetScene();
+    if (!scene)
+        return 0;
+    return ApplyAreaEffectInScene(*scene, m_inVan, excluded, source, centre, settings, collisionMask, found,
+                                  fullStrength, damageType, extraScale);
+}
+
+std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bool inVan, Object* const excluded,
+                                                     Character* const source, const Vector3D& centre,
+                                                     const AreaOfEffectDamageSettings& settings,
+                                                     const std::uint32_t collisionMask, AreaEffectHits& found,
+                                                     Object* const fullStrength, const std::int32_t damageType,
+                                                     const float extraScale)
+{
+    const float playerDamageMultiplier = inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
+    const float damageMin = settings.damageMin;
+    const float damageMax = settings.damageMax;
+    const float inner = settings.innerRadius;
+    const float outer = settings.outerRadius;
+
+    found.Clear();
+    scene.OverlapSphere(centre, outer, collisionMask, true, &found, nullptr);
+    for (const ObjectHandle handle : found) {
+        Object* const object = handle.GetPtr();
+        if (!object || object == excluded || object->GetObjectType() == ObjectType_Pickup)
+            continue;
+        const Vector3D offset = object->GetPosition() - centre;
+        const float distance = offset.Length();
+        float strength = 1.0f;
+        if (object != fullStrength && distance > inner && std::fabs(outer - inner) > AreaFalloffEpsilon)
+            strength = std::clamp(1.0f - (distance - inner) / (outer - inner), 0.0f, 1.0f);
+        float damage = (damageMax - damageMin) * strength + damageMin;
+        const float force = (settings.forceMax - settings.forceMin) * strength + settings.forceMin;
+
+        const Vector3D hitDirection = GetAreaEffectDirection(offset, distance);
+        Vector3D knockback = hitDirection;
+        knockback.y = 0.0f;
+        knockback.z += settings.knockBackAddedZDirection;
+        if (knockback.Length() >= AreaKnockbackEpsilon)
+            knockback /= knockback.Length();
+        knockback *= force;
+
+        if (object->GetObjectType() == ObjectType_Player) {
+            damage *= playerDamageMultiplier;
+            knockback *= settings.knockbackMultiplierPlayers;
+        } else if (object->GetObjectType() == ObjectType_Robot) {
+            damage *= settings.damageMultiplierRobots;
+            knockback *= settings.knockbackMultiplierRobots;
+        }
+
+        DamageInfo info;
+        info.Source = source;
+        info.SourceObject = excluded;
+        info.Amount = damage;
+        info.CritMultiplier = extraScale;
+        info.Knockback = knockback;
+        info.ApplyKnockback = knockback.Length() >= AreaKnockbackEpsilon;
+        info.Type = damageType;
+        info.Direction = hitDirection;
+        info.Stuns = settings.applyStun;
+        info.StunAnimationNumber = static_cast<std::int32_t>(settings.playerStunAnimationNumber);
+        info.StunDurationOverride = settings.playerStunDurationOverride;
+        info.IsAreaEffect = true;
+
+        Component* const game = object->GetGameComponent();
+        if (auto* const character = dynamic_cast<Character*>(game)) {
+            info.HitPosition = character->GetPosition();
+            info.HitParts.PushBack(String("AreaEffect"));
+            character->TakeDamage(info);
+        } else if (object->GetObjectType() == ObjectType_Projectile) {
+            info.HitPosition = object->GetPosition();
+            if (auto* const projectile = dynamic_cast<Projectile*>(game))
+                projectile->TakeDamage(info);
+        } else if (auto* const actor = dynamic_cast<PhysXActorComponent*>(object->GetPhysXActorComponent())) {
+            actor->AddForce(knockback);
+        }
+    }
+    return found.GetSize();
+}
+
+Vector3D CorvaneGameApp::GetMissionDropVelocity(const float speed, const std::uint32_t dropNumber,
+                                                const std::uint32_t playerCount)
+{
+    float angle = 0.0f;
+    if (playerCount > 1)
+        angle = MissionDropFanAngle / static_cast<float>(playerCount - 1) * static_cast<float>(dropNumber - 1);
+    angle -= MissionDropFanAngle / 2.0f;
+    // (0, 0, speed) turned about y.
+    return Vector3D(speed * std::sin(angle), 0.0f, speed * std::cos(angle));
+}
+
+void CorvaneGameApp::SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity)
+{
+    const RPGDropList* const list =
+        m_missionDropList.IsEmpty() ? nullptr : m_levelSettings->GetRPGDropList(m_missionDropList);
+    if (!list || !m_dropRoll)
+        return;
+    const float speed = velocity.Length();
+    const std::uint32_t players = Player::GetPlayerCount();
+    std::uint32_t dropNumber = 0;
+    for (std::uint32_t index = 0; index < players; ++index) {
+        const Player* const player = Player::GetPlayer(index);
+        String item;
+        if (!player || !m_dropRoll(*list, *player, item))
+            continue;
+        ++dropNumber;
+        CreateDrop(pickupName, item, position, GetMissionDropVelocity(speed, dropNumber, players), true, 0,
+                   static_cast<std::uint32_t>(player->GetPlayerID()));
+    }
+}
+
+Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemName, const Vector3D& position,
+                                   const Vector3D& velocity, const bool isItem, const std::uint32_t item,
+                                   const std::uint32_t ownerUserId)
+{
+    Vector3D dropVelocity = velocity;
+    const bool authority = IsAuthority();
+    if (authority) {
+        dropVelocity.x = (GlobalRandom::UniformRandomFloat32() - 0.5f) * dropVelocity.x * 2.0f;
+        dropVelocity.z = GlobalRandom::UniformRandomFloat32() * dropVelocity.z;
+    }
+    Object* object = CreatePickup(pickupName, position, dropVelocity, ownerUserId);
+    if (!object)
+        return nullptr;
+    m_lastDropVelocity = dropVelocity;
+    if (isItem) {
+        if (itemName.IsEmpty() && item == 0) {
+            if (SceneManager* const scene = GetEngine().GetSceneManager())
+                scene->DestroyObject(object);
+            return nullptr;
+        }
+        if (authority)
+            AddLoot(object->GetHandle());
+    }
+    if (authority) {
+        NetworkManager* const network = NetworkManager::GetInstance();
+        const auto* const online = static_cast<const OnlineComponent*>(object->GetOnlineComponent());
+        const std::uint16_t setId = online ? online->GetReplicationId() : NoNetworkObjectId;
+        if (network)
+            network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientCreateDrop), &m_networkObject, setId,
+                             static_cast<std::uint64_t>(setId), pickupName.CStr(), itemName.CStr(), position,
+                             dropVelocity, isItem, item, ownerUserId, Net::UnassignedNetworkGuid);
+    }
+    return object;
+}
+
+// A client makes the host's drop with the host's velocity and ids, and only a pickup the settings loaded: the
+// name becomes a file path, so nothing else a peer sends is opened.
+void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint64_t, const char* const pickupName,
+                                      const char* const itemName, const Vector3D position, const Vector3D velocity,
+                                      const bool isItem, const std::uint32_t item, const std::uint32_t ownerUserId)
+{
+    const String name(pickupName ? pickupName : "");
+    if (!IsPlaying() || !m_gameMode || !IsLoadedPickupName(*m_levelSettings, name)) {
+        ++m_refusedDrops;
+        return;
+    }
+    Object* const object = CreateDrop(name, String(itemName ? itemName : ""), position, velocity, isItem, item,
+                                      ownerUserId);
+    if (!object)
+        return;
+    if (auto* const online = static_cast<OnlineComponent*>(object->GetOnlineComponent()))
+        online->SetNetworkIDs(setId);
+}
+
+Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D&,
+                                     const std::uint32_t)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
+        return nullptr;
+    String path("Pickups\\");
+    path += pickupName;
+    path += ".ini";
+    Object* const object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), true, pickupName);
+    if (!object)
+        return nullptr;
+    object->SetObjectType(ObjectType_Pickup);
+    object->SetPosition(position);
+    auto* const online = new (MemoryBudgets::Network) OnlineComponent();
+    object->SetOnlineComponent(online);
+    online->AssignNetworkIDs(false);
+    if (IsPlaying())
+        object->OnPostLoad();
+    return object;
+}
+
+Object* CorvaneGameApp::SpawnOilPool(const Vector3D& position)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene)
+        return nullptr;
+    Object* const object =
+        CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(String(FatboyOilPoolTemplate)), true, String());
+    if (object)
+        object->SetPosition(position);
+    return object;
+}
+
+bool CorvaneGameApp::HasLootRemaining() const
+{
+    for (const ObjectHandle handle : m_loot) {
+        if (handle.GetPtr())
+            return true;
+    }
+    return false;
+}
+
+Vector3D CorvaneGameApp::GetAveragePlayerPosition(const bool includeDead) const
+{
+    Vector3D all;
+    Vector3D alive;
+    std::uint32_t allCount = 0;
+    std::uint32_t aliveCount = 0;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        if (!*player || !(*player)->IsLocalPlayer())
+            continue;
+        const Vector3D position = (*player)->GetPosition();
+        all += position;
+        ++allCount;
+        if (!(*player)->IsDead()) {
+            alive += position;
+            ++aliveCount;
+        }
+    }
+    if (includeDead && allCount > 0)
+        return all / static_cast<float>(allCount);
+    return aliveCount > 0 ? alive / static_cast<float>(aliveCount) : m_lastAveragePlayerPosition;
+}
+
+bool CorvaneGameApp::StartEffectOnObject(const EffectSettings& settings, Object* const object,
+                                         const std::uint32_t owner)
+{
+    if (!settings.IsValid() || !object)
+        return false;
+    auto* component = dynamic_cast<FxParticleComponent*>(object->GetParticleComponent());
+    if (!component) {
+        component = new (MemoryBudgets::Particles) FxParticleComponent();
+        object->SetParticleComponent(component);
+    }
+    return StartEffect(settings, component, owner);
+}
+
+Object* CorvaneGameApp::StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position,
+                                              const Quaternion& rotation, const std::uint32_t owner)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!settings.IsValid() || !scene)
+        return nullptr;
+    Object* const object = scene->CreateObject(String());
+    object->SetPosition(position);
+    object->SetRotation(rotation);
+    auto* const component = new (MemoryBudgets::Particles) FxParticleComponent();
+    object->SetParticleComponent(component);
+    StartEffect(settings, component, owner);
+    return object;
+}
+
+} // namespace Kestrum

@@ -1,0 +1,430 @@
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "core/content/ContentLoadManager.h"
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/input/InputManager.h"
+#include "engine/sound/SoundCamera.h"
+#include "engine/sound/SoundManager.h"
+#include "fx/engine/FxManager.h"
+#include "core/threads/GameTimer.h"
+#include "game/app/platform/CorvanePC.h"
+#include "game/level/CorvaneCamera.h"
+#include "game/progress/GameMode.h"
+#include "game/player/Player.h"
+#include "online/NetworkManager.h"
+#include "render/debug/DebugRenderer.h"
+#include "render/device/RenderDevice.h"
+#include "render/draw/Camera.h"
+#include "render/draw/Renderer.h"
+#include "render/draw/RenderSurface.h"
+#include "render/particles/ParticleRenderer.h"
+#include "render/particles/PrecipitationRenderer.h"
+#include "world/components/MovementComponent.h"
+#include "world/physics/PhysXManager.h"
+#include "game/app/spine/InputScript.h"
+#include "game/app/online/QuickMatch.h"
+#include "world/scene/kdTreeSceneManager.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+namespace {
+
+bool SamePoint(const Vector3D& a, const Vector3D& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+void CorvaneGameApp::Update(const float frameSeconds)
+{
+    if (IsIdleOrPlaying() && m_requestedMission.IsSet()) {
+        if (m_requestedMission != m_currentMission)
+            StartMission(m_requestedMission);
+        m_requestedMission = MissionKey();
+    }
+    UpdateStartCountdown(frameSeconds);
+    UpdateOnlinePlay();
+    HandleReturnToTitle();
+    // Achievements are polled and granted, queued score uploads and page reads move one step, paused or not.
+    TickPlatformServices();
+    if (InputManager* const input = InputManager::GetInstance()) {
+        GUIManager* const gui = GUIManager::GetInstance();
+        const bool menu = gui && (gui->FindScreen(String("MainMenu")) || gui->FindScreen(String("TitleScreen")));
+        input->Tick(frameSeconds, menu);
+    }
+    // An online game cannot stay paused.
+    if (IsPaused() && GetConnectionCount() > 0)
+        ClearPaused();
+    const SessionInterface* const session = GetEngine().GetSession();
+    if (!IsPaused() && (!session || session->CountLocalPlayerUsers() > 0))
+        UpdateWorld(frameSeconds);
+    else
+        UpdateWithoutWorld(frameSeconds);
+    if (!IsPaused()) {
+        if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera()))
+            camera->Update(frameSeconds);
+    }
+    HandleFlowWord();
+    UpdateLevelFlow(frameSeconds);
+    if (Corvane* const platform = Corvane::GetInstance())
+        platform->Tick(frameSeconds);
+    ++m_updateCount;
+    if (m_frameLimit != NoFrameLimit && m_updateCount >= m_frameLimit)
+        Quit();
+}
+
+// Once every client has loaded the level and a player exists, the host counts down before it sends the
+// clients every player's state; on a client, or with nobody connected, there is nothing to count.
+void CorvaneGameApp::UpdateStartCountdown(const float frameSeconds)
+{
+    if (m_startCountdown <= 0.0f)
+        return;
+    if (!IsAuthority() || GetConnectionCount() == 0) {
+        m_startCountdown = -1.0f;
+        return;
+    }
+    if (!HaveAllClientsLoaded() || CountPlayers() == 0)
+        return;
+    m_startCountdown -= frameSeconds;
+    if (m_startCountdown <= 0.0f) {
+        m_startCountdown = -1.0f;
+        SendUpdatedPlayerIDs();
+    }
+}
+
+// The scene's tick bands with the network, effects, physics and drawing between them.
+void CorvaneGameApp::UpdateWorld(const float frameSeconds)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    PhysXManager* const physics = GetEngine().GetPhysicsManager();
+    if (scene) {
+        HandCameraToScene();
+        scene->Update(false);
+        scene->BeginTick(frameSeconds);
+        scene->TickUpTo(100);
+    }
+    UpdateNetwork(frameSeconds);
+    // A joining machine's script is written for its mission: its clock runs once that mission is in play.
+    const InputScript* const script = InputScript::GetActive();
+    if (!script || script->GetMissionAdventure().IsEmpty() || IsAuthority() ||
+        (IsPlaying() && m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(),
+                                                                        script->GetMissionIndex())))
+        InputScript::AdvanceActive(frameSeconds);
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
+        Player::GetPlayer(index)->UpdateInput(GetCamera());
+    Player::UpdateAll(frameSeconds);
+    if (scene)
+        scene->TickUpTo(200);
+    if (physics)
+        physics->BeginSimulation(frameSeconds);
+    if (m_fxManager)
+        m_fxManager->Update(frameSeconds);
+    if (scene)
+        scene->TickUpTo(300);
+    ShakeCamera();
+    RunFrame(frameSeconds, false, true, true);
+    if (physics)
+        physics->EndSimulation(false);
+    if (scene) {
+        scene->TickUpTo(65535);
+        scene->EndTick();
+        ++m_sceneTickCount;
+    }
+    ReturnFallenPlayers();
+    if (m_gameMode)
+        m_gameMode->Update(frameSeconds);
+    TickComboMeter(frameSeconds);
+    UpdatePlayerServices(frameSeconds);
+    if (m_playTimeCounting)
+        m_playTime += frameSeconds;
+}
+
+// A player wholly below the level's lower bound by more than "FallOutOfWorldTolerance" would fall for ever: the
+// host (or the game alone) puts it back at its spawn point with its fall stopped, and tells the others.
+void CorvaneGameApp::ReturnFallenPlayers()
+{
+    const SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!IsAuthority() || !m_spawnManager || !scene || !scene->GetRootInstance() || !scene->GetWorldBounds().IsValid())
+        return;
+    const float lowest = scene->GetWorldBounds().min.z - m_levelSettings->GetFallOutOfWorldTolerance();
+    for (Player* const* entry = Player::GetAllPlayersBegin(); entry != Player::GetAllPlayersEnd(); ++entry) {
+        Player& player = **entry;
+        const Object* const object = player.GetOwner();
+        if (!object)
+            continue;
+        const auto* const movement = static_cast<const MovementComponent*>(object->GetMovementComponent());
+        const float height = movement ? movement->GetExtents().z : player.GetBaseCollisionSize().z;
+        if (object->GetPosition().z + height > lowest)
+            continue;
+        const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(player.GetSessionSlot());
+        Vector3D target = spawn ? spawn->GetPosition() : Vector3D::Zero;
+        target.z += player.GetBaseCollisionSize().z;
+        std::fprintf(stderr, "Corvane: player %d fell out of the level at z %.0f; back at its spawn point\n",
+                     player.GetPlayerID(), static_cast<double>(object->GetPosition().z));
+        player.TeleportToPosition(target, true, true);
+        player.SetVelocity(Vector3D::Zero);
+    }
+}
+
+void CorvaneGameApp::UpdateWithoutWorld(const float frameSeconds)
+{
+    UpdateNetwork(frameSeconds);
+    RunFrame(frameSeconds, false, true, true);
+}
+
+void CorvaneGameApp::UpdateNetwork(const float frameSeconds)
+{
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->Update(frameSeconds);
+    SendWeaponInformationRequests(frameSeconds);
+    if (m_quickMatch)
+        m_quickMatch->Update(frameSeconds);
+}
+
+void CorvaneGameApp::HandleFlowWord()
+{
+    if (m_flowWord == 0)
+        return;
+    std::int32_t kept = 0;
+    if (m_flowWord & FlowEndLevel)
+        EndLevel(false, true);
+    if ((m_flowWord & FlowStartTutorial) && IsAuthority())
+        StartMission(GetTutorialMissionKey());
+    if (m_flowWord & FlowReturnToTitle) {
+        if (IsIdleOrPlaying()) {
+            if (IsAuthority())
+                StartMission(GetVanMissionKey());
+        } else {
+            kept = FlowReturnToTitle;
+        }
+    }
+    m_flowWord = kept;
+}
+
+void CorvaneGameApp::HandleReturnToTitle()
+{
+    if (!m_returnToTitleRequested)
+        return;
+    const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (!m_splashDone || (content && !content->IsIdle()))
+        return;
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (!gui || !gui->FindScreen(String("TitleScreen"))) {
+        ReturnToFrontEnd();
+        if (!m_returnToTitleMessage.IsEmpty()) {
+            DialogRequest request;
+            request.messageKey = String(m_returnToTitleMessage);
+            request.modal = true;
+            ShowDialogBox(request);
+        }
+    }
+    m_returnToTitleMessage = HString();
+    m_returnToTitleRequested = false;
+}
+
+// Until the title screen exists the front end is the van, played offline: the level ends with every player
+// in it, the screens of the online game close, the network and the session's records go, and the van loads
+// for the first local user as at start-up.
+void CorvaneGameApp::ReturnToFrontEnd()
+{
+    // Without a van that loads there is no front end to go to: the game stays as it is.
+    if (m_vanLoadFailed) {
+        std::fprintf(stderr, "Corvane: the van does not load; no front end to go back to\n");
+        return;
+    }
+    if (GUIManager* const gui = GUIManager::GetInstance()) {
+        for (const char* const screen : {"InviteAccepted", "WaitInProgress", "Pause"}) {
+            if (gui->FindScreen(String(screen)))
+                gui->QueueScreenRequestByName(String(screen));
+        }
+    }
+    if (QuickMatch* const quickMatch = GetQuickMatch())
+        quickMatch->Reset(false);
+    EndLevel(false, true);
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->Disconnect();
+    if (SessionInterface* const session = GetEngine().GetSession())
+        session->DeleteSession(SessionCallback());
+    AddPrimaryLocalUser();
+    m_commandLineMission.Clear();
+    StartMission(GetVanMissionKey());
+    std::fprintf(stderr, "Corvane: back to the front end: the van, offline\n");
+}
+
+void CorvaneGameApp::ReturnToTitleScreen(const HString message)
+{
+    m_returnToTitleRequested = true;
+    if (!message.IsEmpty() || m_returnToTitleMessage.IsEmpty())
+        m_returnToTitleMessage = message;
+}
+
+void CorvaneGameApp::Render(const float frameSeconds)
+{
+    if (DebugRenderer* const debug = GetEngine().GetDebugRenderer())
+        debug->Age(frameSeconds);
+}
+
+// Draws the frame: recover the device, present the previous frame, record and execute the passes, then the
+// debug and GUI layers over the back buffer.
+void CorvaneGameApp::RunFrame(const float frameSeconds, const bool force, const bool updateFrontEnd,
+                              const bool updateListener)
+{
+    UpdateAttractMovies(*this, frameSeconds);
+    RenderDevice* const device = GetEngine().GetRenderDevice();
+    if (device && !device->RecoverIfNeeded())
+        return;
+    if (device && !device->Present() && !force)
+        return;
+    if (updateFrontEnd)
+        UpdateFrontEnd(frameSeconds);
+    Renderer* const renderer = GetEngine().GetRenderer();
+    if (renderer && device) {
+        // The particle and precipitation roots draw for the game camera.
+        if (auto* const particles = dynamic_cast<ParticleRenderer*>(renderer->GetParticleRenderer())) {
+            particles->SetCamera(GetCamera());
+            particles->SetFrameNumber(GetEngine().GetFrameCount());
+        }
+        if (auto* const precipitation = dynamic_cast<PrecipitationRenderer*>(renderer->GetPrecipitationRenderer()))
+            precipitation->SetCamera(GetCamera());
+        renderer->Tick(frameSeconds);
+        renderer->PreparePasses(frameSeconds);
+    }
+    if (updateListener) {
+        if (SoundManager* const sound = GetEngine().GetSoundManager()) {
+            if (const Camera* const camera = GetCamera())
+                sound->UpdateListener(frameSeconds, *camera);
+            else
+                sound->UpdateListener(frameSeconds, FixedSoundCamera());
+        }
+    }
+    if (!device)
+        return;
+    device->BeginScene();
+    if (renderer)
+        renderer->ExecutePasses();
+    else
+        device->Clear(ClearFlags, ClearColor, 1.0f, 0);
+    if (DebugRenderer* const debug = GetEngine().GetDebugRenderer()) {
+        if (const Camera* const camera = GetCamera())
+            debug->Render(*camera);
+    }
+    device->BeginEvent(String("Scaleform"));
+    device->ResetRenderTargets();
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->Render(frameSeconds);
+    device->ResetRenderTargets();
+    device->EndEvent();
+    RenderSurface::SelectBackBuffer();
+    device->EndScene();
+}
+
+void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
+{
+    m_tipClock += frameSeconds;
+    if (!m_loadingScreenName.IsEmpty() && m_tipClock > m_tipRefreshTime)
+        PickTip();
+    CheckSplashScreenSkip();
+    const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (m_splashWaiting && m_initialized && (!content || content->IsIdle())) {
+        EndSplashScreens(true);
+        m_splashWaiting = false;
+    }
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->Advance(frameSeconds);
+}
+
+void CorvaneGameApp::Pause()
+{
+    OpenPauseScreen(true);
+}
+
+// Nothing while the pause screen is up; the world's sounds pause, and the game too unless others play.
+void CorvaneGameApp::OpenPauseScreen(bool)
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    if (gui && gui->FindScreen(String("Pause")))
+        return;
+    if (SoundManager* const sound = GetEngine().GetSoundManager())
+        sound->SetCategoryPaused(HString("sound"), true);
+    if (GetConnectionCount() == 0)
+        SetPaused();
+}
+
+void CorvaneGameApp::Unpause()
+{
+    if (GUIManager* const gui = GUIManager::GetInstance())
+        gui->QueueScreenRequestByName(String("Pause"));
+    ClearPaused();
+    if (SoundManager* const sound = GetEngine().GetSoundManager())
+        sound->SetCategoryPaused(HString("sound"), false);
+}
+
+// Frames keep moving while the session is busy, up to the time-out (none when 0); the session's state.
+bool CorvaneGameApp::IsSessionBusy(const SessionState state)
+{
+    return state == SessionState::Creating || state == SessionState::Starting || state == SessionState::Ending ||
+           state == SessionState::Deleting;
+}
+
+SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
+{
+    Engine& engine = GetEngine();
+    SessionInterface* const session = engine.GetSession();
+    if (!session)
+        return SessionState::None;
+    const bool longOperation = !engine.IsInLongOperation();
+    if (longOperation)
+        engine.BeginLongOperation();
+    const RenderDevice* const device = engine.GetRenderDevice();
+    const double refresh = device ? static_cast<double>(device->GetRefreshRate()) : 60.0;
+    const double period = 1000.0 / (refresh > 0.0 ? refresh : 60.0);
+    const double start = GameTimer::GetInstance().GetMillisecondsSinceStart();
+    double last = start;
+    while (IsSessionBusy(session->GetState())) {
+        const double now = GameTimer::GetInstance().GetMillisecondsSinceStart();
+        if (timeoutMs > 2.220446e-16 && now - start >= timeoutMs)
+            break;
+        if (now - last >= period) {
+            RunFrame(static_cast<float>((now - last) / 1000.0), false, false, true);
+            last = now;
+        }
+        if (NetworkManager* const network = NetworkManager::GetInstance())
+            network->Update(0.0f);
+    }
+    if (longOperation)
+        engine.EndLongOperation();
+    return session->GetState();
+}
+
+void CorvaneGameApp::HandCameraToScene()
+{
+    auto* const tree = dynamic_cast<kdTreeSceneManager*>(GetEngine().GetSceneManager());
+    const Camera* const camera = GetCamera();
+    if (tree && camera)
+        tree->SetCameraFrustum(camera->GetFrustum());
+}
+
+// Puts the camera back at its base pose and adds this frame's screen shake; a pose set by someone else since
+// the last frame becomes the new base.
+void CorvaneGameApp::ShakeCamera()
+{
+    Camera* const camera = GetCamera();
+    if (!camera)
+        return;
+    const CameraPose current{camera->GetCameraPosition(), camera->GetEulerAngles()};
+    if (!m_cameraShakeApplied || !SamePoint(current.position, m_cameraShaken.position) ||
+        !SamePoint(current.angles, m_cameraShaken.angles))
+        m_cameraBase = current;
+    camera->SetPosition(m_cameraBase.position);
+    camera->SetEulerAngles(m_cameraBase.angles.x, m_cameraBase.angles.y, m_cameraBase.angles.z);
+    camera->ApplyScreenShake();
+    m_cameraShaken = CameraPose{camera->GetCameraPosition(), camera->GetEulerAngles()};
+    m_cameraShakeApplied = true;
+}
+
+} // namespace Kestrum

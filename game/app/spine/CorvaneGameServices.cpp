@@ -1,0 +1,174 @@
+#include "game/app/spine/CorvaneGameServices.h"
+
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
+#include "game/level/CorvaneCamera.h"
+#include "game/level/SpawnManager.h"
+
+namespace Kestrum {
+
+CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application) : m_application(application)
+{
+    m_registry.effects = this;
+    m_registry.view = this;
+    m_registry.level = this;
+    m_registry.state = this;
+    m_registry.areaEffects = this;
+    m_registry.combo = this;
+    m_registry.musicCues = this;
+}
+
+bool CorvaneGameServices::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,
+                                      const std::uint32_t player)
+{
+    return m_application.StartEffect(settings, component, player);
+}
+
+bool CorvaneGameServices::StartEffectOnObject(const EffectSettings& settings, Object* const object,
+                                              const std::uint32_t owner)
+{
+    return m_application.StartEffectOnObject(settings, object, owner);
+}
+
+Object* CorvaneGameServices::StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position,
+                                                   const Quaternion& rotation, const std::uint32_t owner)
+{
+    return m_application.StartEffectAtPosition(settings, position, rotation, owner);
+}
+
+FxManager* CorvaneGameServices::GetFxManager() const
+{
+    return m_application.GetFxManager();
+}
+
+PlayerHUD* CorvaneGameServices::GetGameHUD() const
+{
+    return m_application.GetGameHUD();
+}
+
+Camera* CorvaneGameServices::GetCamera() const
+{
+    return m_application.GetCamera();
+}
+
+GameCamera* CorvaneGameServices::GetGameCamera() const
+{
+    return static_cast<CorvaneCamera*>(m_application.GetCamera());
+}
+
+Vector3D CorvaneGameServices::GetAveragePlayerPosition(const bool includeDead) const
+{
+    return m_application.GetAveragePlayerPosition(includeDead);
+}
+
+const LevelSettings& CorvaneGameServices::GetLevelSettings() const
+{
+    return m_application.GetLevelSettings();
+}
+
+LevelSettings& CorvaneGameServices::GetLevelSettings()
+{
+    return m_application.GetLevelSettings();
+}
+
+SpawnManager* CorvaneGameServices::GetSpawnManager() const
+{
+    return m_application.GetSpawnManager();
+}
+
+MissingTargets* CorvaneGameServices::GetMissingTargetList() const
+{
+    return m_application.GetSpawnManager();
+}
+
+AdventureList* CorvaneGameServices::GetAdventureList() const
+{
+    return m_application.GetAdventureList();
+}
+
+const MissionKey& CorvaneGameServices::GetCurrentMissionKey() const
+{
+    return m_application.GetCurrentMissionKey();
+}
+
+std::uint32_t CorvaneGameServices::GetDifficultyRating() const
+{
+    return m_application.GetDifficultyRating();
+}
+
+float CorvaneGameServices::GetPlayerPlaneY() const
+{
+    return m_application.GetPlayerPlaneY();
+}
+
+Engine& CorvaneGameServices::GetEngine() const
+{
+    return m_application.GetEngine();
+}
+
+std::uint32_t CorvaneGameServices::GetUpdateCount() const
+{
+    return m_application.GetUpdateCount();
+}
+
+bool CorvaneGameServices::IsPaused()
+{
+    return m_application.IsPaused();
+}
+
+bool CorvaneGameServices::IsCombatPaused() const
+{
+    return m_application.IsCombatPaused();
+}
+
+bool CorvaneGameServices::IsInVan() const
+{
+    return m_application.IsInVan();
+}
+
+bool CorvaneGameServices::IsLevelActive() const
+{
+    return m_application.IsLevelActive();
+}
+
+std::uint32_t CorvaneGameServices::ApplyAreaEffect(Object* const excluded, Character* const source,
+                                                   const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
+                                                   const std::uint32_t collisionMask, AreaEffectHits& found,
+                                                   Object* const fullStrength, const std::int32_t damageType,
+                                                   const float extraScale)
+{
+    return m_application.ApplyAreaEffect(excluded, source, centre, settings, collisionMask, found, fullStrength,
+                                         damageType, extraScale);
+}
+
+ComboInfo* CorvaneGameServices::GetComboSettings() const
+{
+    return m_application.GetComboSettings();
+}
+
+void CorvaneGameServices::RewardRobotKill(const std::int32_t comboPoints)
+{
+    m_application.RewardRobotKill(comboPoints);
+}
+
+void CorvaneGameServices::ResetComboMeter()
+{
+    m_application.ResetComboMeter();
+}
+
+MusicCueEventComponent* CorvaneGameServices::FindMusicCue(const HString name) const
+{
+    return m_application.FindMusicCue(name);
+}
+
+bool CorvaneGameServices::RegisterMusicCue(const HString name, MusicCueEventComponent* const cue)
+{
+    return m_application.RegisterMusicCue(name, cue);
+}
+
+void CorvaneGameServices::UnregisterMusicCue(const MusicCueEventComponent* const cue)
+{
+    m_application.UnregisterMusicCue(cue);
+}
+
+} // namespace Kestrum

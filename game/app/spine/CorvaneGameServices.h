@@ -1,0 +1,67 @@
+#pragma once
+
+#include "game/services/GameServices.h"
+
+namespace Kestrum {
+
+class CorvaneGameApp;
+
+// The application's side of the game's services: each call goes to the application's member of that name.
+// The application makes it at construction, registers it and clears the registry when it ends.
+class CorvaneGameServices final : public EffectService,
+                                  public ViewService,
+                                  public LevelService,
+                                  public GameStateService,
+                                  public AreaEffectService,
+                                  public ComboService,
+                                  public MusicCueService {
+public:
+    explicit CorvaneGameServices(CorvaneGameApp& application);
+    GameServices& GetRegistry() { return m_registry; }
+
+    bool StartEffect(const EffectSettings& settings, FxParticleComponent* component, std::uint32_t player) override;
+    bool StartEffectOnObject(const EffectSettings& settings, Object* object, std::uint32_t owner) override;
+    Object* StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position, const Quaternion& rotation,
+                                  std::uint32_t owner) override;
+    FxManager* GetFxManager() const override;
+
+    PlayerHUD* GetGameHUD() const override;
+    Camera* GetCamera() const override;
+    GameCamera* GetGameCamera() const override;
+    Vector3D GetAveragePlayerPosition(bool includeDead) const override;
+
+    const LevelSettings& GetLevelSettings() const override;
+    LevelSettings& GetLevelSettings() override;
+    SpawnManager* GetSpawnManager() const override;
+    MissingTargets* GetMissingTargetList() const override;
+    AdventureList* GetAdventureList() const override;
+    const MissionKey& GetCurrentMissionKey() const override;
+    std::uint32_t GetDifficultyRating() const override;
+    float GetPlayerPlaneY() const override;
+
+    Engine& GetEngine() const override;
+    std::uint32_t GetUpdateCount() const override;
+    bool IsPaused() override;
+    bool IsCombatPaused() const override;
+    bool IsInVan() const override;
+    bool IsLevelActive() const override;
+
+    std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                  const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
+                                  AreaEffectHits& found, Object* fullStrength, std::int32_t damageType,
+                                  float extraScale) override;
+
+    ComboInfo* GetComboSettings() const override;
+    void RewardRobotKill(std::int32_t comboPoints) override;
+    void ResetComboMeter() override;
+
+    MusicCueEventComponent* FindMusicCue(HString name) const override;
+    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue) override;
+    void UnregisterMusicCue(const MusicCueEventComponent* cue) override;
+
+private:
+    CorvaneGameApp& m_application;
+    GameServices m_registry;
+};
+
+} // namespace Kestrum

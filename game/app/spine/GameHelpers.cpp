@@ -1,0 +1,90 @@
+#include "game/app/spine/GameHelpers.h"
+
+#include "game/app/spine/CorvaneGameApp.h"
+
+namespace Kestrum {
+
+namespace {
+
+std::uint32_t g_partyWipeCount = 0;
+
+} // namespace
+
+HString GetNoDropItemName()
+{
+    static const HString name("No Drop");
+    return name;
+}
+
+HString GetNutCacheItemName()
+{
+    static const HString name("nutcache");
+    return name;
+}
+
+bool IsDropItemName(const HString name)
+{
+    return name != GetNoDropItemName();
+}
+
+bool IsNutCacheItemName(const HString name)
+{
+    return name == GetNutCacheItemName();
+}
+
+const char* GetTallyScreenName()
+{
+    return "TallyScreen";
+}
+
+const String& GetFxGUIScreenTypeName(const bool modal)
+{
+    static const String modalName("FxGUIScreenModal");
+    static const String nonModalName("FxGUIScreenNonModal");
+    return modal ? modalName : nonModalName;
+}
+
+Vector3D ProjectOntoPlayerPlane(const Vector3D& point)
+{
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    return Vector3D(point.x, application ? application->GetPlayerPlaneY() : 0.0f, point.z);
+}
+
+void ShowModalDialogBox(const HString message)
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance()) {
+        DialogRequest request;
+        request.messageKey = String(message);
+        request.modal = true;
+        application->ShowDialogBox(request);
+    }
+}
+
+std::uint32_t GetPartyWipeCount()
+{
+    return g_partyWipeCount;
+}
+
+void AddPartyWipe()
+{
+    ++g_partyWipeCount;
+}
+
+void ResetPartyWipeCount()
+{
+    g_partyWipeCount = 0;
+}
+
+const char* GetDifficultyNameToken(const std::int32_t difficulty)
+{
+    switch (difficulty) {
+    case 1:
+        return "difficulty_hard";
+    case 2:
+        return "difficulty_insane";
+    default:
+        return "difficulty_normal";
+    }
+}
+
+} // namespace Kestrum

@@ -1,7 +1,0 @@
-#include "game/level/CampfireGameComponent.h"
-
-namespace Kestrum {
-
-HString CampfireGameComponent::GetTypeName() const { return HString("CampfireGameComponent"); }
-
-} // namespace Kestrum

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class AdventureList;
+class AreaOfEffectDamageSettings;
+class Camera;
+class Character;
+class ComboInfo;
+class EffectSettings;
+class Engine;
+class FxManager;
+class FxParticleComponent;
+class GameCamera;
+class LevelSettings;
+class MissingTargets;
+class MissionKey;
+class MusicCueEventComponent;
+class Object;
+class PlayerHUD;
+class SpawnManager;
+
+// The effects the application's effects manager plays. Each starter does nothing (false or null) when the
+// settings name no effect.
+class EffectService {
+public:
+    virtual ~EffectService() = default;
+    virtual bool StartEffect(const EffectSettings& settings, FxParticleComponent* component, std::uint32_t player) = 0;
+    virtual bool StartEffectOnObject(const EffectSettings& settings, Object* object, std::uint32_t owner) = 0;
+    virtual Object* StartEffectAtPosition(const EffectSettings& settings, const Vector3D& position,
+                                          const Quaternion& rotation, std::uint32_t owner) = 0;
+    virtual FxManager* GetFxManager() const = 0;
+};
+
+// What the players see: the game's HUD (null when there is none), the camera and where the players are.
+class ViewService {
+public:
+    virtual ~ViewService() = default;
+    virtual PlayerHUD* GetGameHUD() const = 0;
+    virtual Camera* GetCamera() const = 0;
+    // The application's camera as the game camera; null without a camera.
+    virtual GameCamera* GetGameCamera() const = 0;
+    // The mean position of the local players; see CorvaneGameApp::GetAveragePlayerPosition.
+    virtual Vector3D GetAveragePlayerPosition(bool includeDead) const = 0;
+};
+
+// The level being played: its settings, spawn manager, adventure list, mission, difficulty and player plane.
+class LevelService {
+public:
+    virtual ~LevelService() = default;
+    virtual const LevelSettings& GetLevelSettings() const = 0;
+    virtual LevelSettings& GetLevelSettings() = 0;
+    virtual SpawnManager* GetSpawnManager() const = 0;
+    // The spawn manager's ids of objects a client heard end before they started.
+    virtual MissingTargets* GetMissingTargetList() const = 0;
+    virtual AdventureList* GetAdventureList() const = 0;
+    virtual const MissionKey& GetCurrentMissionKey() const = 0;
+    virtual std::uint32_t GetDifficultyRating() const = 0;
+    virtual float GetPlayerPlaneY() const = 0;
+};
+
+// The game's state: the engine, the frame count, pauses, the van and whether a level is on.
+class GameStateService {
+public:
+    virtual ~GameStateService() = default;
+    virtual Engine& GetEngine() const = 0;
+    virtual std::uint32_t GetUpdateCount() const = 0;
+    virtual bool IsPaused() = 0;
+    virtual bool IsCombatPaused() const = 0;
+    virtual bool IsInVan() const = 0;
+    virtual bool IsLevelActive() const = 0;
+};
+
+// Damage, pushes and notices over a sphere of the level's physics scene.
+class AreaEffectService {
+public:
+    using AreaEffectHits = Vector<ObjectHandle, MemoryBudgets::Physics>;
+    virtual ~AreaEffectService() = default;
+    // See CorvaneGameApp::ApplyAreaEffect.
+    virtual std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
+                                          const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
+                                          AreaEffectHits& found, Object* fullStrength, std::int32_t damageType,
+                                          float extraScale) = 0;
+};
+
+// The combo meter: its settings, a robot's kill points on the host, and its reset.
+class ComboService {
+public:
+    virtual ~ComboService() = default;
+    virtual ComboInfo* GetComboSettings() const = 0;
+    virtual void RewardRobotKill(std::int32_t comboPoints) = 0;
+    virtual void ResetComboMeter() = 0;
+};
+
+// The level's music cues by name; a cue registers while it exists.
+class MusicCueService {
+public:
+    virtual ~MusicCueService() = default;
+    virtual MusicCueEventComponent* FindMusicCue(HString name) const = 0;
+    virtual bool RegisterMusicCue(HString name, MusicCueEventComponent* cue) = 0;
+    virtual void UnregisterMusicCue(const MusicCueEventComponent* cue) = 0;
+};
+
+// The services the application gives the game's lower folders: set by the application for its lifetime (as
+// its own instance is), cleared when it ends. Each accessor is null outside that lifetime.
+struct GameServices {
+    EffectService* effects = nullptr;
+    ViewService* view = nullptr;
+    LevelService* level = nullptr;
+    GameStateService* state = nullptr;
+    AreaEffectService* areaEffects = nullptr;
+    ComboService* combo = nullptr;
+    MusicCueService* musicCues = nullptr;
+
+    static GameServices* Get();
+    // The application's registry, or null to clear it.
+    static void Set(GameServices* services);
+
+    static EffectService* Effects() { return Get() ? Get()->effects : nullptr; }
+    static ViewService* View() { return Get() ? Get()->view : nullptr; }
+    static LevelService* Level() { return Get() ? Get()->level : nullptr; }
+    static GameStateService* State() { return Get() ? Get()->state : nullptr; }
+    static AreaEffectService* AreaEffects() { return Get() ? Get()->areaEffects : nullptr; }
+    static ComboService* Combo() { return Get() ? Get()->combo : nullptr; }
+    static MusicCueService* MusicCues() { return Get() ? Get()->musicCues : nullptr; }
+
+    // This machine decides for the game: offline or hosting.
+    static bool IsAuthority();
+};
+
+} // namespace Kestrum

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/text/String.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// What the players and the combo meter ask of the HUD: their panels, weapons and ammunition, hits, level-ups
+// and the combo meter. A slot outside 0 to 3 is refused.
+class PlayerHUD {
+public:
+    virtual ~PlayerHUD() = default;
+    virtual void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) = 0;
+    virtual void RefreshPlayerPanel(std::uint32_t slot, bool downed) = 0;
+    virtual void HidePlayerHealthInfo(std::uint32_t slot) = 0;
+    virtual void SetHealthItemBottle(std::uint32_t slot, std::int32_t count) = 0;
+    virtual void SetWeapon(std::uint32_t slot, const String& weaponClassName) = 0;
+    // A negative count is a weapon with unlimited rounds.
+    virtual void UpdateAmmo(std::uint32_t slot, std::int32_t count) = 0;
+    virtual void FlashAmmo(std::uint32_t slot) = 0;
+    virtual void ShowHitDamage(std::uint32_t slot, bool local) = 0;
+    virtual void ShowLevelUp(std::uint32_t slot) = 0;
+    virtual void UpdateComboMeter(float progress) = 0;
+    virtual void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel) = 0;
+};
+
+} // namespace Kestrum
