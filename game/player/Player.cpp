@@ -21,6 +21,8 @@ namespace Kestrum {
 
 namespace {
 
+// The player list of game/characters typed as players, in the same order: every player character is a player made
+// by Create, which lists it in both.
 using PlayerList = Vector<Player*, MemoryBudgets::Game>;
 
 PlayerList& GetPlayers()
@@ -28,8 +30,6 @@ PlayerList& GetPlayers()
     static PlayerList players;
     return players;
 }
-
-constexpr float Within7000Squared = 4.9e7f;
 
 SoundEventRef PlayerSettings::*const SoundKeys[PlayerSoundCount] = {
     &PlayerSettings::bodySlamFallSoundEvent,     &PlayerSettings::bodySlamInitiateSoundEvent,
@@ -126,7 +126,7 @@ void Player::DestroyAll()
 
 std::uint32_t Player::GetPlayerCount()
 {
-    return GetPlayers().GetSize();
+    return GetPlayerCharacterCount();
 }
 
 Player* Player::GetPlayer(const std::uint32_t index)
@@ -173,11 +173,7 @@ bool Player::AreAllPlayersLocal()
 
 bool Player::IsAnyPlayerWithin7000(const Vector3D& point)
 {
-    for (const Player* const player : GetPlayers()) {
-        if (player->GetOwner() && DistanceSquared(player->GetPosition(), point) <= Within7000Squared)
-            return true;
-    }
-    return false;
+    return IsAnyPlayerCharacterWithin7000(point);
 }
 
 bool Player::IsAnyLocalPlayerCloserThan(const Vector3D& point, const float distance)

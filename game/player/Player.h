@@ -9,6 +9,7 @@
 #include "engine/SessionPlayer.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/LevelStats.h"
 #include "game/player/MovementStateManager.h"
@@ -132,9 +133,9 @@ struct PlayerSetupContext {
 // One player character in a level: one per session user, at most four, local or remote. The game
 // application's player factory creates it, attaches it to its level object and applies the settings; it
 // lives until it is destroyed or its object is. Every player is in the player list while it lives.
-class Player : public Character {
+class Player : public PlayerCharacter {
 public:
-    static constexpr std::uint32_t MaxPlayers = 4;
+    static constexpr std::uint32_t MaxPlayers = PlayerCharacter::MaxPlayers;
     // Campfire flag bits.
     static constexpr std::uint32_t CampfireControlled = 0x1;
     static constexpr std::uint32_t CampfirePositionTaken = 0x2;
@@ -185,8 +186,10 @@ public:
     const PlayerInput& GetLocalInput() const { return m_oLocalInput; }
     std::uint32_t GetInputPollCount() const { return m_uInputPollCount; }
 
-    std::uint32_t GetSessionSlot() const { return m_slot; }
-    std::int32_t GetPlayerID() const { return m_iPlayerIndex; }
+    std::uint32_t GetSessionSlot() const override { return m_slot; }
+    std::int32_t GetPlayerID() const override { return m_iPlayerIndex; }
+    Vector3D GetAimCursorPosition() const override { return m_oInput.m_vCursorPosition; }
+    float GetAimCursorBlend() const override { return m_oInput.m_fAimBlend; }
     // The level began for this player: its experience, weapons, abilities and health afresh, then the
     // local player's spawn effect and sound.
     void BeginLevel();
@@ -516,7 +519,7 @@ public:
     float GetAimAngle() const { return m_fAimAngle; }
     float GetNetAimAngle() const { return m_fNetAimAngle; }
     // The machine of the player's session user; unassigned without one.
-    Net::NetworkGuid GetOwnerMachineGUID() const;
+    Net::NetworkGuid GetOwnerMachineGUID() const override;
     // Items, weapons and loadout.
     // Equips an unlocked item and tells the other peers (the local player or the host).
     void EquipRPGItem(HString name);

@@ -9,7 +9,7 @@
 #include "engine/GameApp.h"
 #include "game/services/GameServices.h"
 #include "game/characters/AttachedObjects.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/ProjectileSettings.h"
@@ -72,7 +72,7 @@ void StartProjectileSound(SoundEvent& event, const Vector3D& position, const Vec
     if (!event.HasEvent())
         return;
     StartSoundEventInRange(event, position, velocity, true);
-    const auto* const player = dynamic_cast<const Player*>(shooter);
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(shooter);
     event.SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
 }
 
@@ -90,7 +90,8 @@ float SquaredDistanceToNearestPlayer(const Vector3D& point, bool& anyPlayer)
 {
     float nearest = 0.0f;
     anyPlayer = false;
-    for (Player* const* it = Player::GetAllPlayersBegin(); it != Player::GetAllPlayersEnd(); ++it) {
+    for (PlayerCharacter* const* it = PlayerCharacter::GetAllPlayerCharactersBegin();
+         it != PlayerCharacter::GetAllPlayerCharactersEnd(); ++it) {
         if (!*it || !(*it)->GetOwner())
             continue;
         const float distance = ((*it)->GetPosition() - point).LengthSquared();
@@ -231,7 +232,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
                 LogSpawnedNetworkId(*settings, id);
             }
             // Both the host's copy and a client's: the client's runs ahead of the host's positions by half the ping.
-            if (!(dynamic_cast<Player*>(shooter)) && !settings->hasGravity &&
+            if (!(dynamic_cast<PlayerCharacter*>(shooter)) && !settings->hasGravity &&
                 settings->preIgnitionSeconds < FloatEpsilon && projectile->GetActor())
                 projectile->m_bClientExtrapolation = true;
         }
@@ -249,7 +250,7 @@ Object* Projectile::Spawn(const ProjectileSettings* const settings, Character* c
     projectile->SetRobotSlowdown(robotSlowdownModifier, robotSlowdownDuration);
     projectile->AcquireHomingTarget();
     if (settings->takeDamage) {
-        std::uint32_t players = Player::GetPlayerCount();
+        std::uint32_t players = PlayerCharacter::GetPlayerCharacterCount();
         std::uint32_t difficulty = 0;
         if (const LevelService* const app = GameServices::Level())
             difficulty = app->GetDifficultyRating();
@@ -438,7 +439,7 @@ std::uint32_t Projectile::GetExplosionDamageMask(const bool firedByRobot)
 
 std::int32_t Projectile::GetShooterSessionPlayerIndex() const
 {
-    const auto* const player = dynamic_cast<const Player*>(GetShooter());
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(GetShooter());
     return player ? player->GetPlayerID() : -1;
 }
 
@@ -563,7 +564,7 @@ void Projectile::OnContact(Object* const other, const char* const otherActorName
     if (other && !isShooter) {
         const Component* const component = other->GetGameComponent();
         const bool isRobot = dynamic_cast<const Robot*>(component) != nullptr;
-        const bool isPlayer = dynamic_cast<const Player*>(component) != nullptr;
+        const bool isPlayer = dynamic_cast<const PlayerCharacter*>(component) != nullptr;
         const bool isCharacter = dynamic_cast<const Character*>(component) != nullptr;
         bool explode = false;
         if (isRobot)
@@ -744,7 +745,7 @@ bool Projectile::PlayImpactEffect(const ProjectileSettings* const settings, cons
                                   const Vector3D& point, const Quaternion& rotation, SoundEvent* const impactSound,
                                   const std::int32_t sessionPlayerIndex)
 {
-    if (!Player::IsAnyPlayerWithin7000(point))
+    if (!PlayerCharacter::IsAnyPlayerCharacterWithin7000(point))
         return false;
     bool played = false;
     EffectService* const app = GameServices::Effects();
@@ -762,7 +763,7 @@ bool Projectile::PlayImpactEffect(const ProjectileSettings* const settings, cons
     }
     if (impactSound && impactSound->HasEvent()) {
         StartSoundEventInRange(*impactSound, point, Vector3D(), true);
-        const Player* const player = Player::FindPlayerByID(sessionPlayerIndex);
+        const PlayerCharacter* const player = PlayerCharacter::FindPlayerCharacterByID(sessionPlayerIndex);
         impactSound->SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
         played = true;
     }

@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 #include "engine/SessionInterface.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/weapons/Projectile.h"
 #include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
@@ -56,7 +56,7 @@ bool Projectile::SendToClients(const RPCNames::Id id, const std::uint16_t value)
 
 Net::NetworkGuid Projectile::GetShooterMachine() const
 {
-    const auto* const player = dynamic_cast<const Player*>(GetShooter());
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(GetShooter());
     const NetworkManager* const network = NetworkManager::GetInstance();
     const SessionInterface* const session = network ? network->GetSession() : nullptr;
     if (!player || !session)

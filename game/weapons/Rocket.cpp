@@ -3,7 +3,7 @@
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
 #include "online/NetworkManager.h"
@@ -19,9 +19,10 @@ namespace {
 
 const Vector3D RocketForwardAxis(1.0f, 0.0f, 0.0f);
 
-Player* FindHomingPlayer(const std::uint16_t id)
+PlayerCharacter* FindHomingPlayer(const std::uint16_t id)
 {
-    for (Player* const* it = Player::GetAllPlayersBegin(); it != Player::GetAllPlayersEnd(); ++it) {
+    for (PlayerCharacter* const* it = PlayerCharacter::GetAllPlayerCharactersBegin();
+         it != PlayerCharacter::GetAllPlayerCharactersEnd(); ++it) {
         const Object* const object = *it ? (*it)->GetOwner() : nullptr;
         const auto* const online = object ? static_cast<const OnlineComponent*>(object->GetOnlineComponent()) : nullptr;
         if (online && online->GetReplicationId() == id)
@@ -189,7 +190,7 @@ void Rocket::UpdateHoming(const float seconds)
     forward.Normalize(FloatEpsilon * FloatEpsilon);
     if (const Object* const target = m_hHomingTarget.GetPtr()) {
         Vector3D point = target->GetPosition();
-        if (const auto* const player = dynamic_cast<const Player*>(target->GetGameComponent())) {
+        if (const auto* const player = dynamic_cast<const PlayerCharacter*>(target->GetGameComponent())) {
             point = player->GetPosition();
             if (player->IsDead()) {
                 m_hHomingTarget = ObjectHandle();
@@ -257,13 +258,14 @@ void Rocket::AcquireHomingTarget()
     const Vector3D forward = owner->GetRotation().Rotate(RocketForwardAxis);
     const float range = m_pSettings->homingMaxRange * m_pSettings->homingMaxRange;
     const bool limited = range > FloatEpsilon;
-    Player* candidates[Player::MaxPlayers];
-    Player* inRange[Player::MaxPlayers];
-    Player* inFront[Player::MaxPlayers];
+    PlayerCharacter* candidates[PlayerCharacter::MaxPlayers];
+    PlayerCharacter* inRange[PlayerCharacter::MaxPlayers];
+    PlayerCharacter* inFront[PlayerCharacter::MaxPlayers];
     std::uint32_t all = 0, ranged = 0, front = 0;
-    for (Player* const* it = Player::GetAllPlayersBegin(); it != Player::GetAllPlayersEnd(); ++it) {
-        Player* const player = *it;
-        if (!player || player->IsDead() || !player->GetOwner() || all == Player::MaxPlayers)
+    for (PlayerCharacter* const* it = PlayerCharacter::GetAllPlayerCharactersBegin();
+         it != PlayerCharacter::GetAllPlayerCharactersEnd(); ++it) {
+        PlayerCharacter* const player = *it;
+        if (!player || player->IsDead() || !player->GetOwner() || all == PlayerCharacter::MaxPlayers)
             continue;
         candidates[all++] = player;
         const Vector3D to = player->GetPosition() - owner->GetPosition();
@@ -273,7 +275,7 @@ void Rocket::AcquireHomingTarget()
         if (forward.Dot(to) > 0.0f)
             inFront[front++] = player;
     }
-    Player* const* list = front ? inFront : (ranged ? inRange : candidates);
+    PlayerCharacter* const* list = front ? inFront : (ranged ? inRange : candidates);
     const std::uint32_t count = front ? front : (ranged ? ranged : all);
     if (count == 0)
         return;

@@ -11,7 +11,7 @@
 #include "game/services/GameServices.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/Character.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -531,14 +531,14 @@ void Weapon::PlayFireEffects()
     const Object* const owner = GetOwner();
     if (owner) {
         StartSoundEventInRange(m_oFireSound, owner->GetPosition(), Vector3D(), false);
-        const auto* const player = dynamic_cast<const Player*>(GetHolder());
+        const auto* const player = dynamic_cast<const PlayerCharacter*>(GetHolder());
         m_oFireSound.SetParameter(HString("nonlocal"), player && !player->IsLocalPlayer() ? 1.0f : 0.0f);
     }
     m_bContinuousEffectsActive = m_bContinuousFiringEffects;
     Object* const muzzle = GetObject(m_hMuzzleEffectObject);
     auto* const particles = muzzle ? dynamic_cast<FxParticleComponent*>(muzzle->GetParticleComponent()) : nullptr;
     if (m_oMuzzleFlashEffect.IsValid() && particles) {
-        const auto* const player = dynamic_cast<const Player*>(GetHolder());
+        const auto* const player = dynamic_cast<const PlayerCharacter*>(GetHolder());
         if (EffectService* const app = GameServices::Effects())
             app->StartEffect(m_oMuzzleFlashEffect, particles, player ? player->GetSessionSlot() : 0);
     }

@@ -4,7 +4,7 @@
 #include "core/objects/Object.h"
 #include "engine/SessionPlayer.h"
 #include "game/services/GameServices.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/settings/ProjectileSettings.h"
 #include "online/NetworkManager.h"
 #include "render/draw/Camera.h"
@@ -55,7 +55,7 @@ bool Weapon::MatchesFireEventType(const std::int32_t mode) const
 
 bool Weapon::IsRemotePlayerWeapon() const
 {
-    const auto* const player = dynamic_cast<const Player*>(GetHolder());
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(GetHolder());
     return m_bPlayerWeapon && player && !player->IsLocalPlayer();
 }
 
@@ -139,7 +139,7 @@ std::uint32_t Weapon::SendToClients(const Net::NetworkGuid except, const std::ui
 
 bool Weapon::IsHolderOwnedBy(const Net::NetworkGuid sender) const
 {
-    const auto* const player = dynamic_cast<const Player*>(GetHolder());
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(GetHolder());
     return player && !player->IsLocalPlayer() && player->GetOwnerMachineGUID() == sender;
 }
 
@@ -206,20 +206,21 @@ void Weapon::StartPendingBurst()
 void Weapon::UpdateFiringAngle()
 {
     m_fFiringAngle = m_fAimAngle;
-    const auto* const player = dynamic_cast<const Player*>(GetHolder());
+    const auto* const player = dynamic_cast<const PlayerCharacter*>(GetHolder());
     const Camera* const camera = GetWeaponWorld().camera;
     if (!player || !camera)
         return;
-    const PlayerInput& input = player->GetInput();
+    const Vector3D cursor = player->GetAimCursorPosition();
+    const float blend = player->GetAimCursorBlend();
     const Vector3D screen = camera->WorldToScreen(GetFirePosition());
-    const float dx = input.m_vCursorPosition.x - screen.x;
-    const float dy = input.m_vCursorPosition.y - screen.y;
+    const float dx = cursor.x - screen.x;
+    const float dy = cursor.y - screen.y;
     float target = std::atan2(-dy, dx);
     while (target - m_fAimAngle > Pi)
         target -= Weapon::TwoPi;
     while (m_fAimAngle - target > Pi)
         target += Weapon::TwoPi;
-    m_fFiringAngle = (1.0f - input.m_fAimBlend) * m_fAimAngle + input.m_fAimBlend * target;
+    m_fFiringAngle = (1.0f - blend) * m_fAimAngle + blend * target;
 }
 
 void Weapon::RunBurstScheduler(const float seconds)

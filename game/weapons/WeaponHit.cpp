@@ -3,7 +3,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/CombatRules.h"
@@ -36,7 +36,7 @@ void ApplyWeaponDamage(const ProjectileSettings* const settings, const float min
     const Object* const shooterObject = shooter.GetPtr();
     Character* const shooterCharacter =
         shooterObject ? dynamic_cast<Character*>(shooterObject->GetGameComponent()) : nullptr;
-    const bool shooterIsPlayer = dynamic_cast<Player*>(shooterCharacter) != nullptr;
+    const bool shooterIsPlayer = dynamic_cast<PlayerCharacter*>(shooterCharacter) != nullptr;
 
     float amount = maximumDamage;
     const float start = settings->damageFalloffStartDistance;

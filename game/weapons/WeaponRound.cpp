@@ -8,7 +8,7 @@
 #include "game/services/GameServices.h"
 #include "game/characters/Character.h"
 #include "game/services/MissingTargets.h"
-#include "game/player/Player.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -232,7 +232,7 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
 
     if (explosive && (explodedAtLast || (hits.IsEmpty() && projectile.explodeAtEndOfLifetime))) {
         StartSoundEventInRange(m_oExplosionSound, end, Vector3D(), false);
-        const auto* const holderPlayer = dynamic_cast<const Player*>(holder);
+        const auto* const holderPlayer = dynamic_cast<const PlayerCharacter*>(holder);
         m_oExplosionSound.SetParameter(HString("nonlocal"), holderPlayer && !holderPlayer->IsLocalPlayer() ? 1.0f : 0.0f);
     }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/math/Vector3D.h"
+#include "game/characters/Character.h"
+#include "platform/net/NetTypes.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+// A player's character as the folders below the player see it: its index, session slot, machine and aim, and
+// the list of every player character alive. The player derives from it; a player character joins the list when it
+// is made and leaves it when it is deleted, in the order they were made.
+class PlayerCharacter : public Character {
+public:
+    static constexpr std::uint32_t MaxPlayers = 4;
+
+    ~PlayerCharacter() override;
+
+    static std::uint32_t GetPlayerCharacterCount();
+    static PlayerCharacter* const* GetAllPlayerCharactersBegin();
+    static PlayerCharacter* const* GetAllPlayerCharactersEnd();
+    // The player character of the index chosen at set-up; null when none has it.
+    static PlayerCharacter* FindPlayerCharacterByID(std::int32_t index);
+    // Some listed player character with an object stands within 7000 units of the point.
+    static bool IsAnyPlayerCharacterWithin7000(const Vector3D& point);
+
+    // The index chosen at set-up (0-3).
+    virtual std::int32_t GetPlayerID() const = 0;
+    // The local slot of the session user.
+    virtual std::uint32_t GetSessionSlot() const = 0;
+    // The machine of the player's session user; unassigned without one.
+    virtual Net::NetworkGuid GetOwnerMachineGUID() const = 0;
+    // The aim cursor of the frame's input, in screen coordinates, and how far the aim follows it (0 to 1).
+    virtual Vector3D GetAimCursorPosition() const = 0;
+    virtual float GetAimCursorBlend() const = 0;
+
+protected:
+    PlayerCharacter();
+};
+
+} // namespace Kestrum
