@@ -21,8 +21,8 @@ namespace Kestrum {
 
 namespace {
 
-// The player list of game/characters typed as players, in the same order: every player character is a player made
-// by Create, which lists it in both.
+// The players in the order of the player characters' list: the constructor lists a player there, Create here, and
+// the destructor takes it out of both. It gives Player's own iteration its type.
 using PlayerList = Vector<Player*, MemoryBudgets::Game>;
 
 PlayerList& GetPlayers()
