@@ -3,7 +3,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/math/Matrix4D.h"
 #include "core/objects/Object.h"
-#include "game/ai/RobotBehavior.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/PlayerCalls.h"
 #include "game/weapons/Projectile.h"

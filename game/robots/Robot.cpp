@@ -1,6 +1,6 @@
 #include "game/robots/Robot.h"
 
-#include "game/ai/RobotBehavior.h"
+#include "game/robots/RobotBehavior.h"
 
 namespace Kestrum {
 

@@ -4,7 +4,7 @@
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "engine/SessionPlayer.h"
-#include "game/ai/RobotBehavior.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/characters/Character.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"

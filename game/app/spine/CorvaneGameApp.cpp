@@ -28,7 +28,7 @@
 #include "game/app/spine/CorvaneFxScreenShakeManager.h"
 #include "game/app/levelflow/GameDataRegistry.h"
 #include "game/app/spine/GameHelpers.h"
-#include "game/ai/RobotBehavior.h"
+#include "game/ai/RobotBehaviors.h"
 #include "game/hud/HUD.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"

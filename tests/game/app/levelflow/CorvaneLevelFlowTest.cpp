@@ -16,7 +16,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
-#include "game/ai/RobotBehavior.h"
+#include "game/ai/RobotBehaviors.h"
 #include "game/robots/Robot.h"
 #include "platform/input/InputInjection.h"
 #include "platform/input/KeyNumbers.h"

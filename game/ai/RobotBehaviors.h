@@ -1,36 +1,10 @@
 #pragma once
 
-#include "core/containers/NamedFactory.h"
-#include "core/text/HString.h"
-
-#include <cstdint>
+#include "game/robots/RobotBehavior.h"
 
 namespace Kestrum {
 
-class Player;
-class Robot;
-
-// How a robot moves and attacks, made for the robot it belongs to. The least the game application's
-// factories need; each kind's behaviour comes with its owner.
-class RobotBehavior {
-public:
-    explicit RobotBehavior(Robot& robot) : m_robot(robot) {}
-    virtual ~RobotBehavior() = default;
-    RobotBehavior(const RobotBehavior&) = delete;
-    RobotBehavior& operator=(const RobotBehavior&) = delete;
-
-    Robot& GetRobot() const { return m_robot; }
-
-    // Player movement.
-    // The player this behaviour's robot held is free again; nothing in the base.
-    virtual void OnHeldPlayerFreed(Player& player);
-    // Online resends: a behaviour that spawns robots of its own sends their spawn calls for that id again.
-    virtual void ResendSpawnInformation(std::uint64_t networkId) { (void)networkId; }
-
-private:
-    Robot& m_robot;
-};
-
+// The behaviours of the robot kinds, registered by name with RobotBehaviorFactory.
 class RobotBehaviorBlimp : public RobotBehavior {
 public:
     using RobotBehavior::RobotBehavior;
@@ -82,12 +56,6 @@ public:
 class RobotBehaviorOverlord : public RobotBehavior {
 public:
     using RobotBehavior::RobotBehavior;
-};
-
-// Behaviours by class name, each made for its robot (budget "Game").
-class RobotBehaviorFactory : public NamedFactory<RobotBehavior, Robot&> {
-public:
-    static RobotBehaviorFactory& GetInstance();
 };
 
 } // namespace Kestrum

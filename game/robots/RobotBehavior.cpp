@@ -1,4 +1,4 @@
-#include "game/ai/RobotBehavior.h"
+#include "game/robots/RobotBehavior.h"
 
 namespace Kestrum {
 
