@@ -1,6 +1,7 @@
 #include "game/robots/Robot.h"
 
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotDamageBehavior.h"
 
 namespace Kestrum {
 
@@ -11,6 +12,11 @@ Robot::~Robot() = default;
 void Robot::SetBehavior(RobotBehavior* const behavior)
 {
     m_behavior.reset(behavior);
+}
+
+void Robot::SetDamageBehavior(RobotDamageBehavior* const behavior)
+{
+    m_damageBehavior.reset(behavior);
 }
 
 RobotFactory& RobotFactory::GetInstance()

@@ -11,6 +11,8 @@
 namespace Kestrum {
 
 class RobotBehavior;
+class RobotDamageBehavior;
+class RobotSettings;
 
 // A robot of the level, of a class the level data names. The least the game application's factories need;
 // the character, its damage and its death come with their owner.
@@ -20,6 +22,22 @@ public:
     HString GetClassName() const { return m_className; }
     RobotBehavior* GetBehavior() const { return m_behavior.get(); }
     void SetBehavior(RobotBehavior* behavior);
+    // The robot kind's tuning record, owned by the level settings; null until the factory sets it.
+    const RobotSettings* GetSettings() const { return m_pSettings; }
+    void SetSettings(const RobotSettings* settings) { m_pSettings = settings; }
+    RobotDamageBehavior* GetDamageBehavior() const { return m_damageBehavior.get(); }
+    void SetDamageBehavior(RobotDamageBehavior* behavior);
+
+    // Settings, update, presentation, aggro and campfire control.
+
+    // Damage intake and replication.
+
+    // Deaths and drops.
+
+    // Spawning, attached and carried robots.
+
+    // Remote calls.
+
 
     // Damage taken and dealt.
     bool TakesDamageFromRobots() const { return m_bTakesDamageFromRobots; }
@@ -64,6 +82,19 @@ protected:
 private:
     HString m_className;
     std::unique_ptr<RobotBehavior> m_behavior;
+    std::unique_ptr<RobotDamageBehavior> m_damageBehavior;
+    const RobotSettings* m_pSettings = nullptr;
+
+    // Settings, update, presentation, aggro and campfire control.
+
+    // Damage intake and replication.
+
+    // Deaths and drops.
+
+    // Spawning, attached and carried robots.
+
+    // Remote calls.
+
     // Damage taken and dealt.
     bool m_bTakesDamageFromRobots = false;
     Vector2D m_vDamageRange = Vector2D(10.0f, 10.0f);
