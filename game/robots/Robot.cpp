@@ -2,6 +2,7 @@
 
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
+#include "online/NetworkManager.h"
 
 namespace Kestrum {
 
@@ -17,6 +18,11 @@ void Robot::SetBehavior(RobotBehavior* const behavior)
 void Robot::SetDamageBehavior(RobotDamageBehavior* const behavior)
 {
     m_damageBehavior.reset(behavior);
+}
+
+void Robot::BindCoreCalls(NetworkManager& network)
+{
+    (void)network;
 }
 
 RobotFactory& RobotFactory::GetInstance()

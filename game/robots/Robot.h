@@ -10,6 +10,8 @@
 
 namespace Kestrum {
 
+class NetworkManager;
+class Quaternion;
 class RobotBehavior;
 class RobotDamageBehavior;
 class RobotSettings;
@@ -36,7 +38,22 @@ public:
 
     // Spawning, attached and carried robots.
 
-    // Remote calls.
+    // Remote calls: the "Robot::" calls, each bound by the part of the robot whose handler it runs.
+    static void BindRemoteCalls(NetworkManager& network);
+    static void BindCoreCalls(NetworkManager& network);
+    static void BindDamageCalls(NetworkManager& network);
+    static void BindSpawnCalls(NetworkManager& network);
+    // Handlers of the spawning and carrying calls.
+    void ConnectSpawnComp(std::uint16_t spawnComponentId);
+    void ClientBehaviorPlayEffect(std::uint32_t flags);
+    void ClientSpawnAttachedRobot(const char* robotName, const char* targetBone, const Vector3D& positionOffset,
+                                  const Quaternion& rotationOffset, std::uint16_t childId);
+    virtual void ClientSetCarriedBy(std::uint16_t carrierId, const Vector3D& position);
+    void ClientBehaviorReceiveAggroTarget(std::uint16_t playerId);
+    virtual void ClientReceiveDesiredVolumeLocation(const Vector2D& desired, const Vector2D& objectPosition,
+                                                    const Vector2D& velocity);
+    virtual void ClientFixHeldRobotAndSpawner(std::uint16_t spawnComponentId, std::uint16_t heldRobotId,
+                                              const char* robotTypeName);
 
 
     // Damage taken and dealt.

@@ -1,8 +1,14 @@
 #include "core/objects/Object.h"
 #include "game/robots/Robot.h"
+#include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
 
 namespace Kestrum {
+
+void Robot::BindDamageCalls(NetworkManager& network)
+{
+    (void)network;
+}
 
 Robot* Robot::FindByNetworkId(const std::uint16_t networkId)
 {

@@ -4,6 +4,7 @@
 #include "game/hud/HUD.h"
 #include "game/player/ComboInfo.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 
@@ -14,8 +15,10 @@ void CorvaneGameApp::StartPlayerServices()
     m_comboInfo.reset(new (MemoryBudgets::Game) ComboInfo());
     NetworkManager* const network = NetworkManager::GetInstance();
     m_comboInfo->AttachToNetwork(network);
-    if (network)
+    if (network) {
         Player::BindRemoteCalls(*network);
+        Robot::BindRemoteCalls(*network);
+    }
     m_levelSettings->SetComboInfo(m_comboInfo.get());
     Player::RegisterTutorialEvents();
 }
