@@ -101,7 +101,7 @@ enum class RPCSender : std::uint8_t {
     X(Robot_Explode, 2, 3, 3, Any, bool) \
     X(Robot_Crumble, 3, 2, 3, Any, bool) \
     X(Robot_Ragdoll, 3, 2, 3, Any, bool) \
-    X(Robot_LeaveCampfirePrematurely, 2, 3, 3, Any) \
+    X(Robot_LeaveCampfirePrematurely, 2, 3, 3, Host) \
     X(Robot_ClientSpawnFuelTank, 2, 2, 3, Host, std::uint16_t, std::uint64_t) \
     X(Robot_ClientDropNuts, 2, 3, 3, Host, std::uint32_t) \
     X(Robot_ClientDropOilPool, 2, 3, 3, Host, std::uint16_t, std::uint64_t, Vector3D) \

@@ -4,58 +4,59 @@
 
 namespace Kestrum {
 
-// The behaviours of the robot kinds, registered by name with RobotBehaviorFactory.
+// The behaviours of the robot kinds, registered by name with RobotBehaviorFactory, each with its type code. The
+// suicide and pouncer choppers are chargers.
 class RobotBehaviorBlimp : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorBlimp(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Blimp) {}
 };
 class RobotBehaviorCharger : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorCharger(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Chopper) {}
 };
 class RobotBehaviorAerialPatrol : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorAerialPatrol(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_AerialPatrol) {}
 };
 class RobotBehaviorShooter : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorShooter(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Shooter) {}
 };
 class RobotBehaviorSuppressor : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorSuppressor(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Suppressor) {}
 };
 class RobotBehaviorFatboy : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorFatboy(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Fatboy) {}
 };
-class RobotBehaviorSuicideChopper : public RobotBehavior {
+class RobotBehaviorSuicideChopper : public RobotBehaviorCharger {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorSuicideChopper(Robot& robot) : RobotBehaviorCharger(robot) {}
 };
-class RobotBehaviorPouncerChopper : public RobotBehavior {
+class RobotBehaviorPouncerChopper : public RobotBehaviorCharger {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorPouncerChopper(Robot& robot) : RobotBehaviorCharger(robot) {}
 };
 class RobotBehaviorGorilla : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorGorilla(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Gorilla) {}
 };
 class RobotBehaviorSixPack : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorSixPack(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_SixPack) {}
 };
 class RobotBehaviorTurret : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorTurret(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Turret) {}
 };
 class RobotBehaviorDriller : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorDriller(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Driller) {}
 };
 class RobotBehaviorOverlord : public RobotBehavior {
 public:
-    using RobotBehavior::RobotBehavior;
+    explicit RobotBehaviorOverlord(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Overlord) {}
 };
 
 } // namespace Kestrum

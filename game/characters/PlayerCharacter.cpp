@@ -1,7 +1,10 @@
 #include "game/characters/PlayerCharacter.h"
 
 #include "core/containers/Vector.h"
+#include "core/math/AABB.h"
+#include "core/math/Frustum.h"
 #include "core/objects/Object.h"
+#include "world/components/MovementComponent.h"
 
 namespace Kestrum {
 
@@ -69,6 +72,37 @@ bool PlayerCharacter::IsAnyPlayerCharacterWithin7000(const Vector3D& point)
             return true;
     }
     return false;
+}
+
+PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point, const float radius, const Frustum* const frustum)
+{
+    PlayerCharacter* nearest = nullptr;
+    float nearestSquared = 0.0f;
+    for (PlayerCharacter* const player : GetPlayerCharacters()) {
+        const Object* const owner = player->GetOwner();
+        if (!owner || player->IsDead())
+            continue;
+        const Vector3D position = player->GetPosition();
+        if (frustum) {
+            const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent());
+            const Vector3D extents = movement ? movement->GetExtents() : Vector3D();
+            if (frustum->Intersects(AABB::CreateFromCenterAndHalfExtents(position, extents)) == Frustum::Outside)
+                continue;
+        }
+        const float squared = (position - point).LengthSquared();
+        if (radius >= 0.0f && squared > radius * radius)
+            continue;
+        if (!nearest || squared <= nearestSquared) {
+            nearest = player;
+            nearestSquared = squared;
+        }
+    }
+    return nearest;
+}
+
+PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point)
+{
+    return FindNearestLivingPlayer(point, -1.0f, nullptr);
 }
 
 } // namespace Kestrum

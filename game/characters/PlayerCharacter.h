@@ -11,6 +11,8 @@ namespace Kestrum {
 // A player's character as the folders below the player see it: its index, session slot, machine and aim, and
 // the list of every player character alive. The player derives from it; a player character joins the list when it
 // is made and leaves it when it is deleted, in the order they were made.
+class Frustum;
+
 class PlayerCharacter : public Character {
 public:
     static constexpr std::uint32_t MaxPlayers = 4;
@@ -38,5 +40,12 @@ public:
 protected:
     PlayerCharacter();
 };
+
+// The nearest player character that is not dead whose squared distance to the point is within radius squared
+// (a negative radius: any distance), counting only those whose movement box meets the frustum when one is
+// given; of equal distances the later in the list wins. Null when there is none.
+PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point, float radius, const Frustum* frustum);
+// The same at any distance, without a frustum.
+PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point);
 
 } // namespace Kestrum

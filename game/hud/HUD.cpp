@@ -1,5 +1,7 @@
 #include "game/hud/HUD.h"
 
+#include "core/objects/Object.h"
+
 #include <cstdio>
 #include <cmath>
 #include <cstdarg>
@@ -96,6 +98,33 @@ void HUD::ShowHitDamage(const std::uint32_t slot, const bool local)
 {
     if (slot < PanelCount)
         RecordCall("ShowHitDamage %u %d", slot, local ? 1 : 0);
+}
+
+void HUD::AddRobotHealthBar(const ObjectHandle robot, const Vector3D& offset, const Vector2D& scale)
+{
+    if (!robot.IsValid())
+        return;
+    for (const ObjectHandle& queued : m_robotHealthBars) {
+        if (queued == robot)
+            return;
+    }
+    m_robotHealthBars.PushBack(robot);
+    const Object* const object = robot.GetPtr();
+    RecordCall("AddRobotHealthBar %s %.1f %.1f %.1f %.2f %.2f", object ? object->GetName().CStr() : "",
+               static_cast<double>(offset.x), static_cast<double>(offset.y), static_cast<double>(offset.z),
+               static_cast<double>(scale.x), static_cast<double>(scale.y));
+}
+
+void HUD::SetBossBarVisible(const bool visible)
+{
+    m_bossBarVisible = visible;
+    RecordCall("SetBossBarVisible %d", visible ? 1 : 0);
+}
+
+void HUD::SetBossHealth(const float fraction)
+{
+    m_bossHealth = std::isfinite(fraction) ? (fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction)) : 0.0f;
+    RecordCall("SetBossHealth %.3f", static_cast<double>(m_bossHealth));
 }
 
 void HUD::ShowLevelUp(const std::uint32_t slot)

@@ -32,6 +32,14 @@ public:
     // is there each call is recorded as one line of text: the call's name and its arguments; a slot outside
     // 0 to 3 is refused and not recorded.
     void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) override;
+    // Robot health bars, one per robot handle (a second call for a queued robot changes nothing), and the
+    // boss bar, its fill held in [0, 1].
+    void AddRobotHealthBar(ObjectHandle robot, const Vector3D& offset, const Vector2D& scale) override;
+    std::uint32_t GetRobotHealthBarCount() const { return m_robotHealthBars.GetSize(); }
+    void SetBossBarVisible(bool visible) override;
+    void SetBossHealth(float fraction) override;
+    bool IsBossBarVisible() const { return m_bossBarVisible; }
+    float GetBossHealth() const { return m_bossHealth; }
     void RefreshPlayerPanel(std::uint32_t slot, bool downed) override;
     void HidePlayerHealthInfo(std::uint32_t slot) override;
     void SetHealthItemBottle(std::uint32_t slot, std::int32_t count) override;
@@ -72,6 +80,11 @@ private:
     bool m_inVan = false;
     std::uint32_t m_refreshCount = 0;
     Vector<String, MemoryBudgets::Game> m_recordedCalls;
+
+    // Robot health bars and the boss bar.
+    Vector<ObjectHandle, MemoryBudgets::Game> m_robotHealthBars;
+    bool m_bossBarVisible = false;
+    float m_bossHealth = 0.0f;
 
     // Quick match.
     std::int32_t m_mapStartTimer = 0;

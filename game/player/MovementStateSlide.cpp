@@ -141,6 +141,7 @@ void Slide::OnContact(Object* const other, const char* const otherActorName, con
         auto* const robot = dynamic_cast<GroundRobot*>(other->GetGameComponent());
         if (!robot || !IsInFront(*other) || robot->IsBeingJuggled() || !robot->CanBeSlidInto())
             return;
+        robot->OnSlideHit();
         DamageInfo info;
         if (robot->CanBeKnockedBackFromSlide()) {
             info.Knockback = knock;

@@ -86,7 +86,7 @@ void Player::LandBodySlam()
         for (const ObjectHandle handle : hits) {
             Object* const object = handle.GetPtr();
             if (auto* const robot = object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr)
-                robot->OnBodySlammed();
+                robot->OnBodySlamHit();
         }
         std::fprintf(stderr, "Abilities: player %u body slam landed, %u hit\n", m_slot, m_uBodySlamHits);
     }

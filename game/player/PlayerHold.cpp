@@ -154,7 +154,7 @@ void Player::BreakFreeFromRobot()
     const Object* const object = held.IsValid() ? held.GetPtr() : nullptr;
     auto* const robot = object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr;
     if (robot && robot->GetBehavior())
-        robot->GetBehavior()->OnHeldPlayerFreed(*this);
+        robot->GetBehavior()->ReleaseHeldObject(GetOwner());
 }
 
 bool Player::ClientAttachToRobot(const std::uint16_t robotId, const std::uint16_t boneIndex, const Vector3D& offset,

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "core/containers/NamedFactory.h"
+#include "core/events/GameEventManager.h"
 #include "core/math/Vector2D.h"
 #include "core/text/HString.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
 #include "platform/net/NetworkIDObject.h"
+#include "render/device/Texture.h"
 
 #include <memory>
 
 namespace Kestrum {
 
+class CampfireMoment;
+class EffectSettings;
+class ModelComponent;
 class NetworkManager;
+class PlayerCharacter;
 class Quaternion;
 class RobotBehavior;
 class RobotDamageBehavior;
@@ -31,6 +38,189 @@ public:
     void SetDamageBehavior(RobotDamageBehavior* behavior);
 
     // Settings, update, presentation, aggro and campfire control.
+    static constexpr float Tolerance = 1.1920929e-7f;
+    enum RobotTexture : std::uint32_t {
+        Texture_Aggro,
+        Texture_Calm,
+        Texture_Dead,
+        Texture_Corpse,
+        Texture_AggroEmissive,
+        Texture_CalmEmissive,
+        Texture_DeadEmissive,
+        Texture_CorpseEmissive,
+        TextureCount
+    };
+    enum RobotSound : std::uint32_t {
+        Sound_Aggro,
+        Sound_AttackHit,
+        Sound_Attack,
+        Sound_Catapult,
+        Sound_Ragdoll,
+        Sound_Explosion,
+        Sound_Idle,
+        Sound_MovementLoop,
+        SoundCount
+    };
+    // The named events every robot raises with itself: removed from play, spawned, tagged; -1 until the first
+    // robot is made.
+    static std::int32_t GetRobotKilledEventId();
+    static std::int32_t GetRobotSpawnedEventId();
+    static std::int32_t GetRobotTagUpdatedEventId();
+    // The settings record's name; "Robot" without settings.
+    HString GetTypeName() const override;
+    const RobotSettings* GetRobotSettings() const { return m_pSettings; }
+    // The per-difficulty values for the player count, the damage behaviour, textures, sounds and the idle
+    // sound, and the attached objects of the settings.
+    virtual void ApplyRobotSettings();
+    std::int32_t GetExperienceReward() const { return m_iExperienceReward; }
+    std::int32_t GetExperience() const { return m_iExperience; }
+    float GetMeleeDamage() const { return m_fMeleeDamage; }
+    float GetExplosionDamageMin() const { return m_fOtherDamageMin; }
+    float GetExplosionDamageMax() const { return m_fOtherDamageMax; }
+    float GetCorpseHealthForPlayerCount() const { return m_fCorpseHealth; }
+    float GetDeathBlowGibThreshold() const { return m_fDeathBlowGibThreshold; }
+    float GetNutPoints() const { return m_fNutPoints; }
+    float GetCorpseNutMultiplier() const { return m_fCorpseNutMultiplier; }
+    std::uint32_t GetCharacterLevel() const { return m_uLevel; }
+    bool IsElite() const { return m_bElite; }
+    bool CanStandOn() const { return m_bCanStandOn; }
+    bool CanBeKilledByHardCap() const { return m_bCanBeKilledByHardCap; }
+    void SetCanBeKilledByHardCap(bool can) { m_bCanBeKilledByHardCap = can; }
+    std::int32_t GetSpawnWeight() const { return m_iSpawnWeight; }
+    void SetSpawnWeight(std::int32_t weight) { m_iSpawnWeight = weight; }
+    bool GetBehaviorFlag() const { return m_bBehaviorFlag; }
+    void SetBehaviorFlag(bool flag) { m_bBehaviorFlag = flag; }
+    // The spawner's "KillboxMember": the behaviour's killbox rule applies.
+    bool IsKillboxMember() const { return m_bKillboxMember; }
+    void SetKillboxMember(bool member) { m_bKillboxMember = member; }
+    const Vector<ObjectHandle, MemoryBudgets::Game>& GetAttachedObjects() const { return m_aAttachedObjects; }
+
+    // The update: speed modifiers, the damage behaviour, the character update and the behaviour's tick.
+    void UpdateState(float dt) override;
+    // Every frame: the hit flash, textures and sound positions.
+    virtual void MoveStep(float dt);
+    // Counts the robot in view this frame.
+    virtual void OnTickEnd();
+    // Ends a throw on the host once the robot falls back or stops.
+    virtual void UpdatePostState(float dt);
+    virtual bool UsesTimeSlicedUpdate() const { return true; }
+    // Every robot of the level, once a frame: its update, movement step and end of tick.
+    static void UpdateAll(float dt);
+    // Time scale: the smallest live speed modifier; on the host replicated as "Slowdown" (10 x the scale).
+    float GetTimeScale() const override { return m_fTimeScale; }
+    void SetTimeScale(float value);
+    // A timed slow-down of amount x "SlowDownEffectMultiplier"; nothing for a duration or effective amount
+    // not above the tolerance.
+    void AddSpeedModifier(float amount, float duration);
+    std::uint32_t GetSpeedModifierCount() const { return m_aSpeedModifiers.GetSize(); }
+    float GetReplicatedSlowdown() const { return m_fReplicatedSlowdown; }
+    void UpdateStunTimer(float dt);
+    virtual bool IsStunned() const { return m_fStunCountdown > 0.0f; }
+    void SetStunCountdown(float seconds) { m_fStunCountdown = seconds; }
+    float GetStunCountdown() const { return m_fStunCountdown; }
+    // The shared counters: robots updated and in view this frame, in view last frame.
+    static std::uint32_t GetRobotsUpdatedThisFrame();
+    static std::uint32_t GetRobotsInViewThisFrame();
+    static std::uint32_t GetRobotsInViewLastFrame();
+    // Once a frame: in view last frame := in view this frame; the other two start again from 0.
+    static void EndFrameCounters();
+
+    // Replication: the behaviour's and the damage behaviour's variables, "NetFXFlags", "Slowdown",
+    // "IsBeingThrown", then the character's; a client checks each as it arrives.
+    void RegisterReplicatedVariables() override;
+    void HandleEvent(HString name) override;
+    // The robot's collision group follows its damage state on every machine.
+    bool ReplicatesCollisionGroup() const override { return false; }
+    float GetReplicationInterval() const override { return 0.1f; }
+    virtual bool SendsPeriodicState() const { return true; }
+    virtual float GetStateSendPeriod() const { return 1.0f; }
+    virtual bool SmoothsReplicatedPosition() const { return false; }
+    // The robot announces its death itself.
+    virtual bool BroadcastsDeath() const { return false; }
+    void FlagNetEffect2() { m_uNetEffectFlags |= 2u; }
+    void FlagNetEffect4() { m_uNetEffectFlags |= 4u; }
+    std::uint32_t GetNetEffectFlags() const { return m_uNetEffectFlags; }
+    // On a client: the damage behaviour's death sound (flag 2) and particle (flag 4).
+    virtual void ApplyNetFXFlags();
+
+    // Presentation.
+    TextureHandle GetRobotTexture(RobotTexture texture) const { return m_ahTextures[texture]; }
+    SoundEvent& GetRobotSound(RobotSound sound) { return m_aSounds[sound]; }
+    float GetHitFlashRemaining() const { return m_fHitFlashRemaining; }
+    // A hit while alive: the flash runs "HitEffectDuration".
+    void StartHitFlash();
+    virtual void ApplyDeadTextures(ModelComponent& model) const;
+    void StartMovementLoopSound();
+    void StopMovementLoopSound(bool immediate);
+    void StartIdleSound();
+    void StopIdleSound();
+    void StopObjectEffect(const EffectSettings& effect);
+    virtual Vector3D GetDamageNumberPosition() const;
+    virtual std::uint32_t GetDamageNumberColor(bool isCrit) const;
+    virtual Vector3D GetTargetPoint(const Vector3D& offset) const;
+    virtual bool IsInvulnerable() const;
+    virtual void PlayFootstep(const Vector3D& point, const Vector3D& normal);
+    void OnAnimationEvent(AnimationEvent event) override;
+    void InitializeAnimationControlParameters() override;
+    // Animation writes, only while the robot drives its own animation.
+    virtual bool SetControlParameterFloat(std::uint16_t id, float value);
+    virtual bool SetControlParameterBool(std::uint16_t id, bool value);
+    virtual bool SetActiveState(std::uint16_t nodeId, std::uint16_t stateId);
+    virtual bool SendAnimationRequest(std::uint16_t nodeId, std::uint16_t requestId);
+    std::uint16_t GetHealthFractionParameterId() const { return m_uHealthFractionId; }
+    std::int32_t GetFootBone(std::uint32_t foot) const { return foot < 4 ? m_aiFootBones[foot] : -1; }
+    virtual const Vector<HString, MemoryBudgets::Game>& GetDefaultWeaponNames() const;
+    void OnWeaponFired(Weapon& weapon) override;
+    virtual bool CanFireWeapon() const;
+    virtual bool IsMeleeImmune() const;
+    float GetGroundCheckDistance() const override;
+
+    // Movement.
+    std::uint32_t GetMovementCollisionMask() const override;
+    // 29 for robots that take damage, 10 for robots that meet every surface, else 9.
+    std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const override;
+    virtual void ApplyPendingAcceleration(Vector3D& acceleration, float dt);
+    virtual void ResetVerticalVelocity();
+    void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
+                   const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
+    bool IsBeingThrown() const { return m_bBeingThrown; }
+    void BeginThrow(const Vector3D& start);
+    void EndThrow();
+    virtual void Stun(float a, float b);
+
+    // Aggro.
+    virtual void UpdateAggroTarget();
+    ObjectHandle GetAggroTarget() const { return m_hAggroTarget; }
+    void SetAggroTarget(Object* object);
+    // The aggro target as a player character; null when it is none.
+    PlayerCharacter* GetAggroTargetPlayer() const;
+    const Vector3D& GetAggroTargetOffset() const { return m_vAggroDirection; }
+    // "AggroRadius" / "DeaggroRadius", 9999999 for both during a scripted sequence.
+    float GetAggroRadius() const;
+    float GetDeaggroRadius() const;
+    bool IsPlayerWithin(float dx, float dz) const;
+
+    // Campfire control, as a campfire moment drives its actors.
+    bool BeginCampfireControl();
+    void EndCampfireControl();
+    bool BeginMovementControl();
+    void EndMovementControl();
+    bool BeginAnimationControl();
+    void EndAnimationControl();
+    bool HasOwnAnimationControl() const { return m_bOwnAnimationControl; }
+    Vector3D GetCampfireTargetPosition() const;
+    void SetCampfireTargetPosition(const Vector3D& position);
+    void DestroyActor();
+    CampfireMoment* GetCampfireMoment() const { return m_pCampfireMoment; }
+    void SetCampfireMoment(CampfireMoment* moment) { m_pCampfireMoment = moment; }
+    bool GetActorStateBool(std::int32_t state) const;
+    void SetActorStateBool(std::int32_t state, bool value);
+    float GetActorStateFloat(std::int32_t state) const;
+    void SetActorStateFloat(std::int32_t state, float value);
+    void TriggerActorEvent(std::int32_t event);
+    // Leaves the campfire moment; the host tells the clients with "Robot::LeaveCampfirePrematurely".
+    void LeaveCampfirePrematurely();
+    void BeginShutdown() override;
 
     // Damage intake and replication.
 
@@ -74,8 +264,10 @@ public:
     // "CanBeKnockedBackFromSlide" of the robot's damage settings.
     bool CanBeKnockedBackFromSlide() const { return m_bKnockedBackFromSlide; }
     void SetCanBeKnockedBackFromSlide(bool can) { m_bKnockedBackFromSlide = can; }
+    // The player's melee, slide and body-slam landing on this robot.
     virtual void OnMeleeHit() { ++m_uMeleeHits; }
-    virtual void OnBodySlammed() { ++m_uBodySlams; }
+    virtual void OnSlideHit() {}
+    virtual void OnBodySlamHit() { ++m_uBodySlams; }
     std::uint32_t GetMeleeHitCount() const { return m_uMeleeHits; }
     std::uint32_t GetBodySlamCount() const { return m_uBodySlams; }
     // Robots placed by level data.
@@ -103,6 +295,52 @@ private:
     const RobotSettings* m_pSettings = nullptr;
 
     // Settings, update, presentation, aggro and campfire control.
+    struct SpeedModifier {
+        float multiplier;
+        float remaining;
+    };
+    void KillHeightCheck();
+    bool m_bKillboxMember = false;
+    Vector3D m_vAggroDirection;
+    ObjectHandle m_hAggroTarget;
+    float m_fHitFlashRemaining = 0.0f;
+    TextureHandle m_ahTextures[TextureCount];
+    SoundEvent m_aSounds[SoundCount];
+    std::uint16_t m_uOnHitNodeId = InvalidAnimationId;
+    std::uint16_t m_uOnHitRequestId = InvalidAnimationId;
+    std::uint16_t m_uHealthFractionId = InvalidAnimationId;
+    Vector<std::uint16_t, MemoryBudgets::Game> m_aOnFireNodeIds;
+    std::uint16_t m_uOnFireRequestId = InvalidAnimationId;
+    float m_fStunCountdown = 0.0f;
+    bool m_bBeingThrown = false;
+    Vector3D m_vThrowStart;
+    std::int32_t m_iExperienceReward = 0;
+    CampfireMoment* m_pCampfireMoment = nullptr;
+    bool m_bOwnAnimationControl = true;
+    std::uint32_t m_uNetEffectFlags = 0;
+    std::int32_t m_aiFootBones[4] = {-1, -1, -1, -1};
+    bool m_bBehaviorFlag = false;
+    float m_fTimeScale = 1.0f;
+    float m_fReplicatedSlowdown = 10.0f;
+    Vector<SpeedModifier, MemoryBudgets::Game> m_aSpeedModifiers;
+    std::int32_t m_iSpawnWeight = 1;
+    std::int32_t m_iExperience = 0;
+    float m_fMeleeDamage = 0.0f;
+    float m_fCorpseHealth = 0.0f;
+    float m_fDeathBlowGibThreshold = 0.0f;
+    float m_fOtherDamageMin = 0.0f;
+    float m_fOtherDamageMax = 0.0f;
+    float m_fNutPoints = 0.0f;
+    float m_fCorpseNutMultiplier = 0.0f;
+    std::uint32_t m_uLevel = 0;
+    bool m_bElite = false;
+    bool m_bCanStandOn = false;
+    bool m_bCanBeKilledByHardCap = true;
+    bool m_bDefaultWeaponsGiven = false;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aAttachedObjects;
+    // The replicated damage-state fields as they last arrived in range.
+    std::int32_t m_iLastDamageState = 0;
+    std::uint32_t m_uLastDeathEffectIndex = 0;
 
     // Damage intake and replication.
 
@@ -154,6 +392,8 @@ public:
 };
 
 } // namespace Kestrum
+
+KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::Robot*, 105);
 
 // Remote calls of the character run on a robot's network objects too.
 template <>

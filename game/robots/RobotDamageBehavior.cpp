@@ -1,30 +1,98 @@
 #include "game/robots/RobotDamageBehavior.h"
 
+#include "core/content/ContentLoadManager.h"
+#include "core/objects/Object.h"
+#include "engine/sound/SoundManager.h"
+#include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
 #include "game/settings/RobotSettings.h"
+#include "world/animation/AnimationComponent.h"
 
 namespace Kestrum {
 
-RobotDamageBehavior::RobotDamageBehavior(Robot& robot) : m_robot(robot) {}
+namespace {
+
+void BindSound(SoundEvent& event, const SoundEventRef& reference)
+{
+    SoundManager* const sound = SoundManager::GetInstance();
+    ContentId id;
+    if (!sound || !reference.IsValid() || !MakeContentId(reference, id))
+        return;
+    if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
+        content->LoadSync(HString("Sound"), id);
+    sound->PrepareSoundEvent(id, event);
+}
+
+} // namespace
+
+RobotDamageBehavior::RobotDamageBehavior(Robot& robot)
+    : m_pRobot(&robot), m_pSettings(robot.GetSettings() ? &robot.GetSettings()->damage : nullptr)
+{
+}
+
+RobotDamageBehavior::~RobotDamageBehavior() = default;
 
 const RobotDamageSettings* RobotDamageBehavior::GetSettings() const
 {
-    const RobotSettings* const settings = m_robot.GetSettings();
-    return settings ? &settings->damage : nullptr;
+    return m_pSettings;
+}
+
+void RobotDamageBehavior::LoadSettings()
+{
+    if (!m_pSettings)
+        return;
+    const SoundEventRef* const sounds[HitSoundCount] = {
+        &m_pSettings->exitWoundSoundEvent, &m_pSettings->heavyHitSoundEvent, &m_pSettings->lightHitSoundEvent,
+        &m_pSettings->slideHitSoundEvent,  &m_pSettings->slamHitSoundEvent,  &m_pSettings->critHitSoundEvent,
+        &m_pSettings->corpseSoundEvent};
+    for (std::uint32_t sound = 0; sound < HitSoundCount; ++sound)
+        BindSound(m_aHitSounds[sound], *sounds[sound]);
+    m_fTotalDeathEffectWeight = 0.0f;
+    for (const RobotDeathEffectSettings& effect : m_pSettings->deathEffects)
+        m_fTotalDeathEffectWeight += effect.probability;
+    m_fCorpseHealth = m_pRobot->GetCorpseHealthForPlayerCount();
+}
+
+void RobotDamageBehavior::InitializeAnimationControlParameters()
+{
+    m_uInDeathStateParamId = m_pRobot->GetAnimationNodeId(String("InDeathState"));
+    m_uDeathAnimChooserParamId = m_pRobot->GetAnimationNodeId(String("DeathAnimChooser"));
+    const Object* const owner = m_pRobot->GetOwner();
+    auto* const animation = owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    if (animation && m_pSettings && m_pSettings->positionHealthBarAtBone)
+        animation->FindBoneIndex(m_pSettings->healthBarPositionOverrideBoneName, m_iHealthBarBone);
+}
+
+void RobotDamageBehavior::OnRobotDied()
+{
+    m_uCurDeathEffectIndex = 0;
 }
 
 bool RobotDamageBehavior::KnocksBack(const std::int32_t damageType) const
 {
-    const RobotDamageSettings* const settings = GetSettings();
-    if (!settings)
+    if (!m_pSettings)
         return true;
-    return damageType == 2 ? settings->canBeKnockedBackFromSlide : settings->canBeKnockedBackFromMelee;
+    return damageType == 2 ? m_pSettings->canBeKnockedBackFromSlide : m_pSettings->canBeKnockedBackFromMelee;
 }
 
 bool RobotDamageBehavior::IsStationaryCorpse() const
 {
-    const RobotDamageSettings* const settings = GetSettings();
-    return settings && settings->stationaryCorpse;
+    return m_pSettings && m_pSettings->stationaryCorpse;
+}
+
+bool RobotDamageBehavior::IsValidDeathEffectIndex(const std::uint32_t index) const
+{
+    const std::uint32_t count = m_pSettings ? m_pSettings->deathEffects.GetSize() : 0;
+    return index == 0 || index < count;
+}
+
+const char* RobotDamageBehavior::GetDamageStateName(const std::int32_t state)
+{
+    static const char* const names[] = {"Not In Damage State", "Knockback",  "Ground Impact",
+                                        "Stunned",             "Stun Recovery", "Gibb",
+                                        "Death Effect",        "Ragdoll",    "Corpse Decay",
+                                        "Unknown Next State"};
+    return state >= 0 && state <= UnknownNextState ? names[state] : "Invalid Behavior State";
 }
 
 } // namespace Kestrum

@@ -75,6 +75,8 @@ public:
     virtual std::uint32_t GetUpdateCount() const = 0;
     virtual bool IsPaused() = 0;
     virtual bool IsCombatPaused() const = 0;
+    // A campfire moment runs or the camera is under scripted control.
+    virtual bool IsScriptedSequenceActive() const = 0;
     virtual bool IsInVan() const = 0;
     virtual bool IsLevelActive() const = 0;
 };

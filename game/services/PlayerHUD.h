@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/math/Vector2D.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
 
 #include <cstdint>
@@ -11,6 +14,10 @@ namespace Kestrum {
 class PlayerHUD {
 public:
     virtual ~PlayerHUD() = default;
+    // A damaged robot's health bar over its object, once per robot; the boss bar and its fill.
+    virtual void AddRobotHealthBar(ObjectHandle robot, const Vector3D& offset, const Vector2D& scale) = 0;
+    virtual void SetBossBarVisible(bool visible) = 0;
+    virtual void SetBossHealth(float fraction) = 0;
     virtual void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) = 0;
     virtual void RefreshPlayerPanel(std::uint32_t slot, bool downed) = 0;
     virtual void HidePlayerHealthInfo(std::uint32_t slot) = 0;

@@ -90,7 +90,9 @@ public:
     std::int32_t SetActiveState(std::uint16_t stateMachine, std::uint16_t state);
     std::uint16_t GetActiveState(std::uint16_t stateMachine);
 
+    // The speed the network plays at: each update advances by the frame time times the scale.
     void SetTimeScale(float scale) { m_timeScale = scale; }
+    float GetTimeScale() const { return m_timeScale; }
     void SetUseExternalTime(bool use) { m_useExternalTime = use; }
     void SetExternalTimePaused(bool paused) { m_externalTimePaused = paused; }
     void SetExternalTime(float seconds) { m_accumulatedExternalTime = seconds; }
@@ -100,6 +102,7 @@ public:
     std::int32_t GetMirrorMode() const { return m_mirrorMode.load(); }
     void SetAllowPoseLatency(bool allow) { m_synchronousSkinning = !allow; }
     void SetRootMotionEnabled(bool enabled);
+    bool IsRootMotionEnabled() const { return m_rootMotion.enabled; }
     float GetPlaySpeed() const { return m_playSpeed; }
 
     // Pose queries. A bone index outside the rig gives the identity matrix.

@@ -409,20 +409,19 @@ void CorvaneGameApp::RegisterRobotFactories()
     robots.Register(HString("GroundRobot"), &CreateRobot<GroundRobot>);
     robots.Register(HString("StationaryRobot"), &CreateRobot<StationaryRobot>);
     robots.Register(HString("BrownTown"), &CreateRobot<BrownTownRobot>);
-    RobotBehaviorFactory& behaviors = RobotBehaviorFactory::GetInstance();
-    behaviors.Register(HString("Blimp"), &CreateBehavior<RobotBehaviorBlimp>);
-    behaviors.Register(HString("Charger"), &CreateBehavior<RobotBehaviorCharger>);
-    behaviors.Register(HString("Patrol"), &CreateBehavior<RobotBehaviorAerialPatrol>);
-    behaviors.Register(HString("Shooter"), &CreateBehavior<RobotBehaviorShooter>);
-    behaviors.Register(HString("Suppressor"), &CreateBehavior<RobotBehaviorSuppressor>);
-    behaviors.Register(HString("Fatboy"), &CreateBehavior<RobotBehaviorFatboy>);
-    behaviors.Register(HString("SuicideChopper"), &CreateBehavior<RobotBehaviorSuicideChopper>);
-    behaviors.Register(HString("Pouncer"), &CreateBehavior<RobotBehaviorPouncerChopper>);
-    behaviors.Register(HString("Gorilla"), &CreateBehavior<RobotBehaviorGorilla>);
-    behaviors.Register(HString("SixPack"), &CreateBehavior<RobotBehaviorSixPack>);
-    behaviors.Register(HString("Turret"), &CreateBehavior<RobotBehaviorTurret>);
-    behaviors.Register(HString("Driller"), &CreateBehavior<RobotBehaviorDriller>);
-    behaviors.Register(HString("Overlord"), &CreateBehavior<RobotBehaviorOverlord>);
+    RegisterRobotBehaviorCreator(HString("Blimp"), &CreateBehavior<RobotBehaviorBlimp>);
+    RegisterRobotBehaviorCreator(HString("Charger"), &CreateBehavior<RobotBehaviorCharger>);
+    RegisterRobotBehaviorCreator(HString("Patrol"), &CreateBehavior<RobotBehaviorAerialPatrol>);
+    RegisterRobotBehaviorCreator(HString("Shooter"), &CreateBehavior<RobotBehaviorShooter>);
+    RegisterRobotBehaviorCreator(HString("Suppressor"), &CreateBehavior<RobotBehaviorSuppressor>);
+    RegisterRobotBehaviorCreator(HString("Fatboy"), &CreateBehavior<RobotBehaviorFatboy>);
+    RegisterRobotBehaviorCreator(HString("SuicideChopper"), &CreateBehavior<RobotBehaviorSuicideChopper>);
+    RegisterRobotBehaviorCreator(HString("Pouncer"), &CreateBehavior<RobotBehaviorPouncerChopper>);
+    RegisterRobotBehaviorCreator(HString("Gorilla"), &CreateBehavior<RobotBehaviorGorilla>);
+    RegisterRobotBehaviorCreator(HString("SixPack"), &CreateBehavior<RobotBehaviorSixPack>);
+    RegisterRobotBehaviorCreator(HString("Turret"), &CreateBehavior<RobotBehaviorTurret>);
+    RegisterRobotBehaviorCreator(HString("Driller"), &CreateBehavior<RobotBehaviorDriller>);
+    RegisterRobotBehaviorCreator(HString("Overlord"), &CreateBehavior<RobotBehaviorOverlord>);
 }
 
 // The game's content groups, each a bit of the content manager's group mask.

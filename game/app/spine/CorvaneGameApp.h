@@ -394,6 +394,10 @@ public:
     bool JoinSessionFromCommandLine(String address) override;
     bool IsCombatPaused() const { return m_combatPaused; }
     void SetCombatPaused(bool paused) { m_combatPaused = paused; }
+    // The campfire flag is set or the camera is under scripted control.
+    bool IsScriptedSequenceActive() const { return m_campfireActive || m_cameraScripted; }
+    void SetCampfireActive(bool active) { m_campfireActive = active; }
+    void SetCameraScripted(bool scripted) { m_cameraScripted = scripted; }
     void SetRequestFlags(std::int32_t flags) { m_flowWord = flags; }
     // Once a frame: the van's player count, the players' full state after a machine joined, the waiting screen.
     void UpdateOnlinePlay();
@@ -706,6 +710,8 @@ private:
     std::uint32_t m_gameplayPlayerCount = 0;
     bool m_componentRefresh = false;
     bool m_combatPaused = false;
+    bool m_campfireActive = false;
+    bool m_cameraScripted = false;
     float m_attractIdleTime = 0.0f;
     bool m_attractMoviePlaying = false;
     // Area effects, drops, career stats, resends, quick match and console commands.

@@ -13,6 +13,7 @@
 #include "game/level/CorvaneCamera.h"
 #include "game/progress/GameMode.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -118,6 +119,7 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
     Player::UpdateAll(frameSeconds);
+    Robot::UpdateAll(frameSeconds);
     if (scene)
         scene->TickUpTo(200);
     if (physics)
@@ -140,6 +142,7 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         m_gameMode->Update(frameSeconds);
     TickComboMeter(frameSeconds);
     UpdatePlayerServices(frameSeconds);
+    Robot::EndFrameCounters();
     if (m_playTimeCounting)
         m_playTime += frameSeconds;
 }

@@ -121,6 +121,11 @@ bool CorvaneGameServices::IsCombatPaused() const
     return m_application.IsCombatPaused();
 }
 
+bool CorvaneGameServices::IsScriptedSequenceActive() const
+{
+    return m_application.IsScriptedSequenceActive();
+}
+
 bool CorvaneGameServices::IsInVan() const
 {
     return m_application.IsInVan();

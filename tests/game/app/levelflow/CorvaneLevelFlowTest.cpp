@@ -617,31 +617,36 @@ TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
     struct BehaviorCase {
         const char* name;
         bool (*isClass)(const RobotBehavior*);
+        const char* typeName;
     };
     const BehaviorCase behaviors[] = {
-        {"Blimp", &IsA<RobotBehavior, RobotBehaviorBlimp>},
-        {"Charger", &IsA<RobotBehavior, RobotBehaviorCharger>},
-        {"Patrol", &IsA<RobotBehavior, RobotBehaviorAerialPatrol>},
-        {"Shooter", &IsA<RobotBehavior, RobotBehaviorShooter>},
-        {"Suppressor", &IsA<RobotBehavior, RobotBehaviorSuppressor>},
-        {"Fatboy", &IsA<RobotBehavior, RobotBehaviorFatboy>},
-        {"SuicideChopper", &IsA<RobotBehavior, RobotBehaviorSuicideChopper>},
-        {"Pouncer", &IsA<RobotBehavior, RobotBehaviorPouncerChopper>},
-        {"Gorilla", &IsA<RobotBehavior, RobotBehaviorGorilla>},
-        {"SixPack", &IsA<RobotBehavior, RobotBehaviorSixPack>},
-        {"Turret", &IsA<RobotBehavior, RobotBehaviorTurret>},
-        {"Driller", &IsA<RobotBehavior, RobotBehaviorDriller>},
-        {"Overlord", &IsA<RobotBehavior, RobotBehaviorOverlord>},
+        {"Blimp", &IsA<RobotBehavior, RobotBehaviorBlimp>, "Blimp"},
+        {"Charger", &IsA<RobotBehavior, RobotBehaviorCharger>, "Chopper"},
+        {"Patrol", &IsA<RobotBehavior, RobotBehaviorAerialPatrol>, "AerialPatrol"},
+        {"Shooter", &IsA<RobotBehavior, RobotBehaviorShooter>, "Shooter"},
+        {"Suppressor", &IsA<RobotBehavior, RobotBehaviorSuppressor>, "Suppressor"},
+        {"Fatboy", &IsA<RobotBehavior, RobotBehaviorFatboy>, "Fatboy"},
+        {"SuicideChopper", &IsA<RobotBehavior, RobotBehaviorSuicideChopper>, "Chopper"},
+        {"Pouncer", &IsA<RobotBehavior, RobotBehaviorPouncerChopper>, "Chopper"},
+        {"Gorilla", &IsA<RobotBehavior, RobotBehaviorGorilla>, "Gorilla"},
+        {"SixPack", &IsA<RobotBehavior, RobotBehaviorSixPack>, "SixPack"},
+        {"Turret", &IsA<RobotBehavior, RobotBehaviorTurret>, "Turret"},
+        {"Driller", &IsA<RobotBehavior, RobotBehaviorDriller>, "Driller"},
+        {"Overlord", &IsA<RobotBehavior, RobotBehaviorOverlord>, "Overlord"},
     };
     const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(HString("GroundRobot")));
     for (const BehaviorCase& test : behaviors) {
         RobotBehavior* const behavior = RobotBehaviorFactory::GetInstance().Create(HString(test.name), *robot);
         ASSERT_NE(behavior, nullptr) << test.name;
         EXPECT_TRUE(test.isClass(behavior)) << test.name;
+        EXPECT_EQ(RobotBehaviorTypeToString(behavior->GetTypeCode()), HString(test.typeName)) << test.name;
         EXPECT_EQ(&behavior->GetRobot(), robot.get());
         robot->SetBehavior(behavior);
     }
     EXPECT_EQ(RobotBehaviorFactory::GetInstance().Create(HString("Wanderer"), *robot), nullptr);
+    const std::unique_ptr<RobotBehavior> charger(CreateRobotBehavior(HString("Charger"), *robot));
+    ASSERT_NE(charger, nullptr);
+    EXPECT_EQ(charger->GetTypeCode(), 2);
 }
 
 TEST_F(CorvaneSampleLevelTest, OnlyStatesZeroAndFiveAreIdleOrPlaying)

@@ -1,0 +1,574 @@
+#include "core/events/GameEventManager.h"
+#include "core/math/StaticRandom.h"
+#include "core/objects/HandleTable.h"
+#include "core/objects/Object.h"
+#include "game/characters/CampfireMoment.h"
+#include "game/characters/DamageInfo.h"
+#include "game/characters/PlayerCharacter.h"
+#include "game/hud/HUD.h"
+#include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotDamageBehavior.h"
+#include "game/settings/RobotSettings.h"
+#include "world/components/OnlineComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+// A behaviour that counts its ticks and keeps the time each was given.
+class CountingBehavior : public RobotBehavior {
+public:
+    explicit CountingBehavior(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Shooter) {}
+    void Tick(const float dt) override
+    {
+        RobotBehavior::Tick(dt);
+        ticks.push_back(dt);
+    }
+    void TickDead(const float dt) override { deadTicks.push_back(dt); }
+    std::vector<float> ticks;
+    std::vector<float> deadTicks;
+};
+
+// A player character standing on an object of its own.
+class StandInPlayer : public PlayerCharacter {
+public:
+    std::int32_t GetPlayerID() const override { return 0; }
+    std::uint32_t GetSessionSlot() const override { return 0; }
+    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
+    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
+    float GetAimCursorBlend() const override { return 0.0f; }
+};
+
+// Replicated sets that keep each registered variable's address by its name, so that a test can write what a
+// host would send and hand the name to the owner.
+class RecordingVariables : public ReplicatedVariables {
+public:
+    std::uint16_t GetId() const override { return id; }
+    void SetId(const std::uint16_t value) override { id = value; }
+    void AssignRuntimeId(bool) override {}
+    void AddBool(bool* variable, void*, HString name, float, float, bool, const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    void AddKind1(float* variable, void*, HString name, float, float, bool, const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    void AddKind2(std::uint32_t* variable, void*, HString name, float, float, bool,
+                  const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    void AddKind4(std::int32_t* variable, void*, HString name, float, float, bool,
+                  const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    void AddKind5(Quaternion*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
+    void AddKind6(Vector3D*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
+    void AddKind7(std::int32_t* variable, void*, HString name, float, float, bool,
+                  const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    bool ForceSend(HString) override { return false; }
+    void Tick(float) override {}
+    void SendAll() override {}
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        const auto found = addresses.find(HString(name).GetIndex());
+        return found == addresses.end() ? nullptr : static_cast<T*>(found->second);
+    }
+
+    std::uint16_t id = 0;
+    std::map<std::uint32_t, void*> addresses;
+};
+
+class RecordingOnlineServices : public OnlineServices {
+public:
+    bool IsServer() const override { return true; }
+    Net::NetworkIDManager* GetNetworkIDManager() override { return nullptr; }
+    ReplicatedVariables* CreateReplicatedVariables(std::uint32_t, std::uint16_t) override
+    {
+        return new RecordingVariables();
+    }
+};
+
+class RecordingMoment : public CampfireMoment {
+public:
+    void ReleaseActor(Character& actor) override
+    {
+        ++releases;
+        if (auto* const robot = dynamic_cast<Robot*>(&actor)) {
+            robot->EndCampfireControl();
+            robot->SetCampfireMoment(nullptr);
+        }
+    }
+    void OnActorDestroyed(Character&) override { ++destroyed; }
+    int releases = 0;
+    int destroyed = 0;
+};
+
+// Robots on objects of their own with one settings record, outside any scene and network (this machine
+// decides, as offline).
+class RobotCoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HandleTable::Create());
+        ASSERT_TRUE(GameEventManager::Create());
+        SetOnlineServices(&onlineServices);
+        settings.SetName(String("TestRobot"));
+        settings.minSpeed = 100.0f;
+        settings.maxSpeed = 300.0f;
+    }
+    void TearDown() override
+    {
+        objects.clear();
+        SetOnlineServices(nullptr);
+        GameEventManager::Destroy();
+        HandleTable::Destroy();
+    }
+
+    GroundRobot& AddRobot(const Vector3D& position = Vector3D(), const std::uint16_t setId = 0)
+    {
+        objects.push_back(std::make_unique<Object>(true));
+        Object& object = *objects.back();
+        object.SetPosition(position);
+        auto* const online = new OnlineComponent();
+        object.SetOnlineComponent(online);
+        online->SetReplicationId(setId);
+        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
+        object.SetGameComponent(robot);
+        robot->SetSettings(&settings);
+        robot->SetMaxHealth(100.0f);
+        robot->SetHealth(100.0f);
+        return *robot;
+    }
+    CountingBehavior& GiveCountingBehavior(Robot& robot)
+    {
+        auto* const behavior = new (MemoryBudgets::Game) CountingBehavior(robot);
+        robot.SetBehavior(behavior);
+        return *behavior;
+    }
+    StandInPlayer& AddPlayer(const Vector3D& position)
+    {
+        objects.push_back(std::make_unique<Object>(true));
+        Object& object = *objects.back();
+        object.SetObjectType(ObjectType_Player);
+        object.SetPosition(position);
+        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
+        object.SetGameComponent(player);
+        player->SetMaxHealth(100.0f);
+        player->SetHealth(100.0f);
+        return *player;
+    }
+
+    static RecordingVariables& VariablesOf(const Robot& robot)
+    {
+        auto* const online = static_cast<OnlineComponent*>(robot.GetOwner()->GetOnlineComponent());
+        return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
+    }
+
+    RecordingOnlineServices onlineServices;
+    RobotSettings settings;
+    std::vector<std::unique_ptr<Object>> objects;
+};
+
+// Speed modifiers count down in frame time; the smallest live one sets the time scale, and once the list
+// empties the scale set is 1. A multiplier of 0 stops the robot's own time without stopping the countdown.
+TEST_F(RobotCoreTest, SpeedModifiersSetTheTimeScaleAlongTheirTimeline)
+{
+    struct Modifier {
+        float amount;
+        float duration;
+    };
+    struct Step {
+        float dt;
+        float scale;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Modifier> modifiers;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"0.5 for 1 s and 0.8 for 3 s",
+         {{0.5f, 1.0f}, {0.2f, 3.0f}},
+         {{0.5f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.8f}, {1.0f, 0.8f}, {0.5f, 0.8f}, {0.25f, 1.0f}, {1.0f, 1.0f}}},
+        {"a full stop for 1 s", {{1.0f, 1.0f}}, {{0.5f, 0.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}},
+        {"amounts past 1 hold at a stop", {{3.0f, 0.5f}}, {{0.25f, 0.0f}, {0.5f, 1.0f}}},
+        {"no duration or no amount adds nothing", {{0.5f, 0.0f}, {0.0f, 2.0f}, {-0.5f, 2.0f}}, {{0.5f, 1.0f}}},
+    };
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddRobot();
+        CountingBehavior& behavior = GiveCountingBehavior(robot);
+        for (const Modifier& modifier : test.modifiers)
+            robot.AddSpeedModifier(modifier.amount, modifier.duration);
+        for (const Step& step : test.steps) {
+            robot.UpdateState(step.dt);
+            EXPECT_FLOAT_EQ(robot.GetTimeScale(), step.scale) << test.name;
+            EXPECT_FLOAT_EQ(robot.GetReplicatedSlowdown(), 10.0f * step.scale) << test.name;
+            ASSERT_FALSE(behavior.ticks.empty());
+            EXPECT_FLOAT_EQ(behavior.ticks.back(), step.dt * step.scale) << test.name << ": the behaviour's time";
+            EXPECT_TRUE(std::isfinite(behavior.ticks.back()));
+        }
+    }
+}
+
+TEST_F(RobotCoreTest, ADeadRobotDropsItsSpeedModifiersAndTicksDead)
+{
+    GroundRobot& robot = AddRobot();
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    robot.AddSpeedModifier(0.5f, 10.0f);
+    robot.UpdateState(0.1f);
+    EXPECT_FLOAT_EQ(robot.GetTimeScale(), 0.5f);
+    robot.SetHealth(0.0f);
+    robot.UpdateState(0.1f);
+    EXPECT_EQ(robot.GetSpeedModifierCount(), 0u);
+    EXPECT_FLOAT_EQ(robot.GetTimeScale(), 1.0f);
+    EXPECT_EQ(behavior.ticks.size(), 1u);
+    ASSERT_EQ(behavior.deadTicks.size(), 1u);
+    EXPECT_FLOAT_EQ(behavior.deadTicks[0], 0.1f);
+}
+
+// "SlowDownEffectMultiplier" scales every modifier's amount.
+TEST_F(RobotCoreTest, TheSettingsScaleEachSlowDown)
+{
+    settings.slowDownEffectMultiplier = 0.5f;
+    GroundRobot& robot = AddRobot();
+    robot.AddSpeedModifier(0.6f, 1.0f);
+    robot.UpdateState(0.1f);
+    EXPECT_FLOAT_EQ(robot.GetTimeScale(), 0.7f);
+    settings.slowDownEffectMultiplier = 0.0f;
+    GroundRobot& immune = AddRobot();
+    immune.AddSpeedModifier(0.6f, 1.0f);
+    EXPECT_EQ(immune.GetSpeedModifierCount(), 0u);
+}
+
+// What arrives as "Slowdown" is held to what a host can send (0 to 10); anything else runs at full speed
+// or stops, never at a negative or undefined scale.
+TEST_F(RobotCoreTest, AReceivedSlowdownSetsATimeScaleWithinRange)
+{
+    struct Case {
+        float received;
+        float scale;
+    };
+    const Case cases[] = {{5.0f, 0.5f},
+                          {10.0f, 1.0f},
+                          {0.0f, 0.0f},
+                          {-3.0f, 0.0f},
+                          {25.0f, 1.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+                          {std::numeric_limits<float>::infinity(), 1.0f},
+                          {-std::numeric_limits<float>::infinity(), 0.0f}};
+    GroundRobot& robot = AddRobot();
+    robot.RegisterReplicatedVariables();
+    float* const received = VariablesOf(robot).Find<float>("Slowdown");
+    ASSERT_NE(received, nullptr);
+    const HString slowdown("Slowdown");
+    for (const Case& test : cases) {
+        *received = test.received;
+        robot.HandleEvent(slowdown);
+        EXPECT_FLOAT_EQ(robot.GetTimeScale(), test.scale) << test.received;
+        robot.UpdateState(0.1f);
+        EXPECT_TRUE(std::isfinite(robot.GetTimeScale())) << test.received;
+    }
+}
+
+// The damage state and death effect index arrive as plain integers: one outside the machine's states or the
+// robot's death effects leaves the last good value.
+TEST_F(RobotCoreTest, ReceivedDamageStateFieldsStayInRange)
+{
+    GroundRobot& robot = AddRobot();
+    robot.ApplyRobotSettings();
+    RobotDamageBehavior* const damage = robot.GetDamageBehavior();
+    ASSERT_NE(damage, nullptr);
+    robot.RegisterReplicatedVariables();
+    EXPECT_EQ(VariablesOf(robot).Find<std::int32_t>("RobotDamageBehavior::DamageState"),
+              damage->GetDamageStateAddress());
+    EXPECT_EQ(VariablesOf(robot).Find<std::uint32_t>("RobotDamageBehavior::CurDeathEffectIndex"),
+              damage->GetCurDeathEffectIndexAddress());
+    EXPECT_EQ(VariablesOf(robot).Find<std::int32_t>("CollisionGroup"), nullptr) << "robots do not replicate it";
+    const HString state("RobotDamageBehavior::DamageState");
+    const HString effect("RobotDamageBehavior::CurDeathEffectIndex");
+    struct Case {
+        std::int32_t state;
+        std::int32_t expected;
+    };
+    for (const Case& test : {Case{3, 3}, Case{9, 3}, Case{-1, 3}, Case{8, 8}, Case{1000, 8}, Case{0, 0}}) {
+        *damage->GetDamageStateAddress() = test.state;
+        robot.HandleEvent(state);
+        EXPECT_EQ(damage->GetDamageState(), test.expected) << test.state;
+    }
+    *damage->GetCurDeathEffectIndexAddress() = 7;
+    robot.HandleEvent(effect);
+    EXPECT_EQ(damage->GetCurDeathEffectIndex(), 0u) << "the robot has no death effects";
+}
+
+// Two peers seed the shared sequence with the robot's replicated-set id and draw the same speed factor,
+// whatever else drew from the sequence before.
+TEST_F(RobotCoreTest, TwoPeersDrawTheSameSpeedFactorForOneSetId)
+{
+    GroundRobot& hostCopy = AddRobot(Vector3D(), 1401);
+    GroundRobot& clientCopy = AddRobot(Vector3D(), 1401);
+    GroundRobot& other = AddRobot(Vector3D(), 1402);
+    for (GroundRobot* robot : {&hostCopy, &clientCopy, &other})
+        GiveCountingBehavior(*robot);
+    hostCopy.RegisterReplicatedVariables();
+    other.RegisterReplicatedVariables();
+    StaticRandom::GetShared().UniformRandomFloat32();
+    clientCopy.RegisterReplicatedVariables();
+    const float factor = hostCopy.GetBehavior()->GetSpeedFactor();
+    EXPECT_EQ(clientCopy.GetBehavior()->GetSpeedFactor(), factor);
+    EXPECT_GE(factor, 100.0f);
+    EXPECT_LT(factor, 300.0f);
+    EXPECT_NE(other.GetBehavior()->GetSpeedFactor(), factor);
+    EXPECT_FLOAT_EQ(factor, 100.0f + 200.0f * StaticRandom::GetTableEntry((1401 + 1) % 1001));
+    hostCopy.AddSpeedModifier(0.5f, 1.0f);
+    hostCopy.UpdateState(0.1f);
+    EXPECT_FLOAT_EQ(hostCopy.GetBehavior()->GetMoveSpeed(), 0.5f * factor);
+}
+
+// A kind without a "MinSpeed" (-1) runs at "MaxSpeed", and the kind's shared record is left as it was for
+// the next robot of the kind.
+TEST_F(RobotCoreTest, ANegativeMinSpeedReadsAsMaxSpeedWithoutChangingTheRecord)
+{
+    settings.minSpeed = -1.0f;
+    settings.maxSpeed = 300.0f;
+    for (const std::uint16_t setId : {1500, 1501}) {
+        GroundRobot& robot = AddRobot(Vector3D(), setId);
+        GiveCountingBehavior(robot);
+        EXPECT_EQ(settings.minSpeed, -1.0f) << "made for set " << setId;
+        robot.RegisterReplicatedVariables();
+        EXPECT_FLOAT_EQ(robot.GetBehavior()->GetSpeedFactor(), 300.0f);
+        EXPECT_EQ(settings.minSpeed, -1.0f);
+    }
+}
+
+// Stages at 0.75 and 0.5 of 100: a hit marks the stage for the next tick; stages never go back.
+TEST_F(RobotCoreTest, DamageStagesFollowHealthDownAndNeverBack)
+{
+    for (const float percent : {0.75f, 0.5f}) {
+        RobotDamageStateSettings stage;
+        stage.percentHealth = percent;
+        settings.damage.damageStates.PushBack(stage);
+    }
+    GroundRobot& robot = AddRobot();
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    struct Step {
+        float health;
+        std::int32_t stage;
+    };
+    for (const Step& step : {Step{80.0f, -1}, Step{75.0f, 0}, Step{60.0f, 0}, Step{90.0f, 0}, Step{40.0f, 1},
+                             Step{100.0f, 1}}) {
+        robot.SetHealth(step.health);
+        behavior.OnDamaged(DamageInfo());
+        EXPECT_TRUE(behavior.IsDamageStageUpdatePending());
+        robot.UpdateState(0.1f);
+        EXPECT_FALSE(behavior.IsDamageStageUpdatePending());
+        EXPECT_EQ(behavior.GetDamageStage(), step.stage) << "health " << step.health;
+    }
+}
+
+// A killbox member outside its killbox for exactly "OutsideKillboxSuicideSeconds" lives; the next update that
+// adds time ends it. A robot that is no member never counts.
+TEST_F(RobotCoreTest, AKillboxMemberOutsideTooLongDies)
+{
+    settings.outsideKillboxSuicideSeconds = 1.0f;
+    GroundRobot& member = AddRobot();
+    GroundRobot& free = AddRobot();
+    member.SetKillboxMember(true);
+    GiveCountingBehavior(member);
+    CountingBehavior& freeBehavior = GiveCountingBehavior(free);
+    for (int step = 0; step < 4; ++step) {
+        member.UpdateState(0.25f);
+        free.UpdateState(0.25f);
+    }
+    EXPECT_FLOAT_EQ(member.GetBehavior()->GetOutsideKillboxTime(), 1.0f);
+    EXPECT_FALSE(member.IsDead());
+    member.UpdateState(0.25f);
+    EXPECT_TRUE(member.IsDead());
+    free.UpdateState(0.25f);
+    EXPECT_FALSE(free.IsDead());
+    EXPECT_EQ(freeBehavior.GetOutsideKillboxTime(), 0.0f);
+    // Back in view, the time starts again.
+    GroundRobot& seen = AddRobot();
+    seen.SetKillboxMember(true);
+    GiveCountingBehavior(seen);
+    seen.UpdateState(0.75f);
+    seen.GetOwner()->SetRelevant(true);
+    seen.UpdateState(0.25f);
+    EXPECT_EQ(seen.GetBehavior()->GetOutsideKillboxTime(), 0.0f);
+}
+
+TEST_F(RobotCoreTest, BehaviourTypeCodesAndNames)
+{
+    EXPECT_EQ(RobotBehaviorTypeToString(RobotBehaviorType_AerialPatrol), HString("AerialPatrol"));
+    EXPECT_EQ(RobotBehaviorTypeToString(RobotBehaviorType_Chopper), HString("Chopper"));
+    EXPECT_EQ(RobotBehaviorTypeToString(RobotBehaviorType_Turret), HString("Turret"));
+    for (const std::int32_t code : {-1, 11, 1000})
+        EXPECT_EQ(RobotBehaviorTypeToString(code), HString("Invalid Robot Behvaior Type")) << code;
+    // The first maker registered under a name stays.
+    GroundRobot& robot = AddRobot();
+    const HString name("RobotCoreTestKind");
+    RegisterRobotBehaviorCreator(name, [](Robot& owner) -> RobotBehavior* {
+        return new (MemoryBudgets::Game) RobotBehavior(owner, RobotBehaviorType_Gorilla);
+    });
+    RegisterRobotBehaviorCreator(name, [](Robot& owner) -> RobotBehavior* {
+        return new (MemoryBudgets::Game) RobotBehavior(owner, RobotBehaviorType_Blimp);
+    });
+    const std::unique_ptr<RobotBehavior> made(CreateRobotBehavior(name, robot));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTypeCode(), RobotBehaviorType_Gorilla);
+    EXPECT_EQ(CreateRobotBehavior(HString("Unknown"), robot), nullptr);
+}
+
+// The aggro target: the nearest living player within "AggroRadius" (the later in the list on a tie); a target
+// farther than "DeaggroRadius" or dead gives way to the nearest within that radius, or none.
+TEST_F(RobotCoreTest, AggroTargetsTheNearestLivingPlayerWithinItsRadii)
+{
+    settings.aggroRadius = 500.0f;
+    settings.deaggroRadius = 800.0f;
+    GroundRobot& robot = AddRobot(Vector3D(0.0f, 0.0f, 0.0f));
+    GiveCountingBehavior(robot);
+    StandInPlayer& far = AddPlayer(Vector3D(600.0f, 0.0f, 0.0f));
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), nullptr) << "600 is beyond the aggro radius";
+
+    StandInPlayer& left = AddPlayer(Vector3D(-300.0f, 0.0f, 0.0f));
+    StandInPlayer& right = AddPlayer(Vector3D(300.0f, 0.0f, 0.0f));
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &right) << "equal distances: the later player";
+    EXPECT_EQ(robot.GetAggroTargetOffset().x, 300.0f);
+
+    // Within the de-aggro radius the target is kept even past the aggro radius.
+    right.GetOwner()->SetPosition(Vector3D(700.0f, 0.0f, 0.0f));
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &right);
+    EXPECT_EQ(robot.GetAggroTargetOffset().x, 700.0f);
+    right.GetOwner()->SetPosition(Vector3D(900.0f, 0.0f, 0.0f));
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &left) << "the nearest within the de-aggro radius";
+    left.SetHealth(0.0f);
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &far) << "a dead target gives way";
+    far.SetHealth(0.0f);
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), nullptr);
+    right.GetOwner()->SetPosition(Vector3D(100.0f, 0.0f, 0.0f));
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &right);
+    robot.SetHealth(0.0f);
+    robot.UpdateAggroTarget();
+    EXPECT_FALSE(robot.GetAggroTarget().IsValid()) << "a dead robot has no target";
+}
+
+// Projectiles meet robots in group 29 when they take damage, 10 when they meet every surface, else 9.
+TEST_F(RobotCoreTest, ProjectileCollisionGroups)
+{
+    GroundRobot& robot = AddRobot();
+    struct Case {
+        bool allSurfaces;
+        bool takeDamage;
+        std::int32_t group;
+    };
+    for (const Case& test : {Case{false, false, 9}, Case{true, false, 10}, Case{false, true, 29}, Case{true, true, 29}})
+        EXPECT_EQ(robot.GetProjectileCollisionGroup(test.allSurfaces, test.takeDamage), test.group)
+            << test.allSurfaces << " " << test.takeDamage;
+}
+
+// Under campfire control with player collision off the robot does not meet players; after the control ends it
+// does again. Beginning control leaves only its own bit.
+TEST_F(RobotCoreTest, CampfireControlTurnsPlayerCollisionOffAndOn)
+{
+    GroundRobot& robot = AddRobot();
+    EXPECT_FALSE(robot.BeginCampfireControl()) << "no behaviour";
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    EXPECT_NE(robot.GetMovementCollisionMask() & 0x20u, 0u);
+    behavior.SetFlags(RobotBehavior::CampfireAnimationControl | RobotBehavior::CampfireMovementControl);
+    ASSERT_TRUE(robot.BeginCampfireControl());
+    EXPECT_EQ(behavior.GetFlags(), RobotBehavior::CampfireControlled);
+    robot.SetActorStateBool(3, false);
+    EXPECT_TRUE(behavior.IsCampfireCollisionDisabled());
+    EXPECT_EQ(robot.GetMovementCollisionMask() & 0x20u, 0u);
+    robot.EndCampfireControl();
+    EXPECT_NE(robot.GetMovementCollisionMask() & 0x20u, 0u);
+    // Dead robots meet neither players nor robots.
+    robot.SetHealth(0.0f);
+    EXPECT_EQ(robot.GetMovementCollisionMask() & (0x20u | 0x40u | 0x800u), 0u);
+}
+
+// On the host a hit on a robot whose flags say so ends its campfire scene: the moment lets it go.
+TEST_F(RobotCoreTest, AHitLeavesTheCampfireMomentWhenTheFlagsAskForIt)
+{
+    GroundRobot& robot = AddRobot();
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    RecordingMoment moment;
+    robot.SetCampfireMoment(&moment);
+    ASSERT_TRUE(robot.BeginCampfireControl());
+    behavior.OnDamaged(DamageInfo());
+    EXPECT_EQ(moment.releases, 0) << "without the leave-when-damaged flag";
+    behavior.SetFlags(RobotBehavior::CampfireControlled | RobotBehavior::CampfireLeaveWhenDamaged);
+    behavior.OnDamaged(DamageInfo());
+    EXPECT_EQ(moment.releases, 1);
+    EXPECT_EQ(robot.GetCampfireMoment(), nullptr);
+    EXPECT_EQ(behavior.GetFlags(), 0u);
+    // Destruction tells a moment that still holds the robot.
+    GroundRobot& held = AddRobot();
+    held.SetCampfireMoment(&moment);
+    objects.erase(objects.end() - 1);
+    EXPECT_EQ(moment.destroyed, 1);
+}
+
+TEST_F(RobotCoreTest, FrameCountersMoveOnOncePerFrame)
+{
+    Robot::EndFrameCounters();
+    Robot::EndFrameCounters();
+    GroundRobot& seen = AddRobot();
+    GroundRobot& unseen = AddRobot();
+    seen.GetOwner()->SetInView(true);
+    for (GroundRobot* robot : {&seen, &unseen}) {
+        robot->UpdateState(0.1f);
+        robot->OnTickEnd();
+    }
+    EXPECT_EQ(Robot::GetRobotsUpdatedThisFrame(), 2u);
+    EXPECT_EQ(Robot::GetRobotsInViewThisFrame(), 1u);
+    EXPECT_EQ(Robot::GetRobotsInViewLastFrame(), 0u);
+    Robot::EndFrameCounters();
+    EXPECT_EQ(Robot::GetRobotsUpdatedThisFrame(), 0u);
+    EXPECT_EQ(Robot::GetRobotsInViewThisFrame(), 0u);
+    EXPECT_EQ(Robot::GetRobotsInViewLastFrame(), 1u);
+}
+
+// The HUD keeps one health bar per robot; the boss bar's fill stays within [0, 1].
+TEST_F(RobotCoreTest, TheHudQueuesOneHealthBarPerRobot)
+{
+    HUD hud;
+    GroundRobot& robot = AddRobot();
+    GroundRobot& other = AddRobot();
+    hud.AddRobotHealthBar(robot.GetOwner()->GetHandle(), Vector3D(0.0f, 0.0f, 10.0f), Vector2D(1.0f, 1.0f));
+    hud.AddRobotHealthBar(robot.GetOwner()->GetHandle(), Vector3D(), Vector2D(2.0f, 2.0f));
+    hud.AddRobotHealthBar(other.GetOwner()->GetHandle(), Vector3D(), Vector2D(1.0f, 1.0f));
+    hud.AddRobotHealthBar(ObjectHandle(), Vector3D(), Vector2D(1.0f, 1.0f));
+    EXPECT_EQ(hud.GetRobotHealthBarCount(), 2u);
+    for (const auto& [given, shown] : {std::pair{0.25f, 0.25f}, std::pair{-1.0f, 0.0f}, std::pair{3.0f, 1.0f},
+                                       std::pair{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+        hud.SetBossHealth(given);
+        EXPECT_EQ(hud.GetBossHealth(), shown) << given;
+    }
+    hud.SetBossBarVisible(true);
+    EXPECT_TRUE(hud.IsBossBarVisible());
+}
+
+} // namespace
+} // namespace Kestrum::Test
