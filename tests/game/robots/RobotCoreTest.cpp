@@ -6,7 +6,11 @@
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/hud/HUD.h"
+#include "core/math/Frustum.h"
+#include "core/math/Matrix4D.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameCamera.h"
+#include "game/services/GameServices.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/RobotSettings.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <limits>
 #include <memory>
@@ -223,6 +228,36 @@ TEST_F(RobotCoreTest, SpeedModifiersSetTheTimeScaleAlongTheirTimeline)
             EXPECT_TRUE(std::isfinite(behavior.ticks.back()));
         }
     }
+}
+
+// A behaviour that reaches a speed within each step: its acceleration is divided by the step's time.
+class SteppingBehavior : public RobotBehavior {
+public:
+    explicit SteppingBehavior(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Gorilla) {}
+    void ComputeVelocity(Vector3D& acceleration, const float dt) override
+    {
+        acceleration += Vector3D(100.0f / dt, 0.0f, 0.0f);
+    }
+};
+
+// A step that a stopped robot's time scale shrinks to nothing asks no acceleration of its behaviour, so no
+// infinite or undefined value reaches the movement.
+TEST_F(RobotCoreTest, AStepOfNoTimeAddsNoAcceleration)
+{
+    GroundRobot& robot = AddRobot();
+    robot.SetBehavior(new (MemoryBudgets::Game) SteppingBehavior(robot));
+    robot.AddSpeedModifier(1.0f, 1.0f);
+    robot.UpdateState(0.1f);
+    ASSERT_EQ(robot.GetTimeScale(), 0.0f);
+    for (const float dt : {0.0f, robot.GetTimeScale() * 0.1f, 1.0e-9f}) {
+        Vector3D acceleration(0.0f, 0.0f, -666.0f);
+        robot.ApplyPendingAcceleration(acceleration, dt);
+        EXPECT_EQ(acceleration.x, 0.0f) << dt;
+        EXPECT_EQ(acceleration.z, -666.0f) << dt;
+    }
+    Vector3D acceleration;
+    robot.ApplyPendingAcceleration(acceleration, 0.5f);
+    EXPECT_EQ(acceleration.x, 200.0f);
 }
 
 TEST_F(RobotCoreTest, ADeadRobotDropsItsSpeedModifiersAndTicksDead)
@@ -473,6 +508,62 @@ TEST_F(RobotCoreTest, AggroTargetsTheNearestLivingPlayerWithinItsRadii)
     EXPECT_FALSE(robot.GetAggroTarget().IsValid()) << "a dead robot has no target";
 }
 
+// A scripted sequence with the game camera's view: what a robot's aggro asks of the application.
+class ScriptedView : public GameStateService, public ViewService, public GameCamera {
+public:
+    ScriptedView()
+        : m_frustum(Frustum::CreateFromViewProjection(
+              Matrix4D::CreateOrthographicOffCenter(-500.0f, 500.0f, -1000.0f, 1000.0f, -1000.0f, 1000.0f),
+              Matrix4D::Identity))
+    {
+    }
+    Engine& GetEngine() const override { std::abort(); }
+    std::uint32_t GetUpdateCount() const override { return 0; }
+    bool IsPaused() override { return false; }
+    bool IsCombatPaused() const override { return false; }
+    bool IsInVan() const override { return false; }
+    bool IsLevelActive() const override { return true; }
+    bool IsScriptedSequenceActive() const override { return scripted; }
+    PlayerHUD* GetGameHUD() const override { return nullptr; }
+    Camera* GetCamera() const override { return nullptr; }
+    GameCamera* GetGameCamera() const override { return const_cast<ScriptedView*>(this); }
+    Vector3D GetAveragePlayerPosition(bool) const override { return Vector3D(); }
+    bool IsFullyZoomedOut() const override { return false; }
+    const Frustum& GetViewFrustum() const override { return m_frustum; }
+    void ResetToPosition(const Vector3D&) override {}
+
+    bool scripted = true;
+
+private:
+    Frustum m_frustum;
+};
+
+// During a scripted sequence the radii reach every distance, but only players in the camera's view count.
+TEST_F(RobotCoreTest, AScriptedSequenceAggroesOnPlayersInViewAtAnyDistance)
+{
+    settings.aggroRadius = 50.0f;
+    settings.deaggroRadius = 60.0f;
+    ScriptedView view;
+    GameServices registry;
+    registry.state = &view;
+    registry.view = &view;
+    GameServices::Set(&registry);
+    GroundRobot& robot = AddRobot(Vector3D(490.0f, 0.0f, 0.0f));
+    GiveCountingBehavior(robot);
+    StandInPlayer& inView = AddPlayer(Vector3D(0.0f, 0.0f, 0.0f));
+    StandInPlayer& outOfView = AddPlayer(Vector3D(600.0f, 0.0f, 0.0f));
+    EXPECT_EQ(robot.GetAggroRadius(), 9999999.0f);
+    EXPECT_EQ(robot.GetDeaggroRadius(), 9999999.0f);
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), &inView) << "the nearer player is out of view";
+    view.scripted = false;
+    EXPECT_EQ(robot.GetAggroRadius(), 50.0f);
+    robot.UpdateAggroTarget();
+    EXPECT_EQ(robot.GetAggroTargetPlayer(), nullptr) << "490 is past the de-aggro radius";
+    (void)outOfView;
+    GameServices::Set(nullptr);
+}
+
 // Projectiles meet robots in group 29 when they take damage, 10 when they meet every surface, else 9.
 TEST_F(RobotCoreTest, ProjectileCollisionGroups)
 {
@@ -528,6 +619,59 @@ TEST_F(RobotCoreTest, AHitLeavesTheCampfireMomentWhenTheFlagsAskForIt)
     held.SetCampfireMoment(&moment);
     objects.erase(objects.end() - 1);
     EXPECT_EQ(moment.destroyed, 1);
+}
+
+// On the host a live robot pushes a touching player away from itself along X with
+// "PlayerCollidedKnockbackVelocity"; a dead robot or a zero push does not.
+TEST_F(RobotCoreTest, TouchingPlayersArePushedAwayAlongX)
+{
+    settings.playerCollidedKnockbackVelocity = Vector3D(400.0f, 0.0f, 200.0f);
+    GroundRobot& robot = AddRobot(Vector3D(0.0f, 0.0f, 0.0f));
+    GiveCountingBehavior(robot);
+    struct Case {
+        float playerX;
+        float pushX;
+    };
+    for (const Case& test : {Case{50.0f, 400.0f}, Case{-50.0f, -400.0f}}) {
+        StandInPlayer& player = AddPlayer(Vector3D(test.playerX, 0.0f, 0.0f));
+        robot.OnContact(player.GetOwner(), "", "", 0, Vector3D(), Vector3D(), Vector3D());
+        ASSERT_TRUE(player.HasPendingDamageAcceleration()) << test.playerX;
+        EXPECT_EQ(player.GetPendingDamageAcceleration().x, test.pushX);
+        EXPECT_EQ(player.GetPendingDamageAcceleration().z, 200.0f);
+    }
+    StandInPlayer& late = AddPlayer(Vector3D(50.0f, 0.0f, 0.0f));
+    robot.SetHealth(0.0f);
+    robot.OnContact(late.GetOwner(), "", "", 0, Vector3D(), Vector3D(), Vector3D());
+    EXPECT_FALSE(late.HasPendingDamageAcceleration()) << "a dead robot pushes nobody";
+    settings.playerCollidedKnockbackVelocity = Vector3D();
+    GroundRobot& still = AddRobot();
+    GiveCountingBehavior(still);
+    still.OnContact(late.GetOwner(), "", "", 0, Vector3D(), Vector3D(), Vector3D());
+    EXPECT_FALSE(late.HasPendingDamageAcceleration()) << "a zero push is skipped";
+}
+
+// A thrown robot stays thrown while it stops with a push still to come; once it has stopped with none, the
+// throw ends 50 above its start when it fell below that, and the robot is melee-immune only while thrown.
+TEST_F(RobotCoreTest, AThrowEndsOnceTheRobotStopsWithNoPushPending)
+{
+    GroundRobot& robot = AddRobot(Vector3D(0.0f, 0.0f, 10.0f));
+    GiveCountingBehavior(robot);
+    robot.BeginThrow(Vector3D(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(robot.IsBeingThrown());
+    EXPECT_TRUE(robot.IsMeleeImmune());
+    robot.ApplyDamageAcceleration(Vector3D(100.0f, 0.0f, 300.0f));
+    robot.SetVelocity(Vector3D());
+    robot.UpdatePostState(0.1f);
+    EXPECT_TRUE(robot.IsBeingThrown()) << "the push has not been applied yet";
+    robot.ClearPendingDamageAcceleration();
+    robot.SetVelocity(Vector3D(0.0f, 0.0f, 100.0f));
+    robot.UpdatePostState(0.1f);
+    EXPECT_TRUE(robot.IsBeingThrown()) << "still rising";
+    robot.SetVelocity(Vector3D());
+    robot.UpdatePostState(0.1f);
+    EXPECT_FALSE(robot.IsBeingThrown());
+    EXPECT_FALSE(robot.IsMeleeImmune());
+    EXPECT_EQ(robot.GetPosition().z, 50.0f);
 }
 
 TEST_F(RobotCoreTest, FrameCountersMoveOnOncePerFrame)
