@@ -14,6 +14,7 @@
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/RobotSettings.h"
+#include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 
 #include <gtest/gtest.h>
@@ -672,6 +673,22 @@ TEST_F(RobotCoreTest, AThrowEndsOnceTheRobotStopsWithNoPushPending)
     EXPECT_FALSE(robot.IsBeingThrown());
     EXPECT_FALSE(robot.IsMeleeImmune());
     EXPECT_EQ(robot.GetPosition().z, 50.0f);
+}
+
+// An object handed to the behaviour rides on the robot's object; an empty handle lets it go again.
+TEST_F(RobotCoreTest, AnAttachedObjectRidesOnTheRobotUntilReleased)
+{
+    GroundRobot& robot = AddRobot(Vector3D(100.0f, 0.0f, 0.0f));
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    objects.push_back(std::make_unique<Object>(true));
+    Object& shield = *objects.back();
+    behavior.SetAttachedObject(shield.GetHandle());
+    const auto* const attachment = dynamic_cast<const AttachmentComponent*>(shield.GetAttachmentComponent());
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_TRUE(attachment->IsAttached());
+    EXPECT_EQ(attachment->GetParentHandle(), robot.GetOwner()->GetHandle());
+    behavior.SetAttachedObject(ObjectHandle());
+    EXPECT_FALSE(attachment->IsAttached());
 }
 
 TEST_F(RobotCoreTest, FrameCountersMoveOnOncePerFrame)
