@@ -190,6 +190,47 @@ protected:
     std::vector<std::unique_ptr<Object>> objects;
 };
 
+// The robot takes the normal difficulty's values for one player (no players are in the game), a death-blow
+// threshold below -0.5 from the damage settings, and a damage-state machine that knows its corpse health.
+TEST_F(RobotCoreTest, SettingsGiveThePerDifficultyValuesForThePlayerCount)
+{
+    for (std::uint32_t difficulty = 0; difficulty < RobotSettings::DifficultyCount; ++difficulty) {
+        RobotDifficultySettings row;
+        const float scale = static_cast<float>(difficulty + 1);
+        row.comboPoints = 10 * static_cast<std::int32_t>(difficulty + 1);
+        for (std::uint32_t players = 0; players < RobotDifficultySettings::PlayerCounts; ++players) {
+            row.health[players] = 100.0f * scale + static_cast<float>(players);
+            row.experience[players] = 7u * (players + 1);
+            row.corpseHealth[players] = 30.0f + static_cast<float>(players);
+        }
+        row.projectileDamageMin = 2.0f * scale;
+        row.projectileDamageMax = 4.0f * scale;
+        row.otherDamageMin = 5.0f;
+        row.otherDamageMax = 9.0f;
+        row.meleeDamage = 12.0f;
+        row.level = 3;
+        settings.difficultyRows.PushBack(row);
+    }
+    settings.damage.deathBlowGibThreshold = 42.0f;
+    settings.isElite = true;
+    GroundRobot& robot = AddRobot();
+    robot.ApplyRobotSettings();
+    EXPECT_EQ(robot.GetMaxHealth(), 100.0f);
+    EXPECT_EQ(robot.GetHealth(), 100.0f);
+    EXPECT_EQ(robot.GetComboPoints(), 10);
+    EXPECT_EQ(robot.GetExperienceReward(), 7);
+    EXPECT_EQ(robot.GetDamageRange().x, 2.0f);
+    EXPECT_EQ(robot.GetDamageRange().y, 4.0f);
+    EXPECT_EQ(robot.GetExplosionDamageMax(), 9.0f);
+    EXPECT_EQ(robot.GetMeleeDamage(), 12.0f);
+    EXPECT_EQ(robot.GetCharacterLevel(), 3u);
+    EXPECT_TRUE(robot.IsElite());
+    EXPECT_EQ(robot.GetDeathBlowGibThreshold(), 42.0f) << "the row's -1 falls back to the damage settings";
+    ASSERT_NE(robot.GetDamageBehavior(), nullptr);
+    EXPECT_EQ(robot.GetDamageBehavior()->GetCorpseHealth(), 30.0f);
+    EXPECT_EQ(robot.GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::NotInDamageState);
+}
+
 // Speed modifiers count down in frame time; the smallest live one sets the time scale, and once the list
 // empties the scale set is 1. A multiplier of 0 stops the robot's own time without stopping the countdown.
 TEST_F(RobotCoreTest, SpeedModifiersSetTheTimeScaleAlongTheirTimeline)
