@@ -76,4 +76,23 @@ void CorvaneGameApp::RewardRobotKill(const std::int32_t comboPoints)
     m_comboInfo->AddComboPoints(comboPoints);
 }
 
+void CorvaneGameApp::OnCharacterKilled(Character& victim, Character* const killer)
+{
+    if (!IsAuthority())
+        return;
+    if (auto* const robot = dynamic_cast<Robot*>(&victim)) {
+        RewardRobotKill(robot->GetComboPoints());
+        const std::uint32_t experience = robot->GetExperienceReward();
+        const float reach = m_levelSettings ? m_levelSettings->GetPlayerSettings().maxDistanceToAwardXP : 0.0f;
+        const Vector3D position = robot->GetPosition();
+        for (std::uint32_t index = 0; experience > 0 && index < Player::GetPlayerCount(); ++index) {
+            Player* const player = Player::GetPlayer(index);
+            if (player && !player->IsDead() && (player->GetPosition() - position).LengthSquared() <= reach)
+                player->AddExperience(experience);
+        }
+    }
+    if (killer && killer != &victim)
+        killer->OnKilledCharacter(&victim);
+}
+
 } // namespace Kestrum

@@ -246,6 +246,24 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
     return object;
 }
 
+Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
+        return nullptr;
+    String path("Pickups\\");
+    path += pickupName;
+    path += ".ini";
+    Object* const object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), true, pickupName);
+    if (!object)
+        return nullptr;
+    object->SetObjectType(ObjectType_Pickup);
+    object->SetPosition(position);
+    if (IsPlaying())
+        object->OnPostLoad();
+    return object;
+}
+
 Object* CorvaneGameApp::SpawnOilPool(const Vector3D& position)
 {
     SceneManager* const scene = GetEngine().GetSceneManager();
