@@ -249,7 +249,7 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
 Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position)
 {
     SceneManager* const scene = GetEngine().GetSceneManager();
-    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName.ToLowerASCII()))
         return nullptr;
     String path("Pickups\\");
     path += pickupName;
