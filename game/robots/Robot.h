@@ -182,6 +182,18 @@ public:
     void RemoteCrumble(bool visual);
     void RemoteRagdoll(bool visual);
     std::uint32_t GetNutPickupsMade() const { return m_uNutPickupsMade; }
+    // The oil pools the robot dropped, oldest first, each linked to the one before.
+    ObjectHandle DropOilPool(const Vector3D& position);
+    std::uint32_t GetOilPoolCount() const { return m_aOilPools.GetSize(); }
+    // Invalid past the end and once the pool is gone.
+    ObjectHandle GetOilPool(std::uint32_t index) const;
+    void ClientDropOilPool(std::uint16_t setId, std::uint64_t networkId, const Vector3D& position);
+    // The settings' "FuelTank" objects, attached to the robot: the first, when it is a hazard, is the tank.
+    void SpawnFuelTank();
+    void ClientSpawnFuelTank(std::uint16_t setId, std::uint64_t networkId);
+    ObjectHandle GetFuelTank() const { return m_fuelTank; }
+    // A new pool's or tank's ids from the host: an id no live object uses yet, the same in both words.
+    static bool IsFreshNetworkId(std::uint16_t setId, std::uint64_t networkId);
 
     // Spawning, attached and carried robots.
 
@@ -282,6 +294,9 @@ private:
     bool m_bCrumbled = false;
     std::uint32_t m_uRagdolls = 0;
     std::uint32_t m_uNutPickupsMade = 0;
+    static void SetObjectNetworkIds(Object& object, std::uint16_t setId);
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aOilPools;
+    ObjectHandle m_fuelTank;
 
     // Spawning, attached and carried robots.
 

@@ -127,6 +127,8 @@ void Robot::BindDamageCalls(NetworkManager& network)
     network.BindRPC<RPCNames::Robot_Crumble>(&Robot::RemoteCrumble);
     network.BindRPC<RPCNames::Robot_Ragdoll>(&Robot::RemoteRagdoll);
     network.BindRPC<RPCNames::Robot_ClientDropNuts>(&Robot::ClientDropNuts);
+    network.BindRPC<RPCNames::Robot_ClientSpawnFuelTank>(&Robot::ClientSpawnFuelTank);
+    network.BindRPC<RPCNames::Robot_ClientDropOilPool>(&Robot::ClientDropOilPool);
     network.BindRPC<RPCNames::Robot_ClientTakeDamage_Damager>(&Robot::ClientTakeDamage_Damager);
     network.BindRPC<RPCNames::Robot_ClientTakeDamage_NonDamager>(&Robot::ClientTakeDamage_NonDamager);
     network.BindRPC<RPCNames::Robot_ClientTakeAreaOfEffectDamage>(&Robot::ClientTakeAreaOfEffectDamage);

@@ -2,6 +2,7 @@
 #include "core/math/StaticRandom.h"
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
+#include "game/characters/AttachedObjects.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/progress/NutPickup.h"
 #include "game/progress/PickupDrops.h"
@@ -11,7 +12,9 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
 #include "online/RPCTable.h"
+#include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 
 #include <algorithm>
@@ -26,6 +29,9 @@ constexpr std::uint32_t NutSeedCount = Robot::LastNutSeed - Robot::FirstNutSeed 
 
 // The host's offset of the next drop's seed; lives for the process.
 std::uint16_t g_nextNutSeedOffset = 0;
+
+// Where the host may place a robot's oil pool.
+constexpr float MaxRemoteCoordinate = 1.0e6f;
 
 StaticRandom& NutGenerator()
 {
@@ -232,6 +238,17 @@ void Robot::Died()
             SendDeathCall(RPCNames::Robot_ClientDiedDropNuts, 0u);
     }
     RemoveFromPlay();
+    // The robot's fuel tank goes with it.
+    auto* const tank = host && m_fuelTank.GetPtr() ? dynamic_cast<Character*>(m_fuelTank.GetPtr()->GetGameComponent())
+                                                   : nullptr;
+    if (tank && !tank->IsDead()) {
+        DamageInfo end;
+        end.Source = tank;
+        end.IsSelfDamage = true;
+        end.Amount = tank->GetHealth();
+        end.Type = DamageType_World;
+        tank->TakeDamage(end);
+    }
     if (RobotDamageBehavior* const damage = GetDamageBehavior()) {
         damage->OnRobotDied();
         return;
@@ -303,6 +320,92 @@ void Robot::DestroyWithoutDeathEffects()
         SendDeathCall(RPCNames::Robot_ClientDestroyOwnerNoDeathEffects);
     RemoveFromPlay();
     QueueOwnerForDestruction();
+}
+
+// Oil pools and the fuel tank.
+
+bool Robot::IsFreshNetworkId(const std::uint16_t setId, const std::uint64_t networkId)
+{
+    if (setId == NoNetworkObjectId || networkId != setId)
+        return false;
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        const auto* const online = static_cast<const OnlineComponent*>(object->GetOnlineComponent());
+        if (online && online->GetReplicationId() == setId)
+            return false;
+    }
+    return true;
+}
+
+void Robot::SetObjectNetworkIds(Object& object, const std::uint16_t setId)
+{
+    if (auto* const online = static_cast<OnlineComponent*>(object.GetOnlineComponent()))
+        online->SetNetworkIDs(setId);
+}
+
+ObjectHandle Robot::DropOilPool(const Vector3D& position)
+{
+    LevelService* const level = GameServices::Level();
+    Object* const previous = m_aOilPools.IsEmpty() ? nullptr : m_aOilPools[m_aOilPools.GetSize() - 1].GetPtr();
+    Object* const pool = level ? level->CreateOilPool(position, previous) : nullptr;
+    if (!pool)
+        return ObjectHandle();
+    m_aOilPools.PushBack(pool->GetHandle());
+    const auto* const online = static_cast<const OnlineComponent*>(pool->GetOnlineComponent());
+    if (IsAuthority() && online)
+        SendDeathCall(RPCNames::Robot_ClientDropOilPool, online->GetReplicationId(),
+                      static_cast<std::uint64_t>(online->GetReplicationId()), position);
+    return pool->GetHandle();
+}
+
+ObjectHandle Robot::GetOilPool(const std::uint32_t index) const
+{
+    if (index >= m_aOilPools.GetSize() || !m_aOilPools[index].GetPtr())
+        return ObjectHandle();
+    return m_aOilPools[index];
+}
+
+void Robot::ClientDropOilPool(const std::uint16_t setId, const std::uint64_t networkId, const Vector3D& position)
+{
+    if (!IsCallFromHost() || !IsFreshNetworkId(setId, networkId) || !std::isfinite(position.x) ||
+        !std::isfinite(position.y) || !std::isfinite(position.z) || std::fabs(position.x) > MaxRemoteCoordinate ||
+        std::fabs(position.y) > MaxRemoteCoordinate || std::fabs(position.z) > MaxRemoteCoordinate) {
+        RefuseCall("an oil pool");
+        return;
+    }
+    if (Object* const pool = DropOilPool(position).GetPtr())
+        SetObjectNetworkIds(*pool, setId);
+}
+
+void Robot::SpawnFuelTank()
+{
+    const RobotSettings* const settings = GetSettings();
+    Object* const owner = GetOwner();
+    if (!settings || !owner || m_fuelTank.GetPtr() || !settings->fuelTank.objectFile.IsValid())
+        return;
+    Vector<ObjectHandle, MemoryBudgets::Game> created;
+    CreateAttachedObjects(settings->fuelTank, *owner, created);
+    Object* const tank = created.IsEmpty() ? nullptr : created[0].GetPtr();
+    const Component* const game = tank ? tank->GetGameComponent() : nullptr;
+    static const HString hazardType("HazardComponent");
+    if (!game || game->GetTypeName() != hazardType)
+        return;
+    m_fuelTank = tank->GetHandle();
+    SetHazardAttachedToRobot(m_fuelTank, true);
+    const auto* const online = static_cast<const OnlineComponent*>(tank->GetOnlineComponent());
+    if (IsAuthority() && online)
+        SendDeathCall(RPCNames::Robot_ClientSpawnFuelTank, online->GetReplicationId(),
+                      static_cast<std::uint64_t>(online->GetReplicationId()));
+}
+
+void Robot::ClientSpawnFuelTank(const std::uint16_t setId, const std::uint64_t networkId)
+{
+    if (!IsCallFromHost() || m_fuelTank.GetPtr() || !IsFreshNetworkId(setId, networkId)) {
+        RefuseCall("a fuel tank");
+        return;
+    }
+    SpawnFuelTank();
+    if (Object* const tank = m_fuelTank.GetPtr())
+        SetObjectNetworkIds(*tank, setId);
 }
 
 // The host's calls, checked on the client.

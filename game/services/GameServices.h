@@ -74,6 +74,14 @@ public:
         (void)velocity;
         return nullptr;
     }
+    // An oil pool at the point, following the previous one of the same robot (none for null); null when none was
+    // made.
+    virtual Object* CreateOilPool(const Vector3D& position, Object* previous)
+    {
+        (void)position;
+        (void)previous;
+        return nullptr;
+    }
     // The host's loot drop of that name, told to the clients; null when none was made.
     virtual Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity)
     {

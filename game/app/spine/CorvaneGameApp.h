@@ -446,6 +446,8 @@ public:
     // A pickup every machine makes alike for itself, without network ids (a robot's nuts).
     Object* CreateLocalPickup(const String& pickupName, const Vector3D& position);
     Object* SpawnOilPool(const Vector3D& position);
+    // A networked oil pool linked after the previous one of its robot (none for null).
+    Object* CreateOilPool(const Vector3D& position, Object* previous);
     void AddLoot(ObjectHandle loot) { m_loot.PushBack(loot); }
     bool HasLootRemaining() const;
     std::uint32_t GetLootCount() const { return m_loot.GetSize(); }

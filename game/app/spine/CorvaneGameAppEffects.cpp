@@ -8,6 +8,7 @@
 #include "game/characters/ObjectTemplate.h"
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
+#include "game/level/OilPool.h"
 #include "game/player/Player.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
@@ -261,6 +262,22 @@ Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector
     object->SetPosition(position);
     if (IsPlaying())
         object->OnPostLoad();
+    return object;
+}
+
+Object* CorvaneGameApp::CreateOilPool(const Vector3D& position, Object* const previous)
+{
+    Object* const object = SpawnOilPool(position);
+    if (!object)
+        return nullptr;
+    if (!object->GetGameComponent())
+        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
+    if (!object->GetOnlineComponent()) {
+        auto* const online = new (MemoryBudgets::Network) OnlineComponent();
+        object->SetOnlineComponent(online);
+        online->AssignNetworkIDs(false);
+    }
+    OilPool::Link(previous, object);
     return object;
 }
 

@@ -175,6 +175,11 @@ Object* CorvaneGameServices::CreatePickup(const String& pickupName, const Vector
     return m_application.CreateLocalPickup(pickupName, position);
 }
 
+Object* CorvaneGameServices::CreateOilPool(const Vector3D& position, Object* const previous)
+{
+    return m_application.CreateOilPool(position, previous);
+}
+
 Object* CorvaneGameServices::CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity)
 {
     return m_application.CreateDrop(dropName, String(), position, velocity, false, 0, 0);

@@ -40,6 +40,7 @@ public:
     float GetPlayerPlaneY() const override;
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
     Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity) override;
+    Object* CreateOilPool(const Vector3D& position, Object* previous) override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;

@@ -1,13 +1,19 @@
+#include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "core/settings/CSVTable.h"
 #include "game/characters/DamageInfo.h"
 #include "game/progress/NutPickup.h"
 #include "game/progress/PickupDrops.h"
+#include "game/level/OilPool.h"
+#include "game/progress/MissionKey.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -204,6 +210,73 @@ TEST_F(RobotDeathTest, EachDeathModeRunsOnceAndARagdollBlocksTheOthers)
         EXPECT_EQ(robot->HasCrumbled(), c.crumbled) << c.order;
         EXPECT_EQ(robot->GetRagdollCount(), c.ragdolls) << c.order;
     }
+}
+
+// The level's side of the robot's oil pools: each pool an object of its own, linked after the previous one.
+class PoolLevel final : public LevelService {
+public:
+    const LevelSettings& GetLevelSettings() const override { return m_settings; }
+    LevelSettings& GetLevelSettings() override { return m_settings; }
+    SpawnManager* GetSpawnManager() const override { return nullptr; }
+    MissingTargets* GetMissingTargetList() const override { return nullptr; }
+    AdventureList* GetAdventureList() const override { return nullptr; }
+    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
+    std::uint32_t GetDifficultyRating() const override { return 0; }
+    float GetPlayerPlaneY() const override { return 0.0f; }
+    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
+    {
+        auto object = std::make_unique<Object>();
+        object->SetPosition(position);
+        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
+        OilPool::Link(previous, object.get());
+        m_pools.push_back(std::move(object));
+        return m_pools.back().get();
+    }
+
+    LevelSettings m_settings;
+    MissionKey m_mission;
+    std::vector<std::unique_ptr<Object>> m_pools;
+};
+
+TEST_F(RobotDeathTest, OilPoolsAreKeptOldestFirstAndLinked)
+{
+    ASSERT_TRUE(HandleTable::Create());
+    {
+        PoolLevel level;
+        GameServices services;
+        services.level = &level;
+        GameServices::Set(&services);
+        auto object = std::make_unique<Object>();
+        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
+        object->SetGameComponent(robot);
+
+        const ObjectHandle first = robot->DropOilPool(Vector3D(0.0f, 0.0f, 0.0f));
+        const ObjectHandle second = robot->DropOilPool(Vector3D(100.0f, 0.0f, 0.0f));
+        const ObjectHandle third = robot->DropOilPool(Vector3D(200.0f, 0.0f, 0.0f));
+        GameServices::Set(nullptr);
+        ASSERT_EQ(robot->GetOilPoolCount(), 3u);
+        EXPECT_EQ(robot->GetOilPool(0), first);
+        EXPECT_EQ(robot->GetOilPool(2), third);
+        EXPECT_FALSE(robot->GetOilPool(3).IsValid()) << "past the end";
+        const auto* const middle = dynamic_cast<const OilPool*>(second.GetPtr()->GetGameComponent());
+        ASSERT_NE(middle, nullptr);
+        EXPECT_EQ(middle->GetPrevious(), first);
+        EXPECT_EQ(middle->GetNext(), third);
+        EXPECT_EQ(middle->GetState(), OilPool::Spent) << "a new pool starts spent";
+
+        level.m_pools[0].reset();
+        EXPECT_FALSE(robot->GetOilPool(0).IsValid()) << "a pool that is gone";
+        EXPECT_EQ(robot->DropOilPool(Vector3D()), ObjectHandle()) << "no level: no pool";
+    }
+    HandleTable::Destroy();
+}
+
+TEST(RobotNetworkIdTest, ANewPoolOrTankTakesOnlyAFreshIdSentTwiceAlike)
+{
+    EXPECT_TRUE(Robot::IsFreshNetworkId(1500, 1500));
+    EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1501)) << "the two words differ";
+    EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1500ull | (1ull << 40))) << "a network id past 16 bits";
+    EXPECT_FALSE(Robot::IsFreshNetworkId(0xFFFF, 0xFFFF)) << "no id";
 }
 
 TEST(PickupDropTest, DropsAreChosenByWeightForTheComboLevel)
