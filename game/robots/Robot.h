@@ -13,6 +13,8 @@
 
 namespace Kestrum {
 
+class EffectSettings;
+class FilePath;
 class NetworkManager;
 class PhysXDamageCollisionComponent;
 class Quaternion;
@@ -192,6 +194,9 @@ public:
     void SpawnFuelTank();
     void ClientSpawnFuelTank(std::uint16_t setId, std::uint64_t networkId);
     ObjectHandle GetFuelTank() const { return m_fuelTank; }
+    // The debris pieces the death modes made, and the explosion lights.
+    std::uint32_t GetDebrisPieceCount() const { return m_uDebrisPieces; }
+    std::uint32_t GetDeathLightCount() const { return m_uDeathLights; }
     // A new pool's or tank's ids from the host: an id no live object uses yet, the same in both words.
     static bool IsFreshNetworkId(std::uint16_t setId, std::uint64_t networkId);
 
@@ -296,6 +301,14 @@ private:
     std::uint32_t m_uNutPickupsMade = 0;
     static void SetObjectNetworkIds(Object& object, std::uint16_t setId);
     Vector<ObjectHandle, MemoryBudgets::Game> m_aOilPools;
+    enum class DebrisMode : std::uint8_t { Ragdoll, Explode, Crumble };
+    // The debris file's objects at the robot, as corpse pieces of the load-balancing kind set going by the mode;
+    // none unless the robot's object is in view and the kind's budget allows them.
+    void MakeDebris(const FilePath& file, std::uint32_t kind, DebrisMode mode, const DamageInfo* damage);
+    // The effect at the robot's object; with the light of the settings' "ExplosionLight" on it.
+    void StartDeathEffect(const EffectSettings& effect, bool withLight);
+    std::uint32_t m_uDebrisPieces = 0;
+    std::uint32_t m_uDeathLights = 0;
     ObjectHandle m_fuelTank;
 
     // Spawning, attached and carried robots.

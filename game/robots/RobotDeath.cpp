@@ -2,6 +2,7 @@
 #include "core/math/StaticRandom.h"
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
+#include "engine/Engine.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/progress/NutPickup.h"
@@ -10,11 +11,14 @@
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RobotDeathEffectLoadBalancing.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "online/RPCTable.h"
+#include "world/components/LifetimeComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/scene/SceneManager.h"
 #include "world/physics/PhysXActorComponent.h"
 
 #include <algorithm>
@@ -29,6 +33,12 @@ constexpr std::uint32_t NutSeedCount = Robot::LastNutSeed - Robot::FirstNutSeed 
 
 // The host's offset of the next drop's seed; lives for the process.
 std::uint16_t g_nextNutSeedOffset = 0;
+
+constexpr float PieceDirectionTolerance = 1.1920929e-7f;
+// The physics body flag that keeps a piece in the play plane.
+constexpr std::uint32_t FreezeYFlag = 4;
+// The speed of an exploding robot's pieces, before their random share.
+constexpr float ExplodeSpeed = 800.0f;
 
 // Where the host may place a robot's oil pool.
 constexpr float MaxRemoteCoordinate = 1.0e6f;
@@ -281,26 +291,129 @@ bool Robot::IsOwnerActive() const
     return owner && owner->IsInScene() && !owner->IsPendingDeletion();
 }
 
+void Robot::MakeDebris(const FilePath& file, const std::uint32_t kind, const DebrisMode mode,
+                       const DamageInfo* const damage)
+{
+    Object* const owner = GetOwner();
+    const GameStateService* const state = GameServices::State();
+    SceneManager* const scene = state ? state->GetEngine().GetSceneManager() : nullptr;
+    if (!owner || !scene || !file.IsValid() || !owner->IsInView())
+        return;
+    SceneManager::ObjectHandleList pieces;
+    scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), -1, pieces, false);
+    if (!RobotDeathEffectLoadBalancingComponent::AllowEffect(kind, pieces.GetSize(), state->GetUpdateCount())) {
+        for (const ObjectHandle handle : pieces) {
+            Object* piece = handle.GetPtr();
+            if (piece)
+                scene->DestroyObject(piece);
+        }
+        return;
+    }
+    const RobotDamageSettings* const damageSettings = m_damageBehavior ? m_damageBehavior->GetSettings() : nullptr;
+    const bool ragdoll = mode == DebrisMode::Ragdoll;
+    const float lifetime = damageSettings ? (ragdoll ? damageSettings->corpseLifetime : damageSettings->bitLifetime) : 5.0f;
+    const float fade =
+        damageSettings ? (ragdoll ? damageSettings->corpseFadeDuration : damageSettings->bitFadeDuration) : 1.0f;
+    // One launch for every ragdoll piece.
+    Vector3D launch;
+    if (ragdoll) {
+        if (damage && damage->ApplyKnockback) {
+            launch = damage->Knockback;
+        } else if (damage) {
+            launch.x = GlobalRandom::UniformRandomFloat32() * 2000.0f;
+            if (damage->Direction.x < 0.0f)
+                launch.x = -launch.x;
+            launch.z = GlobalRandom::UniformRandomFloat32() * 1500.0f;
+            launch.y = (2.0f * GlobalRandom::UniformRandomFloat32() - 1.0f) * 1000.0f;
+        } else {
+            launch.x = (2.0f * GlobalRandom::UniformRandomFloat32() - 1.0f) * 4000.0f;
+            launch.z = GlobalRandom::UniformRandomFloat32() * 1500.0f;
+            launch.y = (2.0f * GlobalRandom::UniformRandomFloat32() - 1.0f) * 1000.0f;
+        }
+    }
+    for (const ObjectHandle handle : pieces) {
+        Object* const piece = handle.GetPtr();
+        if (!piece)
+            continue;
+        piece->SetObjectType(ObjectType_RobotCorpse);
+        if (auto* const actor = static_cast<PhysXActorComponent*>(piece->GetPhysXActorComponent())) {
+            const auto spin = [](const float range) {
+                return Vector3D((GlobalRandom::UniformRandomFloat32() - 0.5f) * range,
+                                (GlobalRandom::UniformRandomFloat32() - 0.5f) * range,
+                                (GlobalRandom::UniformRandomFloat32() - 0.5f) * range);
+            };
+            switch (mode) {
+            case DebrisMode::Ragdoll:
+                if (damageSettings && damageSettings->ragdollLimitedToYPlane)
+                    actor->RaiseBodyFlag(FreezeYFlag);
+                actor->SetAngularVelocity(spin(100.0f));
+                actor->SetLinearVelocity(launch);
+                break;
+            case DebrisMode::Explode: {
+                const float rz = GlobalRandom::UniformRandomFloat32();
+                const float rx = 2.0f * GlobalRandom::UniformRandomFloat32() - 1.0f;
+                Vector3D direction(rx, 0.0f, rz);
+                if (!direction.Normalize(PieceDirectionTolerance))
+                    direction = Vector3D(0.0f, 0.0f, 1.0f);
+                actor->SetLinearVelocity(direction * ((GlobalRandom::UniformRandomFloat32() + 0.5f) * ExplodeSpeed));
+                actor->SetAngularVelocity(spin(20.0f));
+                break;
+            }
+            case DebrisMode::Crumble:
+                actor->RaiseBodyFlag(FreezeYFlag);
+                actor->SetLinearVelocity(Vector3D());
+                break;
+            }
+        }
+        auto* const life = new (MemoryBudgets::Game) LifetimeComponent(lifetime);
+        life->SetFadeoutDuration(fade);
+        piece->AddComponent(life);
+        life->Activate();
+        ++m_uDebrisPieces;
+    }
+}
+
+void Robot::StartDeathEffect(const EffectSettings& effect, const bool withLight)
+{
+    Object* const owner = GetOwner();
+    EffectService* const effects = GameServices::Effects();
+    if (!owner || !effects)
+        return;
+    Object* const shown = effects->StartEffectAtPosition(effect, owner->GetPosition(), owner->GetRotation(), 0);
+    const RobotSettings* const settings = GetSettings();
+    if (shown && withLight && settings && settings->explosionLight.light.objectFile.IsValid() &&
+        CreateAttachedLight(settings->explosionLight.light, *shown).IsValid())
+        ++m_uDeathLights;
+}
+
 void Robot::Ragdoll(const bool visual, const DamageInfo* const damage)
 {
-    (void)damage;
     if (m_uRagdolls > 0)
         return;
     ++m_uRagdolls;
+    const bool shown = visual && IsOwnerActive();
     if (IsAuthority())
-        SendDeathCall(RPCNames::Robot_Ragdoll, visual && IsOwnerActive());
+        SendDeathCall(RPCNames::Robot_Ragdoll, shown);
     m_bExploded = true;
+    if (const RobotSettings* const settings = GetSettings(); settings && shown) {
+        MakeDebris(settings->ragdollMesh, 1, DebrisMode::Ragdoll, damage);
+        StartDeathEffect(settings->ragdollEffect, false);
+    }
     QueueOwnerForDestruction();
 }
 
 void Robot::Explode(const bool visual, const DamageInfo* const damage)
 {
-    (void)damage;
     if (m_bCrumbled || m_bExploded)
         return;
+    const bool shown = visual && IsOwnerActive();
     if (IsAuthority())
-        SendDeathCall(RPCNames::Robot_Explode, visual && IsOwnerActive());
+        SendDeathCall(RPCNames::Robot_Explode, shown);
     m_bExploded = true;
+    if (const RobotSettings* const settings = GetSettings(); settings && shown) {
+        MakeDebris(settings->deadMesh, 0, DebrisMode::Explode, damage);
+        StartDeathEffect(settings->explosionEffect, true);
+    }
     QueueOwnerForDestruction();
 }
 
@@ -308,9 +421,12 @@ void Robot::Crumble(const bool visual)
 {
     if (m_bCrumbled || m_bExploded)
         return;
+    const bool shown = visual && IsOwnerActive();
     if (IsAuthority())
-        SendDeathCall(RPCNames::Robot_Crumble, visual && IsOwnerActive());
+        SendDeathCall(RPCNames::Robot_Crumble, shown);
     m_bCrumbled = true;
+    if (const RobotSettings* const settings = GetSettings(); settings && shown)
+        MakeDebris(settings->deadMesh, 0, DebrisMode::Crumble, nullptr);
     QueueOwnerForDestruction();
 }
 
