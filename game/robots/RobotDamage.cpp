@@ -31,6 +31,8 @@ constexpr std::int32_t RobotNetworkObject = 2;
 constexpr float MaxRemoteKnockback = 100000.0f;
 // The largest area hit a host sends.
 constexpr float MaxRemoteAreaAmount = 16777215.0f;
+// The most hits a robot keeps between two flushes.
+constexpr std::uint32_t MaxPendingDamage = 128;
 // The component type of the damage volumes.
 constexpr std::int32_t DamageVolumeType = 19;
 
@@ -402,6 +404,9 @@ void Robot::RecordDamage(const DamageInfo& damage, const std::uint32_t damagerIn
 {
     if (!IsHost())
         return;
+    // The update flushes the records; a burst longer than this goes out early rather than piling up.
+    if (m_aPendingDamage.GetSize() >= MaxPendingDamage)
+        FlushDamageToClients();
     PendingDamage record;
     record.damage = damage;
     record.damage.Source = nullptr;

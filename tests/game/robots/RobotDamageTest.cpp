@@ -404,6 +404,12 @@ TEST_F(RobotIntakeTest, ThrownRobotsTakeOnlyWorldDamageAndRefusedKnockbackStillH
     EXPECT_TRUE(m_robot->HasPendingDamageAcceleration());
     EXPECT_EQ(m_robot->GetSpeedModifierRequests(), 1u) << "no slowdown without a modifier";
 
+    // A burst past what one update keeps goes out early instead of piling up.
+    for (int hit = 0; hit < 300; ++hit)
+        m_robot->TakeDamage(melee);
+    EXPECT_LE(m_robot->GetPendingDamageCount(), 128u);
+    EXPECT_GT(m_robot->GetPendingDamageCount(), 0u);
+
     // Without peers the flush just drops the records.
     m_robot->FlushDamageToClients();
     EXPECT_EQ(m_robot->GetPendingDamageCount(), 0u);
