@@ -123,6 +123,10 @@ public:
     // (shared) The experience the robot's kill gives each player near it.
     std::uint32_t GetExperienceReward() const { return m_uExperienceReward; }
     void SetExperienceReward(std::uint32_t experience) { m_uExperienceReward = experience; }
+    // (shared) The other-damage range of the robot's difficulty row, which its explosions deal; (0, 0) for none.
+    float GetExplosionDamageMin() const { return m_fExplosionDamageMin; }
+    float GetExplosionDamageMax() const { return m_fExplosionDamageMax; }
+    void SetExplosionDamageRange(float minimum, float maximum);
     // The fuel tanks and shields robots carry: their hits never hurt robots that take no damage from robots.
     static void SetHazardAttachedToRobot(ObjectHandle hazard, bool attached);
     static bool IsHazardAttachedToRobot(ObjectHandle hazard);
@@ -282,6 +286,8 @@ private:
     bool m_bBeingThrown = false;
     std::int32_t m_iLevel = 1;
     std::uint32_t m_uExperienceReward = 0;
+    float m_fExplosionDamageMin = 0.0f;
+    float m_fExplosionDamageMax = 0.0f;
     std::uint32_t m_uSpeedModifierRequests = 0;
     float m_fLastSpeedModifier = 0.0f;
 

@@ -290,6 +290,14 @@ bool Robot::IsHazardAttachedToRobot(const ObjectHandle hazard)
     return hazard.IsValid() && RobotHazards().Contains(hazard);
 }
 
+void Robot::SetExplosionDamageRange(const float minimum, const float maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || minimum < 0.0f || maximum < minimum)
+        return;
+    m_fExplosionDamageMin = minimum;
+    m_fExplosionDamageMax = maximum;
+}
+
 void Robot::AddSpeedModifier(const float multiplier, const float seconds)
 {
     (void)seconds;

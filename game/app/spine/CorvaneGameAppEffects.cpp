@@ -10,6 +10,7 @@
 #include "game/characters/DamageInfo.h"
 #include "game/level/OilPool.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -75,8 +76,13 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
                                                      const float extraScale)
 {
     const float playerDamageMultiplier = inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
-    const float damageMin = settings.damageMin;
-    const float damageMax = settings.damageMax;
+    float damageMin = settings.damageMin;
+    float damageMax = settings.damageMax;
+    // A robot's explosion deals the robot's own damage range.
+    if (const auto* const robot = dynamic_cast<const Robot*>(source); robot && robot->GetExplosionDamageMax() > 0.0f) {
+        damageMin = robot->GetExplosionDamageMin();
+        damageMax = robot->GetExplosionDamageMax();
+    }
     const float inner = settings.innerRadius;
     const float outer = settings.outerRadius;
 
