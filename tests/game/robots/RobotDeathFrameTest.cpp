@@ -69,6 +69,8 @@ TEST_F(RobotDeathFrameTest, AShotRobotDiesLogsItsKillAndDropsItsNuts)
     Player* const player = Player::GetPlayer(0);
     GroundRobot* const robot = SpawnRobot(player->GetPosition() + Vector3D(250.0f, 0.0f, 0.0f));
     ASSERT_NE(robot, nullptr);
+    robot->SetExperienceReward(4);
+    const std::uint32_t experience = player->GetLevelExperience();
 
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 900 && !robot->HasDied(); ++frame)
@@ -85,6 +87,7 @@ TEST_F(RobotDeathFrameTest, AShotRobotDiesLogsItsKillAndDropsItsNuts)
     EXPECT_GT(kill, hit) << log;
     ASSERT_GT(drop, kill) << log;
     EXPECT_EQ(player->GetNumRobotsKilled(), 1);
+    EXPECT_EQ(player->GetLevelExperience(), experience + 4) << "a living player near the kill";
 
     // The nuts lie in the scene as pickups worth the logged amount.
     const std::string& dropLine = lines[static_cast<std::size_t>(drop)];
