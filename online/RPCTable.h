@@ -98,9 +98,9 @@ enum class RPCSender : std::uint8_t {
     X(ComboInfo_IncrementComboLevel, 3, 2, 0, Host) \
     X(ComboInfo_DecrementComboLevel, 3, 2, 0, Host) \
     X(ComboInfo_AddComboPoints, 3, 2, 0, Host, std::int32_t) \
-    X(Robot_Explode, 2, 3, 3, Any, bool) \
-    X(Robot_Crumble, 3, 2, 3, Any, bool) \
-    X(Robot_Ragdoll, 3, 2, 3, Any, bool) \
+    X(Robot_Explode, 2, 3, 3, Host, bool) \
+    X(Robot_Crumble, 3, 3, 3, Host, bool) \
+    X(Robot_Ragdoll, 3, 3, 3, Host, bool) \
     X(Robot_LeaveCampfirePrematurely, 2, 3, 3, Host) \
     X(Robot_ClientSpawnFuelTank, 2, 2, 3, Host, std::uint16_t, std::uint64_t) \
     X(Robot_ClientDropNuts, 2, 3, 3, Host, std::uint32_t) \
@@ -115,9 +115,9 @@ enum class RPCSender : std::uint8_t {
     X(Robot_ClientDiedDropNuts, 2, 3, 3, Host, std::uint32_t) \
     X(Robot_ClientSetCarriedBy, 2, 3, 3, Host, std::uint16_t, Vector3D) \
     X(Robot_ClientBehaviorReceiveAggroTarget, 2, 3, 3, Host, std::uint16_t) \
-    X(Robot_ApplyDamageAcceleration, 2, 3, 3, Any, Vector3D) \
+    X(Robot_ApplyDamageAcceleration, 2, 3, 3, Host, Vector3D) \
     X(Robot_ClientReceiveDesiredVolumeLocation, 2, 3, 3, Host, Vector2D, Vector2D, Vector2D) \
-    X(Robot_AddHazardTookDamageNumber, 3, 0, 3, Any) \
+    X(Robot_AddHazardTookDamageNumber, 3, 0, 3, Host) \
     X(Robot_ClientFixHeldRobotAndSpawner, 2, 3, 3, Host, std::uint16_t, std::uint16_t, const char*) \
     X(CorvaneCamera_ClientTransition, 2, 3, 0, Host, std::uint32_t, float) \
     X(CorvaneCamera_ClientDisableTransition, 2, 3, 0, Host, std::uint32_t) \

@@ -36,6 +36,12 @@ public:
     // The aim cursor of the frame's input, in screen coordinates, and how far the aim follows it (0 to 1).
     virtual Vector3D GetAimCursorPosition() const = 0;
     virtual float GetAimCursorBlend() const = 0;
+    // The index of the player's session record (0-15), negative without one.
+    virtual std::int32_t GetSessionPlayerIndex() const = 0;
+    // The player's experience level, from 1.
+    virtual std::uint32_t GetPlayerLevel() const = 0;
+    // A kill of the multi-kill tally of that id.
+    virtual void AddKillTally(std::uint32_t killTallyId) = 0;
 
 protected:
     PlayerCharacter();

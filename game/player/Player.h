@@ -488,7 +488,7 @@ public:
 
     // Online play: the session player (0-15) the player belongs to; -1 for none.
     void SetSessionPlayerIndex(std::int32_t index) { m_sessionPlayerIndex = index; }
-    std::int32_t GetSessionPlayerIndex() const { return m_sessionPlayerIndex; }
+    std::int32_t GetSessionPlayerIndex() const override { return m_sessionPlayerIndex; }
     static Player* FindBySessionPlayerIndex(std::int32_t index)
     {
         for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player)
@@ -717,7 +717,7 @@ public:
     std::uint32_t GetLevelProgressPercent() const;
     void UpdateExperience(bool showEffects);
     void OnLevelChanged(bool showEffects);
-    std::uint32_t GetPlayerLevel() const { return m_uPlayerLevel; }
+    std::uint32_t GetPlayerLevel() const override { return m_uPlayerLevel; }
     bool HasReachedLevelMilestone() const { return m_bLevelMilestone; }
     std::uint32_t GetLevelUpEffectCount() const { return m_uLevelUpEffects; }
     std::uint32_t GetLevelChangeCount() const { return m_uLevelChanges; }
@@ -783,6 +783,10 @@ public:
     // The "NumRobotsKilled" statistic of the level.
     std::int32_t GetNumRobotsKilled() const { return static_cast<std::int32_t>(m_uRobotKills); }
     void AddRobotKill() { ++m_uRobotKills; }
+    // The multi-kill tally: kills of one id in a row; another id starts it again.
+    void AddKillTally(std::uint32_t killTallyId) override;
+    std::uint32_t GetKillTallyId() const { return m_uKillTallyId; }
+    std::uint32_t GetKillTallyCount() const { return m_uKillTallyCount; }
     void PlayBodySlamInitiateEffects();
     void PlayBodySlamFallEffects();
     void StopBodySlamFallEffects();
@@ -1072,6 +1076,8 @@ private:
     BuffState m_aBuffs[BuffTypeCount];
     std::uint32_t m_uCareerExperience = 0;
     std::uint32_t m_uLevelExperience = 0;
+    std::uint32_t m_uKillTallyId = 0;
+    std::uint32_t m_uKillTallyCount = 0;
     std::uint32_t m_uPlayerLevel = 1;
     bool m_bLevelMilestone = false;
     std::uint32_t m_uLevelUpEffects = 0;

@@ -397,6 +397,14 @@ void Player::OnKilledCharacter(const Character* const victim)
     }
 }
 
+void Player::AddKillTally(const std::uint32_t killTallyId)
+{
+    if (killTallyId == 0)
+        return;
+    m_uKillTallyCount = killTallyId == m_uKillTallyId ? m_uKillTallyCount + 1 : 1;
+    m_uKillTallyId = killTallyId;
+}
+
 void Player::OnDamageDealt(Character* const victim, const DamageInfo& info)
 {
     if (!IsPlayerHost() || !dynamic_cast<const Robot*>(victim))

@@ -328,6 +328,8 @@ void Robot::SetTimeScale(const float value)
 
 void Robot::AddSpeedModifier(const float amount, const float duration)
 {
+    ++m_uSpeedModifierRequests;
+    m_fLastSpeedModifier = amount;
     if (!(duration > Tolerance))
         return;
     const float effective = amount * (m_pSettings ? m_pSettings->slowDownEffectMultiplier : 1.0f);

@@ -6,6 +6,9 @@
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
+#include "game/characters/DamageInfo.h"
+#include "platform/net/NetTypes.h"
+#include "world/components/RPCName.h"
 #include "platform/net/NetworkIDObject.h"
 #include "render/device/Texture.h"
 
@@ -15,8 +18,10 @@ namespace Kestrum {
 
 class CampfireMoment;
 class EffectSettings;
+class FilePath;
 class ModelComponent;
 class NetworkManager;
+class PhysXDamageCollisionComponent;
 class PlayerCharacter;
 class Quaternion;
 class RobotBehavior;
@@ -73,6 +78,7 @@ public:
     // sound, and the attached objects of the settings.
     virtual void ApplyRobotSettings();
     std::int32_t GetExperienceReward() const { return m_iExperienceReward; }
+    void SetExperienceReward(std::int32_t experience) { m_iExperienceReward = experience; }
     std::int32_t GetExperience() const { return m_iExperience; }
     float GetMeleeDamage() const { return m_fMeleeDamage; }
     float GetExplosionDamageMin() const { return m_fOtherDamageMin; }
@@ -223,8 +229,163 @@ public:
     void BeginShutdown() override;
 
     // Damage intake and replication.
+    // The session index of a hit that no player dealt.
+    static constexpr std::uint32_t NoDamager = 16;
+    // The part index of a packed hit that names no damage volume.
+    static constexpr std::uint32_t NoPartIndex = 255;
+    // One hit waiting for the next flush, without its pointers, and the session index of its dealer.
+    struct PendingDamage {
+        DamageInfo damage;
+        std::uint32_t damager = NoDamager;
+    };
+    // What one peer hears of the pending hits: those its own players dealt, or all the others.
+    struct DamageSummary {
+        Vector3D hitPosition;
+        Vector3D direction;
+        bool stuns = false;
+        bool crit = false;
+        std::int32_t type = DamageType_None;
+        float total = 0.0f;
+        String partName;
+        float critMultiplier = 1.0f;
+        std::uint32_t count = 0;
+        std::uint32_t playerIndex = NoDamager;
+        void Add(const DamageInfo& damage);
+        // Hit position and direction become the means of the hits.
+        void Average();
+    };
+    // A remote machine's two summaries of a flush.
+    struct PeerDamageSummaries {
+        Net::NetworkGuid machine;
+        DamageSummary own;
+        DamageSummary others;
+    };
+    // The crit multiplier travels in 5 bits scaled by maximum / adjustment; neither above 1.1920929e-7 sends 0
+    // and reads 1.0.
+    static void SetCritScaleSettings(float adjustment, float maximum);
+    static std::uint64_t PackDamage(float critMultiplier, bool stuns, bool crit, std::uint32_t playerIndex,
+                                    std::int32_t type, const Vector3D& direction, float total, const String& partName,
+                                    const PhysXDamageCollisionComponent* component);
+    // False, out untouched, for a word no host sends: a player index above 16 or a type above 6.
+    static bool UnpackDamage(std::uint64_t packed, const PhysXDamageCollisionComponent* component, DamageInfo& out,
+                             std::uint32_t& playerIndex);
+    static std::uint16_t PackAreaDamage(float critMultiplier, bool stuns, bool crit, std::uint32_t playerIndex,
+                                        std::int32_t type);
+    static bool UnpackAreaDamage(std::uint16_t packed, DamageInfo& out, std::uint32_t& playerIndex);
+    // The volume index of a part name, 255 without the component, for an empty or unknown name.
+    static std::uint32_t GetDamagePartIndex(const PhysXDamageCollisionComponent* component, const String& partName);
+    // The volume name of an index; empty for 255, past the volume count or without the component.
+    static String GetDamagePartName(const PhysXDamageCollisionComponent* component, std::uint32_t index);
+    // The host's summaries of the pending hits for each machine, in the order given; machineOfDamager tells
+    // the machine of a session index (unassigned for none).
+    static void SummarizeDamage(const PendingDamage* pending, std::uint32_t count, const Net::NetworkGuid* machines,
+                                std::uint32_t machineCount, Net::NetworkGuid (*machineOfDamager)(std::uint32_t),
+                                Vector<PeerDamageSummaries, MemoryBudgets::Game>& out);
+    // Host: filters, scales and applies the hit, records it for the clients and decides the death.
+    using Character::TakeDamage;
+    void TakeDamage(const DamageInfo& info) override;
+    void RecordDamage(const DamageInfo& damage, std::uint32_t damagerIndex);
+    // Host: sends each remote machine that has the level its summaries of the pending hits, then clears them.
+    void FlushDamageToClients();
+    void ClearPendingDamage() { m_aPendingDamage.Clear(); }
+    std::uint32_t GetPendingDamageCount() const { return m_aPendingDamage.GetSize(); }
+    const PendingDamage* GetPendingDamage() const { return m_aPendingDamage.GetData(); }
+    // The messages the last flushes sent, and the remote hits a client refused.
+    std::uint32_t GetDamageMessagesSent() const { return m_uDamageMessagesSent; }
+    std::uint32_t GetRefusedCallCount() const { return m_uRefusedCalls; }
+    // Handlers of the host's damage calls.
+    void ClientTakeDamage_Damager(const Vector3D& hitPosition, std::uint64_t packed);
+    void ClientTakeDamage_NonDamager(std::uint64_t packed);
+    void ClientTakeAreaOfEffectDamage(float amount, std::uint16_t packed);
+    void AddHazardTookDamageNumber();
+    // The pending knock-back, sent on by the host to every client.
+    void ApplyDamageAcceleration(const Vector3D& velocity) override;
+    // The floating damage numbers this robot showed (the hits of this machine's players).
+    std::uint32_t GetDamageNumberCount() const { return m_uDamageNumbers; }
+    // Thrown robots take only World damage.
+    void SetBeingThrown(bool thrown) { m_bBeingThrown = thrown; }
+    bool IsBeingThrown() const { return m_bBeingThrown; }
+    // (shared) The character's level, compared with the attacking player's.
+    std::int32_t GetLevel() const { return m_iLevel; }
+    void SetLevel(std::int32_t level) { m_iLevel = level; }
+    // (shared) The other-damage range of the robot's difficulty row, which its explosions deal; (0, 0) for none.
+    void SetExplosionDamageRange(float minimum, float maximum);
+    // The fuel tanks and shields robots carry: their hits never hurt robots that take no damage from robots.
+    static void SetHazardAttachedToRobot(ObjectHandle hazard, bool attached);
+    static bool IsHazardAttachedToRobot(ObjectHandle hazard);
+    // The speed modifiers asked for, latest last.
+    std::uint32_t GetSpeedModifierRequests() const { return m_uSpeedModifierRequests; }
+    float GetLastSpeedModifier() const { return m_fLastSpeedModifier; }
 
     // Deaths and drops.
+    // Nut seeds run from 373 to 1396.
+    static constexpr std::uint16_t FirstNutSeed = 373;
+    static constexpr std::uint16_t LastNutSeed = 1396;
+    static constexpr std::uint32_t MaxNutAmount = (1u << 22) - 1;
+    static std::uint32_t PackNutDrop(std::uint16_t seed, std::uint32_t amount);
+    static void UnpackNutDrop(std::uint32_t packed, std::uint16_t& seed, std::uint32_t& amount);
+    // The host's seed of the next drop.
+    static std::uint16_t GetNextNutSeed();
+    static void SetNextNutSeed(std::uint16_t seed);
+    // One nut of a drop as every machine makes it.
+    struct NutSpawn {
+        HString templateName;
+        std::uint32_t value = 0;
+        Vector3D position;
+        Vector3D velocity;
+    };
+    // The nuts of a drop of amount from the seed at origin; the seed after the drop. Repeatable on every machine.
+    std::uint16_t PlanNuts(std::uint32_t amount, std::uint16_t seed, const Vector3D& origin,
+                           Vector<NutSpawn, MemoryBudgets::Game>& out) const;
+    // The character's death: on the host the last hits go out, the nuts drop and every client hears of it
+    // once through "Robot::ClientDiedDropNuts"; a second death changes nothing.
+    void Died();
+    // Robots tell their deaths through their own call.
+    bool BroadcastsDeath() const { return false; }
+    bool HasDied() const { return m_bDied; }
+    float GetNutReward() const;
+    float GetCorpseNutReward() const;
+    void DropNutsOnDeath(std::int32_t amount);
+    void DropNutsIfAllowed(std::uint32_t amount);
+    // The number of nut pickups made; a client makes at most MaxClientNutsPerDrop of one drop.
+    std::uint32_t DropNuts(std::int32_t amount, std::uint16_t seed, bool died);
+    static constexpr std::uint32_t MaxClientNutsPerDrop = 64;
+    void DropLoot(const DamageInfo& damage);
+    bool DropsNuts() const { return m_bDropsNuts; }
+    void SetDropsNuts(bool drops) { m_bDropsNuts = drops; }
+    void SetNutPoints(float points, float corpseMultiplier);
+    // The three ways a dead body leaves; each queues the robot's object for destruction.
+    virtual void Ragdoll(bool visual, const DamageInfo* damage);
+    virtual void Explode(bool visual, const DamageInfo* damage);
+    virtual void Crumble(bool visual);
+    bool HasExploded() const { return m_bExploded; }
+    bool HasCrumbled() const { return m_bCrumbled; }
+    std::uint32_t GetRagdollCount() const { return m_uRagdolls; }
+    void DestroyWithoutDeathEffects();
+    void RemoveFromPlay();
+    // Handlers of the host's death calls.
+    void ClientDropNuts(std::uint32_t packed);
+    void ClientDiedDropNuts(std::uint32_t packed);
+    void ClientDestroyOwnerNoDeathEffects();
+    void RemoteExplode(bool visual);
+    void RemoteCrumble(bool visual);
+    void RemoteRagdoll(bool visual);
+    std::uint32_t GetNutPickupsMade() const { return m_uNutPickupsMade; }
+    // The oil pools the robot dropped, oldest first, each linked to the one before.
+    ObjectHandle DropOilPool(const Vector3D& position);
+    std::uint32_t GetOilPoolCount() const { return m_aOilPools.GetSize(); }
+    // Invalid past the end and once the pool is gone.
+    ObjectHandle GetOilPool(std::uint32_t index) const;
+    void ClientDropOilPool(std::uint16_t setId, std::uint64_t networkId, const Vector3D& position);
+    // The settings' "FuelTank" objects, attached to the robot: the first, when it is a hazard, is the tank.
+    void SpawnFuelTank();
+    void ClientSpawnFuelTank(std::uint16_t setId, std::uint64_t networkId);
+    ObjectHandle GetFuelTank() const { return m_fuelTank; }
+    // The debris pieces the death modes made, and the explosion lights.
+    std::uint32_t GetDebrisPieceCount() const { return m_uDebrisPieces; }
+    std::uint32_t GetDeathLightCount() const { return m_uDeathLights; }
+    // A new pool's or tank's ids from the host: an id no live object uses yet, the same in both words.
+    static bool IsFreshNetworkId(std::uint16_t setId, std::uint64_t networkId);
 
     // Spawning, attached and carried robots.
 
@@ -276,9 +437,6 @@ public:
     void LoadSettings(const IniSection& section) override;
     // The object becomes a robot and its physics actor a kinematic box of the robots' group.
     void OnPostLoad() override;
-    using Character::TakeDamage;
-    // The hit that ends the robot rewards the kill on the host and takes the robot out of play.
-    void TakeDamage(const DamageInfo& info) override;
     std::int32_t GetComboPoints() const { return m_iComboPoints; }
     void SetComboPoints(std::int32_t points) { m_iComboPoints = points; }
     // The factory's creator for "GroundRobot": the object's game component.
@@ -343,8 +501,49 @@ private:
     std::uint32_t m_uLastDeathEffectIndex = 0;
 
     // Damage intake and replication.
+    bool IsCallFromHost() const;
+    void RefuseCall(const char* call);
+    void ReplayDamage(const DamageInfo& damage, std::uint32_t playerIndex);
+    void AddDamageNumber();
+    const Net::NetworkIDObject* GetCallTarget() const;
+    const PhysXDamageCollisionComponent* GetDamageVolumes() const;
+    void RemoteApplyDamageAcceleration(const Vector3D& velocity);
+    void RemoteAddHazardTookDamageNumber();
+    void RewardKill(Character* killer);
+    Vector<PendingDamage, MemoryBudgets::Game> m_aPendingDamage;
+    std::uint32_t m_uDamageMessagesSent = 0;
+    std::uint32_t m_uRefusedCalls = 0;
+    std::uint32_t m_uDamageNumbers = 0;
+    bool m_bBeingThrown = false;
+    std::int32_t m_iLevel = 1;
+    std::uint32_t m_uSpeedModifierRequests = 0;
+    float m_fLastSpeedModifier = 0.0f;
 
     // Deaths and drops.
+    // To every client, from the host.
+    template <typename... Arguments>
+    void SendDeathCall(RPCNames::Id call, const Arguments&... arguments);
+    void QueueOwnerForDestruction();
+    bool IsOwnerActive() const;
+    bool m_bDied = false;
+    bool m_bDropsNuts = true;
+    float m_fNutPoints = 0.0f;
+    float m_fCorpseNutMultiplier = 0.0f;
+    bool m_bExploded = false;
+    bool m_bCrumbled = false;
+    std::uint32_t m_uRagdolls = 0;
+    std::uint32_t m_uNutPickupsMade = 0;
+    static void SetObjectNetworkIds(Object& object, std::uint16_t setId);
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aOilPools;
+    enum class DebrisMode : std::uint8_t { Ragdoll, Explode, Crumble };
+    // The debris file's objects at the robot, as corpse pieces of the load-balancing kind set going by the mode;
+    // none unless the robot's object is in view and the kind's budget allows them.
+    void MakeDebris(const FilePath& file, std::uint32_t kind, DebrisMode mode, const DamageInfo* damage);
+    // The effect at the robot's object; with the light of the settings' "ExplosionLight" on it.
+    void StartDeathEffect(const EffectSettings& effect, bool withLight);
+    std::uint32_t m_uDebrisPieces = 0;
+    std::uint32_t m_uDeathLights = 0;
+    ObjectHandle m_fuelTank;
 
     // Spawning, attached and carried robots.
 

@@ -41,29 +41,6 @@ void Robot::OnPostLoad()
     }
 }
 
-void Robot::TakeDamage(const DamageInfo& info)
-{
-    const bool wasAlive = !IsDead();
-    Character::TakeDamage(info);
-    if (!wasAlive || !IsHost())
-        return;
-    Object* const owner = GetOwner();
-    const char* const name = owner ? owner->GetName().CStr() : "";
-    std::fprintf(stderr, "Robots: \"%s\" takes %.1f %s damage, health %.1f\n", name, static_cast<double>(info.Amount),
-                 DamageTypeToString(info.Type).CStr(), static_cast<double>(GetHealth()));
-    if (!IsDead())
-        return;
-    std::fprintf(stderr, "Robots: \"%s\" killed, %d combo points\n", name, m_iComboPoints);
-    if (ComboService* const application = GameServices::Combo())
-        application->RewardRobotKill(m_iComboPoints);
-    // Until robots have their deaths, corpses and drops, a dead robot leaves play: no longer drawn or met.
-    if (owner) {
-        owner->SetHidden(true);
-        if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()))
-            actor->SetCollisionEnabled(false);
-    }
-}
-
 Component* Robot::CreateForLevelObject(Object& object)
 {
     Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"));

@@ -27,6 +27,7 @@ class MusicCueEventComponent;
 class Object;
 class PlayerHUD;
 class SpawnManager;
+class String;
 
 // The effects the application's effects manager plays. Each starter does nothing (false or null) when the
 // settings name no effect.
@@ -65,6 +66,30 @@ public:
     virtual const MissionKey& GetCurrentMissionKey() const = 0;
     virtual std::uint32_t GetDifficultyRating() const = 0;
     virtual float GetPlayerPlaneY() const = 0;
+    // A pickup of a loaded pickup type at the point, moving with the velocity; null for an unknown type.
+    virtual Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity)
+    {
+        (void)pickupName;
+        (void)position;
+        (void)velocity;
+        return nullptr;
+    }
+    // An oil pool at the point, following the previous one of the same robot (none for null); null when none was
+    // made.
+    virtual Object* CreateOilPool(const Vector3D& position, Object* previous)
+    {
+        (void)position;
+        (void)previous;
+        return nullptr;
+    }
+    // The host's loot drop of that name, told to the clients; null when none was made.
+    virtual Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity)
+    {
+        (void)dropName;
+        (void)position;
+        (void)velocity;
+        return nullptr;
+    }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.
@@ -99,6 +124,9 @@ public:
     virtual ~ComboService() = default;
     virtual ComboInfo* GetComboSettings() const = 0;
     virtual void RewardRobotKill(std::int32_t comboPoints) = 0;
+    virtual void OnCharacterKilled(Character& victim, Character* killer) = 0;
+    // The combo meter's level, 1 without a meter.
+    virtual std::uint32_t GetComboLevel() const { return 1; }
     virtual void ResetComboMeter() = 0;
 };
 

@@ -20,6 +20,9 @@ public:
     static void SetLimits(std::uint32_t kind, std::uint32_t hardCap, std::uint32_t softCap, float lifetimeSpeedUpFactor);
     // The default limits for a kind outside 0 and 1.
     static Limits GetLimits(std::uint32_t kind);
+    // Whether the kind may make that many more pieces in the frame: at most its soft cap of pieces a frame, and
+    // never more than its hard cap at once (0: no cap). An allowed request counts against the frame.
+    static bool AllowEffect(std::uint32_t kind, std::uint32_t pieces, std::uint32_t frame);
 };
 
 // How many characters update each frame; the master settings object sets half the live-robot cap.

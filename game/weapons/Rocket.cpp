@@ -7,6 +7,7 @@
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 

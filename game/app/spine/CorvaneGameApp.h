@@ -447,7 +447,11 @@ public:
     // A networked object from "Pickups\\<name>.ini"; null for an empty name or one the settings did not load.
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
                          std::uint32_t ownerUserId);
+    // A pickup every machine makes alike for itself, without network ids (a robot's nuts).
+    Object* CreateLocalPickup(const String& pickupName, const Vector3D& position);
     Object* SpawnOilPool(const Vector3D& position);
+    // A networked oil pool linked after the previous one of its robot (none for null).
+    Object* CreateOilPool(const Vector3D& position, Object* previous);
     void AddLoot(ObjectHandle loot) { m_loot.PushBack(loot); }
     bool HasLootRemaining() const;
     std::uint32_t GetLootCount() const { return m_loot.GetSize(); }
@@ -514,6 +518,9 @@ public:
     ComboInfo* GetComboSettings() const { return m_comboInfo.get(); }
     // On the host, a robot's death adds its combo points to the meter.
     void RewardRobotKill(std::int32_t comboPoints);
+    // On the host, a character's death: a robot's combo points, experience for every living player within
+    // "MaxDistanceToAwardXP" of it, then the killer's own notice (none for a null killer).
+    void OnCharacterKilled(Character& victim, Character* killer);
     // Every player is down, or the level ends: the meter starts again from nothing.
     void ResetComboMeter();
     // The level's music cue kept under the name; null when absent. Cues register while they exist.

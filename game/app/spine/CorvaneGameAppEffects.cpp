@@ -8,7 +8,9 @@
 #include "game/characters/ObjectTemplate.h"
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
+#include "game/level/OilPool.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -74,8 +76,13 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
                                                      const float extraScale)
 {
     const float playerDamageMultiplier = inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
-    const float damageMin = settings.damageMin;
-    const float damageMax = settings.damageMax;
+    float damageMin = settings.damageMin;
+    float damageMax = settings.damageMax;
+    // A robot's explosion deals the robot's own damage range.
+    if (const auto* const robot = dynamic_cast<const Robot*>(source); robot && robot->GetExplosionDamageMax() > 0.0f) {
+        damageMin = robot->GetExplosionDamageMin();
+        damageMax = robot->GetExplosionDamageMax();
+    }
     const float inner = settings.innerRadius;
     const float outer = settings.outerRadius;
 
@@ -243,6 +250,40 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
     online->AssignNetworkIDs(false);
     if (IsPlaying())
         object->OnPostLoad();
+    return object;
+}
+
+Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName.ToLowerASCII()))
+        return nullptr;
+    String path("Pickups\\");
+    path += pickupName;
+    path += ".ini";
+    Object* const object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), true, pickupName);
+    if (!object)
+        return nullptr;
+    object->SetObjectType(ObjectType_Pickup);
+    object->SetPosition(position);
+    if (IsPlaying())
+        object->OnPostLoad();
+    return object;
+}
+
+Object* CorvaneGameApp::CreateOilPool(const Vector3D& position, Object* const previous)
+{
+    Object* const object = SpawnOilPool(position);
+    if (!object)
+        return nullptr;
+    if (!object->GetGameComponent())
+        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
+    if (!object->GetOnlineComponent()) {
+        auto* const online = new (MemoryBudgets::Network) OnlineComponent();
+        object->SetOnlineComponent(online);
+        online->AssignNetworkIDs(false);
+    }
+    OilPool::Link(previous, object);
     return object;
 }
 

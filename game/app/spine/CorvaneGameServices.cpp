@@ -4,6 +4,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/player/ComboInfo.h"
 
 namespace Kestrum {
 
@@ -159,6 +160,34 @@ void CorvaneGameServices::RewardRobotKill(const std::int32_t comboPoints)
 void CorvaneGameServices::ResetComboMeter()
 {
     m_application.ResetComboMeter();
+}
+
+void CorvaneGameServices::OnCharacterKilled(Character& victim, Character* const killer)
+{
+    m_application.OnCharacterKilled(victim, killer);
+}
+
+std::uint32_t CorvaneGameServices::GetComboLevel() const
+{
+    const ComboInfo* const combo = m_application.GetComboSettings();
+    return combo ? combo->GetComboLevel() : 1u;
+}
+
+Object* CorvaneGameServices::CreatePickup(const String& pickupName, const Vector3D& position,
+                                          const Vector3D& velocity)
+{
+    (void)velocity;
+    return m_application.CreateLocalPickup(pickupName, position);
+}
+
+Object* CorvaneGameServices::CreateOilPool(const Vector3D& position, Object* const previous)
+{
+    return m_application.CreateOilPool(position, previous);
+}
+
+Object* CorvaneGameServices::CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity)
+{
+    return m_application.CreateDrop(dropName, String(), position, velocity, false, 0, 0);
 }
 
 MusicCueEventComponent* CorvaneGameServices::FindMusicCue(const HString name) const

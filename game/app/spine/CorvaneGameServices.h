@@ -38,6 +38,9 @@ public:
     const MissionKey& GetCurrentMissionKey() const override;
     std::uint32_t GetDifficultyRating() const override;
     float GetPlayerPlaneY() const override;
+    Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
+    Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity) override;
+    Object* CreateOilPool(const Vector3D& position, Object* previous) override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
@@ -55,6 +58,8 @@ public:
     ComboInfo* GetComboSettings() const override;
     void RewardRobotKill(std::int32_t comboPoints) override;
     void ResetComboMeter() override;
+    void OnCharacterKilled(Character& victim, Character* killer) override;
+    std::uint32_t GetComboLevel() const override;
 
     MusicCueEventComponent* FindMusicCue(HString name) const override;
     bool RegisterMusicCue(HString name, MusicCueEventComponent* cue) override;

@@ -2,6 +2,7 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/characters/Character.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -170,6 +171,30 @@ TEST_F(CorvaneAreaEffectTest, PickupsAreSkippedProjectilesToldCratesPushedAndThe
 
 // An object at the very centre has no direction from it: its knockback points straight up instead of being
 // made of a division by zero.
+TEST_F(CorvaneAreaEffectTest, ARobotsExplosionDealsTheRobotsOwnRange)
+{
+    auto* const exploding = new GroundRobot();
+    Object& robotObject = *GetScene().CreateObject(String("Exploding"));
+    robotObject.SetGameComponent(exploding);
+    const struct {
+        float minimum, maximum;
+        float want;
+    } cases[] = {
+        {100.0f, 200.0f, 150.0f}, // half way between the radii
+        {0.0f, 0.0f, 30.0f},      // no range of its own: the settings' range
+    };
+    for (const auto& c : cases) {
+        exploding->SetExplosionDamageRange(c.minimum, c.maximum);
+        Character& victim = PlaceCharacter(Vector3D(200.0f, 0.0f, 0.0f), ObjectType_Player);
+        m_application->ApplyAreaEffect(&robotObject, exploding, AreaCentre, Settings(100.0f, 300.0f), AreaTestMask,
+                                       found, nullptr, 4, 1.0f);
+        EXPECT_NEAR(Damage(victim), c.want, 0.01f) << c.maximum;
+        Object* object = victim.GetOwner();
+        GetScene().DestroyObject(object);
+        GetScene().Flush(false);
+    }
+}
+
 TEST_F(CorvaneAreaEffectTest, KnockbackAtTheCentrePointsStraightUp)
 {
     Object& shell = Place(Vector3D::Zero, ObjectType_Projectile);

@@ -1,0 +1,338 @@
+#include "core/objects/HandleTable.h"
+#include "core/objects/Object.h"
+#include "core/settings/CSVTable.h"
+#include "game/characters/DamageInfo.h"
+#include "game/progress/NutPickup.h"
+#include "game/progress/PickupDrops.h"
+#include "game/level/OilPool.h"
+#include "game/progress/MissionKey.h"
+#include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotDeathEffectLoadBalancing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+TEST(RobotNutDropTest, PackedDropsCarryTheSeedOffsetAndA22BitAmount)
+{
+    const struct {
+        std::uint16_t seed;
+        std::uint32_t amount;
+        std::uint32_t word;
+        std::uint32_t amountBack;
+    } cases[] = {
+        {373, 100, 100u * 1024u, 100},
+        {1396, 0, 1023u, 0},
+        {800, 1, (1u << 10) | 427u, 1},
+        {373, (1u << 22) - 1, 0xFFFFFC00u, (1u << 22) - 1},
+        {373, 1u << 22, 0xFFFFFC00u, (1u << 22) - 1},
+        {374, 0xFFFFFFFFu, 0xFFFFFC01u, (1u << 22) - 1},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t word = Robot::PackNutDrop(c.seed, c.amount);
+        EXPECT_EQ(word, c.word) << c.seed << " " << c.amount;
+        std::uint16_t seed = 0;
+        std::uint32_t amount = 0;
+        Robot::UnpackNutDrop(word, seed, amount);
+        EXPECT_EQ(seed, c.seed);
+        EXPECT_EQ(amount, c.amountBack);
+    }
+    // Any word a peer sends unpacks to a seed in range.
+    for (const std::uint32_t word : {0u, 0x3FFu, 0xFFFFFFFFu, 0x12345678u}) {
+        std::uint16_t seed = 0;
+        std::uint32_t amount = 0;
+        Robot::UnpackNutDrop(word, seed, amount);
+        EXPECT_GE(seed, Robot::FirstNutSeed);
+        EXPECT_LE(seed, Robot::LastNutSeed);
+    }
+}
+
+class RobotDeathTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NutPickup::ResetTables();
+        m_object = std::make_unique<Object>();
+        m_object->SetObjectType(ObjectType_Robot);
+        m_object->SetPosition(Vector3D(100.0f, 0.0f, 50.0f));
+        m_robot = new (MemoryBudgets::Game) GroundRobot();
+        m_object->SetGameComponent(m_robot);
+        m_robot->SetMaxHealth(100.0f);
+        m_robot->SetHealth(100.0f);
+    }
+    void TearDown() override
+    {
+        NutPickup::ResetTables();
+        Robot::SetNextNutSeed(Robot::FirstNutSeed);
+    }
+
+    std::unique_ptr<Object> m_object;
+    GroundRobot* m_robot = nullptr;
+};
+
+TEST_F(RobotDeathTest, SeedsWrapFrom1396To373AndAdvanceOnlyByTheNutsMade)
+{
+    Vector<Robot::NutSpawn, MemoryBudgets::Game> nuts;
+    EXPECT_EQ(m_robot->PlanNuts(3, 1396, Vector3D(), nuts), 375u) << "three nuts from 1396: 1396, 373, 374";
+    EXPECT_EQ(nuts.GetSize(), 3u);
+    EXPECT_EQ(m_robot->PlanNuts(0, 500, Vector3D(), nuts), 500u);
+    EXPECT_TRUE(nuts.IsEmpty());
+    for (const std::uint16_t outside : {0, 372, 1397, 65535}) {
+        EXPECT_EQ(m_robot->PlanNuts(10, outside, Vector3D(), nuts), outside);
+        EXPECT_TRUE(nuts.IsEmpty()) << outside;
+        EXPECT_EQ(m_robot->DropNuts(10, outside, false), 0u) << outside;
+    }
+
+    // 31 = 25 + 5 + 1: one nut of each of three denominations, ascending.
+    Robot::SetNextNutSeed(1395);
+    EXPECT_EQ(m_robot->DropNuts(31, Robot::GetNextNutSeed(), false), 3u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 374u);
+}
+
+TEST_F(RobotDeathTest, TwoPeersMakeTheSameNutsFromOnePackedWord)
+{
+    // The host's drop, sent as one word, rebuilt on a client's copy of the robot whatever the shared generator
+    // drew in between.
+    Vector<Robot::NutSpawn, MemoryBudgets::Game> host;
+    const Vector3D origin(100.0f, 0.0f, 80.0f);
+    const std::uint16_t seed = 1390;
+    m_robot->PlanNuts(137, seed, origin, host);
+    const std::uint32_t word = Robot::PackNutDrop(seed, 137);
+
+    Vector<Robot::NutSpawn, MemoryBudgets::Game> unrelated;
+    m_robot->PlanNuts(55, 700, origin, unrelated);
+
+    auto clientObject = std::make_unique<Object>();
+    auto* const client = new (MemoryBudgets::Game) GroundRobot();
+    clientObject->SetGameComponent(client);
+    std::uint16_t clientSeed = 0;
+    std::uint32_t amount = 0;
+    Robot::UnpackNutDrop(word, clientSeed, amount);
+    Vector<Robot::NutSpawn, MemoryBudgets::Game> copy;
+    client->PlanNuts(amount, clientSeed, origin, copy);
+
+    ASSERT_EQ(copy.GetSize(), host.GetSize());
+    ASSERT_EQ(host.GetSize(), 6u) << "137 = 100 + 25 + 2 x 5 + 2 x 1";
+    std::uint32_t total = 0;
+    bool anyFlipped = false;
+    for (std::uint32_t i = 0; i < host.GetSize(); ++i) {
+        EXPECT_EQ(copy[i].templateName, host[i].templateName) << i;
+        EXPECT_EQ(copy[i].value, host[i].value) << i;
+        for (const std::uint32_t axis : {0u, 1u, 2u}) {
+            EXPECT_EQ(copy[i].position[axis], host[i].position[axis]) << i;
+            EXPECT_EQ(copy[i].velocity[axis], host[i].velocity[axis]) << i;
+        }
+        EXPECT_GE(host[i].velocity.z, 0.0f);
+        EXPECT_LE(host[i].velocity.z, 500.0f);
+        anyFlipped = anyFlipped || host[i].velocity.x < 0.0f;
+        total += host[i].value;
+    }
+    EXPECT_EQ(total, 137u);
+    EXPECT_TRUE(anyFlipped) << "about half the nuts fly to the other side";
+    EXPECT_LE(host[0].value, host[host.GetSize() - 1].value) << "denominations ascend";
+}
+
+TEST_F(RobotDeathTest, DenominationsWithoutTemplatesAreSkipped)
+{
+    NutPickup::GetTables().templates[1].Clear();
+    Vector<Robot::NutSpawn, MemoryBudgets::Game> nuts;
+    EXPECT_EQ(m_robot->PlanNuts(11, 400, Vector3D(), nuts), 401u) << "two fives have no pickup; one 1 is made";
+    ASSERT_EQ(nuts.GetSize(), 1u);
+    EXPECT_EQ(nuts[0].value, 1u);
+}
+
+TEST_F(RobotDeathTest, TheRewardAndItsRoundingDecideTheDeathDrop)
+{
+    NutPickup::Tables& tables = NutPickup::GetTables();
+    tables.comboMultipliers.Clear();
+    tables.comboMultipliers.PushBack(1.5f);
+    tables.playerCountMultipliers.Clear();
+    tables.playerCountMultipliers.PushBack(1.25f);
+    m_robot->SetNutPoints(12.0f, 0.5f);
+    EXPECT_FLOAT_EQ(m_robot->GetNutReward(), 22.5f);
+    EXPECT_FLOAT_EQ(m_robot->GetCorpseNutReward(), 11.25f);
+
+    Robot::SetNextNutSeed(1000);
+    m_robot->Died();
+    // 23 = 4 x 5 + 3 x 1.
+    EXPECT_EQ(m_robot->GetNutPickupsMade(), 7u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+    EXPECT_TRUE(m_robot->HasDied());
+    // A second death changes nothing: no second drop.
+    m_robot->Died();
+    EXPECT_EQ(m_robot->GetNutPickupsMade(), 7u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+
+    auto fallenObject = std::make_unique<Object>();
+    auto* const fallen = new (MemoryBudgets::Game) GroundRobot();
+    fallenObject->SetGameComponent(fallen);
+    fallen->SetNutPoints(12.0f, 0.5f);
+    fallen->SetDropsNuts(false);
+    EXPECT_EQ(fallen->GetNutReward(), 0.0f);
+    fallen->Died();
+    fallen->DropNutsIfAllowed(50);
+    EXPECT_EQ(fallen->GetNutPickupsMade(), 0u) << "a robot that fell out of the level drops nothing";
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+}
+
+TEST_F(RobotDeathTest, EachDeathModeRunsOnceAndARagdollBlocksTheOthers)
+{
+    struct Step {
+        char mode; // 'R'agdoll, 'E'xplode, 'C'rumble
+    };
+    const struct {
+        const char* order;
+        bool exploded, crumbled;
+        std::uint32_t ragdolls;
+    } cases[] = {
+        {"RR", true, false, 1}, {"RE", true, false, 1}, {"RC", true, false, 1}, {"CE", false, true, 0},
+        {"EC", true, false, 0}, {"CR", true, true, 1},  {"ER", true, false, 1},
+    };
+    for (const auto& c : cases) {
+        auto object = std::make_unique<Object>();
+        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
+        object->SetGameComponent(robot);
+        const DamageInfo damage;
+        for (const char* mode = c.order; *mode; ++mode) {
+            if (*mode == 'R')
+                robot->Ragdoll(true, &damage);
+            else if (*mode == 'E')
+                robot->Explode(true, nullptr);
+            else
+                robot->Crumble(true);
+        }
+        EXPECT_EQ(robot->HasExploded(), c.exploded) << c.order;
+        EXPECT_EQ(robot->HasCrumbled(), c.crumbled) << c.order;
+        EXPECT_EQ(robot->GetRagdollCount(), c.ragdolls) << c.order;
+    }
+}
+
+// The level's side of the robot's oil pools: each pool an object of its own, linked after the previous one.
+class PoolLevel final : public LevelService {
+public:
+    const LevelSettings& GetLevelSettings() const override { return m_settings; }
+    LevelSettings& GetLevelSettings() override { return m_settings; }
+    SpawnManager* GetSpawnManager() const override { return nullptr; }
+    MissingTargets* GetMissingTargetList() const override { return nullptr; }
+    AdventureList* GetAdventureList() const override { return nullptr; }
+    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
+    std::uint32_t GetDifficultyRating() const override { return 0; }
+    float GetPlayerPlaneY() const override { return 0.0f; }
+    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
+    {
+        auto object = std::make_unique<Object>();
+        object->SetPosition(position);
+        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
+        OilPool::Link(previous, object.get());
+        m_pools.push_back(std::move(object));
+        return m_pools.back().get();
+    }
+
+    LevelSettings m_settings;
+    MissionKey m_mission;
+    std::vector<std::unique_ptr<Object>> m_pools;
+};
+
+TEST_F(RobotDeathTest, OilPoolsAreKeptOldestFirstAndLinked)
+{
+    ASSERT_TRUE(HandleTable::Create());
+    {
+        PoolLevel level;
+        GameServices services;
+        services.level = &level;
+        GameServices::Set(&services);
+        auto object = std::make_unique<Object>();
+        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
+        object->SetGameComponent(robot);
+
+        const ObjectHandle first = robot->DropOilPool(Vector3D(0.0f, 0.0f, 0.0f));
+        const ObjectHandle second = robot->DropOilPool(Vector3D(100.0f, 0.0f, 0.0f));
+        const ObjectHandle third = robot->DropOilPool(Vector3D(200.0f, 0.0f, 0.0f));
+        GameServices::Set(nullptr);
+        ASSERT_EQ(robot->GetOilPoolCount(), 3u);
+        EXPECT_EQ(robot->GetOilPool(0), first);
+        EXPECT_EQ(robot->GetOilPool(2), third);
+        EXPECT_FALSE(robot->GetOilPool(3).IsValid()) << "past the end";
+        const auto* const middle = dynamic_cast<const OilPool*>(second.GetPtr()->GetGameComponent());
+        ASSERT_NE(middle, nullptr);
+        EXPECT_EQ(middle->GetPrevious(), first);
+        EXPECT_EQ(middle->GetNext(), third);
+        EXPECT_EQ(middle->GetState(), OilPool::Spent) << "a new pool starts spent";
+
+        level.m_pools[0].reset();
+        EXPECT_FALSE(robot->GetOilPool(0).IsValid()) << "a pool that is gone";
+        EXPECT_EQ(robot->DropOilPool(Vector3D()), ObjectHandle()) << "no level: no pool";
+    }
+    HandleTable::Destroy();
+}
+
+TEST(RobotNetworkIdTest, ANewPoolOrTankTakesOnlyAFreshIdSentTwiceAlike)
+{
+    EXPECT_TRUE(Robot::IsFreshNetworkId(1500, 1500));
+    EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1501)) << "the two words differ";
+    EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1500ull | (1ull << 40))) << "a network id past 16 bits";
+    EXPECT_FALSE(Robot::IsFreshNetworkId(0xFFFF, 0xFFFF)) << "no id";
+}
+
+TEST(RobotDeathEffectBudgetTest, EachKindMakesAtMostItsSoftCapOfPiecesAFrame)
+{
+    using Balancing = RobotDeathEffectLoadBalancingComponent;
+    const Balancing::Limits saved[2] = {Balancing::GetLimits(0), Balancing::GetLimits(1)};
+    Balancing::SetLimits(0, 12, 10, 4.0f);
+    Balancing::SetLimits(1, 0, 0, 1.0f);
+    const struct {
+        std::uint32_t kind, pieces, frame;
+        bool allowed;
+    } steps[] = {
+        {0, 6, 100, true},   {0, 4, 100, true},   {0, 1, 100, false}, {1, 500, 100, true}, {0, 1, 101, true},
+        {0, 13, 102, false}, {0, 10, 102, true},  {2, 1, 102, false}, {0, 0, 102, true},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(Balancing::AllowEffect(step.kind, step.pieces, step.frame), step.allowed)
+            << "kind " << step.kind << ", " << step.pieces << " pieces in frame " << step.frame;
+    for (std::uint32_t kind = 0; kind < 2; ++kind)
+        Balancing::SetLimits(kind, saved[kind].hardCap, saved[kind].softCap, saved[kind].lifetimeSpeedUpFactor);
+}
+
+TEST(PickupDropTest, DropsAreChosenByWeightForTheComboLevel)
+{
+    PickupDropList list;
+    list.name = String("test");
+    const auto set = [&list](const char* row, const char* column, const char* text) {
+        CSVTableKey key;
+        key.Add(String(row));
+        key.Add(String(column));
+        ASSERT_TRUE(list.rows.SetString(key, String(text)));
+    };
+    const auto setNumber = [&list](const char* row, const char* column, float value) {
+        CSVTableKey key;
+        key.Add(String(row));
+        key.Add(String(column));
+        ASSERT_TRUE(list.rows.SetFloat(key, value));
+    };
+    EXPECT_EQ(ChooseDrop(list, 1, 0.5f), GetNoDropName()) << "an empty list";
+    set("1", "Name", "SmallAmmo");
+    setNumber("1", "Weight", 1.0f);
+    set("2", "Name", "LargeAmmo");
+    setNumber("2", "Weight", 3.0f);
+    setNumber("2", "MinComboLevel", 3.0f);
+    const struct {
+        std::uint32_t combo;
+        float roll;
+        const char* want;
+    } cases[] = {
+        {1, 0.0f, "SmallAmmo"}, {1, 0.99f, "SmallAmmo"}, {3, 0.2f, "SmallAmmo"},
+        {3, 0.3f, "LargeAmmo"}, {5, 0.999f, "LargeAmmo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseDrop(list, c.combo, c.roll), String(c.want)) << c.combo << " " << c.roll;
+}
+
+} // namespace
+} // namespace Kestrum::Test
