@@ -309,6 +309,16 @@ String SoundManager::GetQualifiedEventName(const ContentId& id) const
     return name;
 }
 
+bool SoundManager::PrepareSoundEvent(const SoundEventRef& reference, SoundEvent& soundEvent) const
+{
+    ContentId id;
+    if (!MakeContentId(reference, id))
+        return false;
+    if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
+        content->LoadSync(HString("Sound"), id);
+    return PrepareSoundEvent(id, soundEvent);
+}
+
 bool SoundManager::PrepareSoundEvent(const ContentId& id, SoundEvent& soundEvent) const
 {
     soundEvent.Reset();

@@ -21,6 +21,7 @@ class MusicSystem;
 class BaseContentLoader;
 class SoundCamera;
 class SoundEvent;
+struct SoundEventRef;
 
 // Owns the sound event system for the whole process: starts it over a fixed memory pool and the
 // engine's file access, loads and unloads sound projects as the content types "Sound" and "Music",
@@ -83,6 +84,9 @@ public:
     // Resets the sound event, then names the id's event in it. False for an invalid id or an event
     // the sound system does not know.
     bool PrepareSoundEvent(const ContentId& id, SoundEvent& soundEvent) const;
+    // A settings record's sound: its content loaded when it is not yet, then the event bound to it; false for an
+    // invalid reference.
+    bool PrepareSoundEvent(const SoundEventRef& reference, SoundEvent& soundEvent) const;
     // 0 to 1: how loud the sound event would be at the position, heard from the camera.
     float GetEventAudibility(const SoundCamera& camera, const Vector3D& position, const SoundEvent& soundEvent) const;
     // Moves a position above the sound ceiling down onto it.

@@ -39,7 +39,6 @@ namespace Kestrum {
 namespace {
 
 // The sub-object of a robot's online component that every robot call is addressed to.
-constexpr std::int32_t RobotNetworkObject = 2;
 // Aggro and de-aggro radii while a scripted sequence runs.
 constexpr float ScriptedAggroRadius = 9999999.0f;
 
@@ -77,13 +76,8 @@ OnlineComponent* OnlineOf(const Object* owner)
 
 void BindSound(SoundEvent& event, const SoundEventRef& reference)
 {
-    SoundManager* const sound = SoundManager::GetInstance();
-    ContentId id;
-    if (!sound || !reference.IsValid() || !MakeContentId(reference, id))
-        return;
-    if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
-        content->LoadSync(HString("Sound"), id);
-    sound->PrepareSoundEvent(id, event);
+    if (const SoundManager* const sound = SoundManager::GetInstance())
+        sound->PrepareSoundEvent(reference, event);
 }
 
 bool IsScriptedSequenceActive()

@@ -304,7 +304,6 @@ public:
     std::uint32_t GetDamageNumberCount() const { return m_uDamageNumbers; }
     // Thrown robots take only World damage.
     void SetBeingThrown(bool thrown) { m_bBeingThrown = thrown; }
-    bool IsBeingThrown() const { return m_bBeingThrown; }
     // (shared) The character's level, compared with the attacking player's.
     std::int32_t GetLevel() const { return m_iLevel; }
     void SetLevel(std::int32_t level) { m_iLevel = level; }
@@ -340,8 +339,6 @@ public:
     // The character's death: on the host the last hits go out, the nuts drop and every client hears of it
     // once through "Robot::ClientDiedDropNuts"; a second death changes nothing.
     void Died();
-    // Robots tell their deaths through their own call.
-    bool BroadcastsDeath() const { return false; }
     bool HasDied() const { return m_bDied; }
     float GetNutReward() const;
     float GetCorpseNutReward() const;
@@ -389,6 +386,8 @@ public:
 
     // Spawning, attached and carried robots.
 
+    // The robot's network sub-object, which the "Robot::" calls address.
+    static constexpr std::int32_t RobotNetworkObject = 2;
     // Remote calls: the "Robot::" calls, each bound by the part of the robot whose handler it runs.
     static void BindRemoteCalls(NetworkManager& network);
     static void BindCoreCalls(NetworkManager& network);
@@ -514,7 +513,6 @@ private:
     std::uint32_t m_uDamageMessagesSent = 0;
     std::uint32_t m_uRefusedCalls = 0;
     std::uint32_t m_uDamageNumbers = 0;
-    bool m_bBeingThrown = false;
     std::int32_t m_iLevel = 1;
     std::uint32_t m_uSpeedModifierRequests = 0;
     float m_fLastSpeedModifier = 0.0f;
@@ -527,8 +525,6 @@ private:
     bool IsOwnerActive() const;
     bool m_bDied = false;
     bool m_bDropsNuts = true;
-    float m_fNutPoints = 0.0f;
-    float m_fCorpseNutMultiplier = 0.0f;
     bool m_bExploded = false;
     bool m_bCrumbled = false;
     std::uint32_t m_uRagdolls = 0;

@@ -26,7 +26,6 @@ namespace {
 constexpr float Tolerance = 1.1920929e-7f;
 constexpr std::uint32_t MaxPackedTotal = 16777215u;
 // The robot's network sub-object that its calls reach.
-constexpr std::int32_t RobotNetworkObject = 2;
 // The largest knock-back a host sends, per axis.
 constexpr float MaxRemoteKnockback = 100000.0f;
 // The largest area hit a host sends.

@@ -10,21 +10,6 @@
 
 namespace Kestrum {
 
-namespace {
-
-void BindSound(SoundEvent& event, const SoundEventRef& reference)
-{
-    SoundManager* const sound = SoundManager::GetInstance();
-    ContentId id;
-    if (!sound || !reference.IsValid() || !MakeContentId(reference, id))
-        return;
-    if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
-        content->LoadSync(HString("Sound"), id);
-    sound->PrepareSoundEvent(id, event);
-}
-
-} // namespace
-
 RobotDamageBehavior::RobotDamageBehavior(Robot& robot)
     : m_pRobot(&robot), m_pSettings(robot.GetSettings() ? &robot.GetSettings()->damage : nullptr)
 {
@@ -45,8 +30,10 @@ void RobotDamageBehavior::LoadSettings()
         &m_pSettings->exitWoundSoundEvent, &m_pSettings->heavyHitSoundEvent, &m_pSettings->lightHitSoundEvent,
         &m_pSettings->slideHitSoundEvent,  &m_pSettings->slamHitSoundEvent,  &m_pSettings->critHitSoundEvent,
         &m_pSettings->corpseSoundEvent};
-    for (std::uint32_t sound = 0; sound < HitSoundCount; ++sound)
-        BindSound(m_aHitSounds[sound], *sounds[sound]);
+    if (const SoundManager* const manager = SoundManager::GetInstance()) {
+        for (std::uint32_t sound = 0; sound < HitSoundCount; ++sound)
+            manager->PrepareSoundEvent(*sounds[sound], m_aHitSounds[sound]);
+    }
     m_fTotalDeathEffectWeight = 0.0f;
     for (const RobotDeathEffectSettings& effect : m_pSettings->deathEffects)
         m_fTotalDeathEffectWeight += effect.probability;

@@ -51,6 +51,9 @@ public:
     Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
     Vector3D GetAimCursorPosition() const override { return Vector3D(); }
     float GetAimCursorBlend() const override { return 0.0f; }
+    std::int32_t GetSessionPlayerIndex() const override { return 0; }
+    std::uint32_t GetPlayerLevel() const override { return 1; }
+    void AddKillTally(std::uint32_t) override {}
 };
 
 // Replicated sets that keep each registered variable's address by its name, so that a test can write what a
