@@ -3,6 +3,8 @@
 #include "game/services/GameServices.h"
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/physics/PhysXActorComponent.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 // The collision group of robots' boxes, which the players' movement, melee and body slam meet.
 constexpr std::uint16_t RobotCollisionGroup = 3;
+// The robot type of the robots placed by level data.
+constexpr const char* LevelRobotType = "TestBot";
 
 } // namespace
 
@@ -66,7 +70,12 @@ void Robot::TakeDamage(const DamageInfo& info)
 
 Component* Robot::CreateForLevelObject(Object& object)
 {
-    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"));
+    // The level's stand-ins are robots of the sample type; a fresh default record without the level settings.
+    static const RobotSettings defaults;
+    const LevelService* const level = GameServices::Level();
+    const RobotSettings* const sample = level ? level->GetLevelSettings().GetRobotSettings(String(LevelRobotType)) : nullptr;
+    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"), object.GetPosition(),
+                                                            sample ? *sample : defaults, String(LevelRobotType));
     if (!robot)
         return nullptr;
     object.SetObjectType(ObjectType_Robot);

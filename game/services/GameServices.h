@@ -14,8 +14,10 @@ class AdventureList;
 class AreaOfEffectDamageSettings;
 class Camera;
 class Character;
+struct CharacterControllerDesc;
 class ComboInfo;
 class EffectSettings;
+class FilePath;
 class Engine;
 class FxManager;
 class FxParticleComponent;
@@ -26,7 +28,9 @@ class MissionKey;
 class MusicCueEventComponent;
 class Object;
 class PlayerHUD;
+class Robot;
 class SpawnManager;
+class String;
 
 // The effects the application's effects manager plays. Each starter does nothing (false or null) when the
 // settings name no effect.
@@ -65,6 +69,13 @@ public:
     virtual const MissionKey& GetCurrentMissionKey() const = 0;
     virtual std::uint32_t GetDifficultyRating() const = 0;
     virtual float GetPlayerPlaneY() const = 0;
+    // Robot spawning: the scene object of a character made from its mesh file with a movement box (null when
+    // the file makes none); the spawn manager's count of live robots; its substitute for a robot type name.
+    virtual Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                          const Vector3D& position, std::uint16_t controllerValue) = 0;
+    virtual void AddSpawnedRobot(Robot& robot) = 0;
+    virtual void RemoveSpawnedRobot(Robot& robot) = 0;
+    virtual String GetRobotSwap(const String& robotName) const = 0;
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

@@ -371,6 +371,10 @@ public:
     // The player object of the session player at its spawn point, with its online component; null without a
     // spawn point, or on the authority when the player-character ids are all in use.
     Object* CreatePlayerObject(const SessionPlayerHandle& handle);
+    // A character's scene object made from its mesh file with a movement box from the controller; null when
+    // the file makes none or there is no scene.
+    Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                  const Vector3D& position, std::uint16_t controllerValue);
     void RegisterPlayer(Object& object);
     void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
                                          const Vector3D& position);

@@ -38,6 +38,11 @@ public:
     const MissionKey& GetCurrentMissionKey() const override;
     std::uint32_t GetDifficultyRating() const override;
     float GetPlayerPlaneY() const override;
+    Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                  const Vector3D& position, std::uint16_t controllerValue) override;
+    void AddSpawnedRobot(Robot& robot) override;
+    void RemoveSpawnedRobot(Robot& robot) override;
+    String GetRobotSwap(const String& robotName) const override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
