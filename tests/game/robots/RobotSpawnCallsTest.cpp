@@ -1,0 +1,189 @@
+#include "core/objects/Object.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/robots/Robot.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/settings/AttachmentSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "online/NetworkManager.h"
+#include "online/RPCTable.h"
+#include "platform/net/NetworkIDObject.h"
+#include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/components/RPCName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace Kestrum::Test {
+
+namespace {
+
+// A host that writes its own calls: a bare network manager with the ids of the client's robots to address
+// them by.
+struct ForgingHost {
+    void Start()
+    {
+        ASSERT_TRUE(network.Initialize());
+        network.SetPort(0);
+        ASSERT_TRUE(network.StartServer());
+    }
+    void Know(Net::NetworkIDObject& target, const std::uint64_t id)
+    {
+        target.SetNetworkIDManager(network.GetNetworkIDManager());
+        ASSERT_TRUE(target.SetNetworkID(id));
+        target.SetParent(this);
+    }
+
+    NetworkManager network;
+    Net::NetworkIDObject robot;
+    Net::NetworkIDObject carrier;
+};
+
+// The sample game as the client of a forging host: its robot (id 1500) wears a robot on the bone "Top" and
+// can be carried; a second robot (1600) could carry it. The host is made before the application, whose network
+// manager is then the process's own.
+class RobotSpawnCallsTest : public SampleGameTest {
+protected:
+    RobotSpawnCallsTest() : SampleGameTest("game-robot-spawn-calls") {}
+
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.Start();
+        NetworkManager& client = *NetworkManager::GetInstance();
+        ASSERT_NE(&client, &host.network);
+        client.Connect(String(("127.0.0.1|" + std::to_string(host.network.GetListeningPort())).c_str()));
+        ASSERT_TRUE(Run([&] { return client.GetConnectionCount() == 1 && host.network.GetConnectionCount() == 1; }));
+        ASSERT_FALSE(client.IsServer());
+
+        ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
+        settings.behavior = "Charger";
+        AttachedRobotSettings rider;
+        rider.robot = "TestBot";
+        rider.targetBone = "Top";
+        settings.attachedRobots.PushBack(rider);
+        robot = SpawnRobot(true, Vector3D(), settings, String("TestBot"), nullptr, String(), Quaternion::Identity,
+                           String(), 1, 1500);
+        ASSERT_NE(robot, nullptr);
+        ASSERT_EQ(robot->GetNetworkId(), 1500);
+        ASSERT_NE(robot->GetBehavior(), nullptr);
+        ASSERT_NE(SpawnRobot(true, Vector3D(200.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
+                             Quaternion::Identity, String(), 1, 1600),
+                  nullptr);
+        host.Know(host.robot, 1500);
+        Robot::ResetRefusedSpawnCallCount();
+    }
+
+    bool Run(const std::function<bool()>& condition)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->Update(0.016f);
+            host.network.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    template <typename... Arguments>
+    bool Send(const RPCNames::Id id, const Arguments&... arguments)
+    {
+        return host.network.CallRPC(GetRPCName(id), &host.robot, arguments..., Net::UnassignedNetworkGuid);
+    }
+
+    ForgingHost host;
+    RobotSettings settings;
+    Robot* robot = nullptr;
+};
+
+} // namespace
+
+// The host's spawning and carrying calls with texts, ids or values out of their ranges are refused by their
+// handlers and change nothing; values that are not numbers never reach them. Then the host's sound calls are
+// taken: the attached robot under its id, and the carrier.
+TEST_F(RobotSpawnCallsTest, ForgedSpawningCallsAreRefusedAndSoundOnesTaken)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string longName(200, 'T');
+    const Vector3D zero;
+    const Quaternion identity = Quaternion::Identity;
+    struct Case {
+        const char* name;
+        std::function<bool()> send;
+        bool refusedByHandler;
+    };
+    const Case cases[] = {
+        {"an attached robot of an unknown type",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "Toaster", "Top", zero, identity, std::uint16_t(1501)); },
+         true},
+        {"an attached robot of an overlong name",
+         [&] {
+             return Send(RPCNames::Robot_ClientSpawnAttachedRobot, longName.c_str(), "Top", zero, identity,
+                         std::uint16_t(1501));
+         },
+         true},
+        {"an attached robot on a bone that carries none",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Nose", zero, identity, std::uint16_t(1501)); },
+         true},
+        {"an attached robot with an id outside the robot ids",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", zero, identity, std::uint16_t(40)); },
+         true},
+        {"an attached robot with an id in use",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", zero, identity, std::uint16_t(1600)); },
+         true},
+        {"an attached robot at an offset of no number",
+         [&] {
+             return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", Vector3D(nan, 0.0f, 0.0f), identity,
+                         std::uint16_t(1501));
+         },
+         false},
+        {"a carrier outside the robot ids", [&] { return Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(40), zero); },
+         true},
+        {"a robot carrying itself", [&] { return Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1500), zero); }, true},
+        {"a spawner id outside the robot ids", [&] { return Send(RPCNames::Robot_ClientConnectSpawnComp, std::uint16_t(7)); },
+         true},
+        {"a held robot of an unknown type",
+         [&] {
+             return Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1400), std::uint16_t(1401), "Toaster");
+         },
+         true},
+        {"a held robot's spawner outside the robot ids",
+         [&] {
+             return Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(9), std::uint16_t(1401), "TestBot");
+         },
+         true},
+    };
+    std::uint32_t refusals = 0;
+    for (const Case& test : cases) {
+        EXPECT_TRUE(test.send()) << test.name;
+        refusals += test.refusedByHandler ? 1u : 0u;
+    }
+    ASSERT_TRUE(Run([&] { return Robot::GetRefusedSpawnCallCount() == refusals; }));
+    EXPECT_EQ(robot->GetAttachedRobotCount(), 0u);
+    EXPECT_EQ(robot->GetCarriedBy(), Robot::NotCarried);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1501), nullptr);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1401), nullptr);
+
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", Vector3D(0.0f, 0.0f, 60.0f), identity,
+                     std::uint16_t(1501)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), zero));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == 1600; }));
+    ASSERT_EQ(robot->GetAttachedRobotCount(), 1u);
+    Robot* const child = Robot::FindRobotByNetworkId(1501);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(robot->GetAttachedRobot(0), child);
+    EXPECT_EQ(child->GetAttachedParent(), robot);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), refusals);
+    // Set down again.
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, zero));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == Robot::NotCarried; }));
+}
+
+} // namespace Kestrum::Test
