@@ -489,7 +489,14 @@ public:
     std::uint32_t GetPendingWeaponRequestCount() const { return m_weaponRequests.GetSize(); }
     void ServerResendWeaponInformation(std::uint64_t networkId);
     void RequestRobotSpawnInformation(std::uint64_t networkId);
+    // A client's request for the spawn calls of a robot's own spawner, answered to it alone and at most once a
+    // WeaponResendInterval per robot id; a local request is always answered.
     void ServerResendDynamicRobotSpawnInformation(std::uint64_t networkId);
+    // How many robot spawn resends were answered and refused for coming too often.
+    std::uint32_t GetRobotSpawnResendCount() const { return m_robotSpawnResendCount; }
+    std::uint32_t GetRefusedRobotSpawnResendCount() const { return m_refusedRobotSpawnResends; }
+    // The machine a robot spawn resend goes to while it is answered (the unassigned GUID otherwise).
+    Net::NetworkGuid GetRobotSpawnResendRecipient() const { return m_robotSpawnResendRecipient; }
     // The character whose network sub-object 2 has the id, found through the network-id manager's index.
     static Character* FindCharacterByNetworkId(std::uint64_t networkId);
     static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
@@ -718,6 +725,7 @@ private:
     void EndOnlineGameServices();
     void SendWeaponResend(Character& character, Net::NetworkGuid recipient);
     bool MayResendWeaponsTo(Net::NetworkGuid machine, std::uint64_t networkId);
+    bool MayResendRobotSpawnTo(Net::NetworkGuid machine, std::uint64_t networkId);
     static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);
     static void OnReceivedDifficultyLevelEvent(std::int32_t difficulty);
     static void OnLoginConnectionLostEvent();
@@ -739,6 +747,11 @@ private:
     };
     // The answers of the last WeaponResendInterval, by machine and character.
     Vector<WeaponResend, MemoryBudgets::Game> m_weaponResends;
+    // The robot spawn resends of the last WeaponResendInterval, by machine and robot id.
+    Vector<WeaponResend, MemoryBudgets::Game> m_robotSpawnResends;
+    std::uint32_t m_robotSpawnResendCount = 0;
+    std::uint32_t m_refusedRobotSpawnResends = 0;
+    Net::NetworkGuid m_robotSpawnResendRecipient = Net::UnassignedNetworkGuid;
     double m_weaponResendClock = 0.0;
     std::unique_ptr<QuickMatch> m_quickMatch;
     std::uint32_t m_consoleCommandCalls = 0;

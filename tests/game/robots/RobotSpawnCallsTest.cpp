@@ -1,6 +1,7 @@
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/LevelSettings.h"
@@ -184,6 +185,100 @@ TEST_F(RobotSpawnCallsTest, ForgedSpawningCallsAreRefusedAndSoundOnesTaken)
     // Set down again.
     ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, zero));
     ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == Robot::NotCarried; }));
+}
+
+namespace {
+
+// A behaviour that counts the resends of its robot's spawn calls and notes whom each was for.
+class ResendCountingBehavior : public RobotBehavior {
+public:
+    ResendCountingBehavior(Robot& robot, const CorvaneGameApp& application) : RobotBehavior(robot), m_application(application) {}
+    void ResendSpawnInformation(const std::uint64_t networkId) override
+    {
+        ++resends;
+        lastId = networkId;
+        recipient = m_application.GetRobotSpawnResendRecipient();
+    }
+
+    std::uint32_t resends = 0;
+    std::uint64_t lastId = 0;
+    Net::NetworkGuid recipient = Net::UnassignedNetworkGuid;
+
+private:
+    const CorvaneGameApp& m_application;
+};
+
+// A client that asks the sample game, hosting, for robot spawn resends: a bare network manager with the
+// application's object (id 18) to address its calls to. Made before the application, whose network manager is
+// then the process's own.
+class RobotSpawnResendTest : public SampleGameTest {
+protected:
+    RobotSpawnResendTest() : SampleGameTest("game-robot-spawn-resend") {}
+
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        NetworkManager& host = *NetworkManager::GetInstance();
+        host.SetPort(0);
+        ASSERT_TRUE(host.StartServer());
+        ASSERT_TRUE(client.Initialize());
+        application.SetNetworkIDManager(client.GetNetworkIDManager());
+        ASSERT_TRUE(application.SetNetworkID(CorvaneGameApp::NetworkId));
+        application.SetParent(this);
+        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+        ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+    }
+
+    bool Run(const std::function<bool()>& condition, const float frameSeconds = 0.016f)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->Update(frameSeconds);
+            client.Update(frameSeconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+    void Ask(const std::uint64_t id)
+    {
+        EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendDynamicRobotSpawnInformation),
+                                   &application, id, Net::UnassignedNetworkGuid));
+    }
+
+    NetworkManager client;
+    Net::NetworkIDObject application;
+};
+
+} // namespace
+
+// A client's requests for a robot's spawn calls are answered to it alone, once a second of frame time per robot:
+// a flood of requests costs the host one answer.
+TEST_F(RobotSpawnResendTest, ResendsGoToTheRequesterAtMostOnceASecondPerRobot)
+{
+    const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
+    ASSERT_NE(settings, nullptr);
+    Robot* const robot = SpawnRobot(true, Vector3D(), *settings, String("TestBot"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    auto* const behavior = new ResendCountingBehavior(*robot, *m_application);
+    robot->SetBehavior(behavior);
+    const std::uint64_t id = robot->GetNetworkId();
+
+    for (int request = 0; request < 5; ++request)
+        Ask(id);
+    ASSERT_TRUE(Run([&] { return m_application->GetRefusedRobotSpawnResendCount() == 4; }, 0.0f));
+    EXPECT_EQ(behavior->resends, 1u);
+    EXPECT_EQ(behavior->lastId, id);
+    EXPECT_EQ(behavior->recipient, client.GetLocalGUID()) << "the answer goes to the machine that asked";
+
+    // A second later it is answered again.
+    const double asked = m_application->GetWeaponResendClock();
+    ASSERT_TRUE(Run([&] { return m_application->GetWeaponResendClock() - asked >= CorvaneGameApp::WeaponResendInterval; },
+                    0.1f));
+    Ask(id);
+    ASSERT_TRUE(Run([&] { return behavior->resends == 2u; }));
+    EXPECT_EQ(m_application->GetRefusedRobotSpawnResendCount(), 4u);
 }
 
 } // namespace Kestrum::Test
