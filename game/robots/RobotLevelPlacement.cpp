@@ -3,6 +3,7 @@
 #include "game/services/GameServices.h"
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotSpawning.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "world/components/LevelComponentFactory.h"
@@ -70,12 +71,15 @@ void Robot::TakeDamage(const DamageInfo& info)
 
 Component* Robot::CreateForLevelObject(Object& object)
 {
-    // The level's stand-ins are robots of the sample type; a fresh default record without the level settings.
-    static const RobotSettings defaults;
+    // The level's stand-ins are robots of the sample type, spawned on their own objects; without the level's
+    // settings, plain ground robots of a default record.
     const LevelService* const level = GameServices::Level();
     const RobotSettings* const sample = level ? level->GetLevelSettings().GetRobotSettings(String(LevelRobotType)) : nullptr;
-    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"), object.GetPosition(),
-                                                            sample ? *sample : defaults, String(LevelRobotType));
+    if (sample)
+        return SpawnRobotOnObject(object, *sample, String(LevelRobotType));
+    static const RobotSettings defaults;
+    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"), object.GetPosition(), defaults,
+                                                            String(LevelRobotType));
     if (!robot)
         return nullptr;
     object.SetObjectType(ObjectType_Robot);

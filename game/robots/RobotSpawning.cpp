@@ -12,6 +12,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "world/components/DependencyComponent.h"
 #include "world/components/MovementComponent.h"
@@ -87,6 +88,14 @@ bool IsFiniteVector(const Vector3D& vector)
     return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
 }
 
+// Another object of this machine's network-id manager has the id (a robot's spawner, say).
+bool IsKnownNetworkId(const std::uint16_t id)
+{
+    OnlineServices* const services = GetOnlineServices();
+    const Net::NetworkIDManager* const ids = services ? services->GetNetworkIDManager() : nullptr;
+    return ids && ids->FindObject(id) != nullptr;
+}
+
 } // namespace
 
 float GetRobotSpawnSizeFactor(const RobotSettings& settings, const std::uint16_t id)
@@ -104,7 +113,7 @@ std::uint16_t Robot::DrawNetworkId()
     do {
         const auto candidate = static_cast<std::uint16_t>(FirstNetworkId + g_networkIdCursor);
         g_networkIdCursor = static_cast<std::uint16_t>((g_networkIdCursor + 1) % NetworkIdCount);
-        if (!IsNetworkObjectIdUsed(candidate) && !FindRobotByNetworkId(candidate))
+        if (!IsNetworkObjectIdUsed(candidate) && !FindRobotByNetworkId(candidate) && !IsKnownNetworkId(candidate))
             return candidate;
     } while (g_networkIdCursor != start);
     std::fprintf(stderr, "Robots: all %u robot ids are in use\n", static_cast<unsigned>(NetworkIdCount));
@@ -161,6 +170,88 @@ bool Robot::SetNetworkId(const std::uint16_t id)
 
 // Spawning.
 
+namespace {
+
+// Everything a spawned robot gets once its object exists: the object becomes the robot's (type, game component,
+// online component under the id or, for 0xFFFF while a level is built, the static ids every machine gives it
+// alike), its health, facing, animation, attached objects and shield; the spawn manager counts it.
+void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& settings, const String& typeName,
+                      const bool facingRight, const std::uint16_t id, const float sizeFactor,
+                      const std::int32_t spawnWeight, LevelService& level)
+{
+    robot.SetRobotTypeName(typeName);
+    robot.SetSpawnSizeFactor(sizeFactor);
+    // The health of the level's difficulty for one player, unless the robot's class gave it one.
+    if (robot.GetMaxHealth() <= 0.0f) {
+        const float health = settings.GetDifficultySettings(level.GetDifficultyRating()).GetHealth(1);
+        robot.SetMaxHealth(health > 0.0f ? health : DefaultRobotHealth);
+        robot.SetHealth(robot.GetMaxHealth());
+    }
+    if (settings.disableCollision) {
+        if (auto* const movement = static_cast<MovementComponent*>(object.GetMovementComponent()))
+            movement->SetCollisionGroup(0);
+    }
+    object.SetObjectType(ObjectType_Robot);
+    object.SetGameComponent(&robot);
+
+    OnlineComponent* const online = new (MemoryBudgets::Network) OnlineComponent();
+    object.SetOnlineComponent(online);
+    online->SetNetworkObject(Robot::RobotNetworkSubObject, &robot);
+    if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(Robot::RobotNetworkSubObject))
+        subObject->SetParent(&robot);
+    Component* const spawner = object.GetComponentByType(ComponentTypes::Spawn);
+    if (spawner)
+        online->SetNetworkObject(Robot::SpawnerNetworkSubObject, spawner);
+    if (id != NoNetworkObjectId)
+        robot.SetNetworkId(id);
+    else
+        online->AssignNetworkIDs(true);
+    if (spawner && id != NoNetworkObjectId && GameServices::IsAuthority()) {
+        const std::uint16_t spawnerId = Robot::DrawNetworkId();
+        if (spawnerId != NoNetworkObjectId)
+            online->SetNetworkObjectID(Robot::SpawnerNetworkSubObject, spawnerId);
+    }
+
+    robot.SetFacingDirection(facingRight);
+    if (settings.animation.IsValid())
+        object.CreateAnimationComponent(settings.animation);
+
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t spawned = events->FindEvent(String("RobotSpawned"));
+        void* const spawnedRobot = &robot;
+        if (spawned >= 0)
+            events->TriggerEvent(spawned, spawnedRobot);
+    }
+
+    Vector<ObjectHandle, MemoryBudgets::Game> made;
+    for (const AttachedObjectSettings& attached : settings.attachedObjects)
+        CreateAttachedObjects(attached, object, made);
+    if (settings.shield.objectFile.IsValid()) {
+        made.Clear();
+        CreateAttachedObjects(settings.shield, object, made);
+        if (!made.IsEmpty()) {
+            robot.SetShield(made.Front());
+            Object* const shield = made.Front().GetPtr();
+            if (auto* const actor = shield ? static_cast<PhysXActorComponent*>(shield->GetPhysXActorComponent()) : nullptr)
+                actor->SetCollisionGroup(ShieldCollisionGroup);
+        }
+    }
+
+    robot.SetSpawnWeight(spawnWeight);
+    level.AddSpawnedRobot(robot);
+}
+
+bool IsRegisteredClass(const RobotSettings& settings, const String& typeName)
+{
+    if (RobotFactory::GetInstance().IsRegistered(HString(settings.robotClass)))
+        return true;
+    std::fprintf(stderr, "Robots: \"%s\" names no robot class (\"%s\"); not spawned\n", typeName.CStr(),
+                 settings.robotClass.CStr());
+    return false;
+}
+
+} // namespace
+
 Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotSettings& settings,
                   const String& typeName, const IniFile* const userProperties, const String& initialState,
                   const Quaternion& spawnerRotation, const String& userPropertiesName, const std::int32_t spawnWeight,
@@ -169,14 +260,8 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
     (void)userProperties;
     (void)initialState;
     (void)userPropertiesName;
-    const HString className(settings.robotClass);
     LevelService* const level = GameServices::Level();
-    if (!RobotFactory::GetInstance().IsRegistered(className)) {
-        std::fprintf(stderr, "Robots: \"%s\" names no robot class (\"%s\"); not spawned\n", typeName.CStr(),
-                     settings.robotClass.CStr());
-        return nullptr;
-    }
-    if (!level)
+    if (!IsRegisteredClass(settings, typeName) || !level)
         return nullptr;
     // The host draws the id first: with every id in use nothing is made.
     std::uint16_t id = clientId;
@@ -204,69 +289,25 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
         std::fprintf(stderr, "Robots: \"%s\" not spawned: its mesh makes no object\n", typeName.CStr());
         return nullptr;
     }
-    Robot* const robot = RobotFactory::GetInstance().Create(className, position, settings, typeName);
+    Robot* const robot = RobotFactory::GetInstance().Create(HString(settings.robotClass), position, settings, typeName);
     if (!robot) {
         object->SetHidden(true);
         return nullptr;
     }
-    robot->SetRobotTypeName(typeName);
-    robot->SetSpawnSizeFactor(sizeFactor);
-    // The health of the level's difficulty for one player, unless the robot's class gave it one.
-    if (robot->GetMaxHealth() <= 0.0f) {
-        const float health = settings.GetDifficultySettings(level->GetDifficultyRating()).GetHealth(1);
-        robot->SetMaxHealth(health > 0.0f ? health : DefaultRobotHealth);
-        robot->SetHealth(robot->GetMaxHealth());
-    }
-    if (settings.disableCollision) {
-        if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent()))
-            movement->SetCollisionGroup(0);
-    }
-    object->SetObjectType(ObjectType_Robot);
-    object->SetGameComponent(robot);
-
-    OnlineComponent* const online = new (MemoryBudgets::Network) OnlineComponent();
-    object->SetOnlineComponent(online);
-    online->SetNetworkObject(Robot::RobotNetworkSubObject, robot);
-    if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(Robot::RobotNetworkSubObject))
-        subObject->SetParent(robot);
-    Component* const spawner = object->GetComponentByType(ComponentTypes::Spawn);
-    if (spawner)
-        online->SetNetworkObject(Robot::SpawnerNetworkSubObject, spawner);
-    robot->SetNetworkId(id);
-    if (spawner && GameServices::IsAuthority()) {
-        const std::uint16_t spawnerId = Robot::DrawNetworkId();
-        if (spawnerId != NoNetworkObjectId)
-            online->SetNetworkObjectID(Robot::SpawnerNetworkSubObject, spawnerId);
-    }
-
+    SetUpRobotObject(*object, *robot, settings, typeName, facingRight, id, sizeFactor, spawnWeight, *level);
     object->SetPosition(position);
-    robot->SetFacingDirection(facingRight);
-    if (settings.animation.IsValid())
-        object->CreateAnimationComponent(settings.animation);
+    return robot;
+}
 
-    if (GameEventManager* const events = GameEventManager::GetInstance()) {
-        const std::int32_t spawned = events->FindEvent(String("RobotSpawned"));
-        void* const spawnedRobot = robot;
-        if (spawned >= 0)
-            events->TriggerEvent(spawned, spawnedRobot);
-    }
-
-    Vector<ObjectHandle, MemoryBudgets::Game> made;
-    for (const AttachedObjectSettings& attached : settings.attachedObjects)
-        CreateAttachedObjects(attached, *object, made);
-    if (settings.shield.objectFile.IsValid()) {
-        made.Clear();
-        CreateAttachedObjects(settings.shield, *object, made);
-        if (!made.IsEmpty()) {
-            robot->SetShield(made.Front());
-            Object* const shield = made.Front().GetPtr();
-            if (auto* const actor = shield ? static_cast<PhysXActorComponent*>(shield->GetPhysXActorComponent()) : nullptr)
-                actor->SetCollisionGroup(ShieldCollisionGroup);
-        }
-    }
-
-    robot->SetSpawnWeight(spawnWeight);
-    level->AddSpawnedRobot(*robot);
+Robot* SpawnRobotOnObject(Object& object, const RobotSettings& settings, const String& typeName)
+{
+    LevelService* const level = GameServices::Level();
+    if (!IsRegisteredClass(settings, typeName) || !level)
+        return nullptr;
+    Robot* const robot =
+        RobotFactory::GetInstance().Create(HString(settings.robotClass), object.GetPosition(), settings, typeName);
+    if (robot)
+        SetUpRobotObject(object, *robot, settings, typeName, true, NoNetworkObjectId, 1.0f, 0, *level);
     return robot;
 }
 

@@ -9,6 +9,7 @@
 namespace Kestrum {
 
 class IniFile;
+class Object;
 class Robot;
 class RobotSettings;
 
@@ -20,6 +21,10 @@ class RobotSettings;
 Robot* SpawnRobot(bool facingRight, const Vector3D& position, const RobotSettings& settings, const String& typeName,
                   const IniFile* userProperties, const String& initialState, const Quaternion& spawnerRotation,
                   const String& userPropertiesName, std::int32_t spawnWeight, std::uint16_t clientId = 0xFFFF);
+
+// A robot of the settings' class on an object of the level being built: every machine builds the level alike and
+// gives the robot the same static ids. Null, with a message, for an unknown class or without a level.
+Robot* SpawnRobotOnObject(Object& object, const RobotSettings& settings, const String& typeName);
 
 // The spawn size factor of a robot id: the same on every machine.
 float GetRobotSpawnSizeFactor(const RobotSettings& settings, std::uint16_t id);

@@ -191,4 +191,77 @@ TEST_F(RobotSpawnTest, SpawningCallsFromNoHostAreRefused)
     EXPECT_EQ(Robot::FindRobotByNetworkId(1502), nullptr);
 }
 
+namespace {
+
+// The robots of the level being played that the spawners made (ids of the robot pool), by id.
+std::vector<Robot*> PoolRobots()
+{
+    std::vector<Robot*> robots;
+    for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id) {
+        if (Robot* const robot = Robot::FindRobotByNetworkId(id))
+            robots.push_back(robot);
+    }
+    return robots;
+}
+
+Robot* FindLevelRobot(const char* const name)
+{
+    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+        if (object->GetName().EndsWith(String(name)))
+            return dynamic_cast<Robot*>(object->GetGameComponent());
+    }
+    return nullptr;
+}
+
+class RobotTestLevelScript : public SampleScriptTest {
+protected:
+    RobotTestLevelScript() : SampleScriptTest("robot-test-level-script", "RobotTestFire.input") {}
+};
+
+class MovementTestLevel : public SampleGameTest {
+protected:
+    MovementTestLevel() : SampleGameTest("robot-movement-test-level", "mission Adventure2 0\n") {}
+};
+
+} // namespace
+
+// The robot test level's spawners spawn the sample robots through the game's frame, each under its own id of the
+// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next.
+TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
+{
+    const std::string log = PlayScript(600, 60);
+    const std::vector<std::string> lines = SplitLines(log);
+    EXPECT_GE(FindLine(lines, "Robots: \".*TestBot\" killed, .*"), 0) << log;
+    const std::vector<Robot*> robots = PoolRobots();
+    ASSERT_GE(robots.size(), 3u) << "both spawners' first robots and one made after a kill\n" << log;
+    std::uint32_t alive = 0;
+    for (Robot* const robot : robots) {
+        EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
+        ASSERT_NE(robot->GetSpawner(), nullptr);
+        EXPECT_TRUE(robot->GetSpawner()->GetName().Find(String("Spawn_TestBot_")) != String::NotFound);
+        EXPECT_NEAR(robot->GetOwner()->GetPosition().x, robot->GetSpawner()->GetPosition().x, 0.5f);
+        alive += robot->IsDead() ? 0u : 1u;
+    }
+    EXPECT_LE(alive, 2u) << "one living robot per spawner";
+}
+
+// The movement test level's robot stand-ins are robots of the sample type spawned on their level objects, with the
+// objects' own "Health" and "ComboPoints", found by the ids every machine gives them alike.
+TEST_F(MovementTestLevel, TheLevelsRobotStandInsAreSampleRobots)
+{
+    for (const char* const name : {"RobotStandInNear", "RobotStandInFar"}) {
+        Robot* const robot = FindLevelRobot(name);
+        ASSERT_NE(robot, nullptr) << name;
+        EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot")) << name;
+        EXPECT_EQ(robot->GetSettings(), m_application->GetLevelSettings().GetRobotSettings(String("TestBot"))) << name;
+        EXPECT_FLOAT_EQ(robot->GetMaxHealth(), 50.0f) << name;
+        EXPECT_EQ(robot->GetComboPoints(), 20) << name;
+        const std::uint16_t id = robot->GetNetworkId();
+        EXPECT_NE(id, NoNetworkObjectId) << name;
+        EXPECT_FALSE(Robot::IsRobotNetworkId(id)) << name << " takes a level object's id, not one of the pool";
+        EXPECT_EQ(Robot::FindRobotByNetworkId(id), robot) << name;
+    }
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), 2u);
+}
+
 } // namespace Kestrum::Test
