@@ -87,6 +87,16 @@ public:
     // The size factor of the spawn ("HordeSpawnSizeVariationMin/Max").
     float GetSpawnSizeFactor() const { return m_fSpawnSizeFactor; }
     void SetSpawnSizeFactor(float factor) { m_fSpawnSizeFactor = factor; }
+    // Tags: the robot's own set, and the robots of each tag in the order they were tagged (process-wide). The
+    // empty tag is never stored; a tag the robot has already changes nothing. A new tag raises "RobotTagUpdated"
+    // (when registered) with the robot.
+    void AddTag(HString tag);
+    bool HasTag(HString tag) const;
+    // The robot leaves every tag's list (lists may become empty and stay); its own set is kept.
+    void RemoveFromAllTags();
+    void ClearTags() { m_tags.Clear(); }
+    // out := the living objects' robots of the tag; false when there are none.
+    static bool GetRobotsWithTag(HString tag, Vector<Robot*, MemoryBudgets::Game>& out);
     // Remote spawning and carrying calls this machine refused (sender, target or values).
     static std::uint32_t GetRefusedSpawnCallCount();
     static void ResetRefusedSpawnCallCount();
@@ -169,6 +179,7 @@ private:
     ObjectHandle m_shield;
     ObjectHandle m_attachedParent;
     Vector<ObjectHandle, MemoryBudgets::Game> m_attachedRobots;
+    Vector<HString, MemoryBudgets::Game> m_tags;
     std::int32_t m_iSpawnWeight = 0;
     float m_fSpawnSizeFactor = 1.0f;
     std::uint16_t m_uCarriedBy = NotCarried;

@@ -35,6 +35,26 @@ std::uint16_t g_networkIdCursor = 0;
 ObjectHandle g_robotsByPoolId[Robot::NetworkIdCount];
 std::uint32_t g_refusedSpawnCalls = 0;
 
+// The robots of each tag, by their objects: a robot whose object is gone drops out of every list.
+struct TaggedRobots {
+    HString tag;
+    Vector<ObjectHandle, MemoryBudgets::Game> robots;
+};
+Vector<TaggedRobots, MemoryBudgets::Game>& GetTagRegistry()
+{
+    static Vector<TaggedRobots, MemoryBudgets::Game> registry;
+    return registry;
+}
+
+TaggedRobots* FindTag(const HString tag)
+{
+    for (TaggedRobots& entry : GetTagRegistry()) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
 // Robot type names and bone names that travel between machines are at most this long.
 constexpr std::size_t MaxCallTextLength = 64;
 // The character controller value robots are made with.
@@ -408,6 +428,60 @@ Object* Robot::GetSpawner() const
 void Robot::SetSpawner(Object* const spawner)
 {
     m_spawner = spawner ? spawner->GetHandle() : ObjectHandle();
+}
+
+// Tags.
+
+void Robot::AddTag(const HString tag)
+{
+    Object* const owner = GetOwner();
+    if (tag.IsEmpty() || HasTag(tag) || !owner)
+        return;
+    m_tags.PushBack(tag);
+    TaggedRobots* entry = FindTag(tag);
+    if (!entry) {
+        GetTagRegistry().PushBack(TaggedRobots{tag, {}});
+        entry = &GetTagRegistry().Back();
+    }
+    entry->robots.PushBack(owner->GetHandle());
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t updated = events->FindEvent(String("RobotTagUpdated"));
+        void* const taggedRobot = this;
+        if (updated >= 0)
+            events->TriggerEvent(updated, taggedRobot);
+    }
+}
+
+bool Robot::HasTag(const HString tag) const
+{
+    return m_tags.Find(tag) != m_tags.End();
+}
+
+void Robot::RemoveFromAllTags()
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    for (const HString tag : m_tags) {
+        if (TaggedRobots* const entry = FindTag(tag)) {
+            const auto found = entry->robots.Find(owner->GetHandle());
+            if (found != entry->robots.End())
+                entry->robots.Erase(found);
+        }
+    }
+}
+
+bool Robot::GetRobotsWithTag(const HString tag, Vector<Robot*, MemoryBudgets::Game>& out)
+{
+    out.Clear();
+    const TaggedRobots* const entry = FindTag(tag);
+    if (!entry)
+        return false;
+    for (const ObjectHandle handle : entry->robots) {
+        if (Robot* const robot = RobotOfObject(handle.GetPtr()))
+            out.PushBack(robot);
+    }
+    return !out.IsEmpty();
 }
 
 std::uint32_t Robot::GetRefusedSpawnCallCount()

@@ -1,3 +1,4 @@
+#include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/level/SpawnManager.h"
@@ -151,6 +152,50 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     testing::internal::CaptureStderr();
     EXPECT_EQ(Spawn(unknown, Vector3D()), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("names no robot class"), std::string::npos);
+}
+
+int g_tagUpdates = 0;
+void OnRobotTagUpdated(void*)
+{
+    ++g_tagUpdates;
+}
+
+// A tag lists its robots once each, in the order they were tagged, and raises "RobotTagUpdated" only for a new
+// tag of the robot; robots that left the tags, or whose objects are gone, are not listed.
+TEST_F(RobotSpawnTest, TagsListTheirRobotsOnceInOrder)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    const std::int32_t updated = events.RegisterTypedEvent<void*>(String("RobotTagUpdated"));
+    ASSERT_TRUE(events.AddFunctionCallback(updated, &OnRobotTagUpdated));
+    g_tagUpdates = 0;
+    Robot* const first = Spawn(SampleSettings(), Vector3D());
+    Robot* const second = Spawn(SampleSettings(), Vector3D(100.0f, 0.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const HString wave("WaveOne");
+    second->AddTag(wave);
+    first->AddTag(wave);
+    first->AddTag(wave);
+    first->AddTag(HString());
+    EXPECT_EQ(g_tagUpdates, 2);
+    Vector<Robot*, MemoryBudgets::Game> tagged;
+    ASSERT_TRUE(Robot::GetRobotsWithTag(wave, tagged));
+    ASSERT_EQ(tagged.GetSize(), 2u);
+    EXPECT_EQ(tagged[0], second);
+    EXPECT_EQ(tagged[1], first);
+    EXPECT_FALSE(Robot::GetRobotsWithTag(HString(), tagged));
+    EXPECT_TRUE(tagged.IsEmpty());
+    EXPECT_FALSE(Robot::GetRobotsWithTag(HString("NoSuchTag"), tagged));
+
+    second->RemoveFromAllTags();
+    ASSERT_TRUE(Robot::GetRobotsWithTag(wave, tagged));
+    EXPECT_EQ(tagged.GetSize(), 1u);
+    EXPECT_TRUE(second->HasTag(wave)) << "the robot's own set stays";
+    Object* doomed = first->GetOwner();
+    GetScene().DestroyObject(doomed);
+    GetScene().Flush(false);
+    EXPECT_FALSE(Robot::GetRobotsWithTag(wave, tagged)) << "a robot whose object is gone is not listed";
+    EXPECT_TRUE(tagged.IsEmpty());
 }
 
 // With every robot id in use the host spawns nothing and says so; a freed id is taken again.
