@@ -72,6 +72,8 @@ public:
     Robot* GetAttachedRobot(std::uint32_t index) const;
     // The robot this one is attached to as part of its body; null for none.
     Robot* GetAttachedParent() const;
+    // The host's behaviour effect flags to every client ("Robot::ClientBehaviorPlayEffect").
+    void SendBehaviorPlayEffect(std::uint32_t flags);
     // The robot carrying this one (its id), 0xFFFF when none.
     std::uint16_t GetCarriedBy() const { return m_uCarriedBy; }
     Object* GetShield() const;
@@ -81,7 +83,7 @@ public:
     void SetSpawner(Object* spawner);
     std::int32_t GetSpawnWeight() const { return m_iSpawnWeight; }
     void SetSpawnWeight(std::int32_t weight) { m_iSpawnWeight = weight; }
-    // The robot type name the robot was spawned as ("" for a level object).
+    // The robot type name the robot was made as ("" for one made without settings).
     const String& GetRobotTypeName() const { return m_typeName; }
     void SetRobotTypeName(const String& name) { m_typeName = name; }
     // The size factor of the spawn ("HordeSpawnSizeVariationMin/Max").

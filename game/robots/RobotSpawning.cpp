@@ -14,11 +14,13 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/NetworkIDMember.h"
+#include "engine/Engine.h"
 #include "world/components/DependencyComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXCollection.h"
+#include "world/scene/SceneManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -311,7 +313,11 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
     }
     Robot* const robot = RobotFactory::GetInstance().Create(HString(settings.robotClass), position, settings, typeName);
     if (!robot) {
-        object->SetHidden(true);
+        const GameStateService* const state = GameServices::State();
+        if (SceneManager* const scene = state ? state->GetEngine().GetSceneManager() : nullptr) {
+            Object* made = object;
+            scene->DestroyObject(made);
+        }
         return nullptr;
     }
     SetUpRobotObject(*object, *robot, settings, typeName, facingRight, id, sizeFactor, spawnWeight, *level);
@@ -523,10 +529,20 @@ void Robot::ConnectSpawnComp(const std::uint16_t spawnComponentId)
     ConnectSpawnComponent(spawnComponentId);
 }
 
+void Robot::SendBehaviorPlayEffect(const std::uint32_t flags)
+{
+    const Object* const owner = GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(RobotNetworkSubObject) : nullptr;
+    if (NetworkManager* const network = GetNetwork(); network && target && IsHost())
+        network->CallRPC(GetRPCName(RPCNames::Robot_ClientBehaviorPlayEffect), target, flags, Net::UnassignedNetworkGuid);
+}
+
 void Robot::ClientBehaviorPlayEffect(const std::uint32_t flags)
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientBehaviorPlayEffect", "not from the host");
+    // The base behaviour plays no effects; the kinds that do come with their behaviours.
     (void)flags;
 }
 
@@ -580,6 +596,7 @@ void Robot::ClientBehaviorReceiveAggroTarget(const std::uint16_t playerId)
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientBehaviorReceiveAggroTarget", "not from the host");
+    // The base behaviour keeps no aggro target; the kinds that do come with their behaviours.
     (void)playerId;
 }
 

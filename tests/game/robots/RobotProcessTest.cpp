@@ -69,3 +69,36 @@ TEST(RobotProcess, TheHostsRobotsAppearOnTheClientUnderTheirIdsAndTheClientsShot
     EXPECT_TRUE(client.Matching(".*Robot.*refused.*").empty()) << pair.Logs();
     EXPECT_TRUE(host.Matching(".*Robot.*refused.*").empty()) << pair.Logs();
 }
+
+// A kill on the host drops the same nuts at the same places on both machines: each machine logs a robot's drop as
+// one line (robot id, count and every nut's position), and the client's line for a robot equals the host's.
+// Enabled once robots drop nuts on their deaths.
+TEST(RobotProcess, DISABLED_AKillOnTheHostDropsTheSameNutsOnBothMachines)
+{
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
+                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
+                           why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+
+    const std::string drop = "Robots: robot ([0-9]+) dropped [0-9]+ nuts.*";
+    const int dropped = host.WaitForLine(drop, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    ASSERT_GE(dropped, 0) << pair.Logs();
+    const std::string hostLine = host.Line(static_cast<std::size_t>(dropped));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(hostLine, match, std::regex(drop)));
+    const std::string robot = match[1].str();
+    const int seen = client.WaitForLine("Robots: robot " + robot + " dropped .*", GameProcess::DefaultWait,
+                                        static_cast<std::size_t>(clientLevel));
+    ASSERT_GE(seen, 0) << pair.Logs();
+    EXPECT_EQ(client.Line(static_cast<std::size_t>(seen)), hostLine) << pair.Logs();
+    EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
+}
