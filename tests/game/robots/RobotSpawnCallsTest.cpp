@@ -1,5 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/SpawnComponent.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
@@ -11,6 +12,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,30 @@ TEST_F(RobotSpawnCallsTest, ForgedSpawningCallsAreRefusedAndSoundOnesTaken)
     // Set down again.
     ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, zero));
     ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == Robot::NotCarried; }));
+}
+
+// A robot with a spawner of its own: the host's word connects the spawner under its id, and a held robot the
+// client does not have yet is made by that spawner under the held id.
+TEST_F(RobotSpawnCallsTest, AHeldRobotAndItsSpawnerAreFixedOnTheClient)
+{
+    auto* const spawner = new SpawnComponent();
+    robot->GetOwner()->AddComponent(spawner);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1410), std::uint16_t(1411), "TestBot"));
+    ASSERT_TRUE(Run([&] { return Robot::FindRobotByNetworkId(1411) != nullptr; }));
+    Robot* const held = Robot::FindRobotByNetworkId(1411);
+    EXPECT_EQ(held->GetRobotTypeName(), String("TestBot"));
+    EXPECT_EQ(held->GetSpawner(), robot->GetOwner());
+    const auto* const online = static_cast<const OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
+    ASSERT_NE(online->GetNetworkObject(Robot::SpawnerNetworkSubObject), nullptr);
+    EXPECT_EQ(online->GetNetworkObject(Robot::SpawnerNetworkSubObject)->GetNetworkID(), 1410u);
+    // Asked again, the held robot is found, not made twice.
+    const std::uint32_t robots = Object::GetObjectTypeCount(ObjectType_Robot);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1410), std::uint16_t(1411), "TestBot"));
+    // Both calls go reliably ordered: once the carrier arrives, the second word has been taken.
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), Vector3D()));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == 1600; }));
+    EXPECT_EQ(Object::GetObjectTypeCount(ObjectType_Robot), robots);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "game/settings/RobotSettings.h"
 #include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/MovementComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,10 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
     settings.horde.spawnSizeVariationMin = 0.5f;
     settings.horde.spawnSizeVariationMax = 1.5f;
+    // The host swaps the rider's name for the type the spawn manager's table gives it.
+    m_application->GetSpawnManager()->SetRobotSwap(String("Rider"), String("TestBot"));
     AttachedRobotSettings rider;
-    rider.robot = "TestBot";
+    rider.robot = "Rider";
     rider.targetBone = "Top";
     rider.positionOffset = Vector3D(0.0f, 0.0f, 60.0f);
     settings.attachedRobots.PushBack(rider);
@@ -144,8 +147,20 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     EXPECT_EQ(child->GetNetworkId(), 1398);
     EXPECT_EQ(Robot::FindRobotByNetworkId(1398), child);
     EXPECT_NEAR(child->GetOwner()->GetPosition().z, robot->GetOwner()->GetPosition().z + 60.0f, 0.01f);
+    EXPECT_EQ(child->GetRobotTypeName(), String("TestBot"));
     EXPECT_EQ(child->GetSpawnWeight(), 0) << "an attached robot counts against no cap";
     EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotWeight(), 1);
+
+    // Without collision, the movement box meets nothing.
+    RobotSettings ghost;
+    ASSERT_TRUE(ghost.Load(String("TestBot"), &m_application->GetLevelSettings()));
+    ghost.disableCollision = true;
+    Robot* const passing = Spawn(ghost, Vector3D(600.0f, 0.0f, 0.0f));
+    ASSERT_NE(passing, nullptr);
+    const auto* const movement = static_cast<const MovementComponent*>(passing->GetOwner()->GetMovementComponent());
+    ASSERT_NE(movement, nullptr);
+    EXPECT_EQ(movement->GetCollisionGroup(), 0u);
+    EXPECT_NE(static_cast<const MovementComponent*>(robot->GetOwner()->GetMovementComponent())->GetCollisionGroup(), 0u);
 
     RobotSettings unknown;
     unknown.robotClass = "Toaster";
