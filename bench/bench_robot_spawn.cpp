@@ -103,11 +103,12 @@ struct SampleGame {
         engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
         application = std::make_unique<CorvaneGameApp>(*engine);
         application->Initialize();
-        for (int frame = 0; frame < 100 && !(application->GetLevelLoadCount() >= 1 && application->IsPlaying()); ++frame)
+        for (int frame = 0; frame < 100 && !IsInVan(); ++frame)
             application->Update(1.0f / 60.0f);
         settings = application->GetLevelSettings().GetRobotSettings(String("TestBot"));
     }
 
+    bool IsInVan() const { return application->GetLevelLoadCount() >= 1 && application->IsPlaying(); }
     bool IsReady() const { return application && application->IsPlaying() && settings; }
 
     std::unique_ptr<CorvaneGameApp> application;
@@ -132,8 +133,9 @@ void Frame_50Spawns(benchmark::State& state)
     std::vector<Object*> spawned;
     for (auto _ : state) {
         for (int index = 0; index < SpawnsPerFrame; ++index) {
-            Robot* const robot = SpawnRobot(true, Vector3D(10.0f * static_cast<float>(index), 0.0f, 0.0f), *game.settings,
-                                            String("TestBot"), nullptr, String(), Quaternion::Identity, String(), 1);
+            const Vector3D position(10.0f * static_cast<float>(index), 0.0f, 0.0f);
+            Robot* const robot = SpawnRobot(true, position, *game.settings, String("TestBot"), nullptr, String(),
+                                            Quaternion::Identity, String(), 1);
             if (robot)
                 spawned.push_back(robot->GetOwner());
         }

@@ -86,7 +86,8 @@ bool SpawnComponent::IsPlayerWithinActivateRadius() const
     const Vector3D here = owner->GetPosition();
     for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         const Object* const object = (*player)->GetOwner();
-        if (object && !(*player)->IsDead() && (object->GetPosition() - here).LengthSquared() <= m_activateRadius * m_activateRadius)
+        const float radiusSquared = m_activateRadius * m_activateRadius;
+        if (object && !(*player)->IsDead() && (object->GetPosition() - here).LengthSquared() <= radiusSquared)
             return true;
     }
     return false;
@@ -122,7 +123,8 @@ Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
     const Object* const owner = GetOwner();
     const RobotSettings* const settings = level ? level->GetLevelSettings().GetRobotSettings(typeName) : nullptr;
     if (!owner || !settings) {
-        std::fprintf(stderr, "Robots: spawner \"%s\" has no robot type \"%s\"\n", m_sectionName.CStr(), typeName.CStr());
+        std::fprintf(stderr, "Robots: spawner \"%s\" has no robot type \"%s\"\n", m_sectionName.CStr(),
+                     typeName.CStr());
         return nullptr;
     }
     Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, nullptr, String(),
@@ -168,7 +170,8 @@ void SpawnComponent::ClientSpawnRobot(const char* const typeName, const std::uin
 Robot* SpawnComponent::ClientSpawnRobotWithId(const String& typeName, const std::uint16_t id)
 {
     if (!Robot::IsRobotNetworkId(id) || Robot::FindRobotByNetworkId(id)) {
-        std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: robot id %u outside the pool or in use\n",
+        std::fprintf(stderr,
+                     "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: robot id %u outside the pool or in use\n",
                      static_cast<unsigned>(id));
         return nullptr;
     }

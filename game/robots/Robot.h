@@ -47,7 +47,10 @@ public:
     static constexpr std::int32_t RobotNetworkSubObject = 2;
     static constexpr std::int32_t SpawnerNetworkSubObject = 16;
     static constexpr std::uint16_t NotCarried = 0xFFFF;
-    static bool IsRobotNetworkId(std::uint32_t id) { return id >= FirstNetworkId && id < FirstNetworkId + NetworkIdCount; }
+    static bool IsRobotNetworkId(std::uint32_t id)
+    {
+        return id >= FirstNetworkId && id < FirstNetworkId + NetworkIdCount;
+    }
     // The next id of the pool that no object uses, from the cursor on, wrapping; the cursor moves past every
     // candidate looked at. 0xFFFF, with a message, when all 256 are in use.
     static std::uint16_t DrawNetworkId();

@@ -74,7 +74,8 @@ Component* Robot::CreateForLevelObject(Object& object)
     // The level's stand-ins are robots of the sample type, spawned on their own objects; without the level's
     // settings, plain ground robots of a default record.
     const LevelService* const level = GameServices::Level();
-    const RobotSettings* const sample = level ? level->GetLevelSettings().GetRobotSettings(String(LevelRobotType)) : nullptr;
+    const RobotSettings* const sample =
+        level ? level->GetLevelSettings().GetRobotSettings(String(LevelRobotType)) : nullptr;
     if (sample)
         return SpawnRobotOnObject(object, *sample, String(LevelRobotType));
     static const RobotSettings defaults;

@@ -3,9 +3,9 @@
 #include "core/events/GameEventManager.h"
 #include "core/math/StaticRandom.h"
 #include "core/objects/Object.h"
+#include "engine/Engine.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/robots/Robot.h"
-#include "game/robots/RobotBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/services/ISpawn.h"
 #include "game/settings/AttachmentSettings.h"
@@ -14,7 +14,6 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/NetworkIDMember.h"
-#include "engine/Engine.h"
 #include "world/components/DependencyComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -254,7 +253,9 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
         if (!made.IsEmpty()) {
             robot.SetShield(made.Front());
             Object* const shield = made.Front().GetPtr();
-            if (auto* const actor = shield ? static_cast<PhysXActorComponent*>(shield->GetPhysXActorComponent()) : nullptr)
+            auto* const actor =
+                shield ? static_cast<PhysXActorComponent*>(shield->GetPhysXActorComponent()) : nullptr;
+            if (actor)
                 actor->SetCollisionGroup(ShieldCollisionGroup);
         }
     }
@@ -347,7 +348,8 @@ void Robot::CompleteSpawn()
     const Net::NetworkIDObject* const target = online->GetNetworkObject(RobotNetworkSubObject);
     if (NetworkManager* const network = GetNetwork(); network && spawnerObject && target)
         network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), target,
-                         static_cast<std::uint16_t>(spawnerObject->GetNetworkID() & 0xFFFF), Net::UnassignedNetworkGuid);
+                         static_cast<std::uint16_t>(spawnerObject->GetNetworkID() & 0xFFFF),
+                         Net::UnassignedNetworkGuid);
 }
 
 Component* Robot::ConnectSpawnComponent(const std::uint16_t id)
@@ -503,8 +505,8 @@ void Robot::ResetRefusedSpawnCallCount()
 void Robot::RefuseSpawnCall(const char* const call, const char* const why) const
 {
     ++g_refusedSpawnCalls;
-    std::fprintf(stderr, "Robots: \"Robot::%s\" for robot %u refused: %s\n", call, static_cast<unsigned>(GetNetworkId()),
-                 why);
+    std::fprintf(stderr, "Robots: \"Robot::%s\" for robot %u refused: %s\n", call,
+                 static_cast<unsigned>(GetNetworkId()), why);
 }
 
 // Remote calls.
@@ -535,7 +537,8 @@ void Robot::SendBehaviorPlayEffect(const std::uint32_t flags)
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
     const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(RobotNetworkSubObject) : nullptr;
     if (NetworkManager* const network = GetNetwork(); network && target && IsHost())
-        network->CallRPC(GetRPCName(RPCNames::Robot_ClientBehaviorPlayEffect), target, flags, Net::UnassignedNetworkGuid);
+        network->CallRPC(GetRPCName(RPCNames::Robot_ClientBehaviorPlayEffect), target, flags,
+                         Net::UnassignedNetworkGuid);
 }
 
 void Robot::ClientBehaviorPlayEffect(const std::uint32_t flags)
