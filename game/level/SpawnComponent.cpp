@@ -1,16 +1,189 @@
 #include "game/level/SpawnComponent.h"
 
+#include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
-SpawnComponent::SpawnComponent() : Component(ComponentTypes::Unknown, String("SpawnComponent")) {}
+namespace {
+
+constexpr std::size_t MaxTypeNameLength = 64;
+
+bool IsCallFromHost()
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    return network && !network->IsServer() && network->GetConnectionCount() > 0 &&
+           network->GetRPCSender() == network->GetConnections()[0];
+}
+
+} // namespace
+
+SpawnComponent::SpawnComponent() : Component(ComponentTypes::Spawn, String("SpawnComponent"))
+{
+    if (OnlineServices* const services = GetOnlineServices())
+        m_networkObject.SetNetworkIDManager(services->GetNetworkIDManager());
+    m_networkObject.SetParent(this);
+}
+
+SpawnComponent::~SpawnComponent() = default;
+
+void SpawnComponent::BindRemoteCalls()
+{
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->BindRPC<RPCNames::SpawnComponent_ClientSpawnRobot>(&SpawnComponent::ClientSpawnRobot);
+}
 
 void SpawnComponent::LoadSettings(const IniSection& section)
 {
     m_sectionName = section.GetName();
     section.GetValue(String("SpawnList"), m_spawnList);
     section.GetValue(String("MaxSpawnCount"), m_maxSpawnCount);
+    std::int32_t type = 0;
+    if (section.GetValue(String("Type"), type) && type >= 1 && type <= 4)
+        m_type = static_cast<SpawnType>(type);
+    section.GetValue(String("Robot"), m_robotType);
+    section.GetValue(String("MaxAlive"), m_maxAlive);
+    section.GetValue(String("SpawnWeight"), m_spawnWeight);
+    section.GetValue(String("Interval"), m_interval);
+    section.GetValue(String("ActivateRadius"), m_activateRadius);
+    section.GetValue(String("FaceLeft"), m_faceLeft);
+    // Every machine builds the level's spawners in the same order: they take the same static ids.
+    if (AreStaticNetworkIDsEnabled())
+        AssignStaticNetworkID(m_networkObject);
+    BindRemoteCalls();
+}
+
+std::uint32_t SpawnComponent::GetAliveCount() const
+{
+    std::uint32_t alive = 0;
+    for (const ObjectHandle handle : m_spawned) {
+        const Object* const object = handle.GetPtr();
+        const auto* const robot = object ? dynamic_cast<const Robot*>(object->GetGameComponent()) : nullptr;
+        alive += robot && !robot->IsDead() ? 1u : 0u;
+    }
+    return alive;
+}
+
+bool SpawnComponent::IsPlayerWithinActivateRadius() const
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return false;
+    if (m_activateRadius <= 0.0f)
+        return Player::GetPlayerCount() > 0;
+    const Vector3D here = owner->GetPosition();
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        const Object* const object = (*player)->GetOwner();
+        const float radiusSquared = m_activateRadius * m_activateRadius;
+        if (object && !(*player)->IsDead() && (object->GetPosition() - here).LengthSquared() <= radiusSquared)
+            return true;
+    }
+    return false;
+}
+
+void SpawnComponent::Tick(const float seconds)
+{
+    if (m_type != SpawnType::Robot || !GameServices::IsAuthority() || !GameServices::Level())
+        return;
+    const GameStateService* const state = GameServices::State();
+    if (state && !state->IsLevelActive())
+        return;
+    if (!m_activated) {
+        if (!IsPlayerWithinActivateRadius())
+            return;
+        m_activated = true;
+        m_timer = m_interval;
+    }
+    if (m_maxSpawnCount > 0 && m_spawnedCount >= m_maxSpawnCount)
+        return;
+    m_timer += seconds > 0.0f ? seconds : 0.0f;
+    if (m_timer < m_interval)
+        return;
+    if (m_maxAlive > 0 && GetAliveCount() >= static_cast<std::uint32_t>(m_maxAlive))
+        return;
+    m_timer = 0.0f;
+    SpawnRobot();
+}
+
+Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
+{
+    LevelService* const level = GameServices::Level();
+    const Object* const owner = GetOwner();
+    const RobotSettings* const settings = level ? level->GetLevelSettings().GetRobotSettings(typeName) : nullptr;
+    if (!owner || !settings) {
+        std::fprintf(stderr, "Robots: spawner \"%s\" has no robot type \"%s\"\n", m_sectionName.CStr(),
+                     typeName.CStr());
+        return nullptr;
+    }
+    Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, nullptr, String(),
+                                             owner->GetRotation(), String(), m_spawnWeight, id);
+    if (!robot)
+        return nullptr;
+    robot->SetSpawner(const_cast<Object*>(owner));
+    m_spawned.PushBack(robot->GetOwner()->GetHandle());
+    ++m_spawnedCount;
+    std::fprintf(stderr, "Robots: \"%s\" spawned by \"%s\" with network id %u\n", typeName.CStr(),
+                 owner->GetName().CStr(), static_cast<unsigned>(robot->GetNetworkId()));
+    return robot;
+}
+
+Robot* SpawnComponent::SpawnRobot()
+{
+    if (!GameServices::IsAuthority() || m_robotType.IsEmpty())
+        return nullptr;
+    Robot* const robot = MakeRobot(m_robotType, NoNetworkObjectId);
+    if (!robot)
+        return nullptr;
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), &m_networkObject, m_robotType.CStr(),
+                         robot->GetNetworkId(), Net::UnassignedNetworkGuid);
+    robot->CompleteSpawn();
+    robot->SpawnAttachedRobots();
+    return robot;
+}
+
+void SpawnComponent::ClientSpawnRobot(const char* const typeName, const std::uint16_t id)
+{
+    if (!IsCallFromHost()) {
+        std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: not from the host\n");
+        return;
+    }
+    if (!typeName || std::strlen(typeName) > MaxTypeNameLength) {
+        std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: no robot type name\n");
+        return;
+    }
+    ClientSpawnRobotWithId(String(typeName), id);
+}
+
+Robot* SpawnComponent::ClientSpawnRobotWithId(const String& typeName, const std::uint16_t id)
+{
+    if (!Robot::IsRobotNetworkId(id) || Robot::FindRobotByNetworkId(id)) {
+        std::fprintf(stderr,
+                     "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: robot id %u outside the pool or in use\n",
+                     static_cast<unsigned>(id));
+        return nullptr;
+    }
+    return MakeRobot(typeName, id);
+}
+
+void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
+{
+    const Object* const object = robot.GetOwner();
+    const auto found = object ? m_spawned.Find(object->GetHandle()) : m_spawned.End();
+    if (found != m_spawned.End())
+        m_spawned.Erase(found);
 }
 
 } // namespace Kestrum

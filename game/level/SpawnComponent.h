@@ -1,29 +1,75 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/objects/Component.h"
+#include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "game/services/ISpawn.h"
+#include "platform/net/NetworkIDObject.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
 class IniSection;
+class Robot;
 
-// A level's spawner, made for a "Spawn_<type>" object from the spawn settings' section "Spawn_<type>". The
-// least the level load needs: the section's name and the robot list it spawns from.
-class SpawnComponent : public Component {
+// A level's spawner, made for a "Spawn_<type>_<n>" object from the spawn settings' section "Spawn_<type>".
+// "Type" 1 (Robot) spawns robots of the type "Robot" on the host: the first when a player is within
+// "ActivateRadius" (any distance for 0), then one every "Interval" seconds while fewer than "MaxAlive" of its
+// robots live (no cap for 0), "MaxSpawnCount" in all (no limit for 0); "FaceLeft" turns them left. Each robot
+// the host spawns is announced to the clients ("SpawnComponent::ClientSpawnRobot": type name, robot id), where
+// the same robot is made under the same id.
+class SpawnComponent : public Component, public ISpawn {
 public:
-    SpawnComponent();
+    enum class SpawnType : std::int32_t { None = 0, Robot = 1, SpawnList = 2, SpawnWaves = 3, Scripted = 4 };
 
-    void LoadSettings(const IniSection& section);
+    SpawnComponent();
+    ~SpawnComponent() override;
+
+    void LoadSettings(const IniSection& section) override;
+    bool NeedsTick() const override { return true; }
+    void Tick(float seconds) override;
+
     const String& GetSectionName() const { return m_sectionName; }
     const String& GetSpawnList() const { return m_spawnList; }
     std::int32_t GetMaxSpawnCount() const { return m_maxSpawnCount; }
+    SpawnType GetType() const { return m_type; }
+    const String& GetRobotTypeName() const { return m_robotType; }
+    std::int32_t GetSpawnedCount() const { return m_spawnedCount; }
+    std::uint32_t GetAliveCount() const;
+
+    // Spawns one robot of the spawner's type on the host (or offline) and tells the clients; null when none
+    // was made.
+    Robot* SpawnRobot();
+    // The handler of "SpawnComponent::ClientSpawnRobot": the host's robot, made here under its id.
+    void ClientSpawnRobot(const char* typeName, std::uint16_t id);
+    // ISpawn.
+    void OnSpawnedRobotRemoved(Robot& robot) override;
+    Robot* ClientSpawnRobotWithId(const String& typeName, std::uint16_t id) override;
+
+    const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
+    static void BindRemoteCalls();
 
 private:
+    Robot* MakeRobot(const String& typeName, std::uint16_t id);
+    bool IsPlayerWithinActivateRadius() const;
+
     String m_sectionName;
     String m_spawnList;
+    String m_robotType;
+    SpawnType m_type = SpawnType::None;
     std::int32_t m_maxSpawnCount = 0;
+    std::int32_t m_maxAlive = 0;
+    std::int32_t m_spawnWeight = 1;
+    float m_interval = 1.0f;
+    float m_activateRadius = 0.0f;
+    bool m_faceLeft = false;
+    bool m_activated = false;
+    float m_timer = 0.0f;
+    std::int32_t m_spawnedCount = 0;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_spawned;
+    Net::NetworkIDObject m_networkObject;
 };
 
 } // namespace Kestrum

@@ -1,6 +1,8 @@
 #include "game/level/SpawnManager.h"
 
 #include "core/objects/Object.h"
+#include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
 
 namespace Kestrum {
 
@@ -30,6 +32,8 @@ SpawnManager* SpawnManager::GetInstance()
 void SpawnManager::ClearLevelLists()
 {
     m_playerSpawns.Clear();
+    m_liveRobots.Clear();
+    m_liveRobotWeight = 0;
     m_activeCheckpoint = ObjectHandle();
 }
 
@@ -52,6 +56,45 @@ Object* SpawnManager::GetPlayerSpawnObject(const std::uint32_t slot) const
 void SpawnManager::SetActiveCheckpoint(Object* const checkpoint)
 {
     m_activeCheckpoint = checkpoint ? checkpoint->GetHandle() : ObjectHandle();
+}
+
+void SpawnManager::AddRobot(Robot& robot)
+{
+    Object* const object = robot.GetOwner();
+    if (!object || m_liveRobots.Find(object->GetHandle()) != m_liveRobots.End())
+        return;
+    m_liveRobots.PushBack(object->GetHandle());
+    m_liveRobotWeight += robot.GetSpawnWeight();
+}
+
+void SpawnManager::RemoveRobot(Robot& robot)
+{
+    Object* const object = robot.GetOwner();
+    const auto found = object ? m_liveRobots.Find(object->GetHandle()) : m_liveRobots.End();
+    if (found == m_liveRobots.End())
+        return;
+    m_liveRobots.Erase(found);
+    m_liveRobotWeight -= robot.GetSpawnWeight();
+}
+
+String SpawnManager::GetRobotSwap(const String& robotName) const
+{
+    for (const RobotSwap& swap : m_robotSwaps) {
+        if (swap.name.CompareASCIICaseInsensitive(robotName) == 0)
+            return swap.substitute;
+    }
+    return robotName;
+}
+
+void SpawnManager::SetRobotSwap(const String& robotName, const String& substitute)
+{
+    for (RobotSwap& swap : m_robotSwaps) {
+        if (swap.name.CompareASCIICaseInsensitive(robotName) == 0) {
+            swap.substitute = substitute;
+            return;
+        }
+    }
+    m_robotSwaps.PushBack({robotName, substitute});
 }
 
 } // namespace Kestrum

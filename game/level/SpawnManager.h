@@ -2,6 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/String.h"
 #include "game/services/MissingTargets.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 namespace Kestrum {
 
 class Object;
+class Robot;
 
 // The level's spawning: the player spawn points in level order, the active checkpoint and the caps a level's
 // settings give. The least the game application needs; robots and checkpoints come with their owners.
@@ -39,6 +41,17 @@ public:
     void SetLiveRobotCap(std::uint32_t cap) { m_liveRobotCap = cap; }
     std::uint32_t GetLiveRobotCap() const { return m_liveRobotCap; }
 
+    // Live robots: a spawned robot adds its spawn weight to the live weight and, on the host, its object joins
+    // the live list; removing takes both back (once per robot).
+    void AddRobot(Robot& robot);
+    void RemoveRobot(Robot& robot);
+    std::int32_t GetLiveRobotWeight() const { return m_liveRobotWeight; }
+    std::uint32_t GetLiveRobotCount() const { return m_liveRobots.GetSize(); }
+    // The robot-swap table's substitute for a robot type name (compared ignoring case); the name itself when
+    // the table has none.
+    String GetRobotSwap(const String& robotName) const;
+    void SetRobotSwap(const String& robotName, const String& substitute);
+
     // Online: the ids of objects a client was told about before it knew them, for the robots that spawn later.
     void RememberMissingTarget(std::uint64_t networkId) { m_missingTargets.PushBack(networkId); }
     const Vector<std::uint64_t, MemoryBudgets::Game>& GetMissingTargets() const { return m_missingTargets; }
@@ -58,6 +71,15 @@ private:
     std::int32_t m_maxScriptedLiveRobotCount = 0;
     float m_duplicateSpawnDelay = 0.0f;
     std::uint32_t m_liveRobotCap = 0;
+
+    // Live robots and swaps.
+    Vector<ObjectHandle, MemoryBudgets::Game> m_liveRobots;
+    std::int32_t m_liveRobotWeight = 0;
+    struct RobotSwap {
+        String name;
+        String substitute;
+    };
+    Vector<RobotSwap, MemoryBudgets::Game> m_robotSwaps;
 
     // Online.
     Vector<std::uint64_t, MemoryBudgets::Game> m_missingTargets;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/containers/NamedFactory.h"
+#include "core/containers/Vector.h"
 #include "core/events/GameEventManager.h"
 #include "core/math/Vector2D.h"
+#include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
@@ -16,6 +18,7 @@
 
 namespace Kestrum {
 
+class AttachedRobotSettings;
 class CampfireMoment;
 class EffectSettings;
 class FilePath;
@@ -385,6 +388,69 @@ public:
     static bool IsFreshNetworkId(std::uint16_t setId, std::uint64_t networkId);
 
     // Spawning, attached and carried robots.
+    // Robot network ids: the replicated-set id of the robot's online component, also the NetworkID of its
+    // sub-object 2, which every "Robot::" call targets. The host draws them from 1397..1652.
+    static constexpr std::uint16_t FirstNetworkId = 1397;
+    static constexpr std::uint16_t NetworkIdCount = 256;
+    static constexpr std::int32_t RobotNetworkSubObject = 2;
+    static constexpr std::int32_t SpawnerNetworkSubObject = 16;
+    static constexpr std::uint16_t NotCarried = 0xFFFF;
+    static bool IsRobotNetworkId(std::uint32_t id)
+    {
+        return id >= FirstNetworkId && id < FirstNetworkId + NetworkIdCount;
+    }
+    // The next id of the pool that no object uses, from the cursor on, wrapping; the cursor moves past every
+    // candidate looked at. 0xFFFF, with a message, when all 256 are in use.
+    static std::uint16_t DrawNetworkId();
+    static std::uint16_t GetNetworkIdCursor();
+    static void SetNetworkIdCursor(std::uint16_t cursor);
+    // The robot whose online component has that replicated-set id; null when none.
+    static Robot* FindRobotByNetworkId(std::uint16_t id);
+    // The robot's id on this machine (0xFFFF without an online component or id).
+    std::uint16_t GetNetworkId() const;
+    // Gives the robot its id: the online component's replicated-set id and sub-object 2's NetworkID. False,
+    // changing nothing, without an online component or when another live robot holds the id.
+    bool SetNetworkId(std::uint16_t id);
+    // The host's end of a spawn by a spawn component: the robot's own spawner is announced to the clients.
+    void CompleteSpawn();
+    // Binds sub-object 16 of the robot's spawn component to (id, 0); the spawn component, null without one.
+    Component* ConnectSpawnComponent(std::uint16_t id);
+    // The robots of the settings' "AttachedRobots", in order (the host, after CompleteSpawn).
+    void SpawnAttachedRobots();
+    // One attached robot on the parent's bone: its object, or null when none was made.
+    Object* SpawnAttachedRobot(const AttachedRobotSettings& entry);
+    std::uint32_t GetAttachedRobotCount() const { return m_attachedRobots.GetSize(); }
+    Robot* GetAttachedRobot(std::uint32_t index) const;
+    // The robot this one is attached to as part of its body; null for none.
+    Robot* GetAttachedParent() const;
+    // The host's behaviour effect flags to every client ("Robot::ClientBehaviorPlayEffect").
+    void SendBehaviorPlayEffect(std::uint32_t flags);
+    // The robot carrying this one (its id), 0xFFFF when none.
+    std::uint16_t GetCarriedBy() const { return m_uCarriedBy; }
+    Object* GetShield() const;
+    void SetShield(ObjectHandle shield) { m_shield = shield; }
+    // The object of the spawn component that made the robot; null for none.
+    Object* GetSpawner() const;
+    void SetSpawner(Object* spawner);
+    // The robot type name the robot was made as ("" for one made without settings).
+    const String& GetRobotTypeName() const { return m_typeName; }
+    void SetRobotTypeName(const String& name) { m_typeName = name; }
+    // The size factor of the spawn ("HordeSpawnSizeVariationMin/Max").
+    float GetSpawnSizeFactor() const { return m_fSpawnSizeFactor; }
+    void SetSpawnSizeFactor(float factor) { m_fSpawnSizeFactor = factor; }
+    // Tags: the robot's own set, and the robots of each tag in the order they were tagged (process-wide). The
+    // empty tag is never stored; a tag the robot has already changes nothing. A new tag raises "RobotTagUpdated"
+    // (when registered) with the robot.
+    void AddTag(HString tag);
+    bool HasTag(HString tag) const;
+    // The robot leaves every tag's list (lists may become empty and stay); its own set is kept.
+    void RemoveFromAllTags();
+    void ClearTags() { m_tags.Clear(); }
+    // out := the living objects' robots of the tag; false when there are none.
+    static bool GetRobotsWithTag(HString tag, Vector<Robot*, MemoryBudgets::Game>& out);
+    // Remote spawning and carrying calls this machine refused (sender, target or values).
+    static std::uint32_t GetRefusedSpawnCallCount();
+    static void ResetRefusedSpawnCallCount();
 
     // The robot's network sub-object, which the "Robot::" calls address.
     static constexpr std::int32_t RobotNetworkObject = 2;
@@ -542,6 +608,18 @@ private:
     ObjectHandle m_fuelTank;
 
     // Spawning, attached and carried robots.
+    // A spawning call this machine does not take: logged and counted.
+    void RefuseSpawnCall(const char* call, const char* why) const;
+    String m_typeName;
+    ObjectHandle m_spawner;
+    ObjectHandle m_shield;
+    ObjectHandle m_attachedParent;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_attachedRobots;
+    Vector<HString, MemoryBudgets::Game> m_tags;
+    float m_fSpawnSizeFactor = 1.0f;
+    std::uint16_t m_uCarriedBy = NotCarried;
+    // The id a client's attached robot takes while the host's call makes it.
+    std::uint16_t m_pendingChildId = 0xFFFF;
 
     // Remote calls.
 
@@ -580,8 +658,8 @@ public:
     BrownTownRobot() : Robot(HString("BrownTown")) {}
 };
 
-// Robots by class name (budget "Game").
-class RobotFactory : public NamedFactory<Robot> {
+// Robots by class name (budget "Game"), each made for its spawn position, settings and robot type name.
+class RobotFactory : public NamedFactory<Robot, const Vector3D&, const RobotSettings&, const String&> {
 public:
     static RobotFactory& GetInstance();
 };

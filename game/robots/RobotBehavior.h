@@ -10,6 +10,7 @@
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/settings/EffectSettings.h"
+#include "platform/net/NetTypes.h"
 #include "render/device/Texture.h"
 
 #include <cstdint>
@@ -185,8 +186,13 @@ public:
     // The push of a touching player on the host.
     virtual void ApplyContactKnockback(Character* player, const Vector3D& push);
 
-    // Online resends: a behaviour that spawns robots of its own sends their spawn calls for that id again.
-    virtual void ResendSpawnInformation(std::uint64_t networkId) { (void)networkId; }
+    // Online resends: a behaviour that spawns robots of its own sends their spawn calls for that id again, to
+    // the machine that asked only.
+    virtual void ResendSpawnInformation(std::uint64_t networkId, const Net::NetworkGuid& requester)
+    {
+        (void)requester;
+        OnNetworkValue(networkId);
+    }
 
     // The target of root motion: the robot's position moved by the animation's root motion when an animation
     // drives the robot, else the position set last.

@@ -3,6 +3,9 @@
 #include "game/services/GameServices.h"
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/physics/PhysXActorComponent.h"
 
@@ -13,6 +16,8 @@ namespace {
 
 // The collision group of robots' boxes, which the players' movement, melee and body slam meet.
 constexpr std::uint16_t RobotCollisionGroup = 3;
+// The robot type of the robots placed by level data.
+constexpr const char* LevelRobotType = "TestBot";
 
 } // namespace
 
@@ -43,7 +48,16 @@ void Robot::OnPostLoad()
 
 Component* Robot::CreateForLevelObject(Object& object)
 {
-    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"));
+    // The level's stand-ins are robots of the sample type, spawned on their own objects; without the level's
+    // settings, plain ground robots of a default record.
+    const LevelService* const level = GameServices::Level();
+    const RobotSettings* const sample =
+        level ? level->GetLevelSettings().GetRobotSettings(String(LevelRobotType)) : nullptr;
+    if (sample)
+        return SpawnRobotOnObject(object, *sample, String(LevelRobotType));
+    static const RobotSettings defaults;
+    Robot* const robot = RobotFactory::GetInstance().Create(HString("GroundRobot"), object.GetPosition(), defaults,
+                                                            String(LevelRobotType));
     if (!robot)
         return nullptr;
     object.SetObjectType(ObjectType_Robot);

@@ -1,19 +1,628 @@
+#include "game/robots/RobotSpawning.h"
+
+#include "core/events/GameEventManager.h"
+#include "core/math/StaticRandom.h"
+#include "core/objects/Object.h"
+#include "engine/Engine.h"
+#include "game/characters/AttachedObjects.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/services/ISpawn.h"
+#include "game/settings/AttachmentSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDManager.h"
+#include "platform/net/NetworkIDMember.h"
+#include "world/components/DependencyComponent.h"
+#include "world/components/MovementComponent.h"
+#include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXCollection.h"
+#include "world/scene/SceneManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
-void Robot::BindSpawnCalls(NetworkManager& network)
+namespace {
+
+// The cursor of the robot id pool, 0..255: the next candidate is FirstNetworkId + cursor.
+std::uint16_t g_networkIdCursor = 0;
+// The robot objects by pool id, for the look-up by id; a slot is trusted only while its object still is a
+// robot with that id.
+ObjectHandle g_robotsByPoolId[Robot::NetworkIdCount];
+std::uint32_t g_refusedSpawnCalls = 0;
+
+// The robots of each tag, by their objects: a robot whose object is gone drops out of every list.
+struct TaggedRobots {
+    HString tag;
+    Vector<ObjectHandle, MemoryBudgets::Game> robots;
+};
+Vector<TaggedRobots, MemoryBudgets::Game>& GetTagRegistry()
 {
-    (void)network;
+    static Vector<TaggedRobots, MemoryBudgets::Game> registry;
+    return registry;
 }
 
-void Robot::ConnectSpawnComp(std::uint16_t) {}
-void Robot::ClientBehaviorPlayEffect(std::uint32_t) {}
-void Robot::ClientSpawnAttachedRobot(const char*, const char*, const Vector3D&, const Quaternion&, std::uint16_t) {}
-void Robot::ClientSetCarriedBy(std::uint16_t, const Vector3D&) {}
-void Robot::ClientBehaviorReceiveAggroTarget(std::uint16_t) {}
-void Robot::ClientReceiveDesiredVolumeLocation(const Vector2D&, const Vector2D&, const Vector2D&) {}
-void Robot::ClientFixHeldRobotAndSpawner(std::uint16_t, std::uint16_t, const char*) {}
+TaggedRobots* FindTag(const HString tag)
+{
+    for (TaggedRobots& entry : GetTagRegistry()) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Robot type names and bone names that travel between machines are at most this long.
+constexpr std::size_t MaxCallTextLength = 64;
+// The character controller value robots are made with.
+constexpr std::uint16_t RobotControllerValue = 23;
+// The collision group of robots' movement boxes and damage volumes, which players, their melee, body slams and
+// shots meet (as the level's own robots).
+constexpr std::uint16_t SpawnedRobotCollisionGroup = 3;
+constexpr float DefaultRobotHealth = 100.0f;
+// A robot's shield's physics actor.
+constexpr std::uint16_t ShieldCollisionGroup = 23;
+
+Robot* RobotOfObject(Object* const object)
+{
+    if (!object || object->GetObjectType() != ObjectType_Robot)
+        return nullptr;
+    return dynamic_cast<Robot*>(object->GetGameComponent());
+}
+
+std::uint16_t ReplicationIdOf(const Object& object)
+{
+    const auto* const online = static_cast<const OnlineComponent*>(object.GetOnlineComponent());
+    return online ? online->GetReplicationId() : NoNetworkObjectId;
+}
+
+bool IsBoundedText(const char* const text)
+{
+    return text && text[0] != '\0' && std::strlen(text) <= MaxCallTextLength;
+}
+
+const RobotSettings* FindRobotType(const String& name)
+{
+    const LevelService* const level = GameServices::Level();
+    return level ? level->GetLevelSettings().GetRobotSettings(name) : nullptr;
+}
+
+NetworkManager* GetNetwork()
+{
+    return NetworkManager::GetInstance();
+}
+
+bool IsFiniteVector(const Vector3D& vector)
+{
+    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
+}
+
+// Another object of this machine's network-id manager has the id (a robot's spawner, say).
+bool IsKnownNetworkId(const std::uint16_t id)
+{
+    OnlineServices* const services = GetOnlineServices();
+    const Net::NetworkIDManager* const ids = services ? services->GetNetworkIDManager() : nullptr;
+    return ids && ids->FindObject(id) != nullptr;
+}
+
+} // namespace
+
+float GetRobotSpawnSizeFactor(const RobotSettings& settings, const std::uint16_t id)
+{
+    StaticRandom random;
+    random.Seed(id);
+    return settings.horde.GetSpawnSizeFactor(random.UniformRandomFloat32());
+}
+
+// Ids.
+
+std::uint16_t Robot::DrawNetworkId()
+{
+    const std::uint16_t start = g_networkIdCursor;
+    do {
+        const auto candidate = static_cast<std::uint16_t>(FirstNetworkId + g_networkIdCursor);
+        g_networkIdCursor = static_cast<std::uint16_t>((g_networkIdCursor + 1) % NetworkIdCount);
+        if (!IsNetworkObjectIdUsed(candidate) && !FindRobotByNetworkId(candidate) && !IsKnownNetworkId(candidate))
+            return candidate;
+    } while (g_networkIdCursor != start);
+    std::fprintf(stderr, "Robots: all %u robot ids are in use\n", static_cast<unsigned>(NetworkIdCount));
+    return NoNetworkObjectId;
+}
+
+std::uint16_t Robot::GetNetworkIdCursor()
+{
+    return g_networkIdCursor;
+}
+
+void Robot::SetNetworkIdCursor(const std::uint16_t cursor)
+{
+    g_networkIdCursor = static_cast<std::uint16_t>(cursor % NetworkIdCount);
+}
+
+Robot* Robot::FindRobotByNetworkId(const std::uint16_t id)
+{
+    if (id == NoNetworkObjectId)
+        return nullptr;
+    if (IsRobotNetworkId(id)) {
+        Object* const object = g_robotsByPoolId[id - FirstNetworkId].GetPtr();
+        Robot* const robot = RobotOfObject(object);
+        return robot && ReplicationIdOf(*object) == id ? robot : nullptr;
+    }
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        if (Robot* const robot = RobotOfObject(object); robot && ReplicationIdOf(*object) == id)
+            return robot;
+    }
+    return nullptr;
+}
+
+std::uint16_t Robot::GetNetworkId() const
+{
+    const Object* const owner = GetOwner();
+    return owner ? ReplicationIdOf(*owner) : NoNetworkObjectId;
+}
+
+bool Robot::SetNetworkId(const std::uint16_t id)
+{
+    Object* const owner = GetOwner();
+    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!online || id == NoNetworkObjectId)
+        return false;
+    const Robot* const holder = FindRobotByNetworkId(id);
+    if (holder && holder != this)
+        return false;
+    online->SetReplicationId(id);
+    online->SetNetworkObjectID(RobotNetworkSubObject, id);
+    if (IsRobotNetworkId(id))
+        g_robotsByPoolId[id - FirstNetworkId] = owner->GetHandle();
+    return true;
+}
+
+// Spawning.
+
+namespace {
+
+// Everything a spawned robot gets once its object exists: the object becomes the robot's (type, game component,
+// online component under the id or, for 0xFFFF while a level is built, the static ids every machine gives it
+// alike), its health, facing, animation, attached objects and shield; the spawn manager counts it.
+void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& settings, const String& typeName,
+                      const bool facingRight, const std::uint16_t id, const float sizeFactor,
+                      const std::int32_t spawnWeight, LevelService& level)
+{
+    robot.SetRobotTypeName(typeName);
+    robot.SetSpawnSizeFactor(sizeFactor);
+    // The health of the level's difficulty for one player, unless the robot's class gave it one.
+    if (robot.GetMaxHealth() <= 0.0f) {
+        const float health = settings.GetDifficultySettings(level.GetDifficultyRating()).GetHealth(1);
+        robot.SetMaxHealth(health > 0.0f ? health : DefaultRobotHealth);
+        robot.SetHealth(robot.GetMaxHealth());
+    }
+    if (settings.disableCollision) {
+        if (auto* const movement = static_cast<MovementComponent*>(object.GetMovementComponent()))
+            movement->SetCollisionGroup(0);
+    }
+    object.SetObjectType(ObjectType_Robot);
+    object.SetGameComponent(&robot);
+
+    OnlineComponent* const online = new (MemoryBudgets::Network) OnlineComponent();
+    object.SetOnlineComponent(online);
+    online->SetNetworkObject(Robot::RobotNetworkSubObject, &robot);
+    if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(Robot::RobotNetworkSubObject))
+        subObject->SetParent(&robot);
+    Component* const spawner = object.GetComponentByType(ComponentTypes::Spawn);
+    if (spawner)
+        online->SetNetworkObject(Robot::SpawnerNetworkSubObject, spawner);
+    if (id != NoNetworkObjectId)
+        robot.SetNetworkId(id);
+    else
+        online->AssignNetworkIDs(true);
+    if (spawner && id != NoNetworkObjectId && GameServices::IsAuthority()) {
+        const std::uint16_t spawnerId = Robot::DrawNetworkId();
+        if (spawnerId != NoNetworkObjectId)
+            online->SetNetworkObjectID(Robot::SpawnerNetworkSubObject, spawnerId);
+    }
+
+    robot.SetFacingDirection(facingRight);
+    if (settings.animation.IsValid())
+        object.CreateAnimationComponent(settings.animation);
+
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t spawned = events->FindEvent(String("RobotSpawned"));
+        void* const spawnedRobot = &robot;
+        if (spawned >= 0)
+            events->TriggerEvent(spawned, spawnedRobot);
+    }
+
+    Vector<ObjectHandle, MemoryBudgets::Game> made;
+    for (const AttachedObjectSettings& attached : settings.attachedObjects)
+        CreateAttachedObjects(attached, object, made);
+    if (settings.shield.objectFile.IsValid()) {
+        made.Clear();
+        CreateAttachedObjects(settings.shield, object, made);
+        if (!made.IsEmpty()) {
+            robot.SetShield(made.Front());
+            Object* const shield = made.Front().GetPtr();
+            auto* const actor =
+                shield ? static_cast<PhysXActorComponent*>(shield->GetPhysXActorComponent()) : nullptr;
+            if (actor)
+                actor->SetCollisionGroup(ShieldCollisionGroup);
+        }
+    }
+
+    robot.SetSpawnWeight(spawnWeight);
+    level.AddSpawnedRobot(robot);
+}
+
+bool IsRegisteredClass(const RobotSettings& settings, const String& typeName)
+{
+    if (RobotFactory::GetInstance().IsRegistered(HString(settings.robotClass)))
+        return true;
+    std::fprintf(stderr, "Robots: \"%s\" names no robot class (\"%s\"); not spawned\n", typeName.CStr(),
+                 settings.robotClass.CStr());
+    return false;
+}
+
+} // namespace
+
+Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotSettings& settings,
+                  const String& typeName, const IniFile* const userProperties, const String& initialState,
+                  const Quaternion& spawnerRotation, const String& userPropertiesName, const std::int32_t spawnWeight,
+                  const std::uint16_t clientId)
+{
+    (void)userProperties;
+    (void)initialState;
+    (void)userPropertiesName;
+    LevelService* const level = GameServices::Level();
+    if (!IsRegisteredClass(settings, typeName) || !level)
+        return nullptr;
+    // The host draws the id first: with every id in use nothing is made.
+    std::uint16_t id = clientId;
+    if (GameServices::IsAuthority()) {
+        id = Robot::DrawNetworkId();
+        if (id == NoNetworkObjectId) {
+            std::fprintf(stderr, "Robots: \"%s\" not spawned: every robot id is in use\n", typeName.CStr());
+            return nullptr;
+        }
+    } else if (!Robot::IsRobotNetworkId(id) || Robot::FindRobotByNetworkId(id)) {
+        std::fprintf(stderr, "Robots: \"%s\" not spawned: robot id %u is not free\n", typeName.CStr(),
+                     static_cast<unsigned>(id));
+        return nullptr;
+    }
+
+    const float sizeFactor = GetRobotSpawnSizeFactor(settings, id);
+    CharacterControllerDesc controller;
+    controller.type = CharacterControllerDesc::MovementType;
+    controller.rotation = settings.rotationSpecifiedBySpawnerRotation ? spawnerRotation : Quaternion::Identity;
+    controller.collisionGroup = SpawnedRobotCollisionGroup;
+    controller.movementCollisionGroup = settings.disableCollision ? 0 : SpawnedRobotCollisionGroup;
+    controller.scale = settings.scale * sizeFactor;
+    Object* const object = level->CreateCharacterObject(settings.mesh, controller, position, RobotControllerValue);
+    if (!object) {
+        std::fprintf(stderr, "Robots: \"%s\" not spawned: its mesh makes no object\n", typeName.CStr());
+        return nullptr;
+    }
+    Robot* const robot = RobotFactory::GetInstance().Create(HString(settings.robotClass), position, settings, typeName);
+    if (!robot) {
+        const GameStateService* const state = GameServices::State();
+        if (SceneManager* const scene = state ? state->GetEngine().GetSceneManager() : nullptr) {
+            Object* made = object;
+            scene->DestroyObject(made);
+        }
+        return nullptr;
+    }
+    SetUpRobotObject(*object, *robot, settings, typeName, facingRight, id, sizeFactor, spawnWeight, *level);
+    object->SetPosition(position);
+    return robot;
+}
+
+Robot* SpawnRobotOnObject(Object& object, const RobotSettings& settings, const String& typeName)
+{
+    LevelService* const level = GameServices::Level();
+    if (!IsRegisteredClass(settings, typeName) || !level)
+        return nullptr;
+    Robot* const robot =
+        RobotFactory::GetInstance().Create(HString(settings.robotClass), object.GetPosition(), settings, typeName);
+    if (robot)
+        SetUpRobotObject(object, *robot, settings, typeName, true, NoNetworkObjectId, 1.0f, 0, *level);
+    return robot;
+}
+
+void Robot::CompleteSpawn()
+{
+    Object* const owner = GetOwner();
+    if (!owner || !IsHost() || !owner->GetOnlineComponent() || !owner->GetComponentByType(ComponentTypes::Spawn))
+        return;
+    const auto* const online = static_cast<const OnlineComponent*>(owner->GetOnlineComponent());
+    const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(SpawnerNetworkSubObject);
+    const Net::NetworkIDObject* const target = online->GetNetworkObject(RobotNetworkSubObject);
+    if (NetworkManager* const network = GetNetwork(); network && spawnerObject && target)
+        network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), target,
+                         static_cast<std::uint16_t>(spawnerObject->GetNetworkID() & 0xFFFF),
+                         Net::UnassignedNetworkGuid);
+}
+
+Component* Robot::ConnectSpawnComponent(const std::uint16_t id)
+{
+    Object* const owner = GetOwner();
+    if (!owner)
+        return nullptr;
+    auto* const online = static_cast<OnlineComponent*>(owner->GetOnlineComponent());
+    Component* const spawner = owner->GetComponentByType(ComponentTypes::Spawn);
+    if (!online || !spawner)
+        return nullptr;
+    if (!online->IsSubObjectSlotUsed(SpawnerNetworkSubObject))
+        online->SetNetworkObject(SpawnerNetworkSubObject, spawner);
+    online->SetNetworkObjectID(SpawnerNetworkSubObject, id);
+    return spawner;
+}
+
+void Robot::SpawnAttachedRobots()
+{
+    const RobotSettings* const settings = GetSettings();
+    if (!settings)
+        return;
+    for (const AttachedRobotSettings& entry : settings->attachedRobots)
+        SpawnAttachedRobot(entry);
+}
+
+Object* Robot::SpawnAttachedRobot(const AttachedRobotSettings& entry)
+{
+    Object* const owner = GetOwner();
+    if (!owner || entry.robot.IsEmpty())
+        return nullptr;
+    const bool host = IsHost();
+    LevelService* const level = GameServices::Level();
+    const String name = host && level ? level->GetRobotSwap(entry.robot) : entry.robot;
+    const RobotSettings* const settings = FindRobotType(name);
+    if (!settings)
+        return nullptr;
+    // A client's child takes its id from the host's call; until then it has none of the pool.
+    Robot* const child = SpawnRobot(IsFacingRight(), owner->GetPosition(), *settings, name, nullptr, String(),
+                                    owner->GetRotation(), String(), 0, m_pendingChildId);
+    Object* const childObject = child ? child->GetOwner() : nullptr;
+    if (!childObject)
+        return nullptr;
+    auto* dependencies = static_cast<DependencyComponent*>(owner->GetComponentByType(ComponentTypes::Dependency));
+    if (!dependencies) {
+        dependencies = new (MemoryBudgets::Game) DependencyComponent();
+        owner->AddComponent(dependencies);
+    }
+    dependencies->AddDependency(childObject->GetHandle(), true);
+    child->m_attachedParent = owner->GetHandle();
+    childObject->SetPosition(owner->GetPosition() + entry.positionOffset);
+    m_attachedRobots.PushBack(childObject->GetHandle());
+    if (host) {
+        const auto* const online = static_cast<const OnlineComponent*>(owner->GetOnlineComponent());
+        const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(RobotNetworkSubObject) : nullptr;
+        if (NetworkManager* const network = GetNetwork(); network && target)
+            network->CallRPC(GetRPCName(RPCNames::Robot_ClientSpawnAttachedRobot), target, name.CStr(),
+                             entry.targetBone.CStr(), entry.positionOffset, entry.rotationOffset, child->GetNetworkId(),
+                             Net::UnassignedNetworkGuid);
+    }
+    return childObject;
+}
+
+Robot* Robot::GetAttachedRobot(const std::uint32_t index) const
+{
+    return index < m_attachedRobots.GetSize() ? RobotOfObject(m_attachedRobots[index].GetPtr()) : nullptr;
+}
+
+Robot* Robot::GetAttachedParent() const
+{
+    return RobotOfObject(m_attachedParent.GetPtr());
+}
+
+Object* Robot::GetShield() const
+{
+    return m_shield.GetPtr();
+}
+
+Object* Robot::GetSpawner() const
+{
+    return m_spawner.GetPtr();
+}
+
+void Robot::SetSpawner(Object* const spawner)
+{
+    m_spawner = spawner ? spawner->GetHandle() : ObjectHandle();
+}
+
+// Tags.
+
+void Robot::AddTag(const HString tag)
+{
+    Object* const owner = GetOwner();
+    if (tag.IsEmpty() || HasTag(tag) || !owner)
+        return;
+    m_tags.PushBack(tag);
+    TaggedRobots* entry = FindTag(tag);
+    if (!entry) {
+        GetTagRegistry().PushBack(TaggedRobots{tag, {}});
+        entry = &GetTagRegistry().Back();
+    }
+    entry->robots.PushBack(owner->GetHandle());
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        const std::int32_t updated = events->FindEvent(String("RobotTagUpdated"));
+        void* const taggedRobot = this;
+        if (updated >= 0)
+            events->TriggerEvent(updated, taggedRobot);
+    }
+}
+
+bool Robot::HasTag(const HString tag) const
+{
+    return m_tags.Find(tag) != m_tags.End();
+}
+
+void Robot::RemoveFromAllTags()
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    for (const HString tag : m_tags) {
+        if (TaggedRobots* const entry = FindTag(tag)) {
+            const auto found = entry->robots.Find(owner->GetHandle());
+            if (found != entry->robots.End())
+                entry->robots.Erase(found);
+        }
+    }
+}
+
+bool Robot::GetRobotsWithTag(const HString tag, Vector<Robot*, MemoryBudgets::Game>& out)
+{
+    out.Clear();
+    const TaggedRobots* const entry = FindTag(tag);
+    if (!entry)
+        return false;
+    for (const ObjectHandle handle : entry->robots) {
+        if (Robot* const robot = RobotOfObject(handle.GetPtr()))
+            out.PushBack(robot);
+    }
+    return !out.IsEmpty();
+}
+
+std::uint32_t Robot::GetRefusedSpawnCallCount()
+{
+    return g_refusedSpawnCalls;
+}
+
+void Robot::ResetRefusedSpawnCallCount()
+{
+    g_refusedSpawnCalls = 0;
+}
+
+void Robot::RefuseSpawnCall(const char* const call, const char* const why) const
+{
+    ++g_refusedSpawnCalls;
+    std::fprintf(stderr, "Robots: \"Robot::%s\" for robot %u refused: %s\n", call,
+                 static_cast<unsigned>(GetNetworkId()), why);
+}
+
+// Remote calls.
+
+void Robot::BindSpawnCalls(NetworkManager& network)
+{
+    network.BindRPC<RPCNames::Robot_ClientConnectSpawnComp>(&Robot::ConnectSpawnComp);
+    network.BindRPC<RPCNames::Robot_ClientBehaviorPlayEffect>(&Robot::ClientBehaviorPlayEffect);
+    network.BindRPC<RPCNames::Robot_ClientSpawnAttachedRobot>(&Robot::ClientSpawnAttachedRobot);
+    network.BindRPC<RPCNames::Robot_ClientSetCarriedBy>(&Robot::ClientSetCarriedBy);
+    network.BindRPC<RPCNames::Robot_ClientBehaviorReceiveAggroTarget>(&Robot::ClientBehaviorReceiveAggroTarget);
+    network.BindRPC<RPCNames::Robot_ClientReceiveDesiredVolumeLocation>(&Robot::ClientReceiveDesiredVolumeLocation);
+    network.BindRPC<RPCNames::Robot_ClientFixHeldRobotAndSpawner>(&Robot::ClientFixHeldRobotAndSpawner);
+}
+
+void Robot::ConnectSpawnComp(const std::uint16_t spawnComponentId)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientConnectSpawnComp", "not from the host");
+    if (!IsRobotNetworkId(spawnComponentId))
+        return RefuseSpawnCall("ClientConnectSpawnComp", "id outside the robot ids");
+    ConnectSpawnComponent(spawnComponentId);
+}
+
+void Robot::SendBehaviorPlayEffect(const std::uint32_t flags)
+{
+    const Object* const owner = GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(RobotNetworkSubObject) : nullptr;
+    if (NetworkManager* const network = GetNetwork(); network && target && IsHost())
+        network->CallRPC(GetRPCName(RPCNames::Robot_ClientBehaviorPlayEffect), target, flags,
+                         Net::UnassignedNetworkGuid);
+}
+
+void Robot::ClientBehaviorPlayEffect(const std::uint32_t flags)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientBehaviorPlayEffect", "not from the host");
+    // The base behaviour plays no effects; the kinds that do come with their behaviours.
+    (void)flags;
+}
+
+void Robot::ClientSpawnAttachedRobot(const char* const robotName, const char* const targetBone,
+                                     const Vector3D& positionOffset, const Quaternion& rotationOffset,
+                                     const std::uint16_t childId)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientSpawnAttachedRobot", "not from the host");
+    if (!IsBoundedText(robotName) || !FindRobotType(String(robotName)))
+        return RefuseSpawnCall("ClientSpawnAttachedRobot", "no known robot type");
+    const RobotSettings* const settings = GetSettings();
+    bool knownBone = false;
+    for (const AttachedRobotSettings& entry : settings ? settings->attachedRobots : AttachedRobotSettingsList()) {
+        if (targetBone && std::strlen(targetBone) <= MaxCallTextLength && entry.targetBone == String(targetBone))
+            knownBone = true;
+    }
+    if (!knownBone)
+        return RefuseSpawnCall("ClientSpawnAttachedRobot", "no attached robot on that bone");
+    if (!IsFiniteVector(positionOffset) || !std::isfinite(rotationOffset.x) || !std::isfinite(rotationOffset.y) ||
+        !std::isfinite(rotationOffset.z) || !std::isfinite(rotationOffset.w))
+        return RefuseSpawnCall("ClientSpawnAttachedRobot", "offsets are not numbers");
+    if (!IsRobotNetworkId(childId) || FindRobotByNetworkId(childId))
+        return RefuseSpawnCall("ClientSpawnAttachedRobot", "child id outside the robot ids or in use");
+    AttachedRobotSettings entry;
+    entry.robot = String(robotName);
+    entry.targetBone = String(targetBone);
+    entry.positionOffset = positionOffset;
+    entry.rotationOffset = rotationOffset;
+    m_pendingChildId = childId;
+    SpawnAttachedRobot(entry);
+    m_pendingChildId = NoNetworkObjectId;
+}
+
+void Robot::ClientSetCarriedBy(const std::uint16_t carrierId, const Vector3D& position)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientSetCarriedBy", "not from the host");
+    if (!IsFiniteVector(position))
+        return RefuseSpawnCall("ClientSetCarriedBy", "position is not a number");
+    if (carrierId != NotCarried && !IsRobotNetworkId(carrierId))
+        return RefuseSpawnCall("ClientSetCarriedBy", "carrier id outside the robot ids");
+    if (carrierId == GetNetworkId())
+        return RefuseSpawnCall("ClientSetCarriedBy", "a robot does not carry itself");
+    if (!GetBehavior())
+        return;
+    m_uCarriedBy = carrierId;
+}
+
+void Robot::ClientBehaviorReceiveAggroTarget(const std::uint16_t playerId)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientBehaviorReceiveAggroTarget", "not from the host");
+    // The base behaviour keeps no aggro target; the kinds that do come with their behaviours.
+    (void)playerId;
+}
+
+void Robot::ClientReceiveDesiredVolumeLocation(const Vector2D& desired, const Vector2D& objectPosition,
+                                               const Vector2D& velocity)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientReceiveDesiredVolumeLocation", "not from the host");
+    (void)desired;
+    (void)objectPosition;
+    (void)velocity;
+}
+
+void Robot::ClientFixHeldRobotAndSpawner(const std::uint16_t spawnComponentId, const std::uint16_t heldRobotId,
+                                         const char* const robotTypeName)
+{
+    if (!IsCallFromHost())
+        return RefuseSpawnCall("ClientFixHeldRobotAndSpawner", "not from the host");
+    if (!IsRobotNetworkId(spawnComponentId))
+        return RefuseSpawnCall("ClientFixHeldRobotAndSpawner", "spawner id outside the robot ids");
+    if (!IsBoundedText(robotTypeName) || !FindRobotType(String(robotTypeName)))
+        return RefuseSpawnCall("ClientFixHeldRobotAndSpawner", "no known robot type");
+    Component* const spawner = ConnectSpawnComponent(spawnComponentId);
+    if (!IsRobotNetworkId(heldRobotId))
+        return;
+    Robot* held = FindRobotByNetworkId(heldRobotId);
+    if (!held && spawner) {
+        if (ISpawn* const spawn = dynamic_cast<ISpawn*>(spawner))
+            held = spawn->ClientSpawnRobotWithId(String(robotTypeName), heldRobotId);
+    }
+    (void)held;
+}
 
 } // namespace Kestrum

@@ -14,8 +14,10 @@ class AdventureList;
 class AreaOfEffectDamageSettings;
 class Camera;
 class Character;
+struct CharacterControllerDesc;
 class ComboInfo;
 class EffectSettings;
+class FilePath;
 class Engine;
 class FxManager;
 class FxParticleComponent;
@@ -26,6 +28,7 @@ class MissionKey;
 class MusicCueEventComponent;
 class Object;
 class PlayerHUD;
+class Robot;
 class SpawnManager;
 class String;
 
@@ -90,6 +93,20 @@ public:
         (void)velocity;
         return nullptr;
     }
+    // Robot spawning: the scene object of a character made from its mesh file with a movement box (null when
+    // the file makes none); the spawn manager's count of live robots; its substitute for a robot type name.
+    virtual Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                          const Vector3D& position, std::uint16_t controllerValue)
+    {
+        (void)mesh;
+        (void)controller;
+        (void)position;
+        (void)controllerValue;
+        return nullptr;
+    }
+    virtual void AddSpawnedRobot(Robot& robot) { (void)robot; }
+    virtual void RemoveSpawnedRobot(Robot& robot) { (void)robot; }
+    virtual String GetRobotSwap(const String& robotName) const { return robotName; }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

@@ -30,6 +30,25 @@ SessionInterface* GetStatsSession()
     return application ? application->GetEngine().GetSession() : nullptr;
 }
 
+// Whether the machine may have the resend of that id now: once a WeaponResendInterval of the clock per machine
+// and id; the answers older than that are forgotten.
+template <typename Resends>
+bool MayResendTo(Resends& resends, const double now, const Net::NetworkGuid machine, const std::uint64_t networkId)
+{
+    for (auto it = resends.Begin(); it != resends.End();) {
+        if (now - it->time >= CorvaneGameApp::WeaponResendInterval || now < it->time)
+            it = resends.Erase(it);
+        else
+            ++it;
+    }
+    for (const auto& resend : resends) {
+        if (resend.machine == machine && resend.networkId == networkId)
+            return false;
+    }
+    resends.PushBack({machine, networkId, now});
+    return true;
+}
+
 Net::NetworkIDObject* FindResendTarget(const std::uint64_t networkId)
 {
     NetworkManager* const network = NetworkManager::GetInstance();
@@ -216,19 +235,12 @@ void CorvaneGameApp::ServerResendWeaponInformation(const std::uint64_t networkId
 
 bool CorvaneGameApp::MayResendWeaponsTo(const Net::NetworkGuid machine, const std::uint64_t networkId)
 {
-    const double now = m_weaponResendClock;
-    for (auto it = m_weaponResends.Begin(); it != m_weaponResends.End();) {
-        if (now - it->time >= WeaponResendInterval || now < it->time)
-            it = m_weaponResends.Erase(it);
-        else
-            ++it;
-    }
-    for (const WeaponResend& resend : m_weaponResends) {
-        if (resend.machine == machine && resend.networkId == networkId)
-            return false;
-    }
-    m_weaponResends.PushBack(WeaponResend{machine, networkId, now});
-    return true;
+    return MayResendTo(m_weaponResends, m_weaponResendClock, machine, networkId);
+}
+
+bool CorvaneGameApp::MayResendRobotSpawnTo(const Net::NetworkGuid machine, const std::uint64_t networkId)
+{
+    return MayResendTo(m_robotSpawnResends, m_weaponResendClock, machine, networkId);
 }
 
 void CorvaneGameApp::SendWeaponResend(Character& character, const Net::NetworkGuid recipient)
@@ -262,14 +274,24 @@ void CorvaneGameApp::RequestRobotSpawnInformation(const std::uint64_t networkId)
                          &m_networkObject, networkId, Net::UnassignedNetworkGuid);
 }
 
-// The robot whose spawn sub-object has the id, found through the network-id manager's index.
+// The robot whose spawn sub-object has the id, found through the network-id manager's index. Like the weapons,
+// the answer goes to the machine that asked only, and to each machine at most once a WeaponResendInterval per id.
 void CorvaneGameApp::ServerResendDynamicRobotSpawnInformation(const std::uint64_t networkId)
 {
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkGuid requester = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
     const Net::NetworkIDObject* const found = FindResendTarget(networkId);
     if (!found || found->GetParentType() != Net::NetworkTypeTag<Robot>())
         return;
-    if (RobotBehavior* const behavior = static_cast<Robot*>(found->GetParent())->GetBehavior())
-        behavior->ResendSpawnInformation(networkId);
+    RobotBehavior* const behavior = static_cast<Robot*>(found->GetParent())->GetBehavior();
+    if (!behavior)
+        return;
+    if (requester.IsAssigned() && !MayResendRobotSpawnTo(requester, networkId)) {
+        ++m_refusedRobotSpawnResends;
+        return;
+    }
+    ++m_robotSpawnResendCount;
+    behavior->ResendSpawnInformation(networkId, requester);
 }
 
 } // namespace Kestrum

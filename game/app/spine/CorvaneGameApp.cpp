@@ -45,6 +45,7 @@
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
 #include "game/weapons/WorldWeaponComponent.h"
 #include "online/NetworkManager.h"
 #include "render/device/BaseGraphicsObject.h"
@@ -54,6 +55,7 @@
 #include "render/draw/Renderer.h"
 #include "render/particles/ParticleRenderer.h"
 #include "world/components/RPCName.h"
+#include "world/physics/PhysXCollection.h"
 #include "world/physics/PhysXManager.h"
 #include "world/scene/kdTreeSceneManager.h"
 
@@ -387,10 +389,17 @@ const LevelPhysicsSettings& CorvaneGameApp::GetLevelPhysicsSettings() const
 
 namespace {
 
-template <typename RobotClass>
-Robot* CreateRobot()
+// A robot of the class with the behaviour its settings name (none for an empty or unknown name).
+template <typename RobotClass, bool WithBehavior = true>
+Robot* CreateRobot(const Vector3D& position, const RobotSettings& settings, const String& typeName)
 {
-    return new (MemoryBudgets::Game) RobotClass();
+    (void)position;
+    Robot* const robot = new (MemoryBudgets::Game) RobotClass();
+    robot->SetSettings(&settings);
+    robot->SetRobotTypeName(typeName);
+    if (WithBehavior && !settings.behavior.IsEmpty())
+        robot->SetBehavior(RobotBehaviorFactory::GetInstance().Create(HString(settings.behavior), *robot));
+    return robot;
 }
 
 template <typename Behavior>
@@ -408,7 +417,7 @@ void CorvaneGameApp::RegisterRobotFactories()
     robots.Register(HString("AerialPatrolRobot"), &CreateRobot<AerialPatrolRobot>);
     robots.Register(HString("GroundRobot"), &CreateRobot<GroundRobot>);
     robots.Register(HString("StationaryRobot"), &CreateRobot<StationaryRobot>);
-    robots.Register(HString("BrownTown"), &CreateRobot<BrownTownRobot>);
+    robots.Register(HString("BrownTown"), &CreateRobot<BrownTownRobot, false>);
     RegisterRobotBehaviorCreator(HString("Blimp"), &CreateBehavior<RobotBehaviorBlimp>);
     RegisterRobotBehaviorCreator(HString("Charger"), &CreateBehavior<RobotBehaviorCharger>);
     RegisterRobotBehaviorCreator(HString("Patrol"), &CreateBehavior<RobotBehaviorAerialPatrol>);
@@ -422,6 +431,16 @@ void CorvaneGameApp::RegisterRobotFactories()
     RegisterRobotBehaviorCreator(HString("Turret"), &CreateBehavior<RobotBehaviorTurret>);
     RegisterRobotBehaviorCreator(HString("Driller"), &CreateBehavior<RobotBehaviorDriller>);
     RegisterRobotBehaviorCreator(HString("Overlord"), &CreateBehavior<RobotBehaviorOverlord>);
+}
+
+Object* CorvaneGameApp::CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                              const Vector3D& position, const std::uint16_t controllerValue)
+{
+    SceneManager* const scene = GetEngine().GetSceneManager();
+    ObjectHandle made;
+    if (!scene || !mesh.IsValid() || !scene->SpawnController(made, mesh, position, controller, controllerValue))
+        return nullptr;
+    return made.GetPtr();
 }
 
 // The game's content groups, each a bit of the content manager's group mask.

@@ -371,6 +371,10 @@ public:
     // The player object of the session player at its spawn point, with its online component; null without a
     // spawn point, or on the authority when the player-character ids are all in use.
     Object* CreatePlayerObject(const SessionPlayerHandle& handle);
+    // A character's scene object made from its mesh file with a movement box from the controller; null when
+    // the file makes none or there is no scene.
+    Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                  const Vector3D& position, std::uint16_t controllerValue);
     void RegisterPlayer(Object& object);
     void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
                                          const Vector3D& position);
@@ -493,7 +497,13 @@ public:
     std::uint32_t GetPendingWeaponRequestCount() const { return m_weaponRequests.GetSize(); }
     void ServerResendWeaponInformation(std::uint64_t networkId);
     void RequestRobotSpawnInformation(std::uint64_t networkId);
+    // A client's request for the spawn calls of a robot's own spawner, answered to it alone and at most once a
+    // WeaponResendInterval per robot id; a local request is always answered.
     void ServerResendDynamicRobotSpawnInformation(std::uint64_t networkId);
+    // How many robot spawn resends were answered and refused for coming too often.
+    std::uint32_t GetRobotSpawnResendCount() const { return m_robotSpawnResendCount; }
+    std::uint32_t GetRefusedRobotSpawnResendCount() const { return m_refusedRobotSpawnResends; }
+    // The machine a robot spawn resend goes to while it is answered (the unassigned GUID otherwise).
     // The character whose network sub-object 2 has the id, found through the network-id manager's index.
     static Character* FindCharacterByNetworkId(std::uint64_t networkId);
     static Character* FindCharacterByNetworkId(const Net::NetworkIDManager& ids, std::uint64_t networkId);
@@ -727,6 +737,7 @@ private:
     void EndOnlineGameServices();
     void SendWeaponResend(Character& character, Net::NetworkGuid recipient);
     bool MayResendWeaponsTo(Net::NetworkGuid machine, std::uint64_t networkId);
+    bool MayResendRobotSpawnTo(Net::NetworkGuid machine, std::uint64_t networkId);
     static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);
     static void OnReceivedDifficultyLevelEvent(std::int32_t difficulty);
     static void OnLoginConnectionLostEvent();
@@ -748,6 +759,10 @@ private:
     };
     // The answers of the last WeaponResendInterval, by machine and character.
     Vector<WeaponResend, MemoryBudgets::Game> m_weaponResends;
+    // The robot spawn resends of the last WeaponResendInterval, by machine and robot id.
+    Vector<WeaponResend, MemoryBudgets::Game> m_robotSpawnResends;
+    std::uint32_t m_robotSpawnResendCount = 0;
+    std::uint32_t m_refusedRobotSpawnResends = 0;
     double m_weaponResendClock = 0.0;
     std::unique_ptr<QuickMatch> m_quickMatch;
     std::uint32_t m_consoleCommandCalls = 0;

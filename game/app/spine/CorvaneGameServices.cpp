@@ -102,6 +102,30 @@ float CorvaneGameServices::GetPlayerPlaneY() const
     return m_application.GetPlayerPlaneY();
 }
 
+Object* CorvaneGameServices::CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                                   const Vector3D& position, const std::uint16_t controllerValue)
+{
+    return m_application.CreateCharacterObject(mesh, controller, position, controllerValue);
+}
+
+void CorvaneGameServices::AddSpawnedRobot(Robot& robot)
+{
+    if (SpawnManager* const spawns = m_application.GetSpawnManager())
+        spawns->AddRobot(robot);
+}
+
+void CorvaneGameServices::RemoveSpawnedRobot(Robot& robot)
+{
+    if (SpawnManager* const spawns = m_application.GetSpawnManager())
+        spawns->RemoveRobot(robot);
+}
+
+String CorvaneGameServices::GetRobotSwap(const String& robotName) const
+{
+    const SpawnManager* const spawns = m_application.GetSpawnManager();
+    return spawns ? spawns->GetRobotSwap(robotName) : robotName;
+}
+
 Engine& CorvaneGameServices::GetEngine() const
 {
     return m_application.GetEngine();

@@ -41,6 +41,11 @@ public:
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
     Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity) override;
     Object* CreateOilPool(const Vector3D& position, Object* previous) override;
+    Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
+                                  const Vector3D& position, std::uint16_t controllerValue) override;
+    void AddSpawnedRobot(Robot& robot) override;
+    void RemoveSpawnedRobot(Robot& robot) override;
+    String GetRobotSwap(const String& robotName) const override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;

@@ -175,10 +175,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 110 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 117 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("Settings: 7 projectiles, 12 robot types, 1 hazards, 9 weapons, 5 RPG items"),
+        EXPECT_NE(messages.find("Settings: 7 projectiles, 13 robot types, 1 hazards, 9 weapons, 5 RPG items"),
                   std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();
@@ -197,6 +197,14 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_EQ(elite->weapons.GetSize(), 2u);
         EXPECT_EQ(elite->firingPatterns.GetSize(), 1u);
         EXPECT_EQ(elite->damage.deathEffects.GetSize(), 2u);
+        // The sample robot of the robot test level: a registered class, no behaviour, two death effects.
+        const RobotSettings* const testBot = settings.GetRobotSettings(String("TestBot"));
+        ASSERT_NE(testBot, nullptr);
+        EXPECT_EQ(testBot->robotClass, String("GroundRobot"));
+        EXPECT_TRUE(testBot->behavior.IsEmpty());
+        EXPECT_TRUE(testBot->mesh.IsValid());
+        EXPECT_EQ(testBot->damage.deathEffects.GetSize(), 2u);
+        EXPECT_NE(messages.find("Robots: TestBot health Normal 30/45/60/75"), std::string::npos) << messages;
         const RobotSettings* const fatboy = settings.GetRobotSettings(String("Fatboy"));
         ASSERT_NE(fatboy, nullptr);
         EXPECT_EQ(fatboy->fatboy.armAIPercents[3].leftSwipe, 0.7f);

@@ -18,6 +18,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/ai/RobotBehaviors.h"
 #include "game/robots/Robot.h"
+#include "game/settings/RobotSettings.h"
 #include "platform/input/InputInjection.h"
 #include "platform/input/KeyNumbers.h"
 #include "platform/net/NetworkIDMember.h"
@@ -606,13 +607,26 @@ TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
         {"StationaryRobot", &IsA<Robot, StationaryRobot>},
         {"BrownTown", &IsA<Robot, BrownTownRobot>},
     };
+    RobotSettings settings;
     for (const RobotCase& test : robots) {
-        const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(HString(test.name)));
+        const std::unique_ptr<Robot> robot(
+            RobotFactory::GetInstance().Create(HString(test.name), Vector3D(), settings, String("Sample")));
         ASSERT_NE(robot, nullptr) << test.name;
         EXPECT_TRUE(test.isClass(robot.get())) << test.name;
         EXPECT_EQ(robot->GetClassName(), HString(test.name));
+        EXPECT_EQ(robot->GetSettings(), &settings) << test.name;
+        EXPECT_EQ(robot->GetBehavior(), nullptr) << test.name << " has a behaviour its settings do not name";
     }
-    EXPECT_EQ(RobotFactory::GetInstance().Create(HString("Toaster")), nullptr);
+    EXPECT_EQ(RobotFactory::GetInstance().Create(HString("Toaster"), Vector3D(), settings, String("Sample")), nullptr);
+    // The settings' "Behavior" gives every class but the BrownTown robot its behaviour.
+    RobotSettings charging;
+    charging.behavior = "Charger";
+    const std::unique_ptr<Robot> charger(
+        RobotFactory::GetInstance().Create(HString("GroundRobot"), Vector3D(), charging, String("Sample")));
+    EXPECT_TRUE((IsA<RobotBehavior, RobotBehaviorCharger>(charger->GetBehavior())));
+    const std::unique_ptr<Robot> brownTown(
+        RobotFactory::GetInstance().Create(HString("BrownTown"), Vector3D(), charging, String("Sample")));
+    EXPECT_EQ(brownTown->GetBehavior(), nullptr);
 
     struct BehaviorCase {
         const char* name;
@@ -634,7 +648,8 @@ TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
         {"Driller", &IsA<RobotBehavior, RobotBehaviorDriller>, "Driller"},
         {"Overlord", &IsA<RobotBehavior, RobotBehaviorOverlord>, "Overlord"},
     };
-    const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(HString("GroundRobot")));
+    const std::unique_ptr<Robot> robot(
+        RobotFactory::GetInstance().Create(HString("GroundRobot"), Vector3D(), settings, String("Sample")));
     for (const BehaviorCase& test : behaviors) {
         RobotBehavior* const behavior = RobotBehaviorFactory::GetInstance().Create(HString(test.name), *robot);
         ASSERT_NE(behavior, nullptr) << test.name;
@@ -644,9 +659,9 @@ TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
         robot->SetBehavior(behavior);
     }
     EXPECT_EQ(RobotBehaviorFactory::GetInstance().Create(HString("Wanderer"), *robot), nullptr);
-    const std::unique_ptr<RobotBehavior> charger(CreateRobotBehavior(HString("Charger"), *robot));
-    ASSERT_NE(charger, nullptr);
-    EXPECT_EQ(charger->GetTypeCode(), 2);
+    const std::unique_ptr<RobotBehavior> made(CreateRobotBehavior(HString("Charger"), *robot));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTypeCode(), 2);
 }
 
 TEST_F(CorvaneSampleLevelTest, OnlyStatesZeroAndFiveAreIdleOrPlaying)

@@ -1,0 +1,307 @@
+#include "core/objects/Object.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/SpawnComponent.h"
+#include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/settings/AttachmentSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "online/NetworkManager.h"
+#include "online/RPCTable.h"
+#include "platform/net/NetworkIDObject.h"
+#include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/components/OnlineComponent.h"
+#include "world/components/RPCName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace Kestrum::Test {
+
+namespace {
+
+// A host that writes its own calls: a bare network manager with the ids of the client's robots to address
+// them by.
+struct ForgingHost {
+    void Start()
+    {
+        ASSERT_TRUE(network.Initialize());
+        network.SetPort(0);
+        ASSERT_TRUE(network.StartServer());
+    }
+    void Know(Net::NetworkIDObject& target, const std::uint64_t id)
+    {
+        target.SetNetworkIDManager(network.GetNetworkIDManager());
+        ASSERT_TRUE(target.SetNetworkID(id));
+        target.SetParent(this);
+    }
+
+    NetworkManager network;
+    Net::NetworkIDObject robot;
+    Net::NetworkIDObject carrier;
+};
+
+// The sample game as the client of a forging host: its robot (id 1500) wears a robot on the bone "Top" and
+// can be carried; a second robot (1600) could carry it. The host is made before the application, whose network
+// manager is then the process's own.
+class RobotSpawnCallsTest : public SampleGameTest {
+protected:
+    RobotSpawnCallsTest() : SampleGameTest("game-robot-spawn-calls") {}
+
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.Start();
+        NetworkManager& client = *NetworkManager::GetInstance();
+        ASSERT_NE(&client, &host.network);
+        client.Connect(String(("127.0.0.1|" + std::to_string(host.network.GetListeningPort())).c_str()));
+        ASSERT_TRUE(Run([&] { return client.GetConnectionCount() == 1 && host.network.GetConnectionCount() == 1; }));
+        ASSERT_FALSE(client.IsServer());
+
+        ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
+        settings.behavior = "Charger";
+        AttachedRobotSettings rider;
+        rider.robot = "TestBot";
+        rider.targetBone = "Top";
+        settings.attachedRobots.PushBack(rider);
+        robot = SpawnRobot(true, Vector3D(), settings, String("TestBot"), nullptr, String(), Quaternion::Identity,
+                           String(), 1, 1500);
+        ASSERT_NE(robot, nullptr);
+        ASSERT_EQ(robot->GetNetworkId(), 1500);
+        ASSERT_NE(robot->GetBehavior(), nullptr);
+        ASSERT_NE(SpawnRobot(true, Vector3D(200.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
+                             Quaternion::Identity, String(), 1, 1600),
+                  nullptr);
+        host.Know(host.robot, 1500);
+        Robot::ResetRefusedSpawnCallCount();
+    }
+
+    bool Run(const std::function<bool()>& condition)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->Update(0.016f);
+            host.network.Update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    template <typename... Arguments>
+    bool Send(const RPCNames::Id id, const Arguments&... arguments)
+    {
+        return host.network.CallRPC(GetRPCName(id), &host.robot, arguments..., Net::UnassignedNetworkGuid);
+    }
+
+    ForgingHost host;
+    RobotSettings settings;
+    Robot* robot = nullptr;
+};
+
+} // namespace
+
+// The host's spawning and carrying calls with texts, ids or values out of their ranges are refused by their
+// handlers and change nothing; values that are not numbers never reach them. Then the host's sound calls are
+// taken: the attached robot under its id, and the carrier.
+TEST_F(RobotSpawnCallsTest, ForgedSpawningCallsAreRefusedAndSoundOnesTaken)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string longName(200, 'T');
+    const Vector3D zero;
+    const Quaternion identity = Quaternion::Identity;
+    struct Case {
+        const char* name;
+        std::function<bool()> send;
+        bool refusedByHandler;
+    };
+    const Case cases[] = {
+        {"an attached robot of an unknown type",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "Toaster", "Top", zero, identity, std::uint16_t(1501)); },
+         true},
+        {"an attached robot of an overlong name",
+         [&] {
+             return Send(RPCNames::Robot_ClientSpawnAttachedRobot, longName.c_str(), "Top", zero, identity,
+                         std::uint16_t(1501));
+         },
+         true},
+        {"an attached robot on a bone that carries none",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Nose", zero, identity, std::uint16_t(1501)); },
+         true},
+        {"an attached robot with an id outside the robot ids",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", zero, identity, std::uint16_t(40)); },
+         true},
+        {"an attached robot with an id in use",
+         [&] { return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", zero, identity, std::uint16_t(1600)); },
+         true},
+        {"an attached robot at an offset of no number",
+         [&] {
+             return Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", Vector3D(nan, 0.0f, 0.0f), identity,
+                         std::uint16_t(1501));
+         },
+         false},
+        {"a carrier outside the robot ids", [&] { return Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(40), zero); },
+         true},
+        {"a robot carrying itself", [&] { return Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1500), zero); }, true},
+        {"a spawner id outside the robot ids", [&] { return Send(RPCNames::Robot_ClientConnectSpawnComp, std::uint16_t(7)); },
+         true},
+        {"a held robot of an unknown type",
+         [&] {
+             return Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1400), std::uint16_t(1401), "Toaster");
+         },
+         true},
+        {"a held robot's spawner outside the robot ids",
+         [&] {
+             return Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(9), std::uint16_t(1401), "TestBot");
+         },
+         true},
+    };
+    std::uint32_t refusals = 0;
+    for (const Case& test : cases) {
+        EXPECT_TRUE(test.send()) << test.name;
+        refusals += test.refusedByHandler ? 1u : 0u;
+    }
+    ASSERT_TRUE(Run([&] { return Robot::GetRefusedSpawnCallCount() == refusals; }));
+    EXPECT_EQ(robot->GetAttachedRobotCount(), 0u);
+    EXPECT_EQ(robot->GetCarriedBy(), Robot::NotCarried);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1501), nullptr);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1401), nullptr);
+
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSpawnAttachedRobot, "TestBot", "Top", Vector3D(0.0f, 0.0f, 60.0f), identity,
+                     std::uint16_t(1501)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), zero));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == 1600; }));
+    ASSERT_EQ(robot->GetAttachedRobotCount(), 1u);
+    Robot* const child = Robot::FindRobotByNetworkId(1501);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(robot->GetAttachedRobot(0), child);
+    EXPECT_EQ(child->GetAttachedParent(), robot);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), refusals);
+    // Set down again.
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, zero));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == Robot::NotCarried; }));
+}
+
+// A robot with a spawner of its own: the host's word connects the spawner under its id, and a held robot the
+// client does not have yet is made by that spawner under the held id.
+TEST_F(RobotSpawnCallsTest, AHeldRobotAndItsSpawnerAreFixedOnTheClient)
+{
+    auto* const spawner = new SpawnComponent();
+    robot->GetOwner()->AddComponent(spawner);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1410), std::uint16_t(1411), "TestBot"));
+    ASSERT_TRUE(Run([&] { return Robot::FindRobotByNetworkId(1411) != nullptr; }));
+    Robot* const held = Robot::FindRobotByNetworkId(1411);
+    EXPECT_EQ(held->GetRobotTypeName(), String("TestBot"));
+    EXPECT_EQ(held->GetSpawner(), robot->GetOwner());
+    const auto* const online = static_cast<const OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
+    ASSERT_NE(online->GetNetworkObject(Robot::SpawnerNetworkSubObject), nullptr);
+    EXPECT_EQ(online->GetNetworkObject(Robot::SpawnerNetworkSubObject)->GetNetworkID(), 1410u);
+    // Asked again, the held robot is found, not made twice.
+    const std::uint32_t robots = Object::GetObjectTypeCount(ObjectType_Robot);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1410), std::uint16_t(1411), "TestBot"));
+    // Both calls go reliably ordered: once the carrier arrives, the second word has been taken.
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), Vector3D()));
+    ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == 1600; }));
+    EXPECT_EQ(Object::GetObjectTypeCount(ObjectType_Robot), robots);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
+}
+
+namespace {
+
+// A behaviour that counts the resends of its robot's spawn calls and notes whom each was for.
+class ResendCountingBehavior : public RobotBehavior {
+public:
+    explicit ResendCountingBehavior(Robot& robot) : RobotBehavior(robot, 0) {}
+    void ResendSpawnInformation(const std::uint64_t networkId, const Net::NetworkGuid& requester) override
+    {
+        ++resends;
+        lastId = networkId;
+        recipient = requester;
+    }
+
+    std::uint32_t resends = 0;
+    std::uint64_t lastId = 0;
+    Net::NetworkGuid recipient = Net::UnassignedNetworkGuid;
+};
+
+// A client that asks the sample game, hosting, for robot spawn resends: a bare network manager with the
+// application's object (id 18) to address its calls to. Made before the application, whose network manager is
+// then the process's own.
+class RobotSpawnResendTest : public SampleGameTest {
+protected:
+    RobotSpawnResendTest() : SampleGameTest("game-robot-spawn-resend") {}
+
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        NetworkManager& host = *NetworkManager::GetInstance();
+        host.SetPort(0);
+        ASSERT_TRUE(host.StartServer());
+        ASSERT_TRUE(client.Initialize());
+        application.SetNetworkIDManager(client.GetNetworkIDManager());
+        ASSERT_TRUE(application.SetNetworkID(CorvaneGameApp::NetworkId));
+        application.SetParent(this);
+        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+        ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
+    }
+
+    bool Run(const std::function<bool()>& condition, const float frameSeconds = 0.016f)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->Update(frameSeconds);
+            client.Update(frameSeconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+    void Ask(const std::uint64_t id)
+    {
+        EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendDynamicRobotSpawnInformation),
+                                   &application, id, Net::UnassignedNetworkGuid));
+    }
+
+    NetworkManager client;
+    Net::NetworkIDObject application;
+};
+
+} // namespace
+
+// A client's requests for a robot's spawn calls are answered to it alone, once a second of frame time per robot:
+// a flood of requests costs the host one answer.
+TEST_F(RobotSpawnResendTest, ResendsGoToTheRequesterAtMostOnceASecondPerRobot)
+{
+    const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
+    ASSERT_NE(settings, nullptr);
+    Robot* const robot = SpawnRobot(true, Vector3D(), *settings, String("TestBot"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    auto* const behavior = new ResendCountingBehavior(*robot);
+    robot->SetBehavior(behavior);
+    const std::uint64_t id = robot->GetNetworkId();
+
+    for (int request = 0; request < 5; ++request)
+        Ask(id);
+    ASSERT_TRUE(Run([&] { return m_application->GetRefusedRobotSpawnResendCount() == 4; }, 0.0f));
+    EXPECT_EQ(behavior->resends, 1u);
+    EXPECT_EQ(behavior->lastId, id);
+    EXPECT_EQ(behavior->recipient, client.GetLocalGUID()) << "the answer goes to the machine that asked";
+
+    // A second later it is answered again.
+    const double asked = m_application->GetWeaponResendClock();
+    ASSERT_TRUE(Run([&] { return m_application->GetWeaponResendClock() - asked >= CorvaneGameApp::WeaponResendInterval; },
+                    0.1f));
+    Ask(id);
+    ASSERT_TRUE(Run([&] { return behavior->resends == 2u; }));
+    EXPECT_EQ(m_application->GetRefusedRobotSpawnResendCount(), 4u);
+}
+
+} // namespace Kestrum::Test

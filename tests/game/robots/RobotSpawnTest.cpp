@@ -1,0 +1,327 @@
+#include "core/events/GameEventManager.h"
+#include "core/objects/Object.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/SpawnManager.h"
+#include "game/robots/Robot.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/settings/AttachmentSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "platform/net/NetworkIDMember.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/components/MovementComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+
+namespace {
+
+// Frees the robot pool for one test and leaves it as it was found.
+class RobotIdPool {
+public:
+    RobotIdPool()
+    {
+        for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id) {
+            if (IsNetworkObjectIdUsed(id)) {
+                m_used.push_back(id);
+                ReleaseNetworkObjectId(id);
+            }
+        }
+        m_cursor = Robot::GetNetworkIdCursor();
+    }
+    ~RobotIdPool()
+    {
+        for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id)
+            ReleaseNetworkObjectId(id);
+        for (const std::uint16_t id : m_used)
+            ReserveNetworkObjectId(id);
+        Robot::SetNetworkIdCursor(m_cursor);
+    }
+
+private:
+    std::vector<std::uint16_t> m_used;
+    std::uint16_t m_cursor = 0;
+};
+
+} // namespace
+
+// The host draws robot ids from 1397..1652 at its cursor: used ids are skipped, the cursor wraps after 1652, and
+// with every id in use nothing is drawn (where two robots would otherwise share an id).
+TEST(RobotIds, AreDrawnFromThePoolSkippingUsedIdsAndWrapping)
+{
+    const RobotIdPool pool;
+    struct Case {
+        const char* name;
+        std::uint16_t cursor;
+        std::vector<std::uint16_t> used;
+        std::uint16_t expected;
+        std::uint16_t cursorAfter;
+    };
+    const Case cases[] = {
+        {"the last id at the last cursor, which wraps", 255, {}, 1652, 0},
+        {"two used ids skipped", 0, {1397, 1398}, 1399, 3},
+        {"used ids at the end skipped across the wrap", 254, {1651, 1652}, 1397, 1},
+        {"the first id", 0, {}, 1397, 1},
+    };
+    for (const Case& test : cases) {
+        for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id)
+            ReleaseNetworkObjectId(id);
+        for (const std::uint16_t id : test.used)
+            ReserveNetworkObjectId(id);
+        Robot::SetNetworkIdCursor(test.cursor);
+        EXPECT_EQ(Robot::DrawNetworkId(), test.expected) << test.name;
+        EXPECT_EQ(Robot::GetNetworkIdCursor(), test.cursorAfter) << test.name;
+    }
+
+    for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id)
+        ReserveNetworkObjectId(id);
+    Robot::SetNetworkIdCursor(17);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Robot::DrawNetworkId(), NoNetworkObjectId);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("all 256 robot ids are in use"), std::string::npos);
+    EXPECT_EQ(Robot::GetNetworkIdCursor(), 17u) << "a full pool leaves the cursor where it was";
+    ReleaseNetworkObjectId(1500);
+    EXPECT_EQ(Robot::DrawNetworkId(), 1500);
+}
+
+class RobotSpawnTest : public SampleGameTest {
+protected:
+    RobotSpawnTest() : SampleGameTest("game-robot-spawn") {}
+
+    const RobotSettings& SampleSettings() const
+    {
+        const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
+        EXPECT_NE(settings, nullptr);
+        return *settings;
+    }
+    Robot* Spawn(const RobotSettings& settings, const Vector3D& position)
+    {
+        return SpawnRobot(true, position, settings, String("TestBot"), nullptr, String(), Quaternion::Identity, String(),
+                          1);
+    }
+
+    RobotIdPool m_pool;
+};
+
+// A spawned robot has its own object, an id of the pool that finds it, the size factor of that id, and the robot it
+// wears on its bone and its shield; a class nobody registered makes nothing.
+TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
+{
+    RobotSettings settings;
+    ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
+    settings.horde.spawnSizeVariationMin = 0.5f;
+    settings.horde.spawnSizeVariationMax = 1.5f;
+    // The host swaps the rider's name for the type the spawn manager's table gives it.
+    m_application->GetSpawnManager()->SetRobotSwap(String("Rider"), String("TestBot"));
+    AttachedRobotSettings rider;
+    rider.robot = "Rider";
+    rider.targetBone = "Top";
+    rider.positionOffset = Vector3D(0.0f, 0.0f, 60.0f);
+    settings.attachedRobots.PushBack(rider);
+    settings.shield.objectFile = FilePath::CreateContentFilePath(String("Levels\\Sample\\TestBotDebris.quen"));
+
+    Robot::SetNetworkIdCursor(0);
+    Robot* const robot = Spawn(settings, Vector3D(300.0f, 0.0f, 0.0f));
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->GetOwner(), nullptr);
+    EXPECT_EQ(robot->GetNetworkId(), 1397);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1397), robot);
+    EXPECT_EQ(robot->GetOwner()->GetObjectType(), ObjectType_Robot);
+    EXPECT_FLOAT_EQ(robot->GetSpawnSizeFactor(), GetRobotSpawnSizeFactor(settings, 1397));
+    EXPECT_NE(robot->GetSpawnSizeFactor(), GetRobotSpawnSizeFactor(settings, 1398)) << "the factor follows the id";
+    EXPECT_NEAR(robot->GetOwner()->GetPosition().x, 300.0f, 0.01f);
+    EXPECT_TRUE(robot->IsFacingRight());
+    EXPECT_GT(robot->GetHealth(), 0.0f);
+    EXPECT_NE(robot->GetShield(), nullptr);
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotWeight(), 1);
+
+    robot->SpawnAttachedRobots();
+    ASSERT_EQ(robot->GetAttachedRobotCount(), 1u);
+    Robot* const child = robot->GetAttachedRobot(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetAttachedParent(), robot);
+    EXPECT_EQ(child->GetNetworkId(), 1398);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1398), child);
+    EXPECT_NEAR(child->GetOwner()->GetPosition().z, robot->GetOwner()->GetPosition().z + 60.0f, 0.01f);
+    EXPECT_EQ(child->GetRobotTypeName(), String("TestBot"));
+    EXPECT_EQ(child->GetSpawnWeight(), 0) << "an attached robot counts against no cap";
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotWeight(), 1);
+
+    // Without collision, the movement box meets nothing.
+    RobotSettings ghost;
+    ASSERT_TRUE(ghost.Load(String("TestBot"), &m_application->GetLevelSettings()));
+    ghost.disableCollision = true;
+    Robot* const passing = Spawn(ghost, Vector3D(600.0f, 0.0f, 0.0f));
+    ASSERT_NE(passing, nullptr);
+    const auto* const movement = static_cast<const MovementComponent*>(passing->GetOwner()->GetMovementComponent());
+    ASSERT_NE(movement, nullptr);
+    EXPECT_EQ(movement->GetCollisionGroup(), 0u);
+    EXPECT_NE(static_cast<const MovementComponent*>(robot->GetOwner()->GetMovementComponent())->GetCollisionGroup(), 0u);
+
+    RobotSettings unknown;
+    unknown.robotClass = "Toaster";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Spawn(unknown, Vector3D()), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no robot class"), std::string::npos);
+}
+
+int g_tagUpdates = 0;
+void OnRobotTagUpdated(void*)
+{
+    ++g_tagUpdates;
+}
+
+// A tag lists its robots once each, in the order they were tagged, and raises "RobotTagUpdated" only for a new
+// tag of the robot; robots that left the tags, or whose objects are gone, are not listed.
+TEST_F(RobotSpawnTest, TagsListTheirRobotsOnceInOrder)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    const std::int32_t updated = events.RegisterTypedEvent<void*>(String("RobotTagUpdated"));
+    ASSERT_TRUE(events.AddFunctionCallback(updated, &OnRobotTagUpdated));
+    g_tagUpdates = 0;
+    Robot* const first = Spawn(SampleSettings(), Vector3D());
+    Robot* const second = Spawn(SampleSettings(), Vector3D(100.0f, 0.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const HString wave("WaveOne");
+    second->AddTag(wave);
+    first->AddTag(wave);
+    first->AddTag(wave);
+    first->AddTag(HString());
+    EXPECT_EQ(g_tagUpdates, 2);
+    Vector<Robot*, MemoryBudgets::Game> tagged;
+    ASSERT_TRUE(Robot::GetRobotsWithTag(wave, tagged));
+    ASSERT_EQ(tagged.GetSize(), 2u);
+    EXPECT_EQ(tagged[0], second);
+    EXPECT_EQ(tagged[1], first);
+    EXPECT_FALSE(Robot::GetRobotsWithTag(HString(), tagged));
+    EXPECT_TRUE(tagged.IsEmpty());
+    EXPECT_FALSE(Robot::GetRobotsWithTag(HString("NoSuchTag"), tagged));
+
+    second->RemoveFromAllTags();
+    ASSERT_TRUE(Robot::GetRobotsWithTag(wave, tagged));
+    EXPECT_EQ(tagged.GetSize(), 1u);
+    EXPECT_TRUE(second->HasTag(wave)) << "the robot's own set stays";
+    Object* doomed = first->GetOwner();
+    GetScene().DestroyObject(doomed);
+    GetScene().Flush(false);
+    EXPECT_FALSE(Robot::GetRobotsWithTag(wave, tagged)) << "a robot whose object is gone is not listed";
+    EXPECT_TRUE(tagged.IsEmpty());
+}
+
+// With every robot id in use the host spawns nothing and says so; a freed id is taken again.
+TEST_F(RobotSpawnTest, WithEveryRobotIdInUseTheSpawnIsRefused)
+{
+    for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id)
+        ReserveNetworkObjectId(id);
+    const std::uint32_t objects = Object::GetObjectTypeCount(ObjectType_Robot);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Spawn(SampleSettings(), Vector3D()), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not spawned: every robot id is in use"), std::string::npos);
+    EXPECT_EQ(Object::GetObjectTypeCount(ObjectType_Robot), objects);
+    ReleaseNetworkObjectId(1400);
+    Robot* const robot = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(robot->GetNetworkId(), 1400);
+}
+
+// The spawning calls are the host's: on a machine that is no client of a host each is refused and changes nothing.
+TEST_F(RobotSpawnTest, SpawningCallsFromNoHostAreRefused)
+{
+    Robot* const robot = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(robot, nullptr);
+    Robot::ResetRefusedSpawnCallCount();
+    testing::internal::CaptureStderr();
+    robot->ClientSetCarriedBy(1500, Vector3D());
+    robot->ClientSpawnAttachedRobot("TestBot", "Top", Vector3D(), Quaternion::Identity, 1500);
+    robot->ClientFixHeldRobotAndSpawner(1501, 1502, "TestBot");
+    robot->ConnectSpawnComp(1503);
+    robot->ClientBehaviorPlayEffect(1);
+    robot->ClientBehaviorReceiveAggroTarget(3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 6u) << log;
+    EXPECT_NE(log.find("\"Robot::ClientSetCarriedBy\" for robot"), std::string::npos) << log;
+    EXPECT_EQ(robot->GetCarriedBy(), Robot::NotCarried);
+    EXPECT_EQ(robot->GetAttachedRobotCount(), 0u);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1500), nullptr);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(1502), nullptr);
+}
+
+namespace {
+
+// The robots of the level being played that the spawners made (ids of the robot pool), by id.
+std::vector<Robot*> PoolRobots()
+{
+    std::vector<Robot*> robots;
+    for (std::uint16_t id = Robot::FirstNetworkId; id < Robot::FirstNetworkId + Robot::NetworkIdCount; ++id) {
+        if (Robot* const robot = Robot::FindRobotByNetworkId(id))
+            robots.push_back(robot);
+    }
+    return robots;
+}
+
+Robot* FindLevelRobot(const char* const name)
+{
+    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+        if (object->GetName().EndsWith(String(name)))
+            return dynamic_cast<Robot*>(object->GetGameComponent());
+    }
+    return nullptr;
+}
+
+class RobotTestLevelScript : public SampleScriptTest {
+protected:
+    RobotTestLevelScript() : SampleScriptTest("robot-test-level-script", "RobotTestFire.input") {}
+};
+
+class MovementTestLevel : public SampleGameTest {
+protected:
+    MovementTestLevel() : SampleGameTest("robot-movement-test-level", "mission Adventure2 0\n") {}
+};
+
+} // namespace
+
+// The robot test level's spawners spawn the sample robots through the game's frame, each under its own id of the
+// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next.
+TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
+{
+    const std::string log = PlayScript(600, 60);
+    const std::vector<std::string> lines = SplitLines(log);
+    EXPECT_GE(FindLine(lines, "Robots: \".*TestBot\" killed, .*"), 0) << log;
+    const std::vector<Robot*> robots = PoolRobots();
+    ASSERT_GE(robots.size(), 3u) << "both spawners' first robots and one made after a kill\n" << log;
+    std::uint32_t alive = 0;
+    for (Robot* const robot : robots) {
+        EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
+        ASSERT_NE(robot->GetSpawner(), nullptr);
+        EXPECT_TRUE(robot->GetSpawner()->GetName().Find(String("Spawn_TestBot_")) != String::NotFound);
+        EXPECT_NEAR(robot->GetOwner()->GetPosition().x, robot->GetSpawner()->GetPosition().x, 0.5f);
+        alive += robot->IsDead() ? 0u : 1u;
+    }
+    EXPECT_LE(alive, 2u) << "one living robot per spawner";
+}
+
+// The movement test level's robot stand-ins are robots of the sample type spawned on their level objects, with the
+// objects' own "Health" and "ComboPoints", found by the ids every machine gives them alike.
+TEST_F(MovementTestLevel, TheLevelsRobotStandInsAreSampleRobots)
+{
+    for (const char* const name : {"RobotStandInNear", "RobotStandInFar"}) {
+        Robot* const robot = FindLevelRobot(name);
+        ASSERT_NE(robot, nullptr) << name;
+        EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot")) << name;
+        EXPECT_EQ(robot->GetSettings(), m_application->GetLevelSettings().GetRobotSettings(String("TestBot"))) << name;
+        EXPECT_FLOAT_EQ(robot->GetMaxHealth(), 50.0f) << name;
+        EXPECT_EQ(robot->GetComboPoints(), 20) << name;
+        const std::uint16_t id = robot->GetNetworkId();
+        EXPECT_NE(id, NoNetworkObjectId) << name;
+        EXPECT_FALSE(Robot::IsRobotNetworkId(id)) << name << " takes a level object's id, not one of the pool";
+        EXPECT_EQ(Robot::FindRobotByNetworkId(id), robot) << name;
+    }
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), 2u);
+}
+
+} // namespace Kestrum::Test
