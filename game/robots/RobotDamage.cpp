@@ -141,13 +141,7 @@ void Robot::BindDamageCalls(NetworkManager& network)
 
 Robot* Robot::FindByNetworkId(const std::uint16_t networkId)
 {
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-        auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
-        const auto* const online = static_cast<const OnlineComponent*>(object->GetOnlineComponent());
-        if (robot && online && online->GetReplicationId() == networkId)
-            return robot;
-    }
-    return nullptr;
+    return FindRobotByNetworkId(networkId);
 }
 
 // Packing.
