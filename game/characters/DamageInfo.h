@@ -48,6 +48,8 @@ struct DamageInfo {
     bool IsAreaEffect = false;
     Vector3D HitPosition;
     Vector3D Direction;
+    // Self-inflicted: passes a robot's filter of sources and credits no killer.
+    bool IsSelfDamage = false;
     // The scale the dealer applied on top of its own multipliers; kept for the damage number.
     float DamageScale = 1.0f;
     // The melee attack that deflected the round that dealt this hit; 0 for none.

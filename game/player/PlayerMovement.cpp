@@ -133,6 +133,7 @@ bool Player::IsStunned() const
 
 void Player::InitializeAnimationControlParameters()
 {
+    Character::InitializeAnimationControlParameters();
     for (std::uint32_t animation = 0; animation < PlayerAnimationCount; ++animation) {
         const String* const name = m_pSettings ? &(m_pSettings->*AnimationKeys[animation]) : nullptr;
         if (!name)

@@ -8,7 +8,6 @@ RobotDeathEffectLoadBalancingComponent::Limits g_limits[RobotDeathEffectLoadBala
     {25, 15, 4.0f},
     {20, 10, 2.0f},
 };
-std::uint32_t g_characterUpdatesPerFrame = 25;
 
 } // namespace
 
@@ -23,9 +22,5 @@ RobotDeathEffectLoadBalancingComponent::Limits RobotDeathEffectLoadBalancingComp
 {
     return kind < KindCount ? g_limits[kind] : Limits();
 }
-
-void SetCharacterUpdatesPerFrame(const std::uint32_t count) { g_characterUpdatesPerFrame = count; }
-
-std::uint32_t GetCharacterUpdatesPerFrame() { return g_characterUpdatesPerFrame; }
 
 } // namespace Kestrum

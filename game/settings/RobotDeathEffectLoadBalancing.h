@@ -22,8 +22,4 @@ public:
     static Limits GetLimits(std::uint32_t kind);
 };
 
-// How many characters update each frame; the master settings object sets half the live-robot cap.
-void SetCharacterUpdatesPerFrame(std::uint32_t count);
-std::uint32_t GetCharacterUpdatesPerFrame();
-
 } // namespace Kestrum

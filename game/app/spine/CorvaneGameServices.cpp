@@ -1,6 +1,7 @@
 #include "game/app/spine/CorvaneGameServices.h"
 
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/characters/Character.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
@@ -149,6 +150,13 @@ ComboInfo* CorvaneGameServices::GetComboSettings() const
 void CorvaneGameServices::RewardRobotKill(const std::int32_t comboPoints)
 {
     m_application.RewardRobotKill(comboPoints);
+}
+
+// The kill handler: for now the killer hears of its kill; the robot's rewards come with its damage.
+void CorvaneGameServices::OnCharacterKilled(Character& victim, Character* const killer)
+{
+    if (killer)
+        killer->OnKilledCharacter(&victim);
 }
 
 void CorvaneGameServices::ResetComboMeter()

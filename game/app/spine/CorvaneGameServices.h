@@ -53,6 +53,7 @@ public:
 
     ComboInfo* GetComboSettings() const override;
     void RewardRobotKill(std::int32_t comboPoints) override;
+    void OnCharacterKilled(Character& victim, Character* killer) override;
     void ResetComboMeter() override;
 
     MusicCueEventComponent* FindMusicCue(HString name) const override;
