@@ -26,6 +26,12 @@ MovementComponent* GetMovement(const Object* owner)
     return owner ? static_cast<MovementComponent*>(owner->GetMovementComponent()) : nullptr;
 }
 
+// Queued characters are those of objects in play: in their scene and not on their way out.
+bool IsInPlay(const Object* owner)
+{
+    return owner && owner->IsInScene() && !owner->IsPendingDeletion();
+}
+
 bool IsFiniteAcceleration(const Vector3D& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -42,7 +48,7 @@ void Character::Tick(const float dt)
         UpdateState(dt);
     } else {
         Object* const owner = GetOwner();
-        const bool queued = owner && owner->IsRelevant();
+        const bool queued = IsInPlay(owner);
         if (queued) {
             UpdateQueued(GetUpdateStateQueue(), dt, this);
         } else {
@@ -62,7 +68,7 @@ void Character::PostTick(const float dt)
         return;
     }
     Object* const owner = GetOwner();
-    const bool queued = owner && owner->IsRelevant();
+    const bool queued = IsInPlay(owner);
     if (queued) {
         UpdateQueued(GetUpdatePostStateQueue(), dt, this);
     } else {

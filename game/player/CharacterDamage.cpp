@@ -7,6 +7,7 @@
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
+#include "world/components/DependencyComponent.h"
 #include "world/components/OnlineComponent.h"
 
 #include <cmath>
@@ -81,8 +82,18 @@ void Character::ReleaseStuckProjectiles(const DamageInfo& damage)
 {
     if (!IsHost())
         return;
-    // The projectiles unstick themselves from the list as they are handed the damage.
-    const Vector<ObjectHandle, MemoryBudgets::Game> stuck = m_aStuckProjectiles;
+    // Projectiles that stick to the character list themselves among its object's dependencies; the listed
+    // ones come first, handed the damage in the order they stuck.
+    Vector<ObjectHandle, MemoryBudgets::Game> stuck = m_aStuckProjectiles;
+    const Object* const owner = GetOwner();
+    if (const auto* const dependencies =
+            owner ? static_cast<const DependencyComponent*>(owner->FindComponentOfType18()) : nullptr) {
+        for (std::uint32_t index = 0; index < dependencies->GetDependencyCount(); ++index) {
+            const Object* const object = dependencies->GetDependency(index);
+            if (object && !stuck.Contains(object->GetHandle()))
+                stuck.PushBack(object->GetHandle());
+        }
+    }
     for (const ObjectHandle& handle : stuck) {
         const Object* const object = handle.GetPtr();
         if (auto* const projectile = object ? dynamic_cast<Projectile*>(object->GetGameComponent()) : nullptr)

@@ -52,7 +52,7 @@ protected:
             objects.push_back(std::make_unique<Object>());
             auto* const robot = new QueuedCharacter(log);
             objects.back()->SetGameComponent(robot);
-            objects.back()->SetRelevant(true);
+            objects.back()->MarkInScene();
             robots.push_back(robot);
         }
     }
@@ -123,7 +123,7 @@ TEST_F(CharacterUpdateQueueTest, EachFrameRunsTheHeadOfTheLineUpToTheLimit)
     EXPECT_FLOAT_EQ(log.states.back().seconds, UpdateQueue::MaxRunSeconds);
 }
 
-// An inactive robot bypasses the limit and runs at once with this frame's time; what its entry held is lost.
+// A robot whose object leaves play (an inactive robot) bypasses the limit and runs at once with this frame's time; what its entry held is lost.
 // A robot that is destroyed leaves both lines.
 TEST_F(CharacterUpdateQueueTest, InactiveAndDestroyedRobotsLeaveTheLine)
 {
@@ -134,7 +134,7 @@ TEST_F(CharacterUpdateQueueTest, InactiveAndDestroyedRobotsLeaveTheLine)
     ASSERT_TRUE(GetUpdateStateQueue().Contains(robots[2]));
     EXPECT_FLOAT_EQ(GetUpdateStateQueue().GetQueuedSeconds(robots[2]), Frame);
 
-    objects[2]->SetRelevant(false);
+    objects[2]->MarkPendingDeletion();
     AdvanceCharacterFrame();
     robots[2]->Tick(Frame);
     ASSERT_EQ(log.states.size(), 2u);
