@@ -346,6 +346,33 @@ TEST_F(CharacterTest, RefusedFireIsReportedOnlyWhenAsked)
     EXPECT_FALSE(character.HasWeaponNamed(String("Pistol")));
 }
 
+// A received "NetVelocity" becomes the character's velocity; a non-finite one is not taken.
+TEST_F(CharacterTest, AReceivedVelocityIsTakenWhenItIsOne)
+{
+    RecordingCharacter& character = Make();
+    character.SetVelocity(Vector3D(1.0f, 2.0f, 3.0f));
+    // Values arrive in the fields the online component registered; a replica writes them directly.
+    struct Received {
+        Vector3D velocity;
+        bool taken;
+    };
+    const Received received[] = {{Vector3D(40.0f, 0.0f, -5.0f), true},
+                                 {Vector3D(std::nanf(""), 0.0f, 0.0f), false},
+                                 {Vector3D(INFINITY, 0.0f, 0.0f), false}};
+    for (const Received& value : received) {
+        const Vector3D before = character.GetVelocity();
+        const_cast<Vector3D&>(character.GetNetVelocity()) = value.velocity;
+        character.HandleEvent(HString("NetVelocity"));
+        if (value.taken) {
+            EXPECT_EQ(character.GetVelocity().x, value.velocity.x);
+            EXPECT_EQ(character.GetVelocity().z, value.velocity.z);
+        } else {
+            EXPECT_EQ(character.GetVelocity().x, before.x) << "not a velocity";
+            EXPECT_TRUE(std::isfinite(character.GetNetVelocity().x));
+        }
+    }
+}
+
 // Animation wrappers tell a missing animation component apart.
 TEST_F(CharacterTest, AnimationWrappersWithoutAnAnimation)
 {

@@ -2,6 +2,7 @@
 #include "core/objects/Object.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterUpdateQueue.h"
+#include "world/components/ModelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,31 @@ TEST_F(CharacterUpdateQueueTest, EachFrameRunsTheHeadOfTheLineUpToTheLimit)
     EXPECT_FLOAT_EQ(log.states.back().seconds, UpdateQueue::MaxRunSeconds);
 }
 
+// The model of a robot that went through the line is told its update is deferred while others still wait; a
+// robot that ran outside the line is not.
+TEST_F(CharacterUpdateQueueTest, TheModelKnowsWhenItsUpdateIsDeferred)
+{
+    SetCharacterUpdatesPerFrame(2);
+    MakeRobots(3);
+    std::vector<ModelComponent*> models;
+    for (const auto& object : objects) {
+        models.push_back(new ModelComponent(String("Body")));
+        object->SetModelComponent(models.back());
+    }
+    AdvanceCharacterFrame();
+    robots[0]->Tick(Frame);
+    EXPECT_FALSE(models[0]->IsUpdateDeferred()) << "ran, and the line is empty";
+    robots[1]->Tick(Frame);
+    robots[2]->Tick(Frame);
+    EXPECT_TRUE(models[2]->IsUpdateDeferred()) << "waits in the line";
+    AdvanceCharacterFrame();
+    robots[0]->Tick(Frame);
+    EXPECT_TRUE(models[0]->IsUpdateDeferred()) << "went through the line, which still holds robot 0";
+    objects[1]->MarkPendingDeletion();
+    robots[1]->Tick(Frame);
+    EXPECT_FALSE(models[1]->IsUpdateDeferred()) << "ran at once, outside the line";
+}
+
 // A robot whose object leaves play (an inactive robot) bypasses the limit and runs at once with this frame's time; what its entry held is lost.
 // A robot that is destroyed leaves both lines.
 TEST_F(CharacterUpdateQueueTest, InactiveAndDestroyedRobotsLeaveTheLine)
@@ -146,6 +172,7 @@ TEST_F(CharacterUpdateQueueTest, InactiveAndDestroyedRobotsLeaveTheLine)
 
     ASSERT_TRUE(GetUpdatePostStateQueue().Contains(robots[1]));
     objects[1].reset();
+    robots[1] = nullptr;
     EXPECT_FALSE(GetUpdateStateQueue().Contains(robots[1]));
     EXPECT_FALSE(GetUpdatePostStateQueue().Contains(robots[1]));
 }
