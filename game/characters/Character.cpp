@@ -228,6 +228,19 @@ void Character::SetGroundProbe(const bool hit, const Vector3D& normal)
 void Character::MoveBy(const Vector3D& displacement)
 {
     Object* const owner = GetOwner();
+    if (!owner || !std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z))
+        return;
+    if (auto* const movement = static_cast<MovementComponent*>(owner->GetMovementComponent())) {
+        movement->SetMinGroundNormalZ(m_fWalkableGroundCosine);
+        movement->Move(displacement, GetMovementCollisionMask(), false);
+    } else {
+        owner->SetPosition(owner->GetPosition() + displacement);
+    }
+}
+
+void Character::Translate(const Vector3D& displacement)
+{
+    Object* const owner = GetOwner();
     if (!owner)
         return;
     if (auto* const movement = static_cast<MovementComponent*>(owner->GetMovementComponent()))

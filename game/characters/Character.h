@@ -121,8 +121,12 @@ public:
     // Stores the probe's result: on the ground when a normal was found and it is walkable.
     void SetGroundProbe(bool hit, const Vector3D& normal);
 
-    // Moves the owner by the displacement through its movement component, or directly without one.
+    // Moves the owner's collision box by the displacement, sliding along what it meets (walkable ground up to
+    // the walkable cosine, against GetMovementCollisionMask); without a movement component the object moves.
     void MoveBy(const Vector3D& displacement);
+    // Puts the owner at its position plus the displacement, through whatever is in the way (root motion and
+    // campfire placement).
+    void Translate(const Vector3D& displacement);
     // The owner's position; zero without an owner.
     Vector3D GetPosition() const;
 

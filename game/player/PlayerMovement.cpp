@@ -236,7 +236,7 @@ bool Player::ApplyAnimationDrivenMovement(const float dt)
                 const Quaternion rotation = owner->GetRotation() * turn;
                 owner->SetRotation(rotation);
                 const Vector3D moved = rotation.Rotate(delta);
-                MoveBy(moved);
+                Translate(moved);
                 if (dt > PlayerMovementInternal::FloatEpsilon)
                     SetVelocity(moved * (1.0f / dt));
             }
@@ -246,7 +246,7 @@ bool Player::ApplyAnimationDrivenMovement(const float dt)
     if (IsFullyTakenByCampfire()) {
         if (IsHost()) {
             const Vector3D delta = m_vCampfireTargetPosition - GetPosition();
-            MoveBy(delta);
+            Translate(delta);
             if (dt > PlayerMovementInternal::FloatEpsilon)
                 SetVelocity(delta * (1.0f / dt));
         }
