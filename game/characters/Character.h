@@ -40,6 +40,12 @@ public:
         bool flag = false;
     };
 
+    // Where the character's entry stands in each of the two update queues (CharacterUpdateQueue.h).
+    struct UpdateQueueSlot {
+        std::uint32_t place = 0;
+        bool queued = false;
+    };
+
     Character();
     // Leaves both update queues, lets go of stuck projectiles and weapons.
     ~Character() override;
@@ -190,6 +196,7 @@ public:
     // is carried along with it once a frame (CarriedByPlatform, cleared by ClearCarriedByPlatform at the
     // start of each frame's update).
     void UpdateGroundState();
+    UpdateQueueSlot& GetUpdateQueueSlot(std::uint32_t queue) { return m_aQueueSlots[queue & 1u]; }
     bool IsCarriedByPlatform() const { return m_bCarriedByPlatform; }
     void SetCarriedByPlatform(bool carried) { m_bCarriedByPlatform = carried; }
     void ClearCarriedByPlatform() { m_bCarriedByPlatform = false; }
@@ -419,6 +426,7 @@ private:
     SoundEvent m_oFootstepSound;
     Vector<ObjectHandle, MemoryBudgets::Game> m_aStuckProjectiles;
     Vector<DamageNumberEntry, MemoryBudgets::Game> m_aPendingDamageNumbers;
+    UpdateQueueSlot m_aQueueSlots[2];
     // The moving geometry stood on at the last ground update, and where it was.
     ObjectHandle m_hPlatform;
     Vector3D m_vPlatformPosition;

@@ -24,33 +24,55 @@ void UpdateQueue::Request(const float dt, Character& character, const std::uint3
     }
     ++m_requests;
     const float added = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
-    bool found = false;
-    for (Entry& entry : m_entries) {
-        if (entry.character == &character) {
-            entry.seconds += added;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    Character::UpdateQueueSlot& slot = character.GetUpdateQueueSlot(m_slot);
+    if (slot.queued) {
+        m_entries[slot.place - m_base].seconds += added;
+    } else {
+        slot.place = m_base + m_entries.GetSize();
+        slot.queued = true;
         m_entries.PushBack(Entry{added, &character});
-    if (m_runs >= limit || m_entries.IsEmpty())
+        ++m_live;
+    }
+    if (m_runs >= limit || m_live == 0)
         return;
     ++m_runs;
-    const Entry head = m_entries[0];
-    m_entries.Erase(m_entries.begin());
+    while (m_entries[m_head].character == nullptr)
+        ++m_head;
+    const Entry head = m_entries[m_head];
+    ++m_head;
+    --m_live;
+    head.character->GetUpdateQueueSlot(m_slot).queued = false;
+    Compact();
     (head.character->*m_runner)(head.seconds < MaxRunSeconds ? head.seconds : MaxRunSeconds);
 }
 
-bool UpdateQueue::Remove(const Character* const character)
+void UpdateQueue::Compact()
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->character == character) {
-            m_entries.Erase(it);
-            return true;
-        }
+    if (m_live == 0) {
+        m_base += m_entries.GetSize();
+        m_entries.Clear();
+        m_head = 0;
+        return;
     }
-    return false;
+    if (m_head < 32 || m_head * 2 < m_entries.GetSize())
+        return;
+    m_entries.Erase(m_entries.begin(), m_entries.begin() + m_head);
+    m_base += m_head;
+    m_head = 0;
+}
+
+bool UpdateQueue::Remove(Character* const character)
+{
+    if (!character)
+        return false;
+    Character::UpdateQueueSlot& slot = character->GetUpdateQueueSlot(m_slot);
+    if (!slot.queued)
+        return false;
+    slot.queued = false;
+    m_entries[slot.place - m_base].character = nullptr;
+    --m_live;
+    Compact();
+    return true;
 }
 
 bool UpdateQueue::Contains(const Character* const character) const
@@ -60,22 +82,24 @@ bool UpdateQueue::Contains(const Character* const character) const
 
 float UpdateQueue::GetQueuedSeconds(const Character* const character) const
 {
-    for (const Entry& entry : m_entries) {
-        if (entry.character == character)
-            return entry.seconds;
+    if (!character)
+        return -1.0f;
+    for (std::uint32_t index = m_head; index < m_entries.GetSize(); ++index) {
+        if (m_entries[index].character == character)
+            return m_entries[index].seconds;
     }
     return -1.0f;
 }
 
 UpdateQueue& GetUpdateStateQueue()
 {
-    static UpdateQueue queue(&Character::UpdateState);
+    static UpdateQueue queue(&Character::UpdateState, 0);
     return queue;
 }
 
 UpdateQueue& GetUpdatePostStateQueue()
 {
-    static UpdateQueue queue(&Character::UpdatePostState);
+    static UpdateQueue queue(&Character::UpdatePostState, 1);
     return queue;
 }
 

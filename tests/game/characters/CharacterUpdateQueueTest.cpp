@@ -124,6 +124,45 @@ TEST_F(CharacterUpdateQueueTest, EachFrameRunsTheHeadOfTheLineUpToTheLimit)
     EXPECT_FLOAT_EQ(log.states.back().seconds, UpdateQueue::MaxRunSeconds);
 }
 
+// Over many frames every robot runs its share and with all its time, also when a robot leaves the middle of the
+// line on the way.
+TEST_F(CharacterUpdateQueueTest, OverManyFramesEveryRobotRunsItsShareWithAllItsTime)
+{
+    SetCharacterUpdatesPerFrame(5);
+    MakeRobots(13);
+    const int frames = 300;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frame == 150) {
+            ASSERT_TRUE(GetUpdateStateQueue().Contains(robots[6]));
+            objects[6].reset();
+            robots[6] = nullptr;
+        }
+        AdvanceCharacterFrame();
+        for (QueuedCharacter* robot : robots) {
+            if (robot)
+                robot->Tick(Frame);
+        }
+    }
+    for (std::size_t index = 0; index < robots.size(); ++index) {
+        if (!robots[index])
+            continue;
+        SCOPED_TRACE(index);
+        float seconds = 0.0f;
+        int runs = 0;
+        for (const RunLog::Run& run : log.states) {
+            if (run.character == robots[index]) {
+                seconds += run.seconds;
+                ++runs;
+            }
+        }
+        const float waiting = GetUpdateStateQueue().GetQueuedSeconds(robots[index]);
+        EXPECT_NEAR(seconds + (waiting > 0.0f ? waiting : 0.0f), frames * Frame, 1e-3f);
+        EXPECT_GE(runs, frames * 5 / 13 - 2);
+        EXPECT_LE(runs, frames * 5 / 12 + 2);
+    }
+    EXPECT_LE(GetUpdateStateQueue().GetSize(), 12u);
+}
+
 // The model of a robot that went through the line is told its update is deferred while others still wait; a
 // robot that ran outside the line is not.
 TEST_F(CharacterUpdateQueueTest, TheModelKnowsWhenItsUpdateIsDeferred)
