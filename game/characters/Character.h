@@ -3,6 +3,8 @@
 #include "core/containers/Vector.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
+#include "engine/sound/SoundEvent.h"
 #include "world/components/GameComponent.h"
 
 #include <cstdint>
@@ -15,35 +17,95 @@ class Weapon;
 struct DamageInfo;
 struct RPGItem;
 
-// A character of the level: health, facing, the velocity its movement last stored, the ground it stands
-// on, its weapons and the animation ids its update writes. The player and the robots derive from it.
+// A character of the level: health, facing, the velocity its movement integrates, the ground it stands
+// on, its weapons, the animation ids its update writes and the damage numbers of a frame. The player and the
+// robots derive from it. Characters that update time-sliced (robots) run their heavy update through the two
+// update queues of CharacterUpdateQueue.h.
 class Character : public GameComponent {
 public:
     static constexpr std::uint16_t InvalidAnimationId = 0xFFFF;
+    // Below this a float counts as zero.
+    static constexpr float FloatEpsilon = 1.1920929e-7f;
+    // The largest float: a control parameter read without an animation component.
+    static constexpr float NoControlParameterValue = 3.4028235e38f;
+    // Packed 0xAARRGGBB: white with alpha 200, the colour of a damage number without settings.
+    static constexpr std::uint32_t DefaultDamageNumberColor = 0xC8FFFFFFu;
 
-    Character() = default;
-    ~Character() override = default;
+    // One pending damage number: the summed whole amounts of one damage type in this frame.
+    struct DamageNumberEntry {
+        std::int32_t type = 0;
+        std::int32_t amount = 0;
+        float scale = 1.0f;
+        std::uint32_t color = DefaultDamageNumberColor;
+        bool flag = false;
+    };
+
+    // Where the character's entry stands in each of the two update queues (CharacterUpdateQueue.h).
+    struct UpdateQueueSlot {
+        std::uint32_t place = 0;
+        bool queued = false;
+    };
+
+    Character();
+    // Leaves both update queues, lets go of stuck projectiles and weapons.
+    ~Character() override;
 
     HString GetTypeName() const override;
+    // Characters tick: the player through its own ordered update, the others through the scene.
+    bool NeedsTick() const override { return true; }
+    // Weapons go first.
+    void BeginShutdown() override;
+    // The character's update of a frame: at once, or through the update queue when UsesTimeSlicedUpdate.
+    void Tick(float dt) override;
+    void PostTick(float dt) override;
 
     // Health.
     float GetHealth() const { return m_fHealth; }
     float GetMaxHealth() const { return m_fMaxHealth; }
-    // Not below 0.
+    float GetPreviousHealth() const { return m_fPreviousHealth; }
+    // Not below 0; the health is held to it.
     void SetMaxHealth(float maxHealth);
-    // Kept within 0 and the maximum.
+    // Kept within 0 and the maximum; the previous health takes the same value.
     void SetHealth(float health);
-    bool IsDead() const { return m_fHealth <= 0.0f; }
+    // Died has run (and no respawn cleared it), or the health ran out.
+    bool IsDead() const { return m_bDead || m_fHealth <= 0.0f; }
+    bool HasDied() const { return m_bDead; }
+    void SetDead(bool dead) { m_bDead = dead; }
+    bool IsElite() const { return m_bIsElite; }
+    void SetElite(bool elite) { m_bIsElite = elite; }
+    std::int32_t GetLevel() const { return m_iLevel; }
+    void SetLevel(std::int32_t level) { m_iLevel = level; }
+    bool CanStandOn() const { return m_bCanStandOn; }
+    void SetCanStandOn(bool can) { m_bCanStandOn = can; }
+    bool IsJumpAllowed() const { return m_bJumpAllowed; }
+    void SetJumpAllowed(bool allowed) { m_bJumpAllowed = allowed; }
     // Only the host (or an offline game) applies damage: the amount taken off, 0 elsewhere. A negative or
     // non-finite amount does nothing.
     virtual float TakeDamage(float amount);
     virtual bool IsLocalPlayer() const { return false; }
 
-    // Facing: right along +X, or left; the angle about the vertical axis in radians.
-    bool IsFacingRight() const { return m_bFacingRight; }
-    virtual void SetFacingDirection(bool right);
+    // Facing: 1 right along +X (angle +pi/2 about Z), any other value left (-pi/2). A character that allows a
+    // gradual turn moves its angle by step per call towards the facing; otherwise, or with step 0, it turns at
+    // once. The owner object turns with the angle.
+    bool IsFacingRight() const { return m_iFacing == 1; }
+    std::int32_t GetFacing() const { return m_iFacing; }
+    virtual void SetFacingDirection(std::int32_t facing, float step);
+    // At once: SetFacingDirection(right ? 1 : 0, 0).
+    void SetFacingDirection(bool right) { SetFacingDirection(right ? 1 : 0, 0.0f); }
+    // Direction x above 0 turns right, below 0 left, 0 changes nothing.
+    virtual void FaceTowards(const Vector3D& direction, float step);
+    // At once to the other side.
+    void ToggleFacing() { SetFacingDirection(m_iFacing == 0 ? 1 : 0, 0.0f); }
+    // The angle has not reached the facing's.
+    bool IsTurning() const;
     float GetFacingAngle() const { return m_fFacingAngle; }
+    // The angle brought into [-pi, pi]; the facing follows its sign (0 faces right).
     void SetFacingAngle(float radians);
+    bool AllowsGradualTurn() const { return m_bAllowsGradualTurn; }
+    void SetAllowsGradualTurn(bool allows) { m_bAllowsGradualTurn = allows; }
+    // Clients turn to a received "FacingDirection" only while set.
+    bool AppliesReplicatedFacing() const { return m_bAppliesReplicatedFacing; }
+    void SetAppliesReplicatedFacing(bool applies) { m_bAppliesReplicatedFacing = applies; }
     // The turn: while the timer runs the animation's "IsChangingDirection" is on; the update counts it down.
     void SetDirectionChangeTimer(float seconds) { m_fDirectionChangeTimer = seconds; }
     float GetDirectionChangeTimer() const { return m_fDirectionChangeTimer; }
@@ -65,8 +127,12 @@ public:
     // Stores the probe's result: on the ground when a normal was found and it is walkable.
     void SetGroundProbe(bool hit, const Vector3D& normal);
 
-    // Moves the owner by the displacement through its movement component, or directly without one.
+    // Moves the owner's collision box by the displacement, sliding along what it meets (walkable ground up to
+    // the walkable cosine, against GetMovementCollisionMask); without a movement component the object moves.
     void MoveBy(const Vector3D& displacement);
+    // Puts the owner at its position plus the displacement, through whatever is in the way (root motion and
+    // campfire placement).
+    void Translate(const Vector3D& displacement);
     // The owner's position; zero without an owner.
     Vector3D GetPosition() const;
 
@@ -90,11 +156,69 @@ public:
     std::uint16_t GetAnimationNodeId(const String& name) const;
     std::uint16_t LookupRequest(const String& name) const;
     std::uint16_t LookupStateMachine(const String& name) const;
+    // The id of "ControlParameters|<name>"; of a named request.
+    std::uint16_t GetControlParameterId(const String& name) const;
+    std::uint16_t GetAnimationRequestId(const String& name) const { return LookupRequest(name); }
+    // False without an animation component (the request: the component's answer); an absent id does nothing.
+    virtual bool SetControlParameterFloat(std::uint16_t id, float value);
+    virtual bool SetControlParameterBool(std::uint16_t id, bool value);
+    virtual bool SetActiveState(std::uint16_t nodeId, std::uint16_t stateId);
+    virtual bool SendAnimationRequest(std::uint16_t nodeId, std::uint16_t requestId);
+    // NoControlParameterValue without an animation component.
+    virtual float GetControlParameterFloat(std::uint16_t id) const;
+    // The ids of "Random" and "IsChangingDirection"; "Random" takes a fresh value, "IsChangingDirection" false.
+    void InitializeAnimationControlParameters() override;
 
     // Movement: the per-frame update and its movement step, and the slots the step asks.
-    // The character's own update of a frame; the character update runs UpdateMovement after it, so that
-    // the movement step sees this frame's decisions.
+    // The heavy update of a frame: the movement step (MoveStep), the "Random" and "IsChangingDirection"
+    // parameters, the melee-immunity and turn timers, the damage numbers and, on the host, the periodic
+    // state send. The player runs its own ordered update and, after it, UpdateMovement.
     virtual void UpdateState(float dt);
+    // After physics: on a client the host's position is blended in; then the ground state.
+    virtual void UpdatePostState(float dt);
+    // Robots: the heavy update goes through the update queues, a limited number a frame.
+    virtual bool UsesTimeSlicedUpdate() const { return false; }
+    // The subclass's movement step (ComputeMovement, then MoveBy); nothing here.
+    virtual void MoveStep(float dt);
+    virtual void OnTickEnd() {}
+    virtual void OnPostStateUpdated() {}
+    // The integration chain of MoveStep: the pending velocity and the subclass's vertical reset, the velocity
+    // integrated with damping, and the displacement of this step (with the platform's velocity, pulled back
+    // onto the play plane when asked). A dt at or below FloatEpsilon integrates nothing and moves nothing.
+    void ComputeMovement(Vector3D& displacement, float dt, bool keepOnPlayPlane);
+    virtual void ResetVerticalVelocity() {}
+    // A pending velocity becomes the acceleration that reaches it within dt.
+    virtual void ApplyPendingAcceleration(Vector3D& acceleration, float dt);
+    // Velocity += acceleration x dt, damped; components below 1 in size become 0; the host's copy for
+    // "NetVelocity".
+    void IntegrateVelocity(const Vector3D& acceleration, float dt);
+    // The ground contact and normal of the movement component; a character standing on moving world geometry
+    // is carried along with it once a frame (CarriedByPlatform, cleared by ClearCarriedByPlatform at the
+    // start of each frame's update).
+    void UpdateGroundState();
+    UpdateQueueSlot& GetUpdateQueueSlot(std::uint32_t queue) { return m_aQueueSlots[queue & 1u]; }
+    bool IsCarriedByPlatform() const { return m_bCarriedByPlatform; }
+    void SetCarriedByPlatform(bool carried) { m_bCarriedByPlatform = carried; }
+    void ClearCarriedByPlatform() { m_bCarriedByPlatform = false; }
+    const Vector3D& GetPlatformVelocity() const { return m_vPlatformVelocity; }
+    void SetPlatformVelocity(const Vector3D& velocity) { m_vPlatformVelocity = velocity; }
+    const Vector3D& GetNetVelocity() const { return m_vNetVelocity; }
+    virtual float GetVelocityDamping() const { return 0.0f; }
+    virtual bool CanLand() const { return true; }
+    virtual float GetMaxFallSpeed() const { return 10.0f; }
+    // Seconds during which player melee skips this character.
+    virtual bool IsMeleeImmune() const { return m_fMeleeImmunityTimer > 0.0f; }
+    void SetMeleeImmunityTimer(float seconds) { m_fMeleeImmunityTimer = seconds; }
+    float GetMeleeImmunityTimer() const { return m_fMeleeImmunityTimer; }
+    // The movement box's half extents (zero without a movement component).
+    Vector3D GetCollisionExtents() const;
+    void SetCollisionExtents(const Vector3D& extents);
+    // Where robots aim and health bars sit.
+    virtual Vector3D GetTargetPoint(const Vector3D& offset) const { return GetPosition() + offset; }
+    virtual bool IsInvulnerable() const { return false; }
+    virtual bool IsCampfireControlled() const { return false; }
+    virtual void OnCampfireValue(float, float) {}
+    virtual Vector3D GetOffsetVector() const { return Vector3D(); }
     // The movement step; the character's own runs UpdateCharacterMovement.
     virtual void UpdateMovement(float dt);
     // Probes, acceleration, velocity, the collide-and-slide move through the movement component, the
@@ -130,8 +254,18 @@ public:
     virtual Object* CreateWeapon(HString name, bool locallyControlled, std::int32_t storedAmmo = NoStoredAmmo);
     // Takes the weapon out of the list and clears its holder; its object stays.
     virtual void RemoveWeapon(Weapon* weapon);
-    // Fires the held weapon with a fire mode (0 pressed, 1 released, 2 held).
+    // Fires the held weapon with a fire mode (0 pressed, 1 released, 2 held) when the character has weapons
+    // and CanFireWeapon; otherwise OnFireRefused when ReportsRefusedFire.
     virtual void FireWeapon(std::int32_t mode);
+    virtual bool CanFireWeapon() const { return false; }
+    virtual bool ReportsRefusedFire() const { return false; }
+    virtual void OnFireRefused(std::int32_t mode) { (void)mode; }
+    // The host makes the weapons the character starts with; unknown names are skipped.
+    void GiveDefaultWeapons();
+    virtual const Vector<HString, MemoryBudgets::Game>& GetDefaultWeaponNames() const;
+    virtual const Vector<std::int32_t, MemoryBudgets::Game>& GetDefaultWeaponIds() const;
+    // Some weapon's name is the text (case as the weapon names keep it).
+    bool HasWeaponNamed(const String& name) const;
     // Adds to the weapon's ammunition, held to its maximum; only weapons with a positive maximum take any.
     virtual void AddAmmo(Weapon* weapon, std::int32_t amount);
     // A weapon was added to the list: it becomes this character's and equipped when it is the held one,
@@ -168,6 +302,24 @@ public:
     // Becomes the character's velocity in its next movement step.
     virtual void ApplyDamageAcceleration(const Vector3D& acceleration);
     virtual void OnDamageDealt(Character* victim, const DamageInfo& info);
+    // Sets Dead and, on the host when BroadcastsDeath, tells the clients with "Character::Died"; stops the
+    // weapons' continuous fire and shows the damage numbers. A second call does nothing.
+    virtual void Died();
+    virtual bool BroadcastsDeath() const { return true; }
+    // The host hands the damage to the projectiles stuck in the character.
+    void ReleaseStuckProjectiles(const DamageInfo& damage);
+    void AddStuckProjectile(ObjectHandle projectile);
+    void RemoveStuckProjectile(ObjectHandle projectile);
+    std::uint32_t GetStuckProjectileCount() const { return m_aStuckProjectiles.GetSize(); }
+    // Damage numbers: one pending entry per damage type, the whole amounts summed; a critical hit's scale grows
+    // by the HUD's critical factor times the hit's multiplier, up to the HUD's limit.
+    void AddDamageNumber(const DamageInfo& damage, float scale, bool flag);
+    // Each pending entry goes to the HUD (when there is one) at GetDamageNumberPosition; the list empties.
+    void FlushDamageNumbers();
+    const Vector<DamageNumberEntry, MemoryBudgets::Game>& GetPendingDamageNumbers() const { return m_aPendingDamageNumbers; }
+    virtual Vector3D GetDamageNumberPosition() const;
+    // Packed 0xAARRGGBB: the HUD's critical or normal colour.
+    virtual std::uint32_t GetDamageNumberColor(bool isCrit) const;
     // A hit of this character's ended the victim.
     virtual void OnKilledCharacter(const Character* victim) { (void)victim; }
     bool HasPendingDamageAcceleration() const { return m_bDamageAccelerationPending; }
@@ -197,6 +349,30 @@ public:
     void RegisterReplicatedVariables() override;
     void HandleEvent(HString name) override;
     virtual bool ReplicatesCollisionGroup() const { return true; }
+    // Characters without movement replication of their own share "NetVelocity" and "PositionCache".
+    virtual bool HasOwnMovementReplication() const { return false; }
+    virtual bool SmoothsReplicatedPosition() const { return true; }
+    // The host sends the owner's position and orientation every GetStateSendPeriod seconds while
+    // SendsPeriodicState.
+    virtual bool SendsPeriodicState() const { return false; }
+    virtual float GetStateSendPeriod() const { return -1.0f; }
+    virtual void SendPeriodicState();
+    // Not sent on a timer.
+    float GetReplicationInterval() const override { return -1.0f; }
+
+    // Footsteps: a ray down the ground normal from start finds the ground for PlayFootstep; the footstep sound
+    // restarts at the point.
+    bool TraceFootstep(const Vector3D& start, float distance);
+    virtual std::uint32_t GetFootstepTraceFilter() const { return 0x204002u; }
+    virtual void PlayFootstep(const Vector3D& point, const Vector3D& normal);
+    SoundEvent& GetFootstepSound() { return m_oFootstepSound; }
+    const SoundEvent& GetFootstepSound() const { return m_oFootstepSound; }
+
+    // Math of behaviours and the player.
+    static Vector3D ComputeAccelerationToward(const Vector3D& current, const Vector3D& target, float time);
+    // (speed along the surface towards +X - velocity) / time.
+    Vector3D ComputeAccelerationAlongSurface(const Vector3D& normal, float speed, float time) const;
+    static float InverseLerp(float start, float x, float range) { return (x - start) / range; }
     // Fired projectiles.
     ObjectHandle GetFiredProjectile(std::uint32_t index) const
     {
@@ -222,17 +398,44 @@ protected:
     // Replication.
     void ApplyCollisionGroup(std::uint16_t group);
 
+    // Facing: the fields, the angle and, when rotateOwner, the owner object's rotation.
+    void TurnTowardsFacing(std::int32_t facing, float step, bool rotateOwner);
+
 private:
-    float m_fHealth = 0.0f;
-    float m_fMaxHealth = 0.0f;
-    bool m_bFacingRight = true;
-    float m_fFacingAngle = 0.0f;
+    void ApplyFacingRotation();
+
+    float m_fPeriodicSendTimer = 0.0f;
+    bool m_bIsElite = false;
+    std::int32_t m_iLevel = 1;
+    Vector3D m_vNetVelocity;
+    Vector3D m_vPlatformVelocity;
+    bool m_bCanStandOn = false;
+    bool m_bJumpAllowed = false;
+    float m_fHealth = 100.0f;
+    float m_fPreviousHealth = 100.0f;
+    float m_fMaxHealth = 100.0f;
+    std::int32_t m_iFacing = 1;
+    float m_fFacingAngle = -1.5707964f;
+    bool m_bAllowsGradualTurn = false;
+    bool m_bAppliesReplicatedFacing = true;
+    float m_fMeleeImmunityTimer = 0.0f;
+    bool m_bDead = false;
+    bool m_bCarriedByPlatform = false;
+    std::uint16_t m_uRandomParamId = InvalidAnimationId;
+    std::uint16_t m_uChangingDirectionParamId = InvalidAnimationId;
+    SoundEvent m_oFootstepSound;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_aStuckProjectiles;
+    Vector<DamageNumberEntry, MemoryBudgets::Game> m_aPendingDamageNumbers;
+    UpdateQueueSlot m_aQueueSlots[2];
+    // The moving geometry stood on at the last ground update, and where it was.
+    ObjectHandle m_hPlatform;
+    Vector3D m_vPlatformPosition;
     float m_fDirectionChangeTimer = 0.0f;
     bool m_bChangingDirectionShown = false;
     Vector3D m_vVelocity;
     bool m_bOnGround = false;
     Vector3D m_vGroundNormal;
-    float m_fWalkableGroundCosine = 0.70710677f;
+    float m_fWalkableGroundCosine = 0.5f;
     Vector<ObjectHandle, MemoryBudgets::Game> m_aWeapons;
     std::uint32_t m_uCurrentWeapon = 0;
 

@@ -1,10 +1,16 @@
 #include "game/characters/Character.h"
 
+#include "core/math/GlobalRandom.h"
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "core/text/String.h"
+#include "game/characters/CharacterUpdateQueue.h"
+#include "game/services/GameServices.h"
+#include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
+#include "world/components/OnlineComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +26,12 @@ MovementComponent* GetMovement(const Object* owner)
     return owner ? static_cast<MovementComponent*>(owner->GetMovementComponent()) : nullptr;
 }
 
+// Queued characters are those of objects in play: in their scene and not on their way out.
+bool IsInPlay(const Object* owner)
+{
+    return owner && owner->IsInScene() && !owner->IsPendingDeletion();
+}
+
 bool IsFiniteAcceleration(const Vector3D& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -27,10 +39,58 @@ bool IsFiniteAcceleration(const Vector3D& v)
 
 } // namespace
 
+void Character::Tick(const float dt)
+{
+    // The flag says the ground update has carried the character this frame; moving geometry sets it again
+    // in its own post-tick.
+    m_bCarriedByPlatform = false;
+    if (!UsesTimeSlicedUpdate()) {
+        UpdateState(dt);
+    } else {
+        Object* const owner = GetOwner();
+        const bool queued = IsInPlay(owner);
+        if (queued) {
+            UpdateQueued(GetUpdateStateQueue(), dt, this);
+        } else {
+            GetUpdateStateQueue().Remove(this);
+            UpdateState(dt);
+        }
+        if (auto* const model = owner ? static_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
+            model->SetUpdateDeferred(queued && GetUpdateStateQueue().GetSize() > 0);
+    }
+    OnTickEnd();
+}
+
+void Character::PostTick(const float dt)
+{
+    if (!UsesTimeSlicedUpdate()) {
+        UpdatePostState(dt);
+        return;
+    }
+    Object* const owner = GetOwner();
+    const bool queued = IsInPlay(owner);
+    if (queued) {
+        UpdateQueued(GetUpdatePostStateQueue(), dt, this);
+    } else {
+        GetUpdatePostStateQueue().Remove(this);
+        UpdatePostState(dt);
+    }
+    if (auto* const model = owner ? static_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
+        model->SetUpdateDeferred(queued && GetUpdatePostStateQueue().GetSize() > 0);
+}
+
 void Character::UpdateState(const float dt)
 {
+    MoveStep(dt);
+    SetControlParameterFloat(m_uRandomParamId, GlobalRandom::UniformRandomFloat32());
+    if (m_fMeleeImmunityTimer > 0.0f)
+        m_fMeleeImmunityTimer -= dt;
     const bool changing = m_fDirectionChangeTimer > 0.0f;
-    if (changing || m_bChangingDirectionShown) {
+    if (m_uChangingDirectionParamId != InvalidAnimationId) {
+        SetControlParameterBool(m_uChangingDirectionParamId, changing);
+    } else if (changing || m_bChangingDirectionShown) {
+        // Characters whose parameter ids were not looked up (the player keeps its own list) find the
+        // parameter by its plain name while a turn shows.
         static const String parameter("IsChangingDirection");
         const std::uint16_t id = GetAnimationNodeId(parameter);
         auto* const animation = GetOwner() ? static_cast<AnimationComponent*>(GetOwner()->GetAnimationComponent()) : nullptr;
@@ -40,6 +100,112 @@ void Character::UpdateState(const float dt)
     }
     if (changing)
         m_fDirectionChangeTimer -= dt;
+    FlushDamageNumbers();
+
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    const float period = GetStateSendPeriod();
+    if (network && network->IsServer() && network->GetConnectionCount() > 0 && GetOwner() &&
+        GetOwner()->GetOnlineComponent() && SendsPeriodicState() && period > FloatEpsilon) {
+        m_fPeriodicSendTimer += dt;
+        if (m_fPeriodicSendTimer >= period) {
+            m_fPeriodicSendTimer = 0.0f;
+            SendPeriodicState();
+        }
+    }
+}
+
+void Character::UpdatePostState(const float dt)
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    Object* const owner = GetOwner();
+    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (network && !network->IsServer() && online)
+        online->ApplyServerPosition(dt, GetMovementCollisionMask());
+    UpdateGroundState();
+    OnPostStateUpdated();
+}
+
+void Character::MoveStep(float) {}
+
+void Character::ComputeMovement(Vector3D& displacement, const float dt, const bool keepOnPlayPlane)
+{
+    displacement = Vector3D();
+    // A step of no time integrates nothing: the pending velocity waits for a step that can reach it.
+    if (!std::isfinite(dt) || dt <= FloatEpsilon)
+        return;
+    Vector3D acceleration;
+    ResetVerticalVelocity();
+    ApplyPendingAcceleration(acceleration, dt);
+    IntegrateVelocity(acceleration, dt);
+    displacement = (m_vVelocity + m_vPlatformVelocity) * dt;
+    m_vPlatformVelocity = Vector3D();
+    const Object* const owner = GetOwner();
+    const LevelService* const level = GameServices::Level();
+    if (keepOnPlayPlane && owner && level) {
+        const float depth = level->GetPlayerPlaneY();
+        if (std::fabs(owner->GetPosition().y - depth) > MovementEpsilon)
+            displacement.y = depth - owner->GetPosition().y;
+    }
+}
+
+void Character::ApplyPendingAcceleration(Vector3D& acceleration, const float dt)
+{
+    if (!m_bDamageAccelerationPending || !std::isfinite(dt) || dt <= FloatEpsilon)
+        return;
+    acceleration = (m_vDamageAcceleration - m_vVelocity) * (1.0f / dt);
+    m_bDamageAccelerationPending = false;
+    m_vDamageAcceleration = Vector3D();
+}
+
+void Character::IntegrateVelocity(const Vector3D& acceleration, const float dt)
+{
+    if (!std::isfinite(dt) || dt <= FloatEpsilon || !IsFiniteAcceleration(acceleration))
+        return;
+    const float damping = GetVelocityDamping();
+    m_vVelocity += acceleration * dt;
+    m_vVelocity = m_vVelocity * (1.0f - damping);
+    if (std::fabs(m_vVelocity.x) < 1.0f)
+        m_vVelocity.x = 0.0f;
+    if (std::fabs(m_vVelocity.y) < 1.0f)
+        m_vVelocity.y = 0.0f;
+    if (std::fabs(m_vVelocity.z) < 1.0f)
+        m_vVelocity.z = 0.0f;
+    if (IsHost())
+        m_vNetVelocity = m_vVelocity;
+}
+
+void Character::UpdateGroundState()
+{
+    MovementComponent* const movement = GetMovement(GetOwner());
+    if (!movement)
+        return;
+    const bool wasOnGround = m_bOnGround;
+    m_vGroundNormal = Vector3D(0.0f, 0.0f, 1.0f);
+    m_bOnGround = movement->IsOnGround();
+    const Object* ground = nullptr;
+    if (m_bOnGround) {
+        m_vGroundNormal = movement->GetGroundNormal();
+        ground = movement->GetGroundHandle().GetPtr();
+    } else {
+        m_vGroundNormal = Vector3D();
+    }
+    if (ground && ground->GetObjectType() == ObjectType_DynamicWorldGeometry) {
+        // Carried along the level by the geometry's move since the last ground update on it.
+        if (!m_bCarriedByPlatform && m_hPlatform == ground->GetHandle()) {
+            const float moved = ground->GetPosition().x - m_vPlatformPosition.x;
+            if (std::isfinite(moved) && moved != 0.0f)
+                MoveBy(Vector3D(moved, 0.0f, 0.0f));
+            m_bCarriedByPlatform = true;
+        }
+        m_hPlatform = ground->GetHandle();
+        m_vPlatformPosition = ground->GetPosition();
+        m_vPlatformVelocity.y = 0.0f;
+    } else {
+        m_hPlatform = ObjectHandle();
+        m_vPlatformVelocity = Vector3D();
+    }
+    if (!wasOnGround && m_bOnGround)
+        OnLanded();
 }
 
 void Character::AlignDirectionToGround(Vector3D& out, const Vector3D& d, const float airScale) const
@@ -49,7 +215,6 @@ void Character::AlignDirectionToGround(Vector3D& out, const Vector3D& d, const f
         return;
     }
     const Vector3D& n = m_vGroundNormal;
-    constexpr float FloatEpsilon = 1.1920929e-07f;
     const bool flat = std::fabs(n.x) <= FloatEpsilon && std::fabs(n.y) <= FloatEpsilon && std::fabs(n.z - 1.0f) <= FloatEpsilon;
     if (flat || !(n.z > 0.0f)) {
         out = d;

@@ -48,7 +48,7 @@ struct DamageInfo {
     bool IsAreaEffect = false;
     Vector3D HitPosition;
     Vector3D Direction;
-    // Self-inflicted: the robot filter lets it through, and it credits no killer.
+    // Self-inflicted: passes a robot's filter of sources and credits no killer.
     bool IsSelfDamage = false;
     // The scale the dealer applied on top of its own multipliers; kept for the damage number.
     float DamageScale = 1.0f;

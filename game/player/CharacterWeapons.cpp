@@ -3,8 +3,10 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "game/services/GameServices.h"
+#include "game/characters/CharacterUpdateQueue.h"
 #include "game/characters/ObjectTemplate.h"
 #include "game/settings/LevelSettings.h"
+#include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
@@ -150,8 +152,62 @@ void Character::SwapWeapons(const std::uint32_t first, const std::uint32_t secon
 
 void Character::FireWeapon(const std::int32_t mode)
 {
-    if (Weapon* const weapon = GetCurrentWeaponComponent())
-        weapon->Fire(mode);
+    if (GetWeaponCount() > 0 && CanFireWeapon()) {
+        if (Weapon* const weapon = GetCurrentWeaponComponent())
+            weapon->Fire(mode);
+        return;
+    }
+    if (ReportsRefusedFire())
+        OnFireRefused(mode);
+}
+
+void Character::GiveDefaultWeapons()
+{
+    if (!IsHost())
+        return;
+    const Vector<HString, MemoryBudgets::Game>& names = GetDefaultWeaponNames();
+    const Vector<std::int32_t, MemoryBudgets::Game>& ammo = GetDefaultWeaponIds();
+    for (std::uint32_t index = 0; index < names.GetSize(); ++index)
+        CreateWeapon(names[index], IsLocalPlayer(), index < ammo.GetSize() ? ammo[index] : NoStoredAmmo);
+}
+
+bool Character::HasWeaponNamed(const String& name) const
+{
+    // A weapon's object carries the name it was made under.
+    const String wanted = name.ToLowerASCII();
+    for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
+        const Object* const object = GetWeapon(index).GetPtr();
+        if (object && object->GetName().ToLowerASCII() == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Weapons are let go of first: they stay in the scene, which ends them with the level.
+void Character::BeginShutdown()
+{
+    for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
+        if (Weapon* const weapon = GetWeaponComponent(index))
+            weapon->SetHolder(ObjectHandle());
+    }
+    m_aWeapons.Clear();
+    m_uCurrentWeapon = 0;
+    GameComponent::BeginShutdown();
+}
+
+Character::~Character()
+{
+    GetUpdateStateQueue().Remove(this);
+    GetUpdatePostStateQueue().Remove(this);
+    for (const ObjectHandle& handle : m_aStuckProjectiles) {
+        const Object* const object = handle.GetPtr();
+        if (auto* const projectile = object ? dynamic_cast<Projectile*>(object->GetGameComponent()) : nullptr)
+            projectile->Unstick();
+    }
+    for (std::uint32_t index = 0; index < GetWeaponCount(); ++index) {
+        if (Weapon* const weapon = GetWeaponComponent(index))
+            weapon->SetHolder(ObjectHandle());
+    }
 }
 
 void Character::AddAmmo(Weapon* const weapon, const std::int32_t amount)

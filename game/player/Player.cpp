@@ -244,6 +244,7 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
 
     for (std::uint32_t sound = 0; sound < PlayerSoundCount; ++sound)
         BindSound(m_aSounds[sound], settings.*SoundKeys[sound], context);
+    BindSound(GetFootstepSound(), settings.footsteps.sound, context);
     for (std::uint32_t buff = 0; buff < BuffTypeCount; ++buff) {
         BindSound(m_aBuffSounds[buff][0], settings.buffEffects[buff].durationSound, context);
         BindSound(m_aBuffSounds[buff][1], settings.buffEffects[buff].runningOutSound, context);

@@ -169,6 +169,12 @@ public:
     HString GetTypeName() const override;
     void SetOwner(Object* owner) override;
     void BeginShutdown() override;
+    // The player updates through UpdateAll in the game's frame, never through the scene's ticks.
+    bool NeedsTick() const override { return false; }
+    // The player's own moves and "PositionCache" carry its movement.
+    bool HasOwnMovementReplication() const override { return true; }
+    // The weapon itself decides whether a shot leaves (rate, ammunition, holster).
+    bool CanFireWeapon() const override { return true; }
     bool IsLocalPlayer() const override { return m_local; }
 
     // The set-up from the player settings: tuning, sounds, health, the movement-state machine, ability flags
@@ -227,7 +233,7 @@ public:
     void SetCampfireTargetPosition(const Vector3D& position) { m_vCampfireTargetPosition = position; }
     std::uint32_t GetCampfireFlags() const { return m_uCampfireFlags; }
     std::uint32_t GetNetCampfireMomentFlags() const { return m_uNetCampfireMomentFlags; }
-    bool IsCampfireControlled() const { return (m_uCampfireFlags & CampfireControlled) != 0; }
+    bool IsCampfireControlled() const override { return (m_uCampfireFlags & CampfireControlled) != 0; }
     bool IsInputTakenByCampfire() const { return (m_uCampfireFlags & CampfireInputTaken) != 0; }
     bool IsPositionTakenByCampfire() const { return (m_uCampfireFlags & CampfirePositionTaken) != 0; }
     bool IsFullyTakenByCampfire() const
@@ -288,7 +294,10 @@ public:
     void OnLanded() override;
     float GetGroundCheckDistance() const override;
     float GetFriction() const override;
-    void SetFacingDirection(bool right) override;
+    using Character::SetFacingDirection;
+    // A held player keeps its facing; a change of side starts the turn's animation timer. The player's object
+    // does not turn with the facing.
+    void SetFacingDirection(std::int32_t facing, float step) override;
     void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
                    const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
 
@@ -746,7 +755,8 @@ public:
     float GetHitEffectTimer() const { return m_fHitEffectTimer; }
     void SetInvulnerabilityEffectTimer(float seconds) { m_fInvulnerabilityEffectTimer = seconds; }
     void OnAnimationEvent(AnimationEvent event) override;
-    void PlayFootstep(const Vector3D& position);
+    // Counts the step, plays the footstep effect and the footstep sound.
+    void PlayFootstep(const Vector3D& point, const Vector3D& normal) override;
     void SetMirroredFootsteps(bool mirrored) { m_bMirroredFootsteps = mirrored; }
     bool AreFootstepsMirrored() const { return m_bMirroredFootsteps; }
     void SetFootBones(std::int32_t left, std::int32_t right);
@@ -768,8 +778,8 @@ public:
     void SetDisplayedAmmo(std::int32_t rounds) { m_iDisplayedAmmo = rounds; }
     float GetSwitchToPrimaryTimer() const { return m_fSwitchToPrimaryTimer; }
     std::uint32_t GetPhysicsShapeFlags() const;
-    Vector3D GetDamageNumberPosition() const;
-    Vector4D GetDamageNumberColor(bool critical) const;
+    Vector3D GetDamageNumberPosition() const override;
+    std::uint32_t GetDamageNumberColor(bool critical) const override;
     // The hang-time sprites spawned by all players.
     static std::uint32_t GetHangTimeSpriteCount();
     static void ResetHangTimeSprites();
@@ -823,7 +833,7 @@ public:
     std::uint32_t GetMeleeAttackId() const { return m_uMeleeAttackId; }
     std::int32_t GetDeflectedProjectiles() const { return m_iDeflectedProjectiles; }
     // Death and revive.
-    void Died();
+    void Died() override;
     void UpdateRevive(float dt);
     // The host finds the nearest downed team-mate in range by its own positions; a copy elsewhere runs it on
     // the host's word.

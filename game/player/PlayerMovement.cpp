@@ -133,6 +133,7 @@ bool Player::IsStunned() const
 
 void Player::InitializeAnimationControlParameters()
 {
+    Character::InitializeAnimationControlParameters();
     for (std::uint32_t animation = 0; animation < PlayerAnimationCount; ++animation) {
         const String* const name = m_pSettings ? &(m_pSettings->*AnimationKeys[animation]) : nullptr;
         if (!name)
@@ -235,7 +236,7 @@ bool Player::ApplyAnimationDrivenMovement(const float dt)
                 const Quaternion rotation = owner->GetRotation() * turn;
                 owner->SetRotation(rotation);
                 const Vector3D moved = rotation.Rotate(delta);
-                MoveBy(moved);
+                Translate(moved);
                 if (dt > PlayerMovementInternal::FloatEpsilon)
                     SetVelocity(moved * (1.0f / dt));
             }
@@ -245,7 +246,7 @@ bool Player::ApplyAnimationDrivenMovement(const float dt)
     if (IsFullyTakenByCampfire()) {
         if (IsHost()) {
             const Vector3D delta = m_vCampfireTargetPosition - GetPosition();
-            MoveBy(delta);
+            Translate(delta);
             if (dt > PlayerMovementInternal::FloatEpsilon)
                 SetVelocity(delta * (1.0f / dt));
         }

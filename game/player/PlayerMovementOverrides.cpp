@@ -205,13 +205,13 @@ float Player::GetFriction() const
     return IsOnGround() || !m_pSettings ? 0.0f : m_pSettings->airFriction;
 }
 
-void Player::SetFacingDirection(const bool right)
+void Player::SetFacingDirection(const std::int32_t facing, const float step)
 {
     if (IsHeldByRobot())
         return;
-    if (right != IsFacingRight() && m_pSettings)
+    if ((facing == 1) != IsFacingRight() && m_pSettings)
         SetDirectionChangeTimer(m_pSettings->animationChangingDirectionTime);
-    Character::SetFacingDirection(right);
+    TurnTowardsFacing(facing, step, false);
 }
 
 void Player::UpdateFacingFromInput()

@@ -337,7 +337,7 @@ void Player::UpdateNetworkMove(const float dt, const Vector3D& move)
     if (MovementComponent* const movement = GetMovement(*this))
         movement->Move(displacement, GetMovementCollisionMask(), false);
     else
-        MoveBy(displacement);
+        Translate(displacement);
     SetVelocity((GetPosition() - before) / dt);
     if (authority) {
         m_vHostStepVelocity = GetVelocity();

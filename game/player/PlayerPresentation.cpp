@@ -25,12 +25,6 @@ Vector4D Blend(const Vector4D& from, const Vector4D& to, const float weight)
                     from.z + (to.z - from.z) * weight, from.w + (to.w - from.w) * weight);
 }
 
-Vector4D UnpackColor(const std::uint32_t argb)
-{
-    return Vector4D(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                    static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
-}
-
 } // namespace
 
 void Player::StartPlayerSound(SoundEvent& sound)
@@ -150,16 +144,19 @@ void Player::PlaceFootstep(const bool leftBone)
     }
     const std::int32_t bone = leftBone ? m_iLeftFootBone : m_iRightFootBone;
     m_iLastFootstepBone = bone;
-    PlayFootstep(animation && bone >= 0 ? animation->GetBoneWorldPosition(bone) : GetPosition());
+    PlayFootstep(animation && bone >= 0 ? animation->GetBoneWorldPosition(bone) : GetPosition(), GetGroundNormal());
 }
 
-void Player::PlayFootstep(const Vector3D& position)
+void Player::PlayFootstep(const Vector3D& point, const Vector3D& normal)
 {
     ++m_uFootsteps;
-    m_vLastFootstep = position;
+    m_vLastFootstep = point;
     if (m_pSettings && m_pSettings->footsteps.effect.IsValid())
         SpawnEffectThroughFxManager(m_pSettings->footsteps.effect.effect, nullptr, Quaternion::Identity,
-                                              position, String(), static_cast<std::uint32_t>(m_iPlayerIndex));
+                                              point, String(), static_cast<std::uint32_t>(m_iPlayerIndex));
+    // Heard only within the sound distance, as the player's other sounds.
+    if (GetFootstepSound().HasEvent() && GameSettings::IsWithinSoundEventDistance(point))
+        Character::PlayFootstep(point, normal);
 }
 
 bool Player::PlayAttachedEffect(const EffectSettings& effect)
@@ -221,11 +218,11 @@ Vector3D Player::GetDamageNumberPosition() const
     return GetHeadPosition() + (m_pSettings ? m_pSettings->damageNumberOffset : Vector3D());
 }
 
-Vector4D Player::GetDamageNumberColor(const bool critical) const
+std::uint32_t Player::GetDamageNumberColor(const bool critical) const
 {
     if (!m_pSettings)
-        return Vector4D(1.0f, 1.0f, 1.0f, 1.0f);
-    return UnpackColor(critical ? m_pSettings->damageNumberColorCrit : m_pSettings->damageNumberColorNoCrit);
+        return Character::GetDamageNumberColor(critical);
+    return critical ? m_pSettings->damageNumberColorCrit : m_pSettings->damageNumberColorNoCrit;
 }
 
 } // namespace Kestrum

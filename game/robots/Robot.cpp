@@ -175,7 +175,7 @@ void Robot::ApplyRobotSettings()
     m_fOtherDamageMax = row.otherDamageMax;
     m_fNutPoints = row.nutPoints;
     m_fCorpseNutMultiplier = row.corpseNutMultiplier;
-    m_uLevel = row.level;
+    SetLevel(static_cast<std::int32_t>(row.level));
     m_bCanStandOn = settings.canStandOn;
     m_bElite = settings.isElite;
     m_iExperienceReward = m_iExperience;
@@ -217,23 +217,6 @@ void Robot::ApplyRobotSettings()
 }
 
 // The update.
-
-void Robot::UpdateAll(const float dt)
-{
-    Vector<Robot*, MemoryBudgets::Game> robots;
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-        if (object->IsPendingDeletion())
-            continue;
-        if (auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent()))
-            robots.PushBack(robot);
-    }
-    for (Robot* const robot : robots) {
-        robot->UpdateState(dt);
-        robot->UpdatePostState(dt);
-        robot->MoveStep(dt);
-        robot->OnTickEnd();
-    }
-}
 
 void Robot::UpdateState(const float dt)
 {

@@ -90,7 +90,6 @@ public:
     float GetDeathBlowGibThreshold() const { return m_fDeathBlowGibThreshold; }
     float GetNutPoints() const { return m_fNutPoints; }
     float GetCorpseNutMultiplier() const { return m_fCorpseNutMultiplier; }
-    std::uint32_t GetCharacterLevel() const { return m_uLevel; }
     bool IsElite() const { return m_bElite; }
     bool CanStandOn() const { return m_bCanStandOn; }
     bool CanBeKilledByHardCap() const { return m_bCanBeKilledByHardCap; }
@@ -107,14 +106,12 @@ public:
     // The update: speed modifiers, the damage behaviour, the character update and the behaviour's tick.
     void UpdateState(float dt) override;
     // Every frame: the hit flash, textures and sound positions.
-    virtual void MoveStep(float dt);
+    void MoveStep(float dt) override;
     // Counts the robot in view this frame.
-    virtual void OnTickEnd();
+    void OnTickEnd() override;
     // Ends a throw on the host once the robot falls back or stops.
-    virtual void UpdatePostState(float dt);
-    virtual bool UsesTimeSlicedUpdate() const { return true; }
-    // Every robot of the level, once a frame: its update, movement step and end of tick.
-    static void UpdateAll(float dt);
+    void UpdatePostState(float dt) override;
+    bool UsesTimeSlicedUpdate() const override { return true; }
     // Time scale: the smallest live speed modifier; on the host replicated as "Slowdown" (10 x the scale).
     float GetTimeScale() const override { return m_fTimeScale; }
     void SetTimeScale(float value);
@@ -141,11 +138,11 @@ public:
     // The robot's collision group follows its damage state on every machine.
     bool ReplicatesCollisionGroup() const override { return false; }
     float GetReplicationInterval() const override { return 0.1f; }
-    virtual bool SendsPeriodicState() const { return true; }
-    virtual float GetStateSendPeriod() const { return 1.0f; }
-    virtual bool SmoothsReplicatedPosition() const { return false; }
+    bool SendsPeriodicState() const override { return true; }
+    float GetStateSendPeriod() const override { return 1.0f; }
+    bool SmoothsReplicatedPosition() const override { return false; }
     // The robot announces its death itself.
-    virtual bool BroadcastsDeath() const { return false; }
+    bool BroadcastsDeath() const override { return false; }
     void FlagNetEffect2() { m_uNetEffectFlags |= 2u; }
     void FlagNetEffect4() { m_uNetEffectFlags |= 4u; }
     std::uint32_t GetNetEffectFlags() const { return m_uNetEffectFlags; }
@@ -164,32 +161,32 @@ public:
     void StartIdleSound();
     void StopIdleSound();
     void StopObjectEffect(const EffectSettings& effect);
-    virtual Vector3D GetDamageNumberPosition() const;
-    virtual std::uint32_t GetDamageNumberColor(bool isCrit) const;
-    virtual Vector3D GetTargetPoint(const Vector3D& offset) const;
-    virtual bool IsInvulnerable() const;
-    virtual void PlayFootstep(const Vector3D& point, const Vector3D& normal);
+    Vector3D GetDamageNumberPosition() const override;
+    std::uint32_t GetDamageNumberColor(bool isCrit) const override;
+    Vector3D GetTargetPoint(const Vector3D& offset) const override;
+    bool IsInvulnerable() const override;
+    void PlayFootstep(const Vector3D& point, const Vector3D& normal) override;
     void OnAnimationEvent(AnimationEvent event) override;
     void InitializeAnimationControlParameters() override;
     // Animation writes, only while the robot drives its own animation.
-    virtual bool SetControlParameterFloat(std::uint16_t id, float value);
-    virtual bool SetControlParameterBool(std::uint16_t id, bool value);
-    virtual bool SetActiveState(std::uint16_t nodeId, std::uint16_t stateId);
-    virtual bool SendAnimationRequest(std::uint16_t nodeId, std::uint16_t requestId);
+    bool SetControlParameterFloat(std::uint16_t id, float value) override;
+    bool SetControlParameterBool(std::uint16_t id, bool value) override;
+    bool SetActiveState(std::uint16_t nodeId, std::uint16_t stateId) override;
+    bool SendAnimationRequest(std::uint16_t nodeId, std::uint16_t requestId) override;
     std::uint16_t GetHealthFractionParameterId() const { return m_uHealthFractionId; }
     std::int32_t GetFootBone(std::uint32_t foot) const { return foot < 4 ? m_aiFootBones[foot] : -1; }
-    virtual const Vector<HString, MemoryBudgets::Game>& GetDefaultWeaponNames() const;
+    const Vector<HString, MemoryBudgets::Game>& GetDefaultWeaponNames() const override;
     void OnWeaponFired(Weapon& weapon) override;
-    virtual bool CanFireWeapon() const;
-    virtual bool IsMeleeImmune() const;
+    bool CanFireWeapon() const override;
+    bool IsMeleeImmune() const override;
     float GetGroundCheckDistance() const override;
 
     // Movement.
     std::uint32_t GetMovementCollisionMask() const override;
     // 29 for robots that take damage, 10 for robots that meet every surface, else 9.
     std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const override;
-    virtual void ApplyPendingAcceleration(Vector3D& acceleration, float dt);
-    virtual void ResetVerticalVelocity();
+    void ApplyPendingAcceleration(Vector3D& acceleration, float dt) override;
+    void ResetVerticalVelocity() override;
     void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
                    const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
     bool IsBeingThrown() const { return m_bBeingThrown; }
@@ -307,9 +304,6 @@ public:
     std::uint32_t GetDamageNumberCount() const { return m_uDamageNumbers; }
     // Thrown robots take only World damage.
     void SetBeingThrown(bool thrown) { m_bBeingThrown = thrown; }
-    // (shared) The character's level, compared with the attacking player's.
-    std::int32_t GetLevel() const { return m_iLevel; }
-    void SetLevel(std::int32_t level) { m_iLevel = level; }
     // (shared) The other-damage range of the robot's difficulty row, which its explosions deal; (0, 0) for none.
     void SetExplosionDamageRange(float minimum, float maximum);
     // The fuel tanks and shields robots carry: their hits never hurt robots that take no damage from robots.
@@ -341,8 +335,7 @@ public:
                            Vector<NutSpawn, MemoryBudgets::Game>& out) const;
     // The character's death: on the host the last hits go out, the nuts drop and every client hears of it
     // once through "Robot::ClientDiedDropNuts"; a second death changes nothing.
-    void Died();
-    bool HasDied() const { return m_bDied; }
+    void Died() override;
     float GetNutReward() const;
     float GetCorpseNutReward() const;
     void DropNutsOnDeath(std::int32_t amount);
@@ -555,7 +548,6 @@ private:
     float m_fOtherDamageMax = 0.0f;
     float m_fNutPoints = 0.0f;
     float m_fCorpseNutMultiplier = 0.0f;
-    std::uint32_t m_uLevel = 0;
     bool m_bElite = false;
     bool m_bCanStandOn = false;
     bool m_bCanBeKilledByHardCap = true;
@@ -574,12 +566,10 @@ private:
     const PhysXDamageCollisionComponent* GetDamageVolumes() const;
     void RemoteApplyDamageAcceleration(const Vector3D& velocity);
     void RemoteAddHazardTookDamageNumber();
-    void RewardKill(Character* killer);
     Vector<PendingDamage, MemoryBudgets::Game> m_aPendingDamage;
     std::uint32_t m_uDamageMessagesSent = 0;
     std::uint32_t m_uRefusedCalls = 0;
     std::uint32_t m_uDamageNumbers = 0;
-    std::int32_t m_iLevel = 1;
     std::uint32_t m_uSpeedModifierRequests = 0;
     float m_fLastSpeedModifier = 0.0f;
 
@@ -589,7 +579,6 @@ private:
     void SendDeathCall(RPCNames::Id call, const Arguments&... arguments);
     void QueueOwnerForDestruction();
     bool IsOwnerActive() const;
-    bool m_bDied = false;
     bool m_bDropsNuts = true;
     bool m_bExploded = false;
     bool m_bCrumbled = false;

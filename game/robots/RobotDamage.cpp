@@ -317,7 +317,7 @@ void Robot::TakeDamage(const DamageInfo& info)
             const std::int32_t most = GetMaxDamageLevelDifference();
             if (copy.Amount > 0.0f && most > 0) {
                 const std::int32_t difference =
-                    std::clamp(static_cast<std::int32_t>(player->GetPlayerLevel()) - m_iLevel, -most, most);
+                    std::clamp(static_cast<std::int32_t>(player->GetPlayerLevel()) - GetLevel(), -most, most);
                 if (difference != 0)
                     copy.Amount = std::max(1.0f, copy.Amount + copy.Amount *
                                                                     (static_cast<float>(difference) /
@@ -382,16 +382,7 @@ void Robot::TakeDamage(const DamageInfo& info)
     if (copy.KillTallyId != 0 && player && player->GetSessionPlayerIndex() >= 0 &&
         SessionPlayerHandle(player->GetSessionPlayerIndex()).IsValid())
         player->AddKillTally(copy.KillTallyId);
-    RewardKill(copy.Source);
     Died();
-}
-
-void Robot::RewardKill(Character* const killer)
-{
-    (void)killer;
-    // The victim's own damage already told its killer; the application adds the combo and the experience.
-    if (ComboService* const application = GameServices::Combo())
-        application->OnCharacterKilled(*this, nullptr);
 }
 
 void Robot::RecordDamage(const DamageInfo& damage, const std::uint32_t damagerIndex)

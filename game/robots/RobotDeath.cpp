@@ -229,9 +229,9 @@ void Robot::DropLoot(const DamageInfo& damage)
 
 void Robot::Died()
 {
-    if (m_bDied)
+    if (HasDied())
         return;
-    m_bDied = true;
+    Character::Died();
     const bool host = IsAuthority();
     if (host) {
         FlushDamageToClients();
@@ -545,7 +545,7 @@ void Robot::ClientDiedDropNuts(const std::uint32_t packed)
         RefuseCall("a death");
         return;
     }
-    if (m_bDied)
+    if (HasDied())
         return;
     std::uint16_t seed = 0;
     std::uint32_t amount = 0;

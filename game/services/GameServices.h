@@ -135,12 +135,14 @@ public:
                                           float extraScale) = 0;
 };
 
-// The combo meter: its settings, a robot's kill points on the host, and its reset.
+// The combo meter: its settings, a robot's kill points and the kill handler on the host, and its reset.
 class ComboService {
 public:
     virtual ~ComboService() = default;
     virtual ComboInfo* GetComboSettings() const = 0;
     virtual void RewardRobotKill(std::int32_t comboPoints) = 0;
+    // A character's damage ended it on the host: the application's kill handler (the killer, when there is
+    // one, hears of it last).
     virtual void OnCharacterKilled(Character& victim, Character* killer) = 0;
     // The combo meter's level, 1 without a meter.
     virtual std::uint32_t GetComboLevel() const { return 1; }

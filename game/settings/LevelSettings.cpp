@@ -252,7 +252,6 @@ void LevelSettings::ReadGlobalSettingsSection(const IniFile& globals)
     section->GetValue(String("MaxScriptedLiveRobotCount"), m_maxScriptedLiveRobotCount);
     section->GetValue(String("GlobalRobotCountHardCap"), m_globalRobotCountHardCap);
     section->GetValue(String("GlobalRobotCountHardCapPC"), m_globalRobotCountHardCap);
-    SetCharacterUpdatesPerFrame(m_globalRobotCountHardCap / 2);
     if (GameSettings* const options = GameSettings::GetInstance())
         options->Load(*section);
 

@@ -221,6 +221,8 @@ public:
     std::int32_t GetMaxScriptedLiveRobotCount() const { return m_maxScriptedLiveRobotCount; }
     // The spawn manager's live-robot cap.
     std::uint32_t GetGlobalRobotCountHardCap() const { return m_globalRobotCountHardCap; }
+    // The time-sliced character updates a frame these settings ask for: half the live-robot cap.
+    std::uint32_t GetCharacterUpdatesPerFrame() const { return m_globalRobotCountHardCap / 2; }
     float GetSpawnSwapListDuplicateSpawnDelay() const { return m_spawnSwapListDuplicateSpawnDelay; }
     std::int32_t GetForcedHostMigrationPingThreshold() const { return m_forcedHostMigrationPingThreshold; }
     float GetDefaultCatchupEventDelay() const { return m_defaultCatchupEventDelay; }

@@ -8,7 +8,6 @@ RobotDeathEffectLoadBalancingComponent::Limits g_limits[RobotDeathEffectLoadBala
     {25, 15, 4.0f},
     {20, 10, 2.0f},
 };
-std::uint32_t g_characterUpdatesPerFrame = 25;
 
 struct FrameBudget {
     std::uint32_t frame = 0;
@@ -47,9 +46,5 @@ bool RobotDeathEffectLoadBalancingComponent::AllowEffect(const std::uint32_t kin
     budget.made += pieces;
     return true;
 }
-
-void SetCharacterUpdatesPerFrame(const std::uint32_t count) { g_characterUpdatesPerFrame = count; }
-
-std::uint32_t GetCharacterUpdatesPerFrame() { return g_characterUpdatesPerFrame; }
 
 } // namespace Kestrum

@@ -25,8 +25,4 @@ public:
     static bool AllowEffect(std::uint32_t kind, std::uint32_t pieces, std::uint32_t frame);
 };
 
-// How many characters update each frame; the master settings object sets half the live-robot cap.
-void SetCharacterUpdatesPerFrame(std::uint32_t count);
-std::uint32_t GetCharacterUpdatesPerFrame();
-
 } // namespace Kestrum

@@ -281,10 +281,10 @@ bool AnimationComponent::ShouldUpdate() const
     const Object* const owner = GetOwner();
     if (!owner)
         return false;
-    if (!m_levelPlaced)
-        return owner->IsRelevant();
     if (m_alwaysUpdate)
         return true;
+    if (!m_levelPlaced)
+        return owner->IsRelevant();
     if (m_persistentUpdateWithinPlayInfluence)
         return owner->IsRelevant();
     return owner->IsInView() || owner->IsInSecondaryView();

@@ -97,6 +97,8 @@ public:
     void SetExternalTimePaused(bool paused) { m_externalTimePaused = paused; }
     void SetExternalTime(float seconds) { m_accumulatedExternalTime = seconds; }
     void SetLevelPlaced(bool levelPlaced);
+    // Updated every frame wherever the object is (a player's body).
+    void SetAlwaysUpdate(bool always) { m_alwaysUpdate = always; }
     // 0 none, 1 to 3 mirror along the root's x, y or z axis.
     void SetMirrorMode(std::int32_t mode);
     std::int32_t GetMirrorMode() const { return m_mirrorMode.load(); }

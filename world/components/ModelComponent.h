@@ -61,6 +61,9 @@ public:
     void SetTextureTransform(const Matrix4D& transform) { m_textureTransform = transform; }
     const Matrix4D& GetTextureTransform() const { return m_textureTransform; }
     void SetTransformSmoothing(bool on) { m_transformSmoothing = on; }
+    // The owner's character update waits in a queue this frame: its pose and place are a frame or more old.
+    void SetUpdateDeferred(bool deferred) { m_updateDeferred = deferred; }
+    bool IsUpdateDeferred() const { return m_updateDeferred; }
     const Matrix4D& GetWorld() const { return m_world; }
     const Matrix4D& GetWorldInverseTranspose() const { return m_worldInverseTranspose; }
     Mesh* GetMesh() const { return m_mesh; }
@@ -117,6 +120,7 @@ private:
     RenderTagMask m_renderTags;
     bool m_unbounded = false;
     bool m_transformSmoothing = false;
+    bool m_updateDeferred = false;
     bool m_hasPreviousTransform = false;
     float m_lastSortKey = 0.0f;
 };

@@ -18,6 +18,7 @@
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
 #include "world/physics/PhysXScene.h"
@@ -110,6 +111,9 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         const FilePath& animation = GetLevelSettings().GetPlayerSettings().animation;
         if (animation.IsValid() && !object->CreateAnimationComponent(animation))
             std::fprintf(stderr, "Corvane: the player's animation %s did not load\n", animation.GetName().CStr());
+        // The player is animated wherever it is: its walk's foot events make its footsteps.
+        if (auto* const body = static_cast<AnimationComponent*>(object->GetAnimationComponent()))
+            body->SetAlwaysUpdate(true);
         player->InitializeAnimationControlParameters();
         player->RefreshAppearance();
         std::uint32_t resolved = 0;

@@ -2,6 +2,7 @@
 #include "game/app/spine/CorvaneGameServices.h"
 
 #include "game/app/spine/InputScript.h"
+#include "game/characters/CharacterUpdateQueue.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "world/level/LevelInstance.h"
 
@@ -270,6 +271,8 @@ void CorvaneGameApp::LoadGameSettings()
     // The options' defaults come from "GlobalSettings"; the user's settings save follows.
     GameSettings::Create();
     const LevelSettings::LoadCounts counts = m_levelSettings->LoadAll();
+    // A cap below 2 asks for no updates at all; the queues hold it to one a frame.
+    SetCharacterUpdatesPerFrame(m_levelSettings->GetCharacterUpdatesPerFrame());
     LogRobotHealth(*m_levelSettings);
     std::fprintf(stderr,
                  "Corvane: %u settings records loaded (1 camera, 1 player, %u projectiles, %u robot types with %u "

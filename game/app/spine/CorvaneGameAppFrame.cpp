@@ -119,7 +119,6 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
     Player::UpdateAll(frameSeconds);
-    Robot::UpdateAll(frameSeconds);
     if (scene)
         scene->TickUpTo(200);
     if (physics)

@@ -1,6 +1,7 @@
 #include "game/app/spine/CorvaneGameServices.h"
 
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/characters/Character.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
@@ -181,6 +182,7 @@ void CorvaneGameServices::RewardRobotKill(const std::int32_t comboPoints)
     m_application.RewardRobotKill(comboPoints);
 }
 
+// The kill handler: for now the killer hears of its kill; the robot's rewards come with its damage.
 void CorvaneGameServices::ResetComboMeter()
 {
     m_application.ResetComboMeter();

@@ -58,7 +58,8 @@ TEST(ComboProcess, AComboLevelUpOnTheHostIsSeenOnTheClient)
     const int killed = host.WaitForLine("Robots: \".*RobotStandIn\\w+\" killed, 20 combo points", GameProcess::DefaultWait,
                                         static_cast<std::size_t>(playing));
     ASSERT_GE(killed, 0) << pair.Logs();
-    EXPECT_GE(host.WaitForLine("Corvane: combo level 2", GameProcess::DefaultWait, static_cast<std::size_t>(killed)), 0)
+    // The kill raises the combo as its hit lands, just before the robot logs the kill.
+    EXPECT_GE(host.WaitForLine("Corvane: combo level 2", GameProcess::DefaultWait, static_cast<std::size_t>(playing)), 0)
         << pair.Logs();
     EXPECT_GE(client.WaitForLine("Corvane: combo level 2", GameProcess::DefaultWait, static_cast<std::size_t>(loaded)), 0)
         << pair.Logs();

@@ -55,13 +55,14 @@ TEST_F(PlayerAbilitiesScriptTest, TheScriptUsesEveryAbilityOnTheLevelsStandInsAn
         "Robots: \".*RobotStandInFar\" juggled",
         "Robots: \".*RobotStandInFar\" takes 15.0 Slide damage, health 35.0",
         "Robots: \".*RobotStandInFar\" takes [0-9.]+ Melee damage, health .*",
+        // The kill raises the combo as the hit lands, before the robot logs the hit.
+        "Corvane: combo level 2",
         "Robots: \".*RobotStandInFar\" takes [0-9.]+ BodySlam damage, health 0.0",
         "Robots: \".*RobotStandInFar\" killed, 20 combo points",
-        "Corvane: combo level 2",
-        "Robots: \".*RobotStandInNear\" takes [0-9.]+ Melee damage, health 0.0",
-        "Robots: \".*RobotStandInNear\" killed, 20 combo points",
         "Corvane: combo level 3",
         "Corvane: combo music \"LevelMusic\" intensity 0.8",
+        "Robots: \".*RobotStandInNear\" takes [0-9.]+ Melee damage, health 0.0",
+        "Robots: \".*RobotStandInNear\" killed, 20 combo points",
         "Movement: player 0 frame [0-9]+ state HangTime .*",
         "Movement: player 0 frame [0-9]+ state Slide .*",
     };

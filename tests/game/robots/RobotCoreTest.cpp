@@ -226,7 +226,7 @@ TEST_F(RobotCoreTest, SettingsGiveThePerDifficultyValuesForThePlayerCount)
     EXPECT_EQ(robot.GetDamageRange().y, 4.0f);
     EXPECT_EQ(robot.GetExplosionDamageMax(), 9.0f);
     EXPECT_EQ(robot.GetMeleeDamage(), 12.0f);
-    EXPECT_EQ(robot.GetCharacterLevel(), 3u);
+    EXPECT_EQ(robot.GetLevel(), 3);
     EXPECT_TRUE(robot.IsElite());
     EXPECT_EQ(robot.GetDeathBlowGibThreshold(), 42.0f) << "the row's -1 falls back to the damage settings";
     ASSERT_NE(robot.GetDamageBehavior(), nullptr);

@@ -349,7 +349,7 @@ TEST_F(LevelSettingsLoadersTest, GlobalValuesLimitsAndTheWorldDamageScale)
         LevelSettings settings;
         EXPECT_TRUE(settings.Load(globals));
         EXPECT_EQ(settings.GetGlobalRobotCountHardCap(), c.cap);
-        EXPECT_EQ(GetCharacterUpdatesPerFrame(), c.updates);
+        EXPECT_EQ(settings.GetCharacterUpdatesPerFrame(), c.updates);
         EXPECT_EQ(RobotDeathEffectLoadBalancingComponent::GetLimits(0).lifetimeSpeedUpFactor, c.bitFactor);
         EXPECT_EQ(RobotDeathEffectLoadBalancingComponent::GetLimits(1).hardCap, c.ragDollHardCap);
     }
