@@ -230,8 +230,8 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
         object.CreateAnimationComponent(settings.animation);
 
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
-        const std::int32_t spawned = events->FindEvent(String("RobotSpawned"));
-        void* const spawnedRobot = &robot;
+        const std::int32_t spawned = Robot::GetRobotSpawnedEventId();
+        Robot* const spawnedRobot = &robot;
         if (spawned >= 0)
             events->TriggerEvent(spawned, spawnedRobot);
     }
@@ -445,8 +445,8 @@ void Robot::AddTag(const HString tag)
     }
     entry->robots.PushBack(owner->GetHandle());
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
-        const std::int32_t updated = events->FindEvent(String("RobotTagUpdated"));
-        void* const taggedRobot = this;
+        const std::int32_t updated = GetRobotTagUpdatedEventId();
+        Robot* const taggedRobot = this;
         if (updated >= 0)
             events->TriggerEvent(updated, taggedRobot);
     }

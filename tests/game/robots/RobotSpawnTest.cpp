@@ -170,7 +170,7 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
 }
 
 int g_tagUpdates = 0;
-void OnRobotTagUpdated(void*)
+void OnRobotTagUpdated(Robot*)
 {
     ++g_tagUpdates;
 }
@@ -180,7 +180,7 @@ void OnRobotTagUpdated(void*)
 TEST_F(RobotSpawnTest, TagsListTheirRobotsOnceInOrder)
 {
     GameEventManager& events = *GameEventManager::GetInstance();
-    const std::int32_t updated = events.RegisterTypedEvent<void*>(String("RobotTagUpdated"));
+    const std::int32_t updated = events.RegisterTypedEvent<Robot*>(String("RobotTagUpdated"));
     ASSERT_TRUE(events.AddFunctionCallback(updated, &OnRobotTagUpdated));
     g_tagUpdates = 0;
     Robot* const first = Spawn(SampleSettings(), Vector3D());
