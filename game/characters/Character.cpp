@@ -346,24 +346,30 @@ std::uint16_t Character::GetControlParameterId(const String& name) const
     return GetAnimationNodeId(String("ControlParameters|") + name);
 }
 
-bool Character::SetControlParameterFloat(const std::uint16_t id, const float value)
+namespace {
+
+// False without an animation component; an absent id writes nothing.
+template <typename Value>
+bool WriteControlParameter(Object* const owner, const std::uint16_t id, const Value value)
 {
-    AnimationComponent* const animation = GetAnimation(GetOwner());
+    AnimationComponent* const animation = GetAnimation(owner);
     if (!animation)
         return false;
-    if (id != InvalidAnimationId)
+    if (id != Character::InvalidAnimationId)
         animation->SetControlParameter(id, value);
     return true;
 }
 
+} // namespace
+
+bool Character::SetControlParameterFloat(const std::uint16_t id, const float value)
+{
+    return WriteControlParameter(GetOwner(), id, value);
+}
+
 bool Character::SetControlParameterBool(const std::uint16_t id, const bool value)
 {
-    AnimationComponent* const animation = GetAnimation(GetOwner());
-    if (!animation)
-        return false;
-    if (id != InvalidAnimationId)
-        animation->SetControlParameter(id, value);
-    return true;
+    return WriteControlParameter(GetOwner(), id, value);
 }
 
 bool Character::SetActiveState(const std::uint16_t nodeId, const std::uint16_t stateId)

@@ -453,6 +453,7 @@ public:
                          std::uint32_t ownerUserId);
     // A pickup every machine makes alike for itself, without network ids (a robot's nuts).
     Object* CreateLocalPickup(const String& pickupName, const Vector3D& position);
+    Object* MakePickupObject(const String& pickupName, const String& loadedName, const Vector3D& position);
     Object* SpawnOilPool(const Vector3D& position);
     // A networked oil pool linked after the previous one of its robot (none for null).
     Object* CreateOilPool(const Vector3D& position, Object* previous);

@@ -231,11 +231,11 @@ void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint
         online->SetNetworkIDs(setId);
 }
 
-Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D&,
-                                     const std::uint32_t)
+// The object of a loaded pickup type at the point; null for a type the level's settings did not load.
+Object* CorvaneGameApp::MakePickupObject(const String& pickupName, const String& loadedName, const Vector3D& position)
 {
     SceneManager* const scene = GetEngine().GetSceneManager();
-    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, loadedName))
         return nullptr;
     String path("Pickups\\");
     path += pickupName;
@@ -245,6 +245,15 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
         return nullptr;
     object->SetObjectType(ObjectType_Pickup);
     object->SetPosition(position);
+    return object;
+}
+
+Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D&,
+                                     const std::uint32_t)
+{
+    Object* const object = MakePickupObject(pickupName, pickupName, position);
+    if (!object)
+        return nullptr;
     auto* const online = new (MemoryBudgets::Network) OnlineComponent();
     object->SetOnlineComponent(online);
     online->AssignNetworkIDs(false);
@@ -255,18 +264,8 @@ Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& p
 
 Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position)
 {
-    SceneManager* const scene = GetEngine().GetSceneManager();
-    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName.ToLowerASCII()))
-        return nullptr;
-    String path("Pickups\\");
-    path += pickupName;
-    path += ".ini";
-    Object* const object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), true, pickupName);
-    if (!object)
-        return nullptr;
-    object->SetObjectType(ObjectType_Pickup);
-    object->SetPosition(position);
-    if (IsPlaying())
+    Object* const object = MakePickupObject(pickupName, pickupName.ToLowerASCII(), position);
+    if (object && IsPlaying())
         object->OnPostLoad();
     return object;
 }
