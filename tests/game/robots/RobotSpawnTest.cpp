@@ -286,7 +286,8 @@ protected:
 } // namespace
 
 // The robot test level's spawners spawn the sample robots through the game's frame, each under its own id of the
-// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next.
+// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next. A
+// dead robot has left its spawner and the spawn manager's live robots.
 TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
 {
     const std::string log = PlayScript(600, 60);
@@ -297,12 +298,17 @@ TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
     std::uint32_t alive = 0;
     for (Robot* const robot : robots) {
         EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
+        if (robot->IsDead()) {
+            EXPECT_EQ(robot->GetSpawner(), nullptr) << "a dead robot has left its spawner";
+            continue;
+        }
         ASSERT_NE(robot->GetSpawner(), nullptr);
         EXPECT_TRUE(robot->GetSpawner()->GetName().Find(String("Spawn_TestBot_")) != String::NotFound);
         EXPECT_NEAR(robot->GetOwner()->GetPosition().x, robot->GetSpawner()->GetPosition().x, 0.5f);
-        alive += robot->IsDead() ? 0u : 1u;
+        ++alive;
     }
     EXPECT_LE(alive, 2u) << "one living robot per spawner";
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), alive);
 }
 
 // The movement test level's robot stand-ins are robots of the sample type spawned on their level objects, with the
