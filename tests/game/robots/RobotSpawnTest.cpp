@@ -229,6 +229,25 @@ TEST_F(RobotSpawnTest, WithEveryRobotIdInUseTheSpawnIsRefused)
     EXPECT_EQ(robot->GetNetworkId(), 1400);
 }
 
+// A robot whose object goes gives its id back: the look-up no longer finds it and the next spawn takes the id.
+TEST_F(RobotSpawnTest, ARobotsIdIsFreeOnceItsObjectIsGone)
+{
+    Robot::SetNetworkIdCursor(40);
+    Robot* const first = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(first, nullptr);
+    const std::uint16_t id = first->GetNetworkId();
+    EXPECT_EQ(id, Robot::FirstNetworkId + 40);
+    Object* doomed = first->GetOwner();
+    GetScene().DestroyObject(doomed);
+    GetScene().Flush(false);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(id), nullptr);
+    Robot::SetNetworkIdCursor(40);
+    Robot* const second = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNetworkId(), id);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(id), second);
+}
+
 // The spawning calls are the host's: on a machine that is no client of a host each is refused and changes nothing.
 TEST_F(RobotSpawnTest, SpawningCallsFromNoHostAreRefused)
 {
