@@ -52,11 +52,18 @@ std::atomic<std::uint32_t> g_robotsInViewLastFrame{0};
 void RegisterRobotEvents()
 {
     GameEventManager* const events = GameEventManager::GetInstance();
-    if (!events || g_robotKilledEventId >= 0)
+    // The ids belong to the manager that registered them: a new manager has its own; an event it already holds
+    // is kept.
+    if (!events || (g_robotKilledEventId >= 0 && events->FindEvent(String("RobotKilled")) == g_robotKilledEventId))
         return;
-    g_robotKilledEventId = events->RegisterTypedEvent<Robot*>(String("RobotKilled"));
-    g_robotSpawnedEventId = events->RegisterTypedEvent<Robot*>(String("RobotSpawned"));
-    g_robotTagUpdatedEventId = events->RegisterTypedEvent<Robot*>(String("RobotTagUpdated"));
+    const auto findOrRegister = [events](const char* const name) {
+        const std::int32_t found = events->FindEvent(String(name));
+        return found >= 0 && events->IsEventRegistered(found) ? found
+                                                              : events->RegisterTypedEvent<Robot*>(String(name));
+    };
+    g_robotKilledEventId = findOrRegister("RobotKilled");
+    g_robotSpawnedEventId = findOrRegister("RobotSpawned");
+    g_robotTagUpdatedEventId = findOrRegister("RobotTagUpdated");
 }
 
 AnimationComponent* AnimationOf(const Object* owner)
@@ -117,6 +124,9 @@ Robot::~Robot()
         m_pCampfireMoment = nullptr;
         moment->OnActorDestroyed(*this);
     }
+    RemoveFromAllTags();
+    ClearTags();
+    ReleaseNetworkId();
     for (SoundEvent& sound : m_aSounds)
         sound.Stop(false);
 }
@@ -256,15 +266,18 @@ void Robot::UpdateState(const float dt)
         ApplyNetFXFlags();
     const float maxHealth = GetMaxHealth();
     SetControlParameterFloat(m_uHealthFractionId, maxHealth > Tolerance ? GetHealth() / maxHealth : 1.0f);
-    if (!m_behavior)
-        return;
-    if (IsDead()) {
+    const bool alive = !IsDead();
+    if (m_behavior && !alive) {
         m_behavior->TickDead(scaled);
-        return;
+    } else if (m_behavior) {
+        m_behavior->Tick(scaled);
+        UpdateStunTimer(scaled);
     }
-    m_behavior->Tick(scaled);
-    UpdateStunTimer(scaled);
-    KillHeightCheck();
+    // The hits of this update go to the clients in one batch each, a corpse's too.
+    if (host)
+        FlushDamageToClients();
+    if (m_behavior && alive)
+        KillHeightCheck();
 }
 
 void Robot::KillHeightCheck()
@@ -278,8 +291,10 @@ void Robot::KillHeightCheck()
     const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent());
     const float top = GetPosition().z + (movement ? movement->GetExtents().z : 0.0f);
     // Wholly below the level: the robot dies where it is, without a drop.
-    if (scene->GetWorldBounds().min.z >= top)
-        SetHealth(0.0f);
+    if (scene->GetWorldBounds().min.z >= top) {
+        SetDropsNuts(false);
+        Died();
+    }
 }
 
 void Robot::UpdatePostState(const float dt)
@@ -386,6 +401,7 @@ void Robot::HandleEvent(const HString name)
     static const HString netEffects("NetFXFlags");
     static const HString slowdown("Slowdown");
     static const HString thrown("IsBeingThrown");
+    static const HString health("Health");
     // Robots do not replicate their collision group: one that arrives anyway changes nothing.
     if (name == collisionGroup)
         return;
@@ -403,7 +419,10 @@ void Robot::HandleEvent(const HString name)
     Character::HandleEvent(name);
     if (m_behavior)
         m_behavior->HandleEvent(name);
-    if (name == slowdown) {
+    if (name == health) {
+        // The received health is held to its range and becomes the previous health too.
+        SetHealth(GetHealth());
+    } else if (name == slowdown) {
         m_fReplicatedSlowdown = ClampSlowdown(m_fReplicatedSlowdown);
         SetTimeScale(m_fReplicatedSlowdown / 10.0f);
     } else if (name == thrown) {
@@ -963,6 +982,8 @@ void Robot::TriggerActorEvent(const std::int32_t event)
 {
     if ((event == 0 || event == 1) && m_pCampfireMoment)
         m_pCampfireMoment->ReleaseActor(*this);
+    if (event == 0)
+        Explode(true, nullptr);
 }
 
 void Robot::LeaveCampfirePrematurely()
@@ -986,6 +1007,10 @@ void Robot::LeaveCampfirePrematurely()
 void Robot::BeginShutdown()
 {
     Character::BeginShutdown();
+    TellSpawnerRemoved();
+    if (LevelService* const level = GameServices::Level())
+        level->RemoveSpawnedRobot(*this);
+    ReleaseNetworkId();
     if (CampfireMoment* const moment = m_pCampfireMoment) {
         m_pCampfireMoment = nullptr;
         moment->OnActorDestroyed(*this);

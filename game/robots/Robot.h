@@ -561,7 +561,10 @@ private:
     bool IsCallFromHost() const;
     void RefuseCall(const char* call);
     void ReplayDamage(const DamageInfo& damage, std::uint32_t playerIndex);
-    void AddDamageNumber();
+    // A floating damage number through the character's list, counted for GetDamageNumberCount.
+    void ShowDamageNumber(const DamageInfo& damage, float scale);
+    // "DamageNumberScale" of the settings; 1 without settings.
+    float GetDamageNumberScale() const;
     const Net::NetworkIDObject* GetCallTarget() const;
     const PhysXDamageCollisionComponent* GetDamageVolumes() const;
     void RemoteApplyDamageAcceleration(const Vector3D& velocity);
@@ -578,6 +581,10 @@ private:
     template <typename... Arguments>
     void SendDeathCall(RPCNames::Id call, const Arguments&... arguments);
     void QueueOwnerForDestruction();
+    // The spawner hears that the robot left and is forgotten.
+    void TellSpawnerRemoved();
+    // The robot's pool id no longer finds it.
+    void ReleaseNetworkId();
     bool IsOwnerActive() const;
     bool m_bDropsNuts = true;
     bool m_bExploded = false;

@@ -128,7 +128,7 @@ void RobotBehavior::KillboxRule(const float dt)
     m_fOutsideKillboxTime = outside ? m_fOutsideKillboxTime + dt : 0.0f;
     const RobotSettings* const settings = m_pRobot->GetSettings();
     if (settings && settings->outsideKillboxSuicideSeconds < m_fOutsideKillboxTime)
-        m_pRobot->SetHealth(0.0f);
+        m_pRobot->Died();
 }
 
 void RobotBehavior::OnRobotDied()

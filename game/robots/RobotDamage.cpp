@@ -4,6 +4,7 @@
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -301,6 +302,13 @@ void Robot::TakeDamage(const DamageInfo& info)
     DamageInfo copy = info;
     if (copy.IsSelfDamage)
         copy.Source = nullptr;
+    RobotBehavior* const behavior = GetBehavior();
+    if (behavior) {
+        if (behavior->AbsorbsDamage(copy))
+            copy.Amount = 0.0f;
+        if (!behavior->CanTakeDamage(copy))
+            return;
+    }
     if (!m_bTakesDamageFromRobots && copy.Source && !info.IsSelfDamage) {
         const Object* const source = copy.Source->GetOwner();
         if (source && (source->GetObjectType() == ObjectType_Robot ||
@@ -308,6 +316,8 @@ void Robot::TakeDamage(const DamageInfo& info)
                         IsHazardAttachedToRobot(source->GetHandle()))))
             return;
     }
+    if (behavior)
+        behavior->OnDamaged(copy);
 
     const bool wasAlive = !IsDead();
     auto* const player = dynamic_cast<PlayerCharacter*>(copy.Source);
@@ -328,6 +338,7 @@ void Robot::TakeDamage(const DamageInfo& info)
             if (index >= 0 && SessionPlayerHandle(index).IsValid())
                 damager = static_cast<std::uint32_t>(index);
         }
+        SendAnimationRequest(m_uOnHitNodeId, m_uOnHitRequestId);
         if (RobotDamageBehavior* const damage = GetDamageBehavior())
             damage->OnTakeDamage(copy);
         if (copy.IsAreaEffect) {
@@ -343,10 +354,9 @@ void Robot::TakeDamage(const DamageInfo& info)
             RecordDamage(copy, damager);
         }
         if (player && player->IsLocalPlayer())
-            AddDamageNumber();
+            ShowDamageNumber(copy, GetDamageNumberScale());
         if (wasAlive) {
-            if (const RobotSettings* const settings = GetSettings())
-                SetHitEffectTimer(settings->hitEffectDuration);
+            StartHitFlash();
             if (copy.SlowdownSpeedModifier > Tolerance)
                 AddSpeedModifier(copy.SlowdownSpeedModifier, copy.SlowdownDuration);
         }
@@ -389,7 +399,8 @@ void Robot::RecordDamage(const DamageInfo& damage, const std::uint32_t damagerIn
 {
     if (!IsHost())
         return;
-    // The update flushes the records; a burst longer than this goes out early rather than piling up.
+    // Every update flushes the records, but a queued robot may wait several frames for its update: a burst
+    // longer than this goes out early rather than piling up.
     if (m_aPendingDamage.GetSize() >= MaxPendingDamage)
         FlushDamageToClients();
     PendingDamage record;
@@ -476,22 +487,27 @@ void Robot::RefuseCall(const char* const call)
     std::fprintf(stderr, "Robots: %s for \"%s\" refused\n", call, owner ? owner->GetName().CStr() : "");
 }
 
-void Robot::AddDamageNumber()
+float Robot::GetDamageNumberScale() const
 {
+    const RobotSettings* const settings = GetSettings();
+    return settings ? settings->damageNumberScale : 1.0f;
+}
+
+void Robot::ShowDamageNumber(const DamageInfo& damage, const float scale)
+{
+    AddDamageNumber(damage, scale, false);
     ++m_uDamageNumbers;
 }
 
 void Robot::ReplayDamage(const DamageInfo& damage, const std::uint32_t playerIndex)
 {
+    SendAnimationRequest(m_uOnHitNodeId, m_uOnHitRequestId);
     const PlayerCharacter* const player = FindPlayerBySessionIndex(playerIndex);
     if (player && player->IsLocalPlayer())
-        AddDamageNumber();
+        ShowDamageNumber(damage, GetDamageNumberScale());
     if (RobotDamageBehavior* const behavior = GetDamageBehavior())
         behavior->OnTakeDamage(damage);
-    if (!IsDead()) {
-        if (const RobotSettings* const settings = GetSettings())
-            SetHitEffectTimer(settings->hitEffectDuration);
-    }
+    StartHitFlash();
 }
 
 void Robot::ClientTakeDamage_Damager(const Vector3D& hitPosition, const std::uint64_t packed)
@@ -533,7 +549,9 @@ void Robot::ClientTakeAreaOfEffectDamage(const float amount, const std::uint16_t
 
 void Robot::AddHazardTookDamageNumber()
 {
-    AddDamageNumber();
+    DamageInfo mark;
+    mark.Amount = 1.0f;
+    ShowDamageNumber(mark, 1.0f);
 }
 
 void Robot::RemoteAddHazardTookDamageNumber()

@@ -1,3 +1,4 @@
+#include "core/events/GameEventManager.h"
 #include "core/math/GlobalRandom.h"
 #include "core/math/StaticRandom.h"
 #include "core/objects/IObjectOwner.h"
@@ -8,8 +9,10 @@
 #include "game/progress/NutPickup.h"
 #include "game/progress/PickupDrops.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
+#include "game/services/ISpawn.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotDeathEffectLoadBalancing.h"
 #include "game/settings/RobotSettings.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -58,6 +62,27 @@ bool IsAuthority()
 std::uint32_t GetPlayerCount()
 {
     return std::max(1u, PlayerCharacter::GetPlayerCharacterCount());
+}
+
+// FNV-1a over each nut's template name, value and launch velocity bits.
+std::uint64_t DigestNuts(const Vector<Robot::NutSpawn, MemoryBudgets::Game>& nuts)
+{
+    std::uint64_t digest = 0xCBF29CE484222325ull;
+    const auto mix = [&digest](const void* const data, const std::size_t size) {
+        const auto* const bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t index = 0; index < size; ++index) {
+            digest ^= bytes[index];
+            digest *= 0x100000001B3ull;
+        }
+    };
+    for (const Robot::NutSpawn& nut : nuts) {
+        const char* const name = nut.templateName.CStr();
+        mix(name, std::strlen(name));
+        mix(&nut.value, sizeof(nut.value));
+        const float velocity[3] = {nut.velocity.x, nut.velocity.y, nut.velocity.z};
+        mix(velocity, sizeof(velocity));
+    }
+    return digest;
 }
 
 } // namespace
@@ -194,6 +219,13 @@ std::uint32_t Robot::DropNuts(const std::int32_t amount, const std::uint16_t see
     const Object* const owner = GetOwner();
     std::fprintf(stderr, "Robots: \"%s\" drops nuts worth %u from seed %u (%u pickups)\n",
                  owner ? owner->GetName().CStr() : "", clamped, static_cast<unsigned>(seed), made);
+    // The same on every machine for one drop (the nuts' kinds and launches), with the place it left from.
+    const Vector3D origin = GetPosition();
+    std::fprintf(stderr,
+                 "Robots: robot %u dropped %u nuts worth %u from seed %u, launches %016llx, at (%.1f, %.1f, %.1f)\n",
+                 static_cast<unsigned>(GetNetworkId()), nuts.GetSize(), clamped, static_cast<unsigned>(seed),
+                 static_cast<unsigned long long>(DigestNuts(nuts)), static_cast<double>(origin.x),
+                 static_cast<double>(origin.y), static_cast<double>(origin.z));
     return made;
 }
 
@@ -259,6 +291,8 @@ void Robot::Died()
         end.Type = DamageType_World;
         tank->TakeDamage(end);
     }
+    if (RobotBehavior* const behavior = GetBehavior())
+        behavior->OnRobotDied();
     if (RobotDamageBehavior* const damage = GetDamageBehavior()) {
         damage->OnRobotDied();
         return;
@@ -273,7 +307,26 @@ void Robot::Died()
 
 void Robot::RemoveFromPlay()
 {
+    RemoveFromAllTags();
+    TellSpawnerRemoved();
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        Robot* const removed = this;
+        if (GetRobotKilledEventId() >= 0)
+            events->TriggerEvent(GetRobotKilledEventId(), removed);
+    }
+    ClearTags();
+    if (LevelService* const level = GameServices::Level())
+        level->RemoveSpawnedRobot(*this);
     ClearPendingDamage();
+}
+
+void Robot::TellSpawnerRemoved()
+{
+    Object* const spawner = m_spawner.GetPtr();
+    m_spawner = ObjectHandle();
+    auto* const spawn = spawner ? dynamic_cast<ISpawn*>(spawner->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
+    if (spawn)
+        spawn->OnSpawnedRobotRemoved(*this);
 }
 
 void Robot::QueueOwnerForDestruction()

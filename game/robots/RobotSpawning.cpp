@@ -181,6 +181,14 @@ bool Robot::SetNetworkId(const std::uint16_t id)
     return true;
 }
 
+void Robot::ReleaseNetworkId()
+{
+    const Object* const owner = GetOwner();
+    const std::uint16_t id = GetNetworkId();
+    if (owner && IsRobotNetworkId(id) && g_robotsByPoolId[id - FirstNetworkId] == owner->GetHandle())
+        g_robotsByPoolId[id - FirstNetworkId] = ObjectHandle();
+}
+
 // Spawning.
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/robots/Robot.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"
+#include "game/services/ISpawn.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/RobotSettings.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -773,6 +775,247 @@ TEST_F(RobotCoreTest, TheHudQueuesOneHealthBarPerRobot)
     }
     hud.SetBossBarVisible(true);
     EXPECT_TRUE(hud.IsBossBarVisible());
+}
+
+// A behaviour and a damage behaviour that say what reached them, in one shared list.
+class ScriptedBehavior : public RobotBehavior {
+public:
+    ScriptedBehavior(Robot& robot, std::vector<std::string>& calls)
+        : RobotBehavior(robot, RobotBehaviorType_Shooter), m_calls(calls)
+    {
+    }
+    bool CanTakeDamage(const DamageInfo&) const override { return takes; }
+    bool AbsorbsDamage(const DamageInfo&) const override { return absorbs; }
+    void OnDamaged(const DamageInfo& damage) override
+    {
+        RobotBehavior::OnDamaged(damage);
+        m_calls.push_back("behaviour hit " + std::to_string(static_cast<int>(damage.Amount)));
+    }
+    void OnRobotDied() override
+    {
+        RobotBehavior::OnRobotDied();
+        m_calls.push_back("behaviour died");
+    }
+    bool takes = true;
+    bool absorbs = false;
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+class RecordingDamageBehavior : public RobotDamageBehavior {
+public:
+    RecordingDamageBehavior(Robot& robot, std::vector<std::string>& calls) : RobotDamageBehavior(robot), m_calls(calls)
+    {
+    }
+    void OnTakeDamage(const DamageInfo& damage) override
+    {
+        m_calls.push_back("damage behaviour hit " + std::to_string(static_cast<int>(damage.Amount)));
+    }
+    void OnRobotDied() override { m_calls.push_back("damage behaviour died"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+class LocalStandInPlayer : public StandInPlayer {
+public:
+    bool IsLocalPlayer() const override { return true; }
+};
+
+class RecordingSpawner : public Component, public ISpawn {
+public:
+    RecordingSpawner() : Component(ComponentTypes::Spawn, String("RecordingSpawner")) {}
+    void OnSpawnedRobotRemoved(Robot& robot) override { removed.push_back(&robot); }
+    Robot* ClientSpawnRobotWithId(const String&, std::uint16_t) override { return nullptr; }
+    std::vector<Robot*> removed;
+};
+
+struct KilledListener {
+    void OnKilled(Robot* robot) { killed.push_back(robot); }
+    std::vector<Robot*> killed;
+};
+
+class RobotWiringTest : public RobotCoreTest {
+protected:
+    GroundRobot& AddWiredRobot()
+    {
+        GroundRobot& robot = AddRobot();
+        robot.SetLevel(1);
+        behavior = new (MemoryBudgets::Game) ScriptedBehavior(robot, calls);
+        robot.SetBehavior(behavior);
+        robot.SetDamageBehavior(new (MemoryBudgets::Game) RecordingDamageBehavior(robot, calls));
+        return robot;
+    }
+    Object& AddSpawnerObject(RecordingSpawner*& spawner)
+    {
+        objects.push_back(std::make_unique<Object>(true));
+        spawner = new RecordingSpawner();
+        objects.back()->AddComponent(spawner);
+        return *objects.back();
+    }
+    void DestroyObjectOf(const Robot& robot)
+    {
+        for (auto object = objects.begin(); object != objects.end(); ++object) {
+            if (object->get() == robot.GetOwner()) {
+                (*object)->BeginShutdown();
+                objects.erase(object);
+                return;
+            }
+        }
+    }
+
+    std::vector<std::string> calls;
+    ScriptedBehavior* behavior = nullptr;
+};
+
+// A hit asks the behaviour whether it is taken and absorbed, tells it, then the damage behaviour; the local
+// player's hit shows a damage number of the settings' scale and the hit flashes the robot.
+TEST_F(RobotWiringTest, AHitAsksTheBehaviourFirstThenTheDamageBehaviourAndShowsItsNumber)
+{
+    settings.hitEffectDuration = 0.4f;
+    settings.damageNumberScale = 1.5f;
+    objects.push_back(std::make_unique<Object>(true));
+    objects.back()->SetObjectType(ObjectType_Player);
+    auto* const player = new (MemoryBudgets::Game) LocalStandInPlayer();
+    objects.back()->SetGameComponent(player);
+    struct Case {
+        const char* what;
+        bool takes;
+        bool absorbs;
+        float lost;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a plain hit", true, false, 20.0f, {"behaviour hit 20", "damage behaviour hit 20"}},
+        {"an absorbed hit", true, true, 0.0f, {"behaviour hit 0", "damage behaviour hit 0"}},
+        {"a refused hit", false, false, 0.0f, {}},
+        {"a refused hit the behaviour would absorb", false, true, 0.0f, {}},
+    };
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddWiredRobot();
+        behavior->takes = test.takes;
+        behavior->absorbs = test.absorbs;
+        calls.clear();
+        DamageInfo hit;
+        hit.Source = player;
+        hit.Amount = 20.0f;
+        hit.Type = DamageType_Projectile;
+        robot.TakeDamage(hit);
+        EXPECT_FLOAT_EQ(100.0f - robot.GetHealth(), test.lost) << test.what;
+        EXPECT_EQ(calls, test.calls) << test.what;
+        const bool through = !test.calls.empty();
+        EXPECT_EQ(robot.GetPendingDamageCount(), through ? 1u : 0u) << test.what;
+        EXPECT_FLOAT_EQ(robot.GetHitFlashRemaining(), through ? 0.4f : 0.0f) << test.what;
+        const auto& numbers = robot.GetPendingDamageNumbers();
+        ASSERT_EQ(numbers.GetSize(), through ? 1u : 0u) << test.what;
+        if (through) {
+            EXPECT_EQ(numbers[0].amount, static_cast<std::int32_t>(test.lost)) << test.what;
+            EXPECT_FLOAT_EQ(numbers[0].scale, 1.5f) << test.what;
+        }
+    }
+}
+
+// The death tells the behaviour, then the damage behaviour; the robot leaves its tags, its spawner hears of it
+// once, "RobotKilled" is raised with it and the last hits are gone. Its object's end tells no one again, while a
+// live robot's object going tells its spawner.
+TEST_F(RobotWiringTest, ADeathTellsBothBehavioursInOrderAndTakesTheRobotOutOfPlay)
+{
+    RecordingSpawner* spawner = nullptr;
+    Object& spawnerObject = AddSpawnerObject(spawner);
+    GroundRobot& robot = AddWiredRobot();
+    robot.SetSpawner(&spawnerObject);
+    const HString wave("Wave1");
+    robot.AddTag(wave);
+    KilledListener listener;
+    ASSERT_GE(Robot::GetRobotKilledEventId(), 0);
+    ASSERT_TRUE(GameEventManager::GetInstance()->RegisterCallback(Robot::GetRobotKilledEventId(), &listener,
+                                                                   &KilledListener::OnKilled));
+    robot.SetHealth(10.0f);
+    DamageInfo blow;
+    blow.Amount = 50.0f;
+    robot.TakeDamage(blow);
+    ASSERT_TRUE(robot.HasDied());
+    const std::vector<std::string> expected = {"behaviour hit 50", "damage behaviour hit 50", "behaviour died",
+                                               "damage behaviour died"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(spawner->removed, std::vector<Robot*>{&robot});
+    EXPECT_EQ(robot.GetSpawner(), nullptr);
+    EXPECT_EQ(listener.killed, std::vector<Robot*>{&robot});
+    Vector<Robot*, MemoryBudgets::Game> tagged;
+    EXPECT_FALSE(Robot::GetRobotsWithTag(wave, tagged));
+    EXPECT_FALSE(robot.HasTag(wave));
+    EXPECT_EQ(robot.GetPendingDamageCount(), 0u);
+
+    robot.Died();
+    DestroyObjectOf(robot);
+    EXPECT_EQ(spawner->removed.size(), 1u);
+    EXPECT_EQ(listener.killed.size(), 1u);
+
+    GroundRobot& live = AddWiredRobot();
+    live.SetSpawner(&spawnerObject);
+    live.AddTag(wave);
+    DestroyObjectOf(live);
+    EXPECT_EQ(spawner->removed.size(), 2u);
+    EXPECT_FALSE(Robot::GetRobotsWithTag(wave, tagged));
+    EXPECT_EQ(listener.killed.size(), 1u) << "a robot that goes without dying is not killed";
+}
+
+// The killbox rule runs the robot's whole death, and a campfire moment's event 0 explodes the robot even
+// without a moment.
+TEST_F(RobotWiringTest, TheKillboxAndTheCampfireExplosionRunTheDeath)
+{
+    settings.outsideKillboxSuicideSeconds = 0.5f;
+    GroundRobot& member = AddWiredRobot();
+    member.SetKillboxMember(true);
+    member.UpdateState(1.0f);
+    EXPECT_TRUE(member.HasDied());
+    EXPECT_EQ(calls, (std::vector<std::string>{"behaviour died", "damage behaviour died"}));
+
+    GroundRobot& actor = AddWiredRobot();
+    actor.TriggerActorEvent(1);
+    EXPECT_FALSE(actor.HasExploded());
+    actor.TriggerActorEvent(0);
+    EXPECT_TRUE(actor.HasExploded());
+}
+
+// Each update on the host sends the hits the robot took since the last one, with or without a behaviour, and
+// also a corpse's.
+TEST_F(RobotWiringTest, EveryUpdateOnTheHostSendsOnTheHitsOfItsRobot)
+{
+    struct Case {
+        const char* what;
+        bool behaviour;
+        bool dead;
+    };
+    for (const Case& test : {Case{"no behaviour", false, false}, Case{"a behaviour", true, false},
+                             Case{"a corpse", true, true}}) {
+        GroundRobot& robot = test.behaviour ? AddWiredRobot() : AddRobot();
+        if (test.dead)
+            robot.SetHealth(0.0f);
+        DamageInfo hit;
+        hit.Amount = 5.0f;
+        robot.TakeDamage(hit);
+        ASSERT_EQ(robot.GetPendingDamageCount(), 1u) << test.what;
+        robot.UpdateState(0.1f);
+        EXPECT_EQ(robot.GetPendingDamageCount(), 0u) << test.what;
+    }
+}
+
+// A health that arrives is held to its range and becomes the previous health as well.
+TEST_F(RobotWiringTest, AReceivedHealthIsAlsoThePreviousHealth)
+{
+    GroundRobot& robot = AddRobot();
+    robot.RegisterReplicatedVariables();
+    float* const health = VariablesOf(robot).Find<float>("Health");
+    ASSERT_NE(health, nullptr);
+    const HString name("Health");
+    for (const auto& [received, held] : {std::pair{40.0f, 40.0f}, std::pair{250.0f, 100.0f}, std::pair{-3.0f, 0.0f}}) {
+        *health = received;
+        robot.HandleEvent(name);
+        EXPECT_FLOAT_EQ(robot.GetHealth(), held) << received;
+        EXPECT_FLOAT_EQ(robot.GetPreviousHealth(), held) << received;
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "game/player/Player.h"
 #include "game/progress/NutPickup.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXScene.h"
 #include "world/physics/PhysXShapeDesc.h"
+#include "world/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,28 @@ TEST_F(RobotDeathFrameTest, AShotRobotDiesLogsItsKillAndDropsItsNuts)
     EXPECT_GT(nuts, 0u);
     EXPECT_EQ(value, worth);
     EXPECT_EQ(robot->GetNutPickupsMade(), nuts);
+}
+
+// A robot wholly below the game's level dies in its own update, and drops nothing.
+TEST_F(RobotDeathFrameTest, ARobotBelowTheLevelDiesWithoutADrop)
+{
+    SceneManager* const scene = m_application->GetEngine().GetSceneManager();
+    ASSERT_NE(scene, nullptr);
+    const float floor = scene->GetWorldBounds().min.z;
+    GroundRobot* const robot = SpawnRobot(Player::GetPlayer(0)->GetPosition() + Vector3D(0.0f, 0.0f, floor - 5000.0f));
+    ASSERT_NE(robot, nullptr);
+    robot->SetBehavior(new (MemoryBudgets::Game) RobotBehavior(*robot, RobotBehaviorType_Shooter));
+    m_application->Update(1.0f / 30.0f);
+    ASSERT_TRUE(robot->GetOwner()->IsInScene());
+    ASSERT_LT(robot->GetPosition().z + 200.0f, floor);
+
+    testing::internal::CaptureStderr();
+    robot->UpdateState(1.0f / 30.0f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(robot->HasDied()) << log;
+    EXPECT_FALSE(robot->DropsNuts());
+    EXPECT_EQ(robot->GetNutPickupsMade(), 0u);
+    EXPECT_LT(FindLine(SplitLines(log), "Robots: .*drop.*"), 0) << log;
 }
 
 } // namespace

@@ -70,10 +70,10 @@ TEST(RobotProcess, TheHostsRobotsAppearOnTheClientUnderTheirIdsAndTheClientsShot
     EXPECT_TRUE(host.Matching(".*Robot.*refused.*").empty()) << pair.Logs();
 }
 
-// A kill on the host drops the same nuts at the same places on both machines: each machine logs a robot's drop as
-// one line (robot id, count and every nut's position), and the client's line for a robot equals the host's.
-// Enabled once robots drop nuts on their deaths.
-TEST(RobotProcess, DISABLED_AKillOnTheHostDropsTheSameNutsOnBothMachines)
+// A kill on the host drops the same nuts on both machines: each machine logs a robot's drop as one line (robot
+// id, nut count, amount, seed and a digest of every nut's kind, value and launch), which is the same on the
+// client as on the host, and the place the nuts leave from, which agrees within the robot's replicated position.
+TEST(RobotProcess, AKillOnTheHostDropsTheSameNutsOnBothMachines)
 {
     GamePair pair;
     std::string why;
@@ -88,17 +88,25 @@ TEST(RobotProcess, DISABLED_AKillOnTheHostDropsTheSameNutsOnBothMachines)
     const int clientLevel = client.WaitForLevelLoaded("Adventure3");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
 
-    const std::string drop = "Robots: robot ([0-9]+) dropped [0-9]+ nuts.*";
-    const int dropped = host.WaitForLine(drop, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    const std::regex drop("(Robots: robot ([0-9]+) dropped [1-9][0-9]* nuts worth [0-9]+ from seed [0-9]+, launches "
+                          "[0-9a-f]+), at \\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\)");
+    const int dropped = host.WaitForLine("Robots: robot [0-9]+ dropped [1-9].*", GameProcess::DefaultWait,
+                                         static_cast<std::size_t>(hostLevel));
     ASSERT_GE(dropped, 0) << pair.Logs();
     const std::string hostLine = host.Line(static_cast<std::size_t>(dropped));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(hostLine, match, std::regex(drop)));
-    const std::string robot = match[1].str();
-    const int seen = client.WaitForLine("Robots: robot " + robot + " dropped .*", GameProcess::DefaultWait,
+    std::smatch onHost;
+    ASSERT_TRUE(std::regex_match(hostLine, onHost, drop)) << hostLine;
+    const int seen = client.WaitForLine("Robots: robot " + onHost[2].str() + " dropped .*", GameProcess::DefaultWait,
                                         static_cast<std::size_t>(clientLevel));
     ASSERT_GE(seen, 0) << pair.Logs();
-    EXPECT_EQ(client.Line(static_cast<std::size_t>(seen)), hostLine) << pair.Logs();
+    const std::string clientLine = client.Line(static_cast<std::size_t>(seen));
+    std::smatch onClient;
+    ASSERT_TRUE(std::regex_match(clientLine, onClient, drop)) << clientLine;
+    EXPECT_EQ(onClient[1].str(), onHost[1].str()) << pair.Logs();
+    // The robot stands still where it spawned: its copy stands where the host last placed it.
+    for (int axis = 3; axis <= 5; ++axis)
+        EXPECT_NEAR(std::stod(onClient[axis].str()), std::stod(onHost[axis].str()), 1.0)
+            << hostLine << "\n" << clientLine;
     EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(pair.host.Stop(), 0) << pair.Logs();
 }

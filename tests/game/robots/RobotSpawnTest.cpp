@@ -229,6 +229,25 @@ TEST_F(RobotSpawnTest, WithEveryRobotIdInUseTheSpawnIsRefused)
     EXPECT_EQ(robot->GetNetworkId(), 1400);
 }
 
+// A robot whose object goes gives its id back: the look-up no longer finds it and the next spawn takes the id.
+TEST_F(RobotSpawnTest, ARobotsIdIsFreeOnceItsObjectIsGone)
+{
+    Robot::SetNetworkIdCursor(40);
+    Robot* const first = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(first, nullptr);
+    const std::uint16_t id = first->GetNetworkId();
+    EXPECT_EQ(id, Robot::FirstNetworkId + 40);
+    Object* doomed = first->GetOwner();
+    GetScene().DestroyObject(doomed);
+    GetScene().Flush(false);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(id), nullptr);
+    Robot::SetNetworkIdCursor(40);
+    Robot* const second = Spawn(SampleSettings(), Vector3D());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNetworkId(), id);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(id), second);
+}
+
 // The spawning calls are the host's: on a machine that is no client of a host each is refused and changes nothing.
 TEST_F(RobotSpawnTest, SpawningCallsFromNoHostAreRefused)
 {
@@ -286,7 +305,8 @@ protected:
 } // namespace
 
 // The robot test level's spawners spawn the sample robots through the game's frame, each under its own id of the
-// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next.
+// pool, at its spawner, one alive at a time each; the player's shots kill them and the spawners make the next. A
+// dead robot has left its spawner and the spawn manager's live robots.
 TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
 {
     const std::string log = PlayScript(600, 60);
@@ -297,12 +317,17 @@ TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
     std::uint32_t alive = 0;
     for (Robot* const robot : robots) {
         EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
+        if (robot->IsDead()) {
+            EXPECT_EQ(robot->GetSpawner(), nullptr) << "a dead robot has left its spawner";
+            continue;
+        }
         ASSERT_NE(robot->GetSpawner(), nullptr);
         EXPECT_TRUE(robot->GetSpawner()->GetName().Find(String("Spawn_TestBot_")) != String::NotFound);
         EXPECT_NEAR(robot->GetOwner()->GetPosition().x, robot->GetSpawner()->GetPosition().x, 0.5f);
-        alive += robot->IsDead() ? 0u : 1u;
+        ++alive;
     }
     EXPECT_LE(alive, 2u) << "one living robot per spawner";
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), alive);
 }
 
 // The movement test level's robot stand-ins are robots of the sample type spawned on their level objects, with the
