@@ -1,7 +1,6 @@
 #include "game/characters/CharacterUpdateQueue.h"
 
 #include "engine/Engine.h"
-#include "engine/GameApp.h"
 #include "game/characters/Character.h"
 
 #include <cmath>
@@ -121,8 +120,7 @@ std::uint32_t GetCharacterUpdatesPerFrame()
 
 std::uint32_t GetCharacterFrameNumber()
 {
-    const GameApp* const app = GameApp::GetInstance();
-    return app ? app->GetEngine().GetFrameCount() : g_fallbackFrame;
+    return g_fallbackFrame;
 }
 
 void AdvanceCharacterFrame()

@@ -69,7 +69,8 @@ void UpdateQueued(UpdateQueue& queue, float dt, Character* character);
 void SetCharacterUpdatesPerFrame(std::uint32_t count);
 std::uint32_t GetCharacterUpdatesPerFrame();
 
-// The engine's frame number; without a running game, a counter that AdvanceCharacterFrame moves on.
+// The game's frame number, which the game's frame moves on once with AdvanceCharacterFrame; the queues count
+// their runs per frame by it.
 std::uint32_t GetCharacterFrameNumber();
 void AdvanceCharacterFrame();
 

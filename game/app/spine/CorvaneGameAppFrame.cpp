@@ -10,6 +10,7 @@
 #include "fx/engine/FxManager.h"
 #include "core/threads/GameTimer.h"
 #include "game/app/platform/CorvanePC.h"
+#include "game/characters/CharacterUpdateQueue.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/progress/GameMode.h"
 #include "game/player/Player.h"
@@ -43,6 +44,8 @@ bool SamePoint(const Vector3D& a, const Vector3D& b)
 
 void CorvaneGameApp::Update(const float frameSeconds)
 {
+    // The character queues count their runs per game frame.
+    AdvanceCharacterFrame();
     if (IsIdleOrPlaying() && m_requestedMission.IsSet()) {
         if (m_requestedMission != m_currentMission)
             StartMission(m_requestedMission);
