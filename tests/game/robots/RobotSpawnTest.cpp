@@ -1,16 +1,18 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
-#include "game/app/spine/CorvaneGameApp.h"
 #include "core/settings/IniFile.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/characters/DamageInfo.h"
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/RobotSpawning.h"
-#include "game/settings/GameSettings.h"
 #include "game/settings/AttachmentSettings.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RobotDamageSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
@@ -476,6 +478,37 @@ TEST_F(MovementTestLevel, TheLevelsRobotStandInsAreSampleRobots)
         EXPECT_EQ(Robot::FindRobotByNetworkId(id), robot) << name;
     }
     EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), 2u);
+}
+
+// A spawned sample robot that is shot dead plays its first death effect for its "Duration" (one second) and then
+// leaves play: its object is destroyed, where a dead body used to stand in the way of the shots for good.
+TEST_F(MovementTestLevel, AKilledSampleRobotExplodesAfterItsDeathEffectAndLeaves)
+{
+    const RobotSettings* const sample = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
+    ASSERT_NE(sample, nullptr);
+    const RobotSettings& settings = *sample;
+    ASSERT_FALSE(settings.damage.deathEffects.IsEmpty());
+    ASSERT_FLOAT_EQ(settings.damage.deathEffects[0].duration, 1.0f);
+    Robot* const robot = SpawnRobot(true, Vector3D(300.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->GetDamageBehavior(), nullptr);
+    const ObjectHandle body = robot->GetOwner()->GetHandle();
+    DamageInfo shot;
+    shot.Type = DamageType_Projectile;
+    shot.Amount = robot->GetHealth() + 10.0f;
+    robot->TakeDamage(shot);
+    for (int frame = 0; frame < 60 && !robot->HasDied(); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(robot->HasDied());
+    EXPECT_EQ(robot->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::DeathEffect);
+
+    int frames = 0;
+    for (; frames < 600 && body.GetPtr(); ++frames)
+        RunFrames(1);
+    EXPECT_FALSE(body.GetPtr()) << "the body is still in the scene after " << frames << " frames";
+    // The effect's second (30 frames a second) passes before the body goes.
+    EXPECT_GE(frames, 25);
 }
 
 } // namespace Kestrum::Test
