@@ -9,6 +9,8 @@
 #include "game/settings/RobotDamageSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/MovementComponent.h"
+#include "world/physics/PhysXActorComponent.h"
 
 namespace Kestrum {
 
@@ -55,6 +57,13 @@ void RobotDamageBehavior::InitializeAnimationControlParameters()
 void RobotDamageBehavior::OnRobotDied()
 {
     m_uCurDeathEffectIndex = 0;
+    // The body stays in view for its death effect but no longer stands in the way of shots or players.
+    if (Object* const owner = m_pRobot->GetOwner()) {
+        if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()))
+            actor->SetCollisionEnabled(false);
+        if (auto* const movement = static_cast<MovementComponent*>(owner->GetMovementComponent()))
+            movement->SetCollisionGroup(0);
+    }
     if (!GameServices::IsAuthority() || m_iDamageState == DeathEffect)
         return;
     const bool withEffect = m_pSettings && !m_pSettings->deathEffects.IsEmpty();
