@@ -59,6 +59,9 @@ void SpawnComponent::LoadSettings(const IniSection& section)
     section.GetValue(String("Interval"), m_interval);
     section.GetValue(String("ActivateRadius"), m_activateRadius);
     section.GetValue(String("FaceLeft"), m_faceLeft);
+    section.GetValue(String("KillboxMember"), m_killboxMember);
+    m_robotData.Clear();
+    m_robotData.ParseText(section.ToString(), m_sectionName, false);
     // Every machine builds the level's spawners in the same order: they take the same static ids.
     if (AreStaticNetworkIDsEnabled())
         AssignStaticNetworkID(m_networkObject);
@@ -127,11 +130,12 @@ Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
                      typeName.CStr());
         return nullptr;
     }
-    Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, nullptr, String(),
-                                             owner->GetRotation(), String(), m_spawnWeight, id);
+    Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, &m_robotData,
+                                             String(), owner->GetRotation(), m_sectionName, m_spawnWeight, id);
     if (!robot)
         return nullptr;
     robot->SetSpawner(const_cast<Object*>(owner));
+    robot->SetKillboxMember(m_killboxMember);
     m_spawned.PushBack(robot->GetOwner()->GetHandle());
     ++m_spawnedCount;
     std::fprintf(stderr, "Robots: \"%s\" spawned by \"%s\" with network id %u\n", typeName.CStr(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/settings/IniFile.h"
 #include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
@@ -17,7 +18,8 @@ class Robot;
 // A level's spawner, made for a "Spawn_<type>_<n>" object from the spawn settings' section "Spawn_<type>".
 // "Type" 1 (Robot) spawns robots of the type "Robot" on the host: the first when a player is within
 // "ActivateRadius" (any distance for 0), then one every "Interval" seconds while fewer than "MaxAlive" of its
-// robots live (no cap for 0), "MaxSpawnCount" in all (no limit for 0); "FaceLeft" turns them left. Each robot
+// robots live (no cap for 0), "MaxSpawnCount" in all (no limit for 0); "FaceLeft" turns them left,
+// "KillboxMember" puts them in the killbox, and the spawner's keys are the robots' user properties. Each robot
 // the host spawns is announced to the clients ("SpawnComponent::ClientSpawnRobot": type name, robot id), where
 // the same robot is made under the same id.
 class SpawnComponent : public Component, public ISpawn {
@@ -36,6 +38,7 @@ public:
     std::int32_t GetMaxSpawnCount() const { return m_maxSpawnCount; }
     SpawnType GetType() const { return m_type; }
     const String& GetRobotTypeName() const { return m_robotType; }
+    bool IsKillboxMember() const { return m_killboxMember; }
     std::int32_t GetSpawnedCount() const { return m_spawnedCount; }
     std::uint32_t GetAliveCount() const;
 
@@ -65,6 +68,9 @@ private:
     float m_interval = 1.0f;
     float m_activateRadius = 0.0f;
     bool m_faceLeft = false;
+    bool m_killboxMember = false;
+    // The spawner's own section, handed to every robot it makes.
+    IniFile m_robotData;
     bool m_activated = false;
     float m_timer = 0.0f;
     std::int32_t m_spawnedCount = 0;

@@ -12,6 +12,7 @@
 #include "game/robots/Robot.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"
+#include "game/settings/AttachmentSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
 #include "render/draw/TextureManager.h"
@@ -229,6 +230,26 @@ void RobotBehavior::SetAttachedObject(const ObjectHandle handle)
         attachment->ClearAttached();
     }
     m_hAttachedObject = ObjectHandle();
+}
+
+bool RobotBehavior::SetAttachedObject(const AttachedObjectSettings& entry, const ObjectHandle parent)
+{
+    return AttachRobotObject(*m_pRobot, entry, parent);
+}
+
+bool RobotBehavior::AttachRobotObject(Robot& robot, const AttachedObjectSettings& entry, const ObjectHandle parent)
+{
+    Object* const owner = robot.GetOwner();
+    if (!owner || !parent.GetPtr())
+        return false;
+    auto* attachment = dynamic_cast<AttachmentComponent*>(owner->GetAttachmentComponent());
+    if (!attachment) {
+        attachment = new (MemoryBudgets::Game) AttachmentComponent();
+        owner->SetAttachmentComponent(attachment);
+    }
+    const String point("DefaultAttachment");
+    attachment->AddPoint(entry.positionOffset, entry.rotationOffset, entry.targetBone, point, false);
+    return attachment->AttachTo(parent, point);
 }
 
 void RobotBehavior::UpdateDamageStage()

@@ -17,6 +17,7 @@
 
 namespace Kestrum {
 
+class AttachedObjectSettings;
 class Character;
 class IniSection;
 class NurbsCurve;
@@ -162,6 +163,12 @@ public:
     virtual void SetSpawnPath(const NurbsCurve* path) { m_pSpawnPath = path; }
     // A live handle's object is attached to the robot's object; an empty one detaches what was attached.
     virtual void SetAttachedObject(ObjectHandle handle);
+    // The robot rides on the parent's object as part of its body: its own object is attached at the entry's
+    // "TargetBone" with the entry's offsets. False, nothing attached, for a parent that is gone or one whose
+    // attachment chain refuses the robot.
+    virtual bool SetAttachedObject(const AttachedObjectSettings& entry, ObjectHandle parent);
+    // The same for any robot, with or without a behaviour.
+    static bool AttachRobotObject(Robot& robot, const AttachedObjectSettings& entry, ObjectHandle parent);
     virtual void SetInitialFacing(bool facingRight) { (void)facingRight; }
     virtual bool IsBusy() const { return false; }
     virtual void OnThrowEnded() {}

@@ -5,8 +5,12 @@
 #include "engine/sound/SoundManager.h"
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/RobotDamageSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/MovementComponent.h"
+#include "world/physics/PhysXActorComponent.h"
 
 namespace Kestrum {
 
@@ -53,6 +57,34 @@ void RobotDamageBehavior::InitializeAnimationControlParameters()
 void RobotDamageBehavior::OnRobotDied()
 {
     m_uCurDeathEffectIndex = 0;
+    // The body stays in view for its death effect but no longer stands in the way of shots or players.
+    if (Object* const owner = m_pRobot->GetOwner()) {
+        if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()))
+            actor->SetCollisionEnabled(false);
+        if (auto* const movement = static_cast<MovementComponent*>(owner->GetMovementComponent()))
+            movement->SetCollisionGroup(0);
+    }
+    if (!GameServices::IsAuthority() || m_iDamageState == DeathEffect)
+        return;
+    const bool withEffect = m_pSettings && !m_pSettings->deathEffects.IsEmpty();
+    m_iDamageState = DeathEffect;
+    m_fStateTimer = withEffect ? m_pSettings->deathEffects[0].duration : 0.0f;
+    m_iNextState = withEffect && m_pSettings->deathEffects[0].gibAtEnd ? Gibb : CorpseDecay;
+}
+
+void RobotDamageBehavior::HostUpdate(const float dt)
+{
+    if (m_iDamageState != DeathEffect)
+        return;
+    m_fStateTimer -= dt;
+    if (m_fStateTimer > 0.0f)
+        return;
+    m_iDamageState = m_iNextState;
+    m_iNextState = NotInDamageState;
+    if (m_iDamageState == Gibb)
+        m_pRobot->Explode(true, m_pDeathBlow.get());
+    else
+        m_pRobot->Crumble(true);
 }
 
 bool RobotDamageBehavior::KnocksBack(const std::int32_t damageType) const

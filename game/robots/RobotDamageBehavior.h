@@ -41,9 +41,11 @@ public:
     virtual void InitializeAnimationControlParameters();
     // Every hit that gets through on the host, and every replayed hit on a client.
     virtual void OnTakeDamage(const DamageInfo& damage) { (void)damage; }
-    // After the robot behaviour's own: the first death effect is the one played.
+    // After the robot behaviour's own: the first death effect is the one played. The body stops colliding at
+    // once; on the host it leaves once the effect's "Duration" has run: exploded when the effect gibs at its
+    // end, else crumbled.
     virtual void OnRobotDied();
-    virtual void HostUpdate(float dt) { (void)dt; }
+    virtual void HostUpdate(float dt);
     virtual void ClientUpdate() {}
     virtual void Update(float dt) { (void)dt; }
     virtual void Stun() {}

@@ -3,9 +3,12 @@
 #include "core/events/GameEventManager.h"
 #include "core/math/StaticRandom.h"
 #include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
 #include "engine/Engine.h"
 #include "game/characters/AttachedObjects.h"
+#include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/services/ISpawn.h"
 #include "game/settings/AttachmentSettings.h"
@@ -195,19 +198,16 @@ namespace {
 
 // Everything a spawned robot gets once its object exists: the object becomes the robot's (type, game component,
 // online component under the id or, for 0xFFFF while a level is built, the static ids every machine gives it
-// alike), its health, facing, animation, attached objects and shield; the spawn manager counts it.
+// alike), the behaviour reads the spawner's properties, the robot its settings (per-difficulty values, damage
+// behaviour, textures, sounds, attached objects), then its facing, animation, shield and, on the host, its default
+// weapons; the spawn manager counts it.
 void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& settings, const String& typeName,
                       const bool facingRight, const std::uint16_t id, const float sizeFactor,
-                      const std::int32_t spawnWeight, LevelService& level)
+                      const std::int32_t spawnWeight, LevelService& level, const IniSection* const userProperties,
+                      const String& userPropertiesName, const Quaternion& spawnerRotation)
 {
     robot.SetRobotTypeName(typeName);
     robot.SetSpawnSizeFactor(sizeFactor);
-    // The health of the level's difficulty for one player, unless the robot's class gave it one.
-    if (robot.GetMaxHealth() <= 0.0f) {
-        const float health = settings.GetDifficultySettings(level.GetDifficultyRating()).GetHealth(1);
-        robot.SetMaxHealth(health > 0.0f ? health : DefaultRobotHealth);
-        robot.SetHealth(robot.GetMaxHealth());
-    }
     if (settings.disableCollision) {
         if (auto* const movement = static_cast<MovementComponent*>(object.GetMovementComponent()))
             movement->SetCollisionGroup(0);
@@ -220,9 +220,18 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
     online->SetNetworkObject(Robot::RobotNetworkSubObject, &robot);
     if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(Robot::RobotNetworkSubObject))
         subObject->SetParent(&robot);
+    RobotBehavior* const behavior = robot.GetBehavior();
+    if (behavior)
+        behavior->ReadUserProperties(userProperties, userPropertiesName);
     Component* const spawner = object.GetComponentByType(ComponentTypes::Spawn);
     if (spawner)
         online->SetNetworkObject(Robot::SpawnerNetworkSubObject, spawner);
+    robot.ApplyRobotSettings();
+    // A kind without a difficulty row would come into play dead.
+    if (robot.GetMaxHealth() <= 0.0f) {
+        robot.SetMaxHealth(DefaultRobotHealth);
+        robot.SetHealth(DefaultRobotHealth);
+    }
     if (id != NoNetworkObjectId)
         robot.SetNetworkId(id);
     else
@@ -234,8 +243,13 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
     }
 
     robot.SetFacingDirection(facingRight);
+    if (behavior) {
+        behavior->SetInitialFacing(facingRight);
+        behavior->SetSpawnOrientation(spawnerRotation);
+    }
     if (settings.animation.IsValid())
         object.CreateAnimationComponent(settings.animation);
+    robot.InitializeAnimationControlParameters();
 
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         const std::int32_t spawned = Robot::GetRobotSpawnedEventId();
@@ -244,11 +258,8 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
             events->TriggerEvent(spawned, spawnedRobot);
     }
 
-    Vector<ObjectHandle, MemoryBudgets::Game> made;
-    for (const AttachedObjectSettings& attached : settings.attachedObjects)
-        CreateAttachedObjects(attached, object, made);
     if (settings.shield.objectFile.IsValid()) {
-        made.Clear();
+        Vector<ObjectHandle, MemoryBudgets::Game> made;
         CreateAttachedObjects(settings.shield, object, made);
         if (!made.IsEmpty()) {
             robot.SetShield(made.Front());
@@ -259,6 +270,7 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
                 actor->SetCollisionGroup(ShieldCollisionGroup);
         }
     }
+    robot.GiveDefaultWeapons();
 
     robot.SetSpawnWeight(spawnWeight);
     level.AddSpawnedRobot(robot);
@@ -280,9 +292,7 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
                   const Quaternion& spawnerRotation, const String& userPropertiesName, const std::int32_t spawnWeight,
                   const std::uint16_t clientId)
 {
-    (void)userProperties;
     (void)initialState;
-    (void)userPropertiesName;
     LevelService* const level = GameServices::Level();
     if (!IsRegisteredClass(settings, typeName) || !level)
         return nullptr;
@@ -321,7 +331,11 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
         }
         return nullptr;
     }
-    SetUpRobotObject(*object, *robot, settings, typeName, facingRight, id, sizeFactor, spawnWeight, *level);
+    if (RobotBehavior* const behavior = robot->GetBehavior())
+        behavior->ReadSettings();
+    const IniSection* const properties = userProperties ? userProperties->GetSection(userPropertiesName) : nullptr;
+    SetUpRobotObject(*object, *robot, settings, typeName, facingRight, id, sizeFactor, spawnWeight, *level,
+                     properties, userPropertiesName, spawnerRotation);
     object->SetPosition(position);
     return robot;
 }
@@ -333,15 +347,22 @@ Robot* SpawnRobotOnObject(Object& object, const RobotSettings& settings, const S
         return nullptr;
     Robot* const robot =
         RobotFactory::GetInstance().Create(HString(settings.robotClass), object.GetPosition(), settings, typeName);
-    if (robot)
-        SetUpRobotObject(object, *robot, settings, typeName, true, NoNetworkObjectId, 1.0f, 0, *level);
+    if (!robot)
+        return nullptr;
+    if (RobotBehavior* const behavior = robot->GetBehavior())
+        behavior->ReadSettings();
+    SetUpRobotObject(object, *robot, settings, typeName, true, NoNetworkObjectId, 1.0f, 0, *level, nullptr, String(),
+                     object.GetRotation());
     return robot;
 }
 
 void Robot::CompleteSpawn()
 {
     Object* const owner = GetOwner();
-    if (!owner || !IsHost() || !owner->GetOnlineComponent() || !owner->GetComponentByType(ComponentTypes::Spawn))
+    if (!owner || !IsHost())
+        return;
+    SpawnFuelTank();
+    if (!owner->GetOnlineComponent() || !owner->GetComponentByType(ComponentTypes::Spawn))
         return;
     const auto* const online = static_cast<const OnlineComponent*>(owner->GetOnlineComponent());
     const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(SpawnerNetworkSubObject);
@@ -398,9 +419,12 @@ Object* Robot::SpawnAttachedRobot(const AttachedRobotSettings& entry)
         dependencies = new (MemoryBudgets::Game) DependencyComponent();
         owner->AddComponent(dependencies);
     }
-    dependencies->AddDependency(childObject->GetHandle(), true);
     child->m_attachedParent = owner->GetHandle();
-    childObject->SetPosition(owner->GetPosition() + entry.positionOffset);
+    if (RobotBehavior* const behavior = child->GetBehavior())
+        behavior->SetAttachedObject(entry, owner->GetHandle());
+    else
+        RobotBehavior::AttachRobotObject(*child, entry, owner->GetHandle());
+    dependencies->AddDependency(childObject->GetHandle(), true);
     m_attachedRobots.PushBack(childObject->GetHandle());
     if (host) {
         const auto* const online = static_cast<const OnlineComponent*>(owner->GetOnlineComponent());
@@ -545,8 +569,8 @@ void Robot::ClientBehaviorPlayEffect(const std::uint32_t flags)
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientBehaviorPlayEffect", "not from the host");
-    // The base behaviour plays no effects; the kinds that do come with their behaviours.
-    (void)flags;
+    if (RobotBehavior* const behavior = GetBehavior())
+        behavior->PlayEffect(flags);
 }
 
 void Robot::ClientSpawnAttachedRobot(const char* const robotName, const char* const targetBone,
@@ -590,8 +614,16 @@ void Robot::ClientSetCarriedBy(const std::uint16_t carrierId, const Vector3D& po
         return RefuseSpawnCall("ClientSetCarriedBy", "carrier id outside the robot ids");
     if (carrierId == GetNetworkId())
         return RefuseSpawnCall("ClientSetCarriedBy", "a robot does not carry itself");
-    if (!GetBehavior())
+    RobotBehavior* const behavior = GetBehavior();
+    if (!behavior)
         return;
+    if (m_uCarriedBy == NotCarried && carrierId != NotCarried) {
+        const Robot* const carrier = FindRobotByNetworkId(carrierId);
+        if (carrier && carrier->GetBehavior())
+            behavior->SetCarriedBy(carrierId, position);
+    } else if (m_uCarriedBy != NotCarried && carrierId == NotCarried) {
+        behavior->SetCarriedBy(NotCarried, position);
+    }
     m_uCarriedBy = carrierId;
 }
 
@@ -599,8 +631,17 @@ void Robot::ClientBehaviorReceiveAggroTarget(const std::uint16_t playerId)
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientBehaviorReceiveAggroTarget", "not from the host");
-    // The base behaviour keeps no aggro target; the kinds that do come with their behaviours.
-    (void)playerId;
+    RobotBehavior* const behavior = GetBehavior();
+    if (!behavior)
+        return;
+    Object* target = nullptr;
+    for (PlayerCharacter* const* player = PlayerCharacter::GetAllPlayerCharactersBegin();
+         player != PlayerCharacter::GetAllPlayerCharactersEnd() && !target; ++player) {
+        Object* const object = *player ? (*player)->GetOwner() : nullptr;
+        if (object && playerId != NoNetworkObjectId && ReplicationIdOf(*object) == playerId)
+            target = object;
+    }
+    behavior->ReceiveAggroTarget(target);
 }
 
 void Robot::ClientReceiveDesiredVolumeLocation(const Vector2D& desired, const Vector2D& objectPosition,
@@ -608,9 +649,12 @@ void Robot::ClientReceiveDesiredVolumeLocation(const Vector2D& desired, const Ve
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientReceiveDesiredVolumeLocation", "not from the host");
-    (void)desired;
-    (void)objectPosition;
-    (void)velocity;
+    if (!IsFiniteVector(Vector3D(desired.x, desired.y, 0.0f)) ||
+        !IsFiniteVector(Vector3D(objectPosition.x, objectPosition.y, 0.0f)) ||
+        !IsFiniteVector(Vector3D(velocity.x, velocity.y, 0.0f)))
+        return RefuseSpawnCall("ClientReceiveDesiredVolumeLocation", "values are not numbers");
+    if (RobotBehavior* const behavior = GetBehavior())
+        behavior->ReceiveDesiredVolumeLocation(desired, objectPosition, velocity);
 }
 
 void Robot::ClientFixHeldRobotAndSpawner(const std::uint16_t spawnComponentId, const std::uint16_t heldRobotId,
@@ -630,7 +674,9 @@ void Robot::ClientFixHeldRobotAndSpawner(const std::uint16_t spawnComponentId, c
         if (ISpawn* const spawn = dynamic_cast<ISpawn*>(spawner))
             held = spawn->ClientSpawnRobotWithId(String(robotTypeName), heldRobotId);
     }
-    (void)held;
+    RobotBehavior* const behavior = GetBehavior();
+    if (held && behavior)
+        behavior->FixHeldRobotAndSpawner(held);
 }
 
 } // namespace Kestrum

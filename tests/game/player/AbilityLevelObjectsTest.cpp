@@ -9,6 +9,7 @@
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/physics/PhysXActorComponent.h"
 
@@ -171,7 +172,9 @@ TEST_F(AbilityLevelObjectsTest, KillingTheRobotStandInsRaisesTheComboAndTheLevel
     EXPECT_TRUE(RobotOf(*near).IsDead());
     EXPECT_EQ(combo->GetComboLevel(), 2u) << "20 points against the one-player row's 10";
     EXPECT_EQ(player.GetNumRobotsKilled(), 1);
-    EXPECT_TRUE(near->IsHidden());
+    // The dead body stays in view for its death effect, which it plays on, but no longer collides.
+    ASSERT_NE(RobotOf(*near).GetDamageBehavior(), nullptr);
+    EXPECT_EQ(RobotOf(*near).GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::DeathEffect);
     EXPECT_FALSE(static_cast<PhysXActorComponent*>(near->GetPhysXActorComponent())->IsCollisionEnabled());
     RobotOf(*near).TakeDamage(hit);
     EXPECT_FLOAT_EQ(combo->GetPoints(), 0.1f) << "a dead robot is rewarded once";

@@ -22,6 +22,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Kestrum::Test {
 
@@ -210,6 +211,62 @@ TEST_F(RobotSpawnCallsTest, AHeldRobotAndItsSpawnerAreFixedOnTheClient)
     ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), Vector3D()));
     ASSERT_TRUE(Run([&] { return robot->GetCarriedBy() == 1600; }));
     EXPECT_EQ(Object::GetObjectTypeCount(ObjectType_Robot), robots);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
+}
+
+namespace {
+
+// What the host's calls asked of a behaviour, one line each.
+class CallRecordingBehavior : public RobotBehavior {
+public:
+    explicit CallRecordingBehavior(Robot& robot) : RobotBehavior(robot, 0) {}
+    void PlayEffect(const std::uint32_t flags) override { calls.push_back("PlayEffect " + std::to_string(flags)); }
+    void SetCarriedBy(const std::uint16_t carrierId, const Vector3D& position) override
+    {
+        calls.push_back("SetCarriedBy " + std::to_string(carrierId) + " at " + std::to_string(int(position.x)));
+    }
+    void ReceiveAggroTarget(Object* const target) override
+    {
+        calls.push_back(std::string("ReceiveAggroTarget ") + (target ? target->GetName().CStr() : "none"));
+    }
+    void FixHeldRobotAndSpawner(Robot* const other) override
+    {
+        calls.push_back("FixHeldRobotAndSpawner " + std::to_string(other ? other->GetNetworkId() : 0));
+    }
+
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+// The host's effect, carrying, aggro and held-robot calls reach the robot's behaviour: a pick-up only by a known
+// carrier with a behaviour and a set-down only while carried; an aggro target that is no player arrives as none.
+TEST_F(RobotSpawnCallsTest, TheHostsCallsReachTheBehavior)
+{
+    auto* const behavior = new CallRecordingBehavior(*robot);
+    robot->SetBehavior(behavior);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorPlayEffect, std::uint32_t(5)));
+    // Not carried: a set-down changes nothing; an unknown carrier is noted but not handed on, and the robot counts
+    // as carried until it is set down.
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, Vector3D(1.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1650), Vector3D(2.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, Vector3D(3.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), Vector3D(4.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, std::uint16_t(1600), Vector3D(5.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientSetCarriedBy, Robot::NotCarried, Vector3D(6.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorReceiveAggroTarget, std::uint16_t(1600)));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientFixHeldRobotAndSpawner, std::uint16_t(1410), std::uint16_t(1600), "TestBot"));
+    const std::vector<std::string> expected = {
+        "PlayEffect 5",
+        "SetCarriedBy 65535 at 3",
+        "SetCarriedBy 1600 at 4",
+        "SetCarriedBy 65535 at 6",
+        "ReceiveAggroTarget none",
+        "FixHeldRobotAndSpawner 1600",
+    };
+    ASSERT_TRUE(Run([&] { return behavior->calls.size() >= expected.size(); }));
+    EXPECT_EQ(behavior->calls, expected);
+    EXPECT_EQ(robot->GetCarriedBy(), Robot::NotCarried);
     EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
 }
 

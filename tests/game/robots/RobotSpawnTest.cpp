@@ -1,15 +1,24 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/characters/DamageInfo.h"
+#include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/AttachmentSettings.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RobotDamageSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "platform/net/NetworkIDMember.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/AttachmentComponent.h"
 #include "world/components/MovementComponent.h"
+#include "world/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +176,153 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     testing::internal::CaptureStderr();
     EXPECT_EQ(Spawn(unknown, Vector3D()), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("names no robot class"), std::string::npos);
+}
+
+namespace {
+
+// What the spawn asked of the recording behaviour, in order.
+std::vector<std::string> g_spawnCalls;
+
+class SpawnRecordingBehavior : public RobotBehavior {
+public:
+    explicit SpawnRecordingBehavior(Robot& robot) : RobotBehavior(robot, 0) {}
+    void ReadSettings() override { g_spawnCalls.push_back("ReadSettings"); }
+    void ReadUserProperties(const IniSection* properties, const String& name) override
+    {
+        String marker("none");
+        if (properties)
+            properties->GetValue(String("RecorderMarker"), marker);
+        g_spawnCalls.push_back("ReadUserProperties " + std::string(name.CStr()) + " " + marker.CStr() +
+                               (GetRobot().GetDamageBehavior() ? " after settings" : " before settings"));
+    }
+    void SetInitialFacing(const bool facingRight) override
+    {
+        g_spawnCalls.push_back(facingRight ? "SetInitialFacing right" : "SetInitialFacing left");
+    }
+    void SetSpawnOrientation(const Quaternion& rotation) override
+    {
+        RobotBehavior::SetSpawnOrientation(rotation);
+        g_spawnCalls.push_back("SetSpawnOrientation");
+    }
+    void InitializeAnimationControlParameters() override
+    {
+        g_spawnCalls.push_back("InitializeAnimationControlParameters");
+    }
+};
+
+RobotBehavior* CreateSpawnRecordingBehavior(Robot& robot)
+{
+    return new SpawnRecordingBehavior(robot);
+}
+
+std::uint32_t CountLiveObjects()
+{
+    std::uint32_t count = 0;
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject())
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A spawner's robot is prepared as the spawn orders it: its behaviour reads its settings, then the spawner's own
+// keys, before the robot takes its settings (difficulty values for one player, damage behaviour); then its facing,
+// the spawner's rotation and its animation ids. The spawner's "KillboxMember" puts it in the killbox; on the host it
+// holds the weapons its settings name and, once its spawn completes, the objects of its "FuelTank".
+TEST_F(RobotSpawnTest, ASpawnersRobotIsPreparedFromItsSettingsAndItsSpawner)
+{
+    RegisterRobotBehaviorCreator(HString("SpawnRecorder"), &CreateSpawnRecordingBehavior);
+    // The spawner's type comes from the level's settings: the sample kind, here with the recording behaviour,
+    // a weapon, a fuel tank and a difficulty row of its own.
+    auto& settings = const_cast<RobotSettings&>(SampleSettings());
+    settings.behavior = "SpawnRecorder";
+    settings.weapons.PushBack(HString("rifle"));
+    settings.fuelTank.objectFile = FilePath::CreateContentFilePath(String("Levels\\Sample\\TestBotDebris.quen"));
+    const std::int32_t current = GameSettings::GetCurrentDifficulty();
+    const auto difficulty = static_cast<std::uint32_t>(current < 0 ? 0 : current);
+    ASSERT_LT(difficulty, settings.difficultyRows.GetSize());
+    RobotDifficultySettings& row = settings.difficultyRows[difficulty];
+    for (float& health : row.health)
+        health = 345.0f;
+    row.comboPoints = 12;
+
+    struct Case {
+        const char* keys;
+        bool killboxMember;
+    };
+    const Case cases[] = {{"KillboxMember=true\nRecorderMarker=seven\n", true}, {"RecorderMarker=eight\n", false}};
+    for (const Case& test : cases) {
+        IniFile spawns;
+        ASSERT_TRUE(spawns.ParseText(String("[Spawn_Recorder]\nType=1\nRobot=TestBot\n") + String(test.keys),
+                                     String("spawns"), false));
+        Object* const spawnerObject = GetScene().CreateObject(String("Spawn_Recorder_1"));
+        ASSERT_NE(spawnerObject, nullptr);
+        spawnerObject->SetPosition(Vector3D(500.0f, 0.0f, 0.0f));
+        auto* const spawner = new SpawnComponent();
+        spawnerObject->AddComponent(spawner);
+        spawner->LoadSettings(*spawns.GetSection(String("Spawn_Recorder")));
+
+        g_spawnCalls.clear();
+        Robot* const robot = spawner->SpawnRobot();
+        ASSERT_NE(robot, nullptr) << test.keys;
+        const std::string marker = test.killboxMember ? "seven" : "eight";
+        const std::vector<std::string> expected = {
+            "ReadSettings",
+            "ReadUserProperties Spawn_Recorder " + marker + " before settings",
+            "SetInitialFacing right",
+            "SetSpawnOrientation",
+            "InitializeAnimationControlParameters",
+        };
+        EXPECT_EQ(g_spawnCalls, expected) << test.keys;
+        EXPECT_EQ(robot->IsKillboxMember(), test.killboxMember) << test.keys;
+        EXPECT_FLOAT_EQ(robot->GetMaxHealth(), 345.0f) << test.keys;
+        EXPECT_FLOAT_EQ(robot->GetHealth(), 345.0f) << test.keys;
+        EXPECT_EQ(robot->GetComboPoints(), 12) << test.keys;
+        EXPECT_NE(robot->GetDamageBehavior(), nullptr) << test.keys;
+        EXPECT_EQ(robot->GetWeaponCount(), 1u) << test.keys;
+        EXPECT_EQ(robot->GetSpawner(), spawnerObject) << test.keys;
+        EXPECT_FALSE(robot->GetFuelTank().IsValid()) << "the debris plate is no hazard: no tank handle";
+    }
+
+    // The fuel tank's objects come with CompleteSpawn, which the spawner ran: another robot spawned by hand has
+    // none until its spawn completes.
+    Robot* const robot = Spawn(settings, Vector3D(900.0f, 0.0f, 0.0f));
+    ASSERT_NE(robot, nullptr);
+    const std::uint32_t before = CountLiveObjects();
+    robot->CompleteSpawn();
+    EXPECT_EQ(CountLiveObjects(), before + 1) << "the \"FuelTank\" file's plate, attached to the robot";
+}
+
+// An attached robot rides on its parent: attached at the entry's bone with its offset, it follows the parent.
+TEST_F(RobotSpawnTest, AnAttachedRobotRidesOnItsParent)
+{
+    RobotSettings settings;
+    ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
+    AttachedRobotSettings rider;
+    rider.robot = "TestBot";
+    rider.targetBone = "Top";
+    rider.positionOffset = Vector3D(0.0f, 0.0f, 60.0f);
+    settings.attachedRobots.PushBack(rider);
+    Robot* const robot = Spawn(settings, Vector3D(300.0f, 0.0f, 0.0f));
+    ASSERT_NE(robot, nullptr);
+    robot->SpawnAttachedRobots();
+    Robot* const child = robot->GetAttachedRobot(0);
+    ASSERT_NE(child, nullptr);
+    const auto* const attachment = dynamic_cast<const AttachmentComponent*>(child->GetOwner()->GetAttachmentComponent());
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->GetParentHandle(), robot->GetOwner()->GetHandle());
+    ASSERT_EQ(attachment->GetPointCount(), 1u);
+    EXPECT_EQ(attachment->GetPoint(0).targetBone, String("Top"));
+
+    auto* const movement = static_cast<MovementComponent*>(robot->GetOwner()->GetMovementComponent());
+    ASSERT_NE(movement, nullptr);
+    movement->MoveTo(Vector3D(700.0f, 0.0f, 0.0f));
+    robot->GetOwner()->SetPosition(Vector3D(700.0f, 0.0f, 0.0f));
+    RunFrames(3);
+    const Vector3D parent = robot->GetOwner()->GetPosition();
+    const Vector3D riding = child->GetOwner()->GetPosition();
+    EXPECT_NEAR(riding.x, parent.x, 0.5f);
+    EXPECT_NEAR(riding.z, parent.z + 60.0f, 0.5f);
 }
 
 int g_tagUpdates = 0;
@@ -347,6 +503,37 @@ TEST_F(MovementTestLevel, TheLevelsRobotStandInsAreSampleRobots)
         EXPECT_EQ(Robot::FindRobotByNetworkId(id), robot) << name;
     }
     EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), 2u);
+}
+
+// A spawned sample robot that is shot dead plays its first death effect for its "Duration" (one second) and then
+// leaves play: its object is destroyed, where a dead body used to stand in the way of the shots for good.
+TEST_F(MovementTestLevel, AKilledSampleRobotExplodesAfterItsDeathEffectAndLeaves)
+{
+    const RobotSettings* const sample = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
+    ASSERT_NE(sample, nullptr);
+    const RobotSettings& settings = *sample;
+    ASSERT_FALSE(settings.damage.deathEffects.IsEmpty());
+    ASSERT_FLOAT_EQ(settings.damage.deathEffects[0].duration, 1.0f);
+    Robot* const robot = SpawnRobot(true, Vector3D(300.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->GetDamageBehavior(), nullptr);
+    const ObjectHandle body = robot->GetOwner()->GetHandle();
+    DamageInfo shot;
+    shot.Type = DamageType_Projectile;
+    shot.Amount = robot->GetHealth() + 10.0f;
+    robot->TakeDamage(shot);
+    for (int frame = 0; frame < 60 && !robot->HasDied(); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(robot->HasDied());
+    EXPECT_EQ(robot->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::DeathEffect);
+
+    int frames = 0;
+    for (; frames < 600 && body.GetPtr(); ++frames)
+        RunFrames(1);
+    EXPECT_FALSE(body.GetPtr()) << "the body is still in the scene after " << frames << " frames";
+    // The effect's second (30 frames a second) passes before the body goes.
+    EXPECT_GE(frames, 25);
 }
 
 } // namespace Kestrum::Test
