@@ -468,8 +468,12 @@ TEST_F(RobotTestLevelScript, TheSpawnersMakeTheSampleRobotsAndTheShotsKillThem)
     const std::string log = PlayScript(600, 60);
     const std::vector<std::string> lines = SplitLines(log);
     EXPECT_GE(FindLine(lines, "Robots: \".*TestBot\" killed, .*"), 0) << log;
+    std::size_t spawned = 0;
+    for (const std::string& line : lines)
+        spawned += line.find("Robots: \"TestBot\" spawned by \"levels\\sample\\robottest.Spawn_TestBot_") == 0 ? 1 : 0;
+    EXPECT_GE(spawned, 3u) << "both spawners' first robots and one made after a kill\n" << log;
+    // The dead leave once their death effect has run; what is left is alive, or dead and on its way out.
     const std::vector<Robot*> robots = PoolRobots();
-    ASSERT_GE(robots.size(), 3u) << "both spawners' first robots and one made after a kill\n" << log;
     std::uint32_t alive = 0;
     for (Robot* const robot : robots) {
         EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
