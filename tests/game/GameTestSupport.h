@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/FileManager.h"
+#include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/InputScript.h"
@@ -8,9 +9,13 @@
 #include "game/app/platform/MountPackages.h"
 #include "game/level/HazardDamageQueue.h"
 #include "game/player/Player.h"
+#include "game/robots/Robot.h"
 #include "online/EnginePCSteam.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXManager.h"
+#include "world/physics/PhysXScene.h"
+#include "world/physics/PhysXShapeDesc.h"
 #include "world/scene/SceneManager.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +129,36 @@ protected:
         }
     }
     PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
+    // A robot of the given health on a kinematic box of the robots' group standing on the point (only the game moves
+    // it); null before the level's physics is up.
+    GroundRobot* SpawnBoxRobot(const char* name, const Vector3D& base, const Vector3D& halfExtents, float health)
+    {
+        SceneManager* const scene = m_application->GetEngine().GetSceneManager();
+        PhysXScene* const physics = scene ? scene->GetPhysicsScene() : nullptr;
+        if (!physics)
+            return nullptr;
+        Object* const object = scene->CreateObject(String(name));
+        object->SetObjectType(ObjectType_Robot);
+        const Vector3D centre = base + Vector3D(0.0f, 0.0f, halfExtents.z);
+        object->SetPosition(centre);
+        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
+        object->SetGameComponent(robot);
+        robot->SetMaxHealth(health);
+        robot->SetHealth(health);
+        PhysXShapeDesc desc;
+        desc.kind = PhysXShapeDesc::Box;
+        desc.position = centre;
+        desc.halfExtents = halfExtents;
+        desc.collisionGroup = 3;
+        desc.density = 1.0f;
+        desc.owner = object->GetHandle();
+        PhysXActorComponent* const body = physics->CreateActor(desc);
+        if (!body)
+            return nullptr;
+        body->MakeKinematic();
+        object->SetPhysXActorComponent(body);
+        return robot;
+    }
     SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
 
     const TemporaryFolder m_userData;

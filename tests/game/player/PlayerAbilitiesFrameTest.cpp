@@ -33,30 +33,7 @@ protected:
 
     GroundRobot* SpawnRobot(const Vector3D& base)
     {
-        SceneManager* const scene = m_application->GetEngine().GetSceneManager();
-        PhysXScene* const physics = scene ? scene->GetPhysicsScene() : nullptr;
-        if (!physics)
-            return nullptr;
-        Object* const object = scene->CreateObject(String("RobotStandIn"));
-        object->SetObjectType(ObjectType_Robot);
-        // The object stands at its box's centre; the box is kinematic, so only the game moves it.
-        object->SetPosition(base + Vector3D(0.0f, 0.0f, 60.0f));
-        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
-        object->SetGameComponent(robot);
-        robot->SetMaxHealth(100.0f);
-        robot->SetHealth(100.0f);
-        PhysXShapeDesc desc;
-        desc.kind = PhysXShapeDesc::Box;
-        desc.position = base + Vector3D(0.0f, 0.0f, 60.0f);
-        desc.halfExtents = Vector3D(30.0f, 30.0f, 60.0f);
-        desc.collisionGroup = 3;
-        desc.density = 1.0f;
-        desc.owner = object->GetHandle();
-        PhysXActorComponent* const body = physics->CreateActor(desc);
-        if (!body)
-            return nullptr;
-        body->MakeKinematic();
-        object->SetPhysXActorComponent(body);
+        GroundRobot* const robot = SpawnBoxRobot("RobotStandIn", base, Vector3D(30.0f, 30.0f, 60.0f), 100.0f);
         return robot;
     }
 };

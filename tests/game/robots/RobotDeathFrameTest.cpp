@@ -32,31 +32,11 @@ protected:
 
     GroundRobot* SpawnRobot(const Vector3D& base)
     {
-        SceneManager* const scene = m_application->GetEngine().GetSceneManager();
-        PhysXScene* const physics = scene ? scene->GetPhysicsScene() : nullptr;
-        if (!physics)
-            return nullptr;
-        Object* const object = scene->CreateObject(String("RobotTarget"));
-        object->SetObjectType(ObjectType_Robot);
-        object->SetPosition(base + Vector3D(0.0f, 0.0f, 60.0f));
-        auto* const robot = new (MemoryBudgets::Game) GroundRobot();
-        object->SetGameComponent(robot);
-        robot->SetMaxHealth(12.0f);
-        robot->SetHealth(12.0f);
-        robot->SetNutPoints(30.0f, 0.5f);
-        robot->SetComboPoints(7);
-        PhysXShapeDesc desc;
-        desc.kind = PhysXShapeDesc::Box;
-        desc.position = base + Vector3D(0.0f, 0.0f, 60.0f);
-        desc.halfExtents = Vector3D(40.0f, 60.0f, 60.0f);
-        desc.collisionGroup = 3;
-        desc.density = 1.0f;
-        desc.owner = object->GetHandle();
-        PhysXActorComponent* const body = physics->CreateActor(desc);
-        if (!body)
-            return nullptr;
-        body->MakeKinematic();
-        object->SetPhysXActorComponent(body);
+        GroundRobot* const robot = SpawnBoxRobot("RobotTarget", base, Vector3D(40.0f, 60.0f, 60.0f), 12.0f);
+        if (robot) {
+            robot->SetNutPoints(30.0f, 0.5f);
+            robot->SetComboPoints(7);
+        }
         return robot;
     }
 

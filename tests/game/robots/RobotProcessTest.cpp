@@ -24,6 +24,21 @@ std::set<std::string> SpawnedRobots(const GameProcess& game, const std::size_t f
     return robots;
 }
 
+// A host and a client on the robot test level, the client's player running the fire script; the lines where each
+// logged the level loaded.
+void StartOnRobotTestLevel(GamePair& pair, int& hostLevel, int& clientLevel)
+{
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
+                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
+                           why))
+        << why;
+    hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+}
+
 } // namespace
 
 // On the robot test level the host's spawners make the sample robots and tell the client, which makes each under
@@ -32,17 +47,13 @@ std::set<std::string> SpawnedRobots(const GameProcess& game, const std::size_t f
 TEST(RobotProcess, TheHostsRobotsAppearOnTheClientUnderTheirIdsAndTheClientsShotsKillThemOnTheHost)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
-                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotTestLevel(pair, hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     // Both spawners' first robots, on the host and then on the client.
     for (const char* const spawner : {"Spawn_TestBot_1", "Spawn_TestBot_2"}) {
@@ -76,17 +87,13 @@ TEST(RobotProcess, TheHostsRobotsAppearOnTheClientUnderTheirIdsAndTheClientsShot
 TEST(RobotProcess, AKillOnTheHostDropsTheSameNutsOnBothMachines)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
-                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotTestLevel(pair, hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const std::regex drop("(Robots: robot ([0-9]+) dropped [1-9][0-9]* nuts worth [0-9]+ from seed [0-9]+, launches "
                           "[0-9a-f]+), at \\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\)");
