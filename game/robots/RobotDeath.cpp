@@ -353,7 +353,8 @@ void Robot::MakeDebris(const FilePath& file, const std::uint32_t kind, const Deb
     if (!owner || !scene || !file.IsValid() || !owner->IsInView())
         return;
     SceneManager::ObjectHandleList pieces;
-    scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), -1, pieces, false);
+    // The pieces take the default group, which meets the level's geometry.
+    scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), 0, pieces, false);
     if (!RobotDeathEffectLoadBalancingComponent::AllowEffect(kind, pieces.GetSize(), state->GetUpdateCount())) {
         for (const ObjectHandle handle : pieces) {
             Object* piece = handle.GetPtr();
