@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -296,9 +297,15 @@ bool EnginePCSteam::StartSubsystem(const EngineSubsystem subsystem)
         if (m_gameInfo)
             m_gameInfo->Initialize();
         return true;
-    case EngineSubsystem::SoundManager:
-        m_soundManager.Reset(new (MemoryBudgets::Game) SoundManager());
+    case EngineSubsystem::SoundManager: {
+        // "KESTRUM_SOUND_OUTPUT=manual" mixes nothing on its own: sounds stay where they are until something
+        // mixes them, so that tests can see what a frame started whatever the machine's speed.
+        const char* const output = std::getenv("KESTRUM_SOUND_OUTPUT");
+        const bool manual = output && std::strcmp(output, "manual") == 0;
+        m_soundManager.Reset(new (MemoryBudgets::Game)
+                                 SoundManager(manual ? SoundManager::Output::Manual : SoundManager::Output::Device));
         return true;
+    }
     default:
         return EnginePC::StartSubsystem(subsystem);
     }

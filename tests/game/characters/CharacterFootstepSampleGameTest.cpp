@@ -11,7 +11,13 @@
 namespace Kestrum::Test {
 namespace {
 
-class CharacterFootstepSampleGame : public SampleGameTest {
+// Sounds that no device mixes stay playing once started, so that what a frame started is seen however long the
+// frame took.
+struct ManualSoundOutput {
+    const ScopedEnvironmentVariable output{"KESTRUM_SOUND_OUTPUT", "manual"};
+};
+
+class CharacterFootstepSampleGame : private ManualSoundOutput, public SampleGameTest {
 protected:
     CharacterFootstepSampleGame() : SampleGameTest("game-footsteps", "mission Adventure2 0\n0.20 key D 1\n6.00 key D 0\n") {}
 
