@@ -3,6 +3,7 @@
 #include "core/math/MathFunctions.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 
 namespace Kestrum {
@@ -48,6 +49,8 @@ public:
     }
     // Every |component| < epsilon.
     constexpr bool IsZero(float epsilon) const { return Kestrum::IsZero(x, epsilon) && Kestrum::IsZero(y, epsilon); }
+    // Both components are numbers and not infinite.
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y); }
 
     static constexpr float Dot(const Vector2D& a, const Vector2D& b) { return a.Dot(b); }
     static constexpr Vector2D Min(const Vector2D& a, const Vector2D& b)

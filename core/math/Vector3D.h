@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace Kestrum {
@@ -76,6 +77,8 @@ public:
         return Kestrum::Equals(x, other.x, tolerance) && Kestrum::Equals(y, other.y, tolerance) &&
                Kestrum::Equals(z, other.z, tolerance);
     }
+    // Every component is a number and not infinite.
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
     constexpr bool IsZero(float epsilon) const
     {
         return Kestrum::IsZero(x, epsilon) && Kestrum::IsZero(y, epsilon) && Kestrum::IsZero(z, epsilon);

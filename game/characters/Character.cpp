@@ -199,7 +199,7 @@ void Character::HandleEvent(const HString name)
         if (!IsLocalPlayer())
             ApplyCollisionGroup(static_cast<std::uint16_t>(m_iReplicatedCollisionGroup));
     } else if (name == netVelocity) {
-        if (std::isfinite(m_vNetVelocity.x) && std::isfinite(m_vNetVelocity.y) && std::isfinite(m_vNetVelocity.z))
+        if (m_vNetVelocity.IsFinite())
             SetVelocity(m_vNetVelocity);
         else
             m_vNetVelocity = GetVelocity();

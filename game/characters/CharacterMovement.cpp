@@ -32,11 +32,6 @@ bool IsInPlay(const Object* owner)
     return owner && owner->IsInScene() && !owner->IsPendingDeletion();
 }
 
-bool IsFiniteAcceleration(const Vector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace
 
 void Character::Tick(const float dt)
@@ -159,7 +154,7 @@ void Character::ApplyPendingAcceleration(Vector3D& acceleration, const float dt)
 
 void Character::IntegrateVelocity(const Vector3D& acceleration, const float dt)
 {
-    if (!std::isfinite(dt) || dt <= FloatEpsilon || !IsFiniteAcceleration(acceleration))
+    if (!std::isfinite(dt) || dt <= FloatEpsilon || !acceleration.IsFinite())
         return;
     const float damping = GetVelocityDamping();
     m_vVelocity += acceleration * dt;
@@ -269,7 +264,7 @@ void Character::UpdateCharacterMovement(const float dt)
     UpdateWallProbes();
     Vector3D acceleration;
     ComputeMoveAcceleration(acceleration, dt);
-    if (!IsFiniteAcceleration(acceleration))
+    if (!acceleration.IsFinite())
         acceleration = Vector3D();
     Vector3D velocity = m_vVelocity + acceleration * dt + m_vPendingVelocityChange;
     m_vPendingVelocityChange = Vector3D();

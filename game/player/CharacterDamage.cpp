@@ -39,7 +39,7 @@ void Character::TakeDamage(const DamageInfo& info)
 
 void Character::ApplyDamageAcceleration(const Vector3D& acceleration)
 {
-    if (!std::isfinite(acceleration.x) || !std::isfinite(acceleration.y) || !std::isfinite(acceleration.z))
+    if (!acceleration.IsFinite())
         return;
     m_vDamageAcceleration = acceleration;
     m_bDamageAccelerationPending = true;

@@ -35,11 +35,6 @@ float HoldWithin(const float value, const float limit)
     return value < -limit ? -limit : (value > limit ? limit : value);
 }
 
-bool IsFinite(const Vector3D& value)
-{
-    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
-}
-
 MovementComponent* GetMovement(const Player& player)
 {
     const Object* const owner = player.GetOwner();
@@ -319,7 +314,7 @@ void Player::MoveLocally(const float dt)
 
 void Player::UpdateNetworkMove(const float dt, const Vector3D& move)
 {
-    if (!std::isfinite(dt) || dt <= 0.0f || !IsFinite(move))
+    if (!std::isfinite(dt) || dt <= 0.0f || !move.IsFinite())
         return;
     const bool authority = IsNetworkAuthority();
     Vector3D displacement = move;
@@ -606,7 +601,7 @@ void Player::ClientCorrectMove3D(const std::uint16_t sequence, const std::uint16
 bool Player::CorrectMove(const std::uint16_t sequence, const std::uint32_t state, const Vector3D& position,
                          const Vector3D& velocity)
 {
-    if (!PlayerNetMoves::IsMovementStateIndex(state) || !IsFinite(position) || !IsFinite(velocity)) {
+    if (!PlayerNetMoves::IsMovementStateIndex(state) || !position.IsFinite() || !velocity.IsFinite()) {
         ++m_oNetMoveCounts.messagesRefused;
         return false;
     }

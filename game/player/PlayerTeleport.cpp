@@ -238,7 +238,7 @@ void Player::ReceivePendingTeleport(const Vector3D& position, const float radius
     const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
     const bool fromOwner = IsHostHere() && IsOwnedBy(sender);
     if ((!fromOwner && !IsSenderHost(sender)) || !(radius >= 0.0f && radius <= std::numeric_limits<float>::max()) ||
-        !(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z))) {
+        !position.IsFinite()) {
         std::fprintf(stderr, "Corvane: pending teleport for player %d refused\n", m_iPlayerIndex);
         return;
     }

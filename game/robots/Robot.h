@@ -76,7 +76,6 @@ public:
     static std::int32_t GetRobotTagUpdatedEventId();
     // The settings record's name; "Robot" without settings.
     HString GetTypeName() const override;
-    const RobotSettings* GetRobotSettings() const { return m_pSettings; }
     // The per-difficulty values for the player count, the damage behaviour, textures, sounds and the idle
     // sound, and the attached objects of the settings.
     virtual void ApplyRobotSettings();

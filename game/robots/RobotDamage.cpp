@@ -107,11 +107,6 @@ Net::NetworkGuid SessionMachineOf(const std::uint32_t index)
                                               : Net::UnassignedNetworkGuid;
 }
 
-bool IsFiniteDamageVector(const Vector3D& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The part name of the area hits a client replays.
 const String& AreaOfEffectPartName()
 {
@@ -294,7 +289,7 @@ void Robot::SetExplosionDamageRange(const float minimum, const float maximum)
 
 void Robot::TakeDamage(const DamageInfo& info)
 {
-    if (!std::isfinite(info.Amount) || !IsFiniteDamageVector(info.Knockback))
+    if (!std::isfinite(info.Amount) || !info.Knockback.IsFinite())
         return;
     const bool host = IsHost();
     if (m_bBeingThrown && info.Type != DamageType_World)
@@ -515,7 +510,7 @@ void Robot::ClientTakeDamage_Damager(const Vector3D& hitPosition, const std::uin
     const PhysXDamageCollisionComponent* const volumes = GetDamageVolumes();
     DamageInfo damage;
     std::uint32_t playerIndex = NoDamager;
-    if (!IsCallFromHost() || !IsFiniteDamageVector(hitPosition) || !UnpackDamage(packed, volumes, damage, playerIndex)) {
+    if (!IsCallFromHost() || !hitPosition.IsFinite() || !UnpackDamage(packed, volumes, damage, playerIndex)) {
         RefuseCall("a damage batch");
         return;
     }
@@ -565,7 +560,7 @@ void Robot::RemoteAddHazardTookDamageNumber()
 
 void Robot::ApplyDamageAcceleration(const Vector3D& velocity)
 {
-    if (!IsFiniteDamageVector(velocity))
+    if (!velocity.IsFinite())
         return;
     Character::ApplyDamageAcceleration(velocity);
     NetworkManager* const network = NetworkManager::GetInstance();
@@ -577,7 +572,7 @@ void Robot::ApplyDamageAcceleration(const Vector3D& velocity)
 
 void Robot::RemoteApplyDamageAcceleration(const Vector3D& velocity)
 {
-    if (!IsCallFromHost() || !IsFiniteDamageVector(velocity) || std::fabs(velocity.x) > MaxRemoteKnockback ||
+    if (!IsCallFromHost() || !velocity.IsFinite() || std::fabs(velocity.x) > MaxRemoteKnockback ||
         std::fabs(velocity.y) > MaxRemoteKnockback || std::fabs(velocity.z) > MaxRemoteKnockback) {
         RefuseCall("a knock-back");
         return;

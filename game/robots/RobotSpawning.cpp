@@ -99,11 +99,6 @@ NetworkManager* GetNetwork()
     return NetworkManager::GetInstance();
 }
 
-bool IsFiniteVector(const Vector3D& vector)
-{
-    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
-}
-
 // Another object of this machine's network-id manager has the id (a robot's spawner, say).
 bool IsKnownNetworkId(const std::uint16_t id)
 {
@@ -589,7 +584,7 @@ void Robot::ClientSpawnAttachedRobot(const char* const robotName, const char* co
     }
     if (!knownBone)
         return RefuseSpawnCall("ClientSpawnAttachedRobot", "no attached robot on that bone");
-    if (!IsFiniteVector(positionOffset) || !std::isfinite(rotationOffset.x) || !std::isfinite(rotationOffset.y) ||
+    if (!positionOffset.IsFinite() || !std::isfinite(rotationOffset.x) || !std::isfinite(rotationOffset.y) ||
         !std::isfinite(rotationOffset.z) || !std::isfinite(rotationOffset.w))
         return RefuseSpawnCall("ClientSpawnAttachedRobot", "offsets are not numbers");
     if (!IsRobotNetworkId(childId) || FindRobotByNetworkId(childId))
@@ -608,7 +603,7 @@ void Robot::ClientSetCarriedBy(const std::uint16_t carrierId, const Vector3D& po
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientSetCarriedBy", "not from the host");
-    if (!IsFiniteVector(position))
+    if (!position.IsFinite())
         return RefuseSpawnCall("ClientSetCarriedBy", "position is not a number");
     if (carrierId != NotCarried && !IsRobotNetworkId(carrierId))
         return RefuseSpawnCall("ClientSetCarriedBy", "carrier id outside the robot ids");
@@ -649,9 +644,7 @@ void Robot::ClientReceiveDesiredVolumeLocation(const Vector2D& desired, const Ve
 {
     if (!IsCallFromHost())
         return RefuseSpawnCall("ClientReceiveDesiredVolumeLocation", "not from the host");
-    if (!IsFiniteVector(Vector3D(desired.x, desired.y, 0.0f)) ||
-        !IsFiniteVector(Vector3D(objectPosition.x, objectPosition.y, 0.0f)) ||
-        !IsFiniteVector(Vector3D(velocity.x, velocity.y, 0.0f)))
+    if (!desired.IsFinite() || !objectPosition.IsFinite() || !velocity.IsFinite())
         return RefuseSpawnCall("ClientReceiveDesiredVolumeLocation", "values are not numbers");
     if (RobotBehavior* const behavior = GetBehavior())
         behavior->ReceiveDesiredVolumeLocation(desired, objectPosition, velocity);

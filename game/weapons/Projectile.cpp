@@ -106,7 +106,7 @@ float SquaredDistanceToNearestPlayer(const Vector3D& point, bool& anyPlayer)
 
 bool IsFiniteVector(const Vector3D& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return v.IsFinite();
 }
 
 bool IsFiniteQuaternion(const Quaternion& q)

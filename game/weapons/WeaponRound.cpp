@@ -35,8 +35,6 @@ namespace {
 // Bit 22 of a collision mask: rounds can hit players.
 constexpr std::uint32_t PlayersHitBit = 0x400000u;
 
-bool IsFiniteVector(const Vector2D& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 std::uint16_t GetCollisionGroup(const Character* holder, const ProjectileSettings& settings)
 {
     const std::int32_t group =
@@ -361,7 +359,7 @@ void Weapon::FireProjectileRound(const Vector3D& firePosition, const Vector3D& d
 void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& position, const Vector2D& velocity,
                                     const float angle, const float damageMin, const float damageMax)
 {
-    if (!IsFiniteVector(position) || !IsFiniteVector(velocity) || !std::isfinite(angle) || !std::isfinite(damageMin) ||
+    if (!position.IsFinite() || !velocity.IsFinite() || !std::isfinite(angle) || !std::isfinite(damageMin) ||
         !std::isfinite(damageMax)) {
         std::fprintf(stderr, "Weapon: a projectile for \"%s\" with values out of range was dropped\n",
                      GetName().CStr());
