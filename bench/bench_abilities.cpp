@@ -12,6 +12,7 @@
 #include "core/objects/Object.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXManager.h"

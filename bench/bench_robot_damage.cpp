@@ -12,6 +12,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 
 #include <benchmark/benchmark.h>

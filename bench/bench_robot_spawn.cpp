@@ -12,6 +12,7 @@
 #include "game/settings/RobotSettings.h"
 #include "online/EnginePCSteam.h"
 #include "world/scene/SceneManager.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"

@@ -4,6 +4,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/services/GameServices.h"

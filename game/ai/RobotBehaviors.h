@@ -1,26 +1,20 @@
 #pragma once
 
+#include "game/ai/RobotBehaviorCharger.h"
+#include "game/ai/RobotBehaviorGorilla.h"
+#include "game/ai/RobotBehaviorShooter.h"
 #include "game/robots/RobotBehavior.h"
 
 namespace Kestrum {
 
-// The behaviours of the robot kinds, registered by name with RobotBehaviorFactory, each with its type code. The
-// suicide and pouncer choppers are chargers.
+// The behaviours of the robot kinds, registered by name with RobotBehaviorFactory, each with its type code.
 class RobotBehaviorBlimp : public RobotBehavior {
 public:
     explicit RobotBehaviorBlimp(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Blimp) {}
 };
-class RobotBehaviorCharger : public RobotBehavior {
-public:
-    explicit RobotBehaviorCharger(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Chopper) {}
-};
 class RobotBehaviorAerialPatrol : public RobotBehavior {
 public:
     explicit RobotBehaviorAerialPatrol(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_AerialPatrol) {}
-};
-class RobotBehaviorShooter : public RobotBehavior {
-public:
-    explicit RobotBehaviorShooter(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Shooter) {}
 };
 class RobotBehaviorSuppressor : public RobotBehavior {
 public:
@@ -29,18 +23,6 @@ public:
 class RobotBehaviorFatboy : public RobotBehavior {
 public:
     explicit RobotBehaviorFatboy(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Fatboy) {}
-};
-class RobotBehaviorSuicideChopper : public RobotBehaviorCharger {
-public:
-    explicit RobotBehaviorSuicideChopper(Robot& robot) : RobotBehaviorCharger(robot) {}
-};
-class RobotBehaviorPouncerChopper : public RobotBehaviorCharger {
-public:
-    explicit RobotBehaviorPouncerChopper(Robot& robot) : RobotBehaviorCharger(robot) {}
-};
-class RobotBehaviorGorilla : public RobotBehavior {
-public:
-    explicit RobotBehaviorGorilla(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Gorilla) {}
 };
 class RobotBehaviorSixPack : public RobotBehavior {
 public:

@@ -89,6 +89,8 @@ public:
     // once. The owner object turns with the angle.
     bool IsFacingRight() const { return m_iFacing == 1; }
     std::int32_t GetFacing() const { return m_iFacing; }
+    // The facing field alone: the angle, the replicated facing and the owner's rotation stay.
+    void SetFacingValue(std::int32_t facing) { m_iFacing = facing; }
     virtual void SetFacingDirection(std::int32_t facing, float step);
     // At once: SetFacingDirection(right ? 1 : 0, 0).
     void SetFacingDirection(bool right) { SetFacingDirection(right ? 1 : 0, 0.0f); }

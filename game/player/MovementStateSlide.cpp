@@ -4,6 +4,7 @@
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerMovementInternal.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXActorComponent.h"

@@ -8,6 +8,7 @@
 #include "game/settings/RPGStatModifiers.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/PlayerWeaponTables.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
 #include "game/weapons/CombatRules.h"

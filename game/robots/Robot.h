@@ -142,6 +142,7 @@ public:
     bool SmoothsReplicatedPosition() const override { return false; }
     // The robot announces its death itself.
     bool BroadcastsDeath() const override { return false; }
+    void FlagNetEffect1() { m_uNetEffectFlags |= 1u; }
     void FlagNetEffect2() { m_uNetEffectFlags |= 2u; }
     void FlagNetEffect4() { m_uNetEffectFlags |= 4u; }
     std::uint32_t GetNetEffectFlags() const { return m_uNetEffectFlags; }
@@ -206,8 +207,8 @@ public:
     bool IsPlayerWithin(float dx, float dz) const;
 
     // Campfire control, as a campfire moment drives its actors.
-    bool BeginCampfireControl();
-    void EndCampfireControl();
+    virtual bool BeginCampfireControl();
+    virtual void EndCampfireControl();
     bool BeginMovementControl();
     void EndMovementControl();
     bool BeginAnimationControl();
@@ -636,11 +637,6 @@ private:
 class AerialPatrolRobot : public Robot {
 public:
     AerialPatrolRobot() : Robot(HString("AerialPatrolRobot")) {}
-};
-
-class GroundRobot : public Robot {
-public:
-    GroundRobot() : Robot(HString("GroundRobot")) {}
 };
 
 class StationaryRobot : public Robot {

@@ -2,6 +2,7 @@
 #include "core/settings/IniSection.h"
 #include "game/services/GameServices.h"
 #include "game/characters/DamageInfo.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/LevelSettings.h"

@@ -9,6 +9,7 @@
 #include "game/app/platform/MountPackages.h"
 #include "game/level/HazardDamageQueue.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/EnginePCSteam.h"
 #include "tests/engine/EngineTestSupport.h"

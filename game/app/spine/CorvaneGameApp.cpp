@@ -42,6 +42,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/progress/GameMode.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/GameSettings.h"

@@ -8,6 +8,7 @@
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "tests/game/GameTestSupport.h"

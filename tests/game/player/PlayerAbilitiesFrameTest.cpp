@@ -2,6 +2,7 @@
 #include "game/app/spine/InputScript.h"
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/physics/PhysXActorComponent.h"

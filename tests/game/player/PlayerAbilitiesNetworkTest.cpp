@@ -3,6 +3,7 @@
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
 #include "tests/core/threads/ThreadTestSupport.h"

@@ -4,6 +4,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerCollision.h"
 #include "game/player/PlayerMoveFlags.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/Projectile.h"

@@ -5,6 +5,7 @@
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/MovementComponent.h"

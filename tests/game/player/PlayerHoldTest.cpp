@@ -1,6 +1,7 @@
 #include "core/objects/Object.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
 #include "world/components/AttachmentComponent.h"

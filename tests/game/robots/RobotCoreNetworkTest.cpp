@@ -2,6 +2,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/characters/CampfireMoment.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "online/NetworkManager.h"

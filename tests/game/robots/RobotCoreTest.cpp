@@ -8,6 +8,7 @@
 #include "game/hud/HUD.h"
 #include "core/math/Frustum.h"
 #include "core/math/Matrix4D.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"

@@ -3,6 +3,7 @@
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
 #include "game/progress/NutPickup.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"

@@ -2,6 +2,7 @@
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/PlayerWeaponTables.h"
 #include "tests/core/settings/SettingsTestSupport.h"

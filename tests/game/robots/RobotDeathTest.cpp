@@ -6,6 +6,7 @@
 #include "game/progress/PickupDrops.h"
 #include "game/level/OilPool.h"
 #include "game/progress/MissionKey.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"

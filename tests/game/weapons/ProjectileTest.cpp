@@ -1,6 +1,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/math/MathFunctions.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/CombatRules.h"

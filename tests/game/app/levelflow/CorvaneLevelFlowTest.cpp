@@ -17,6 +17,7 @@
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
 #include "game/ai/RobotBehaviors.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/RobotSettings.h"
 #include "platform/input/InputInjection.h"

@@ -2,6 +2,7 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/characters/Character.h"
 #include "game/player/Player.h"
+#include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
