@@ -327,6 +327,9 @@ public:
     bool IsBodySlamming() const;
     bool IsInMeleeOrBodySlam() const;
     bool IsStunned() const;
+    // The knockback a hit gives the player: on the ground turned about Y by the slope under him, in the air
+    // scaled by the modifier.
+    Vector3D AdjustKnockback(const Vector3D& knockback, float inAirModifier) const;
     // The host, or the machine of the player's own user.
     bool IsAuthorityForMovement() const { return IsHost() || IsLocalPlayer(); }
     // The input the update reads; tests and scripted runs may set it directly.

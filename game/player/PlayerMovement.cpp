@@ -124,6 +124,23 @@ bool Player::IsInMeleeOrBodySlam() const
     return IsInMovementState(MovementStateType::Melee) || IsBodySlamming();
 }
 
+Vector3D Player::AdjustKnockback(const Vector3D& knockback, const float inAirModifier) const
+{
+    if (!IsOnGround())
+        return knockback * inAirModifier;
+    const Vector3D& normal = GetGroundNormal();
+    const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (!(length > FloatEpsilon) || !(normal.z > 0.0f))
+        return knockback;
+    float angle = std::acos(std::min(1.0f, normal.z / length));
+    if (normal.x > 0.0f)
+        angle = -angle;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    // Along the slope: +X knockback on ground that rises toward +X tilts up.
+    return Vector3D(knockback.x * c - knockback.z * s, knockback.y, knockback.x * s + knockback.z * c);
+}
+
 bool Player::IsStunned() const
 {
     const MovementStateType state = GetMovementState();
