@@ -428,6 +428,9 @@ bool RobotSettings::Load(const IniFile& file, const String& sectionName, const L
     }
     for (IniFile* const parent : parentFiles)
         delete parent;
+    if (found && roundsPerMinute <= 0)
+        std::fprintf(stderr, "Settings: robot \"%s\" key \"RoundsPerMinute\" is %d: the robot fires no rounds\n",
+                     sectionName.CStr(), static_cast<int>(roundsPerMinute));
     return found;
 }
 
