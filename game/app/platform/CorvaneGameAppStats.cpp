@@ -210,6 +210,8 @@ Character* CorvaneGameApp::FindCharacterByNetworkId(const Net::NetworkIDManager&
         character = static_cast<Player*>(found->GetParent());
     else if (found->GetParentType() == Net::NetworkTypeTag<Character>())
         character = static_cast<Character*>(found->GetParent());
+    else if (found->GetParentType() == Net::NetworkTypeTag<Robot>())
+        character = static_cast<Robot*>(found->GetParent());
     const Object* const owner = character ? character->GetOwner() : nullptr;
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
     if (!online || online->GetNetworkObject(ResendCharacterSubObject) != found)

@@ -146,6 +146,24 @@ TEST_F(CorvaneCareerStatsTest, ResendsFindTheCharacterByItsNetworkIdThroughTheIn
     EXPECT_EQ(m_application->GetLastWeaponResendCount(), 0u);
 }
 
+// A robot's sub-object names it as a robot (the owner class its spawn gives it): a client that heard of a robot's
+// weapon before the robot itself asks again, and the host finds the robot by that id.
+TEST_F(CorvaneCareerStatsTest, ResendsFindARobotByItsNetworkId)
+{
+    Object owner;
+    auto* const robot = new GroundRobot();
+    owner.SetGameComponent(robot);
+    robot->SetMaxHealth(10.0f);
+    robot->SetHealth(10.0f);
+    auto* const online = new OnlineComponent();
+    owner.SetOnlineComponent(online);
+    online->SetNetworkObject(Robot::RobotNetworkSubObject, robot);
+    online->GetNetworkObject(Robot::RobotNetworkSubObject)->SetParent(static_cast<Robot*>(robot));
+    const std::uint64_t id = online->GetNetworkObject(Robot::RobotNetworkSubObject)->GetNetworkID();
+    ASSERT_NE(id, Net::UnassignedNetworkID);
+    EXPECT_EQ(CorvaneGameApp::FindCharacterByNetworkId(id), robot);
+}
+
 // A bare host on 127.0.0.1: its network manager and the application object (id 18) the client's calls reach.
 struct CareerStatsHostMachine {
     void Start()
