@@ -124,6 +124,7 @@ public:
     NameVector weapons;
     Vector3D weaponSocket;
     float shootingAnimationLengthSeconds = 0.0f;
+    // 0 or less: no rounds at all (reported as the kind is read).
     std::int32_t roundsPerMinute = 240;
     std::int32_t numBurstFireShots = 0;
     float secondsBetweenBursts = 2.0f;
