@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,11 +84,12 @@ TEST_F(ShooterFrameTest, TheShooterOnTheLedgeSeesThePlayerAimsAndFiresBursts)
     EXPECT_EQ(shooter->GetFacingDirection(), 0) << "the player is to its left";
     EXPECT_FALSE(robot.IsFacingRight());
     EXPECT_EQ(shooter->GetAimAngle(), 180.0f) << "of the allowed angles, 180 points most toward the player";
-    const std::vector<std::int32_t> expected = {RobotBehaviorShooter::Waiting, RobotBehaviorShooter::Movement,
-                                                RobotBehaviorShooter::ReadyToShoot, RobotBehaviorShooter::Shooting};
-    ASSERT_GE(states.size(), expected.size());
-    for (std::size_t index = 0; index < expected.size(); ++index)
-        EXPECT_EQ(states[index], expected[index]) << index;
+    // Seen frame by frame: ready, then shooting, then (the burst over) walking or waiting again.
+    const auto ready = std::find(states.begin(), states.end(), RobotBehaviorShooter::ReadyToShoot);
+    ASSERT_NE(ready, states.end());
+    ASSERT_NE(ready + 1, states.end());
+    EXPECT_EQ(*(ready + 1), RobotBehaviorShooter::Shooting);
+    EXPECT_EQ(std::count(states.begin(), states.end(), RobotBehaviorShooter::Shooting), 2) << "two bursts";
     for (const char* const line : {"shooter state Waiting -> Movement", "shooter state Movement -> ReadyToShoot",
                                    "shooter state ReadyToShoot -> Shooting", "shooter state Shooting -> Waiting"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
