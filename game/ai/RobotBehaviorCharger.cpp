@@ -152,17 +152,17 @@ void RobotBehaviorCharger::SyncReplicatedState()
     GetRobot().SetAllowsGradualTurn(value == State_Patrol || value == State_ChaseTarget || value == State_PreAttack ||
                                     value == State_Campfire);
     GetRobot().SetJumpAllowed(value == State_Patrol || value == State_ChaseTarget || value == State_Campfire);
-    LogStateChange();
+    LogStateChange(value, GetPreviousState());
     RobotBehavior::SyncReplicatedState();
 }
 
-void RobotBehaviorCharger::LogStateChange() const
+void RobotBehaviorCharger::LogStateChange(const std::int32_t state, const std::int32_t previous) const
 {
     const Robot& robot = GetRobot();
     const Object* const owner = robot.GetOwner();
     std::fprintf(stderr, "Robots: \"%s\" (robot %u) %s state %s from %s\n", owner ? owner->GetName().CStr() : "",
-                 static_cast<unsigned>(robot.GetNetworkId()), robot.GetTypeName().CStr(), GetStateName(GetState()),
-                 GetStateName(GetPreviousState()));
+                 static_cast<unsigned>(robot.GetNetworkId()), robot.GetTypeName().CStr(), GetStateName(state),
+                 GetStateName(previous));
 }
 
 String RobotBehaviorCharger::GetDebugStateText() const
@@ -253,10 +253,10 @@ void RobotBehaviorCharger::SetState(const std::int32_t value)
     robot.SetAllowsGradualTurn(value == State_Patrol || value == State_ChaseTarget || value == State_PreAttack ||
                                value == State_Campfire);
     robot.SetJumpAllowed(value == State_Patrol || value == State_ChaseTarget || value == State_Campfire);
-    const bool changed = value != GetState();
+    // Logged before the entry actions, which may end the robot and so change the state again.
+    if (value != GetState())
+        LogStateChange(value, GetState());
     RobotBehavior::SetState(value);
-    if (changed)
-        LogStateChange();
 }
 
 void RobotBehaviorCharger::ApplyAttackFlags(const bool attacking, const bool passThrough)

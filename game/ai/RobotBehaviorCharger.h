@@ -117,7 +117,7 @@ protected:
     bool HasPlayerTarget() const;
     // Attacking and pass-through flags of the ground robot.
     void ApplyAttackFlags(bool attacking, bool passThrough);
-    void LogStateChange() const;
+    void LogStateChange(std::int32_t state, std::int32_t previous) const;
     static float Lerp(float a, float b, float t) { return (1.0f - t) * a + t * b; }
     // The facing of the robot as +1 (+X) or -1.
     float GetFacingSign() const;
