@@ -18,7 +18,7 @@ namespace {
 // pouncer ahead of the player, who walks up to them and stands.
 class ChargerFrameTest : public SampleGameTest {
 protected:
-    ChargerFrameTest() : SampleGameTest("charger-frame", "mission Adventure3 1\n0.50 key D 1\n1.50 key D 0\n") {}
+    ChargerFrameTest() : SampleGameTest("charger-frame", "mission Adventure3 1\n0.50 key D 1\n2.00 key D 0\n") {}
 
     // The walking robots of the level. Until their body stands them on the floor and keeps their target itself,
     // each frame puts them on flat ground and updates their aggro target as that body's step does.
