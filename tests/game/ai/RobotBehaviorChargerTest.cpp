@@ -1,5 +1,7 @@
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehaviorCharger.h"
+#include "game/characters/DamageInfo.h"
+#include "game/level/HazardComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
@@ -362,6 +364,60 @@ TEST_F(ChargerTest, AStepOfNoTimeGivesAFiniteAcceleration)
     Vector3D acceleration;
     charger->ComputeMoveAcceleration(acceleration, 0.1f);
     EXPECT_NEAR(acceleration.x, (charger->GetMoveSpeed() + 150.0f) / 0.1f, 1e-2f);
+}
+
+// Hits on the charger's shield, a hazard the robot owns, mark the robot with a damage number: here for a hit of
+// this machine's player or of no player, on the dealer's machine for another machine's player, at most once per
+// update of the robot. Hits on a hazard that is not the shield, or from the shield itself, change nothing.
+TEST_F(ChargerTest, ShieldHitsShowOneDamageNumberWhereTheDealerPlays)
+{
+    RobotBehaviorCharger* const charger = MakeCharger(Vector3D(300.0f, 0.0f, 0.0f));
+    ASSERT_NE(charger, nullptr);
+    GroundRobot& robot = RobotOf(*charger);
+    const auto makeHazard = [&](const char* name) {
+        Object* const object = GetScene().CreateObject(String(name));
+        auto* const hazard = new (MemoryBudgets::Game) HazardComponent();
+        object->SetGameComponent(hazard);
+        hazard->AttachToRobot(*robot.GetOwner());
+        return hazard;
+    };
+    HazardComponent* const shield = makeHazard("Shield");
+    HazardComponent* const other = makeHazard("Other");
+    robot.SetShield(shield->GetOwner()->GetHandle());
+    Player* const remote = Player::Create(3, false);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_FALSE(remote->IsLocalPlayer());
+
+    DamageInfo hit;
+    hit.Amount = 1.0f;
+    struct Case {
+        const char* what;
+        HazardComponent* hazard;
+        Character* source;
+        bool self;
+        std::uint32_t shown;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"this machine's player", shield, &GetPlayer(), false, 1u, false},
+        {"no player", shield, nullptr, false, 1u, false},
+        {"another machine's player", shield, remote, false, 0u, true},
+        {"a hazard that is not the shield", other, &GetPlayer(), false, 0u, false},
+        {"the shield itself", shield, shield, true, 0u, false},
+    };
+    for (const Case& row : cases) {
+        charger->Tick(Step);
+        const std::uint32_t before = robot.GetDamageNumberCount();
+        hit.Source = row.source;
+        hit.IsSelfDamage = row.self;
+        row.hazard->TakeDamage(hit);
+        row.hazard->TakeDamage(hit);
+        EXPECT_EQ(robot.GetDamageNumberCount() - before, 2u * row.shown) << row.what;
+        EXPECT_EQ(charger->IsDamageNumberSent(), row.sent) << row.what;
+    }
+    charger->Tick(Step);
+    EXPECT_FALSE(charger->IsDamageNumberSent()) << "each update may send again";
+    Player::Destroy(remote);
 }
 
 // The game's own spawn of the sample kind: the behaviour's sequence is seeded by the network id and draws the
