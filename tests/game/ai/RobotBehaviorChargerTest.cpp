@@ -10,12 +10,14 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
+#include "world/components/OnlineComponent.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -465,6 +467,76 @@ TEST_F(ChargerTest, TheSpawnedChargerDrawsFromItsOwnSequenceAndLeavesTheRecordAl
     EXPECT_EQ(charger->GetHopCount(), 1u);
     EXPECT_NEAR(walked, charger->GetHopInterval(), 0.051f);
     EXPECT_GE(ground.GetJumpPrepTimer(), 0.0f) << "a quick jump was asked for";
+}
+
+// A client's copy of a charger, made under the host's id, replays the host's state changes from the state word and
+// draws the same hop timings and hops the same hops, at the same random indexes.
+TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
+{
+    const LevelService* const level = GameServices::Level();
+    ASSERT_NE(level, nullptr);
+    const RobotSettings* const kind = level->GetLevelSettings().GetRobotSettings(String("Charger"));
+    ASSERT_NE(kind, nullptr);
+    ASSERT_GT(kind->horde.jumpChance, 0.0f);
+    using C = RobotBehaviorCharger;
+    const std::int32_t changes[] = {C::State_Patrol, C::State_ChaseTarget, C::State_PreAttack, C::State_Attack,
+                                    C::State_PostAttack, C::State_ChaseTarget, C::State_Patrol};
+    struct Hop {
+        std::uint32_t count;
+        std::uint32_t index;
+        float height;
+        float interval;
+        bool operator==(const Hop&) const = default;
+    };
+    // Each change, then six seconds of walking where the state walks; a record after every step.
+    const auto play = [&](Robot& robot, const std::function<void(std::int32_t)>& change) {
+        auto& charger = static_cast<RobotBehaviorCharger&>(*robot.GetBehavior());
+        robot.SetGroundProbe(true, Vector3D(0.0f, 0.0f, 1.0f));
+        std::vector<Hop> record;
+        for (const std::int32_t state : changes) {
+            change(state);
+            for (int step = 0; step < 120; ++step) {
+                Vector3D acceleration;
+                charger.ComputeMoveAcceleration(acceleration, 0.05f);
+                record.push_back({charger.GetHopCount(), charger.GetRandom().GetIndex(), charger.GetHopHeight(),
+                                  charger.GetHopInterval()});
+            }
+        }
+        return record;
+    };
+    const Vector3D where = GetPlayer().GetPosition() + Vector3D(1500.0f, 0.0f, 0.0f);
+    Robot* const onHost =
+        SpawnRobot(true, where, *kind, String("Charger"), nullptr, String(), Quaternion::Identity, String(), 1);
+    ASSERT_NE(onHost, nullptr);
+    const std::uint16_t id = onHost->GetNetworkId();
+    const std::vector<Hop> hostHops =
+        play(*onHost, [&](const std::int32_t state) { onHost->GetBehavior()->SetState(state); });
+    ASSERT_GE(hostHops.back().count, 3u);
+    Destroy(onHost->GetOwner());
+    ASSERT_TRUE(RunUntil([&] { return Robot::FindRobotByNetworkId(id) == nullptr; }));
+
+    // The client's copy: a ground robot of the kind under the host's id, its behaviour registered with its online
+    // component as a spawned robot's is.
+    NetworkManager* const network = NetworkManager::GetInstance();
+    ASSERT_NE(network, nullptr);
+    ASSERT_TRUE(network->StartClient());
+    GroundRobot* const onClient = SpawnBoxRobot("ChargerCopy", where, Vector3D(20.0f, 20.0f, 30.0f), 100.0f);
+    ASSERT_NE(onClient, nullptr);
+    onClient->SetSettings(kind);
+    auto* const copy = new (MemoryBudgets::Game) ChargerWithWords(*onClient);
+    onClient->SetBehavior(copy);
+    auto* const online = new (MemoryBudgets::Network) OnlineComponent();
+    onClient->GetOwner()->SetOnlineComponent(online);
+    online->SetNetworkObject(Robot::RobotNetworkSubObject, onClient);
+    ASSERT_TRUE(onClient->SetNetworkId(id));
+    copy->RegisterReplicatedVariables();
+    ASSERT_EQ(copy->GetRandom().GetIndex(), (id % 1001u + 3u) % 1001u);
+    const std::vector<Hop> clientHops = play(*onClient, [&](const std::int32_t state) {
+        copy->StateWord() = state;
+        copy->HandleEvent(HString("RobotBehavior::State"));
+    });
+    network->Disconnect();
+    EXPECT_TRUE(clientHops == hostHops);
 }
 
 // On a client the state word and the direction come from the host: arbitrary 32-bit words neither crash the
