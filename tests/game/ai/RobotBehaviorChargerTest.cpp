@@ -9,6 +9,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/weapons/Projectile.h"
 #include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
 #include "tests/game/GameTestSupport.h"
@@ -333,6 +334,37 @@ TEST_F(ChargerTest, WallsAndLedgesTurnJumpOrStopTheCharger)
         EXPECT_EQ(RobotOf(*charger).GetFacing() == 0, row.turns) << row.what;
         Destroy(RobotOf(*charger).GetOwner());
     }
+}
+
+// A projectile that touches the charger makes it angry at the player who fired it, unless it has a player as its
+// target already; a robot's projectile changes nothing.
+TEST_F(ChargerTest, APlayersProjectileMakesAnIdleChargerAngry)
+{
+    RobotBehaviorCharger* const charger = MakeCharger(Vector3D(300.0f, 0.0f, 0.0f));
+    RobotBehaviorCharger* const shooter = MakeCharger(Vector3D(600.0f, 0.0f, 0.0f));
+    ASSERT_NE(charger, nullptr);
+    ASSERT_NE(shooter, nullptr);
+    GroundRobot& robot = RobotOf(*charger);
+    Player* const remote = Player::Create(3, false);
+    ASSERT_NE(remote, nullptr);
+    Object* const remoteObject = GetScene().CreateObject(String("RemotePlayer"));
+    remoteObject->SetObjectType(ObjectType_Player);
+    remoteObject->SetGameComponent(remote);
+    const auto touch = [&](Character* by) {
+        Object* bullet = GetScene().CreateObject(String("Bullet"));
+        bullet->SetObjectType(ObjectType_Projectile);
+        bullet->SetGameComponent(new (MemoryBudgets::Game) Projectile(by, nullptr, Vector2D(), Vector2D()));
+        charger->OnContact(bullet, "", "", 0, Vector3D(-1.0f, 0.0f, 0.0f), robot.GetPosition(), Vector3D());
+        Destroy(bullet);
+    };
+    touch(&RobotOf(*shooter));
+    EXPECT_FALSE(robot.GetAggroTarget().IsValid()) << "a robot's shot";
+    touch(&GetPlayer());
+    EXPECT_EQ(robot.GetAggroTarget(), GetPlayer().GetOwner()->GetHandle());
+    touch(remote);
+    EXPECT_EQ(robot.GetAggroTarget(), GetPlayer().GetOwner()->GetHandle()) << "the target stays";
+    EXPECT_EQ(robot.GetFacing(), 1) << "a projectile is no wall";
+    Destroy(remoteObject);
 }
 
 // The drive never divides by a step of no time: every "(x - v) / dt" term is left out and the result stays
