@@ -2,11 +2,35 @@
 
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
 #include "game/settings/AttachmentSettings.h"
 #include "world/components/AttachmentComponent.h"
+#include "world/components/LevelComponentFactory.h"
 #include "world/scene/SceneManager.h"
 
 namespace Kestrum {
+
+namespace {
+
+// An object of the file whose settings name a component type (a fuel tank's hazard, say) gets its components as
+// a level's objects do; the others stay as the file made them.
+void CreateNamedComponents(Object& object)
+{
+    IniFile settings;
+    if (object.GetGameComponent() || !object.GetSettings(settings))
+        return;
+    static const String objectType("ObjectType");
+    for (const auto& entry : settings.GetSections()) {
+        String typeName;
+        if (entry.value && entry.value->GetValue(objectType, typeName) && !typeName.IsEmpty()) {
+            CreateComponentsFromIni(object, settings, false);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner,
                            Vector<ObjectHandle, MemoryBudgets::Game>& created)
@@ -22,6 +46,7 @@ void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner
         Object* const object = handle.GetPtr();
         if (!object)
             continue;
+        CreateNamedComponents(*object);
         auto* attachment = dynamic_cast<AttachmentComponent*>(object->GetAttachmentComponent());
         if (!attachment) {
             attachment = new (MemoryBudgets::Game) AttachmentComponent();

@@ -33,6 +33,7 @@
 #include "game/hud/HUD.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/level/HazardComponent.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/SeatComponent.h"
 #include "game/level/SpawnManager.h"
@@ -189,6 +190,8 @@ void CorvaneGameApp::Initialize()
     Robot::RegisterLevelComponentType();
     SeatComponent::RegisterLevelComponentType();
     LevelMusicCueComponent::RegisterLevelComponentType();
+    // Hazards a level file places, such as the fuel tanks robots carry.
+    HazardComponent::RegisterLevelComponentType();
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);
