@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -337,6 +338,9 @@ void RobotDamageBehavior::EnterDamageState()
         break;
     }
     m_iAppliedState = m_iDamageState;
+    std::fprintf(stderr, "Robots: robot %u enters damage state %d \"%s\"\n",
+                 static_cast<unsigned>(m_pRobot->GetNetworkId()), static_cast<int>(m_iDamageState),
+                 GetDamageStateName(m_iDamageState));
 }
 
 void RobotDamageBehavior::HostUpdate(const float dt)
