@@ -320,5 +320,41 @@ TEST_F(RobotDamageStateTest, TheDamageStateTimeline)
     }
 }
 
+// A client runs the entry of each state that arrives once: the behaviour hears of the first damage state and of
+// the return, once each, as on the host; a dead robot's corpse takes the corpse group, and its return to no damage
+// state crumbles it.
+TEST_F(RobotDamageStateTest, AClientRunsTheEntryOfEachStateThatArrivesOnce)
+{
+    struct Case {
+        const char* what;
+        bool dead;
+        std::vector<std::int32_t> arriving;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a live robot's stun", false, {1, 4, 4, 0, 0}, "enter 1 exit 1, own group, crumbled 0"},
+        {"a hit during the recovery", false, {4, 1, 4, 0}, "enter 1 exit 1, own group, crumbled 0"},
+        {"a corpse that decays", true, {6, 8}, "enter 1 exit 0, corpse group, crumbled 0"},
+        {"a corpse's end", true, {8, 0}, "enter 1 exit 0, corpse group, crumbled 1"},
+    };
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddRobot([](RobotSettings& r) { r.damage.leaveCorpse = true; });
+        if (test.dead)
+            robot.SetHealth(0.0f);
+        RobotDamageBehavior& damage = *robot.GetDamageBehavior();
+        for (const std::int32_t state : test.arriving) {
+            *damage.GetDamageStateAddress() = state;
+            damage.ClientUpdate();
+            EXPECT_EQ(damage.GetAppliedState(), state) << test.what;
+        }
+        const auto& behavior = static_cast<const ListeningBehavior&>(*robot.GetBehavior());
+        const std::string seen = "enter " + std::to_string(behavior.enters) + " exit " +
+                                 std::to_string(behavior.exits) +
+                                 (robot.GetCollisionGroup() == 17 ? ", corpse group" : ", own group") + ", crumbled " +
+                                 std::to_string(robot.HasCrumbled() ? 1 : 0);
+        EXPECT_EQ(seen, test.expected) << test.what;
+    }
+}
+
 } // namespace
 } // namespace Kestrum::Test
