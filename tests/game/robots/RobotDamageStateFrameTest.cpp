@@ -1,5 +1,6 @@
 #include "core/math/GlobalRandom.h"
 #include "game/characters/DamageInfo.h"
+#include "game/hud/HUD.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/LevelSettings.h"
@@ -66,14 +67,24 @@ protected:
 };
 
 // A stunning round knocks the walker back; it then passes through its ground impact, stun and recovery (0.2 s,
-// 0.6 - 0.4 s and 0.4 s) back to no damage state, its behaviour told once at each end.
+// 0.6 - 0.4 s and 0.4 s) back to no damage state. The hit shows the walker's health bar once.
 TEST_F(RobotDamageStateFrameTest, AStunningRoundRunsTheWalkersStunChain)
 {
     Robot* const robot = SpawnWalker(300.0f);
     ASSERT_NE(robot, nullptr);
     ASSERT_NE(robot->GetDamageBehavior(), nullptr);
     ASSERT_FLOAT_EQ(robot->GetHealth(), 50.0f);
+    HUD* const hud = m_application->GetGameHUD();
+    ASSERT_NE(hud, nullptr);
+    const std::uint32_t bars = hud->GetRobotHealthBarCount();
     robot->TakeDamage(Round(*robot, 5.0f));
+    robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(hud->GetRobotHealthBarCount(), bars + 1);
+    bool barCalled = false;
+    for (const String& call : hud->GetRecordedCalls())
+        barCalled = barCalled || (call.Find(String("AddRobotHealthBar")) == 0 &&
+                                  call.EndsWith(String(" 0.0 0.0 70.0 1.00 1.00")));
+    EXPECT_TRUE(barCalled) << "with the walker's offset from its head";
     EXPECT_TRUE(robot->HasPendingDamageAcceleration()) << "the round pushes the walker";
     EXPECT_EQ(robot->GetDamageBehavior()->GetLastHitEffect(), RobotDamageBehavior::HeavyHitEffect);
     const std::vector<std::string> states = StatesUntil(*robot, RobotDamageBehavior::NotInDamageState);
