@@ -106,6 +106,18 @@ TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
     gibbed->TakeDamage(Round(*gibbed, 50.0f));
     EXPECT_EQ(gibbed->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::Gibb);
     EXPECT_TRUE(gibbed->HasExploded());
+    // Its pieces are corpses that the players walk through.
+    EXPECT_GT(gibbed->GetDebrisPieceCount(), 0u);
+    std::uint32_t pieces = 0;
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        const auto* const actor = static_cast<const PhysXActorComponent*>(object->GetPhysXActorComponent());
+        if (object->GetObjectType() != ObjectType_RobotCorpse || !actor)
+            continue;
+        ++pieces;
+        EXPECT_EQ(actor->GetCollisionGroup(), 17u);
+        EXPECT_EQ(Player::GetPlayer(0)->GetMovementCollisionMask() & (1u << actor->GetCollisionGroup()), 0u);
+    }
+    EXPECT_GT(pieces, 0u);
     EXPECT_TRUE(RunUntilGone(gibbedBody));
 
     bool corpseSeen = false;
