@@ -189,5 +189,34 @@ TEST_F(RobotDamageStateFrameTest, RaycastPartFindsWhereARoundLeavesThePart)
     }
 }
 
+// A walker that always shows exit wounds: the wound's particle starts where the round leaves the hit volume, on
+// the far side of the walker from the hit.
+TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeaves)
+{
+    const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String("Walker"));
+    ASSERT_NE(walker, nullptr);
+    RobotSettings wounded = *walker;
+    wounded.damage.exitWoundProbability = 1.0f;
+    ASSERT_TRUE(wounded.damage.exitWoundParticleEffect.IsValid());
+    Robot* const robot = SpawnRobot(true, Vector3D(300.0f, 0.0f, 0.0f), wounded, String("Walker"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    RunFrames(2);
+    const Vector3D base = robot->GetPosition();
+    const auto effectsNear = [](const Vector3D& point) {
+        std::uint32_t count = 0;
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            if (object->GetParticleComponent() && (object->GetPosition() - point).Length() < 0.5f)
+                ++count;
+        }
+        return count;
+    };
+    const Vector3D exit = base + Vector3D(20.0f, 0.0f, 30.0f);
+    const std::uint32_t before = effectsNear(exit);
+    robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(robot->GetDamageBehavior()->GetHitEffectCount(RobotDamageBehavior::ExitWoundEffect), 1u);
+    EXPECT_EQ(effectsNear(exit), before + 1) << "the wound's particle at the far side of the walker";
+}
+
 } // namespace
 } // namespace Kestrum::Test
