@@ -191,7 +191,7 @@ TEST_F(RobotDamageStateFrameTest, RaycastPartFindsWhereARoundLeavesThePart)
 
 // A walker that always shows exit wounds: the wound's particle starts where the round leaves the hit volume, on
 // the far side of the walker from the hit.
-TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeaves)
+TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeavesUntilTheScreenIsBusy)
 {
     const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String("Walker"));
     ASSERT_NE(walker, nullptr);
@@ -216,6 +216,22 @@ TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeaves)
     robot->TakeDamage(Round(*robot, 1.0f));
     EXPECT_EQ(robot->GetDamageBehavior()->GetHitEffectCount(RobotDamageBehavior::ExitWoundEffect), 1u);
     EXPECT_EQ(effectsNear(exit), before + 1) << "the wound's particle at the far side of the walker";
+
+    // A busy screen (more than 8 robots in view last frame): no more exit wound particles, and a hit particle for
+    // every second hit only; the sounds all play.
+    std::vector<Robot*> crowd;
+    for (int index = 0; index < 9; ++index)
+        crowd.push_back(SpawnWalker(340.0f + 30.0f * static_cast<float>(index)));
+    RunFrames(2);
+    ASSERT_GT(Robot::GetRobotsInViewLastFrame(), RobotDamageBehavior::BusyScreenRobotCount);
+    const Vector3D hitPoint = base + Vector3D(-20.0f, 0.0f, 30.0f);
+    const std::uint32_t woundsBefore = effectsNear(exit);
+    const std::uint32_t hitsBefore = effectsNear(hitPoint);
+    for (int hit = 0; hit < 4; ++hit)
+        robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(robot->GetDamageBehavior()->GetHitEffectCount(RobotDamageBehavior::ExitWoundEffect), 5u);
+    EXPECT_EQ(effectsNear(exit), woundsBefore);
+    EXPECT_EQ(effectsNear(hitPoint), hitsBefore + 2);
 }
 
 } // namespace
