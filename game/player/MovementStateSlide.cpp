@@ -144,7 +144,7 @@ void Slide::OnContact(Object* const other, const char* const otherActorName, con
             return;
         robot->OnSlideHit();
         DamageInfo info;
-        if (robot->CanBeKnockedBackFromSlide()) {
+        if (robot->KnocksBack(DamageType_Slide)) {
             info.Knockback = knock;
             info.ApplyKnockback = true;
             robot->BeginJuggle();

@@ -480,8 +480,8 @@ public:
     void EndJuggle() { m_bJuggled = false; }
     bool CanBeSlidInto() const { return m_bCanBeSlidInto; }
     void SetCanBeSlidInto(bool can) { m_bCanBeSlidInto = can; }
-    // "CanBeKnockedBackFromSlide" of the robot's damage settings.
-    bool CanBeKnockedBackFromSlide() const { return m_bKnockedBackFromSlide; }
+    // "CanBeKnockedBackFromSlide" of the robot's damage settings; without them the robot's own flag.
+    bool CanBeKnockedBackFromSlide() const { return KnocksBack(DamageType_Slide); }
     void SetCanBeKnockedBackFromSlide(bool can) { m_bKnockedBackFromSlide = can; }
     // The player's melee, slide and body-slam landing on this robot.
     virtual void OnMeleeHit() { ++m_uMeleeHits; }
@@ -500,6 +500,15 @@ public:
     // The factory's creator for "GroundRobot": the object's game component.
     static Component* CreateForLevelObject(Object& object);
     static void RegisterLevelComponentType();
+
+    // Whether a hit of the type may push the robot: the damage settings' answer (KnocksBack), else, for a robot
+    // without them, its own slide flag for slides and true for the rest.
+    bool KnocksBack(std::int32_t damageType) const;
+    // The point where the ray along the direction through the origin leaves the named damage volume (any volume
+    // for an empty name) of the robot's own object: a ray cast back from beyond the robot's mesh. False without a
+    // mesh, damage volumes or a hit.
+    bool RaycastPart(const Vector3D& origin, const Vector3D& direction, const String& partName,
+                     Vector3D& hitPoint) const;
 
 protected:
     explicit Robot(HString className);

@@ -13,8 +13,11 @@
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "world/components/OnlineComponent.h"
+#include "render/draw/Mesh.h"
+#include "world/components/ModelComponent.h"
 #include "world/math/PackedAngle.h"
 #include "world/physics/PhysXDamageCollisionComponent.h"
+#include "world/physics/PhysXScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -361,11 +364,7 @@ void Robot::TakeDamage(const DamageInfo& info)
         if (copy.ApplyKnockback)
             ApplyDamageAcceleration(copy.Knockback);
     } else {
-        const RobotDamageBehavior* const damage = GetDamageBehavior();
-        const bool knocksBack =
-            damage ? damage->KnocksBack(copy.Type)
-                   : (copy.Type == DamageType_Slide ? m_bKnockedBackFromSlide : true);
-        if (knocksBack) {
+        if (KnocksBack(copy.Type)) {
             Character::TakeDamage(copy);
         } else {
             DamageInfo still = copy;
@@ -459,6 +458,79 @@ const PhysXDamageCollisionComponent* Robot::GetDamageVolumes() const
     const Object* const owner = GetOwner();
     return owner ? dynamic_cast<const PhysXDamageCollisionComponent*>(owner->GetComponentByType(DamageVolumeType))
                  : nullptr;
+}
+
+bool Robot::KnocksBack(const std::int32_t damageType) const
+{
+    const RobotDamageBehavior* const damage = GetDamageBehavior();
+    if (damage && damage->GetSettings())
+        return damage->KnocksBack(damageType);
+    return damageType == DamageType_Slide ? m_bKnockedBackFromSlide : true;
+}
+
+namespace {
+
+// Keeps the nearest hit of a ray on one object's shapes of the wanted name (any name when empty).
+class PartHitCollector {
+public:
+    PartHitCollector(const ObjectHandle owner, const String& partName) : m_owner(owner), m_partName(partName) {}
+    bool OnHit(const ObjectHandle object, const char* const actorName, const Vector3D& point, const float distance)
+    {
+        if (object != m_owner || (!m_partName.IsEmpty() && m_partName != String(actorName ? actorName : "")))
+            return true;
+        if (!m_found || distance < m_distance) {
+            m_found = true;
+            m_distance = distance;
+            m_point = point;
+        }
+        return true;
+    }
+    bool IsFound() const { return m_found; }
+    const Vector3D& GetPoint() const { return m_point; }
+
+private:
+    ObjectHandle m_owner;
+    const String& m_partName;
+    bool m_found = false;
+    float m_distance = 0.0f;
+    Vector3D m_point;
+};
+
+} // namespace
+
+bool Robot::RaycastPart(const Vector3D& origin, const Vector3D& direction, const String& partName,
+                        Vector3D& hitPoint) const
+{
+    const Object* const owner = GetOwner();
+    const auto* const model = owner ? static_cast<const ModelComponent*>(owner->GetModelComponent()) : nullptr;
+    const Mesh* const mesh = model ? model->GetMesh() : nullptr;
+    const PhysXDamageCollisionComponent* const volumes = GetDamageVolumes();
+    PhysXScene* const scene = volumes ? volumes->GetHeldScene() : nullptr;
+    Vector3D unit = direction;
+    if (!mesh || !scene || !origin.IsFinite() || !unit.IsFinite() || !unit.Normalize(Tolerance))
+        return false;
+    const float reach = mesh->GetBounds().GetHalfExtents().Length();
+    if (!std::isfinite(reach) || !(reach > Tolerance))
+        return false;
+    // The volumes of that name say which groups the ray meets; a robot without volumes has no parts to find.
+    std::uint32_t groups = 0;
+    for (std::uint32_t index = 0; index < volumes->GetVolumeCount(); ++index) {
+        const char* name = nullptr;
+        std::uint16_t group = 0;
+        if (!volumes->GetVolumeName(name, index) || !volumes->GetVolumeGroup(group, index) || group >= 32)
+            continue;
+        if (partName.IsEmpty() || partName == String(name ? name : ""))
+            groups |= 1u << group;
+    }
+    if (groups == 0)
+        return false;
+    PartHitCollector collector(owner->GetHandle(), partName);
+    scene->RaycastAllWithCallback(origin + unit * (2.0f * reach), -unit, 4.0f * reach,
+                                  RaycastAllCallback::FromMember(&collector, &PartHitCollector::OnHit), groups);
+    if (!collector.IsFound())
+        return false;
+    hitPoint = collector.GetPoint();
+    return true;
 }
 
 const Net::NetworkIDObject* Robot::GetCallTarget() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/Vector3D.h"
 #include "engine/sound/SoundEvent.h"
 
 #include <cstdint>
@@ -7,14 +8,17 @@
 
 namespace Kestrum {
 
+class EffectSettings;
+class GroundRobot;
 class HString;
 class Robot;
 class RobotDamageSettings;
 struct DamageInfo;
 
-// The robot's damage-state machine: hit reactions, stuns, death effects and the corpse. The least the robot
-// core needs: its fields and calls in their order, and on death the first death effect; the states come with
-// the walking robots.
+// The robot's damage-state machine. On every machine it turns hits into hit particles and sounds; on the host it
+// knocks the living robot back, stuns it and lets it recover, and once it is dead decides how it goes: gibbed,
+// a death effect, a ragdoll or a corpse that decays and sheds nuts when it is hit. The state and the chosen death
+// effect are replicated; a client runs each state's entry step when it sees the state change.
 class RobotDamageBehavior {
 public:
     // Damage states.
@@ -30,30 +34,50 @@ public:
         CorpseDecay = 8,
         UnknownNextState = 9,
     };
+    // The seven hit effects, each a particle effect and a sound of the settings.
+    enum HitEffect : std::uint32_t {
+        ExitWoundEffect,
+        HeavyHitEffect,
+        LightHitEffect,
+        SlideHitEffect,
+        SlamHitEffect,
+        CritHitEffect,
+        CorpseEffect,
+        HitEffectCount
+    };
+    // Above this many robots in view last frame hit particles thin out and exit wounds stop.
+    static constexpr std::uint32_t BusyScreenRobotCount = 8;
+    // The time after a critical hit in which further critical hits play no crit effect.
+    static constexpr float CritEffectCooldown = 0.5f;
 
     explicit RobotDamageBehavior(Robot& robot);
     virtual ~RobotDamageBehavior();
     RobotDamageBehavior(const RobotDamageBehavior&) = delete;
     RobotDamageBehavior& operator=(const RobotDamageBehavior&) = delete;
 
-    // Binds the hit sounds, sums the death effects' weights and takes the robot's corpse health.
+    // Binds the hit sounds and the death effects' sounds, sums the death effects' weights and takes the robot's
+    // corpse health.
     virtual void LoadSettings();
+    // "InDeathState" and "DeathAnimChooser", and the health bar's bone.
     virtual void InitializeAnimationControlParameters();
-    // Every hit that gets through on the host, and every replayed hit on a client.
-    virtual void OnTakeDamage(const DamageInfo& damage) { (void)damage; }
-    // After the robot behaviour's own: the first death effect is the one played. The body stops colliding at
-    // once; on the host it leaves once the effect's "Duration" has run: exploded when the effect gibs at its
-    // end, else crumbled.
+    // Every hit that gets through on the host, and every replayed hit on a client: the hit effects everywhere,
+    // the health bar, and on the host the corpse, the killing blow or the knockback.
+    virtual void OnTakeDamage(const DamageInfo& damage);
+    // The host picks the death state: gibbed by a strong enough killing blow, else a ragdoll or the death effect.
     virtual void OnRobotDied();
     virtual void HostUpdate(float dt);
-    virtual void ClientUpdate() {}
-    virtual void Update(float dt) { (void)dt; }
-    virtual void Stun() {}
+    // Runs the entry step of a state that arrived.
+    virtual void ClientUpdate();
+    // The crit cooldown, on every machine.
+    virtual void Update(float dt);
+    // On the host, a living robot enters "Stunned".
+    virtual void Stun();
 
     Robot& GetRobot() const { return *m_pRobot; }
     // The damage record of the robot's settings; null without settings.
     const RobotDamageSettings* GetSettings() const;
-    // "CanBeKnockedBackFromSlide" for slides (type 2), "CanBeKnockedBackFromMelee" for every other type.
+    // "CanBeKnockedBackFromSlide" for slides (type 2), "CanBeKnockedBackFromMelee" for every other type; true
+    // without settings.
     bool KnocksBack(std::int32_t damageType) const;
     virtual bool IsInStunState() const
     {
@@ -62,12 +86,28 @@ public:
     bool IsStationaryCorpse() const;
     virtual float GetCorpseHealth() const { return m_fCorpseHealth; }
     std::int32_t GetHealthBarBone() const { return m_iHealthBarBone; }
-    virtual void PlayDeathEffectSound() {}
-    virtual void PlayDeathEffectParticle() {}
+    // The chosen death effect's sound at the robot, and its particle effect on the robot's object when it is in
+    // view; the host flags each for the clients. Nothing without a valid death effect index.
+    virtual void PlayDeathEffectSound();
+    virtual void PlayDeathEffectParticle();
 
     std::int32_t GetDamageState() const { return m_iDamageState; }
+    std::int32_t GetAppliedState() const { return m_iAppliedState; }
+    std::int32_t GetNextState() const { return m_iNextState; }
+    float GetStateTimer() const { return m_fStateTimer; }
     std::uint32_t GetCurDeathEffectIndex() const { return m_uCurDeathEffectIndex; }
     float GetTotalDeathEffectWeight() const { return m_fTotalDeathEffectWeight; }
+    std::int32_t GetRemainingCorpseNuts() const { return m_iRemainingCorpseNuts; }
+    float GetHealthPerNut() const { return m_fHealthPerNut; }
+    bool IsCorpseDestroyed() const { return m_bCorpseDestroyed; }
+    float GetCritCooldown() const { return m_fCritCooldown; }
+    // The hit effects this machine played for the robot, by kind (sounds; the particles also need the robot in
+    // view), and the last one.
+    std::uint32_t GetHitEffectCount(HitEffect effect) const
+    {
+        return effect < HitEffectCount ? m_auHitEffectCounts[effect] : 0u;
+    }
+    std::int32_t GetLastHitEffect() const { return m_iLastHitEffect; }
     // The replicated fields, for the robot's registration.
     std::int32_t* GetDamageStateAddress() { return &m_iDamageState; }
     std::uint32_t* GetCurDeathEffectIndexAddress() { return &m_uCurDeathEffectIndex; }
@@ -77,24 +117,40 @@ public:
     bool IsValidDeathEffectIndex(std::uint32_t index) const;
     // The state's name; "Invalid Behavior State" for any other value.
     static const char* GetDamageStateName(std::int32_t state);
+    // The process-wide switch that lets every second hit show its particle while the screen is busy.
+    static bool GetHitEffectSwitch();
+    static void SetHitEffectSwitch(bool on);
+
+protected:
+    // Host: enters the state, passing straight through timed states whose timer is already out.
+    void SetDamageState(std::int32_t state);
 
 private:
-    enum HitSound : std::uint32_t {
-        ExitWoundSound,
-        HeavyHitSound,
-        LightHitSound,
-        SlideHitSound,
-        SlamHitSound,
-        CritHitSound,
-        CorpseSound,
-        HitSoundCount
-    };
+    void EnterDamageState();
+    void PlayHitEffect(HitEffect effect, const DamageInfo& damage);
+    void PlayExitWound(const DamageInfo& damage);
+    void PlayHitSound(HitEffect effect, const DamageInfo& damage);
+    const EffectSettings* GetHitParticle(HitEffect effect) const;
+    void StartGibb();
+    void StartRagdoll();
+    void StopHitSounds();
+    void ChooseDeathEffect();
+    void ApplyDeathEffect();
+    void DamageCorpse(const DamageInfo& damage);
+    void DestroyCorpse(const DamageInfo& damage);
+    void DropCorpseNuts(std::int32_t count);
+    void ComputeCorpseNuts();
+    void KeepDeathBlow(const DamageInfo& damage);
+    std::uint32_t GetDeathEffectCount() const;
+    bool IsRobotVisible() const;
+    bool HasRagdollMesh() const;
+    GroundRobot* GetGroundRobot() const;
 
     float m_fStateTimer = 0.0f;
     std::int32_t m_iDamageState = NotInDamageState;
     std::int32_t m_iAppliedState = NotInDamageState;
     std::int32_t m_iNextState = NotInDamageState;
-    SoundEvent m_aHitSounds[HitSoundCount];
+    SoundEvent m_aHitSounds[HitEffectCount];
     std::uint16_t m_uInDeathStateParamId = 0xFFFF;
     std::uint16_t m_uDeathAnimChooserParamId = 0xFFFF;
     float m_fTotalDeathEffectWeight = 0.0f;
@@ -111,6 +167,11 @@ private:
     float m_fCritCooldown = -1.0f;
     bool m_bCritEffectPlayed = false;
     std::int32_t m_iHealthBarBone = -1;
+    // One sound per death effect, bound for this robot.
+    std::unique_ptr<SoundEvent[]> m_aDeathEffectSounds;
+    std::uint32_t m_uDeathEffectSoundCount = 0;
+    std::uint32_t m_auHitEffectCounts[HitEffectCount] = {};
+    std::int32_t m_iLastHitEffect = -1;
 };
 
 } // namespace Kestrum

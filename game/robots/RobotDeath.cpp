@@ -41,6 +41,8 @@ std::uint16_t g_nextNutSeedOffset = 0;
 constexpr float PieceDirectionTolerance = 1.1920929e-7f;
 // The physics body flag that keeps a piece in the play plane.
 constexpr std::uint32_t FreezeYFlag = 4;
+// The group of corpses and their pieces, which the players' movement passes.
+constexpr std::int32_t DebrisCollisionGroup = 17;
 // The speed of an exploding robot's pieces, before their random share.
 constexpr float ExplodeSpeed = 800.0f;
 
@@ -353,8 +355,9 @@ void Robot::MakeDebris(const FilePath& file, const std::uint32_t kind, const Deb
     if (!owner || !scene || !file.IsValid() || !owner->IsInView())
         return;
     SceneManager::ObjectHandleList pieces;
-    // The pieces take the default group, which meets the level's geometry.
-    scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), 0, pieces, false);
+    // The pieces take the corpses' group: they meet the level's geometry and can be shot, but the players walk
+    // through them as through a corpse.
+    scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), DebrisCollisionGroup, pieces, false);
     if (!RobotDeathEffectLoadBalancingComponent::AllowEffect(kind, pieces.GetSize(), state->GetUpdateCount())) {
         for (const ObjectHandle handle : pieces) {
             Object* piece = handle.GetPtr();

@@ -173,9 +173,11 @@ TEST_F(AbilityLevelObjectsTest, KillingTheRobotStandInsRaisesTheComboAndTheLevel
     EXPECT_TRUE(RobotOf(*near).IsDead());
     EXPECT_EQ(combo->GetComboLevel(), 2u) << "20 points against the one-player row's 10";
     EXPECT_EQ(player.GetNumRobotsKilled(), 1);
-    // The dead body stays in view for its death effect, which it plays on, but no longer collides.
+    // The sample robot's row gibs it at any killing blow (its death-blow threshold is 0): the body explodes and
+    // no longer collides.
     ASSERT_NE(RobotOf(*near).GetDamageBehavior(), nullptr);
-    EXPECT_EQ(RobotOf(*near).GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::DeathEffect);
+    EXPECT_EQ(RobotOf(*near).GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::Gibb);
+    EXPECT_TRUE(RobotOf(*near).HasExploded());
     EXPECT_FALSE(static_cast<PhysXActorComponent*>(near->GetPhysXActorComponent())->IsCollisionEnabled());
     RobotOf(*near).TakeDamage(hit);
     EXPECT_FLOAT_EQ(combo->GetPoints(), 0.1f) << "a dead robot is rewarded once";

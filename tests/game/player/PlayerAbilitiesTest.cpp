@@ -6,7 +6,9 @@
 #include "game/player/PlayerMoveFlags.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/ProjectileSettings.h"
+#include "game/settings/RobotSettings.h"
 #include "game/weapons/Projectile.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
 #include "world/physics/PhysXActorComponent.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -632,6 +635,49 @@ TEST_F(PlayerAbilitiesWorldTest, SlideJugglesAndDamagesRobotsInFront)
     EXPECT_FALSE(heavy.IsBeingJuggled());
     EXPECT_EQ(heavy.GetHealth(), 70.0f);
     EXPECT_EQ(Manager().GetState(), State::StunnedSlide);
+}
+
+// Whether a slide launches a robot is the robot kind's "CanBeKnockedBackFromSlide" of its damage settings; only a
+// robot without them (a level stand-in without the level's records) answers with its own flag.
+TEST_F(PlayerAbilitiesWorldTest, ASlideAsksTheDamageSettingsWhetherItKnocksARobotBack)
+{
+    struct Case {
+        const char* what;
+        bool hasSettings;
+        bool settingsAllow;
+        bool ownFlag;
+        bool juggled;
+    };
+    const Case cases[] = {
+        {"the settings allow it, whatever the robot's flag", true, true, false, true},
+        {"the settings refuse it, whatever the robot's flag", true, false, true, false},
+        {"no settings: the robot's flag refuses it", false, false, false, false},
+        {"no settings: the robot's flag allows it", false, false, true, true},
+    };
+    std::vector<std::unique_ptr<RobotSettings>> records;
+    float x = 100.0f;
+    for (const Case& test : cases) {
+        GroundRobot& robot = AddRobot(Vector3D(x, 0.0f, 0.0f));
+        x += 100.0f;
+        robot.SetCanBeKnockedBackFromSlide(test.ownFlag);
+        if (test.hasSettings) {
+            records.push_back(std::make_unique<RobotSettings>());
+            records.back()->damage.canBeKnockedBackFromSlide = test.settingsAllow;
+            robot.SetSettings(records.back().get());
+            robot.SetDamageBehavior(new (MemoryBudgets::Game) RobotDamageBehavior(robot));
+        }
+        player->SetVelocity(Vector3D(800.0f, 0.0f, 0.0f));
+        ASSERT_TRUE(Manager().SetState(State::Slide)) << test.what;
+        player->OnContact(robot.GetOwner(), "Body", "", 8, Vector3D(-1.0f, 0.0f, 0.0f),
+                          robot.GetOwner()->GetPosition(), Vector3D());
+        EXPECT_EQ(robot.IsBeingJuggled(), test.juggled) << test.what;
+        EXPECT_EQ(robot.CanBeKnockedBackFromSlide(), test.juggled) << test.what;
+        EXPECT_EQ(robot.HasPendingDamageAcceleration(), test.juggled) << test.what;
+        EXPECT_EQ(robot.GetHealth(), 70.0f) << test.what << ": the slide hurts either way";
+        EXPECT_EQ(Manager().GetState(), test.juggled ? State::Slide : State::StunnedSlide) << test.what;
+        ASSERT_TRUE(Manager().SetState(State::Normal)) << test.what;
+        robot.SetSettings(nullptr);
+    }
 }
 
 TEST_F(PlayerAbilitiesWorldTest, MeleeSwingHitsRobotsInItsBoxThroughTheSceneQuery)

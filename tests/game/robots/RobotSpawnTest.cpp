@@ -509,35 +509,32 @@ TEST_F(MovementTestLevel, TheLevelsRobotStandInsAreSampleRobots)
     EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotCount(), 2u);
 }
 
-// A spawned sample robot that is shot dead plays its first death effect for its "Duration" (one second) and then
-// leaves play: its object is destroyed, where a dead body used to stand in the way of the shots for good.
-TEST_F(MovementTestLevel, AKilledSampleRobotExplodesAfterItsDeathEffectAndLeaves)
+// A spawned sample robot that is shot dead leaves play by its damage-state machine: its row's death-blow
+// threshold (0) gibs it with the killing blow, and its object is destroyed, where a dead body used to stand in the
+// way of the shots for good.
+TEST_F(MovementTestLevel, AKilledSampleRobotIsGibbedAndLeaves)
 {
     const RobotSettings* const sample = m_application->GetLevelSettings().GetRobotSettings(String("TestBot"));
     ASSERT_NE(sample, nullptr);
     const RobotSettings& settings = *sample;
-    ASSERT_FALSE(settings.damage.deathEffects.IsEmpty());
-    ASSERT_FLOAT_EQ(settings.damage.deathEffects[0].duration, 1.0f);
     Robot* const robot = SpawnRobot(true, Vector3D(300.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
                                     Quaternion::Identity, String(), 1);
     ASSERT_NE(robot, nullptr);
     ASSERT_NE(robot->GetDamageBehavior(), nullptr);
+    EXPECT_LE(robot->GetDeathBlowGibThreshold(), 0.0f);
     const ObjectHandle body = robot->GetOwner()->GetHandle();
     DamageInfo shot;
     shot.Type = DamageType_Projectile;
     shot.Amount = robot->GetHealth() + 10.0f;
     robot->TakeDamage(shot);
-    for (int frame = 0; frame < 60 && !robot->HasDied(); ++frame)
-        RunFrames(1);
     ASSERT_TRUE(robot->HasDied());
-    EXPECT_EQ(robot->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::DeathEffect);
+    EXPECT_EQ(robot->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::Gibb);
+    EXPECT_TRUE(robot->HasExploded());
 
     int frames = 0;
     for (; frames < 600 && body.GetPtr(); ++frames)
         RunFrames(1);
     EXPECT_FALSE(body.GetPtr()) << "the body is still in the scene after " << frames << " frames";
-    // The effect's second (30 frames a second) passes before the body goes.
-    EXPECT_GE(frames, 25);
 }
 
 } // namespace Kestrum::Test

@@ -1,0 +1,238 @@
+#include "core/math/GlobalRandom.h"
+#include "game/characters/DamageInfo.h"
+#include "game/hud/HUD.h"
+#include "game/robots/RobotDamageBehavior.h"
+#include "game/robots/RobotSpawning.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+// The robot fight level, with walking robots of the sample kind "Walker" (Config/Robots/Walker.ini) spawned on
+// its floor ahead of the player and hit through the game's frame.
+class RobotDamageStateFrameTest : public SampleGameTest {
+protected:
+    RobotDamageStateFrameTest() : SampleGameTest("robot-damage-state-frames", "mission Adventure3 1\n") {}
+
+    Robot* SpawnWalker(const float x)
+    {
+        const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String("Walker"));
+        if (!walker)
+            return nullptr;
+        Robot* const robot = SpawnRobot(true, Vector3D(x, 0.0f, 0.0f), *walker, String("Walker"), nullptr, String(),
+                                        Quaternion::Identity, String(), 1);
+        RunFrames(2);
+        return robot;
+    }
+    // A round of the player's from the robot's left, stunning and pushing.
+    static DamageInfo Round(const Robot& robot, const float amount)
+    {
+        DamageInfo hit;
+        hit.Source = Player::GetPlayer(0);
+        hit.Type = DamageType_Projectile;
+        hit.Amount = amount;
+        hit.Direction = Vector3D(1.0f, 0.0f, 0.0f);
+        hit.HitPosition = robot.GetPosition() + Vector3D(-20.0f, 0.0f, 30.0f);
+        hit.HitParts.PushBack(String("TestBot"));
+        hit.ApplyKnockback = true;
+        hit.Knockback = Vector3D(300.0f, 0.0f, 0.0f);
+        return hit;
+    }
+    // The damage states the robot passes through, frame by frame, until it is in the state (at most 150 frames).
+    std::vector<std::string> StatesUntil(Robot& robot, const std::int32_t last)
+    {
+        std::vector<std::string> seen{RobotDamageBehavior::GetDamageStateName(robot.GetDamageBehavior()->GetDamageState())};
+        for (int frame = 0; frame < 150 && robot.GetDamageBehavior()->GetDamageState() != last; ++frame) {
+            RunFrames(1);
+            const std::string state = RobotDamageBehavior::GetDamageStateName(robot.GetDamageBehavior()->GetDamageState());
+            if (state != seen.back())
+                seen.push_back(state);
+        }
+        return seen;
+    }
+    // Frames until the object is gone (at most 300); whether it went.
+    bool RunUntilGone(const ObjectHandle body)
+    {
+        for (int frame = 0; frame < 300 && body.GetPtr(); ++frame)
+            RunFrames(1);
+        return !body.GetPtr();
+    }
+};
+
+// A stunning round knocks the walker back; it then passes through its ground impact, stun and recovery (0.2 s,
+// 0.6 - 0.4 s and 0.4 s) back to no damage state. The hit shows the walker's health bar once.
+TEST_F(RobotDamageStateFrameTest, AStunningRoundRunsTheWalkersStunChain)
+{
+    Robot* const robot = SpawnWalker(300.0f);
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(robot->GetDamageBehavior(), nullptr);
+    ASSERT_FLOAT_EQ(robot->GetHealth(), 50.0f);
+    HUD* const hud = m_application->GetGameHUD();
+    ASSERT_NE(hud, nullptr);
+    const std::uint32_t bars = hud->GetRobotHealthBarCount();
+    robot->TakeDamage(Round(*robot, 5.0f));
+    robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(hud->GetRobotHealthBarCount(), bars + 1);
+    bool barCalled = false;
+    for (const String& call : hud->GetRecordedCalls())
+        barCalled = barCalled || (call.Find(String("AddRobotHealthBar")) == 0 &&
+                                  call.EndsWith(String(" 0.0 0.0 70.0 1.00 1.00")));
+    EXPECT_TRUE(barCalled) << "with the walker's offset from its head";
+    EXPECT_TRUE(robot->HasPendingDamageAcceleration()) << "the round pushes the walker";
+    EXPECT_EQ(robot->GetDamageBehavior()->GetLastHitEffect(), RobotDamageBehavior::HeavyHitEffect);
+    const std::vector<std::string> states = StatesUntil(*robot, RobotDamageBehavior::NotInDamageState);
+    const std::vector<std::string> expected = {"Knockback", "Ground Impact", "Stunned", "Stun Recovery",
+                                               "Not In Damage State"};
+    EXPECT_EQ(states, expected);
+    EXPECT_FALSE(robot->IsDead());
+}
+
+// A killing blow at or above the walker's death-blow threshold (40) gibs it; below it the walker ragdolls or leaves a
+// corpse that can be hit, sheds its nuts as its health falls, and is gibbed once destroyed. Either way the body
+// leaves the scene.
+TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
+{
+    GlobalRandom::Seed(20261215);
+    Robot* const gibbed = SpawnWalker(300.0f);
+    ASSERT_NE(gibbed, nullptr);
+    const ObjectHandle gibbedBody = gibbed->GetOwner()->GetHandle();
+    gibbed->TakeDamage(Round(*gibbed, 50.0f));
+    EXPECT_EQ(gibbed->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::Gibb);
+    EXPECT_TRUE(gibbed->HasExploded());
+    // Its pieces are corpses that the players walk through.
+    EXPECT_GT(gibbed->GetDebrisPieceCount(), 0u);
+    std::uint32_t pieces = 0;
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        const auto* const actor = static_cast<const PhysXActorComponent*>(object->GetPhysXActorComponent());
+        if (object->GetObjectType() != ObjectType_RobotCorpse || !actor)
+            continue;
+        ++pieces;
+        EXPECT_EQ(actor->GetCollisionGroup(), 17u);
+        EXPECT_EQ(Player::GetPlayer(0)->GetMovementCollisionMask() & (1u << actor->GetCollisionGroup()), 0u);
+    }
+    EXPECT_GT(pieces, 0u);
+    EXPECT_TRUE(RunUntilGone(gibbedBody));
+
+    bool corpseSeen = false;
+    for (int attempt = 0; attempt < 8 && !corpseSeen; ++attempt) {
+        Robot* const robot = SpawnWalker(300.0f + 60.0f * static_cast<float>(attempt));
+        ASSERT_NE(robot, nullptr);
+        const ObjectHandle body = robot->GetOwner()->GetHandle();
+        // A blow beyond the health would also hit the corpse, and one of 30 would destroy it.
+        robot->TakeDamage(Round(*robot, 30.0f));
+        robot->TakeDamage(Round(*robot, 20.0f));
+        ASSERT_TRUE(robot->IsDead());
+        RobotDamageBehavior& damage = *robot->GetDamageBehavior();
+        if (damage.GetDamageState() == RobotDamageBehavior::Ragdoll) {
+            EXPECT_EQ(robot->GetRagdollCount(), 1u);
+            EXPECT_TRUE(RunUntilGone(body));
+            continue;
+        }
+        corpseSeen = true;
+        ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::CorpseDecay);
+        EXPECT_EQ(robot->GetCollisionGroup(), 17u);
+        // Corpse health 20 for 10 nuts' worth (20 nut points, corpse multiplier 0.5): 2 health a nut.
+        EXPECT_EQ(damage.GetRemainingCorpseNuts(), 10);
+        RunFrames(3);
+        EXPECT_EQ(damage.GetDamageState(), RobotDamageBehavior::CorpseDecay);
+        EXPECT_TRUE(body.GetPtr()) << "the corpse stays for its lifetime";
+        const std::uint32_t made = robot->GetNutPickupsMade();
+        robot->TakeDamage(Round(*robot, 5.0f));
+        EXPECT_EQ(damage.GetRemainingCorpseNuts(), 8);
+        EXPECT_GT(robot->GetNutPickupsMade(), made);
+        robot->TakeDamage(Round(*robot, 20.0f));
+        EXPECT_TRUE(damage.IsCorpseDestroyed());
+        EXPECT_EQ(damage.GetDamageState(), RobotDamageBehavior::Gibb);
+        EXPECT_EQ(damage.GetRemainingCorpseNuts(), 0);
+        EXPECT_TRUE(robot->HasExploded());
+        EXPECT_TRUE(RunUntilGone(body));
+    }
+    EXPECT_TRUE(corpseSeen) << "eight walkers in a row ragdolled";
+}
+
+// The exit wound's point: a ray through the hit damage volume from beyond the robot finds where a round leaves
+// it; a part the robot lacks finds nothing.
+TEST_F(RobotDamageStateFrameTest, RaycastPartFindsWhereARoundLeavesThePart)
+{
+    Robot* const robot = SpawnWalker(300.0f);
+    ASSERT_NE(robot, nullptr);
+    const Vector3D base = robot->GetPosition();
+    struct Case {
+        const char* part;
+        Vector3D origin;
+        Vector3D direction;
+        bool hits;
+        float exitX;
+    };
+    const Case cases[] = {
+        {"TestBot", Vector3D(-20.0f, 0.0f, 30.0f), Vector3D(1.0f, 0.0f, 0.0f), true, 20.0f},
+        {"", Vector3D(-20.0f, 0.0f, 30.0f), Vector3D(2.0f, 0.0f, 0.0f), true, 20.0f},
+        {"TestBot", Vector3D(20.0f, 0.0f, 40.0f), Vector3D(-1.0f, 0.0f, 0.0f), true, -20.0f},
+        {"Arm", Vector3D(-20.0f, 0.0f, 30.0f), Vector3D(1.0f, 0.0f, 0.0f), false, 0.0f},
+        {"TestBot", Vector3D(-20.0f, 0.0f, 30.0f), Vector3D(), false, 0.0f},
+    };
+    for (const Case& test : cases) {
+        Vector3D exit(-1.0f, -1.0f, -1.0f);
+        EXPECT_EQ(robot->RaycastPart(base + test.origin, test.direction, String(test.part), exit), test.hits)
+            << test.part << " " << test.direction.x;
+        if (test.hits) {
+            EXPECT_NEAR(exit.x, base.x + test.exitX, 0.5f) << test.part;
+            EXPECT_NEAR(exit.z, base.z + test.origin.z, 0.5f) << test.part;
+        }
+    }
+}
+
+// A walker that always shows exit wounds: the wound's particle starts where the round leaves the hit volume, on
+// the far side of the walker from the hit.
+TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeavesUntilTheScreenIsBusy)
+{
+    const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String("Walker"));
+    ASSERT_NE(walker, nullptr);
+    RobotSettings wounded = *walker;
+    wounded.damage.exitWoundProbability = 1.0f;
+    ASSERT_TRUE(wounded.damage.exitWoundParticleEffect.IsValid());
+    Robot* const robot = SpawnRobot(true, Vector3D(300.0f, 0.0f, 0.0f), wounded, String("Walker"), nullptr, String(),
+                                    Quaternion::Identity, String(), 1);
+    ASSERT_NE(robot, nullptr);
+    RunFrames(2);
+    const Vector3D base = robot->GetPosition();
+    const auto effectsNear = [](const Vector3D& point) {
+        std::uint32_t count = 0;
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            if (object->GetParticleComponent() && (object->GetPosition() - point).Length() < 0.5f)
+                ++count;
+        }
+        return count;
+    };
+    const Vector3D exit = base + Vector3D(20.0f, 0.0f, 30.0f);
+    const std::uint32_t before = effectsNear(exit);
+    robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(robot->GetDamageBehavior()->GetHitEffectCount(RobotDamageBehavior::ExitWoundEffect), 1u);
+    EXPECT_EQ(effectsNear(exit), before + 1) << "the wound's particle at the far side of the walker";
+
+    // A busy screen (more than 8 robots in view last frame): no more exit wound particles, and a hit particle for
+    // every second hit only; the sounds all play.
+    std::vector<Robot*> crowd;
+    for (int index = 0; index < 9; ++index)
+        crowd.push_back(SpawnWalker(340.0f + 30.0f * static_cast<float>(index)));
+    RunFrames(2);
+    ASSERT_GT(Robot::GetRobotsInViewLastFrame(), RobotDamageBehavior::BusyScreenRobotCount);
+    const Vector3D hitPoint = base + Vector3D(-20.0f, 0.0f, 30.0f);
+    const std::uint32_t woundsBefore = effectsNear(exit);
+    const std::uint32_t hitsBefore = effectsNear(hitPoint);
+    for (int hit = 0; hit < 4; ++hit)
+        robot->TakeDamage(Round(*robot, 1.0f));
+    EXPECT_EQ(robot->GetDamageBehavior()->GetHitEffectCount(RobotDamageBehavior::ExitWoundEffect), 5u);
+    EXPECT_EQ(effectsNear(exit), woundsBefore);
+    EXPECT_EQ(effectsNear(hitPoint), hitsBefore + 2);
+}
+
+} // namespace
+} // namespace Kestrum::Test
