@@ -501,6 +501,8 @@ public:
     static Component* CreateForLevelObject(Object& object);
     static void RegisterLevelComponentType();
 
+    void ClearNetEffectFlags() { m_uNetEffectFlags = 0; }
+
 protected:
     explicit Robot(HString className);
 
