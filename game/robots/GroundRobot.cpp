@@ -558,6 +558,12 @@ void GroundRobot::ApplyPendingAcceleration(Vector3D& acceleration, const float d
     const RobotDamageBehavior* const damage = GetDamageBehavior();
     if (IsDead() && damage && damage->IsStationaryCorpse())
         return;
+    // A body without a behaviour (the sample robot) only falls, and stands still once on the ground.
+    if (!GetBehavior() && std::isfinite(dt) && dt > FloatEpsilon) {
+        acceleration += GetGravity();
+        if (IsOnGround() && !m_bJugglePhysicsMode)
+            acceleration.x = -GetVelocity().x / dt;
+    }
     // A hit's knock-back: the velocity it sets replaces what the behaviour asked for.
     Character::ApplyPendingAcceleration(acceleration, dt);
     // A step of no (scaled) time cannot reach a velocity: the impulse and the stop wait for the next one.

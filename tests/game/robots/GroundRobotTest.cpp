@@ -96,6 +96,7 @@ protected:
 // starts with the jump, counts down only on the ground, and the landing makes the next jump possible.
 TEST_F(GroundRobotTest, AJumpPreparesLeavesTheGroundOnceAndCoolsDownOnTheGround)
 {
+    const float standing = robot->GetPosition().z;
     robot->SetJumpAllowed(true);
     EXPECT_EQ(robot->GetJumpPrepTimer(), -2.0f);
     robot->RequestJump(600.0f, 0.0f);
@@ -113,7 +114,7 @@ TEST_F(GroundRobotTest, AJumpPreparesLeavesTheGroundOnceAndCoolsDownOnTheGround)
     EXPECT_NEAR(robot->GetVelocity().z, 600.0f, 1.0f) << "the impulse replaces the vertical speed";
     EXPECT_EQ(robot->GetVelocity().x, 0.0f) << "a horizontal speed of 0 leaves X alone";
 
-    float top = 0.0f;
+    float top = standing;
     int airborne = 0;
     while (!robot->IsOnGround() && airborne < 200) {
         Frame(*robot);
@@ -123,8 +124,8 @@ TEST_F(GroundRobotTest, AJumpPreparesLeavesTheGroundOnceAndCoolsDownOnTheGround)
             EXPECT_FLOAT_EQ(robot->GetJumpCooldown(), 1.0f) << "no cooldown in the air, frame " << airborne;
         }
     }
-    // v^2 / 2g above the standing height of 40.
-    EXPECT_NEAR(top, 40.0f + 600.0f * 600.0f / (2.0f * 981.0f), 40.0f);
+    // v^2 / 2g above where it stood, less the step-wise integration's share.
+    EXPECT_NEAR(top - standing, 600.0f * 600.0f / (2.0f * 981.0f), 20.0f);
     EXPECT_EQ(robot->GetJumpPrepTimer(), -2.0f) << "landed";
     Frame(*robot);
     EXPECT_FALSE(robot->IsJumping());
@@ -275,6 +276,32 @@ TEST_F(GroundRobotTest, AJuggledRobotFliesAndLeavesTheModeOnTheGround)
     robot->UpdatePostState(Step);
     robot->UpdateState(Step);
     EXPECT_FALSE(robot->IsInJugglePhysicsMode());
+}
+
+// A body without a behaviour (the sample robot) falls with its own gravity after a knock and stops on landing,
+// instead of flying on at the knock's speed.
+TEST_F(GroundRobotTest, ABodyWithoutBehaviourFallsBackAndStops)
+{
+    GroundRobot& bare = *AddRobot(Vector3D(-1000.0f, 0.0f, 41.0f), RobotBehaviorType_Shooter);
+    bare.SetBehavior(nullptr);
+    Settle(bare);
+    const float standing = bare.GetPosition().z;
+    bare.OnSlideHit();
+    bare.BeginJuggle();
+    bare.ApplyDamageAcceleration(Vector3D(300.0f, 0.0f, 600.0f));
+    int frames = 0;
+    do {
+        Frame(bare);
+    } while (bare.IsBeingJuggled() && ++frames < 300);
+    EXPECT_FALSE(bare.IsBeingJuggled());
+    EXPECT_TRUE(bare.IsOnGround());
+    EXPECT_NEAR(bare.GetPosition().z, standing, 1.0f);
+    Frame(bare);
+    Frame(bare);
+    const float x = bare.GetPosition().x;
+    EXPECT_GT(x, -1000.0f + 200.0f);
+    Frame(bare);
+    EXPECT_NEAR(bare.GetPosition().x, x, 0.5f) << "standing";
 }
 
 // A suppressor shrugs off melee hits; slides and body slams juggle every walker.
