@@ -1,5 +1,6 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/RobotBehavior.h"
@@ -79,6 +80,17 @@ TEST_F(GroundRobotFrameTest, AWalkerHasTheNetworkTurnsByItAndIsJuggledBySlidesAg
             << "id " << id;
     EXPECT_NE(turner->GetAnimationId(GroundRobot::Anim_AimAngle),
               turner->GetControlParameterId(String("FiringDirection")));
+    EXPECT_FLOAT_EQ(turner->GetControlParameterFloat(turner->GetAnimationId(GroundRobot::Anim_InverseAttackRecoveryTime)),
+                    2.0f)
+        << "the walker's \"AttackRecoveryTime\" of 0.5 s";
+    // A hit that does not kill puts the network in the hit reaction at its next update.
+    DamageInfo hit;
+    hit.Amount = 1.0f;
+    turner->TakeDamage(hit);
+    ASSERT_FALSE(turner->IsDead());
+    m_application->Update(1.0f / 30.0f);
+    EXPECT_EQ(animation->GetActiveState(turner->GetAnimationId(GroundRobot::Anim_ParentStateMachine)),
+              turner->GetAnimationId(GroundRobot::Anim_HitReactionState));
 
     const struct {
         float speedX;
