@@ -425,6 +425,18 @@ TEST_F(GroundRobotTest, TheLedgeProbeFindsTheDropAheadOncePerTenthOfASecond)
     EXPECT_EQ(BehaviorOf(backing).pathBlocked, 0);
 }
 
+// The attack-hit value of "NetFXFlags" (1) is the clients' cue to replay the sound: it survives its arrival beside
+// the death values, and is played once.
+TEST_F(GroundRobotTest, TheAttackHitEffectFlagSurvivesItsArrivalAndIsPlayedOnce)
+{
+    robot->PlayAttackHitSound();
+    robot->FlagNetEffect4();
+    robot->HandleEvent(HString("NetFXFlags"));
+    EXPECT_EQ(robot->GetNetEffectFlags(), 5u);
+    robot->ApplyNetFXFlags();
+    EXPECT_EQ(robot->GetNetEffectFlags(), 0u);
+}
+
 // Aim angles in degrees map onto the network's 0 (down) .. 0.5 (ahead or behind) .. 1 (up) after wrapping.
 TEST(GroundRobotAimTest, AimAnglesMapOntoTheNetworksRange)
 {
