@@ -33,6 +33,19 @@ public:
     }
 };
 
+// A behaviour that walks its robot toward +X at 200 units a second.
+class PushingWalkerBehavior : public RobotBehavior {
+public:
+    explicit PushingWalkerBehavior(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Shooter) {}
+    void ComputeVelocity(Vector3D& acceleration, const float dt) override
+    {
+        auto& body = static_cast<GroundRobot&>(GetRobot());
+        acceleration += body.GetGravity();
+        if (body.IsOnGround())
+            acceleration.x += (200.0f - body.GetVelocity().x) / dt;
+    }
+};
+
 // The robot fight level (mission 1 of "Adventure3") with the player wearing the slide pads; the script slides
 // twice, at 1.5 s and at 6 s.
 class GroundRobotFrameTest : public SampleGameTest {
@@ -145,6 +158,19 @@ TEST_F(GroundRobotFrameTest, AWalkerHasTheNetworkTurnsByItAndIsJuggledBySlidesAg
         m_application->Update(1.0f / 30.0f);
     EXPECT_TRUE(walker->IsBeingJuggled()) << "the second slide meets it again";
     EXPECT_LT(walker->GetHealth(), healthBefore);
+
+    // While its animation drives the root the walker goes where the animation takes it (the sample network's
+    // animations stay in place), whatever its behaviour asks; without, it walks.
+    turner->SetBehavior(new (MemoryBudgets::Game) PushingWalkerBehavior(*turner));
+    animation->SetRootMotionEnabled(true);
+    const float rootX = turner->GetPosition().x;
+    for (frame = 0; frame < 10; ++frame)
+        m_application->Update(1.0f / 30.0f);
+    EXPECT_NEAR(turner->GetPosition().x, rootX, 0.5f);
+    animation->SetRootMotionEnabled(false);
+    for (frame = 0; frame < 10; ++frame)
+        m_application->Update(1.0f / 30.0f);
+    EXPECT_GT(turner->GetPosition().x, rootX + 30.0f);
 }
 
 } // namespace Kestrum::Test
