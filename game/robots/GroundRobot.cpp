@@ -8,7 +8,6 @@
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RobotSettings.h"
-#include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
