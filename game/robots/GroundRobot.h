@@ -90,6 +90,23 @@ public:
     void ApplyNetFXFlags() override;
     virtual void UpdateAnimationParameters();
     void ApplyMovement(float dt);
+    void BeginJuggle() override;
+    void ResetVerticalVelocity() override;
+    bool BeginCampfireControl() override;
+    void EndCampfireControl() override;
+    // The behaviour drives the robot's movement and animation in a campfire moment.
+    bool IsCampfireMovementControlled() const;
+
+    // Turns: seconds into the timed turn (-1 while none is timed) and its length.
+    float GetTurnTimer() const { return m_fTurnTimer; }
+    float GetTurnDuration() const { return m_fTurnDuration; }
+    bool IsJumpImpulsePending() const { return m_bJumpImpulsePending; }
+    // Ledge probes made so far.
+    std::uint32_t GetLedgeProbeCount() const { return m_uLedgeProbes; }
+    float GetLedgeTimer() const { return m_fLedgeTimer; }
+    const SoundEvent& GetJumpSound() const { return m_jumpSound; }
+    const SoundEvent& GetJuggledLoopSound() const { return m_juggledLoopSound; }
+    const SoundEvent& GetLandedSound() const { return m_landedSound; }
 
     // The animation ids the robot looked up, in this order.
     enum AnimationId : std::uint32_t {
@@ -130,6 +147,12 @@ public:
     std::uint16_t GetAnimationId(AnimationId which) const { return m_auAnimationIds[which]; }
 
 private:
+    // The robot's settings record, or the defaults for a robot made without one.
+    const RobotSettings& GetSettingsOrDefaults() const;
+    void UpdateJump(float dt);
+    void UpdateTurning(float dt);
+    bool IsOwnerActive() const;
+
     std::int32_t m_iLedgeSide = 0;
     float m_fJumpPrepTimer = -2.0f;
     float m_fJumpCooldown = 0.0f;
@@ -155,6 +178,7 @@ private:
     bool m_bReplicatedJugglePhysicsMode = false;
     bool m_bJuggledLastFrame = false;
     bool m_bCancelHorizontalVelocityOnce = false;
+    std::uint32_t m_uLedgeProbes = 0;
 };
 
 } // namespace Kestrum

@@ -414,7 +414,7 @@ void Robot::HandleEvent(const HString name)
             *m_damageBehavior->GetCurDeathEffectIndexAddress() = m_uLastDeathEffectIndex;
         m_uLastDeathEffectIndex = m_damageBehavior->GetCurDeathEffectIndex();
     } else if (name == netEffects) {
-        m_uNetEffectFlags &= 2u | 4u;
+        m_uNetEffectFlags &= 1u | 2u | 4u;
     }
     Character::HandleEvent(name);
     if (m_behavior)

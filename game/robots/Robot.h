@@ -509,6 +509,7 @@ public:
     // mesh, damage volumes or a hit.
     bool RaycastPart(const Vector3D& origin, const Vector3D& direction, const String& partName,
                      Vector3D& hitPoint) const;
+    void ClearNetEffectFlags() { m_uNetEffectFlags = 0; }
 
 protected:
     explicit Robot(HString className);

@@ -185,6 +185,34 @@ TEST_F(AnimationComponentTest, RootMotionMovesTheOwnerAlongItsFacing)
     EXPECT_EQ(root.m[7], 0.0f);
 }
 
+// The flags a walking character's movement step asks: whether the animation drives the root at all, and whether
+// this frame's published pose carries root motion (none before the first update after enabling, none once off).
+TEST_F(AnimationComponentTest, RootMotionFlagsFollowTheEnablingAndThePublishedUpdates)
+{
+    ASSERT_TRUE(m_component->SetNetwork(BundlePath("Character"), true));
+    m_component->Tick(0.1f);
+    m_component->Tick(0.1f);
+    EXPECT_FALSE(m_component->DrivesRoot());
+    EXPECT_FALSE(m_component->HasRootMotionThisFrame());
+
+    m_component->SetRootMotionEnabled(true);
+    EXPECT_TRUE(m_component->DrivesRoot());
+    EXPECT_FALSE(m_component->HasRootMotionThisFrame()) << "nothing published since enabling";
+    m_component->Tick(0.1f);
+    EXPECT_FALSE(m_component->HasRootMotionThisFrame()) << "the first update is still running";
+    for (int frame = 0; frame < 3; ++frame) {
+        m_component->Tick(0.1f);
+        EXPECT_TRUE(m_component->HasRootMotionThisFrame()) << frame;
+    }
+
+    m_component->SetRootMotionEnabled(false);
+    EXPECT_FALSE(m_component->DrivesRoot());
+    EXPECT_FALSE(m_component->HasRootMotionThisFrame());
+    m_component->Tick(0.1f);
+    m_component->Tick(0.1f);
+    EXPECT_FALSE(m_component->HasRootMotionThisFrame());
+}
+
 class RecordingSkin : public ISkinningTarget {
 public:
     void SetSkinningMatrices(const Matrix3x4* const matrices, const std::uint32_t count) override

@@ -266,6 +266,7 @@ void AnimationComponent::SetRootMotionEnabled(const bool enabled)
     m_rootMotion.Reset();
     m_publishedPositionDelta = Vector3D();
     m_publishedRotationDelta = Quaternion::Identity;
+    m_publishedHasRootMotion = false;
 }
 
 void AnimationComponent::ForwardAnimationEvent(const HString name, const std::int32_t value)
@@ -293,6 +294,7 @@ bool AnimationComponent::ShouldUpdate() const
 void AnimationComponent::Tick(const float seconds)
 {
     m_updateJob.WaitUntilJobIsNotRunning();
+    m_publishedHasRootMotion = false;
     PublishPose();
     m_publishPending = true;
 
@@ -385,6 +387,7 @@ void AnimationComponent::PublishPose()
     m_front = 1 - m_front;
     m_publishedPositionDelta = m_rootMotion.positionDelta;
     m_publishedRotationDelta = m_rootMotion.rotationDelta;
+    m_publishedHasRootMotion = m_rootMotion.enabled && m_rootMotion.primed;
     m_poseReady.store(false, std::memory_order_release);
 }
 

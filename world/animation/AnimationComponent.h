@@ -126,6 +126,10 @@ public:
     // The trajectory's motion in the last published update, in character space (zero and identity when
     // root motion is off or that update was the first after enabling it).
     void GetRootMotionDelta(Vector3D& position, Quaternion& rotation) const;
+    // The animation moves its owner: root motion is on.
+    bool DrivesRoot() const { return m_rootMotion.enabled; }
+    // A pose published since this frame's tick began carries root motion (the delta above is this frame's).
+    bool HasRootMotionThisFrame() const { return m_publishedHasRootMotion; }
 
     // The owner's model names its skeleton's bones; skinning then gives one matrix per model bone. Until
     // then the model's bones are the rig's own, in rig order.
@@ -156,6 +160,7 @@ private:
     AnimationRootMotion m_rootMotion; // written by the job
     Vector3D m_publishedPositionDelta;
     Quaternion m_publishedRotationDelta;
+    bool m_publishedHasRootMotion = false;
     HashTable<std::uint32_t, HString, MemoryBudgets::Animation> m_eventNames;
     Vector<AnimationEvent, MemoryBudgets::Animation> m_pendingEvents;
     MorphemeBundle* m_bundle = nullptr;

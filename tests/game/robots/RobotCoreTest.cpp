@@ -631,6 +631,8 @@ TEST_F(RobotCoreTest, ProjectileCollisionGroups)
 TEST_F(RobotCoreTest, CampfireControlTurnsPlayerCollisionOffAndOn)
 {
     GroundRobot& robot = AddRobot();
+    // Standing: a walking robot in the air passes players anyway.
+    robot.SetGroundProbe(true, Vector3D(0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(robot.BeginCampfireControl()) << "no behaviour";
     CountingBehavior& behavior = GiveCountingBehavior(robot);
     EXPECT_NE(robot.GetMovementCollisionMask() & 0x20u, 0u);
