@@ -37,9 +37,12 @@ AnimationComponent* HoldAnimationOf(const Object* object)
     return object ? static_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
 }
 
-// The level object of type Robot whose online component carries the 16-bit id.
+// The robot of that id (its replicated-set id, which the robot calls use), else the level object of type Robot
+// whose online component's first network object carries the 16-bit id.
 Object* FindRobotObject(const std::uint16_t id)
 {
+    if (const Robot* const robot = Robot::FindRobotByNetworkId(id))
+        return robot->GetOwner();
     for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
         if (object->GetObjectType() != ObjectType_Robot)
             continue;
@@ -59,6 +62,9 @@ OnlineComponent* OnlineOf(const Object* object)
 // The 16-bit id the clients find a robot by; 0xFFFF without an online component.
 std::uint16_t RobotNetworkId(const Object& robot)
 {
+    if (const auto* const spawned = dynamic_cast<const Robot*>(robot.GetGameComponent());
+        spawned && spawned->GetNetworkId() != 0xFFFFu && Robot::FindRobotByNetworkId(spawned->GetNetworkId()) == spawned)
+        return spawned->GetNetworkId();
     const OnlineComponent* const online = OnlineOf(&robot);
     const Net::NetworkIDObject* const network = online ? online->GetNetworkObject(0) : nullptr;
     return network ? static_cast<std::uint16_t>(network->GetNetworkID() & 0xFFFFu) : 0xFFFFu;
@@ -113,8 +119,12 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
     if (m_pMovementStateManager)
         m_pMovementStateManager->SetState(MovementStateType::HeldByRobot);
     m_hAttachedTo = robot.GetHandle();
-    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+    if (OnlineComponent* const online = OnlineOf(GetOwner())) {
         online->SetSmoothing(true);
+        // The player's own machine follows the robot's hand itself until the hold ends.
+        if (IsNetworkAuthority() && !IsLocalPlayer())
+            online->SetMachineLeftOut(GetOwnerMachine(), true);
+    }
     std::fprintf(stderr, "Abilities: player %u held by a robot\n", m_slot);
 }
 
@@ -143,8 +153,11 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
     }
     m_hAttachedTo = ObjectHandle();
     // The host and the copies of other machines' players take received positions at once.
-    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+    if (OnlineComponent* const online = OnlineOf(GetOwner())) {
         online->SetSmoothing(!(IsNetworkAuthority() || !IsLocalPlayer()));
+        if (IsNetworkAuthority() && !IsLocalPlayer())
+            online->SetMachineLeftOut(GetOwnerMachine(), false);
+    }
 }
 
 void Player::BreakFreeFromRobot()
