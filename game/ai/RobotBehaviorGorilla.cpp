@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Kestrum {
@@ -192,6 +193,9 @@ void RobotBehaviorGorilla::OnStateChanged()
     m_iMovementState = movement;
     m_iAttackState = attack;
     m_iBlockState = block;
+    if (movement != oldMovement || attack != oldAttack || block != oldBlock)
+        std::fprintf(stderr, "Robots: gorilla %u: %s, %s, %s\n", static_cast<unsigned>(GetRobot().GetNetworkId()),
+                     GetMovementStateName(movement), GetAttackStateName(attack), GetBlockStateName(block));
     OnMovementStateChanged(movement, oldMovement);
     OnAttackStateChanged(attack, oldAttack);
     OnBlockStateChanged(block, oldBlock);
@@ -1099,7 +1103,11 @@ void RobotBehaviorGorilla::UpdateAttackState(const float dt)
             if (player) {
                 Vector3D velocity = settings.meleeThrowReleaseVelocity;
                 velocity.x *= robot.IsFacingRight() ? 1.0f : -1.0f;
-                player->DetachFromRobot(GetThrowReleasePosition(), velocity);
+                const Vector3D release = GetThrowReleasePosition();
+                player->DetachFromRobot(release, velocity);
+                std::fprintf(stderr, "Robots: gorilla %u throws player %u from (%.1f, %.1f) at (%.1f, %.1f)\n",
+                             static_cast<unsigned>(robot.GetNetworkId()), player->GetSessionSlot(), release.x, release.z,
+                             velocity.x, velocity.z);
                 StartSound(Sound_Throw);
                 StartEffectAtRobot(settings.meleeThrowEffect);
                 SetControlBool(Anim_ReleasedPlayer, true);
@@ -1495,6 +1503,8 @@ void RobotBehaviorGorilla::TryGrabPlayer()
     m_bHoldingPlayer = true;
     target->AttachToRobot(*owner, settings.meleePlayerBone, settings.grabPlayerTranslationOffset,
                           settings.grabPlayerRotationOffset);
+    std::fprintf(stderr, "Robots: gorilla %u grabs player %u at \"%s\"\n", static_cast<unsigned>(robot.GetNetworkId()),
+                 target->GetSessionSlot(), settings.meleePlayerBone.CStr());
     DamageInfo damage;
     damage.Source = &robot;
     damage.SourceObject = owner;
