@@ -112,7 +112,13 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
                           Matrix4D::CreateRotationX(DegreesToRadians(rotation.x)) *
                           Matrix4D::CreateRotationY(DegreesToRadians(rotation.y));
     hold = hold * (Matrix4D::CreateTranslation(offset) * turn);
-    if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
+    // A player's object gets the component that hangs it on the robot's bone with its first hold.
+    AttachmentComponent* attachment = AttachmentOf(GetOwner());
+    if (!attachment && GetOwner()) {
+        attachment = new (MemoryBudgets::Game) AttachmentComponent();
+        GetOwner()->SetAttachmentComponent(attachment);
+    }
+    if (attachment) {
         attachment->AddPoint(hold.Inverse(), robotBone, RobotAttachmentName(), false);
         attachment->AttachTo(robot.GetHandle(), RobotAttachmentName());
     }
@@ -143,6 +149,8 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
             owner->SetPosition(Vector3D(position.x, m_vPositionBeforeHold.y, position.z));
             PlaceActorAtObject(*owner);
         }
+        // Let go in the air: the ground under him before the hold no longer counts; the next step probes again.
+        SetGroundProbe(false, Vector3D(0.0f, 0.0f, 1.0f));
         // The throw: a hit of no damage whose knock-back is the velocity along the plane of play.
         DamageInfo throwHit;
         throwHit.Amount = 0.0f;
