@@ -112,9 +112,9 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
                           Matrix4D::CreateRotationX(DegreesToRadians(rotation.x)) *
                           Matrix4D::CreateRotationY(DegreesToRadians(rotation.y));
     hold = hold * (Matrix4D::CreateTranslation(offset) * turn);
-    // A player's object gets the component that hangs it on the robot's bone with its first hold.
+    // A player's object gets the component that hangs it on the robot's bone with its first hold at a bone.
     AttachmentComponent* attachment = AttachmentOf(GetOwner());
-    if (!attachment && GetOwner()) {
+    if (!attachment && GetOwner() && !robotBone.IsEmpty()) {
         attachment = new (MemoryBudgets::Game) AttachmentComponent();
         GetOwner()->SetAttachmentComponent(attachment);
     }
@@ -149,8 +149,10 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
             owner->SetPosition(Vector3D(position.x, m_vPositionBeforeHold.y, position.z));
             PlaceActorAtObject(*owner);
         }
-        // Let go in the air: the ground under him before the hold no longer counts; the next step probes again.
-        SetGroundProbe(false, Vector3D(0.0f, 0.0f, 1.0f));
+        // Thrown, he is in the air: the ground under him before the hold no longer counts (it would end the throw
+        // at once); the next step probes again.
+        if (!velocity.IsZero(1.1920929e-7f))
+            SetGroundProbe(false, Vector3D(0.0f, 0.0f, 1.0f));
         // The throw: a hit of no damage whose knock-back is the velocity along the plane of play.
         DamageInfo throwHit;
         throwHit.Amount = 0.0f;
