@@ -41,6 +41,7 @@ protected:
         ASSERT_NE(gorilla, nullptr);
         behavior = dynamic_cast<RobotBehaviorGorilla*>(gorilla->GetBehavior());
         ASSERT_NE(behavior, nullptr) << "the sample gorilla's \"Behavior\"";
+        EXPECT_NE(gorilla->GetShield(), nullptr) << "the sample gorilla's shield plate";
         player = Player::GetPlayer(0);
         ASSERT_NE(player, nullptr);
         tuning = *gorilla->GetSettings();
