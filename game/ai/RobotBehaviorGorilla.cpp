@@ -866,7 +866,8 @@ void RobotBehaviorGorilla::OnBlockStateChanged(const std::int32_t state, const s
     if (state == Block_None) {
         if (old == Block_Cooldown) {
             m_fBlockTimer = 0.0f;
-            if (IsHost())
+            // A robot that died with its shield cooling down decides nothing more.
+            if (IsHost() && !GetRobot().IsDead())
                 ChooseNextAction();
         }
         SetControlBool(Anim_IsBlocking, false);

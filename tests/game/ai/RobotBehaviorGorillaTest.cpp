@@ -319,6 +319,25 @@ TEST_F(GorillaTest, TheShieldAbsorbsHitsFromTheFrontOnly)
     EXPECT_EQ(gorillaBehavior->GetBlockState(), Gorilla::Block_Cooldown);
 }
 
+// A gorilla that dies with its shield cooling down ends idle with every machine at rest; it does not decide
+// on a new attack as a block cooldown's end otherwise would.
+TEST_F(GorillaTest, ADeadGorillaDecidesNothingMore)
+{
+    Object& shield = MakeObject();
+    robot->SetShield(shield.GetHandle());
+    Player& player = AddPlayer(RobotAt() + Vector3D(300.0f, 0.0f, 0.0f));
+    gorillaBehavior->ReceiveAggroTarget(player.GetOwner());
+    gorillaBehavior->PlayHitReaction();
+    gorillaBehavior->Tick(0.1f);
+    gorillaBehavior->Tick(0.6f);
+    ASSERT_EQ(gorillaBehavior->GetBlockState(), Gorilla::Block_Cooldown);
+    robot->SetHealth(0.0f);
+    gorillaBehavior->OnRobotDied();
+    EXPECT_EQ(gorillaBehavior->GetMovementState(), Gorilla::Movement_Idle);
+    EXPECT_EQ(gorillaBehavior->GetAttackState(), Gorilla::Attack_None);
+    EXPECT_EQ(gorillaBehavior->GetBlockState(), Gorilla::Block_None);
+}
+
 // A step of (almost) no time adds no (x - v) / dt: the acceleration stays finite whatever the state.
 TEST_F(GorillaTest, AStepOfNoTimeAddsNoDrive)
 {
