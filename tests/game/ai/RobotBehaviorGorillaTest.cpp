@@ -6,6 +6,7 @@
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
 #include "game/settings/PlayerSettings.h"
+#include "game/settings/RobotFiringSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
@@ -336,6 +337,78 @@ TEST_F(GorillaTest, ADeadGorillaDecidesNothingMore)
     EXPECT_EQ(gorillaBehavior->GetMovementState(), Gorilla::Movement_Idle);
     EXPECT_EQ(gorillaBehavior->GetAttackState(), Gorilla::Attack_None);
     EXPECT_EQ(gorillaBehavior->GetBlockState(), Gorilla::Block_None);
+}
+
+// Pattern angles are given for a robot facing right: facing left a point of 0.3 rad is fired at pi - 0.3. A
+// point's angle holds until its time; with continuous fire the angle runs between the points.
+TEST_F(GorillaTest, PatternAnglesFollowTheFacingAndThePointsTimes)
+{
+    RobotFiringSettings pattern;
+    pattern.points.PushBack({0.3f, 0.2f});
+    pattern.points.PushBack({0.9f, 0.6f});
+    settings.firingPatterns.PushBack(pattern);
+    gorillaBehavior->InitializeAnimationControlParameters();
+    ASSERT_EQ(gorillaBehavior->GetFiringSettings().points.GetSize(), 2u);
+    struct Case {
+        const char* name;
+        bool facingRight;
+        float time;
+        float angle;
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {"before the first point", true, 0.1f, 0.3f},
+        {"between the points", true, 0.4f, 0.9f},
+        {"past the last", true, 1.0f, 0.9f},
+        {"facing left, before the first point", false, 0.1f, pi - 0.3f},
+        {"facing left, past the last", false, 1.0f, pi - 0.9f},
+    };
+    for (const Case& test : cases) {
+        robot->SetFacingDirection(test.facingRight);
+        EXPECT_NEAR(gorillaBehavior->GetPatternAngle(test.time), test.angle, 1e-5f) << test.name;
+    }
+    EXPECT_TRUE(gorillaBehavior->AnyPatternPointAfter(0.59f));
+    EXPECT_FALSE(gorillaBehavior->AnyPatternPointAfter(0.6f)) << "the firing ends in the update that reaches the last";
+
+    settings.firingPatterns[0].continuousFire = true;
+    gorillaBehavior->InitializeAnimationControlParameters();
+    robot->SetFacingDirection(true);
+    EXPECT_NEAR(gorillaBehavior->GetPatternAngle(0.4f), 0.6f, 1e-5f) << "halfway between the points";
+    robot->SetFacingDirection(false);
+    EXPECT_NEAR(gorillaBehavior->GetPatternAngle(0.4f), pi - 0.6f, 1e-5f);
+}
+
+// The grab reaches ahead of the robot only, the throw lets go ahead of it with the release velocity's x mirrored
+// by facing.
+TEST_F(GorillaTest, GrabRangeAndReleasePointFollowTheFacing)
+{
+    settings.gorilla.meleeGrabDistanceX = 140.0f;
+    settings.gorilla.meleeGrabDistanceZ = 160.0f;
+    settings.gorilla.meleeThrowReleaseOffset = Vector3D(40.0f, 0.0f, 60.0f);
+    const Vector3D at = RobotAt();
+    struct Case {
+        const char* name;
+        bool facingRight;
+        Vector3D offset;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"ahead", true, Vector3D(100.0f, 0.0f, 0.0f), true},
+        {"at the reach", true, Vector3D(140.0f, 0.0f, 80.0f), true},
+        {"past the reach", true, Vector3D(141.0f, 0.0f, 0.0f), false},
+        {"too high", true, Vector3D(100.0f, 0.0f, 81.0f), false},
+        {"behind", true, Vector3D(-10.0f, 0.0f, 0.0f), false},
+        {"facing left, ahead", false, Vector3D(-100.0f, 0.0f, 0.0f), true},
+        {"facing left, behind", false, Vector3D(10.0f, 0.0f, 0.0f), false},
+    };
+    for (const Case& test : cases) {
+        robot->SetFacingDirection(test.facingRight);
+        EXPECT_EQ(gorillaBehavior->IsInGrabRange(at + test.offset), test.inRange) << test.name;
+    }
+    robot->SetFacingDirection(true);
+    EXPECT_TRUE(gorillaBehavior->GetThrowReleasePosition().Equals(at + Vector3D(40.0f, 0.0f, 60.0f), 1e-3f));
+    robot->SetFacingDirection(false);
+    EXPECT_TRUE(gorillaBehavior->GetThrowReleasePosition().Equals(at + Vector3D(-40.0f, 0.0f, 60.0f), 1e-3f));
 }
 
 // A step of (almost) no time adds no (x - v) / dt: the acceleration stays finite whatever the state.
