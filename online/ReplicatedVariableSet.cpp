@@ -309,25 +309,56 @@ void ReplicatedVariableSet::Tick(float)
     }
     if (--m_countdown > 0)
         return;
-    for (const Net::NetworkGuid& connection : network.GetConnections())
-        Send(true, connection);
+    const auto& connections = network.GetConnections();
+    for (const Net::NetworkGuid& connection : connections) {
+        if (!m_awaitingWholeSend.Contains(connection))
+            Send(true, connection);
+    }
+    // A machine let in again missed values whose later changes would lean on them: it gets everything whole,
+    // after the others, so that the marks this send leaves do not change what they were sent.
+    for (const Net::NetworkGuid& machine : m_awaitingWholeSend) {
+        if (connections.Contains(machine))
+            Send(false, machine);
+    }
+    m_awaitingWholeSend.Clear();
     CommitSentValues();
     m_countdown = m_sendInterval;
 }
 
 void ReplicatedVariableSet::SendAll()
 {
-    if (!IsAuthorityWithConnections(GetNetworkManager()))
+    NetworkManager* const network = GetNetworkManager();
+    if (!IsAuthorityWithConnections(network))
         return;
-    Send(false, Net::UnassignedNetworkGuid);
+    if (m_leftOut.IsEmpty()) {
+        Send(false, Net::UnassignedNetworkGuid);
+    } else {
+        for (const Net::NetworkGuid& connection : network->GetConnections())
+            Send(false, connection);
+    }
     CommitSentValues();
+}
+
+void ReplicatedVariableSet::SetMachineLeftOut(const Net::NetworkGuid machine, const bool leftOut)
+{
+    if (!machine.IsAssigned() || leftOut == m_leftOut.Contains(machine))
+        return;
+    if (leftOut) {
+        m_leftOut.PushBack(machine);
+        if (m_awaitingWholeSend.Contains(machine))
+            m_awaitingWholeSend.Erase(m_awaitingWholeSend.Find(machine));
+        return;
+    }
+    m_leftOut.Erase(m_leftOut.Find(machine));
+    if (!m_awaitingWholeSend.Contains(machine))
+        m_awaitingWholeSend.PushBack(machine);
 }
 
 void ReplicatedVariableSet::Send(const bool periodic, const Net::NetworkGuid recipient)
 {
     NetworkManager* const network = GetNetworkManager();
     // Without an id no receiver could take the message.
-    if (network == nullptr || m_id == NoId)
+    if (network == nullptr || m_id == NoId || (recipient.IsAssigned() && m_leftOut.Contains(recipient)))
         return;
     Net::BitStream& stream = GetScratchStream();
     for (const bool sequenced : {false, true}) {

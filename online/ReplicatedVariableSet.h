@@ -100,6 +100,8 @@ public:
     // has the name.
     bool ForceSend(HString name) override;
     void SetOrderingChannel(std::uint8_t channel) override { m_orderingChannel = channel; }
+    void SetMachineLeftOut(Net::NetworkGuid machine, bool leftOut) override;
+    bool IsMachineLeftOut(Net::NetworkGuid machine) const override { return m_leftOut.Contains(machine); }
     std::uint8_t GetOrderingChannel() const { return m_orderingChannel; }
     // The periodic pass: on the authority with a connection, stretches the interval under congestion (by a
     // third, up to 300 ticks) or shrinks it by one, and every interval ticks sends what changed to each
@@ -107,7 +109,7 @@ public:
     void Tick(float seconds) override;
     // Every variable of both groups to every connection, reliable ordered (authority with a connection only).
     void SendAll() override;
-    // Nothing for a set without an id.
+    // Nothing for a set without an id, or to a machine left out.
     void Send(bool periodic, Net::NetworkGuid recipient);
     void CommitSentValues();
     // Applies one message for this set (the stream after the set id); other ids are ignored.
@@ -151,6 +153,9 @@ private:
     std::int32_t m_tickEvent = -1;
     ReplicatedVariableSet* m_nextWithSameId = nullptr;
     List m_lists[KindCount * 2];
+    // The machines left out of the set, and those let in again that wait for a whole send.
+    ReplicationExclusionList m_leftOut;
+    ReplicationExclusionList m_awaitingWholeSend;
 };
 
 } // namespace Kestrum

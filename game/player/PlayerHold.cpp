@@ -37,9 +37,12 @@ AnimationComponent* HoldAnimationOf(const Object* object)
     return object ? static_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
 }
 
-// The level object of type Robot whose online component carries the 16-bit id.
+// The robot of that id (its replicated-set id, which the robot calls use), else the level object of type Robot
+// whose online component's first network object carries the 16-bit id.
 Object* FindRobotObject(const std::uint16_t id)
 {
+    if (const Robot* const robot = Robot::FindRobotByNetworkId(id))
+        return robot->GetOwner();
     for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
         if (object->GetObjectType() != ObjectType_Robot)
             continue;
@@ -59,6 +62,9 @@ OnlineComponent* OnlineOf(const Object* object)
 // The 16-bit id the clients find a robot by; 0xFFFF without an online component.
 std::uint16_t RobotNetworkId(const Object& robot)
 {
+    if (const auto* const spawned = dynamic_cast<const Robot*>(robot.GetGameComponent());
+        spawned && spawned->GetNetworkId() != 0xFFFFu && Robot::FindRobotByNetworkId(spawned->GetNetworkId()) == spawned)
+        return spawned->GetNetworkId();
     const OnlineComponent* const online = OnlineOf(&robot);
     const Net::NetworkIDObject* const network = online ? online->GetNetworkObject(0) : nullptr;
     return network ? static_cast<std::uint16_t>(network->GetNetworkID() & 0xFFFFu) : 0xFFFFu;
@@ -106,15 +112,25 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
                           Matrix4D::CreateRotationX(DegreesToRadians(rotation.x)) *
                           Matrix4D::CreateRotationY(DegreesToRadians(rotation.y));
     hold = hold * (Matrix4D::CreateTranslation(offset) * turn);
-    if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
+    // A player's object gets the component that hangs it on the robot's bone with its first hold at a bone.
+    AttachmentComponent* attachment = AttachmentOf(GetOwner());
+    if (!attachment && GetOwner() && !robotBone.IsEmpty()) {
+        attachment = new (MemoryBudgets::Game) AttachmentComponent();
+        GetOwner()->SetAttachmentComponent(attachment);
+    }
+    if (attachment) {
         attachment->AddPoint(hold.Inverse(), robotBone, RobotAttachmentName(), false);
         attachment->AttachTo(robot.GetHandle(), RobotAttachmentName());
     }
     if (m_pMovementStateManager)
         m_pMovementStateManager->SetState(MovementStateType::HeldByRobot);
     m_hAttachedTo = robot.GetHandle();
-    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+    if (OnlineComponent* const online = OnlineOf(GetOwner())) {
         online->SetSmoothing(true);
+        // The player's own machine follows the robot's hand itself until the hold ends.
+        if (IsNetworkAuthority() && !IsLocalPlayer())
+            online->SetMachineLeftOut(GetOwnerMachine(), true);
+    }
     std::fprintf(stderr, "Abilities: player %u held by a robot\n", m_slot);
 }
 
@@ -133,6 +149,10 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
             owner->SetPosition(Vector3D(position.x, m_vPositionBeforeHold.y, position.z));
             PlaceActorAtObject(*owner);
         }
+        // Thrown, he is in the air: the ground under him before the hold no longer counts (it would end the throw
+        // at once); the next step probes again.
+        if (!velocity.IsZero(1.1920929e-7f))
+            SetGroundProbe(false, Vector3D(0.0f, 0.0f, 1.0f));
         // The throw: a hit of no damage whose knock-back is the velocity along the plane of play.
         DamageInfo throwHit;
         throwHit.Amount = 0.0f;
@@ -143,8 +163,11 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
     }
     m_hAttachedTo = ObjectHandle();
     // The host and the copies of other machines' players take received positions at once.
-    if (OnlineComponent* const online = OnlineOf(GetOwner()))
+    if (OnlineComponent* const online = OnlineOf(GetOwner())) {
         online->SetSmoothing(!(IsNetworkAuthority() || !IsLocalPlayer()));
+        if (IsNetworkAuthority() && !IsLocalPlayer())
+            online->SetMachineLeftOut(GetOwnerMachine(), false);
+    }
 }
 
 void Player::BreakFreeFromRobot()

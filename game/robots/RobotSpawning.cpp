@@ -629,11 +629,12 @@ void Robot::ClientBehaviorReceiveAggroTarget(const std::uint16_t playerId)
     RobotBehavior* const behavior = GetBehavior();
     if (!behavior)
         return;
+    // Only a living player is a target; any other id clears it.
     Object* target = nullptr;
     for (PlayerCharacter* const* player = PlayerCharacter::GetAllPlayerCharactersBegin();
          player != PlayerCharacter::GetAllPlayerCharactersEnd() && !target; ++player) {
         Object* const object = *player ? (*player)->GetOwner() : nullptr;
-        if (object && playerId != NoNetworkObjectId && ReplicationIdOf(*object) == playerId)
+        if (object && !(*player)->IsDead() && playerId != NoNetworkObjectId && ReplicationIdOf(*object) == playerId)
             target = object;
     }
     behavior->ReceiveAggroTarget(target);

@@ -420,6 +420,57 @@ TEST_F(Replication, ExclusionsForcedVectorsAndFullSends)
     EXPECT_EQ(clientExcluded, 5.0f);
 }
 
+// A machine left out of a set gets nothing of it, neither its changes nor a full send; let in again, it gets every
+// variable whole at the next pass, so a vector that changed meanwhile arrives right although its later changes
+// travel as the axes that changed.
+TEST_F(Replication, AMachineLeftOutGetsNothingUntilLetInAgain)
+{
+    float value = 1.0f;
+    Vector3D position(10.0f, 20.0f, 30.0f);
+    float clientValue = 0.0f;
+    Vector3D clientPosition;
+    hostSet.AddKind1(&value, nullptr, HString("Value"), -1.0f, 0.0f, false);
+    hostSet.AddKind6(&position, nullptr, HString("Position"), -1.0f, 0.0f, false);
+    clientSet.AddKind1(&clientValue, nullptr, HString("Value"), -1.0f, 0.0f, false);
+    clientSet.AddKind6(&clientPosition, nullptr, HString("Position"), -1.0f, 0.0f, false);
+    hostSet.SendAll();
+    Settle();
+    ASSERT_EQ(clientValue, 1.0f);
+    ASSERT_TRUE(clientPosition.Equals(position, 0.01f));
+
+    const Net::NetworkGuid machine = client.GetLocalGUID();
+    hostSet.SetMachineLeftOut(machine, true);
+    EXPECT_TRUE(hostSet.IsMachineLeftOut(machine));
+    g_received.clear();
+    value = 2.0f;
+    position = Vector3D(11.0f, 21.0f, 31.0f);
+    hostSet.Tick(0.0f);
+    hostSet.SendAll();
+    ASSERT_TRUE(hostSet.ForceSend(HString("Value")));
+    hostSet.Tick(0.0f);
+    Settle();
+    EXPECT_TRUE(g_received.empty()) << g_received.size() << " messages reached the machine left out";
+    EXPECT_EQ(clientValue, 1.0f);
+
+    // Only x changes while the machine is let in again: a delta of x alone would leave it at y 20, z 30.
+    hostSet.SetMachineLeftOut(machine, false);
+    EXPECT_FALSE(hostSet.IsMachineLeftOut(machine));
+    position.x = 12.0f;
+    hostSet.Tick(0.0f);
+    Settle();
+    ASSERT_FALSE(g_received.empty());
+    EXPECT_EQ(clientValue, 2.0f);
+    EXPECT_TRUE(clientPosition.Equals(Vector3D(12.0f, 21.0f, 31.0f), 0.01f))
+        << clientPosition.x << " " << clientPosition.y << " " << clientPosition.z;
+
+    // Afterwards it follows the changes as before.
+    g_received.clear();
+    value = 3.0f;
+    hostSet.Tick(0.0f);
+    Settle();
+    EXPECT_EQ(clientValue, 3.0f);
+}
+
 // A forced, unchanged value reaches every connection of the round, not only the first one served.
 TEST_F(Replication, AForcedValueReachesEveryConnection)
 {

@@ -313,4 +313,15 @@ KESTRUM_ONLINE_REGISTER_WITH_PERIOD(RegisterVariableKind7WithPeriod, std::int32_
 #undef KESTRUM_ONLINE_REGISTER
 #undef KESTRUM_ONLINE_REGISTER_WITH_PERIOD
 
+void OnlineComponent::SetMachineLeftOut(const Net::NetworkGuid machine, const bool leftOut)
+{
+    if (m_variables && machine.IsAssigned())
+        m_variables->SetMachineLeftOut(machine, leftOut);
+}
+
+bool OnlineComponent::IsMachineLeftOut(const Net::NetworkGuid machine) const
+{
+    return m_variables && m_variables->IsMachineLeftOut(machine);
+}
+
 } // namespace Kestrum

@@ -46,6 +46,18 @@ public:
     virtual bool ForceSend(HString name) = 0;
     // The ordering channel the set's reliable messages travel on.
     virtual void SetOrderingChannel(std::uint8_t) {}
+    // While a machine is left out it gets none of the set's values, not even from a full send; once it is let in
+    // again the next pass sends it every variable whole.
+    virtual void SetMachineLeftOut(Net::NetworkGuid machine, bool leftOut)
+    {
+        (void)machine;
+        (void)leftOut;
+    }
+    virtual bool IsMachineLeftOut(Net::NetworkGuid machine) const
+    {
+        (void)machine;
+        return false;
+    }
     virtual void Tick(float seconds) = 0;
     virtual void SendAll() = 0;
 };
@@ -121,6 +133,10 @@ public:
     void SendFullState();
     bool ForceSend(HString name);
     ReplicatedVariables* GetReplicatedVariables() const { return m_variables; }
+    // Leaves the machine out of the object's replication while set (a held player's own machine, say); nothing
+    // without a set.
+    void SetMachineLeftOut(Net::NetworkGuid machine, bool leftOut);
+    bool IsMachineLeftOut(Net::NetworkGuid machine) const;
 
     static HString GetPositionVariableName();
     static HString GetOrientationVariableName();

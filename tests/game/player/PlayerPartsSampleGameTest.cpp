@@ -10,6 +10,7 @@
 #include "game/settings/RPGStatModifiers.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
+#include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/weapons/Projectile.h"

@@ -1,6 +1,8 @@
 #include "core/objects/Object.h"
+#include "game/ai/RobotBehaviorGorilla.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/level/SpawnComponent.h"
+#include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
@@ -267,6 +269,44 @@ TEST_F(RobotSpawnCallsTest, TheHostsCallsReachTheBehavior)
     ASSERT_TRUE(Run([&] { return behavior->calls.size() >= expected.size(); }));
     EXPECT_EQ(behavior->calls, expected);
     EXPECT_EQ(robot->GetCarriedBy(), Robot::NotCarried);
+    EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
+}
+
+// The host's aggro target reaches a gorilla only as a living player: the id of a dead one clears the target, as
+// an id no player has does.
+TEST_F(RobotSpawnCallsTest, TheAggroTargetFromTheHostMustBeALivingPlayer)
+{
+    auto* const gorilla = new RobotBehaviorGorilla(*robot);
+    robot->SetBehavior(gorilla);
+    ASSERT_GT(Player::GetPlayerCount(), 0u);
+    Player* const player = Player::GetPlayer(0);
+    Object* const object = player->GetOwner();
+    ASSERT_NE(object, nullptr);
+    // The offline van's player has no online component; a session player's has one with its set id.
+    auto* online = static_cast<OnlineComponent*>(object->GetOnlineComponent());
+    if (!online) {
+        online = new (MemoryBudgets::Network) OnlineComponent();
+        object->SetOnlineComponent(online);
+        online->SetReplicationId(1700);
+    }
+    const std::uint16_t id = online->GetReplicationId();
+    ASSERT_NE(id, 0xFFFFu);
+
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorReceiveAggroTarget, id));
+    ASSERT_TRUE(Run([&] { return robot->GetAggroTarget().IsValid(); }));
+    EXPECT_EQ(robot->GetAggroTarget(), object->GetHandle());
+    EXPECT_TRUE(gorilla->IsAggroed());
+
+    player->SetHealth(0.0f);
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorReceiveAggroTarget, id));
+    ASSERT_TRUE(Run([&] { return !robot->GetAggroTarget().IsValid(); }));
+    EXPECT_FALSE(gorilla->IsAggroed());
+
+    player->SetHealth(player->GetMaxHealth());
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorReceiveAggroTarget, id));
+    ASSERT_TRUE(Run([&] { return robot->GetAggroTarget().IsValid(); }));
+    ASSERT_TRUE(Send(RPCNames::Robot_ClientBehaviorReceiveAggroTarget, static_cast<std::uint16_t>(id + 1)));
+    ASSERT_TRUE(Run([&] { return !robot->GetAggroTarget().IsValid(); }));
     EXPECT_EQ(Robot::GetRefusedSpawnCallCount(), 0u);
 }
 
