@@ -34,7 +34,7 @@ namespace Kestrum {
 
 namespace {
 
-constexpr float Epsilon = 1.1920929e-7f;
+constexpr float GorillaEpsilon = 1.1920929e-7f;
 constexpr float NormalizeThreshold = 1.4210855e-14f;
 constexpr float HalfPi = 1.5707964f;
 constexpr float TwoPi = 6.2831855f;
@@ -532,7 +532,7 @@ void RobotBehaviorGorilla::UpdateMovementState(const float dt)
         if (target) {
             const float a = target->GetPosition().x - position.x;
             const float b = m_vWaypoint.x - position.x;
-            passed = a * b < -Epsilon;
+            passed = a * b < -GorillaEpsilon;
         }
         m_fChaseTimer -= dt;
         if (passed || m_fChaseTimer <= 0.0f)
@@ -560,7 +560,7 @@ void RobotBehaviorGorilla::UpdateMovementState(const float dt)
 Vector3D RobotBehaviorGorilla::ComputeMoveAcceleration(const float dt) const
 {
     // A step of (almost) no time has no (x - v) / dt to take.
-    if (!(dt > Epsilon))
+    if (!(dt > GorillaEpsilon))
         return Vector3D();
     const Robot& robot = GetRobot();
     const Vector3D velocity = robot.GetVelocity();
@@ -581,7 +581,7 @@ Vector3D RobotBehaviorGorilla::ComputeMoveAcceleration(const float dt) const
 
 Vector3D RobotBehaviorGorilla::ChaseAcceleration(const float dt) const
 {
-    if (!(dt > Epsilon))
+    if (!(dt > GorillaEpsilon))
         return Vector3D();
     const Robot& robot = GetRobot();
     const Vector3D velocity = robot.GetVelocity();
@@ -638,7 +638,7 @@ bool RobotBehaviorGorilla::AllowsTurning() const
 
 bool RobotBehaviorGorilla::IsTurning() const
 {
-    return !(std::fabs(std::fabs(GetRobot().GetFacingAngle()) - HalfPi) < Epsilon);
+    return !(std::fabs(std::fabs(GetRobot().GetFacingAngle()) - HalfPi) < GorillaEpsilon);
 }
 
 Vector3D RobotBehaviorGorilla::GetFacingVector() const
@@ -967,7 +967,7 @@ void RobotBehaviorGorilla::OnAttackStateChanged(const std::int32_t state, const 
     }
     case Attack_RangedCooldown:
         m_fRangedCooldownTimer = settings.fireCooldownDuration;
-        SetMovementState(m_fRangedCooldownTimer > Epsilon ? Movement_Idle : Movement_Chase);
+        SetMovementState(m_fRangedCooldownTimer > GorillaEpsilon ? Movement_Idle : Movement_Chase);
         break;
     case Attack_MeleeGrab:
         StartSound(Sound_GrabStart);
@@ -991,7 +991,7 @@ void RobotBehaviorGorilla::OnAttackStateChanged(const std::int32_t state, const 
     case Attack_MeleeCooldown:
         if (old == Attack_MeleeGrab) {
             m_fMeleeCooldownTimer = settings.meleeGrabFailedDuration;
-            if (settings.grabFailedParticleEffectDelay > Epsilon) {
+            if (settings.grabFailedParticleEffectDelay > GorillaEpsilon) {
                 m_fGrabFailedEffectDelay = settings.grabFailedParticleEffectDelay;
             } else {
                 m_fGrabFailedEffectDelay = -1.0f;
@@ -1161,7 +1161,7 @@ void RobotBehaviorGorilla::UpdateAimParameter()
                 return;
             const Vector3D offset = target->GetPosition() - GetAimOrigin();
             const float angle = std::atan2(offset.z, offset.x);
-            if (std::fabs(angle - m_fAimAngle) > Epsilon)
+            if (std::fabs(angle - m_fAimAngle) > GorillaEpsilon)
                 m_fAimAngle = angle;
         } else {
             m_fAimAngle = GetPatternAngle(m_fFireTime);
@@ -1225,7 +1225,7 @@ bool RobotBehaviorGorilla::HasLineOfSight(const Vector3D& from, const Vector3D& 
         return true;
     const Vector3D offset = to - from;
     const float distance = offset.Length();
-    if (!(distance > Epsilon))
+    if (!(distance > GorillaEpsilon))
         return true;
     String name;
     constexpr float NoHit = std::numeric_limits<float>::infinity();
@@ -1248,13 +1248,13 @@ void RobotBehaviorGorilla::FindFiringPosition()
     if (const PhysXScene* const scene = GetPhysicsScene()) {
         constexpr float NoHit = std::numeric_limits<float>::infinity();
         String name;
-        if (left > Epsilon) {
+        if (left > GorillaEpsilon) {
             Vector3D hit(NoHit, NoHit, NoHit);
             scene->Raycast(robotPosition, Vector3D(-1.0f, 0.0f, 0.0f), left, name, &hit, nullptr, SightCollisionMask);
             if (hit.IsFinite())
                 left = std::min(left, std::fabs(robotPosition.x - hit.x));
         }
-        if (right > Epsilon) {
+        if (right > GorillaEpsilon) {
             Vector3D hit(NoHit, NoHit, NoHit);
             scene->Raycast(robotPosition, Vector3D(1.0f, 0.0f, 0.0f), right, name, &hit, nullptr, SightCollisionMask);
             if (hit.IsFinite())
