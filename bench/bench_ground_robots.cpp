@@ -2,7 +2,9 @@
 // robots per frame, time-sliced 12 runs a frame as the game does, physics step excluded, with the shooter, charger
 // and gorilla behaviours made by name, against the same 100 robots with a behaviour that asks for nothing; and a
 // wave of 60 with a player in reach (chargers probe, gorillas search firing positions, walkers probe ledges)
-// against the same wave on patrol with no player, reported against the 1 ms query budget.
+// against the same wave on patrol with no player, reported against the 1 ms query budget. The counters show that
+// the robots do what is timed: how far a robot walks a frame, the ledge probes a frame and the chargers in their
+// charge (each casting its fan of probe rays) a frame.
 
 #include "core/events/GameEventManager.h"
 #include "core/jobs/JobManager.h"
@@ -18,10 +20,12 @@
 #include "platform/physics/Actor.h"
 #include "platform/physics/Scene.h"
 #include "world/physics/PhysXManager.h"
+#include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXScene.h"
 
 #include "bench/RatioReporter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -33,6 +37,7 @@ constexpr float Dt = 1.0f / 30.0f;
 constexpr std::uint32_t RunsPerFrame = 12;
 constexpr int CrowdSize = 100;
 constexpr int WaveSize = 60;
+constexpr int Lanes = 20;
 constexpr double QueryBudgetNanoseconds = 1.0e6;
 const char* const Kinds[] = {"Shooter", "Charger", "Gorilla"};
 
@@ -92,7 +97,14 @@ struct WalkingWorld {
         settings.deaggroRadius = 3000.0f;
         settings.maxStepHeight = 30.0f;
         settings.ledgeHeight = 60.0f;
+        settings.turnAroundAtLedge = true;
         settings.outsideKillboxSuicideSeconds = 1.0e9f;
+        // The chargers' chase speed and hops, drawn per robot from its network id.
+        settings.minAggroSpeed = 200.0f;
+        settings.horde.jumpTimerMin = 1.0f;
+        settings.horde.jumpTimerMax = 3.0f;
+        settings.horde.jumpHeightMin = 60.0f;
+        settings.horde.jumpHeightMax = 120.0f;
         if (withPlayer) {
             objects.push_back(std::make_unique<Object>(true));
             Object& object = *objects.back();
@@ -106,7 +118,11 @@ struct WalkingWorld {
         for (int index = 0; index < count; ++index) {
             objects.push_back(std::make_unique<Object>(true));
             Object& object = *objects.back();
-            const Vector3D position(60.0f * static_cast<float>(index), 0.0f, 41.0f);
+            // Twenty lanes across the floor's depth, so that robots walk past one another instead of standing
+            // nose to nose, and columns 900 apart along it, the first on the step and the last reaching the ledge.
+            const float lane = -475.0f + 50.0f * static_cast<float>(index % Lanes);
+            const float column = 900.0f * static_cast<float>(index / Lanes);
+            const Vector3D position(column + 30.0f * static_cast<float>(index % 3), lane, 41.0f);
             object.SetMovementComponent(CorvaneMovementComponent::Create(*scene, position, Vector3D(20.0f, 20.0f, 40.0f)));
             auto* const robot = new (MemoryBudgets::Game) GroundRobot();
             object.SetGameComponent(robot);
@@ -120,6 +136,12 @@ struct WalkingWorld {
                 behavior = new (MemoryBudgets::Game) IdleBehavior(*robot);
             robot->SetBehavior(behavior);
             behavior->ReadSettings();
+            // The walking speeds are drawn from the network id when the robot registers its replicated values:
+            // without an online component every robot would stand still.
+            auto* const online = new (MemoryBudgets::Network) OnlineComponent();
+            object.SetOnlineComponent(online);
+            online->SetReplicationId(static_cast<std::uint16_t>(1000 + index));
+            robot->RegisterReplicatedVariables();
             robot->SetFacingDirection(index % 2 == 0);
             robots.push_back(robot);
         }
@@ -159,6 +181,30 @@ struct WalkingWorld {
             UpdateQueued(GetUpdatePostStateQueue(), Dt, robot);
         Robot::EndFrameCounters();
     }
+    // How far the robots walked along the floor since the positions were marked, in all.
+    float Walked() const
+    {
+        float walked = 0.0f;
+        for (std::size_t index = 0; index < robots.size(); ++index)
+            walked += std::fabs(robots[index]->GetPosition().x - lastX[index]);
+        return walked;
+    }
+    void MarkPositions()
+    {
+        lastX.resize(robots.size());
+        for (std::size_t index = 0; index < robots.size(); ++index)
+            lastX[index] = robots[index]->GetPosition().x;
+    }
+    // The chargers in their charge, which cast the fan of probe rays at each of their updates.
+    std::uint32_t Charging() const
+    {
+        std::uint32_t charging = 0;
+        for (const GroundRobot* const robot : robots) {
+            const auto* const charger = dynamic_cast<const RobotBehaviorCharger*>(robot->GetBehavior());
+            charging += charger && charger->GetState() == RobotBehaviorCharger::State_Attack ? 1u : 0u;
+        }
+        return charging;
+    }
     std::uint32_t LedgeProbes() const
     {
         std::uint32_t probes = 0;
@@ -173,6 +219,7 @@ struct WalkingWorld {
     RobotSettings settings;
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<GroundRobot*> robots;
+    std::vector<float> lastX;
 };
 
 void RunFrames(benchmark::State& state, const int count, const bool realKinds, const bool withPlayer)
@@ -182,8 +229,20 @@ void RunFrames(benchmark::State& state, const int count, const bool realKinds, c
     for (int frame = 0; frame < 30; ++frame)
         world.Frame();
     const std::uint32_t probesBefore = world.LedgeProbes();
-    for (auto _ : state)
+    world.MarkPositions();
+    std::uint64_t charging = 0;
+    double walked = 0.0;
+    for (auto _ : state) {
         world.Frame();
+        state.PauseTiming();
+        charging += world.Charging();
+        walked += static_cast<double>(world.Walked());
+        world.MarkPositions();
+        state.ResumeTiming();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["walkedPerRobotFrame"] = benchmark::Counter(walked / frames / static_cast<double>(count));
+    state.counters["chargingPerFrame"] = benchmark::Counter(static_cast<double>(charging) / frames);
     state.counters["ledgeProbesPerFrame"] = benchmark::Counter(
         static_cast<double>(world.LedgeProbes() - probesBefore) / static_cast<double>(state.iterations()));
 }

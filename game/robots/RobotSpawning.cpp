@@ -17,6 +17,7 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDManager.h"
 #include "platform/net/NetworkIDMember.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/DependencyComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -242,8 +243,12 @@ void SetUpRobotObject(Object& object, Robot& robot, const RobotSettings& setting
         behavior->SetInitialFacing(facingRight);
         behavior->SetSpawnOrientation(spawnerRotation);
     }
-    if (settings.animation.IsValid())
-        object.CreateAnimationComponent(settings.animation);
+    // A robot's network runs wherever the robot is, as the player's does: its states time the attacks, the
+    // turns and the death effects, and a spawned object is never level-placed nor marked relevant.
+    if (settings.animation.IsValid() && object.CreateAnimationComponent(settings.animation)) {
+        if (auto* const animation = static_cast<AnimationComponent*>(object.GetAnimationComponent()))
+            animation->SetAlwaysUpdate(true);
+    }
     robot.InitializeAnimationControlParameters();
 
     if (GameEventManager* const events = GameEventManager::GetInstance()) {

@@ -6,9 +6,11 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/animation/AnimationComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,12 @@ class RobotDamageStateFrameTest : public SampleGameTest {
 protected:
     RobotDamageStateFrameTest() : SampleGameTest("robot-damage-state-frames", "mission Adventure3 1\n") {}
 
-    Robot* SpawnWalker(const float x)
+    Robot* SpawnWalker(const float x, const char* const kind = "Walker")
     {
-        const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String("Walker"));
+        const RobotSettings* const walker = m_application->GetLevelSettings().GetRobotSettings(String(kind));
         if (!walker)
             return nullptr;
-        Robot* const robot = SpawnRobot(true, Vector3D(x, 0.0f, 0.0f), *walker, String("Walker"), nullptr, String(),
+        Robot* const robot = SpawnRobot(true, Vector3D(x, 0.0f, 0.0f), *walker, String(kind), nullptr, String(),
                                         Quaternion::Identity, String(), 1);
         RunFrames(2);
         return robot;
@@ -121,7 +123,7 @@ TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
     EXPECT_TRUE(RunUntilGone(gibbedBody));
 
     bool corpseSeen = false;
-    for (int attempt = 0; attempt < 8 && !corpseSeen; ++attempt) {
+    for (int attempt = 0; attempt < 16 && !corpseSeen; ++attempt) {
         Robot* const robot = SpawnWalker(300.0f + 60.0f * static_cast<float>(attempt));
         ASSERT_NE(robot, nullptr);
         const ObjectHandle body = robot->GetOwner()->GetHandle();
@@ -135,6 +137,15 @@ TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
             EXPECT_TRUE(RunUntilGone(body));
             continue;
         }
+        // The walker's death effects: the first gibs at its end, the second leaves the corpse.
+        ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::DeathEffect);
+        if (damage.GetCurDeathEffectIndex() == 0) {
+            StatesUntil(*robot, RobotDamageBehavior::Gibb);
+            EXPECT_TRUE(robot->HasExploded());
+            EXPECT_TRUE(RunUntilGone(body));
+            continue;
+        }
+        StatesUntil(*robot, RobotDamageBehavior::CorpseDecay);
         corpseSeen = true;
         ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::CorpseDecay);
         EXPECT_EQ(robot->GetCollisionGroup(), 17u);
@@ -154,7 +165,107 @@ TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
         EXPECT_TRUE(robot->HasExploded());
         EXPECT_TRUE(RunUntilGone(body));
     }
-    EXPECT_TRUE(corpseSeen) << "eight walkers in a row ragdolled";
+    EXPECT_TRUE(corpseSeen) << "sixteen walkers in a row ragdolled or gibbed";
+}
+
+// A walking kind killed below its gib threshold and not ragdolled plays one of its two death effects (Walker.ini)
+// in the sample network's death machine, the one "DeathAnimChooser" names, for the effect's duration (1 s, 0.5 s);
+// then the first gibs and the second leaves a corpse.
+TEST_F(RobotDamageStateFrameTest, AWalkingKindPlaysItsChosenDeathEffectBeforeItsEnd)
+{
+    GlobalRandom::Seed(20261216);
+    struct Ending {
+        const char* node;
+        int frames;
+        bool gibs;
+    };
+    const Ending endings[] = {
+        {"GroundRobotStateMachine|Death|DeathEffect1", 30, true},
+        {"GroundRobotStateMachine|Death|DeathEffect2", 15, false},
+    };
+    // The debris pieces in the scene, to tell new ones from those of earlier deaths.
+    const auto debris = [] {
+        std::vector<std::uint32_t> pieces;
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            if (object->GetObjectType() == ObjectType_RobotCorpse)
+                pieces.push_back(object->GetHandle().GetValue());
+        }
+        return pieces;
+    };
+    const auto newPieces = [&debris](const std::vector<std::uint32_t>& before) {
+        std::uint32_t count = 0;
+        for (const std::uint32_t piece : debris())
+            count += std::find(before.begin(), before.end(), piece) == before.end() ? 1u : 0u;
+        return count;
+    };
+    // The level's own robots go first, so that no charge or fuel tank cuts a death short.
+    const auto levelRobots = [] {
+        std::vector<Robot*> robots;
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            if (auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent()))
+                robots.push_back(robot);
+        }
+        return robots;
+    };
+    RunFrames(5);
+    for (int round = 0; round < 5 && !levelRobots().empty(); ++round) {
+        for (Robot* const robot : levelRobots()) {
+            if (!robot->IsDead())
+                robot->TakeDamage(Round(*robot, 1000.0f));
+        }
+        RunFrames(60);
+    }
+    ASSERT_TRUE(levelRobots().empty());
+    for (const char* const kind : {"Walker", "Charger"}) {
+        bool seen[2] = {false, false};
+        for (int attempt = 0; attempt < 24 && !(seen[0] && seen[1]); ++attempt) {
+            Robot* const robot = SpawnWalker(300.0f + 40.0f * static_cast<float>(attempt % 8), kind);
+            ASSERT_NE(robot, nullptr) << kind;
+            const ObjectHandle body = robot->GetOwner()->GetHandle();
+            // Blows under the gib threshold, none beyond the health (which would hit the corpse).
+            for (int blow = 0; blow < 10 && !robot->IsDead(); ++blow)
+                robot->TakeDamage(Round(*robot, std::min(30.0f, robot->GetHealth())));
+            ASSERT_TRUE(robot->IsDead()) << kind;
+            RobotDamageBehavior& damage = *robot->GetDamageBehavior();
+            if (damage.GetDamageState() == RobotDamageBehavior::Ragdoll) {
+                EXPECT_TRUE(RunUntilGone(body)) << kind;
+                continue;
+            }
+            ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::DeathEffect) << kind;
+            const std::uint32_t index = damage.GetCurDeathEffectIndex();
+            ASSERT_LT(index, 2u) << kind;
+            const Ending& ending = endings[index];
+            seen[index] = true;
+            auto* const animation = static_cast<AnimationComponent*>(robot->GetOwner()->GetAnimationComponent());
+            ASSERT_NE(animation, nullptr) << kind;
+            const std::vector<std::uint32_t> debrisBefore = debris();
+            int frames = 0;
+            for (; frames < 150 && body.GetPtr() && damage.GetDamageState() == RobotDamageBehavior::DeathEffect;
+                 ++frames) {
+                RunFrames(1);
+                if (frames == 1 && body.GetPtr()) {
+                    EXPECT_EQ(animation->GetActiveState(animation->GetNodeIDByName("GroundRobotStateMachine")),
+                              animation->GetNodeIDByName("GroundRobotStateMachine|Death"))
+                        << kind;
+                    EXPECT_EQ(animation->GetActiveState(animation->GetNodeIDByName("GroundRobotStateMachine|Death")),
+                              animation->GetNodeIDByName(ending.node))
+                        << kind << " effect " << index;
+                }
+            }
+            EXPECT_NEAR(frames, ending.frames, 2) << kind << " effect " << index;
+            if (ending.gibs) {
+                EXPECT_GT(newPieces(debrisBefore), 0u) << kind << ": the first effect gibs at its end";
+            } else {
+                ASSERT_TRUE(body.GetPtr()) << kind;
+                EXPECT_EQ(damage.GetDamageState(), RobotDamageBehavior::CorpseDecay) << kind;
+                EXPECT_EQ(newPieces(debrisBefore), 0u) << kind;
+                for (int blow = 0; blow < 4 && damage.GetDamageState() == RobotDamageBehavior::CorpseDecay; ++blow)
+                    robot->TakeDamage(Round(*robot, 30.0f));
+            }
+            EXPECT_TRUE(RunUntilGone(body)) << kind;
+        }
+        EXPECT_TRUE(seen[0] && seen[1]) << kind << " played both death effects";
+    }
 }
 
 // The exit wound's point: a ray through the hit damage volume from beyond the robot finds where a round leaves
