@@ -171,8 +171,6 @@ void RobotBehaviorShooter::Tick(const float dt)
     RobotBehavior::Tick(dt);
     UpdateFacing(dt);
     if (IsHostMachine()) {
-        // The ground robot's own update does not refresh the target yet on this body.
-        GetRobot().UpdateAggroTarget();
         UpdateShooting(dt);
         UpdateStateMachine(dt);
     } else {

@@ -20,20 +20,14 @@ class ChargerFrameTest : public SampleGameTest {
 protected:
     ChargerFrameTest() : SampleGameTest("charger-frame", "mission Adventure3 1\n0.50 key D 1\n2.00 key D 0\n") {}
 
-    // The walking robots of the level. Until their body stands them on the floor and keeps their target itself,
-    // each frame puts them on flat ground and updates their aggro target as that body's step does.
-    std::vector<Robot*> StandWalkers()
+    // The level's robots that run a charger's behaviour (the charger and both choppers).
+    static std::vector<Robot*> Chargers()
     {
         std::vector<Robot*> robots;
         for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
             auto* const robot = dynamic_cast<GroundRobot*>(object->GetGameComponent());
-            if (!robot || !dynamic_cast<RobotBehaviorCharger*>(robot->GetBehavior()))
-                continue;
-            robots.push_back(robot);
-            if (robot->IsDead())
-                continue;
-            robot->SetGroundProbe(true, Vector3D(0.0f, 0.0f, 1.0f));
-            robot->UpdateAggroTarget();
+            if (robot && dynamic_cast<RobotBehaviorCharger*>(robot->GetBehavior()))
+                robots.push_back(robot);
         }
         return robots;
     }
@@ -44,14 +38,29 @@ protected:
 TEST_F(ChargerFrameTest, TheChargerChargesAndTheChopperDiesByItsTank)
 {
     testing::internal::CaptureStderr();
+    // A gibbed chopper leaves the scene in the frame it dies: it is followed by its handle.
+    ObjectHandle chopperBody;
+    std::uint16_t chopperId = 0;
+    float deathNuts = 0.0f;
+    float corpseNuts = 0.0f;
     bool chopperDead = false;
     bool chargerCharged = false;
     for (int frame = 0; frame < 900 && !(chopperDead && chargerCharged); ++frame) {
         m_application->GetEngine().Tick();
         m_application->Update(1.0f / 30.0f);
-        for (Robot* const robot : StandWalkers()) {
-            if (robot->GetRobotTypeName() == String("SuicideChopper") && robot->IsDead())
-                chopperDead = true;
+        if (chopperId != 0 && !chopperBody.GetPtr())
+            chopperDead = true;
+        for (Robot* const robot : Chargers()) {
+            if (robot->GetRobotTypeName() == String("SuicideChopper")) {
+                if (robot->IsDead()) {
+                    chopperDead = true;
+                } else if (chopperId == 0) {
+                    chopperBody = robot->GetOwner()->GetHandle();
+                    chopperId = robot->GetNetworkId();
+                    deathNuts = robot->GetNutReward();
+                    corpseNuts = robot->GetCorpseNutReward();
+                }
+            }
             const auto* const behavior = static_cast<const RobotBehaviorCharger*>(robot->GetBehavior());
             if (robot->GetRobotTypeName() == String("Charger") &&
                 behavior->GetState() == RobotBehaviorCharger::State_Attack)
@@ -86,6 +95,19 @@ TEST_F(ChargerFrameTest, TheChargerChargesAndTheChopperDiesByItsTank)
     const std::string name = chargeLine.substr(9, chargeLine.find("\" (robot") - 9);
     const int killed = FindLine(lines, "Robots: \"" + name + "\" killed, .*");
     EXPECT_GT(killed, exploded) << name << "\n" << log;
+
+    // Its death drops its nut reward once; the gib then sheds what its corpse still held, a separate reward.
+    ASSERT_NE(deathNuts, corpseNuts) << "the two drops are told apart by their worth";
+    const auto drops = [&](const float worth) {
+        const std::string drop = "Robots: robot " + std::to_string(chopperId) + " dropped [0-9]+ nuts worth " +
+                                 std::to_string(static_cast<int>(worth + 0.5f)) + " from .*";
+        int count = 0;
+        for (int at = FindLine(lines, drop); at >= 0; at = FindLine(lines, drop, static_cast<std::size_t>(at) + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(drops(deathNuts), 1) << log;
+    EXPECT_EQ(drops(corpseNuts), 1) << log;
 }
 
 } // namespace

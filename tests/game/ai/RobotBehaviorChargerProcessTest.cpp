@@ -30,9 +30,7 @@ std::vector<std::string> Hops(GameProcess& game, const std::string& robot, const
 
 // A host and a client on the robot fight level: the charger's hops come from its own sequence seeded by its
 // network id and drawn on each state change, so both machines draw the same timings and hop the same hops.
-// It needs the ground robot's body, which stands the robot on the floor and runs its movement step on each
-// machine: until that body is in, the charger stays "Spawned" and never hops.
-TEST(ChargerProcess, DISABLED_AChargersHopsComeAtTheSameTimesOnBothMachines)
+TEST(ChargerProcess, AChargersHopsComeAtTheSameTimesOnBothMachines)
 {
     GamePair pair;
     std::string why;

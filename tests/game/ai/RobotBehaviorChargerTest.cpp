@@ -502,7 +502,9 @@ TEST_F(ChargerTest, TheSpawnedChargerDrawsFromItsOwnSequenceAndLeavesTheRecordAl
 }
 
 // A client's copy of a charger, made under the host's id, replays the host's state changes from the state word and
-// draws the same hop timings and hops the same hops, at the same random indexes.
+// draws the same hop timings and hops the same hops, at the same random indexes. The host may pass through the
+// chase into the wind-up within one update (after a hit, or when its recovery ends beside the player); the word
+// then shows the wind-up only, and the copy still draws the chase's re-roll.
 TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
 {
     const LevelService* const level = GameServices::Level();
@@ -511,8 +513,14 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
     ASSERT_NE(kind, nullptr);
     ASSERT_GT(kind->horde.jumpChance, 0.0f);
     using C = RobotBehaviorCharger;
-    const std::int32_t changes[] = {C::State_Patrol, C::State_ChaseTarget, C::State_PreAttack, C::State_Attack,
-                                    C::State_PostAttack, C::State_ChaseTarget, C::State_Patrol};
+    // The states the host takes in each update; the word shows the last of them.
+    const std::vector<std::vector<std::int32_t>> updates = {
+        {C::State_Patrol},       {C::State_ChaseTarget},
+        {C::State_PreAttack},    {C::State_Attack},
+        {C::State_PostAttack},   {C::State_ChaseTarget, C::State_PreAttack},
+        {C::State_TakingDamage}, {C::State_ChaseTarget, C::State_PreAttack},
+        {C::State_Attack},       {C::State_PostAttack},
+        {C::State_ChaseTarget},  {C::State_Patrol}};
     struct Hop {
         std::uint32_t count;
         std::uint32_t index;
@@ -521,12 +529,12 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
         bool operator==(const Hop&) const = default;
     };
     // Each change, then six seconds of walking where the state walks; a record after every step.
-    const auto play = [&](Robot& robot, const std::function<void(std::int32_t)>& change) {
+    const auto play = [&](Robot& robot, const std::function<void(const std::vector<std::int32_t>&)>& change) {
         auto& charger = static_cast<RobotBehaviorCharger&>(*robot.GetBehavior());
         robot.SetGroundProbe(true, Vector3D(0.0f, 0.0f, 1.0f));
         std::vector<Hop> record;
-        for (const std::int32_t state : changes) {
-            change(state);
+        for (const std::vector<std::int32_t>& update : updates) {
+            change(update);
             for (int step = 0; step < 120; ++step) {
                 Vector3D acceleration;
                 charger.ComputeMoveAcceleration(acceleration, 0.05f);
@@ -541,8 +549,10 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
         SpawnRobot(true, where, *kind, String("Charger"), nullptr, String(), Quaternion::Identity, String(), 1);
     ASSERT_NE(onHost, nullptr);
     const std::uint16_t id = onHost->GetNetworkId();
-    const std::vector<Hop> hostHops =
-        play(*onHost, [&](const std::int32_t state) { onHost->GetBehavior()->SetState(state); });
+    const std::vector<Hop> hostHops = play(*onHost, [&](const std::vector<std::int32_t>& update) {
+        for (const std::int32_t state : update)
+            onHost->GetBehavior()->SetState(state);
+    });
     ASSERT_GE(hostHops.back().count, 3u);
     Destroy(onHost->GetOwner());
     ASSERT_TRUE(RunUntil([&] { return Robot::FindRobotByNetworkId(id) == nullptr; }));
@@ -563,8 +573,8 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
     ASSERT_TRUE(onClient->SetNetworkId(id));
     copy->RegisterReplicatedVariables();
     ASSERT_EQ(copy->GetRandom().GetIndex(), (id % 1001u + 3u) % 1001u);
-    const std::vector<Hop> clientHops = play(*onClient, [&](const std::int32_t state) {
-        copy->StateWord() = state;
+    const std::vector<Hop> clientHops = play(*onClient, [&](const std::vector<std::int32_t>& update) {
+        copy->StateWord() = update.back();
         copy->HandleEvent(HString("RobotBehavior::State"));
     });
     network->Disconnect();

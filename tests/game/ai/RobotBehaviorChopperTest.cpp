@@ -5,10 +5,12 @@
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/services/GameServices.h"
 #include "game/settings/HazardSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RobotDamageSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -125,9 +127,15 @@ TEST_F(ChopperTest, TheWreckSpinsAndExplodesOnItsFirstContactAfterTheFuse)
         m_chopperSettings.suicideRocketMaxAngularAccel = row.maxAngularAccel;
         auto* const chopper = dynamic_cast<RobotBehaviorSuicideChopper*>(robot->GetBehavior());
         ASSERT_NE(chopper, nullptr);
+        // A ragdoll would take the wreck away at its death.
+        const RobotDamageSettings* const damage =
+            robot->GetDamageBehavior() ? robot->GetDamageBehavior()->GetSettings() : nullptr;
+        ASSERT_NE(damage, nullptr);
+        EXPECT_FALSE(damage->canRagdoll) << row.what;
         const Quaternion before = robot->GetOwner()->GetRotation();
         robot->Died();
         ASSERT_TRUE(robot->IsDead());
+        EXPECT_EQ(robot->GetRagdollCount(), 0u) << row.what;
         EXPECT_EQ(chopper->GetAngularAcceleration().IsZero(1e-6f), row.maxAngularAccel == 0.0f) << row.what;
         EXPECT_GE(chopper->GetMoveSpeed(), m_chopperSettings.suicideRocketCorpseMaxSpeed) << row.what;
         Vector3D acceleration;

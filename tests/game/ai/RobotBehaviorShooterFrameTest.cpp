@@ -61,14 +61,8 @@ TEST_F(ShooterFrameTest, TheShooterOnTheLedgeSeesThePlayerAimsAndFiresBursts)
     const Weapon* const weapon = robot.GetCurrentWeaponComponent();
     ASSERT_NE(weapon, nullptr);
 
-    // The body on this branch takes no movement step: the test ages the shells as that step does.
-    const auto ageShells = [&] {
-        Vector3D acceleration;
-        shooter->ComputeVelocity(acceleration, 1.0f / 30.0f);
-    };
     std::vector<std::int32_t> states{shooter->GetState()};
     const auto follow = [&] {
-        ageShells();
         if (shooter->GetState() != states.back())
             states.push_back(shooter->GetState());
     };

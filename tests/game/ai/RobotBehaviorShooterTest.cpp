@@ -168,6 +168,10 @@ protected:
         object.SetGameComponent(player);
         player->SetMaxHealth(100.0f);
         player->SetHealth(100.0f);
+        // The robot's body picks its target at the end of each update, after its behaviour ran: here the player
+        // is its target from the first update on, as if he had stood there a frame before.
+        if (robot)
+            robot->UpdateAggroTarget();
         return *player;
     }
     // A gun without settings: it fires nothing, but keeps the aim each shot gives it.

@@ -1,8 +1,11 @@
 #include "core/math/Quaternion.h"
+#include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
+#include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
+#include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/services/GameServices.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -67,6 +71,47 @@ protected:
                                         Quaternion::Identity, String(), 0);
         return dynamic_cast<GroundRobot*>(robot);
     }
+
+    // The level's spawners each make their one robot as the level starts, and those fight the player. These
+    // tests want the floor to themselves: once every spawner has made its robot (a kind whose class this build
+    // does not register is never made), the robots and the chopper's fuel tank leave without a death.
+    void ClearSpawnedRobots()
+    {
+        const auto allSpawned = [] {
+            const LevelService* const level = GameServices::Level();
+            for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+                const auto* const spawner =
+                    dynamic_cast<const SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn));
+                if (!spawner || spawner->GetType() != SpawnComponent::SpawnType::Robot ||
+                    spawner->GetSpawnedCount() >= spawner->GetMaxSpawnCount())
+                    continue;
+                const RobotSettings* const settings =
+                    level ? level->GetLevelSettings().GetRobotSettings(spawner->GetRobotTypeName()) : nullptr;
+                if (settings && RobotFactory::GetInstance().IsRegistered(HString(settings->robotClass)))
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(RunUntil(allSpawned));
+        std::vector<Object*> leaving;
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (!robot || !robot->GetSpawner())
+                continue;
+            if (Object* const tank = robot->GetFuelTank().GetPtr())
+                leaving.push_back(tank);
+            robot->DestroyWithoutDeathEffects();
+        }
+        for (Object* tank : leaving) {
+            if (IObjectOwner* const scene = tank->GetOwner())
+                scene->DestroyObject(tank);
+        }
+        RunFrames(1);
+        for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+            const auto* const robot = dynamic_cast<const Robot*>(object->GetGameComponent());
+            ASSERT_FALSE(robot && robot->GetSpawner()) << object->GetName().CStr();
+        }
+    }
 };
 
 } // namespace
@@ -76,6 +121,7 @@ protected:
 // and the next slide meets it again.
 TEST_F(GroundRobotFrameTest, AWalkerHasTheNetworkTurnsByItAndIsJuggledBySlidesAgainAfterLanding)
 {
+    ASSERT_NO_FATAL_FAILURE(ClearSpawnedRobots());
     ASSERT_EQ(Player::GetPlayerCount(), 1u);
     Player* const player = Player::GetPlayer(0);
     const RPGItem& pads = RPGItemManager::Get().FindItem(HString("slidepads"));
