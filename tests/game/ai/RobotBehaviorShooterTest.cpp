@@ -15,6 +15,8 @@
 #include "tests/game/PlayerNetTestSupport.h"
 #include "world/components/OnlineComponent.h"
 
+#include "tests/game/robots/RobotTestDoubles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,73 +32,6 @@
 namespace Kestrum::Test {
 namespace {
 
-class ShooterStandInPlayer : public PlayerCharacter {
-public:
-    std::int32_t GetPlayerID() const override { return 0; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return 0; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
-};
-
-// Replicated sets that keep each registered variable's address by its name, so that a test can write what a
-// host would send and hand the name to the owner.
-class ShooterRecordingVariables : public ReplicatedVariables {
-public:
-    std::uint16_t GetId() const override { return id; }
-    void SetId(const std::uint16_t value) override { id = value; }
-    void AssignRuntimeId(bool) override {}
-    void AddBool(bool* variable, void*, HString name, float, float, bool, const ReplicationExclusionList*) override
-    {
-        addresses[name.GetIndex()] = variable;
-    }
-    void AddKind1(float* variable, void*, HString name, float, float, bool, const ReplicationExclusionList*) override
-    {
-        addresses[name.GetIndex()] = variable;
-    }
-    void AddKind2(std::uint32_t* variable, void*, HString name, float, float, bool,
-                  const ReplicationExclusionList*) override
-    {
-        addresses[name.GetIndex()] = variable;
-    }
-    void AddKind4(std::int32_t* variable, void*, HString name, float, float, bool,
-                  const ReplicationExclusionList*) override
-    {
-        addresses[name.GetIndex()] = variable;
-    }
-    void AddKind5(Quaternion*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
-    void AddKind6(Vector3D*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
-    void AddKind7(std::int32_t* variable, void*, HString name, float, float, bool,
-                  const ReplicationExclusionList*) override
-    {
-        addresses[name.GetIndex()] = variable;
-    }
-    bool ForceSend(HString) override { return false; }
-    void Tick(float) override {}
-    void SendAll() override {}
-    template <typename T>
-    T* Find(const char* name) const
-    {
-        const auto found = addresses.find(HString(name).GetIndex());
-        return found == addresses.end() ? nullptr : static_cast<T*>(found->second);
-    }
-
-    std::uint16_t id = 0;
-    std::map<std::uint32_t, void*> addresses;
-};
-
-class ShooterOnlineServices : public OnlineServices {
-public:
-    bool IsServer() const override { return true; }
-    Net::NetworkIDManager* GetNetworkIDManager() override { return nullptr; }
-    ReplicatedVariables* CreateReplicatedVariables(std::uint32_t, std::uint16_t) override
-    {
-        return new ShooterRecordingVariables();
-    }
-};
 
 // A shooter robot and a player on objects of their own, outside any scene; offline, so this machine decides.
 class ShooterTest : public testing::Test {
@@ -158,13 +93,13 @@ protected:
         robot->SetFacingDirection(facingRight);
         return *behavior;
     }
-    ShooterStandInPlayer& AddPlayer(const Vector3D& position)
+    StandInPlayer& AddPlayer(const Vector3D& position)
     {
         objects.push_back(std::make_unique<Object>(true));
         Object& object = *objects.back();
         object.SetObjectType(ObjectType_Player);
         object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) ShooterStandInPlayer();
+        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
         object.SetGameComponent(player);
         player->SetMaxHealth(100.0f);
         player->SetHealth(100.0f);
@@ -189,7 +124,7 @@ protected:
             robot->UpdateState(Step);
     }
 
-    ShooterOnlineServices onlineServices;
+    RecordingOnlineServices onlineServices;
     RobotSettings settings;
     std::vector<std::unique_ptr<Object>> objects;
     GroundRobot* robot = nullptr;
@@ -222,7 +157,7 @@ TEST_F(ShooterTest, TheStatesFollowTheDistanceToThePlayer)
     for (const Case& test : cases) {
         settings.canMove = test.canMove;
         Shooter& shooter = AddShooter();
-        ShooterStandInPlayer* const player = test.withPlayer ? &AddPlayer(Vector3D(test.playerX, 0.0f, 0.0f)) : nullptr;
+        StandInPlayer* const player = test.withPlayer ? &AddPlayer(Vector3D(test.playerX, 0.0f, 0.0f)) : nullptr;
         Update(2);
         EXPECT_EQ(shooter.GetState(), test.state) << test.name;
         EXPECT_FLOAT_EQ(shooter.GetHorizontalVelocityTarget(), test.velocityTarget) << test.name;
@@ -250,7 +185,7 @@ TEST_F(ShooterTest, ARobotThatMayNotMoveIsReadyInTheUpdateItSeesThePlayer)
 TEST_F(ShooterTest, TheWalkKeepsItsDestinationAndEndsAfterMaxMoveTimeOrAtADrop)
 {
     Shooter& shooter = AddShooter();
-    ShooterStandInPlayer& player = AddPlayer(Vector3D(1500.0f, 0.0f, 0.0f));
+    StandInPlayer& player = AddPlayer(Vector3D(1500.0f, 0.0f, 0.0f));
     Update(2);
     ASSERT_EQ(shooter.GetState(), Shooter::Movement);
     ASSERT_TRUE(shooter.IsMoveTargetChosen());
@@ -444,7 +379,7 @@ TEST_F(ShooterTest, TheHostReplicatesItsStateAimFacingAngerAndSpeed)
 {
     Shooter& shooter = AddShooter();
     auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-    auto& variables = *static_cast<ShooterRecordingVariables*>(online->GetReplicatedVariables());
+    auto& variables = *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
     AddPlayer(Vector3D(1500.0f, 0.0f, 300.0f));
     Update(2);
     ASSERT_NE(variables.Find<std::int32_t>("RobotBehavior::State"), nullptr);
@@ -482,10 +417,10 @@ protected:
         host.reset();
         ShooterTest::TearDown();
     }
-    ShooterRecordingVariables& Variables() const
+    RecordingVariables& Variables() const
     {
         auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-        return *static_cast<ShooterRecordingVariables*>(online->GetReplicatedVariables());
+        return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
     }
 
     std::unique_ptr<NetworkManager> host;
@@ -498,7 +433,7 @@ protected:
 TEST_F(ShooterClientTest, AClientKeepsTheLastGoodValueOfEachReplicatedField)
 {
     Shooter& shooter = AddShooter();
-    ShooterRecordingVariables& variables = Variables();
+    RecordingVariables& variables = Variables();
     auto* const state = variables.Find<std::int32_t>("RobotBehavior::State");
     auto* const angle = variables.Find<float>("ShootingAngle");
     auto* const facing = variables.Find<std::int32_t>("ReplicatedDirection");
@@ -547,7 +482,7 @@ TEST_F(ShooterClientTest, ArbitraryWordsOnAClientNeverCrashOrGiveNaN)
 {
     Shooter& shooter = AddShooter();
     AddPlayer(Vector3D(760.0f, 0.0f, 0.0f));
-    ShooterRecordingVariables& variables = Variables();
+    RecordingVariables& variables = Variables();
     auto* const state = variables.Find<std::int32_t>("RobotBehavior::State");
     auto* const angle = variables.Find<float>("ShootingAngle");
     auto* const facing = variables.Find<std::int32_t>("ReplicatedDirection");
