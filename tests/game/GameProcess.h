@@ -151,6 +151,22 @@ public:
         return found;
     }
 
+    // The first group of every line from `from` on that matches one of the patterns, in the order read.
+    std::vector<std::string> Captures(const std::vector<std::regex>& patterns, const std::size_t from = 0) const
+    {
+        std::vector<std::string> found;
+        const std::vector<std::string> lines = Lines();
+        std::smatch match;
+        for (std::size_t index = from; index < lines.size(); ++index) {
+            for (const std::regex& pattern : patterns) {
+                if (std::regex_match(lines[index], match, pattern)) {
+                    found.push_back(match[1].str());
+                    break;
+                }
+            }
+        }
+        return found;
+    }
     // A copy of the lines read so far.
     std::vector<std::string> Lines() const
     {

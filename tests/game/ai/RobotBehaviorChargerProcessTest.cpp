@@ -16,14 +16,7 @@ std::vector<std::string> Hops(GameProcess& game, const std::string& robot, const
 {
     const std::regex hop("Robots: robot " + robot + " (hop [0-9]+ at random index [0-9]+, height [0-9.]+)");
     const std::regex drawn("Robots: robot " + robot + " (hop timing drawn at random index .*)");
-    std::vector<std::string> hops;
-    const std::vector<std::string> lines = game.Lines();
-    std::smatch match;
-    for (std::size_t index = from; index < lines.size(); ++index) {
-        if (std::regex_match(lines[index], match, hop) || std::regex_match(lines[index], match, drawn))
-            hops.push_back(match[1].str());
-    }
-    return hops;
+    return game.Captures({hop, drawn}, from);
 }
 
 } // namespace

@@ -15,14 +15,7 @@ namespace {
 std::vector<std::string> ShooterChanges(const GameProcess& game, const std::string& how, const std::size_t from)
 {
     const std::regex change("Robots: \".*\" shooter state " + how + "([A-Za-z]+ -> [A-Za-z]+)");
-    std::vector<std::string> changes;
-    const std::vector<std::string> lines = game.Lines();
-    std::smatch match;
-    for (std::size_t index = from; index < lines.size(); ++index) {
-        if (std::regex_match(lines[index], match, change))
-            changes.push_back(match[1].str());
-    }
-    return changes;
+    return game.Captures({change}, from);
 }
 
 } // namespace
