@@ -106,6 +106,10 @@ TEST_F(GorillaFrameTest, TheGorillaGrabsHoldsAndThrowsThePlayer)
     EXPECT_EQ(player->GetAttachedTo(), gorilla->GetOwner()->GetHandle());
     EXPECT_EQ(behavior->GetHeldPlayer(), player->GetOwner()->GetHandle());
     EXPECT_EQ(behavior->GetAttackState(), RobotBehaviorGorilla::Attack_MeleeGrab);
+    // The sample network carries the grab's flag.
+    const std::uint16_t meleeDistance = gorilla->GetControlParameterId(String("IsMeleeDistance"));
+    ASSERT_NE(meleeDistance, Character::InvalidAnimationId);
+    EXPECT_EQ(gorilla->GetControlParameterFloat(meleeDistance), 1.0f);
 
     for (frames = 0; frames < 300 && player->IsHeldByRobot(); ++frames)
         RunFrames(1);
