@@ -799,14 +799,14 @@ void RobotBehaviorGorilla::OnThrowEnded()
 void RobotBehaviorGorilla::OnRobotDied()
 {
     RobotBehavior::OnRobotDied();
-    ReleaseHeldPlayerOnDeath();
+    ReleaseHeldPlayer();
     SetMovementState(Movement_Idle);
     SetAttackState(Attack_None);
     SetBlockState(Block_None);
     StopAllEffects();
 }
 
-void RobotBehaviorGorilla::ReleaseHeldPlayerOnDeath()
+void RobotBehaviorGorilla::ReleaseHeldPlayer()
 {
     if (!m_bHoldingPlayer && !m_hHeldPlayer.IsValid())
         return;
@@ -906,11 +906,16 @@ void RobotBehaviorGorilla::OnAttackStateChanged(const std::int32_t state, const 
         StopEffect(settings.meleeGrabEffect);
         if (!m_bHoldingPlayer)
             StartSound(Sound_Angered);
+        // A grab cut short (a stun, a lost target) lets the player go where he hangs: nothing else would.
+        if (host && state != Attack_MeleeThrow)
+            ReleaseHeldPlayer();
         break;
     case Attack_MeleeThrow:
         SetControlBool(Anim_IsThrowing, false);
         if (m_pGroundRobot)
             m_pGroundRobot->SetAttacking(false);
+        if (host)
+            ReleaseHeldPlayer();
         break;
     case Attack_MeleeSwipe:
         SetControlBool(Anim_IsSwipeDistance, false);

@@ -211,7 +211,7 @@ private:
     void OnMovementStateChanged(std::int32_t state, std::int32_t old);
     void OnAttackStateChanged(std::int32_t state, std::int32_t old);
     void OnBlockStateChanged(std::int32_t state, std::int32_t old);
-    void ReleaseHeldPlayerOnDeath();
+    void ReleaseHeldPlayer();
     void ThrowHeldPlayer();
     bool GetHandPosition(Vector3D& position) const;
     bool IsIgnoredContact(const Object* other) const;

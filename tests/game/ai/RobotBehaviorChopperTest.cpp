@@ -1,3 +1,4 @@
+#include "core/math/GlobalRandom.h"
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehaviorCharger.h"
@@ -159,6 +160,36 @@ TEST_F(ChopperTest, TheWreckSpinsAndExplodesOnItsFirstContactAfterTheFuse)
         EXPECT_EQ(robot->HasExploded(), row.explodes) << row.what;
         GetScene().DestroyObject(wall);
     }
+}
+
+// The sample suicide chopper dies into its wreck whatever the death draws say: a ragdoll (the walkers' chance of
+// one in four) would end the robot at once, with no wreck left to fly. Seeds whose first draw falls inside that
+// chance show it.
+TEST_F(ChopperTest, TheSampleChopperAlwaysLeavesItsWreck)
+{
+    int seeds = 0;
+    for (std::uint32_t seed = 1; seed < 200 && seeds < 6; ++seed) {
+        GlobalRandom::Seed(seed);
+        if (GlobalRandom::UniformRandomFloat32() > 0.25f)
+            continue;
+        ++seeds;
+        Robot* const robot = SpawnKind("SuicideChopper", m_chopperSettings, Vector3D(1500.0f, 0.0f, 0.0f));
+        ASSERT_NE(robot, nullptr);
+        auto* const chopper = dynamic_cast<RobotBehaviorSuicideChopper*>(robot->GetBehavior());
+        ASSERT_NE(chopper, nullptr);
+        GlobalRandom::Seed(seed);
+        robot->Died();
+        ASSERT_TRUE(robot->IsDead());
+        EXPECT_FALSE(robot->HasExploded()) << "seed " << seed;
+        ASSERT_NE(robot->GetDamageBehavior(), nullptr);
+        EXPECT_NE(robot->GetDamageBehavior()->GetDamageState(), RobotDamageBehavior::Ragdoll) << "seed " << seed;
+        chopper->TickDead(0.2f);
+        Object* wall = GetScene().CreateObject(String("Wall"));
+        chopper->OnContact(wall, "", "", 0, Vector3D(-1.0f, 0.0f, 0.0f), robot->GetPosition(), Vector3D());
+        EXPECT_TRUE(robot->HasExploded()) << "the wreck's contact, seed " << seed;
+        GetScene().DestroyObject(wall);
+    }
+    EXPECT_EQ(seeds, 6);
 }
 
 // The pouncer leaps at its target on entering the wind-up, with the vertical speed 200 whatever the distance; with

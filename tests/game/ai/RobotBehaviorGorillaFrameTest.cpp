@@ -1,8 +1,8 @@
-#include "core/files/FilePath.h"
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehaviorGorilla.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/RobotSettings.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/animation/AnimationComponent.h"
@@ -16,9 +16,9 @@
 namespace Kestrum::Test {
 namespace {
 
-// The game on the packed sample content, on the robot fight level, whose spawner makes one gorilla. Until the
-// walking body's own network comes, the gorilla wears the sample Sentry network, whose right arm ("ArmR") is
-// its grabbing hand, and stands on the ground as the body's probe would find it, facing the open floor on the left.
+// The game on the packed sample content, on the robot fight level, whose spawner makes one gorilla on the walking
+// robots' body and network (it grabs with "HandR"). The level's other robots are taken away so that no blast or
+// charge of theirs stuns the gorilla; it faces the open floor on the left.
 class GorillaFrameTest : public SampleGameTest {
 protected:
     GorillaFrameTest() : SampleGameTest("gorilla-frame", "mission Adventure3 1\n") {}
@@ -33,19 +33,24 @@ protected:
         return nullptr;
     }
 
-    // The level's gorilla with the Sentry network and a record that always charges and reaches far.
+    // The level's gorilla, alone, with a record that always charges and reaches far.
     void PrepareGorilla()
     {
         for (int frame = 0; frame < 300 && !(gorilla = FindGorilla()); ++frame)
             RunFrames(1);
         ASSERT_NE(gorilla, nullptr);
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (robot && robot != gorilla && !robot->IsDead())
+                robot->DestroyWithoutDeathEffects();
+        }
+        RunFrames(1);
         behavior = dynamic_cast<RobotBehaviorGorilla*>(gorilla->GetBehavior());
         ASSERT_NE(behavior, nullptr) << "the sample gorilla's \"Behavior\"";
         EXPECT_NE(gorilla->GetShield(), nullptr) << "the sample gorilla's shield plate";
         player = Player::GetPlayer(0);
         ASSERT_NE(player, nullptr);
         tuning = *gorilla->GetSettings();
-        tuning.gorilla.meleePlayerBone = "ArmR";
         tuning.gorilla.longRangeShootProb = 0.0f;
         tuning.gorilla.mediumRangeShootProb = 0.0f;
         tuning.gorilla.shortRangeShootProb = 0.0f;
@@ -54,10 +59,7 @@ protected:
         tuning.gorilla.playerBoneGrabDist = 400.0f;
         tuning.gorilla.meleeSwipeDistanceX = 1.0f;
         gorilla->SetSettings(&tuning);
-        Object* const body = gorilla->GetOwner();
-        body->SetRelevant(true);
-        ASSERT_TRUE(body->CreateAnimationComponent(
-            FilePath::CreateFromPath(GameDirectory::Content, String("Animation\\Sentry.mor"))));
+        gorilla->GetOwner()->SetRelevant(true);
         // Toward the open floor on the left: the ledge on the right would stop a throw.
         gorilla->SetFacingDirection(false);
         gorilla->InitializeAnimationControlParameters();
@@ -100,10 +102,14 @@ TEST_F(GorillaFrameTest, TheGorillaGrabsHoldsAndThrowsThePlayer)
     for (; frames < 300 && !player->IsHeldByRobot(); ++frames)
         RunFrames(1);
     ASSERT_TRUE(player->IsHeldByRobot()) << testing::internal::GetCapturedStderr();
-    EXPECT_EQ(HeldAtBone(), "ArmR");
+    EXPECT_EQ(HeldAtBone(), "HandR");
     EXPECT_EQ(player->GetAttachedTo(), gorilla->GetOwner()->GetHandle());
     EXPECT_EQ(behavior->GetHeldPlayer(), player->GetOwner()->GetHandle());
     EXPECT_EQ(behavior->GetAttackState(), RobotBehaviorGorilla::Attack_MeleeGrab);
+    // The sample network carries the grab's flag.
+    const std::uint16_t meleeDistance = gorilla->GetControlParameterId(String("IsMeleeDistance"));
+    ASSERT_NE(meleeDistance, Character::InvalidAnimationId);
+    EXPECT_EQ(gorilla->GetControlParameterFloat(meleeDistance), 1.0f);
 
     for (frames = 0; frames < 300 && player->IsHeldByRobot(); ++frames)
         RunFrames(1);
@@ -117,13 +123,42 @@ TEST_F(GorillaFrameTest, TheGorillaGrabsHoldsAndThrowsThePlayer)
     EXPECT_NE(player->GetMovementState(), MovementStateType::ThrownByRobot) << "the thrown player lands";
     EXPECT_GT((player->GetPosition().x - release.x) * side, 50.0f)
         << "thrown ahead: " << player->GetPosition().x << " from " << release.x << "\n" << log;
-    EXPECT_NE(log.find("Robots: gorilla 1397: Idle, AttackMeleeGrab, BlockNone"), std::string::npos) << log;
-    EXPECT_NE(log.find("grabs player 0 at \"ArmR\""), std::string::npos) << log;
-    EXPECT_NE(log.find("Robots: gorilla 1397 throws player 0"), std::string::npos) << log;
+    const std::string name = "Robots: gorilla " + std::to_string(gorilla->GetNetworkId());
+    EXPECT_NE(log.find(name + ": Idle, AttackMeleeGrab, BlockNone"), std::string::npos) << log;
+    EXPECT_NE(log.find(name + " grabs player 0 at \"HandR\""), std::string::npos) << log;
+    EXPECT_NE(log.find(name + " throws player 0"), std::string::npos) << log;
+}
+
+// A gorilla stunned while it holds the player ends its grab, and with it the hold: the player is let go where he
+// hangs instead of hanging on a hand that no longer means to throw him.
+TEST_F(GorillaFrameTest, AStunnedGorillaLetsItsHeldPlayerGo)
+{
+    PrepareGorilla();
+    if (HasFatalFailure())
+        return;
+    const float side = gorilla->IsFacingRight() ? 1.0f : -1.0f;
+    player->TeleportToPosition(gorilla->GetPosition() + Vector3D(100.0f * side, 0.0f, 0.0f), true, false);
+    for (int frames = 0; frames < 300 && !player->IsHeldByRobot(); ++frames)
+        RunFrames(1);
+    ASSERT_TRUE(player->IsHeldByRobot());
+    ASSERT_EQ(behavior->GetAttackState(), RobotBehaviorGorilla::Attack_MeleeGrab);
+
+    ASSERT_NE(gorilla->GetDamageBehavior(), nullptr);
+    gorilla->GetDamageBehavior()->Stun();
+    for (int frames = 0; frames < 300 && player->IsHeldByRobot(); ++frames)
+        RunFrames(1);
+    EXPECT_FALSE(player->IsHeldByRobot());
+    EXPECT_FALSE(behavior->IsHoldingPlayer());
+    EXPECT_NE(behavior->GetHeldPlayer(), player->GetOwner()->GetHandle());
+    EXPECT_FALSE(player->GetAttachedTo().IsValid());
+    for (int frames = 0; frames < 300 && player->GetMovementState() == MovementStateType::ThrownByRobot; ++frames)
+        RunFrames(1);
+    EXPECT_NE(player->GetMovementState(), MovementStateType::ThrownByRobot) << "dropped, he lands";
+    EXPECT_NE(player->GetMovementState(), MovementStateType::HeldByRobot);
 }
 
 // A client's copy of the host's attach call names the robot by its network id and the bone by its index in the
-// robot's rig: the player hangs on the gorilla's "ArmR". An index past the rig, or an id no robot has, is dropped.
+// robot's rig: the player hangs on the gorilla's "HandR". An index past the rig, or an id no robot has, is dropped.
 TEST_F(GorillaFrameTest, AClientAttachesToTheBoneTheHostNamesByIndex)
 {
     PrepareGorilla();
@@ -132,7 +167,7 @@ TEST_F(GorillaFrameTest, AClientAttachesToTheBoneTheHostNamesByIndex)
     const auto* const animation = static_cast<const AnimationComponent*>(gorilla->GetOwner()->GetAnimationComponent());
     ASSERT_NE(animation, nullptr);
     std::int32_t arm = -1;
-    ASSERT_TRUE(animation->FindBoneIndex(String("ArmR"), arm));
+    ASSERT_TRUE(animation->FindBoneIndex(String("HandR"), arm));
     const std::uint16_t id = gorilla->GetNetworkId();
     ASSERT_TRUE(Robot::IsRobotNetworkId(id));
 
@@ -146,7 +181,7 @@ TEST_F(GorillaFrameTest, AClientAttachesToTheBoneTheHostNamesByIndex)
                                             Vector3D()));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(player->IsHeldByRobot()) << log;
-    EXPECT_EQ(HeldAtBone(), "ArmR") << log;
+    EXPECT_EQ(HeldAtBone(), "HandR") << log;
     EXPECT_EQ(player->GetAttachedTo(), gorilla->GetOwner()->GetHandle());
 }
 
