@@ -160,6 +160,11 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
         throwHit.Knockback = Vector3D(velocity.x, 0.0f, velocity.z);
         throwHit.Direction = throwHit.Knockback;
         Character::TakeDamage(throwHit);
+    } else if (m_pMovementStateManager && IsHeldByRobot()) {
+        // Another machine's player seen here follows the host's positions; it leaves the hold with the throw too.
+        m_pMovementStateManager->SetState(MovementStateType::ThrownByRobot);
+        if (!velocity.IsZero(1.1920929e-7f))
+            SetGroundProbe(false, Vector3D(0.0f, 0.0f, 1.0f));
     }
     m_hAttachedTo = ObjectHandle();
     // The host and the copies of other machines' players take received positions at once.

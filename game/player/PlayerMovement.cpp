@@ -189,6 +189,8 @@ void Player::UpdateState(const float dt)
     CheckDeath();
 
     if (!server && !IsLocalPlayer()) {
+        if (IsOnGround() && IsInMovementState(MovementStateType::ThrownByRobot))
+            m_pMovementStateManager->SetState(MovementStateType::Normal);
         UpdateAnimationParameters(dt);
         return;
     }
