@@ -28,12 +28,6 @@ namespace {
 
 constexpr float Epsilon = Character::FloatEpsilon;
 
-bool IsHost()
-{
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return !network || network->IsServer();
-}
-
 OnlineComponent* OnlineOf(const Robot& robot)
 {
     const Object* const owner = robot.GetOwner();
@@ -77,12 +71,6 @@ const HordeRobotSettings* RobotBehaviorCharger::GetHordeSettings() const
 {
     const RobotSettings* const settings = GetRobotSettings();
     return settings ? &settings->horde : nullptr;
-}
-
-bool RobotBehaviorCharger::IsCombatPaused() const
-{
-    const GameStateService* const state = GameServices::State();
-    return state && state->IsCombatPaused();
 }
 
 bool RobotBehaviorCharger::HasPlayerTarget() const

@@ -113,7 +113,6 @@ protected:
     GroundRobot* GetGroundRobot() const { return m_pGroundRobot; }
     const RobotSettings* GetRobotSettings() const;
     const HordeRobotSettings* GetHordeSettings() const;
-    bool IsCombatPaused() const;
     bool HasPlayerTarget() const;
     // Attacking and pass-through flags of the ground robot.
     void ApplyAttackFlags(bool attacking, bool passThrough);

@@ -17,12 +17,6 @@ namespace Kestrum {
 
 namespace {
 
-bool IsHostMachine()
-{
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return !network || network->IsServer();
-}
-
 // The collision group of a suicide chopper's wreck.
 constexpr std::uint16_t WreckCollisionGroup = 12;
 
@@ -66,7 +60,7 @@ void RobotBehaviorSuicideChopper::OnStateChanged()
     Robot& robot = GetRobot();
     GroundRobot* const ground = GetGroundRobot();
     const RobotSettings* const settings = GetRobotSettings();
-    const bool host = IsHostMachine();
+    const bool host = IsHost();
     bool attacking = false;
     bool passThrough = false;
     switch (state) {
@@ -171,7 +165,7 @@ void RobotBehaviorSuicideChopper::OnContact(Object* const other, const char* con
                                             const Vector3D& friction)
 {
     Robot& robot = GetRobot();
-    if (!robot.IsDead() || !IsHostMachine()) {
+    if (!robot.IsDead() || !IsHost()) {
         RobotBehaviorCharger::OnContact(other, otherActorName, ownActorName, events, normal, contactPoint, friction);
         return;
     }

@@ -84,12 +84,6 @@ float TurnStep(const RobotSettings* settings, const float dt)
     return DegreesToRadians(settings->turnAroundRate) * dt;
 }
 
-bool IsCombatPaused()
-{
-    const GameStateService* const state = GameServices::State();
-    return state && state->IsCombatPaused();
-}
-
 } // namespace
 
 RobotBehaviorGorilla::RobotBehaviorGorilla(Robot& robot)
@@ -108,12 +102,6 @@ const GorillaRobotSettings& RobotBehaviorGorilla::GetGorillaSettings() const
     static const GorillaRobotSettings defaults;
     const RobotSettings* const settings = GetRobot().GetSettings();
     return settings ? settings->gorilla : defaults;
-}
-
-bool RobotBehaviorGorilla::IsHost() const
-{
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return !network || network->IsServer();
 }
 
 const char* RobotBehaviorGorilla::GetMovementStateName(const std::int32_t state)

@@ -198,7 +198,6 @@ private:
         AnimationIdCount
     };
 
-    bool IsHost() const;
     void SetStateField(std::int32_t word);
     void SetControlBool(AnimationId id, bool value);
     Player* GetTargetPlayer() const;

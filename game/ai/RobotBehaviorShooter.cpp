@@ -85,18 +85,6 @@ const char* RobotBehaviorShooter::GetStateName(const std::int32_t state)
     return IsValidState(state) ? names[state] : "Unknown";
 }
 
-bool RobotBehaviorShooter::IsHostMachine() const
-{
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return !network || network->IsServer();
-}
-
-bool RobotBehaviorShooter::IsCombatPaused() const
-{
-    const GameStateService* const state = GameServices::State();
-    return state && state->IsCombatPaused();
-}
-
 void RobotBehaviorShooter::RegisterReplicatedVariables()
 {
     RobotBehavior::RegisterReplicatedVariables();
@@ -170,7 +158,7 @@ void RobotBehaviorShooter::Tick(const float dt)
 {
     RobotBehavior::Tick(dt);
     UpdateFacing(dt);
-    if (IsHostMachine()) {
+    if (IsHost()) {
         UpdateShooting(dt);
         UpdateStateMachine(dt);
     } else {
@@ -217,7 +205,7 @@ void RobotBehaviorShooter::UpdateFacing(const float dt)
         return;
     }
     const std::int32_t state = GetState();
-    if (IsHostMachine() && (state == Waiting || state == Movement || state == ReadyToShoot)) {
+    if (IsHost() && (state == Waiting || state == Movement || state == ReadyToShoot)) {
         if (const PlayerCharacter* const target = robot.GetAggroTargetPlayer()) {
             const Object* const owner = robot.GetOwner();
             const Object* const targetObject = target->GetOwner();
@@ -233,7 +221,7 @@ bool RobotBehaviorShooter::FireAtTarget(const std::int32_t mode)
 {
     if (IsCombatPaused())
         return true;
-    if (!IsHostMachine())
+    if (!IsHost())
         return false;
     GetRobot().FireWeapon(mode);
     return true;
@@ -522,7 +510,7 @@ void RobotBehaviorShooter::OnExitDamageState()
 
 void RobotBehaviorShooter::SetState(const std::int32_t value)
 {
-    if (!IsHostMachine())
+    if (!IsHost())
         return;
     Robot& robot = GetRobot();
     const std::int32_t from = GetState();

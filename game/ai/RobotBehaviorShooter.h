@@ -86,8 +86,6 @@ public:
     std::uint32_t GetRefusedValueCount() const { return m_uRefusedValues; }
 
 private:
-    bool IsHostMachine() const;
-    bool IsCombatPaused() const;
     float GetTurnStep(float dt) const;
     // Turns toward the campfire target's X.
     void FaceCampfireTarget(float turnStep);

@@ -26,15 +26,17 @@
 
 namespace Kestrum {
 
-namespace {
-
-bool IsHost()
+bool RobotBehavior::IsHost()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
     return !network || network->IsServer();
 }
 
-} // namespace
+bool RobotBehavior::IsCombatPaused()
+{
+    const GameStateService* const state = GameServices::State();
+    return state && state->IsCombatPaused();
+}
 
 HString RobotBehaviorTypeToString(const std::int32_t code)
 {

@@ -224,6 +224,10 @@ public:
 protected:
     // The replicated state word, for the kinds' registrations.
     std::int32_t* GetStateAddress() { return &m_iState; }
+    // Offline or hosting: this machine decides.
+    static bool IsHost();
+    // The game has paused combat (robots hold still and do not attack).
+    static bool IsCombatPaused();
 
 private:
     void KillboxRule(float dt);
