@@ -1,4 +1,4 @@
-#include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,11 @@ std::vector<std::string> Hops(GameProcess& game, const std::string& robot, const
 TEST(ChargerProcess, AChargersHopsComeAtTheSameTimesOnBothMachines)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:1"}, why)) << why;
-    const int hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotMission(pair, 1, nullptr, hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const std::string robot = pair.host.WaitForCapture("Robots: \".*\" \\(robot ([0-9]+)\\) Charger state Patrol .*");
     ASSERT_FALSE(robot.empty()) << pair.Logs();

@@ -1,4 +1,4 @@
-#include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +47,11 @@ bool FindLanding(GameProcess& game, const std::string& slot, const std::size_t f
 TEST(GorillaProcess, AThrownPlayerLandsWhereTheHostSawHimLand)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:2"}, why)) << why;
-    const int hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotMission(pair, 2, nullptr, hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 

@@ -1,4 +1,4 @@
-#include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,11 @@ std::vector<std::string> ShooterChanges(const GameProcess& game, const std::stri
 TEST(ShooterProcess, TheHostsShooterStatesAndBurstsAreReplayedOnTheClient)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:1"}, why)) << why;
-    const int hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotMission(pair, 1, nullptr, hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 

@@ -1,4 +1,4 @@
-#include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,11 @@ using namespace Kestrum::Testing;
 TEST(RobotDamageStateProcess, TheClientReplaysTheHostsDamageStates)
 {
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
-                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
-                           why))
-        << why;
-    const int hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
+    int hostLevel = -1;
+    int clientLevel = -1;
+    StartOnRobotMission(pair, 0, "RobotTestFire.input", hostLevel, clientLevel);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const int recovering = pair.host.WaitForLine("Robots: robot ([0-9]+) enters damage state 4 \"Stun Recovery\"",
                                                  GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));

@@ -1,4 +1,4 @@
-#include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +24,6 @@ std::set<std::string> SpawnedRobots(const GameProcess& game, const std::size_t f
     return robots;
 }
 
-// A host and a client on the robot test level, the client's player running the fire script; the lines where each
-// logged the level loaded.
-void StartOnRobotTestLevel(GamePair& pair, int& hostLevel, int& clientLevel)
-{
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:0",
-                                "-inputscript=" KESTRUM_SCRIPTS_DIR "/RobotTestFire.input"},
-                           why))
-        << why;
-    hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
-}
-
 } // namespace
 
 // On the robot test level the host's spawners make the sample robots and tell the client, which makes each under
@@ -49,7 +34,7 @@ TEST(RobotProcess, TheHostsRobotsAppearOnTheClientUnderTheirIdsAndTheClientsShot
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    StartOnRobotTestLevel(pair, hostLevel, clientLevel);
+    StartOnRobotMission(pair, 0, "RobotTestFire.input", hostLevel, clientLevel);
     if (::testing::Test::HasFatalFailure())
         return;
     GameProcess& host = pair.host;
@@ -89,7 +74,7 @@ TEST(RobotProcess, AKillOnTheHostDropsTheSameNutsOnBothMachines)
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    StartOnRobotTestLevel(pair, hostLevel, clientLevel);
+    StartOnRobotMission(pair, 0, "RobotTestFire.input", hostLevel, clientLevel);
     if (::testing::Test::HasFatalFailure())
         return;
     GameProcess& host = pair.host;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tests/game/GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Testing {
+
+// A host and a client ("Bob") on a mission of the robot adventure, the client's player running the script when one
+// is named; the lines where each logged the level loaded. Callers return on a fatal failure.
+inline void StartOnRobotMission(GamePair& pair, const int mission, const char* clientScript, int& hostLevel,
+                                int& clientLevel)
+{
+    std::vector<std::string> client = {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:" + std::to_string(mission)};
+    if (clientScript)
+        client.push_back(std::string("-inputscript=" KESTRUM_SCRIPTS_DIR "/") + clientScript);
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, client, why)) << why;
+    hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+}
+
+} // namespace Kestrum::Testing
