@@ -24,6 +24,7 @@
 #include "world/physics/PhysXScene.h"
 
 #include "bench/RatioReporter.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,18 +61,6 @@ void RegisterKinds()
     RegisterRobotBehaviorCreator(HString("Charger"), &Make<RobotBehaviorCharger>);
     RegisterRobotBehaviorCreator(HString("Gorilla"), &Make<RobotBehaviorGorilla>);
 }
-
-class BenchPlayer : public PlayerCharacter {
-public:
-    std::int32_t GetPlayerID() const override { return 0; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return 0; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
-};
 
 struct WalkingWorld {
     WalkingWorld(const int count, const bool realKinds, const bool withPlayer)
@@ -110,7 +99,7 @@ struct WalkingWorld {
             Object& object = *objects.back();
             object.SetObjectType(ObjectType_Player);
             object.SetPosition(Vector3D(-200.0f, 0.0f, 40.0f));
-            auto* const player = new (MemoryBudgets::Game) BenchPlayer();
+            auto* const player = new (MemoryBudgets::Game) Test::StandInPlayer();
             object.SetGameComponent(player);
             player->SetMaxHealth(100.0f);
             player->SetHealth(100.0f);
