@@ -649,11 +649,6 @@ public:
     AerialPatrolRobot() : Robot(HString("AerialPatrolRobot")) {}
 };
 
-class StationaryRobot : public Robot {
-public:
-    StationaryRobot() : Robot(HString("StationaryRobot")) {}
-};
-
 class BrownTownRobot : public Robot {
 public:
     BrownTownRobot() : Robot(HString("BrownTown")) {}

@@ -220,15 +220,16 @@ public:
     std::uint32_t GetStageSoundCount() const { return m_aStageSounds.GetSize(); }
     std::uint32_t GetStageEffectCount() const { return m_aStageEffects.GetSize(); }
     static HString GetStateVariableName();
-
-protected:
-    // The replicated state word, for the kinds' registrations.
-    std::int32_t* GetStateAddress() { return &m_iState; }
     // Offline or hosting: this machine decides.
     static bool IsHost();
     // The game has paused combat (robots hold still and do not attack).
     static bool IsCombatPaused();
 
+protected:
+    // The replicated state word, for the kinds' registrations.
+    std::int32_t* GetStateAddress() { return &m_iState; }
+    // Behaviours that decode several machines from the word mark the word as seen once they have.
+    void SetPreviousState(std::int32_t value) { m_iPreviousState = value; }
 private:
     void KillboxRule(float dt);
 

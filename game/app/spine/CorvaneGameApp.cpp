@@ -45,6 +45,7 @@
 #include "game/progress/GameMode.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/StationaryRobot.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"

@@ -19,6 +19,7 @@
 #include "game/ai/RobotBehaviors.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/StationaryRobot.h"
 #include "game/settings/RobotSettings.h"
 #include "platform/input/InputInjection.h"
 #include "platform/input/KeyNumbers.h"

@@ -1,0 +1,209 @@
+#include "game/ai/RobotGunnery.h"
+
+#include "core/math/GlobalRandom.h"
+#include "core/math/MathFunctions.h"
+#include "game/characters/DamageInfo.h"
+#include "game/characters/PlayerCharacter.h"
+#include "game/robots/Robot.h"
+#include "game/settings/RobotFiringSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestrum::RobotGunnery {
+
+namespace {
+constexpr float TwoPi = 2.0f * Pi;
+constexpr float HalfPi = 0.5f * Pi;
+} // namespace
+
+void Heat::Cool(const float dt)
+{
+    heat = std::max(heat - coolingPerSecond * dt, 0.0f);
+}
+
+std::int32_t Heat::Fire(const float dt)
+{
+    heat += heatPerSecond * dt;
+    if (cap <= 0.0f || heat < cap)
+        return 0;
+    heat = cap;
+    damageAccumulator += damagePerSecond * dt;
+    if (!(damageAccumulator >= 1.0f))
+        return 0;
+    const float whole = std::trunc(damageAccumulator);
+    damageAccumulator -= whole;
+    return static_cast<std::int32_t>(whole);
+}
+
+float Heat::GetPercentage() const
+{
+    if (cap <= 0.0f)
+        return 0.0f;
+    return std::clamp(heat / cap, 0.0f, 1.0f);
+}
+
+float Kick::Next()
+{
+    float kick = perShot;
+    if (cap >= 0.0f && total + kick > cap) {
+        kick = cap - total;
+        total = cap;
+    } else {
+        total += kick;
+    }
+    return kick;
+}
+
+float LiftTowardVertical(const float angle, const float kick)
+{
+    if (angle >= 1.5f * Pi)
+        return std::fmod(angle + kick, TwoPi);
+    if (angle <= HalfPi)
+        return std::min(angle + kick, HalfPi - Epsilon);
+    return std::max(angle - kick, HalfPi + Epsilon);
+}
+
+float AngleBetween(const Vector3D& from, const Vector3D& to)
+{
+    Vector3D direction = to - from;
+    const float length = direction.Length();
+    if (!(length > Epsilon))
+        return Pi;
+    direction = direction * (1.0f / length);
+    float angle = std::acos(std::clamp(direction.x, -1.0f, 1.0f));
+    if (to.z < from.z)
+        angle = TwoPi - angle;
+    return angle >= TwoPi ? 0.0f : angle;
+}
+
+float WrapDifference(const float target, const float current)
+{
+    float difference = std::fmod(target - current, TwoPi);
+    if (difference > Pi)
+        difference -= TwoPi;
+    else if (difference < -Pi)
+        difference += TwoPi;
+    return difference;
+}
+
+float SnapToAllowedAngle(const float angle, const float* const allowed, const std::uint32_t count)
+{
+    if (!allowed || count == 0)
+        return angle;
+    float best = angle;
+    float bestDistance = 0.0f;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        float candidate = allowed[i];
+        if (candidate > TwoPi)
+            candidate -= TwoPi;
+        const float distance = std::fabs(WrapDifference(candidate, angle));
+        if (i == 0 || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void DealOverheatDamage(Robot& robot, const std::int32_t points)
+{
+    if (points <= 0)
+        return;
+    DamageInfo damage;
+    damage.Source = &robot;
+    damage.SourceObject = robot.GetOwner();
+    damage.Amount = static_cast<float>(points);
+    damage.Type = DamageType_Melee;
+    damage.HitPosition = robot.GetPosition();
+    damage.IsSelfDamage = true;
+    robot.TakeDamage(damage);
+}
+
+std::uint32_t RandomIndex(const std::uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    const auto index = static_cast<std::uint32_t>(static_cast<float>(count) * GlobalRandom::UniformRandomFloat32());
+    return std::min(index, count - 1);
+}
+
+PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* const current, const float chanceRandom)
+{
+    const float range = robot.GetAggroRadius();
+    const float rangeSquared = range * range;
+    const Vector3D position = robot.GetPosition();
+    const auto inRange = [&](const PlayerCharacter& player) {
+        return !player.IsDead() && (player.GetPosition() - position).LengthSquared() <= rangeSquared;
+    };
+    if (current && inRange(*current))
+        return current;
+    if (chanceRandom < Epsilon || GlobalRandom::UniformRandomFloat32() >= chanceRandom)
+        return FindNearestLivingPlayer(position, range, nullptr);
+    Vector<PlayerCharacter*, MemoryBudgets::Game> candidates;
+    for (auto it = PlayerCharacter::GetAllPlayerCharactersBegin(); it != PlayerCharacter::GetAllPlayerCharactersEnd();
+         ++it) {
+        if (*it && inRange(**it))
+            candidates.PushBack(*it);
+    }
+    if (candidates.IsEmpty())
+        return nullptr;
+    return candidates[RandomIndex(candidates.GetSize())];
+}
+
+float GetPatternAngle(const RobotFiringSettings& pattern, const float t)
+{
+    const auto& points = pattern.points;
+    const std::uint32_t count = points.GetSize();
+    if (count == 0)
+        return 0.0f;
+    if (pattern.continuousFire && count >= 2) {
+        for (std::uint32_t i = 0; i + 1 < count; ++i) {
+            const auto& a = points[i];
+            const auto& b = points[i + 1];
+            if (a.time < t && t <= b.time) {
+                const float f = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1.0f;
+                return a.angle + (b.angle - a.angle) * f;
+            }
+        }
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (points[i].time > t)
+                return points[i].angle;
+        }
+    }
+    return t >= points[count - 1].time ? points[count - 1].angle : points[0].angle;
+}
+
+bool IsPatternRunning(const RobotFiringSettings& pattern, const float t)
+{
+    for (const auto& point : pattern.points) {
+        if (point.time > t)
+            return true;
+    }
+    return false;
+}
+
+void CollectPatternShots(const RobotFiringSettings& pattern, const float previous, const float t,
+                         Vector<float, MemoryBudgets::Game>& angles)
+{
+    const auto& points = pattern.points;
+    const std::uint32_t count = points.GetSize();
+    if (pattern.continuousFire && count >= 2) {
+        for (std::uint32_t i = 0; i + 1 < count; ++i) {
+            const auto& a = points[i];
+            const auto& b = points[i + 1];
+            if (a.time < t && t <= b.time) {
+                const float f = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1.0f;
+                angles.PushBack(a.angle + (b.angle - a.angle) * f);
+            }
+        }
+        return;
+    }
+    for (const auto& point : points) {
+        if (previous < point.time && point.time <= t)
+            angles.PushBack(point.angle);
+    }
+}
+
+} // namespace Kestrum::RobotGunnery

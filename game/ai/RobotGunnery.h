@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class PlayerCharacter;
+class Robot;
+class RobotFiringSettings;
+
+// What the robots that fire volleys from a planted gun share (the turret, the suppressor, the six-pack and the
+// blimp): the heat a volley builds, the kick each round gives the barrel, angles in the level's vertical plane,
+// the aggro target choice and firing patterns. Angles are radians from +x toward +z (z up) in [0, 2 pi); an angle a
+// points along (cos a, 0, sin a).
+namespace RobotGunnery {
+
+constexpr float Epsilon = 1.1920929e-7f;
+
+// The heat of a gun. A cap of 0 or less means the gun never overheats.
+struct Heat {
+    float cap = 0.0f;
+    float heatPerSecond = 0.0f;
+    float coolingPerSecond = 0.0f;
+    // Health points per second the gun costs its robot while at the cap.
+    float damagePerSecond = 0.0f;
+    float heat = 0.0f;
+    float damageAccumulator = 0.0f;
+
+    // Between volleys: heat falls, never below 0.
+    void Cool(float dt);
+    // One update of firing: heat rises; at the cap it holds there and the self-damage accumulates. Returns the
+    // whole points the robot deals itself now (the fraction stays for later).
+    std::int32_t Fire(float dt);
+    // heat / cap in [0, 1]; 0 for a gun without a cap.
+    float GetPercentage() const;
+};
+
+// The kick of a volley's rounds: each round lifts the barrel toward straight up. A negative cap never limits.
+struct Kick {
+    float perShot = 0.0f;
+    float cap = -1.0f;
+    float total = 0.0f;
+
+    void BeginVolley() { total = 0.0f; }
+    // The kick of the next round; the volley's total follows.
+    float Next();
+};
+
+// The angle moved toward the vertical by kick: from below the horizon on the right it wraps up past 2 pi; it never
+// crosses pi/2.
+float LiftTowardVertical(float angle, float kick);
+// The angle of the direction from one point to another; pi (level, toward -x) when they coincide.
+float AngleBetween(const Vector3D& from, const Vector3D& to);
+// The nearest allowed angle (differences wrapped into [-pi, pi], the first of equals); an empty list allows any.
+float SnapToAllowedAngle(float angle, const float* allowed, std::uint32_t count);
+// The signed difference target - current wrapped into [-pi, pi].
+float WrapDifference(float target, float current);
+
+// The robot deals itself whole points of overheat damage (a self-inflicted melee hit at its position).
+void DealOverheatDamage(Robot& robot, std::int32_t points);
+
+// The host's aggro target choice of a planted gunner: the current target stays while it is a living player within
+// the robot's aggro radius; otherwise, when chanceRandom is below Epsilon or a draw is at least chanceRandom, the
+// nearest living player within the radius, else a random one of the living players within it (player-list order).
+// Null when nobody is in range.
+PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* current, float chanceRandom);
+// floor(count * r) for a draw r in [0, 1), kept below count.
+std::uint32_t RandomIndex(std::uint32_t count);
+
+// Firing patterns: points of (angle, time) from the volley's start.
+// The angle at time t: with continuous fire the angle between the two points around t; else the first point
+// after t; past the last point its angle, before the first the first's. 0 without points.
+float GetPatternAngle(const RobotFiringSettings& pattern, float t);
+// Some point lies after t.
+bool IsPatternRunning(const RobotFiringSettings& pattern, float t);
+// The points of a step pattern passed in (previous, t], in order; for continuous fire the interpolated angle of
+// the span holding t (at most one). Appended to angles.
+void CollectPatternShots(const RobotFiringSettings& pattern, float previous, float t,
+                         Vector<float, MemoryBudgets::Game>& angles);
+
+} // namespace RobotGunnery
+} // namespace Kestrum
