@@ -1030,6 +1030,18 @@ void RobotBehaviorSixPack::LogStateChange(const std::int32_t word, const std::in
                  GetMeleeStateName(MeleeOf(word)), SixPackLauncher::GetStateName(SpawnOf(word)));
 }
 
+void RobotBehaviorSixPack::LogVolleyAims() const
+{
+    String aims;
+    for (std::uint32_t weapon = 0; weapon < GetWeaponCount(); ++weapon) {
+        String aim;
+        aim.Printf(" %u:%.2f", weapon, static_cast<double>(m_afAimAngles[weapon]));
+        aims += aim;
+    }
+    const Object* const owner = GetRobot().GetOwner();
+    std::fprintf(stderr, "Robots: \"%s\" six-pack volley aims%s\n", owner ? owner->GetName().CStr() : "", aims.CStr());
+}
+
 String RobotBehaviorSixPack::GetDebugStateText() const
 {
     const std::int32_t word = GetState();
@@ -1127,6 +1139,7 @@ void RobotBehaviorSixPack::OnAttackStateChanged(const std::int32_t newState, con
         m_fFireTimer = 0.0f;
         m_kick.BeginVolley();
         SetBool(Param_Firing, true);
+        LogVolleyAims();
         break;
     }
     case LongRangeStationaryAim:

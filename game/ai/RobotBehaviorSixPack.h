@@ -231,6 +231,8 @@ private:
     void PlayMeleePresentation();
     void PublishOverheat();
     void LogStateChange(std::int32_t word, std::int32_t previous) const;
+    // Each gun's aim as a volley begins, on every peer.
+    void LogVolleyAims() const;
 
     GroundRobot* m_pGroundRobot;
     SixPackLauncher m_launcher;
