@@ -535,6 +535,45 @@ TEST_F(SixPackTest, TouchingPlayersTakeTheContactDamage)
     }
 }
 
+// Melee: a living player within the blow's outer radius starts a charge; the charge runs its time to the blow,
+// then the cooldown runs before the next charge. Switched off, nothing happens (the six-pack has no shove).
+TEST_F(SixPackTest, ANearPlayerDrawsAChargeABlowAndACooldown)
+{
+    settings.sixPack.meleeSettings.outerRadius = 150.0f;
+    settings.sixPack.meleeChargeTime = 0.25f;
+    settings.sixPack.meleeCooldownTime = 0.5f;
+    for (const bool enabled : {true, false}) {
+        settings.sixPack.meleeEnabled = enabled;
+        SixPack& six = AddSixPack({40.0f});
+        StandInPlayer& far = AddPlayer(Vector3D(200.0f, 0.0f, 0.0f));
+        six.SetMovementState(SixPack::Idle);
+        Update();
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeNone) << enabled << ": outside the radius";
+        StandInPlayer& near = AddPlayer(Vector3D(-120.0f, 0.0f, 0.0f));
+        Update();
+        if (!enabled) {
+            Update(40);
+            EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeNone) << "melee off";
+            far.SetHealth(0.0f);
+            near.SetHealth(0.0f);
+            continue;
+        }
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeCharge);
+        Update(7);
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeCharge) << "the charge lasts its time";
+        Update();
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeAttack);
+        near.SetHealth(0.0f);
+        Update();
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeCooldown) << "the blow lands even with the player gone";
+        Update(15);
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeCooldown);
+        Update();
+        EXPECT_EQ(six.GetMeleeState(), SixPack::MeleeNone);
+        far.SetHealth(0.0f);
+    }
+}
+
 // A host and a client on loopback; the client's manager is the process's own, so the robot made here follows the
 // host as a client's does.
 class SixPackClientTest : public SixPackTest {
