@@ -162,6 +162,12 @@ void RobotBehaviorTurret::HandleEvent(const HString name)
     if (name == TurretTargetAngleName()) {
         keep(m_fReplicatedTargetAngle, m_fLastGoodTargetAngle,
              std::fabs(m_fReplicatedTargetAngle) <= TurretMaxReplicatedAngle);
+        if (!m_bHostAimLogged && !IsHost() && m_fReplicatedTargetAngle != 0.0f) {
+            m_bHostAimLogged = true;
+            const Object* const owner = GetRobot().GetOwner();
+            std::fprintf(stderr, "Robots: \"%s\" turret follows the host's aim: target angle %.3f\n",
+                         owner ? owner->GetName().CStr() : "", static_cast<double>(m_fReplicatedTargetAngle / 10.0f));
+        }
         return;
     }
     if (name == TurretWeaponAngleName()) {

@@ -210,6 +210,7 @@ private:
     float m_fLastGoodWeaponAngle = 0.0f;
     float m_fLastGoodOverheat = 0.0f;
     std::uint32_t m_uRefusedValues = 0;
+    bool m_bHostAimLogged = false;
 };
 
 } // namespace Kestrum
