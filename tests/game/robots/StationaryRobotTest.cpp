@@ -104,7 +104,8 @@ TEST_F(StationaryRobotTest, WithoutGravityItHangsWhateverHitsIt)
 }
 
 // On the host each movement step sets the facing angle back to 0 unless the spawner's rotation is to last; facing
-// changes are ignored. Player hits put it in juggle physics mode, which leaves the players' bit out of its mask.
+// changes are ignored; clients take the host's rotation. Player hits put it in juggle physics mode, which leaves the
+// players' bit out of its mask.
 TEST_F(StationaryRobotTest, TheFacingResetsWithoutTheSpawnersRotationAndHitsJuggle)
 {
     for (const bool spawnerRotation : {false, true}) {
@@ -118,6 +119,10 @@ TEST_F(StationaryRobotTest, TheFacingResetsWithoutTheSpawnersRotationAndHitsJugg
         objects.clear();
     }
     StationaryRobot& robot = AddRobot(true);
+    auto* const online = static_cast<OnlineComponent*>(robot.GetOwner()->GetOnlineComponent());
+    ASSERT_FALSE(online->GetApplyOrientation());
+    robot.InitializeAnimationControlParameters();
+    EXPECT_TRUE(online->GetApplyOrientation()) << "a received \"OrientationCache\" turns the object";
     const std::uint32_t mask = robot.GetMovementCollisionMask();
     ASSERT_NE(mask & 0x20u, 0u);
     robot.OnSlideHit();
