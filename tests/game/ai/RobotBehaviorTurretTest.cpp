@@ -7,6 +7,7 @@
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/StationaryRobot.h"
+#include "game/settings/RobotFiringSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -195,6 +197,48 @@ TEST_F(TurretTest, ItTurnsAtItsRateTowardThePlayerAndTheKickLiftsTheAim)
     Update();
     EXPECT_NEAR(turret.GetReplicatedWeaponAngle(), 100.0f * turned, 1.0e-4f) << "the angle of the last round";
     EXPECT_NEAR(weapon.GetAimAngle(), turned, 1.0e-6f);
+}
+
+// A step pattern fires each point once, on the update whose burst clock passes the point's time; a continuous one
+// fires on every update inside the pattern's span; the burst ends once no point lies ahead. With
+// "FixedWeaponRotation" each round leaves at its point's own angle while the barrel stays put; without it the
+// barrel follows the pattern's angle.
+TEST_F(TurretTest, PatternsFireTheirPointsByTheBurstsClock)
+{
+    struct Case {
+        bool continuous;
+        bool fixedRotation;
+        std::uint32_t shots;
+    };
+    const Case cases[] = {{false, false, 3u}, {true, false, 8u}, {false, true, 3u}, {true, true, 8u}};
+    for (const Case& c : cases) {
+        objects.clear();
+        RobotFiringSettings pattern;
+        for (const auto& [angle, time] : {std::pair{0.25f, 0.125f}, std::pair{0.5f, 0.25f}, std::pair{0.75f, 0.375f}}) {
+            RobotFiringSettings::Point point;
+            point.angle = angle;
+            point.time = time;
+            pattern.points.PushBack(point);
+        }
+        pattern.continuousFire = c.continuous;
+        pattern.fixedWeaponRotation = c.fixedRotation;
+        settings.firingPatterns.Clear();
+        settings.firingPatterns.PushBack(pattern);
+        Turret& turret = AddTurret();
+        Weapon& weapon = GiveWeapon();
+        turret.SetSpawnOrientation(Quaternion::Identity);
+        UpdateUntilAttack(turret, Turret::LongRange);
+        EXPECT_EQ(UpdateUntilAttack(turret, Turret::LongRangeSpindown), 12) << "the last point at 0.375 s";
+        EXPECT_EQ(turret.GetShotsFired(), c.shots) << c.continuous << c.fixedRotation;
+        if (c.fixedRotation) {
+            EXPECT_EQ(turret.GetWeaponAngle(), 0.0f);
+            EXPECT_NEAR(weapon.GetAimAngle(), 0.75f, 1.0e-6f) << "the last point's own angle";
+        } else {
+            EXPECT_NEAR(turret.GetTargetAngle(), c.continuous ? 0.6875f : 0.75f, 1.0e-6f) << "the burst's last aim";
+            Update();
+            EXPECT_NEAR(turret.GetTargetAngle(), 0.25f, 1.0e-6f) << "the burst over, the pattern aims from its start";
+        }
+    }
 }
 
 // At the cap the turret keeps firing and costs itself "TurretOverheatDamagePerSec" percent of its maximum health a
