@@ -1,13 +1,20 @@
 #include "core/containers/Vector.h"
+#include "core/events/GameEventManager.h"
 #include "core/math/GlobalRandom.h"
+#include "core/objects/HandleTable.h"
+#include "core/objects/Object.h"
 #include "core/math/MathFunctions.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/robots/StationaryRobot.h"
 #include "game/settings/RobotFiringSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -137,15 +144,18 @@ TEST(RobotGunneryTest, HeatHoldsAtTheCapAndCostsWholePoints)
     }
 }
 
-// The seed whose next 15-bit draw is the given value.
-std::uint32_t SeedForNextDraw(const std::uint32_t value)
+// The seed whose draw after `earlier` others is the given 15-bit value.
+std::uint32_t SeedForNextDraw(const std::uint32_t value, const int earlier = 0)
 {
     constexpr std::uint32_t multiplier = 214013u;
     constexpr std::uint32_t increment = 2531011u;
     std::uint32_t inverse = multiplier;
     for (int round = 0; round < 5; ++round)
         inverse *= 2u - multiplier * inverse;
-    return (((value & 0x7FFFu) << 16) - increment) * inverse;
+    std::uint32_t state = (value & 0x7FFFu) << 16;
+    for (int step = 0; step <= earlier; ++step)
+        state = (state - increment) * inverse;
+    return state;
 }
 
 // The generator's highest draw, 32767 / 32768, never reaches the count; the lowest gives 0.
@@ -164,6 +174,85 @@ TEST(RobotGunneryTest, RandomIndexStaysBelowTheCountAtTheTopDraw)
     }
     EXPECT_EQ(RobotGunnery::RandomIndex(0), 0u);
     GlobalRandom::Seed(GlobalRandom::DefaultSeed);
+}
+
+// A robot and three players on objects of their own (two within the robot's aggro radius, one beyond it), for the
+// planted gunners' target choice; offline.
+class GunneryTargetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HandleTable::Create());
+        ASSERT_TRUE(GameEventManager::Create());
+        settings.SetName(String("Gunner"));
+        settings.aggroRadius = 1000.0f;
+        settings.deaggroRadius = 1000.0f;
+        robot = new (MemoryBudgets::Game) StationaryRobot();
+        Add(Vector3D(), ObjectType_Robot, robot);
+        robot->SetSettings(&settings);
+        for (const float x : {500.0f, 100.0f, 2000.0f}) {
+            auto* const player = new (MemoryBudgets::Game) StandInPlayer();
+            Add(Vector3D(x, 0.0f, 0.0f), ObjectType_Player, player);
+            player->SetMaxHealth(100.0f);
+            player->SetHealth(100.0f);
+            players.push_back(player);
+        }
+    }
+    void TearDown() override
+    {
+        objects.clear();
+        GameEventManager::Destroy();
+        HandleTable::Destroy();
+        GlobalRandom::Seed(GlobalRandom::DefaultSeed);
+    }
+    void Add(const Vector3D& position, const ObjectType type, Component* component)
+    {
+        objects.push_back(std::make_unique<Object>(true));
+        objects.back()->SetObjectType(type);
+        objects.back()->SetPosition(position);
+        objects.back()->SetGameComponent(component);
+    }
+
+    RobotSettings settings;
+    std::vector<std::unique_ptr<Object>> objects;
+    StationaryRobot* robot = nullptr;
+    std::vector<StandInPlayer*> players;
+};
+
+// A living target in range stays; otherwise the nearest player in range, or, when the draw falls below the chance of
+// a random pick, the player-list entry a second draw names among those in range (the top draw names the last).
+TEST_F(GunneryTargetTest, TheTargetStaysOrTheNearestOrARandomOneInRangeIsPicked)
+{
+    PlayerCharacter* const far = players[0];
+    PlayerCharacter* const near = players[1];
+    struct Case {
+        float chance;
+        std::uint32_t firstDraw;
+        std::uint32_t secondDraw;
+        PlayerCharacter* current;
+        PlayerCharacter* expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0u, 0x7FFFu, nullptr, near},        // no random pick: the nearest
+        {0.5f, 0x7FFFu, 0u, nullptr, near},         // the draw is not below the chance
+        {1.0f, 0u, 0u, nullptr, far},               // the first in list order
+        {1.0f, 0u, 0x7FFFu, nullptr, near},         // the top draw: the last of the two in range
+        {1.0f, 0u, 0u, near, near},                 // the current target stays
+        {1.0f, 0u, 0u, players[2], far},            // beyond the radius: a new pick
+    };
+    for (const Case& c : cases) {
+        GlobalRandom::Seed(SeedForNextDraw(c.firstDraw));
+        if (c.secondDraw != 0u)
+            GlobalRandom::Seed(SeedForNextDraw(c.secondDraw, 1));
+        EXPECT_EQ(RobotGunnery::ChooseAggroTarget(*robot, c.current, c.chance), c.expected) << c.chance;
+    }
+    GlobalRandom::Seed(SeedForNextDraw(0x7FFFu, 1));
+    GlobalRandom::Rand();
+    EXPECT_EQ(GlobalRandom::Rand(), 0x7FFF) << "the second draw is the top";
+    near->SetHealth(0.0f);
+    near->Died();
+    GlobalRandom::Seed(SeedForNextDraw(0u));
+    EXPECT_EQ(RobotGunnery::ChooseAggroTarget(*robot, near, 0.0f), far) << "a dead target is dropped";
 }
 
 // Angles between two points run from +x toward +z in [0, 2 pi); two equal points read as level toward -x.
