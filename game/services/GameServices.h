@@ -5,6 +5,7 @@
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

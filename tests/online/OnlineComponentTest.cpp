@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,15 @@ TEST(OnlineComponentPositions, OrientationAppliesOnlyWhenAskedAndSubObjectIndice
     online->SetApplyOrientation(true);
     online->HandleEvent(OnlineComponent::GetOrientationVariableName());
     EXPECT_TRUE(object.GetRotation().Equals(Quaternion::CreateFromRotationZ(1.0f), 1e-6f));
+    // A rotation that is not finite or has no length keeps the last good one.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const Quaternion& bad : {Quaternion(nan, 0.0f, 0.0f, 0.0f), Quaternion(1.0f, infinity, 0.0f, 0.0f),
+                                  Quaternion(0.0f, 0.0f, 0.0f, 0.0f)}) {
+        online->RegisterOrientation(bad);
+        online->HandleEvent(OnlineComponent::GetOrientationVariableName());
+        EXPECT_TRUE(object.GetRotation().Equals(Quaternion::CreateFromRotationZ(1.0f), 1e-6f));
+    }
     online->SetFlag(false);
     online->HandleEvent(OnlineComponent::GetPositionVariableName());
     EXPECT_FALSE(online->IsPositionPending()) << "apply position off";

@@ -8,6 +8,8 @@
 #include "world/components/GameComponent.h"
 #include "world/components/MovementComponent.h"
 
+#include <cmath>
+
 namespace Kestrum {
 
 namespace {
@@ -107,8 +109,13 @@ void OnlineComponent::HandleEvent(const HString name)
             m_positionReceived = true;
         }
     } else if (name == GetOrientationVariableName() && m_applyOrientation) {
-        if (Object* const owner = GetOwner())
-            owner->SetRotation(m_orientationCache);
+        // No authority sends a rotation that is not finite or has no length: the object keeps the last good one.
+        Quaternion received = m_orientationCache;
+        const bool finite = std::isfinite(received.w) && std::isfinite(received.x) && std::isfinite(received.y) &&
+                            std::isfinite(received.z);
+        Object* const owner = GetOwner();
+        if (owner && finite && received.Normalize())
+            owner->SetRotation(received);
     }
 }
 

@@ -13,7 +13,7 @@
 namespace Kestrum::Test {
 namespace {
 
-constexpr float Step = 1.0f / 30.0f;
+constexpr float GroundStep = 1.0f / 30.0f;
 constexpr float SceneGravity = -981.0f;
 
 // What every walking behaviour does with the body: integrates its gravity and walks at a speed along X on the
@@ -72,7 +72,7 @@ protected:
             behavior = walking;
         return made;
     }
-    static void Frame(GroundRobot& which, const float dt = Step)
+    static void Frame(GroundRobot& which, const float dt = GroundStep)
     {
         which.UpdateState(dt);
         which.UpdatePostState(dt);
@@ -189,7 +189,7 @@ TEST_F(GroundRobotTest, AStepOfNoScaledTimeKeepsTheImpulseForTheNextStep)
     settings.jumpPrepTime = 0.0f;
     robot->SetJumpAllowed(true);
     robot->RequestJump(600.0f, 300.0f);
-    robot->UpdateState(Step);
+    robot->UpdateState(GroundStep);
     ASSERT_TRUE(robot->IsJumpImpulsePending());
     for (const float dt : {0.0f, 1.0e-9f}) {
         Vector3D acceleration;
@@ -200,10 +200,10 @@ TEST_F(GroundRobotTest, AStepOfNoScaledTimeKeepsTheImpulseForTheNextStep)
     }
     robot->SetTimeScale(0.0f);
     Vector3D acceleration;
-    robot->ApplyPendingAcceleration(acceleration, Step);
+    robot->ApplyPendingAcceleration(acceleration, GroundStep);
     EXPECT_TRUE(robot->IsJumpImpulsePending()) << "a frozen robot";
     robot->SetTimeScale(1.0f);
-    robot->UpdatePostState(Step);
+    robot->UpdatePostState(GroundStep);
     EXPECT_FALSE(robot->IsJumpImpulsePending());
     EXPECT_NEAR(robot->GetVelocity().z, 600.0f, 1.0f);
     EXPECT_NEAR(robot->GetVelocity().x, 300.0f, 1.0f);
@@ -245,10 +245,10 @@ TEST_F(GroundRobotTest, AJuggledRobotFliesAndLeavesTheModeOnTheGround)
     robot->BeginJuggle();
     robot->ApplyDamageAcceleration(Vector3D(200.0f, 0.0f, 700.0f));
     ASSERT_TRUE(robot->IsInJugglePhysicsMode());
-    robot->UpdateState(Step);
+    robot->UpdateState(GroundStep);
     EXPECT_TRUE(robot->IsInJugglePhysicsMode()) << "not in the frame the mode came on";
     EXPECT_EQ(robot->GetCollisionGroup(), 11u);
-    robot->UpdatePostState(Step);
+    robot->UpdatePostState(GroundStep);
     EXPECT_FALSE(robot->IsOnGround());
     EXPECT_EQ(robot->GetMovementCollisionMask() & 0x20u, 0u);
 
@@ -271,10 +271,10 @@ TEST_F(GroundRobotTest, AJuggledRobotFliesAndLeavesTheModeOnTheGround)
 
     // A melee hit without a knock: on the ground one frame, off in the next.
     robot->OnMeleeHit();
-    robot->UpdateState(Step);
+    robot->UpdateState(GroundStep);
     EXPECT_TRUE(robot->IsInJugglePhysicsMode());
-    robot->UpdatePostState(Step);
-    robot->UpdateState(Step);
+    robot->UpdatePostState(GroundStep);
+    robot->UpdateState(GroundStep);
     EXPECT_FALSE(robot->IsInJugglePhysicsMode());
 }
 
@@ -341,7 +341,7 @@ TEST_F(GroundRobotTest, CollisionGroupsAndMaskFollowTheRobotsState)
         which.SetPassThroughPlayers(each.passThrough);
         if (each.dead)
             which.SetHealth(0.0f);
-        which.UpdateState(Step);
+        which.UpdateState(GroundStep);
         EXPECT_EQ(which.GetCollisionGroup(), each.group)
             << each.collidesWithPlayer << each.juggled << each.passThrough << each.dead;
         const bool meetsPlayers = !each.juggled && !each.passThrough && !each.dead;
@@ -365,14 +365,14 @@ TEST_F(GroundRobotTest, ADeadRobotStopsOnceAndCannotJump)
     robot->Died();
     EXPECT_FALSE(robot->IsJumpAllowed());
     EXPECT_FALSE(robot->IsInJugglePhysicsMode());
-    robot->UpdateState(Step);
+    robot->UpdateState(GroundStep);
     EXPECT_EQ(robot->GetCollisionGroup(), 17u);
     Vector3D acceleration(123.0f, 0.0f, 0.0f);
     robot->SetVelocity(Vector3D(200.0f, 0.0f, 0.0f));
-    robot->ApplyPendingAcceleration(acceleration, Step);
-    EXPECT_NEAR(acceleration.x, -200.0f / Step, 1.0f);
+    robot->ApplyPendingAcceleration(acceleration, GroundStep);
+    EXPECT_NEAR(acceleration.x, -200.0f / GroundStep, 1.0f);
     acceleration = Vector3D(123.0f, 0.0f, 0.0f);
-    robot->ApplyPendingAcceleration(acceleration, Step);
+    robot->ApplyPendingAcceleration(acceleration, GroundStep);
     EXPECT_NEAR(acceleration.x, 123.0f, 1.0f) << "once";
 }
 
