@@ -1,0 +1,148 @@
+#include "core/objects/Object.h"
+#include "game/ai/RobotBehaviorDriller.h"
+#include "game/characters/DamageInfo.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/weapons/Weapon.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+using Driller = RobotBehaviorDriller;
+
+// The game on the packed sample content, on the gunner alley (mission 3 of the robot adventure). The player is put
+// on the driller's stretch of floor, which wakes its spawner; the alley's other robots are taken away as they come.
+class DrillerFrameTest : public SampleGameTest {
+protected:
+    DrillerFrameTest() : SampleGameTest("driller-frame", "mission Adventure3 3\n") {}
+
+    static Robot* FindDriller()
+    {
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (robot && robot->GetRobotTypeName() == String("Driller") && !robot->IsDead())
+                return robot;
+        }
+        return nullptr;
+    }
+    void RemoveOtherRobots()
+    {
+        if (!driller)
+            driller = FindDriller();
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (robot && robot != driller && !robot->IsDead())
+                robot->DestroyWithoutDeathEffects();
+        }
+    }
+    // One frame; the other kinds' robots do not outlive it.
+    void Step()
+    {
+        RunFrames(1);
+        RemoveOtherRobots();
+    }
+    void PrepareDriller(const float playerX)
+    {
+        player = Player::GetPlayer(0);
+        ASSERT_NE(player, nullptr);
+        player->TeleportToPosition(Vector3D(playerX, 0.0f, 10.0f), true, false);
+        for (int frame = 0; frame < 300 && !driller; ++frame)
+            Step();
+        ASSERT_NE(driller, nullptr) << "the driller's spawner wakes with the player 500 units away";
+        behavior = dynamic_cast<Driller*>(driller->GetBehavior());
+        ASSERT_NE(behavior, nullptr) << "the sample driller's \"Behavior\"";
+    }
+
+    Robot* driller = nullptr;
+    Driller* behavior = nullptr;
+    Player* player = nullptr;
+};
+
+// Through the game's frame: the sample driller patrols its stretch underground, where it takes no damage, drives
+// to the player, emerges on his side, fires its three bursts of the sample gun, retracts and patrols again. The
+// sample network has its twelve flags, its on-fire node and its barrel bone.
+TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetracts)
+{
+    PrepareDriller(2500.0f);
+    if (HasFatalFailure())
+        return;
+    for (std::uint32_t parameter = 0; parameter < Driller::ControlParameterCount; ++parameter)
+        EXPECT_NE(behavior->GetControlParameterId(static_cast<Driller::ControlParameter>(parameter)),
+                  Character::InvalidAnimationId)
+            << Driller::GetControlParameterName(static_cast<Driller::ControlParameter>(parameter));
+    EXPECT_NE(behavior->GetOnFireRequestId(), Character::InvalidAnimationId);
+    EXPECT_EQ(behavior->GetOnFireNodeCount(), 1u);
+    EXPECT_GE(behavior->GetAimBone(), 0);
+    const float spawnX = driller->GetOwner()->GetPosition().x;
+    EXPECT_FLOAT_EQ(behavior->GetMovementBounds().x, spawnX - 500.0f);
+    EXPECT_FLOAT_EQ(behavior->GetMovementBounds().y, spawnX + 500.0f);
+
+    testing::internal::CaptureStderr();
+    // Underground: patrolling, not to be hurt, passed through by players.
+    for (int frame = 0; frame < 300 && behavior->GetMovementState() != Driller::Movement_Patrolling; ++frame)
+        Step();
+    ASSERT_EQ(behavior->GetMovementState(), Driller::Movement_Patrolling) << testing::internal::GetCapturedStderr();
+    Step();
+    ASSERT_NE(driller->GetCurrentWeaponComponent(), nullptr) << "the sample driller's \"DrillerGun\"";
+    EXPECT_TRUE(behavior->IsPlayerCollisionDisabled());
+    EXPECT_TRUE(driller->GetControlParameterFloat(behavior->GetControlParameterId(Driller::Param_Patrolling)) > 0.5f);
+    const float health = driller->GetHealth();
+    DamageInfo shot;
+    shot.Amount = 10.0f;
+    shot.Type = DamageType_Projectile;
+    shot.HitPosition = driller->GetPosition();
+    driller->TakeDamage(shot);
+    EXPECT_FLOAT_EQ(driller->GetHealth(), health) << "underground the driller takes no damage";
+
+    // It emerges by the player: he stands left of the stretch, so the approach point is its left end.
+    for (int frame = 0; frame < 900 && behavior->GetMovementState() != Driller::Movement_Attacking; ++frame)
+        Step();
+    ASSERT_EQ(behavior->GetMovementState(), Driller::Movement_Attacking) << testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(driller->GetOwner()->GetPosition().x, spawnX - 500.0f, 12.0f);
+    const bool playerAhead = (player->GetPosition().x - driller->GetPosition().x) * (driller->IsFacingRight() ? 1 : -1) >= 0;
+    const std::int32_t emerge = playerAhead ? Driller::Attack_EmergeLeft : Driller::Attack_EmergeRight;
+    EXPECT_EQ(behavior->GetAttackState(), emerge);
+    const std::uint32_t roundsBefore = driller->GetCurrentWeaponComponent()->GetRoundsFired();
+
+    // Three bursts on the player's side, then back underground.
+    std::uint32_t bursts = 0;
+    std::int32_t last = behavior->GetAttackState();
+    for (int frame = 0; frame < 900 && behavior->GetMovementState() != Driller::Movement_Patrolling; ++frame) {
+        Step();
+        const std::int32_t attack = behavior->GetAttackState();
+        if (attack != last && (attack == Driller::Attack_FiringLeft || attack == Driller::Attack_FiringRight)) {
+            ++bursts;
+            EXPECT_EQ(attack, playerAhead ? Driller::Attack_FiringLeft : Driller::Attack_FiringRight);
+        }
+        if (attack == Driller::Attack_PostEmergePause && last != attack) {
+            const float before = driller->GetHealth();
+            driller->TakeDamage(shot);
+            EXPECT_LT(driller->GetHealth(), before) << "above ground the driller can be hurt";
+        }
+        last = attack;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(behavior->GetMovementState(), Driller::Movement_Patrolling) << log;
+    EXPECT_EQ(bursts, 3u) << log;
+    EXPECT_GT(driller->GetCurrentWeaponComponent()->GetRoundsFired(), roundsBefore) << log;
+    EXPECT_FALSE(behavior->IsContinuousFireRunning());
+    Step();
+    EXPECT_TRUE(behavior->IsPlayerCollisionDisabled()) << "back underground players pass through it again";
+
+    const std::string name = "Robots: \"" + std::string(driller->GetOwner()->GetName().CStr()) + "\" driller movement ";
+    const std::string side = playerAhead ? "Left" : "Right";
+    for (const std::string& line :
+         {name + "\"Patrolling\" attack \"Patrol\" melee \"Melee None\"",
+          name + "\"Move to Attacking Position\" attack \"Patrol\"",
+          name + "\"Attacking\" attack \"Emerge " + side + "\"", name + "\"Attacking\" attack \"Firing_" + side + "\"",
+          name + "\"Attacking\" attack \"Pre Retract Pause\"", name + "\"Attacking\" attack \"Retract\""})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+} // namespace
+} // namespace Kestrum::Test
