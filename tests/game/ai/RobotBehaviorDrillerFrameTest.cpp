@@ -1,4 +1,7 @@
 #include "core/objects/Object.h"
+#include "fx/engine/FxEffectListener.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "fx/runtime/FxInstance.h"
 #include "game/ai/RobotBehaviorDriller.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
@@ -56,6 +59,18 @@ protected:
         ASSERT_NE(driller, nullptr) << "the driller's spawner wakes with the player 500 units away";
         behavior = dynamic_cast<Driller*>(driller->GetBehavior());
         ASSERT_NE(behavior, nullptr) << "the sample driller's \"Behavior\"";
+    }
+
+    // The sample emerge-stay effect ("Driller.EmergeStay") on the driller: -1 while none plays, else 1 when paused.
+    int EmergeStayPaused() const
+    {
+        const auto* const particles = dynamic_cast<const FxParticleComponent*>(driller->GetOwner()->GetParticleComponent());
+        for (std::uint32_t index = 0; particles && index < particles->GetEffectCount(); ++index) {
+            const FxEffectListener* const effect = particles->GetEffect(index);
+            if (std::string(effect->GetFxName()) == "Driller.EmergeStay")
+                return effect->GetInstance().IsPaused() ? 1 : 0;
+        }
+        return -1;
     }
 
     Robot* driller = nullptr;
@@ -120,6 +135,7 @@ TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetract
             EXPECT_EQ(attack, playerAhead ? Driller::Attack_FiringLeft : Driller::Attack_FiringRight);
         }
         if (attack == Driller::Attack_PostEmergePause && last != attack) {
+            EXPECT_EQ(EmergeStayPaused(), 1) << "the rubble holds still from 0.6 s into the emerge";
             const float before = driller->GetHealth();
             driller->TakeDamage(shot);
             EXPECT_LT(driller->GetHealth(), before) << "above ground the driller can be hurt";
@@ -128,6 +144,7 @@ TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetract
     }
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(behavior->GetMovementState(), Driller::Movement_Patrolling) << log;
+    EXPECT_EQ(EmergeStayPaused(), 0) << "0.2 s into the retract the rubble plays out";
     EXPECT_EQ(bursts, 3u) << log;
     EXPECT_GT(driller->GetCurrentWeaponComponent()->GetRoundsFired(), roundsBefore) << log;
     EXPECT_FALSE(behavior->IsContinuousFireRunning());
