@@ -743,7 +743,7 @@ void RobotBehaviorDriller::StopContinuousFire()
 
 bool RobotBehaviorDriller::WantsAggroTarget() const
 {
-    Robot& robot = const_cast<Robot&>(GetRobot());
+    Robot& robot = GetRobot();
     if (!IsHost()) {
         robot.SetAggroTarget(nullptr);
         return true;
@@ -1033,6 +1033,8 @@ void RobotBehaviorDriller::OnRobotDied()
         ResumeEmergeStayEffect();
         StopEffect(m_emergeStayEffect);
     }
+    // The change to Patrol above started the burrowing dirt, which a wreck does not throw up.
+    StopUndergroundVisuals();
 }
 
 // Presentation.

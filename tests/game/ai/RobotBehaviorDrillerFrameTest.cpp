@@ -61,6 +61,18 @@ protected:
         ASSERT_NE(behavior, nullptr) << "the sample driller's \"Behavior\"";
     }
 
+    // An effect of that name plays on the driller's object and has not finished.
+    static bool IsPlaying(const ObjectHandle owner, const char* const name)
+    {
+        const Object* const object = owner.GetPtr();
+        const auto* const particles = object ? dynamic_cast<const FxParticleComponent*>(object->GetParticleComponent()) : nullptr;
+        for (std::uint32_t index = 0; particles && index < particles->GetEffectCount(); ++index) {
+            const FxEffectListener* const effect = particles->GetEffect(index);
+            if (std::string(effect->GetFxName()) == name && !effect->GetInstance().IsFinished())
+                return true;
+        }
+        return false;
+    }
     // The sample emerge-stay effect ("Driller.EmergeStay") on the driller: -1 while none plays, else 1 when paused.
     int EmergeStayPaused() const
     {
@@ -159,6 +171,18 @@ TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetract
           name + "\"Attacking\" attack \"Emerge " + side + "\"", name + "\"Attacking\" attack \"Firing_" + side + "\"",
           name + "\"Attacking\" attack \"Pre Retract Pause\"", name + "\"Attacking\" attack \"Retract\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // Underground the dirt of its burrowing plays; a driller that dies above ground throws up none.
+    const ObjectHandle owner = driller->GetOwner()->GetHandle();
+    EXPECT_TRUE(IsPlaying(owner, "Driller.Burrow"));
+    for (int frame = 0; frame < 900 && behavior->GetAttackState() != Driller::Attack_PostEmergePause; ++frame)
+        Step();
+    ASSERT_EQ(behavior->GetAttackState(), Driller::Attack_PostEmergePause) << "it comes up again";
+    EXPECT_FALSE(IsPlaying(owner, "Driller.Burrow"));
+    driller->Died();
+    for (int frame = 0; frame < 60 && IsPlaying(owner, "Driller.Burrow"); ++frame)
+        Step();
+    EXPECT_FALSE(IsPlaying(owner, "Driller.Burrow"));
 }
 
 } // namespace
