@@ -1,3 +1,4 @@
+#include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxEffectListener.h"
 #include "fx/engine/FxParticleComponent.h"
@@ -17,6 +18,11 @@ namespace Kestrum::Test {
 namespace {
 
 using Driller = RobotBehaviorDriller;
+
+int g_drillerEmerges = 0;
+int g_drillerRetracts = 0;
+void CountDrillerEmerge() { ++g_drillerEmerges; }
+void CountDrillerRetract() { ++g_drillerRetracts; }
 
 // The game on the packed sample content, on the gunner alley (mission 3 of the robot adventure). The player is put
 // on the driller's stretch of floor, which wakes its spawner; the alley's other robots are taken away as they come.
@@ -109,6 +115,15 @@ TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetract
     EXPECT_FLOAT_EQ(behavior->GetMovementBounds().x, spawnX - 500.0f);
     EXPECT_FLOAT_EQ(behavior->GetMovementBounds().y, spawnX + 500.0f);
 
+    GameEventManager* const events = GameEventManager::GetInstance();
+    ASSERT_NE(events, nullptr);
+    const std::int32_t emergeEvent = events->FindEvent(String("OnDrillerEmerge"));
+    const std::int32_t retractEvent = events->FindEvent(String("OnDrillerRetract"));
+    ASSERT_TRUE(events->AddFunctionCallback(emergeEvent, &CountDrillerEmerge));
+    ASSERT_TRUE(events->AddFunctionCallback(retractEvent, &CountDrillerRetract));
+    g_drillerEmerges = 0;
+    g_drillerRetracts = 0;
+
     testing::internal::CaptureStderr();
     // Underground: patrolling, not to be hurt, passed through by players.
     for (int frame = 0; frame < 300 && behavior->GetMovementState() != Driller::Movement_Patrolling; ++frame)
@@ -158,6 +173,10 @@ TEST_F(DrillerFrameTest, TheDrillerPatrolsEmergesOnThePlayersSideFiresAndRetract
     ASSERT_EQ(behavior->GetMovementState(), Driller::Movement_Patrolling) << log;
     EXPECT_EQ(EmergeStayPaused(), 0) << "0.2 s into the retract the rubble plays out";
     EXPECT_EQ(bursts, 3u) << log;
+    EXPECT_EQ(g_drillerEmerges, 1) << "\"OnDrillerEmerge\"";
+    EXPECT_EQ(g_drillerRetracts, 1) << "\"OnDrillerRetract\"";
+    events->RemoveFunctionCallback(emergeEvent, &CountDrillerEmerge);
+    events->RemoveFunctionCallback(retractEvent, &CountDrillerRetract);
     EXPECT_GT(driller->GetCurrentWeaponComponent()->GetRoundsFired(), roundsBefore) << log;
     EXPECT_FALSE(behavior->IsContinuousFireRunning());
     Step();

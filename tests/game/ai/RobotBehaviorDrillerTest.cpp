@@ -1,4 +1,5 @@
 #include "core/math/GlobalRandom.h"
+#include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehaviorDriller.h"
 #include "game/characters/DamageInfo.h"
@@ -7,6 +8,7 @@
 #include "game/robots/GroundRobot.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 #include "tests/game/robots/RobotTestDoubles.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
@@ -411,6 +413,49 @@ TEST_F(DrillerTest, TheEmergeStayEffectPausesAfterTheEmergeAndResumesAfterTheRet
             ++updates;
         }
         EXPECT_EQ(updates, test.resumeUpdates) << test.resumeDelay;
+    }
+}
+
+// Each round the gun fires lifts the target angle toward straight up by "DrillerPerShotKickBack" degrees until the
+// burst's kick reaches "DrillerPerShotKickBackCap" degrees (a negative cap never limits): from below the horizon on
+// the right it wraps up past 2 pi, on the left side it comes down toward pi/2, never across it. A new burst kicks
+// afresh.
+TEST_F(DrillerTest, EveryRoundKicksTheAimTowardStraightUpWithinTheBurstsCap)
+{
+    struct Case {
+        const char* name;
+        float cap;
+        float start;
+        std::vector<float> after; // the target angle after each round
+    };
+    const float d = DegreesToRadians(2.0f);
+    const float twoPi = 6.2831855f;
+    const Case cases[] = {
+        {"level, ahead", 5.0f, 0.0f, {d, 2.0f * d, 2.5f * d, 2.5f * d}},
+        {"near straight up", -1.0f, 1.55f, {1.5707963f - 1.1920929e-7f, 1.5707963f - 1.1920929e-7f}},
+        {"behind", 5.0f, 3.0f, {3.0f - d, 3.0f - 2.0f * d, 3.0f - 2.5f * d}},
+        {"below the right horizon", -1.0f, twoPi - d, {0.0f, d}},
+    };
+    settings.driller.perShotKickBack = 2.0f;
+    settings.driller.roundsOfFiringPerEmergence = 10;
+    Weapon weapon;
+    for (const Case& test : cases) {
+        settings.driller.perShotKickBackCap = test.cap;
+        MakeDriller();
+        const auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
+        float* const angle = static_cast<RecordingVariables*>(online->GetReplicatedVariables())->Find<float>(
+            "AngleToAggroTarget");
+        ASSERT_NE(angle, nullptr);
+        behavior->SetAttackState(Driller::Attack_FiringLeft);
+        *angle = test.start;
+        for (std::size_t shot = 0; shot < test.after.size(); ++shot) {
+            behavior->OnWeaponFired(weapon);
+            EXPECT_NEAR(std::fmod(behavior->GetTargetAngle(), twoPi), test.after[shot], 1.0e-5f)
+                << test.name << " round " << shot + 1;
+        }
+        behavior->SetAttackState(Driller::Attack_PostFirePauseLeft);
+        behavior->SetAttackState(Driller::Attack_FiringLeft);
+        EXPECT_EQ(behavior->GetKickTotal(), 0.0f) << test.name;
     }
 }
 
