@@ -1,6 +1,7 @@
 #include "game/app/spine/CorvaneGameApp.h"
 
 #include "core/content/ContentLoadManager.h"
+#include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
@@ -17,7 +18,6 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
-#include "core/objects/Object.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
