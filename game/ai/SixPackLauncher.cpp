@@ -244,6 +244,7 @@ void SixPackLauncher::Update(const float dt)
 {
     if (GetRobot().IsDead())
         return;
+    ReportSpawnerLink();
     if (!RobotBehavior::IsHost())
         return;
     if ((m_pOwner->GetFlags() & RobotBehavior::CampfireControlled) != 0) {
@@ -479,6 +480,26 @@ void SixPackLauncher::UpdateSoundPositions()
 }
 
 // Online.
+
+std::uint64_t SixPackLauncher::GetSpawnerNetworkId() const
+{
+    const Object* const owner = GetRobot().GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const spawnerObject =
+        online && GetSpawner() ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
+    const std::uint64_t id = spawnerObject ? spawnerObject->GetNetworkID() : 0;
+    return Robot::IsRobotNetworkId(static_cast<std::uint32_t>(id)) && id <= 0xFFFF ? id : 0;
+}
+
+void SixPackLauncher::ReportSpawnerLink()
+{
+    const std::uint64_t id = GetSpawnerNetworkId();
+    if (id == 0 || id == m_reportedSpawnerId)
+        return;
+    m_reportedSpawnerId = id;
+    std::fprintf(stderr, "Robots: robot %u launches through spawner %u\n",
+                 static_cast<unsigned>(GetRobot().GetNetworkId()), static_cast<unsigned>(id));
+}
 
 void SixPackLauncher::OnNetworkValue(const std::uint64_t networkId)
 {

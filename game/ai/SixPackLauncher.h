@@ -112,11 +112,16 @@ public:
     const Vector3D& GetLastLaunchVelocity() const { return m_lastLaunchVelocity; }
     // Links to the spawner's id this machine sent as the host.
     std::uint32_t GetLinksSent() const { return m_linksSent; }
+    // The network id of the spawner's sub-object 16 on the robot's object: an id of the robot pool once the host
+    // gave it (or, on a client, the host's link arrived); 0 without one.
+    std::uint64_t GetSpawnerNetworkId() const;
 
 private:
     Robot& GetRobot() const;
     void SetState(std::int32_t state);
     void UpdateHost(float dt);
+    // Logs the spawner's id once it is one of the robot pool, and again whenever it changes.
+    void ReportSpawnerLink();
     // One robot from the spawner, thrown out of the launch state's flank; false when the spawner made none.
     bool LaunchRobot(std::int32_t state);
     void PlayLaunchPresentation(Side side);
@@ -152,6 +157,7 @@ private:
     Side m_lastLaunchSide = Left;
     Vector3D m_lastLaunchVelocity;
     std::uint32_t m_linksSent = 0;
+    std::uint64_t m_reportedSpawnerId = 0;
 };
 
 } // namespace Kestrum
