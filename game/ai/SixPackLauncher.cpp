@@ -372,6 +372,10 @@ void SixPackLauncher::OnStateChanged(const std::int32_t newState, const std::int
             StartEffect(settings->enterSpawnStateEffect);
     } else if (IsLaunching(newState)) {
         m_launchTimer = 0.0f;
+        // A machine that missed the wind-up (a client that joined during the launch) takes its flags from the
+        // launch's side.
+        if (!IsWindUp(previous))
+            SetWindUpFlags(newState != SpawnRobotRight, newState != SpawnRobotLeft);
     } else if (newState == SpawnCooldown) {
         m_cooldownTimer = 0.0f;
         StartSound(m_leaveSpawnStateSound);

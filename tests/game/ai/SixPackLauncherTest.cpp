@@ -335,7 +335,8 @@ TEST_F(SixPackLauncherTest, CentreLaunchesDrawTheirSideOnTheHostOnly)
 }
 
 // On a client the spawning field of the host's word may hold anything: a value outside the table changes nothing,
-// and the next good one leaves the last good state (here the cooldown, whose end drops the wind-up flags).
+// and the next good one leaves the last good state (here the cooldown, whose end drops the wind-up flags). A
+// launch state reached without its wind-up shows the wind-up flags of its side.
 TEST_F(SixPackLauncherTest, AClientKeepsTheLastGoodSpawningState)
 {
     RobotBehaviorSixPack* const sixPack = SpawnSixPack(LauncherSixPackAt, true);
@@ -353,6 +354,11 @@ TEST_F(SixPackLauncherTest, AClientKeepsTheLastGoodSpawningState)
     EXPECT_EQ(launcher.GetLastGoodState(), LauncherMachine::SpawnNone);
     EXPECT_FALSE(launcher.IsSpawnLeftSet()) << "the cooldown's end ran although the word said 12";
     EXPECT_FALSE(launcher.IsSpawnRightSet());
+
+    // A client that joins during a launch has seen no wind-up: the launch's side sets its flags.
+    launcher.OnStateChanged(LauncherMachine::SpawnRobotRight, LauncherMachine::SpawnNone);
+    EXPECT_FALSE(launcher.IsSpawnLeftSet());
+    EXPECT_TRUE(launcher.IsSpawnRightSet());
 
     std::mt19937 random(117);
     for (int step = 0; step < 3000; ++step) {
