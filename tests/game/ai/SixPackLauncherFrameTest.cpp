@@ -70,16 +70,23 @@ TEST_F(SixPackLauncherFrameTest, TheSixPackOnTheAlleyLaunchesRobotsFromItsFlanks
     ASSERT_TRUE(RunFramesUntil(600, [&] { return sixPack->GetSpawnState() == SixPackLauncher::SpawnNone; }, follow));
     const std::string log = testing::internal::GetCapturedStderr();
 
-    const std::vector<std::int32_t> expected = {SixPackLauncher::SpawnNone, SixPackLauncher::SpawnBeginProcess,
-                                                SixPackLauncher::SpawnRampUpCenter, SixPackLauncher::SpawnRobotCenter,
-                                                SixPackLauncher::SpawnCooldown, SixPackLauncher::SpawnNone};
-    EXPECT_EQ(states, expected) << "the six-pack has no aggro radius of its own: nobody is on either side\n" << log;
-    for (const char* const line :
-         {"six-pack spawning \"Spawn Begin Process\" from \"Spawn None\"",
-          "six-pack spawning \"Spawn Ramp Up Center\" from \"Spawn Begin Process\"",
-          "six-pack spawning \"Spawn Robot Center\" from \"Spawn Ramp Up Center\"", "launched \"TestBot\" (robot ",
-          "six-pack spawning \"Spawn Cooldown\" from \"Spawn Robot Center\"",
-          "six-pack spawning \"Spawn None\" from \"Spawn Cooldown\""})
+    // Lead-in, the wind-up of the players' side, the launch from that side, cooldown, idle.
+    ASSERT_EQ(states.size(), 6u) << log;
+    EXPECT_EQ(states[0], SixPackLauncher::SpawnNone);
+    EXPECT_EQ(states[1], SixPackLauncher::SpawnBeginProcess);
+    EXPECT_GE(states[2], SixPackLauncher::SpawnRampUpLeft);
+    EXPECT_LE(states[2], SixPackLauncher::SpawnRampUpCenter);
+    EXPECT_EQ(states[3], states[2] + (SixPackLauncher::SpawnRobotLeft - SixPackLauncher::SpawnRampUpLeft));
+    EXPECT_EQ(states[4], SixPackLauncher::SpawnCooldown);
+    EXPECT_EQ(states[5], SixPackLauncher::SpawnNone);
+    const std::string windUp = SixPackLauncher::GetStateName(states[2]);
+    const std::string launching = SixPackLauncher::GetStateName(states[3]);
+    for (const std::string& line :
+         {std::string("six-pack spawning \"Spawn Begin Process\" from \"Spawn None\""),
+          "six-pack spawning \"" + windUp + "\" from \"Spawn Begin Process\"",
+          "six-pack spawning \"" + launching + "\" from \"" + windUp + "\"", std::string("launched \"TestBot\" (robot "),
+          "six-pack spawning \"Spawn Cooldown\" from \"" + launching + "\"",
+          std::string("six-pack spawning \"Spawn None\" from \"Spawn Cooldown\"")})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("launches through spawner " + std::to_string(launcher.GetSpawnerNetworkId())), std::string::npos)
         << log;

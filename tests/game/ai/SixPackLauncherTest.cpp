@@ -45,6 +45,8 @@ protected:
         const RobotSettings* const sample = m_application->GetLevelSettings().GetRobotSettings(String("SixPack"));
         ASSERT_NE(sample, nullptr);
         settings = std::make_unique<RobotSettings>(*sample);
+        // Nobody is on either side unless a test says so.
+        settings->aggroRadius = 0.0f;
         ASSERT_EQ(Player::GetPlayerCount(), 1u);
         player = Player::GetPlayer(0);
     }
