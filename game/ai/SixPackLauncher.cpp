@@ -1,14 +1,60 @@
 #include "game/ai/SixPackLauncher.h"
 
+#include "core/files/FilePath.h"
+#include "core/math/GlobalRandom.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
+#include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
 #include "game/level/SpawnComponent.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/EffectSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/RobotSettings.h"
+#include "online/NetworkManager.h"
+#include "world/animation/AnimationComponent.h"
+#include "world/components/OnlineComponent.h"
+
+#include <cstdio>
 
 namespace Kestrum {
 
 namespace {
-const char* const LauncherStateNames[] = {"Spawn None",         "Spawn Ramp Up Left",  "Spawn Ramp Up Right",
-                                  "Spawn Ramp Up Center", "Spawn Robot Left",  "Spawn Robot Right",
-                                  "Spawn Robot Center", "Spawn Cooldown",      "Spawn Begin Process"};
+const char* const LauncherStateNames[] = {"Spawn None",         "Spawn Ramp Up Left", "Spawn Ramp Up Right",
+                                          "Spawn Ramp Up Center", "Spawn Robot Left",   "Spawn Robot Right",
+                                          "Spawn Robot Center", "Spawn Cooldown",     "Spawn Begin Process"};
+
+bool IsWindUp(const std::int32_t state)
+{
+    return state >= SixPackLauncher::SpawnRampUpLeft && state <= SixPackLauncher::SpawnRampUpCenter;
+}
+
+bool IsLaunching(const std::int32_t state)
+{
+    return state >= SixPackLauncher::SpawnRobotLeft && state <= SixPackLauncher::SpawnRobotCenter;
+}
+
+const SixPackRobotSettings* SettingsOf(const Robot& robot)
+{
+    const RobotSettings* const settings = robot.GetSettings();
+    return settings ? &settings->sixPack : nullptr;
+}
+
+AnimationComponent* AnimationOf(const Robot& robot)
+{
+    const Object* const owner = robot.GetOwner();
+    return owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+}
+
+const char* SideName(const SixPackLauncher::Side side)
+{
+    return side == SixPackLauncher::Left ? "left" : "right";
+}
+
 } // namespace
 
 SixPackLauncher::SixPackLauncher(RobotBehaviorSixPack& owner) : m_pOwner(&owner) {}
@@ -20,42 +66,468 @@ const char* SixPackLauncher::GetStateName(const std::int32_t state)
     return state >= 0 && state < StateCount ? LauncherStateNames[state] : "Unknown Robot Spawn State";
 }
 
-void SixPackLauncher::InitializeAnimationControlParameters() {}
-
-void SixPackLauncher::ReadUserProperties(const IniSection* properties, const String& name)
+Robot& SixPackLauncher::GetRobot() const
 {
-    (void)properties;
-    (void)name;
+    return m_pOwner->GetRobot();
+}
+
+SpawnComponent* SixPackLauncher::GetSpawner() const
+{
+    const Object* const owner = GetRobot().GetOwner();
+    return owner ? dynamic_cast<SpawnComponent*>(owner->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
+}
+
+// Set-up.
+
+void SixPackLauncher::InitializeAnimationControlParameters()
+{
+    Robot& robot = GetRobot();
+    const SixPackRobotSettings* const settings = SettingsOf(robot);
+    if (!settings)
+        return;
+    m_leftRequestId = robot.GetAnimationRequestId(String("OnSpawnLeft"));
+    m_rightRequestId = robot.GetAnimationRequestId(String("OnSpawnRight"));
+    m_spawnProcessBeginId = robot.GetControlParameterId(String("SpawnProcessBegin"));
+    m_spawnLeftId = robot.GetControlParameterId(String("SpawnLeft"));
+    m_spawnRightId = robot.GetControlParameterId(String("SpawnRight"));
+    const auto collectNodes = [&](const SettingsTextList& names, Vector<std::uint16_t, MemoryBudgets::Game>& nodes) {
+        nodes.Clear();
+        for (const String& name : names) {
+            const std::uint16_t node = robot.GetAnimationNodeId(name);
+            if (node != Character::InvalidAnimationId)
+                nodes.PushBack(node);
+        }
+    };
+    collectNodes(settings->animOnSpawnLeftRequestStateNames, m_leftRequestNodes);
+    collectNodes(settings->animOnSpawnRightRequestStateNames, m_rightRequestNodes);
+    m_leftSpawnBone = -1;
+    m_rightSpawnBone = -1;
+    if (const AnimationComponent* const animation = AnimationOf(robot)) {
+        std::int32_t bone = -1;
+        if (!settings->leftSpawnBone.IsEmpty() && animation->FindBoneIndex(settings->leftSpawnBone, bone))
+            m_leftSpawnBone = bone;
+        if (!settings->rightSpawnBone.IsEmpty() && animation->FindBoneIndex(settings->rightSpawnBone, bone))
+            m_rightSpawnBone = bone;
+    }
+    if (const SoundManager* const sounds = SoundManager::GetInstance()) {
+        sounds->PrepareSoundEvent(settings->robotSpawnSound, m_robotSpawnSound);
+        sounds->PrepareSoundEvent(settings->enterSpawnStateSound, m_enterSpawnStateSound);
+        sounds->PrepareSoundEvent(settings->leaveSpawnStateSound, m_leaveSpawnStateSound);
+    }
+    // The robot's object binds its spawner as sub-object 16 after the spawner was made.
+    if (SpawnComponent* const spawner = GetSpawner())
+        spawner->FinishSetup();
+}
+
+void SixPackLauncher::ReadUserProperties(const IniSection* const properties, const String& name)
+{
+    const SixPackRobotSettings* const settings = SettingsOf(GetRobot());
+    if (!properties || !settings || settings->spawnUserPropSectionName.IsEmpty() || GetSpawner())
+        return;
+    const String& wanted = settings->spawnUserPropSectionName;
+    if (properties->GetName() == wanted) {
+        CreateSpawner(*properties, properties, name);
+        return;
+    }
+    // A spawner's user properties are its own section of the level's spawn settings; the launcher's section sits
+    // beside it there.
+    const LevelService* const level = GameServices::Level();
+    FilePath file = level ? level->GetLevelSettings().GetSpawnsFile() : FilePath();
+    if (!file.IsValid())
+        file = FilePath::CreateConfigFilePath(String("spawns.ini"));
+    IniFile spawns;
+    if (!spawns.Load(file, false, true))
+        return;
+    if (const IniSection* const section = spawns.GetSection(wanted))
+        CreateSpawner(*section, properties, name);
+}
+
+bool SixPackLauncher::CreateSpawner(const IniSection& section, const IniSection* const properties, const String& name)
+{
+    Object* const owner = GetRobot().GetOwner();
+    if (!owner || GetSpawner())
+        return false;
+    auto* const spawner = new (MemoryBudgets::Game) SpawnComponent();
+    owner->AddComponent(spawner);
+    spawner->LoadSettings(section);
+    spawner->SetDrivenByOwner(true);
+    spawner->SetSkipsActivateRadius(false);
+    spawner->SetActivated(true);
+    spawner->SetUserProperties(properties);
+    spawner->SetGroupName(name);
+    spawner->FinishSetup();
+    return true;
+}
+
+// The machine.
+
+void SixPackLauncher::SetState(const std::int32_t state)
+{
+    m_pOwner->SetSpawnState(state);
+}
+
+std::int32_t SixPackLauncher::ChooseWindUpState(const bool playersInFront, const bool playersBehind)
+{
+    if (playersInFront && !playersBehind)
+        return SpawnRampUpLeft;
+    if (playersBehind && !playersInFront)
+        return SpawnRampUpRight;
+    return SpawnRampUpCenter;
+}
+
+std::int32_t SixPackLauncher::ChooseWindUpState() const
+{
+    const Robot& robot = GetRobot();
+    const Object* const owner = robot.GetOwner();
+    const Vector3D here = owner ? owner->GetPosition() : robot.GetPosition();
+    const float radius = robot.GetAggroRadius();
+    const float facing = robot.IsFacingRight() ? 1.0f : -1.0f;
+    bool inFront = false;
+    bool behind = false;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        const Object* const object = *player ? (*player)->GetOwner() : nullptr;
+        if (!object || (*player)->IsDead())
+            continue;
+        const Vector3D offset = object->GetPosition() - here;
+        if (offset.LengthSquared() > radius * radius)
+            continue;
+        // The facing vector lies along x.
+        if (offset.x * facing >= 0.0f)
+            inFront = true;
+        else
+            behind = true;
+    }
+    return ChooseWindUpState(inFront, behind);
+}
+
+Vector3D SixPackLauncher::GetLaunchVelocity(const Vector3D& configured, const bool sixPackFacesRight, const Side side,
+                                            const bool fromBone)
+{
+    Vector3D velocity = configured;
+    velocity.x *= sixPackFacesRight ? 1.0f : -1.0f;
+    if (fromBone) {
+        if (side == Left)
+            velocity.x *= sixPackFacesRight ? -1.0f : 1.0f;
+        else
+            velocity.x *= sixPackFacesRight ? 1.0f : -1.0f;
+    }
+    return velocity;
+}
+
+std::int32_t SixPackLauncher::GetLaunchFacing(const bool sixPackFacesRight, const Side side)
+{
+    return (side == Left) == sixPackFacesRight ? 1 : 0;
+}
+
+bool SixPackLauncher::IsSpawnerReadyToGive() const
+{
+    const SpawnComponent* const spawner = GetSpawner();
+    if (!spawner || !spawner->CanSpawn())
+        return false;
+    return (spawner->IsIntervalDue() && !spawner->IsAtAliveLimit()) ||
+           (spawner->GetType() == SpawnComponent::SpawnType::SpawnWaves && spawner->IsWaveReady());
+}
+
+bool SixPackLauncher::MayStart() const
+{
+    if (!RobotBehavior::IsHost())
+        return false;
+    const std::int32_t attack = m_pOwner->GetAttackState();
+    if (attack != RobotBehaviorSixPack::Aim && attack != RobotBehaviorSixPack::LongRangeStationaryAim)
+        return false;
+    const SpawnComponent* const spawner = GetSpawner();
+    return spawner && spawner->CanSpawn() && spawner->IsIntervalDue() && !spawner->IsAtAliveLimit() &&
+           spawner->IsWaveReady();
 }
 
 void SixPackLauncher::Update(const float dt)
 {
-    (void)dt;
+    if (GetRobot().IsDead())
+        return;
+    ReportSpawnerLink();
+    if (!RobotBehavior::IsHost())
+        return;
+    if ((m_pOwner->GetFlags() & RobotBehavior::CampfireControlled) != 0) {
+        if (m_pOwner->GetSpawnState() != SpawnNone)
+            SetState(SpawnNone);
+        return;
+    }
+    const std::int32_t movement = m_pOwner->GetMovementState();
+    if (movement == RobotBehaviorSixPack::Intro || movement == RobotBehaviorSixPack::Carried)
+        return;
+    UpdateHost(dt);
 }
+
+void SixPackLauncher::UpdateHost(const float dt)
+{
+    const SixPackRobotSettings* const settings = SettingsOf(GetRobot());
+    if (!settings)
+        return;
+    const std::int32_t state = m_pOwner->GetSpawnState();
+    switch (state) {
+    case SpawnNone:
+        if (MayStart())
+            SetState(SpawnBeginProcess);
+        break;
+    case SpawnBeginProcess:
+        m_leadInTimer += dt;
+        if (m_leadInTimer >= settings->spawnProcessBeginDuration)
+            SetState(MayStart() ? ChooseWindUpState() : SpawnNone);
+        break;
+    case SpawnRampUpLeft:
+    case SpawnRampUpRight:
+    case SpawnRampUpCenter:
+        m_rampUpTimer += dt;
+        if (m_rampUpTimer >= settings->spawnRampUpTime)
+            SetState(state + (SpawnRobotLeft - SpawnRampUpLeft));
+        break;
+    case SpawnRobotLeft:
+    case SpawnRobotRight:
+    case SpawnRobotCenter:
+        m_launchTimer += dt;
+        if (IsSpawnerReadyToGive()) {
+            if (MayStart() && !LaunchRobot(state))
+                SetState(SpawnCooldown);
+        } else if (m_launchTimer >= settings->spawnTime) {
+            SetState(SpawnCooldown);
+        }
+        break;
+    case SpawnCooldown:
+        m_cooldownTimer += dt;
+        if (m_cooldownTimer >= settings->spawnCoolDownTime)
+            SetState(SpawnNone);
+        break;
+    default:
+        break;
+    }
+}
+
+bool SixPackLauncher::LaunchRobot(const std::int32_t state)
+{
+    SpawnComponent* const spawner = GetSpawner();
+    Robot* const launched = spawner ? spawner->SpawnRobot() : nullptr;
+    Object* const object = launched ? launched->GetOwner() : nullptr;
+    if (!object)
+        return false;
+    Robot& robot = GetRobot();
+    AnimationComponent* const animation = AnimationOf(robot);
+    if (!animation || object->GetObjectType() != ObjectType_Robot)
+        return true;
+    Side side = state == SpawnRobotRight ? Right : Left;
+    if (state == SpawnRobotCenter)
+        side = GlobalRandom::UniformRandomFloat32() < 0.5f ? Left : Right;
+    const bool facesRight = robot.IsFacingRight();
+    const std::int32_t bone = side == Left ? m_leftSpawnBone : m_rightSpawnBone;
+    Vector3D position = object->GetPosition();
+    std::int32_t facing = launched->GetFacing();
+    if (bone >= 0) {
+        position = animation->GetBoneWorldPosition(bone);
+        facing = GetLaunchFacing(facesRight, side);
+    }
+    const SixPackRobotSettings& settings = *SettingsOf(robot);
+    const Vector3D velocity = GetLaunchVelocity(settings.spawnedRobotInitialVelocity, facesRight, side, bone >= 0);
+    object->SetPosition(position);
+    launched->SetFacingDirection(facing, 0.0f);
+    launched->ApplyDamageAcceleration(velocity);
+    ++m_launchCount;
+    m_lastLaunchSide = side;
+    m_lastLaunchVelocity = velocity;
+    const Object* const owner = robot.GetOwner();
+    std::fprintf(stderr,
+                 "Robots: \"%s\" launched \"%s\" (robot %u) from the %s at (%.1f, %.1f, %.1f) with velocity "
+                 "(%.1f, %.1f, %.1f)\n",
+                 owner ? owner->GetName().CStr() : "", launched->GetRobotTypeName().CStr(),
+                 static_cast<unsigned>(launched->GetNetworkId()), SideName(side), position.x, position.y,
+                 position.z, velocity.x, velocity.y, velocity.z);
+    PlayLaunchPresentation(side);
+    robot.SendBehaviorPlayEffect(side == Left ? LaunchLeft : LaunchRight);
+    return true;
+}
+
+// Transition actions and presentation.
 
 void SixPackLauncher::OnStateChanged(const std::int32_t newState, const std::int32_t oldState)
 {
-    (void)newState;
     (void)oldState;
+    // The actions leave the last state this machine applied, whatever the word held in between.
+    const std::int32_t previous = m_lastGoodState;
+    const Object* const owner = GetRobot().GetOwner();
+    if (newState < 0 || newState >= StateCount) {
+        std::fprintf(stderr, "Robots: \"%s\" six-pack spawning state %d is none; \"%s\" stays\n",
+                     owner ? owner->GetName().CStr() : "", static_cast<int>(newState), GetStateName(previous));
+        return;
+    }
+    if (newState == previous)
+        return;
+    m_lastGoodState = newState;
+    std::fprintf(stderr, "Robots: \"%s\" six-pack spawning \"%s\" from \"%s\"\n", owner ? owner->GetName().CStr() : "",
+                 GetStateName(newState), GetStateName(previous));
+    const SixPackRobotSettings* const settings = SettingsOf(GetRobot());
+
+    if (IsWindUp(newState)) {
+        m_rampUpTimer = 0.0f;
+        SetWindUpFlags(newState != SpawnRampUpRight, newState != SpawnRampUpLeft);
+        StartSound(m_enterSpawnStateSound);
+        if (settings)
+            StartEffect(settings->enterSpawnStateEffect);
+    } else if (IsLaunching(newState)) {
+        m_launchTimer = 0.0f;
+        // A machine that missed the wind-up (a client that joined during the launch) takes its flags from the
+        // launch's side.
+        if (!IsWindUp(previous))
+            SetWindUpFlags(newState != SpawnRobotRight, newState != SpawnRobotLeft);
+    } else if (newState == SpawnCooldown) {
+        m_cooldownTimer = 0.0f;
+        StartSound(m_leaveSpawnStateSound);
+        if (settings)
+            StartEffect(settings->leaveSpawnStateEffect);
+    } else if (newState == SpawnBeginProcess) {
+        m_leadInTimer = 0.0f;
+        SetSpawnProcessBegin(true);
+    }
+
+    if (IsWindUp(previous)) {
+        m_enterSpawnStateSound.Stop(false);
+        if (settings)
+            StopEffect(settings->enterSpawnStateEffect);
+    } else if (IsLaunching(previous)) {
+        m_robotSpawnSound.Stop(false);
+        if (settings) {
+            StopEffect(settings->robotSpawnLeftEffect);
+            StopEffect(settings->robotSpawnRightEffect);
+        }
+    } else if (previous == SpawnCooldown) {
+        SetWindUpFlags(false, false);
+        m_leaveSpawnStateSound.Stop(false);
+        if (settings)
+            StopEffect(settings->leaveSpawnStateEffect);
+    } else if (previous == SpawnBeginProcess) {
+        SetSpawnProcessBegin(false);
+    }
 }
 
 void SixPackLauncher::PlayEffect(const std::uint32_t flags)
 {
-    (void)flags;
+    if ((flags & LaunchLeft) != 0)
+        PlayLaunchPresentation(Left);
+    if ((flags & LaunchRight) != 0)
+        PlayLaunchPresentation(Right);
+}
+
+void SixPackLauncher::PlayLaunchPresentation(const Side side)
+{
+    Robot& robot = GetRobot();
+    ++m_presentations[side];
+    StartSound(m_robotSpawnSound);
+    const SixPackRobotSettings* const settings = SettingsOf(robot);
+    if (settings)
+        StartEffect(side == Left ? settings->robotSpawnLeftEffect : settings->robotSpawnRightEffect);
+    const std::uint16_t request = side == Left ? m_leftRequestId : m_rightRequestId;
+    for (const std::uint16_t node : side == Left ? m_leftRequestNodes : m_rightRequestNodes)
+        robot.SendAnimationRequest(node, request);
+}
+
+void SixPackLauncher::SetWindUpFlags(const bool left, const bool right)
+{
+    m_spawnLeftSet = left;
+    m_spawnRightSet = right;
+    GetRobot().SetControlParameterBool(m_spawnLeftId, left);
+    GetRobot().SetControlParameterBool(m_spawnRightId, right);
+}
+
+void SixPackLauncher::SetSpawnProcessBegin(const bool value)
+{
+    m_spawnProcessBeginSet = value;
+    GetRobot().SetControlParameterBool(m_spawnProcessBeginId, value);
+}
+
+void SixPackLauncher::StartSound(SoundEvent& sound)
+{
+    const Robot& robot = GetRobot();
+    const Object* const owner = robot.GetOwner();
+    if (sound.HasEvent())
+        sound.Start(owner ? owner->GetPosition() : robot.GetPosition(), robot.GetVelocity(), false);
+}
+
+void SixPackLauncher::StartEffect(const EffectSettings& effect) const
+{
+    EffectService* const effects = GameServices::Effects();
+    if (effects && effect.IsValid())
+        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+}
+
+void SixPackLauncher::StopEffect(const EffectSettings& effect) const
+{
+    GetRobot().StopObjectEffect(effect);
+}
+
+void SixPackLauncher::StopEffects()
+{
+    m_robotSpawnSound.Stop(false);
+    m_enterSpawnStateSound.Stop(false);
+    m_leaveSpawnStateSound.Stop(false);
+    if (const SixPackRobotSettings* const settings = SettingsOf(GetRobot())) {
+        StopEffect(settings->robotSpawnLeftEffect);
+        StopEffect(settings->robotSpawnRightEffect);
+        StopEffect(settings->enterSpawnStateEffect);
+        StopEffect(settings->leaveSpawnStateEffect);
+    }
+}
+
+void SixPackLauncher::UpdateSoundPositions()
+{
+    const Robot& robot = GetRobot();
+    const Object* const owner = robot.GetOwner();
+    const Vector3D position = owner ? owner->GetPosition() : robot.GetPosition();
+    for (SoundEvent* const sound : {&m_robotSpawnSound, &m_enterSpawnStateSound, &m_leaveSpawnStateSound})
+        sound->Set3DAttributes(position, robot.GetVelocity());
+}
+
+// Online.
+
+std::uint64_t SixPackLauncher::GetSpawnerNetworkId() const
+{
+    const Object* const owner = GetRobot().GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const Net::NetworkIDObject* const spawnerObject =
+        online && GetSpawner() ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
+    const std::uint64_t id = spawnerObject ? spawnerObject->GetNetworkID() : 0;
+    return Robot::IsRobotNetworkId(static_cast<std::uint32_t>(id)) && id <= 0xFFFF ? id : 0;
+}
+
+void SixPackLauncher::ReportSpawnerLink()
+{
+    const std::uint64_t id = GetSpawnerNetworkId();
+    if (id == 0 || id == m_reportedSpawnerId)
+        return;
+    m_reportedSpawnerId = id;
+    std::fprintf(stderr, "Robots: robot %u launches through spawner %u\n",
+                 static_cast<unsigned>(GetRobot().GetNetworkId()), static_cast<unsigned>(id));
 }
 
 void SixPackLauncher::OnNetworkValue(const std::uint64_t networkId)
 {
-    (void)networkId;
+    // Asked through the host's resend handler: the machine whose request is being answered.
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    ResendSpawnInformation(networkId, network ? network->GetRPCSender() : Net::UnassignedNetworkGuid);
 }
 
-void SixPackLauncher::StopEffects() {}
-
-void SixPackLauncher::UpdateSoundPositions() {}
-
-SpawnComponent* SixPackLauncher::GetSpawner() const
+void SixPackLauncher::ResendSpawnInformation(const std::uint64_t networkId, const Net::NetworkGuid& requester)
 {
-    return nullptr;
+    const Object* const owner = GetRobot().GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!online || !GetSpawner() || !RobotBehavior::IsHost())
+        return;
+    const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(Robot::SpawnerNetworkSubObject);
+    const Net::NetworkIDObject* const target = online->GetNetworkObject(Robot::RobotNetworkSubObject);
+    if (!spawnerObject || !target || spawnerObject->GetNetworkID() != networkId)
+        return;
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network)
+        return;
+    ++m_linksSent;
+    network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), target,
+                     static_cast<std::uint16_t>(networkId & 0xFFFF), requester);
 }
 
 } // namespace Kestrum

@@ -62,6 +62,7 @@ void SpawnComponent::LoadSettings(const IniSection& section)
     section.GetValue(String("KillboxMember"), m_killboxMember);
     m_robotData.Clear();
     m_robotData.ParseText(section.ToString(), m_sectionName, false);
+    m_userPropertiesName = m_sectionName;
     // Every machine builds the level's spawners in the same order: they take the same static ids.
     if (AreStaticNetworkIDsEnabled())
         AssignStaticNetworkID(m_networkObject);
@@ -104,20 +105,70 @@ void SpawnComponent::Tick(const float seconds)
     if (state && !state->IsLevelActive())
         return;
     if (!m_activated) {
-        if (!IsPlayerWithinActivateRadius())
+        if (m_skipsActivateRadius || !IsPlayerWithinActivateRadius())
             return;
-        m_activated = true;
-        m_timer = m_interval;
+        SetActivated(true);
     }
     if (m_maxSpawnCount > 0 && m_spawnedCount >= m_maxSpawnCount)
         return;
     m_timer += seconds > 0.0f ? seconds : 0.0f;
-    if (m_timer < m_interval)
+    if (m_drivenByOwner || m_timer < m_interval)
         return;
-    if (m_maxAlive > 0 && GetAliveCount() >= static_cast<std::uint32_t>(m_maxAlive))
+    if (IsAtAliveLimit())
         return;
-    m_timer = 0.0f;
     SpawnRobot();
+}
+
+void SpawnComponent::SetActivated(const bool activated)
+{
+    if (activated && !m_activated)
+        m_timer = m_interval;
+    m_activated = activated;
+}
+
+void SpawnComponent::SetUserProperties(const IniSection* const properties)
+{
+    m_robotData.Clear();
+    m_userPropertiesName = properties ? properties->GetName() : String();
+    if (properties)
+        m_robotData.ParseText(properties->ToString(), m_userPropertiesName, false);
+}
+
+void SpawnComponent::FinishSetup()
+{
+    GetRemoteCallTarget();
+}
+
+Net::NetworkIDObject* SpawnComponent::GetRemoteCallTarget()
+{
+    Object* const owner = GetOwner();
+    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
+    if (!subObject || subObject->GetParent() != static_cast<void*>(static_cast<Component*>(this)))
+        return &m_networkObject;
+    // The robot binds the slot without knowing the spawner's class: the calls find it only once it is typed.
+    if (subObject->GetParentType() != Net::NetworkTypeTag<SpawnComponent>())
+        subObject->SetParent(this);
+    return subObject;
+}
+
+bool SpawnComponent::CanSpawn() const
+{
+    if (m_type == SpawnType::None || !m_activated)
+        return false;
+    if (m_type == SpawnType::Robot && m_robotType.IsEmpty())
+        return false;
+    return m_maxSpawnCount <= 0 || m_spawnedCount < m_maxSpawnCount;
+}
+
+bool SpawnComponent::IsAtAliveLimit() const
+{
+    return m_maxAlive > 0 && GetAliveCount() >= static_cast<std::uint32_t>(m_maxAlive);
+}
+
+Object* SpawnComponent::GetSpawnedObject(const std::uint32_t index) const
+{
+    return index < m_spawned.GetSize() ? m_spawned[index].GetPtr() : nullptr;
 }
 
 Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
@@ -131,7 +182,7 @@ Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
         return nullptr;
     }
     Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, &m_robotData,
-                                             String(), owner->GetRotation(), m_sectionName, m_spawnWeight, id);
+                                             String(), owner->GetRotation(), m_userPropertiesName, m_spawnWeight, id);
     if (!robot)
         return nullptr;
     robot->SetSpawner(const_cast<Object*>(owner));
@@ -147,12 +198,13 @@ Robot* SpawnComponent::SpawnRobot()
 {
     if (!GameServices::IsAuthority() || m_robotType.IsEmpty())
         return nullptr;
+    m_timer = 0.0f;
     Robot* const robot = MakeRobot(m_robotType, NoNetworkObjectId);
     if (!robot)
         return nullptr;
     if (NetworkManager* const network = NetworkManager::GetInstance())
-        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), &m_networkObject, m_robotType.CStr(),
-                         robot->GetNetworkId(), Net::UnassignedNetworkGuid);
+        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), GetRemoteCallTarget(),
+                         m_robotType.CStr(), robot->GetNetworkId(), Net::UnassignedNetworkGuid);
     robot->CompleteSpawn();
     robot->SpawnAttachedRobots();
     return robot;

@@ -13,6 +13,7 @@
 namespace Kestrum {
 
 class IniSection;
+class Object;
 class Robot;
 
 // A level's spawner, made for a "Spawn_<type>_<n>" object from the spawn settings' section "Spawn_<type>".
@@ -21,7 +22,8 @@ class Robot;
 // robots live (no cap for 0), "MaxSpawnCount" in all (no limit for 0); "FaceLeft" turns them left,
 // "KillboxMember" puts them in the killbox, and the spawner's keys are the robots' user properties. Each robot
 // the host spawns is announced to the clients ("SpawnComponent::ClientSpawnRobot": type name, robot id), where
-// the same robot is made under the same id.
+// the same robot is made under the same id. A robot's own spawner (the six-pack's launcher) lives on the robot's
+// object as its network sub-object 16 and spawns only when its owner asks (SetDrivenByOwner).
 class SpawnComponent : public Component, public ISpawn {
 public:
     enum class SpawnType : std::int32_t { None = 0, Robot = 1, SpawnList = 2, SpawnWaves = 3, Scripted = 4 };
@@ -54,6 +56,38 @@ public:
     const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
     static void BindRemoteCalls();
 
+    // A spawner its owner drives (a robot's own launcher): its update keeps the interval timer and may activate
+    // it, but only the owner asks for robots.
+    void SetDrivenByOwner(bool driven) { m_drivenByOwner = driven; }
+    bool IsDrivenByOwner() const { return m_drivenByOwner; }
+    // Whether the update leaves out activating the spawner when a player comes within "ActivateRadius".
+    void SetSkipsActivateRadius(bool skips) { m_skipsActivateRadius = skips; }
+    // Activated: the interval counts from a full interval, so the first robot is due at once.
+    void SetActivated(bool activated);
+    bool IsActivated() const { return m_activated; }
+    // The robots' user properties become a copy of that section (looked up under its own name); null empties them.
+    void SetUserProperties(const IniSection* properties);
+    const String& GetUserPropertiesName() const { return m_userPropertiesName; }
+    void SetGroupName(const String& name) { m_groupName = name; }
+    const String& GetGroupName() const { return m_groupName; }
+    // Ends the set-up of a spawner made after the level loaded: a spawner on a robot's object answers the remote
+    // calls through the robot's network sub-object 16.
+    void FinishSetup();
+    // The object the spawner's remote calls go through: the owner's sub-object 16 when it is bound to this
+    // spawner, else the spawner's own.
+    Net::NetworkIDObject* GetRemoteCallTarget();
+
+    // What the owner asks before a spawn: a type to spawn, activated and not used up; the interval has passed;
+    // as many of its robots live as "MaxAlive" allows (never for 0); the wave is ready (every type but waves).
+    bool CanSpawn() const;
+    bool IsIntervalDue() const { return m_timer >= m_interval; }
+    bool IsAtAliveLimit() const;
+    bool IsWaveReady() const { return m_type != SpawnType::SpawnWaves; }
+    float GetInterval() const { return m_interval; }
+    // The robots the spawner made on this machine and that are still in play, oldest first.
+    std::uint32_t GetSpawnedObjectCount() const { return m_spawned.GetSize(); }
+    Object* GetSpawnedObject(std::uint32_t index) const;
+
 private:
     Robot* MakeRobot(const String& typeName, std::uint16_t id);
     bool IsPlayerWithinActivateRadius() const;
@@ -76,6 +110,10 @@ private:
     std::int32_t m_spawnedCount = 0;
     Vector<ObjectHandle, MemoryBudgets::Game> m_spawned;
     Net::NetworkIDObject m_networkObject;
+    bool m_drivenByOwner = false;
+    bool m_skipsActivateRadius = false;
+    String m_userPropertiesName;
+    String m_groupName;
 };
 
 } // namespace Kestrum

@@ -649,6 +649,8 @@ void Robot::RemoteApplyDamageAcceleration(const Vector3D& velocity)
         RefuseCall("a knock-back");
         return;
     }
+    std::fprintf(stderr, "Robots: robot %u takes the host's push (%.1f, %.1f, %.1f)\n",
+                 static_cast<unsigned>(GetNetworkId()), velocity.x, velocity.y, velocity.z);
     Character::ApplyDamageAcceleration(velocity);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/SessionPlayer.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/characters/Character.h"
+#include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/PlayerLevelTables.h"
@@ -283,9 +284,17 @@ void CorvaneGameApp::ServerResendDynamicRobotSpawnInformation(const std::uint64_
     const NetworkManager* const network = NetworkManager::GetInstance();
     const Net::NetworkGuid requester = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
     const Net::NetworkIDObject* const found = FindResendTarget(networkId);
-    if (!found || found->GetParentType() != Net::NetworkTypeTag<Robot>())
+    if (!found)
         return;
-    RobotBehavior* const behavior = static_cast<Robot*>(found->GetParent())->GetBehavior();
+    // The id of the robot itself, or of the spawner on its object (its sub-object 16).
+    Robot* robot = nullptr;
+    if (found->GetParentType() == Net::NetworkTypeTag<Robot>()) {
+        robot = static_cast<Robot*>(found->GetParent());
+    } else if (found->GetParentType() == Net::NetworkTypeTag<SpawnComponent>()) {
+        const Object* const owner = static_cast<SpawnComponent*>(found->GetParent())->GetOwner();
+        robot = owner ? dynamic_cast<Robot*>(owner->GetGameComponent()) : nullptr;
+    }
+    RobotBehavior* const behavior = robot ? robot->GetBehavior() : nullptr;
     if (!behavior)
         return;
     if (requester.IsAssigned() && !MayResendRobotSpawnTo(requester, networkId)) {

@@ -1,0 +1,99 @@
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+using Kestrum::Testing::GamePair;
+using Kestrum::Testing::GameProcess;
+
+namespace {
+
+// The client's player walks the gunner alley to the six-pack, jumping the turret's pedestal and the turret on it.
+constexpr const char* WalkToTheSixPack = "mission Adventure3 3\n"
+                                         "1.00 key D 1\n"
+                                         "3.20 key Space 1\n3.50 key Space 0\n"
+                                         "3.90 key Space 1\n4.20 key Space 0\n"
+                                         "4.60 key Space 1\n4.90 key Space 0\n"
+                                         "5.30 key Space 1\n5.60 key Space 0\n";
+
+// The three numbers of a logged "(x, y, z)" that follows the text.
+bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
+{
+    const std::size_t at = line.find(after);
+    if (at == std::string::npos)
+        return false;
+    const std::regex triple(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
+    std::smatch match;
+    const std::string rest = line.substr(at + after.size());
+    if (!std::regex_search(rest, match, triple))
+        return false;
+    for (int index = 0; index < 3; ++index)
+        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
+    return true;
+}
+
+} // namespace
+
+// A host and a client on the gunner alley; the client's player wakes the six-pack. Both machines link the
+// six-pack's launcher to the same spawner id, and every robot the host launches appears on the client under the
+// same id, made by the six-pack, with the velocity the host gave it.
+TEST(SixPackLauncherProcess, LaunchedRobotsAppearOnTheClientUnderTheSameIdsWithTheSameVelocities)
+{
+    const Kestrum::Test::TemporaryFolder folder("sixpack-launch-process");
+    const std::string script = (folder.GetPath() / "walk.input").string();
+    Kestrum::Test::WriteTextFile(script, WalkToTheSixPack);
+    GamePair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:3", "-inputscript=" + script},
+                           why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(hostLevel, 0) << pair.Logs();
+    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
+    ASSERT_GE(clientLevel, 0) << pair.Logs();
+
+    const int linked = host.WaitForLine("Robots: robot [0-9]+ launches through spawner [0-9]+",
+                                        GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    ASSERT_GE(linked, 0) << pair.Logs();
+    const std::string link = host.Line(static_cast<std::size_t>(linked));
+    EXPECT_GE(client.WaitForLine(link, GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel)),
+              0)
+        << link << "\n" << pair.Logs();
+
+    const std::regex launchedLine(R"(Robots: ".*" launched "TestBot" \(robot ([0-9]+)\) from the (left|right) .*)");
+    std::size_t from = static_cast<std::size_t>(linked);
+    for (int launch = 0; launch < 2; ++launch) {
+        const int index = host.WaitForLine(R"(Robots: ".*" launched "TestBot" \(robot [0-9]+\) .*)",
+                                           GameProcess::DefaultWait, from);
+        ASSERT_GE(index, 0) << pair.Logs();
+        from = static_cast<std::size_t>(index) + 1;
+        const std::string line = host.Line(static_cast<std::size_t>(index));
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, launchedLine)) << line;
+        const std::string id = match[1].str();
+        float velocity[3] = {};
+        ASSERT_TRUE(ReadTriple(line, "with velocity ", velocity)) << line;
+        EXPECT_EQ(velocity[0] < 0.0f, match[2].str() == "left") << line;
+
+        EXPECT_GE(client.WaitForLine("Robots: \"TestBot\" spawned by \".*\" with network id " + id,
+                                     GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel)),
+                  0)
+            << line << "\n" << pair.Logs();
+        const int pushed = client.WaitForLine("Robots: robot " + id + " takes the host's push .*",
+                                              GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel));
+        ASSERT_GE(pushed, 0) << line << "\n" << pair.Logs();
+        float onClient[3] = {};
+        const std::string push = client.Line(static_cast<std::size_t>(pushed));
+        ASSERT_TRUE(ReadTriple(push, "push ", onClient)) << push;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(onClient[axis], velocity[axis]) << line << "\n" << push;
+    }
+    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
+}
