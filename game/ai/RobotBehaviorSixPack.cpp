@@ -1062,6 +1062,11 @@ void RobotBehaviorSixPack::OnNetworkValue(const std::uint64_t networkId)
     m_launcher.OnNetworkValue(networkId);
 }
 
+void RobotBehaviorSixPack::ResendSpawnInformation(const std::uint64_t networkId, const Net::NetworkGuid& requester)
+{
+    m_launcher.ResendSpawnInformation(networkId, requester);
+}
+
 void RobotBehaviorSixPack::StopEffects()
 {
     RobotBehavior::StopEffects();

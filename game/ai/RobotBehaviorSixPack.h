@@ -79,6 +79,8 @@ public:
     void SetAnchorPoint(const Vector3D& position) override { m_vTargetPosition = position; }
     void GetMovementRange(Vector2D& range) const override;
     void OnNetworkValue(std::uint64_t networkId) override;
+    // The launcher's spawner link, sent to the machine that asked only.
+    void ResendSpawnInformation(std::uint64_t networkId, const Net::NetworkGuid& requester) override;
     void StopEffects() override;
     // Host: a touching player takes the contact damage with the push when he can be hurt, else only the push.
     void ApplyContactKnockback(Character* player, const Vector3D& push) override;
