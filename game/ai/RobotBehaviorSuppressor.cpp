@@ -197,10 +197,11 @@ void RobotBehaviorSuppressor::OnStateChanged()
     m_iAttackState = attack;
     m_iMeleeState = melee;
     if (movement != oldMovement || attack != oldAttack || melee != oldMelee) {
-        const Object* const owner = GetRobot().GetOwner();
-        std::fprintf(stderr, "Robots: \"%s\" suppressor movement \"%s\" attack \"%s\" melee \"%s\"\n",
-                     owner ? owner->GetName().CStr() : "", GetMovementStateName(movement), GetAttackStateName(attack),
-                     GetMeleeStateName(melee));
+        // The robot by its kind and network id, which are the same on every machine.
+        const Robot& robot = GetRobot();
+        std::fprintf(stderr, "Robots: \"%s %u\" suppressor movement \"%s\" attack \"%s\" melee \"%s\"\n",
+                     robot.GetRobotTypeName().CStr(), static_cast<unsigned>(robot.GetNetworkId()),
+                     GetMovementStateName(movement), GetAttackStateName(attack), GetMeleeStateName(melee));
     }
     if (movement != oldMovement)
         OnMovementStateChanged(movement, oldMovement);

@@ -1,0 +1,101 @@
+#include "core/objects/Object.h"
+#include "game/ai/RobotBehaviorSuppressor.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/weapons/Weapon.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+using Suppressor = RobotBehaviorSuppressor;
+
+// The game on the packed sample content, on the gunner alley, whose spawner at x 1400 makes one suppressor once a
+// player comes within 700 units. The other kinds the player wakes on the way are taken away as they appear.
+class SuppressorFrameTest : public SampleGameTest {
+protected:
+    SuppressorFrameTest() : SampleGameTest("suppressor-frame", "mission Adventure3 3\n") {}
+
+    // The living suppressor; every other robot is taken away.
+    Robot* KeepOnlySuppressor()
+    {
+        Robot* found = nullptr;
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (!robot || robot->IsDead())
+                continue;
+            if (robot->GetRobotTypeName() == String("Suppressor"))
+                found = robot;
+            else
+                robot->DestroyWithoutDeathEffects();
+        }
+        return found;
+    }
+};
+
+// Through the game's frame: the suppressor walks to a spot around its spawn, plants itself, aims at the player from
+// its gun's pivot bone, spins up and fires a volley through its gun whose rounds kick the barrel, spins down and
+// decides again. Each change is logged.
+TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    const Vector3D start = player->GetPosition();
+    player->TeleportToPosition(Vector3D(1900.0f, start.y, start.z + 20.0f), true, false);
+
+    testing::internal::CaptureStderr();
+    Robot* robot = nullptr;
+    for (int frame = 0; frame < 300 && !(robot = KeepOnlySuppressor()); ++frame)
+        RunFrames(1);
+    ASSERT_NE(robot, nullptr) << testing::internal::GetCapturedStderr();
+    auto* const behavior = dynamic_cast<Suppressor*>(robot->GetBehavior());
+    ASSERT_NE(behavior, nullptr) << "the sample suppressor's \"Behavior\"";
+    EXPECT_GE(behavior->GetAimBone(), 0) << "the sample network's gun pivot";
+    EXPECT_NE(behavior->GetParameterId(Suppressor::Param_TurretMode), Character::InvalidAnimationId);
+    EXPECT_NE(behavior->GetParameterId(Suppressor::Param_MeleeCharging), Character::InvalidAnimationId);
+    ASSERT_NE(robot->GetCurrentWeaponComponent(), nullptr) << "the sample suppressor's gun";
+    const float spawnX = robot->GetPosition().x;
+
+    bool walked = false;
+    bool planted = false;
+    bool fired = false;
+    bool spunDown = false;
+    float kick = 0.0f;
+    int frame = 0;
+    for (; frame < 900 && !(spunDown && behavior->GetAttackState() != Suppressor::Attack_Spindown); ++frame) {
+        RunFrames(1);
+        KeepOnlySuppressor();
+        walked = walked || behavior->GetMovementState() == Suppressor::Movement_MoveToPosition;
+        planted = planted || (walked && behavior->GetMovementState() == Suppressor::Movement_Turret);
+        if (behavior->GetAttackState() == Suppressor::Attack_LongRange) {
+            fired = true;
+            kick = std::max(kick, behavior->GetKickTotal());
+        }
+        spunDown = spunDown || (fired && behavior->GetAttackState() == Suppressor::Attack_Spindown);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(walked) << log;
+    EXPECT_TRUE(planted) << log;
+    EXPECT_TRUE(fired) << log;
+    EXPECT_LT(frame, 900) << "the volley ended and the next choice was made";
+    EXPECT_GT(kick, 0.0f) << "rounds left the gun and kicked the barrel";
+    EXPECT_LE(kick, 12.0f * 0.017453292f + 1.0e-5f) << "the sample's kick cap";
+    EXPECT_EQ(robot->GetAggroTarget(), player->GetOwner()->GetHandle());
+    EXPECT_GT(behavior->GetAimAngle(), 0.0f);
+    EXPECT_NEAR(robot->GetPosition().x, spawnX, 260.0f) << "within the range from its spawn";
+    const std::string name = "Robots: \"Suppressor " + std::to_string(robot->GetNetworkId()) + "\" suppressor ";
+    for (const char* line : {"movement \"Move To Position\" attack \"Aim\" melee \"Melee None\"",
+                             "movement \"Turret\" attack \"Long Range Stationary Aim\" melee \"Melee None\"",
+                             "movement \"Turret\" attack \"Long Range Spinup\" melee \"Melee None\"",
+                             "movement \"Turret\" attack \"Long Range\" melee \"Melee None\"",
+                             "movement \"Turret\" attack \"Long Range Spindown\" melee \"Melee None\""})
+        EXPECT_NE(log.find(name + line), std::string::npos) << line << "\n" << log;
+}
+
+} // namespace
+} // namespace Kestrum::Test
