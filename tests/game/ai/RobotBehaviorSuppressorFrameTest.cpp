@@ -3,11 +3,15 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Weapon.h"
+#include "render/draw/Material.h"
+#include "render/draw/MaterialParameter.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/components/ModelComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Kestrum::Test {
@@ -66,6 +70,11 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
     bool fired = false;
     bool spunDown = false;
     float kick = 0.0f;
+    float hottest = 0.0f;
+    bool glowFollowed = true;
+    const auto* const model = dynamic_cast<const ModelComponent*>(robot->GetOwner()->GetModelComponent());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->GetMaterialForGroup(0), nullptr);
     int frame = 0;
     for (; frame < 900 && !(spunDown && behavior->GetAttackState() != Suppressor::Attack_Spindown); ++frame) {
         RunFrames(1);
@@ -77,6 +86,13 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
             kick = std::max(kick, behavior->GetKickTotal());
         }
         spunDown = spunDown || (fired && behavior->GetAttackState() == Suppressor::Attack_Spindown);
+        hottest = std::max(hottest, behavior->GetOverheatPercentage());
+        // The glow follows the heat on every material of the robot's model.
+        for (std::uint32_t group = 0; model->GetMaterialForGroup(group); ++group) {
+            const auto* const glow = dynamic_cast<const FloatMaterialParameter*>(
+                model->GetMaterialForGroup(group)->FindParameter(HString("kestrum_Reflectivity")));
+            glowFollowed = glowFollowed && glow && glow->GetValue() == behavior->GetOverheatPercentage();
+        }
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(walked) << log;
@@ -85,6 +101,10 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
     EXPECT_LT(frame, 900) << "the volley ended and the next choice was made";
     EXPECT_GT(kick, 0.0f) << "rounds left the gun and kicked the barrel";
     EXPECT_LE(kick, 12.0f * 0.017453292f + 1.0e-5f) << "the sample's kick cap";
+    EXPECT_TRUE(glowFollowed);
+    EXPECT_EQ(hottest, 1.0f) << "the sample's volley reaches the heat cap";
+    EXPECT_LT(robot->GetHealth(), robot->GetMaxHealth()) << "the heat at the cap cost the robot health";
+    EXPECT_EQ(robot->GetHealth(), std::floor(robot->GetHealth())) << "whole points only";
     EXPECT_EQ(robot->GetAggroTarget(), player->GetOwner()->GetHandle());
     EXPECT_GT(behavior->GetAimAngle(), 0.0f);
     EXPECT_NEAR(robot->GetPosition().x, spawnX, 260.0f) << "within the range from its spawn";
