@@ -1,8 +1,10 @@
 #include "core/objects/Object.h"
+#include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSuppressor.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Weapon.h"
+#include "platform/sound/EventSystem.h"
 #include "render/draw/Material.h"
 #include "render/draw/MaterialParameter.h"
 #include "tests/game/GameTestSupport.h"
@@ -13,17 +15,45 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
 
 using Suppressor = RobotBehaviorSuppressor;
 
+// Sounds that no device mixes stay as a frame left them.
+struct ManualSoundOutput {
+    const ScopedEnvironmentVariable output{"KESTRUM_SOUND_OUTPUT", "manual"};
+};
+
 // The game on the packed sample content, on the gunner alley, whose spawner at x 1400 makes one suppressor once a
 // player comes within 700 units. The other kinds the player wakes on the way are taken away as they appear.
-class SuppressorFrameTest : public SampleGameTest {
+class SuppressorFrameTest : private ManualSoundOutput, public SampleGameTest {
 protected:
     SuppressorFrameTest() : SampleGameTest("suppressor-frame", "mission Adventure3 3\n") {}
+
+    // The gun whirrs playing (the spin-up's and the gun stream's).
+    static std::vector<Audio::PlayingEventRecord> Whirrs()
+    {
+        std::vector<Audio::PlayingEventRecord> records;
+        std::vector<Audio::PlayingEventRecord> whirrs;
+        const SoundManager* const sound = SoundManager::GetInstance();
+        if (sound && sound->GetEventSystem())
+            sound->GetEventSystem()->GetPlayingEvents(records);
+        for (const Audio::PlayingEventRecord& record : records) {
+            if (record.event.find("GunWhirr") != std::string::npos)
+                whirrs.push_back(record);
+        }
+        return whirrs;
+    }
+    static std::size_t CountHeld(const std::vector<Audio::PlayingEventRecord>& records, const bool held)
+    {
+        std::size_t count = 0;
+        for (const Audio::PlayingEventRecord& record : records)
+            count += record.held == held && !record.stopping ? 1u : 0u;
+        return count;
+    }
 
     // The living suppressor; every other robot is taken away.
     Robot* KeepOnlySuppressor()
@@ -72,6 +102,8 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
     float kick = 0.0f;
     float hottest = 0.0f;
     bool glowFollowed = true;
+    std::size_t heldWhileFiring = 0;
+    std::vector<Audio::PlayingEventRecord> atSpindown;
     const auto* const model = dynamic_cast<const ModelComponent*>(robot->GetOwner()->GetModelComponent());
     ASSERT_NE(model, nullptr);
     ASSERT_NE(model->GetMaterialForGroup(0), nullptr);
@@ -84,8 +116,12 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
         if (behavior->GetAttackState() == Suppressor::Attack_LongRange) {
             fired = true;
             kick = std::max(kick, behavior->GetKickTotal());
+            heldWhileFiring = std::max(heldWhileFiring, CountHeld(Whirrs(), true));
         }
-        spunDown = spunDown || (fired && behavior->GetAttackState() == Suppressor::Attack_Spindown);
+        if (!spunDown && fired && behavior->GetAttackState() == Suppressor::Attack_Spindown) {
+            spunDown = true;
+            atSpindown = Whirrs();
+        }
         hottest = std::max(hottest, behavior->GetOverheatPercentage());
         // The glow follows the heat on every material of the robot's model.
         for (std::uint32_t group = 0; model->GetMaterialForGroup(group); ++group) {
@@ -102,6 +138,10 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
     EXPECT_GT(kick, 0.0f) << "rounds left the gun and kicked the barrel";
     EXPECT_LE(kick, 12.0f * 0.017453292f + 1.0e-5f) << "the sample's kick cap";
     EXPECT_TRUE(glowFollowed);
+    // The spin-up's whirr and the gun's hold while the volley runs; the spin-down keys both off, and they wind down.
+    EXPECT_EQ(heldWhileFiring, 2u);
+    EXPECT_EQ(CountHeld(atSpindown, false), 2u);
+    EXPECT_EQ(atSpindown.size(), 2u);
     EXPECT_EQ(hottest, 1.0f) << "the sample's volley reaches the heat cap";
     EXPECT_LT(robot->GetHealth(), robot->GetMaxHealth()) << "the heat at the cap cost the robot health";
     EXPECT_EQ(robot->GetHealth(), std::floor(robot->GetHealth())) << "whole points only";
