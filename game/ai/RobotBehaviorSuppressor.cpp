@@ -568,8 +568,13 @@ void RobotBehaviorSuppressor::MeleeBlow()
     if (!area)
         return;
     AreaEffectService::AreaEffectHits found;
-    area->ApplyAreaEffect(robot.GetOwner(), &robot, robot.GetPosition(), GetSuppressorSettings().meleeSettings,
-                          SuppressorMeleeMask, found, nullptr, DamageType_Explosive, 1.0f);
+    const Vector3D centre = robot.GetPosition();
+    const std::uint32_t reached = area->ApplyAreaEffect(robot.GetOwner(), &robot, centre,
+                                                        GetSuppressorSettings().meleeSettings, SuppressorMeleeMask,
+                                                        found, nullptr, DamageType_Explosive, 1.0f);
+    std::fprintf(stderr, "Robots: \"%s %u\" suppressor blow at (%.1f, %.1f) reaches %u objects\n",
+                 robot.GetRobotTypeName().CStr(), static_cast<unsigned>(robot.GetNetworkId()),
+                 static_cast<double>(centre.x), static_cast<double>(centre.z), reached);
 }
 
 void RobotBehaviorSuppressor::Shove()

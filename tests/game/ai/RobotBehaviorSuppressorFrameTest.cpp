@@ -159,3 +159,63 @@ TEST_F(SuppressorFrameTest, TheSuppressorWalksPlantsAndFiresAVolleyAtThePlayer)
 
 } // namespace
 } // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// Through the game's frame: a player who steps up beside the planted suppressor is charged and struck by its area
+// blow (the application's area effect around the robot), which hurts him; the cooldown follows.
+TEST_F(SuppressorFrameTest, ThePlayerBesideTheSuppressorIsChargedAndStruck)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    const Vector3D start = player->GetPosition();
+    player->TeleportToPosition(Vector3D(1900.0f, start.y, start.z + 20.0f), true, false);
+    testing::internal::CaptureStderr();
+    Robot* robot = nullptr;
+    for (int frame = 0; frame < 300 && !(robot = KeepOnlySuppressor()); ++frame)
+        RunFrames(1);
+    ASSERT_NE(robot, nullptr) << testing::internal::GetCapturedStderr();
+    auto* const behavior = dynamic_cast<Suppressor*>(robot->GetBehavior());
+    ASSERT_NE(behavior, nullptr);
+    // Planted, so that it stands where the charge began when the blow lands.
+    for (int frame = 0; frame < 600 && behavior->GetMovementState() != Suppressor::Movement_Turret; ++frame) {
+        RunFrames(1);
+        KeepOnlySuppressor();
+    }
+    ASSERT_EQ(behavior->GetMovementState(), Suppressor::Movement_Turret) << testing::internal::GetCapturedStderr();
+    player->SetMaxHealth(1000.0f);
+    player->SetHealth(1000.0f);
+    const Vector3D at = robot->GetPosition();
+    player->TeleportToPosition(Vector3D(at.x + 50.0f, start.y, start.z + 20.0f), true, false);
+
+    bool charged = false;
+    bool struck = false;
+    float healthBefore = player->GetHealth();
+    float blowDamage = 0.0f;
+    for (int frame = 0; frame < 300 && behavior->GetMeleeState() != Suppressor::Melee_Cooldown; ++frame) {
+        healthBefore = player->GetHealth();
+        RunFrames(1);
+        KeepOnlySuppressor();
+        charged = charged || behavior->GetMeleeState() == Suppressor::Melee_Charge;
+        if (behavior->GetMeleeState() == Suppressor::Melee_Cooldown) {
+            struck = true;
+            blowDamage = healthBefore - player->GetHealth();
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(charged) << log;
+    EXPECT_TRUE(struck) << log;
+    EXPECT_EQ(behavior->GetBlowCount(), 1u);
+    EXPECT_GT(blowDamage, 0.0f) << "the blow hurt the player beside the robot\n" << log;
+    const std::string name = "Robots: \"Suppressor " + std::to_string(robot->GetNetworkId()) + "\" suppressor movement ";
+    EXPECT_NE(log.find("melee \"Melee Charge\""), std::string::npos) << log;
+    EXPECT_NE(log.find("melee \"Melee Attack\""), std::string::npos) << log;
+    EXPECT_NE(log.find("melee \"Melee Cooldown\""), std::string::npos) << log;
+    EXPECT_NE(log.find(name), std::string::npos) << log;
+    EXPECT_NE(log.find("suppressor blow at"), std::string::npos) << log;
+    EXPECT_EQ(log.find("reaches 0 objects"), std::string::npos) << "the blow reached the player\n" << log;
+}
+
+} // namespace
+} // namespace Kestrum::Test
