@@ -66,3 +66,7 @@ write_wave("footstep.wav", tone(90, 0.05, 0.6))
 write_wave("level_up.wav", sum((tone(f, 0.1, 0.5) for f in (523, 659, 784, 1047)), []))
 write_wave("buff_loop.wav", chord([440, 660], 0.5, 0.3))
 write_wave("buff_end.wav", tone(330, 0.15, 0.5))
+# A gun's whirr: 0.3 s winding up, a 0.4 s hum held while the gun turns (120 Hz: 48 whole cycles), then a 0.5 s
+# wind-down once the hold is keyed off.
+whirr_start = [s * i / int(RATE * 0.3) for i, s in enumerate(steady(120, 0.3, 0.6))]
+write_wave("gun_whirr.wav", whirr_start + steady(120, 0.4, 0.6) + tone(120, 0.5, 0.6))

@@ -279,17 +279,23 @@ void Weapon::StartContinuousFiring()
 
 void Weapon::StopContinuousFiringEffects()
 {
+    // A fire sound with a sustain parameter plays its tail once keyed off; a muzzle flash that is keyed off
+    // leaves its endless phase and plays out.
     if (m_sFireKeyOffParameter.IsEmpty()) {
         if (m_bContinuousEffectsActive)
             m_oFireSound.Stop(false);
     } else {
-        m_oFireSound.SetParameter(m_sFireKeyOffParameter, 1.0f);
+        m_oFireSound.KeyOffParameter(m_sFireKeyOffParameter);
     }
     m_bContinuousEffectsActive = false;
     Object* const muzzle = m_hMuzzleEffectObject.GetPtr();
     auto* const particles = muzzle ? dynamic_cast<FxParticleComponent*>(muzzle->GetParticleComponent()) : nullptr;
-    if (m_oMuzzleFlashEffect.IsValid() && particles)
-        particles->StopFx(m_oMuzzleFlashEffect.effect);
+    if (m_oMuzzleFlashEffect.IsValid() && particles) {
+        if (m_bKeyOffContinuousFiringEffects)
+            particles->LeavePhase(m_oMuzzleFlashEffect.effect);
+        else
+            particles->StopFx(m_oMuzzleFlashEffect.effect);
+    }
 }
 
 void Weapon::StopFiring()

@@ -12,6 +12,7 @@
 #include "core/threads/GameTimer.h"
 #include "game/app/platform/CorvanePC.h"
 #include "game/characters/CharacterUpdateQueue.h"
+#include "game/level/SpawnManager.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/progress/GameMode.h"
