@@ -2,6 +2,7 @@
 
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
+#include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum::RobotGunnery {
 
@@ -117,6 +119,9 @@ void DealOverheatDamage(Robot& robot, const std::int32_t points)
     damage.Type = DamageType_Melee;
     damage.HitPosition = robot.GetPosition();
     damage.IsSelfDamage = true;
+    Object* const owner = robot.GetOwner();
+    std::fprintf(stderr, "Robots: \"%s\" overheats and costs itself %d points\n",
+                 owner ? owner->GetName().CStr() : "", points);
     robot.TakeDamage(damage);
 }
 
