@@ -5,6 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/player/Player.h"
@@ -140,17 +141,17 @@ RobotBehaviorSixPack::~RobotBehaviorSixPack() = default;
 
 const char* RobotBehaviorSixPack::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? SixPackMovementStateNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(SixPackMovementStateNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorSixPack::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? SixPackAttackStateNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(SixPackAttackStateNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorSixPack::GetMeleeStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MeleeStateCount ? SixPackMeleeStateNames[state] : "Unknown Melee State";
+    return RobotStateChecks::NameOf(SixPackMeleeStateNames, state, "Unknown Melee State");
 }
 
 std::int32_t RobotBehaviorSixPack::SanitizeWord(const std::int32_t word, const std::int32_t lastGood)
@@ -230,39 +231,24 @@ void RobotBehaviorSixPack::HandleEvent(const HString name)
         if (name != SixPackAimAngleName(weapon))
             continue;
         float& angle = m_afAimAngles[weapon];
-        if (std::isfinite(angle) && std::fabs(angle) <= SixPackMaxReplicatedAngle) {
-            m_afLastGoodAimAngles[weapon] = angle;
-        } else {
-            angle = m_afLastGoodAimAngles[weapon];
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(angle, m_afLastGoodAimAngles[weapon],
+                                       RobotStateChecks::IsWithin(angle, SixPackMaxReplicatedAngle), m_uRefusedValues);
         return;
     }
     if (name == SixPackOverheatName()) {
-        if (m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f) {
-            m_fLastGoodOverheatPercentage = m_fOverheatPercentage;
-        } else {
-            m_fOverheatPercentage = m_fLastGoodOverheatPercentage;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheatPercentage,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         return;
     }
     if (name == SixPackTargetPositionName()) {
-        if (m_vTargetPosition.IsFinite()) {
-            m_vLastGoodTargetPosition = m_vTargetPosition;
-        } else {
-            m_vTargetPosition = m_vLastGoodTargetPosition;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_vTargetPosition, m_vLastGoodTargetPosition, m_vTargetPosition.IsFinite(),
+                                       m_uRefusedValues);
         return;
     }
     if (name == SixPackTargetRangeXName() || name == SixPackTargetRangeYName()) {
-        if (std::isfinite(m_vTargetPositionRange.x) && std::isfinite(m_vTargetPositionRange.y)) {
-            m_vLastGoodTargetPositionRange = m_vTargetPositionRange;
-        } else {
-            m_vTargetPositionRange = m_vLastGoodTargetPositionRange;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_vTargetPositionRange, m_vLastGoodTargetPositionRange,
+                                       std::isfinite(m_vTargetPositionRange.x) && std::isfinite(m_vTargetPositionRange.y),
+                                       m_uRefusedValues);
         return;
     }
     RobotBehavior::HandleEvent(name);
@@ -588,25 +574,21 @@ void RobotBehaviorSixPack::UpdateAim()
 
 void RobotBehaviorSixPack::DecideAfterVolley()
 {
-    const float retarget = m_fStayAndRetargetWeight;
-    const float keep = m_fStayAndKeepTargetWeight;
-    const float total = retarget + keep + m_fMoveWeight;
-    if (std::fabs(total) >= SixPackEpsilon) {
-        const float r = GlobalRandom::UniformRandomFloat32() * total;
-        if (r <= retarget + keep) {
-            if (r <= retarget)
-                RetargetWeapons();
-            else
-                PickWeaponTargets(true);
-            if (HasAnyWeaponTarget()) {
-                SetAttackState(LongRangeStationaryAim);
-                SetMovementState(Turret);
-            } else {
-                SetAttackState(Aim);
-                SetMovementState(Idle);
-            }
-            return;
+    const RobotGunnery::AfterVolley choice =
+        RobotGunnery::ChooseAfterVolley(m_fStayAndRetargetWeight, m_fStayAndKeepTargetWeight, m_fMoveWeight);
+    if (choice == RobotGunnery::AfterVolley::StayAndRetarget || choice == RobotGunnery::AfterVolley::StayAndKeepTarget) {
+        if (choice == RobotGunnery::AfterVolley::StayAndRetarget)
+            RetargetWeapons();
+        else
+            PickWeaponTargets(true);
+        if (HasAnyWeaponTarget()) {
+            SetAttackState(LongRangeStationaryAim);
+            SetMovementState(Turret);
+        } else {
+            SetAttackState(Aim);
+            SetMovementState(Idle);
         }
+        return;
     }
     RetargetWeapons();
     SetAttackState(Aim);

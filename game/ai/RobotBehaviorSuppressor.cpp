@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/player/Player.h"
@@ -119,17 +120,17 @@ const SuppressorRobotSettings& RobotBehaviorSuppressor::GetSuppressorSettings() 
 
 const char* RobotBehaviorSuppressor::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? SuppressorMovementNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(SuppressorMovementNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorSuppressor::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? SuppressorAttackNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(SuppressorAttackNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorSuppressor::GetMeleeStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MeleeStateCount ? SuppressorMeleeNames[state] : "Unknown Melee State";
+    return RobotStateChecks::NameOf(SuppressorMeleeNames, state, "Unknown Melee State");
 }
 
 String RobotBehaviorSuppressor::GetDebugStateText(const std::int32_t word)
@@ -231,21 +232,12 @@ void RobotBehaviorSuppressor::RegisterReplicatedVariables()
 void RobotBehaviorSuppressor::HandleEvent(const HString name)
 {
     if (name == SuppressorAimAngleName()) {
-        if (std::isfinite(m_fAimAngle)) {
-            m_fLastGoodAimAngle = m_fAimAngle;
-        } else {
-            m_fAimAngle = m_fLastGoodAimAngle;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fAimAngle, m_fLastGoodAimAngle, std::isfinite(m_fAimAngle), m_uRefusedValues);
         return;
     }
     if (name == SuppressorOverheatName()) {
-        if (m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f) {
-            m_fLastGoodOverheatPercentage = m_fOverheatPercentage;
-        } else {
-            m_fOverheatPercentage = m_fLastGoodOverheatPercentage;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheatPercentage,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         return;
     }
     if (name == SuppressorFacingName())
@@ -480,16 +472,16 @@ void RobotBehaviorSuppressor::DecideAfterVolley()
     if (!IsHost())
         return;
     Robot& robot = GetRobot();
-    const float total = m_fStayAndRetargetWeight + m_fStayAndKeepTargetWeight + m_fMoveWeight;
-    if (std::fabs(total) < SuppressorEpsilon) {
+    const RobotGunnery::AfterVolley choice =
+        RobotGunnery::ChooseAfterVolley(m_fStayAndRetargetWeight, m_fStayAndKeepTargetWeight, m_fMoveWeight);
+    if (choice == RobotGunnery::AfterVolley::MoveUnweighted) {
         WantsAggroTarget();
         SetAttackState(Attack_Aim);
         SetMovementState(Movement_MoveToPosition);
         return;
     }
-    const float r = GlobalRandom::UniformRandomFloat32() * total;
-    if (r <= m_fStayAndRetargetWeight + m_fStayAndKeepTargetWeight) {
-        if (r <= m_fStayAndRetargetWeight)
+    if (choice != RobotGunnery::AfterVolley::Move) {
+        if (choice == RobotGunnery::AfterVolley::StayAndRetarget)
             robot.SetAggroTarget(nullptr);
         WantsAggroTarget();
         if (robot.GetAggroTargetPlayer()) {

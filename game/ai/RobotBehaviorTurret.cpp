@@ -4,6 +4,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/robots/StationaryRobot.h"
@@ -98,7 +99,7 @@ RobotBehaviorTurret::~RobotBehaviorTurret()
 const char* RobotBehaviorTurret::GetMovementStateName(const std::int32_t state)
 {
     static const char* const names[MovementStateCount] = {"Spawned", "Idle", "Emerge / Retract"};
-    return TurretValidMovement(state) ? names[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(names, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorTurret::GetAttackStateName(const std::int32_t state)
@@ -109,7 +110,7 @@ const char* RobotBehaviorTurret::GetAttackStateName(const std::int32_t state)
                                                         "Long Range Spinup",
                                                         "Long Range Spindown",
                                                         "Overheat"};
-    return TurretValidAttack(state) ? names[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(names, state, "Unknown Attack State");
 }
 
 void RobotBehaviorTurret::RegisterReplicatedVariables()
@@ -131,13 +132,6 @@ void RobotBehaviorTurret::RegisterReplicatedVariables()
 
 void RobotBehaviorTurret::HandleEvent(const HString name)
 {
-    const auto keep = [this](float& value, float& lastGood, const bool good) {
-        if (!good) {
-            value = lastGood;
-            ++m_uRefusedValues;
-        }
-        lastGood = value;
-    };
     if (name == GetStateVariableName()) {
         // A word with bits outside both fields is no host's: it is kept whole. Otherwise each field outside its
         // table keeps its last good value.
@@ -160,8 +154,9 @@ void RobotBehaviorTurret::HandleEvent(const HString name)
         return;
     }
     if (name == TurretTargetAngleName()) {
-        keep(m_fReplicatedTargetAngle, m_fLastGoodTargetAngle,
-             std::fabs(m_fReplicatedTargetAngle) <= TurretMaxReplicatedAngle);
+        RobotStateChecks::KeepLastGood(m_fReplicatedTargetAngle, m_fLastGoodTargetAngle,
+                                       RobotStateChecks::IsWithin(m_fReplicatedTargetAngle, TurretMaxReplicatedAngle),
+                                       m_uRefusedValues);
         if (!m_bHostAimLogged && !IsHost() && m_fReplicatedTargetAngle != 0.0f) {
             m_bHostAimLogged = true;
             const Object* const owner = GetRobot().GetOwner();
@@ -171,12 +166,14 @@ void RobotBehaviorTurret::HandleEvent(const HString name)
         return;
     }
     if (name == TurretWeaponAngleName()) {
-        keep(m_fReplicatedWeaponAngle, m_fLastGoodWeaponAngle,
-             std::fabs(m_fReplicatedWeaponAngle) <= TurretMaxReplicatedAngle);
+        RobotStateChecks::KeepLastGood(m_fReplicatedWeaponAngle, m_fLastGoodWeaponAngle,
+                                       RobotStateChecks::IsWithin(m_fReplicatedWeaponAngle, TurretMaxReplicatedAngle),
+                                       m_uRefusedValues);
         return;
     }
     if (name == TurretOverheatName()) {
-        keep(m_fOverheatPercentage, m_fLastGoodOverheat, m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f);
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheat,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         UpdateOverheatDisplay();
         return;
     }

@@ -133,6 +133,17 @@ std::uint32_t RandomIndex(const std::uint32_t count)
     return std::min(index, count - 1);
 }
 
+AfterVolley ChooseAfterVolley(const float retargetWeight, const float keepWeight, const float moveWeight)
+{
+    const float total = retargetWeight + keepWeight + moveWeight;
+    if (!(std::fabs(total) >= Epsilon))
+        return AfterVolley::MoveUnweighted;
+    const float r = GlobalRandom::UniformRandomFloat32() * total;
+    if (!(r <= retargetWeight + keepWeight))
+        return AfterVolley::Move;
+    return r <= retargetWeight ? AfterVolley::StayAndRetarget : AfterVolley::StayAndKeepTarget;
+}
+
 PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* const current, const float chanceRandom)
 {
     const float range = robot.GetAggroRadius();

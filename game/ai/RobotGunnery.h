@@ -70,6 +70,18 @@ PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* current,
 // floor(count * r) for a draw r in [0, 1), kept below count.
 std::uint32_t RandomIndex(std::uint32_t count);
 
+// What the weighted choice after a volley picked.
+enum class AfterVolley : std::uint8_t {
+    StayAndRetarget,
+    StayAndKeepTarget,
+    Move,
+    // The weights sum to (almost) 0 or to no number: nothing was drawn; the robot walks.
+    MoveUnweighted
+};
+// Host: one draw r times the sum of the three weights; up to retarget + keep the robot stays (retargeting up to
+// the retarget weight), past it the robot walks.
+AfterVolley ChooseAfterVolley(float retargetWeight, float keepWeight, float moveWeight);
+
 // Firing patterns: points of (angle, time) from the volley's start.
 // The angle at time t: with continuous fire the angle between the two points around t; else the first point
 // after t; past the last point its angle, before the first the first's. 0 without points.
