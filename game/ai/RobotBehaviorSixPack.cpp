@@ -35,11 +35,15 @@ constexpr float SixPackPi = 3.14159265f;
 constexpr float SixPackTwoPi = 6.2831855f;
 constexpr float SixPackArrivedDistance = 10.0f;
 constexpr float SixPackAimSettledTolerance = 0.01f;
-constexpr std::uint32_t SixPackMeleeCollisionMask = 0x400000u;
 // The fire event of a held trigger.
 constexpr std::int32_t SixPackHeldFireEvent = 2;
 // No host sends an aim angle past a turn either way (allowed angles may sit just below 0).
 constexpr float SixPackMaxReplicatedAngle = 2.0f * SixPackTwoPi;
+
+static_assert(RobotBehaviorSixPack::MeleeNone == GunnerMelee::None && RobotBehaviorSixPack::MeleeCharge == GunnerMelee::Charge &&
+                  RobotBehaviorSixPack::MeleeAttack == GunnerMelee::Attack &&
+                  RobotBehaviorSixPack::MeleeCooldown == GunnerMelee::Cooldown,
+              "the melee field holds the shared melee machine's states");
 
 const char* const SixPackMovementStateNames[] = {"Spawned", "Intro", "Idle", "Move To Position", "Turret", "Carried"};
 const char* const SixPackAttackStateNames[] = {"Aim",
@@ -128,6 +132,8 @@ RobotBehaviorSixPack::RobotBehaviorSixPack(Robot& robot)
     : RobotBehavior(robot, RobotBehaviorType_SixPack)
     , m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
     , m_launcher(*this)
+    , m_melee(robot, m_aSounds[Sound_MeleeCharge], m_aSounds[Sound_MeleeAttack], m_auParameterIds[Param_MeleeCharging],
+              m_auParameterIds[Param_MeleeAttack])
 {
     std::fill(std::begin(m_auParameterIds), std::end(m_auParameterIds), std::uint16_t(0xFFFF));
     std::fill(std::begin(m_auAimParameterIds), std::end(m_auAimParameterIds), std::uint16_t(0xFFFF));
@@ -294,8 +300,8 @@ void RobotBehaviorSixPack::InitializeAnimationControlParameters()
         m_heat.heatPerSecond = settings->overheatDelta;
         m_heat.coolingPerSecond = settings->cooldownRate;
         m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
-        m_fMeleeChargeTime = settings->meleeChargeTime;
-        m_fMeleeCooldownTime = settings->meleeCooldownTime;
+        m_melee.chargeTime = settings->meleeChargeTime;
+        m_melee.cooldownTime = settings->meleeCooldownTime;
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
         m_fStayAndKeepTargetWeight = settings->stayAndKeepTargetChance;
         m_fMoveWeight = settings->moveChance;
@@ -688,44 +694,13 @@ void RobotBehaviorSixPack::UpdateMelee(const float dt)
     const SixPackRobotSettings* const settings = GetSixPackSettings();
     if (!m_bMeleeEnabled || robot.IsDead() || !settings)
         return;
-    switch (GetMeleeState()) {
-    case MeleeNone:
-        if (FindNearestLivingPlayer(robot.GetPosition(), settings->meleeSettings.outerRadius, nullptr))
-            SetMeleeState(MeleeCharge);
-        break;
-    case MeleeCharge:
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime)
-            SetMeleeState(MeleeAttack);
-        break;
-    case MeleeAttack: {
-        if (AreaEffectService* const area = GameServices::AreaEffects()) {
-            AreaEffectService::AreaEffectHits hits;
-            area->ApplyAreaEffect(robot.GetOwner(), &robot, robot.GetPosition(), settings->meleeSettings,
-                                  SixPackMeleeCollisionMask, hits, nullptr, DamageType_Explosive, 1.0f);
-        }
-        SetMeleeState(MeleeCooldown);
-        PlayMeleePresentation();
-        break;
-    }
-    case MeleeCooldown:
-        m_fMeleeCooldownTimer -= dt;
-        if (m_fMeleeCooldownTimer <= 0.0f)
-            SetMeleeState(MeleeNone);
-        break;
-    default:
-        break;
-    }
-}
-
-void RobotBehaviorSixPack::PlayMeleePresentation()
-{
-    const SixPackRobotSettings* const settings = GetSixPackSettings();
-    EffectService* const effects = GameServices::Effects();
-    if (settings && effects && settings->meleeEffect.IsValid())
-        effects->StartEffectAtPosition(settings->meleeEffect, GetRobot().GetPosition(), Quaternion::Identity, 0);
-    StartSound(Sound_MeleeAttack);
-    SetBool(Param_MeleeAttack, true);
+    m_melee.Update(
+        GetMeleeState(), dt, settings->meleeSettings, &settings->meleeEffect,
+        [this](const std::int32_t state) { SetMeleeState(state); },
+        [&robot, settings]() {
+            std::uint32_t reached = 0;
+            GunnerMelee::DealBlow(robot, settings->meleeSettings, reached);
+        });
 }
 
 // Movement.
@@ -869,9 +844,7 @@ void RobotBehaviorSixPack::OnRobotDied()
     RobotBehavior::OnRobotDied();
     SetState(WithMelee(WithAttack(WithMovement(GetState(), Idle), Aim), MeleeNone));
     StopEffects();
-    SetBool(Param_MeleeAttack, false);
-    StopSound(Sound_MeleeCharge);
-    SetBool(Param_MeleeCharging, false);
+    m_melee.StopPresentation();
     StopFiringEffects();
     StopSound(Sound_StationaryAim);
     StopSound(Sound_Fire);
@@ -981,8 +954,10 @@ void RobotBehaviorSixPack::OnStateChanged()
         OnMovementStateChanged(MovementOf(word), MovementOf(previous));
     if (AttackOf(word) != AttackOf(previous))
         OnAttackStateChanged(AttackOf(word), AttackOf(previous));
-    if (MeleeOf(word) != MeleeOf(previous))
-        OnMeleeStateChanged(MeleeOf(word), MeleeOf(previous));
+    if (MeleeOf(word) != MeleeOf(previous)) {
+        const SixPackRobotSettings* const settings = GetSixPackSettings();
+        m_melee.OnStateChanged(MeleeOf(word), MeleeOf(previous), settings ? &settings->meleeEffect : nullptr);
+    }
     if (SpawnOf(word) != SpawnOf(previous))
         m_launcher.OnStateChanged(SpawnOf(word), SpawnOf(previous));
 }
@@ -1172,36 +1147,6 @@ void RobotBehaviorSixPack::OnAttackStateChanged(const std::int32_t newState, con
         break;
     default:
         break;
-    }
-}
-
-void RobotBehaviorSixPack::OnMeleeStateChanged(const std::int32_t newState, const std::int32_t oldState)
-{
-    switch (newState) {
-    case MeleeNone:
-        m_fMeleeChargeTimer = 0.0f;
-        m_fMeleeCooldownTimer = 0.0f;
-        break;
-    case MeleeCharge:
-        m_fMeleeChargeTimer = 0.0f;
-        StartSound(Sound_MeleeCharge);
-        SetBool(Param_MeleeCharging, true);
-        break;
-    case MeleeAttack:
-        if (!IsHost())
-            PlayMeleePresentation();
-        break;
-    case MeleeCooldown:
-        m_fMeleeCooldownTimer = m_fMeleeCooldownTime;
-        break;
-    default:
-        break;
-    }
-    if (oldState == MeleeCharge) {
-        StopSound(Sound_MeleeCharge);
-        SetBool(Param_MeleeCharging, false);
-    } else if (oldState == MeleeAttack) {
-        SetBool(Param_MeleeAttack, false);
     }
 }
 

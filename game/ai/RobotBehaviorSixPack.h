@@ -4,6 +4,7 @@
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/ai/GunnerMelee.h"
 #include "game/ai/RobotGunnery.h"
 #include "game/ai/SixPackLauncher.h"
 #include "game/robots/RobotBehavior.h"
@@ -207,7 +208,6 @@ public:
 private:
     void OnMovementStateChanged(std::int32_t newState, std::int32_t oldState);
     void OnAttackStateChanged(std::int32_t newState, std::int32_t oldState);
-    void OnMeleeStateChanged(std::int32_t newState, std::int32_t oldState);
     void UpdateMovement(float dt);
     void UpdateAttack(float dt);
     void UpdateAim();
@@ -230,7 +230,6 @@ private:
     void StopSpinupSound();
     void StartEffectOnRobot(const EffectSettings& effect) const;
     void StopFiringEffects();
-    void PlayMeleePresentation();
     void PublishOverheat();
     void LogStateChange(std::int32_t word, std::int32_t previous) const;
     // Each gun's aim as a volley begins, on every peer.
@@ -280,10 +279,6 @@ private:
 
     // Melee.
     bool m_bMeleeEnabled = true;
-    float m_fMeleeChargeTime = 0.0f;
-    float m_fMeleeChargeTimer = 0.0f;
-    float m_fMeleeCooldownTime = 0.0f;
-    float m_fMeleeCooldownTimer = 0.0f;
     float m_fContactDamage = 0.0f;
 
     // Presentation.
@@ -301,6 +296,8 @@ private:
     Vector3D m_vLastGoodTargetPosition;
     Vector2D m_vLastGoodTargetPositionRange;
     std::uint32_t m_uRefusedValues = 0;
+
+    GunnerMelee m_melee;
 };
 
 } // namespace Kestrum

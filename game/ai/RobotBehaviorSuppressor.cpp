@@ -43,11 +43,16 @@ constexpr float SuppressorArrivalDistance = 10.0f;
 constexpr float SuppressorAimSettledDistance = 0.01f;
 // A contact normal this near the ground normal in every component is the floor the robot walks on.
 constexpr float SuppressorGroundNormalTolerance = 0.1f;
-constexpr std::uint32_t SuppressorMeleeMask = 0x400000u;
 constexpr std::uint32_t SuppressorShoveMask = 0x20u;
 constexpr float SuppressorShoveReach = 1.1f;
 // The shove box never shrinks below this in any direction, so a robot walking along x still finds players beside it.
 constexpr float SuppressorMinimumShoveHalfExtent = 20.0f;
+
+static_assert(RobotBehaviorSuppressor::Melee_None == GunnerMelee::None &&
+                  RobotBehaviorSuppressor::Melee_Charge == GunnerMelee::Charge &&
+                  RobotBehaviorSuppressor::Melee_Attack == GunnerMelee::Attack &&
+                  RobotBehaviorSuppressor::Melee_Cooldown == GunnerMelee::Cooldown,
+              "the melee field holds the shared melee machine's states");
 
 const char* const SuppressorMovementNames[RobotBehaviorSuppressor::MovementStateCount] = {"Spawned", "Idle",
                                                                                      "Move To Position", "Turret"};
@@ -96,7 +101,10 @@ bool SuppressorIsZero(const Vector3D& vector, const float tolerance)
 } // namespace
 
 RobotBehaviorSuppressor::RobotBehaviorSuppressor(Robot& robot)
-    : RobotBehavior(robot, RobotBehaviorType_Suppressor), m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
+    : RobotBehavior(robot, RobotBehaviorType_Suppressor)
+    , m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
+    , m_melee(robot, m_aSounds[Sound_MeleeCharge], m_aSounds[Sound_MeleeAttack], m_auParameterIds[Param_MeleeCharging],
+              m_auParameterIds[Param_MeleeAttack])
 {
     for (std::uint16_t& id : m_auParameterIds)
         id = Character::InvalidAnimationId;
@@ -209,7 +217,7 @@ void RobotBehaviorSuppressor::OnStateChanged()
     if (attack != oldAttack)
         OnAttackStateChanged(attack, oldAttack);
     if (melee != oldMelee)
-        OnMeleeStateChanged(melee, oldMelee);
+        m_melee.OnStateChanged(melee, oldMelee, &GetSuppressorSettings().meleeEffect);
 }
 
 // Set-up and replication.
@@ -263,8 +271,8 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_heat.coolingPerSecond = settings.cooldownRate;
     m_heat.damagePerSecond = robot.GetMaxHealth() * settings.overheatDamagePerSec * 0.01f;
     m_fMaxAimSpeed = settings.maxAimDelta * SuppressorDegreesToRadians;
-    m_fMeleeChargeTime = settings.meleeChargeTime;
-    m_fMeleeCooldownTime = settings.meleeCooldownTime;
+    m_melee.chargeTime = settings.meleeChargeTime;
+    m_melee.cooldownTime = settings.meleeCooldownTime;
     m_fStayAndRetargetWeight = settings.stayAndRetargetChance;
     m_fStayAndKeepTargetWeight = settings.stayAndKeepTargetChance;
     m_fMoveWeight = settings.moveChance;
@@ -520,50 +528,27 @@ void RobotBehaviorSuppressor::UpdateMelee(const float dt)
     if (!m_bMeleeEnabled) {
         if (SuppressorIsZero(robot.GetVelocity(), SuppressorEpsilon))
             return;
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime) {
-            m_fMeleeChargeTimer = 0.0f;
+        m_melee.chargeTimer += dt;
+        if (m_melee.chargeTimer >= m_melee.chargeTime) {
+            m_melee.chargeTimer = 0.0f;
             Shove();
         }
         return;
     }
-    switch (m_iMeleeState) {
-    case Melee_None:
-        if (FindNearestLivingPlayer(robot.GetPosition(), GetSuppressorSettings().meleeSettings.outerRadius, nullptr))
-            SetMeleeState(Melee_Charge);
-        break;
-    case Melee_Charge:
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime)
-            SetMeleeState(Melee_Attack);
-        break;
-    case Melee_Attack:
-        MeleeBlow();
-        SetMeleeState(Melee_Cooldown);
-        PlayMeleePresentation();
-        break;
-    case Melee_Cooldown:
-        m_fMeleeCooldownTimer -= dt;
-        if (m_fMeleeCooldownTimer <= 0.0f)
-            SetMeleeState(Melee_None);
-        break;
-    default:
-        break;
-    }
+    const SuppressorRobotSettings& settings = GetSuppressorSettings();
+    m_melee.Update(
+        m_iMeleeState, dt, settings.meleeSettings, &settings.meleeEffect,
+        [this](const std::int32_t state) { SetMeleeState(state); }, [this]() { MeleeBlow(); });
 }
 
 void RobotBehaviorSuppressor::MeleeBlow()
 {
     Robot& robot = GetRobot();
     ++m_uBlows;
-    AreaEffectService* const area = GameServices::AreaEffects();
-    if (!area)
-        return;
-    AreaEffectService::AreaEffectHits found;
     const Vector3D centre = robot.GetPosition();
-    const std::uint32_t reached = area->ApplyAreaEffect(robot.GetOwner(), &robot, centre,
-                                                        GetSuppressorSettings().meleeSettings, SuppressorMeleeMask,
-                                                        found, nullptr, DamageType_Explosive, 1.0f);
+    std::uint32_t reached = 0;
+    if (!GunnerMelee::DealBlow(robot, GetSuppressorSettings().meleeSettings, reached))
+        return;
     std::fprintf(stderr, "Robots: \"%s %u\" suppressor blow at (%.1f, %.1f) reaches %u objects\n",
                  robot.GetRobotTypeName().CStr(), static_cast<unsigned>(robot.GetNetworkId()),
                  static_cast<double>(centre.x), static_cast<double>(centre.z), reached);
@@ -743,23 +728,6 @@ void RobotBehaviorSuppressor::StopFiringEffects()
     }
 }
 
-void RobotBehaviorSuppressor::PlayMeleePresentation()
-{
-    const EffectSettings& effect = GetSuppressorSettings().meleeEffect;
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectAtPosition(effect, GetRobot().GetPosition(), Quaternion::Identity, 0);
-    StartSound(Sound_MeleeAttack);
-    SetParameter(Param_MeleeAttack, true);
-}
-
-void RobotBehaviorSuppressor::StopMeleePresentation()
-{
-    SetParameter(Param_MeleeAttack, false);
-    StopSound(Sound_MeleeCharge);
-    SetParameter(Param_MeleeCharging, false);
-}
-
 // Transition actions: the new state's first, then the old one's.
 
 void RobotBehaviorSuppressor::OnMovementStateChanged(const std::int32_t state, const std::int32_t old)
@@ -844,36 +812,6 @@ void RobotBehaviorSuppressor::OnAttackStateChanged(const std::int32_t state, con
     }
 }
 
-void RobotBehaviorSuppressor::OnMeleeStateChanged(const std::int32_t state, const std::int32_t old)
-{
-    switch (state) {
-    case Melee_None:
-        m_fMeleeChargeTimer = 0.0f;
-        m_fMeleeCooldownTimer = 0.0f;
-        break;
-    case Melee_Charge:
-        m_fMeleeChargeTimer = 0.0f;
-        StartSound(Sound_MeleeCharge);
-        SetParameter(Param_MeleeCharging, true);
-        break;
-    case Melee_Attack:
-        if (!IsHost())
-            PlayMeleePresentation();
-        break;
-    case Melee_Cooldown:
-        m_fMeleeCooldownTimer = m_fMeleeCooldownTime;
-        break;
-    default:
-        break;
-    }
-    if (old == Melee_Charge) {
-        StopSound(Sound_MeleeCharge);
-        SetParameter(Param_MeleeCharging, false);
-    } else if (old == Melee_Attack) {
-        SetParameter(Param_MeleeAttack, false);
-    }
-}
-
 // The end.
 
 void RobotBehaviorSuppressor::OnRobotDied()
@@ -883,7 +821,7 @@ void RobotBehaviorSuppressor::OnRobotDied()
     SetAttackState(Attack_Aim);
     SetMeleeState(Melee_None);
     StopEffects();
-    StopMeleePresentation();
+    m_melee.StopPresentation();
     StopFiringEffects();
     SetParameter(Param_SpinningUp, false);
     StopSound(Sound_Spindown);
