@@ -3,6 +3,7 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/ai/RobotSounds.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
@@ -94,10 +95,7 @@ void GunnerMelee::StopPresentation()
 
 void GunnerMelee::StartSound(SoundEvent& sound)
 {
-    if (!sound.HasEvent())
-        return;
-    const Object* const owner = m_robot.GetOwner();
-    sound.Start(owner ? owner->GetPosition() : m_robot.GetPosition(), m_robot.GetVelocity(), false);
+    StartSoundAtRobot(sound, m_robot);
 }
 
 void GunnerMelee::SetParameter(const std::uint16_t id, const bool value)

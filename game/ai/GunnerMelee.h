@@ -15,11 +15,7 @@ class SoundEvent;
 class GunnerMelee {
 public:
     // The states, as the behaviours' melee fields hold them.
-    static constexpr std::int32_t None = 0;
-    static constexpr std::int32_t Charge = 1;
-    static constexpr std::int32_t Attack = 2;
-    static constexpr std::int32_t Cooldown = 3;
-    static constexpr std::int32_t StateCount = 4;
+    enum State : std::int32_t { None = 0, Charge = 1, Attack = 2, Cooldown = 3, StateCount = 4 };
 
     // The sounds and control parameter ids are the behaviour's own; they are read as they stand at each use.
     GunnerMelee(Robot& robot, SoundEvent& chargeSound, SoundEvent& attackSound, const std::uint16_t& chargingParameter,

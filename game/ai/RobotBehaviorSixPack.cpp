@@ -5,6 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
@@ -18,7 +19,6 @@
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
@@ -40,9 +40,10 @@ constexpr std::int32_t SixPackHeldFireEvent = 2;
 // No host sends an aim angle past a turn either way (allowed angles may sit just below 0).
 constexpr float SixPackMaxReplicatedAngle = 2.0f * SixPackTwoPi;
 
-static_assert(RobotBehaviorSixPack::MeleeNone == GunnerMelee::None && RobotBehaviorSixPack::MeleeCharge == GunnerMelee::Charge &&
-                  RobotBehaviorSixPack::MeleeAttack == GunnerMelee::Attack &&
-                  RobotBehaviorSixPack::MeleeCooldown == GunnerMelee::Cooldown,
+static_assert(RobotBehaviorSixPack::MeleeNone == std::int32_t(GunnerMelee::None) &&
+                  RobotBehaviorSixPack::MeleeCharge == std::int32_t(GunnerMelee::Charge) &&
+                  RobotBehaviorSixPack::MeleeAttack == std::int32_t(GunnerMelee::Attack) &&
+                  RobotBehaviorSixPack::MeleeCooldown == std::int32_t(GunnerMelee::Cooldown),
               "the melee field holds the shared melee machine's states");
 
 const char* const SixPackMovementStateNames[] = {"Spawned", "Intro", "Idle", "Move To Position", "Turret", "Carried"};
@@ -94,12 +95,6 @@ const HString& SixPackTargetRangeXName()
 const HString& SixPackTargetRangeYName()
 {
     static const HString name("TargetPositionRange.Y");
-    return name;
-}
-
-const HString& SixPackReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
     return name;
 }
 
@@ -882,11 +877,7 @@ void RobotBehaviorSixPack::UpdatePresentation(const float dt)
 
 void RobotBehaviorSixPack::PublishOverheat()
 {
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SixPackReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSixPack::SetBool(const Parameter which, const bool value)
@@ -896,8 +887,7 @@ void RobotBehaviorSixPack::SetBool(const Parameter which, const bool value)
 
 void RobotBehaviorSixPack::StartSound(const Sound which)
 {
-    if (m_aSounds[which].HasEvent())
-        m_aSounds[which].Start(SixPackObjectPosition(GetRobot()), GetRobot().GetVelocity(), false);
+    StartSoundAtRobot(m_aSounds[which], GetRobot());
 }
 
 void RobotBehaviorSixPack::StopSound(const Sound which)

@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
@@ -19,7 +20,6 @@
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXScene.h"
@@ -48,10 +48,10 @@ constexpr float SuppressorShoveReach = 1.1f;
 // The shove box never shrinks below this in any direction, so a robot walking along x still finds players beside it.
 constexpr float SuppressorMinimumShoveHalfExtent = 20.0f;
 
-static_assert(RobotBehaviorSuppressor::Melee_None == GunnerMelee::None &&
-                  RobotBehaviorSuppressor::Melee_Charge == GunnerMelee::Charge &&
-                  RobotBehaviorSuppressor::Melee_Attack == GunnerMelee::Attack &&
-                  RobotBehaviorSuppressor::Melee_Cooldown == GunnerMelee::Cooldown,
+static_assert(RobotBehaviorSuppressor::Melee_None == std::int32_t(GunnerMelee::None) &&
+                  RobotBehaviorSuppressor::Melee_Charge == std::int32_t(GunnerMelee::Charge) &&
+                  RobotBehaviorSuppressor::Melee_Attack == std::int32_t(GunnerMelee::Attack) &&
+                  RobotBehaviorSuppressor::Melee_Cooldown == std::int32_t(GunnerMelee::Cooldown),
               "the melee field holds the shared melee machine's states");
 
 const char* const SuppressorMovementNames[RobotBehaviorSuppressor::MovementStateCount] = {"Spawned", "Idle",
@@ -79,12 +79,6 @@ const HString& SuppressorFacingName()
 const HString& SuppressorOverheatName()
 {
     static const HString name("OverheatPercentage");
-    return name;
-}
-
-const HString& SuppressorReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
     return name;
 }
 
@@ -305,11 +299,7 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_sSpinupSustainParameter = settings.spinupSustainParameterName;
 
     StartSound(Sound_Engine);
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = robot.GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SuppressorReflectivityName());
+    RobotGunnery::PublishOverheat(robot, m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSuppressor::GetMovementRange(Vector2D& range) const
@@ -680,11 +670,7 @@ void RobotBehaviorSuppressor::UpdatePresentation(const float dt)
     for (SoundEvent& sound : m_aSounds)
         sound.Set3DAttributes(position, velocity);
 
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SuppressorReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSuppressor::SetParameter(const Parameter parameter, const bool value)
@@ -694,8 +680,7 @@ void RobotBehaviorSuppressor::SetParameter(const Parameter parameter, const bool
 
 void RobotBehaviorSuppressor::StartSound(const Sound sound)
 {
-    if (m_aSounds[sound].HasEvent())
-        m_aSounds[sound].Start(GetObjectPosition(), GetRobot().GetVelocity(), false);
+    StartSoundAtRobot(m_aSounds[sound], GetRobot());
 }
 
 void RobotBehaviorSuppressor::StopSound(const Sound sound)

@@ -13,7 +13,6 @@
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 
 #include <algorithm>
@@ -48,12 +47,6 @@ const HString& TurretOverheatName()
 const HString& TurretWeaponAngleName()
 {
     static const HString name("ReplicatedWeaponAngle");
-    return name;
-}
-
-const HString& TurretReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
     return name;
 }
 
@@ -768,11 +761,7 @@ void RobotBehaviorTurret::UpdateSoundPositions()
 
 void RobotBehaviorTurret::UpdateOverheatDisplay()
 {
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? static_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, TurretReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorTurret::StopOverheatEffects()

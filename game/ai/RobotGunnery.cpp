@@ -3,10 +3,13 @@
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
+#include "core/text/HString.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
+#include "world/components/ModelComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +109,16 @@ float SnapToAllowedAngle(const float angle, const float* const allowed, const st
         }
     }
     return best;
+}
+
+void PublishOverheat(const Robot& robot, const Heat& heat, float& percentage)
+{
+    static const HString reflectivity("kestrum_Reflectivity");
+    if (RobotBehavior::IsHost())
+        percentage = heat.GetPercentage();
+    const Object* const owner = robot.GetOwner();
+    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
+        model->SetFloatParameter(percentage, -1, reflectivity);
 }
 
 void DealOverheatDamage(Robot& robot, const std::int32_t points)

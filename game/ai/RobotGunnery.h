@@ -59,6 +59,10 @@ float SnapToAllowedAngle(float angle, const float* allowed, std::uint32_t count)
 // The signed difference target - current wrapped into [-pi, pi].
 float WrapDifference(float target, float current);
 
+// The overheat percentage a robot replicates and shows: the host takes it from the heat; every machine shows it as
+// the glow ("kestrum_Reflectivity") on every mesh of the robot's model.
+void PublishOverheat(const Robot& robot, const Heat& heat, float& percentage);
+
 // The robot deals itself whole points of overheat damage (a self-inflicted melee hit at its position).
 void DealOverheatDamage(Robot& robot, std::int32_t points);
 

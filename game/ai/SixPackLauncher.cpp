@@ -8,6 +8,7 @@
 #include "core/settings/IniSection.h"
 #include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
+#include "game/ai/RobotSounds.h"
 #include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -443,10 +444,7 @@ void SixPackLauncher::SetSpawnProcessBegin(const bool value)
 
 void SixPackLauncher::StartSound(SoundEvent& sound)
 {
-    const Robot& robot = GetRobot();
-    const Object* const owner = robot.GetOwner();
-    if (sound.HasEvent())
-        sound.Start(owner ? owner->GetPosition() : robot.GetPosition(), robot.GetVelocity(), false);
+    StartSoundAtRobot(sound, GetRobot());
 }
 
 void SixPackLauncher::StartEffect(const EffectSettings& effect) const
