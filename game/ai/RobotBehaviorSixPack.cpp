@@ -5,6 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/GroundDrive.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
@@ -704,8 +705,7 @@ void RobotBehaviorSixPack::ComputeVelocity(Vector3D& acceleration, const float d
 {
     Robot& robot = GetRobot();
     // Every term that reaches a velocity within the step divides by it: a step of no time adds none of them.
-    const bool timed = std::isfinite(dt) && dt > SixPackEpsilon;
-    const float inverseDt = timed ? 1.0f / dt : 0.0f;
+    const float inverseDt = GroundDrive::InverseStep(dt);
     const Vector3D velocity = robot.GetVelocity();
     const std::uint32_t flags = GetFlags();
     const Vector3D gravity = m_pGroundRobot ? m_pGroundRobot->GetGravity() : Vector3D();
@@ -716,9 +716,7 @@ void RobotBehaviorSixPack::ComputeVelocity(Vector3D& acceleration, const float d
     } else if (!robot.IsOnGround()) {
         acceleration += gravity;
     } else if (movement == Spawned || movement == Idle || movement == Turret) {
-        const Vector3D& normal = robot.GetGroundNormal();
-        const Vector3D tangent(normal.z, normal.y, -normal.x);
-        acceleration += tangent * (-velocity.x * inverseDt);
+        acceleration += GroundDrive::BrakeAlongGround(robot.GetGroundNormal(), velocity.x, inverseDt);
         acceleration += gravity;
     } else {
         float desired = (m_vTargetPosition.x - SixPackObjectPosition(robot).x) * inverseDt;

@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/GroundDrive.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
@@ -616,8 +617,8 @@ void RobotBehaviorSuppressor::ComputeVelocity(Vector3D& acceleration, const floa
     Robot& robot = GetRobot();
     const Vector3D& velocity = robot.GetVelocity();
     // A step of no time adds no term that reaches a velocity within it; the next real step does.
+    const float inverseDt = GroundDrive::InverseStep(dt);
     const bool timed = std::isfinite(dt) && dt > SuppressorEpsilon;
-    const float inverseDt = timed ? 1.0f / dt : 0.0f;
     const std::uint32_t flags = GetFlags();
     const bool campfireHolds = (flags & CampfireControlled) != 0 && (flags & CampfireMovementControl) == 0;
     if (campfireHolds || IsCombatPaused()) {
@@ -633,9 +634,7 @@ void RobotBehaviorSuppressor::ComputeVelocity(Vector3D& acceleration, const floa
             if (timed)
                 acceleration.x += (desired.x - velocity.x) * inverseDt;
         } else {
-            const Vector3D& n = robot.GetGroundNormal();
-            const Vector3D along(n.z, n.y, -n.x);
-            acceleration += along * (-velocity.x * inverseDt);
+            acceleration += GroundDrive::BrakeAlongGround(robot.GetGroundNormal(), velocity.x, inverseDt);
         }
     }
     if (m_pGroundRobot)
