@@ -6,6 +6,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/GunnerMelee.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/ai/SixPackLauncher.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
@@ -87,22 +88,25 @@ public:
     void ApplyContactKnockback(Character* player, const Vector3D& push) override;
 
     // The four machines of a state word, and the word with one of them replaced.
-    static std::int32_t MovementOf(std::int32_t word) { return word & 0x7; }
-    static std::int32_t AttackOf(std::int32_t word) { return (word >> 3) & 0x7; }
-    static std::int32_t MeleeOf(std::int32_t word) { return (word >> 6) & 0x7; }
-    static std::int32_t SpawnOf(std::int32_t word) { return (word >> 10) & 0xF; }
-    static std::int32_t WithMovement(std::int32_t word, std::int32_t state) { return (word & ~0x7) | (state & 0x7); }
+    static std::int32_t MovementOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 0, 0x7); }
+    static std::int32_t AttackOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 3, 0x7); }
+    static std::int32_t MeleeOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 6, 0x7); }
+    static std::int32_t SpawnOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 10, 0xF); }
+    static std::int32_t WithMovement(std::int32_t word, std::int32_t state)
+    {
+        return RobotStateChecks::WithField(word, 0, 0x7, state);
+    }
     static std::int32_t WithAttack(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0x7 << 3)) | ((state & 0x7) << 3);
+        return RobotStateChecks::WithField(word, 3, 0x7, state);
     }
     static std::int32_t WithMelee(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0x7 << 6)) | ((state & 0x7) << 6);
+        return RobotStateChecks::WithField(word, 6, 0x7, state);
     }
     static std::int32_t WithSpawn(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0xF << 10)) | ((state & 0xF) << 10);
+        return RobotStateChecks::WithField(word, 10, 0xF, state);
     }
     static const char* GetMovementStateName(std::int32_t state);
     static const char* GetAttackStateName(std::int32_t state);

@@ -153,17 +153,17 @@ String RobotBehaviorSuppressor::GetDebugStateText() const
 
 void RobotBehaviorSuppressor::SetMovementState(const std::int32_t state)
 {
-    SetState((GetState() & ~0x7) | (state & 0x7));
+    SetState(RobotStateChecks::WithField(GetState(), 0, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetAttackState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0x7 << 3)) | ((state & 0x7) << 3));
+    SetState(RobotStateChecks::WithField(GetState(), 3, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetMeleeState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0x7 << 6)) | ((state & 0x7) << 6));
+    SetState(RobotStateChecks::WithField(GetState(), 6, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetState(const std::int32_t value)

@@ -6,6 +6,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/GunnerMelee.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/robots/RobotBehavior.h"
 
 #include <cstdint>
@@ -76,9 +77,9 @@ public:
     explicit RobotBehaviorSuppressor(Robot& robot);
     ~RobotBehaviorSuppressor() override;
 
-    static std::int32_t MovementOf(std::int32_t word) { return word & 0x7; }
-    static std::int32_t AttackOf(std::int32_t word) { return (word >> 3) & 0x7; }
-    static std::int32_t MeleeOf(std::int32_t word) { return (word >> 6) & 0x7; }
+    static std::int32_t MovementOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 0, 0x7); }
+    static std::int32_t AttackOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 3, 0x7); }
+    static std::int32_t MeleeOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 6, 0x7); }
     static const char* GetMovementStateName(std::int32_t state);
     static const char* GetAttackStateName(std::int32_t state);
     static const char* GetMeleeStateName(std::int32_t state);

@@ -9,6 +9,19 @@ namespace Kestrum {
 // What the behaviours share when they name their states and when a client checks what the host replicated.
 namespace RobotStateChecks {
 
+// A field of a state word: mask wide, shift bits up.
+constexpr std::int32_t FieldOf(const std::int32_t word, const std::int32_t shift, const std::int32_t mask)
+{
+    return (word >> shift) & mask;
+}
+
+// The word with that field replaced by state (masked).
+constexpr std::int32_t WithField(const std::int32_t word, const std::int32_t shift, const std::int32_t mask,
+                                 const std::int32_t state)
+{
+    return (word & ~(mask << shift)) | ((state & mask) << shift);
+}
+
 // The state's name from its table; unknown for a state outside it.
 template <std::size_t Count>
 const char* NameOf(const char* const (&names)[Count], const std::int32_t state, const char* const unknown)

@@ -9,6 +9,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
 #include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -64,7 +65,7 @@ SixPackLauncher::~SixPackLauncher() = default;
 
 const char* SixPackLauncher::GetStateName(const std::int32_t state)
 {
-    return state >= 0 && state < StateCount ? LauncherStateNames[state] : "Unknown Robot Spawn State";
+    return RobotStateChecks::NameOf(LauncherStateNames, state, "Unknown Robot Spawn State");
 }
 
 Robot& SixPackLauncher::GetRobot() const
