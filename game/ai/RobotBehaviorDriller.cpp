@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/GroundRobot.h"
@@ -107,17 +108,17 @@ const DrillerRobotSettings& RobotBehaviorDriller::GetDrillerSettings() const
 
 const char* RobotBehaviorDriller::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? DrillerMovementStateNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(DrillerMovementStateNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorDriller::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? DrillerAttackStateNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(DrillerAttackStateNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorDriller::GetMeleeStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MeleeStateCount ? DrillerMeleeStateNames[state] : "Unknown Melee State";
+    return RobotStateChecks::NameOf(DrillerMeleeStateNames, state, "Unknown Melee State");
 }
 
 const char* RobotBehaviorDriller::GetControlParameterName(const ControlParameter parameter)
@@ -172,12 +173,9 @@ void RobotBehaviorDriller::HandleEvent(const HString name)
         return;
     }
     if (name == DrillerAngleName()) {
-        if (std::isfinite(m_fTargetAngle) && std::fabs(m_fTargetAngle) <= DrillerMaxReplicatedAngle) {
-            m_fLastGoodTargetAngle = m_fTargetAngle;
-        } else {
-            m_fTargetAngle = m_fLastGoodTargetAngle;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fTargetAngle, m_fLastGoodTargetAngle,
+                                       RobotStateChecks::IsWithin(m_fTargetAngle, DrillerMaxReplicatedAngle),
+                                       m_uRefusedValues);
         return;
     }
     // "Health" moves the damage stages on every machine; the state word is followed on the next tick as well.

@@ -5,6 +5,7 @@
 #include "core/math/Vector3D.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/EffectSettings.h"
@@ -82,17 +83,20 @@ public:
     ~RobotBehaviorDriller() override;
 
     // The three fields of a state word, and the word with one field replaced.
-    static std::int32_t MovementOf(std::int32_t word) { return word & 0x7; }
-    static std::int32_t AttackOf(std::int32_t word) { return (word >> 3) & 0xF; }
-    static std::int32_t MeleeOf(std::int32_t word) { return (word >> 7) & 0x7; }
-    static std::int32_t WithMovement(std::int32_t word, std::int32_t state) { return (word & ~0x7) | (state & 0x7); }
+    static std::int32_t MovementOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 0, 0x7); }
+    static std::int32_t AttackOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 3, 0xF); }
+    static std::int32_t MeleeOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 7, 0x7); }
+    static std::int32_t WithMovement(std::int32_t word, std::int32_t state)
+    {
+        return RobotStateChecks::WithField(word, 0, 0x7, state);
+    }
     static std::int32_t WithAttack(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0xF << 3)) | ((state & 0xF) << 3);
+        return RobotStateChecks::WithField(word, 3, 0xF, state);
     }
     static std::int32_t WithMelee(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0x7 << 7)) | ((state & 0x7) << 7);
+        return RobotStateChecks::WithField(word, 7, 0x7, state);
     }
     static const char* GetMovementStateName(std::int32_t state);
     static const char* GetAttackStateName(std::int32_t state);

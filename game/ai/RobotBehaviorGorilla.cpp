@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
@@ -106,17 +107,17 @@ const GorillaRobotSettings& RobotBehaviorGorilla::GetGorillaSettings() const
 
 const char* RobotBehaviorGorilla::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? MovementStateNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(MovementStateNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorGorilla::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? AttackStateNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(AttackStateNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorGorilla::GetBlockStateName(const std::int32_t state)
 {
-    return state >= 0 && state < BlockStateCount ? BlockStateNames[state] : "Unknown Block State";
+    return RobotStateChecks::NameOf(BlockStateNames, state, "Unknown Block State");
 }
 
 String RobotBehaviorGorilla::GetDebugStateText(const std::int32_t word)
@@ -136,17 +137,17 @@ String RobotBehaviorGorilla::GetDebugStateText() const
 
 void RobotBehaviorGorilla::SetMovementState(const std::int32_t state)
 {
-    SetState((GetState() & ~0x7) | (state & 0x7));
+    SetState(RobotStateChecks::WithField(GetState(), 0, 0x7, state));
 }
 
 void RobotBehaviorGorilla::SetAttackState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0xF << 3)) | ((state & 0xF) << 3));
+    SetState(RobotStateChecks::WithField(GetState(), 3, 0xF, state));
 }
 
 void RobotBehaviorGorilla::SetBlockState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0x3 << 7)) | ((state & 0x3) << 7));
+    SetState(RobotStateChecks::WithField(GetState(), 7, 0x3, state));
 }
 
 void RobotBehaviorGorilla::SetState(const std::int32_t value)

@@ -5,6 +5,9 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/GroundDrive.h"
+#include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/player/Player.h"
@@ -17,7 +20,6 @@
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
@@ -34,11 +36,16 @@ constexpr float SixPackPi = 3.14159265f;
 constexpr float SixPackTwoPi = 6.2831855f;
 constexpr float SixPackArrivedDistance = 10.0f;
 constexpr float SixPackAimSettledTolerance = 0.01f;
-constexpr std::uint32_t SixPackMeleeCollisionMask = 0x400000u;
 // The fire event of a held trigger.
 constexpr std::int32_t SixPackHeldFireEvent = 2;
 // No host sends an aim angle past a turn either way (allowed angles may sit just below 0).
 constexpr float SixPackMaxReplicatedAngle = 2.0f * SixPackTwoPi;
+
+static_assert(RobotBehaviorSixPack::MeleeNone == std::int32_t(GunnerMelee::None) &&
+                  RobotBehaviorSixPack::MeleeCharge == std::int32_t(GunnerMelee::Charge) &&
+                  RobotBehaviorSixPack::MeleeAttack == std::int32_t(GunnerMelee::Attack) &&
+                  RobotBehaviorSixPack::MeleeCooldown == std::int32_t(GunnerMelee::Cooldown),
+              "the melee field holds the shared melee machine's states");
 
 const char* const SixPackMovementStateNames[] = {"Spawned", "Intro", "Idle", "Move To Position", "Turret", "Carried"};
 const char* const SixPackAttackStateNames[] = {"Aim",
@@ -92,12 +99,6 @@ const HString& SixPackTargetRangeYName()
     return name;
 }
 
-const HString& SixPackReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
-    return name;
-}
-
 OnlineComponent* SixPackOnlineOf(const Robot& robot)
 {
     const Object* const owner = robot.GetOwner();
@@ -127,6 +128,8 @@ RobotBehaviorSixPack::RobotBehaviorSixPack(Robot& robot)
     : RobotBehavior(robot, RobotBehaviorType_SixPack)
     , m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
     , m_launcher(*this)
+    , m_melee(robot, m_aSounds[Sound_MeleeCharge], m_aSounds[Sound_MeleeAttack], m_auParameterIds[Param_MeleeCharging],
+              m_auParameterIds[Param_MeleeAttack])
 {
     std::fill(std::begin(m_auParameterIds), std::end(m_auParameterIds), std::uint16_t(0xFFFF));
     std::fill(std::begin(m_auAimParameterIds), std::end(m_auAimParameterIds), std::uint16_t(0xFFFF));
@@ -140,17 +143,17 @@ RobotBehaviorSixPack::~RobotBehaviorSixPack() = default;
 
 const char* RobotBehaviorSixPack::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? SixPackMovementStateNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(SixPackMovementStateNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorSixPack::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? SixPackAttackStateNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(SixPackAttackStateNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorSixPack::GetMeleeStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MeleeStateCount ? SixPackMeleeStateNames[state] : "Unknown Melee State";
+    return RobotStateChecks::NameOf(SixPackMeleeStateNames, state, "Unknown Melee State");
 }
 
 std::int32_t RobotBehaviorSixPack::SanitizeWord(const std::int32_t word, const std::int32_t lastGood)
@@ -230,39 +233,24 @@ void RobotBehaviorSixPack::HandleEvent(const HString name)
         if (name != SixPackAimAngleName(weapon))
             continue;
         float& angle = m_afAimAngles[weapon];
-        if (std::isfinite(angle) && std::fabs(angle) <= SixPackMaxReplicatedAngle) {
-            m_afLastGoodAimAngles[weapon] = angle;
-        } else {
-            angle = m_afLastGoodAimAngles[weapon];
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(angle, m_afLastGoodAimAngles[weapon],
+                                       RobotStateChecks::IsWithin(angle, SixPackMaxReplicatedAngle), m_uRefusedValues);
         return;
     }
     if (name == SixPackOverheatName()) {
-        if (m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f) {
-            m_fLastGoodOverheatPercentage = m_fOverheatPercentage;
-        } else {
-            m_fOverheatPercentage = m_fLastGoodOverheatPercentage;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheatPercentage,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         return;
     }
     if (name == SixPackTargetPositionName()) {
-        if (m_vTargetPosition.IsFinite()) {
-            m_vLastGoodTargetPosition = m_vTargetPosition;
-        } else {
-            m_vTargetPosition = m_vLastGoodTargetPosition;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_vTargetPosition, m_vLastGoodTargetPosition, m_vTargetPosition.IsFinite(),
+                                       m_uRefusedValues);
         return;
     }
     if (name == SixPackTargetRangeXName() || name == SixPackTargetRangeYName()) {
-        if (std::isfinite(m_vTargetPositionRange.x) && std::isfinite(m_vTargetPositionRange.y)) {
-            m_vLastGoodTargetPositionRange = m_vTargetPositionRange;
-        } else {
-            m_vTargetPositionRange = m_vLastGoodTargetPositionRange;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_vTargetPositionRange, m_vLastGoodTargetPositionRange,
+                                       std::isfinite(m_vTargetPositionRange.x) && std::isfinite(m_vTargetPositionRange.y),
+                                       m_uRefusedValues);
         return;
     }
     RobotBehavior::HandleEvent(name);
@@ -308,8 +296,8 @@ void RobotBehaviorSixPack::InitializeAnimationControlParameters()
         m_heat.heatPerSecond = settings->overheatDelta;
         m_heat.coolingPerSecond = settings->cooldownRate;
         m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
-        m_fMeleeChargeTime = settings->meleeChargeTime;
-        m_fMeleeCooldownTime = settings->meleeCooldownTime;
+        m_melee.chargeTime = settings->meleeChargeTime;
+        m_melee.cooldownTime = settings->meleeCooldownTime;
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
         m_fStayAndKeepTargetWeight = settings->stayAndKeepTargetChance;
         m_fMoveWeight = settings->moveChance;
@@ -588,25 +576,21 @@ void RobotBehaviorSixPack::UpdateAim()
 
 void RobotBehaviorSixPack::DecideAfterVolley()
 {
-    const float retarget = m_fStayAndRetargetWeight;
-    const float keep = m_fStayAndKeepTargetWeight;
-    const float total = retarget + keep + m_fMoveWeight;
-    if (std::fabs(total) >= SixPackEpsilon) {
-        const float r = GlobalRandom::UniformRandomFloat32() * total;
-        if (r <= retarget + keep) {
-            if (r <= retarget)
-                RetargetWeapons();
-            else
-                PickWeaponTargets(true);
-            if (HasAnyWeaponTarget()) {
-                SetAttackState(LongRangeStationaryAim);
-                SetMovementState(Turret);
-            } else {
-                SetAttackState(Aim);
-                SetMovementState(Idle);
-            }
-            return;
+    const RobotGunnery::AfterVolley choice =
+        RobotGunnery::ChooseAfterVolley(m_fStayAndRetargetWeight, m_fStayAndKeepTargetWeight, m_fMoveWeight);
+    if (choice == RobotGunnery::AfterVolley::StayAndRetarget || choice == RobotGunnery::AfterVolley::StayAndKeepTarget) {
+        if (choice == RobotGunnery::AfterVolley::StayAndRetarget)
+            RetargetWeapons();
+        else
+            PickWeaponTargets(true);
+        if (HasAnyWeaponTarget()) {
+            SetAttackState(LongRangeStationaryAim);
+            SetMovementState(Turret);
+        } else {
+            SetAttackState(Aim);
+            SetMovementState(Idle);
         }
+        return;
     }
     RetargetWeapons();
     SetAttackState(Aim);
@@ -706,44 +690,13 @@ void RobotBehaviorSixPack::UpdateMelee(const float dt)
     const SixPackRobotSettings* const settings = GetSixPackSettings();
     if (!m_bMeleeEnabled || robot.IsDead() || !settings)
         return;
-    switch (GetMeleeState()) {
-    case MeleeNone:
-        if (FindNearestLivingPlayer(robot.GetPosition(), settings->meleeSettings.outerRadius, nullptr))
-            SetMeleeState(MeleeCharge);
-        break;
-    case MeleeCharge:
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime)
-            SetMeleeState(MeleeAttack);
-        break;
-    case MeleeAttack: {
-        if (AreaEffectService* const area = GameServices::AreaEffects()) {
-            AreaEffectService::AreaEffectHits hits;
-            area->ApplyAreaEffect(robot.GetOwner(), &robot, robot.GetPosition(), settings->meleeSettings,
-                                  SixPackMeleeCollisionMask, hits, nullptr, DamageType_Explosive, 1.0f);
-        }
-        SetMeleeState(MeleeCooldown);
-        PlayMeleePresentation();
-        break;
-    }
-    case MeleeCooldown:
-        m_fMeleeCooldownTimer -= dt;
-        if (m_fMeleeCooldownTimer <= 0.0f)
-            SetMeleeState(MeleeNone);
-        break;
-    default:
-        break;
-    }
-}
-
-void RobotBehaviorSixPack::PlayMeleePresentation()
-{
-    const SixPackRobotSettings* const settings = GetSixPackSettings();
-    EffectService* const effects = GameServices::Effects();
-    if (settings && effects && settings->meleeEffect.IsValid())
-        effects->StartEffectAtPosition(settings->meleeEffect, GetRobot().GetPosition(), Quaternion::Identity, 0);
-    StartSound(Sound_MeleeAttack);
-    SetBool(Param_MeleeAttack, true);
+    m_melee.Update(
+        GetMeleeState(), dt, settings->meleeSettings, &settings->meleeEffect,
+        [this](const std::int32_t state) { SetMeleeState(state); },
+        [&robot, settings]() {
+            std::uint32_t reached = 0;
+            GunnerMelee::DealBlow(robot, settings->meleeSettings, reached);
+        });
 }
 
 // Movement.
@@ -752,8 +705,7 @@ void RobotBehaviorSixPack::ComputeVelocity(Vector3D& acceleration, const float d
 {
     Robot& robot = GetRobot();
     // Every term that reaches a velocity within the step divides by it: a step of no time adds none of them.
-    const bool timed = std::isfinite(dt) && dt > SixPackEpsilon;
-    const float inverseDt = timed ? 1.0f / dt : 0.0f;
+    const float inverseDt = GroundDrive::InverseStep(dt);
     const Vector3D velocity = robot.GetVelocity();
     const std::uint32_t flags = GetFlags();
     const Vector3D gravity = m_pGroundRobot ? m_pGroundRobot->GetGravity() : Vector3D();
@@ -764,9 +716,7 @@ void RobotBehaviorSixPack::ComputeVelocity(Vector3D& acceleration, const float d
     } else if (!robot.IsOnGround()) {
         acceleration += gravity;
     } else if (movement == Spawned || movement == Idle || movement == Turret) {
-        const Vector3D& normal = robot.GetGroundNormal();
-        const Vector3D tangent(normal.z, normal.y, -normal.x);
-        acceleration += tangent * (-velocity.x * inverseDt);
+        acceleration += GroundDrive::BrakeAlongGround(robot.GetGroundNormal(), velocity.x, inverseDt);
         acceleration += gravity;
     } else {
         float desired = (m_vTargetPosition.x - SixPackObjectPosition(robot).x) * inverseDt;
@@ -887,9 +837,7 @@ void RobotBehaviorSixPack::OnRobotDied()
     RobotBehavior::OnRobotDied();
     SetState(WithMelee(WithAttack(WithMovement(GetState(), Idle), Aim), MeleeNone));
     StopEffects();
-    SetBool(Param_MeleeAttack, false);
-    StopSound(Sound_MeleeCharge);
-    SetBool(Param_MeleeCharging, false);
+    m_melee.StopPresentation();
     StopFiringEffects();
     StopSound(Sound_StationaryAim);
     StopSound(Sound_Fire);
@@ -927,11 +875,7 @@ void RobotBehaviorSixPack::UpdatePresentation(const float dt)
 
 void RobotBehaviorSixPack::PublishOverheat()
 {
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SixPackReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSixPack::SetBool(const Parameter which, const bool value)
@@ -941,8 +885,7 @@ void RobotBehaviorSixPack::SetBool(const Parameter which, const bool value)
 
 void RobotBehaviorSixPack::StartSound(const Sound which)
 {
-    if (m_aSounds[which].HasEvent())
-        m_aSounds[which].Start(SixPackObjectPosition(GetRobot()), GetRobot().GetVelocity(), false);
+    StartSoundAtRobot(m_aSounds[which], GetRobot());
 }
 
 void RobotBehaviorSixPack::StopSound(const Sound which)
@@ -999,8 +942,10 @@ void RobotBehaviorSixPack::OnStateChanged()
         OnMovementStateChanged(MovementOf(word), MovementOf(previous));
     if (AttackOf(word) != AttackOf(previous))
         OnAttackStateChanged(AttackOf(word), AttackOf(previous));
-    if (MeleeOf(word) != MeleeOf(previous))
-        OnMeleeStateChanged(MeleeOf(word), MeleeOf(previous));
+    if (MeleeOf(word) != MeleeOf(previous)) {
+        const SixPackRobotSettings* const settings = GetSixPackSettings();
+        m_melee.OnStateChanged(MeleeOf(word), MeleeOf(previous), settings ? &settings->meleeEffect : nullptr);
+    }
     if (SpawnOf(word) != SpawnOf(previous))
         m_launcher.OnStateChanged(SpawnOf(word), SpawnOf(previous));
 }
@@ -1190,36 +1135,6 @@ void RobotBehaviorSixPack::OnAttackStateChanged(const std::int32_t newState, con
         break;
     default:
         break;
-    }
-}
-
-void RobotBehaviorSixPack::OnMeleeStateChanged(const std::int32_t newState, const std::int32_t oldState)
-{
-    switch (newState) {
-    case MeleeNone:
-        m_fMeleeChargeTimer = 0.0f;
-        m_fMeleeCooldownTimer = 0.0f;
-        break;
-    case MeleeCharge:
-        m_fMeleeChargeTimer = 0.0f;
-        StartSound(Sound_MeleeCharge);
-        SetBool(Param_MeleeCharging, true);
-        break;
-    case MeleeAttack:
-        if (!IsHost())
-            PlayMeleePresentation();
-        break;
-    case MeleeCooldown:
-        m_fMeleeCooldownTimer = m_fMeleeCooldownTime;
-        break;
-    default:
-        break;
-    }
-    if (oldState == MeleeCharge) {
-        StopSound(Sound_MeleeCharge);
-        SetBool(Param_MeleeCharging, false);
-    } else if (oldState == MeleeAttack) {
-        SetBool(Param_MeleeAttack, false);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/ai/GunnerMelee.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/ai/SixPackLauncher.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
@@ -86,22 +88,25 @@ public:
     void ApplyContactKnockback(Character* player, const Vector3D& push) override;
 
     // The four machines of a state word, and the word with one of them replaced.
-    static std::int32_t MovementOf(std::int32_t word) { return word & 0x7; }
-    static std::int32_t AttackOf(std::int32_t word) { return (word >> 3) & 0x7; }
-    static std::int32_t MeleeOf(std::int32_t word) { return (word >> 6) & 0x7; }
-    static std::int32_t SpawnOf(std::int32_t word) { return (word >> 10) & 0xF; }
-    static std::int32_t WithMovement(std::int32_t word, std::int32_t state) { return (word & ~0x7) | (state & 0x7); }
+    static std::int32_t MovementOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 0, 0x7); }
+    static std::int32_t AttackOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 3, 0x7); }
+    static std::int32_t MeleeOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 6, 0x7); }
+    static std::int32_t SpawnOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 10, 0xF); }
+    static std::int32_t WithMovement(std::int32_t word, std::int32_t state)
+    {
+        return RobotStateChecks::WithField(word, 0, 0x7, state);
+    }
     static std::int32_t WithAttack(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0x7 << 3)) | ((state & 0x7) << 3);
+        return RobotStateChecks::WithField(word, 3, 0x7, state);
     }
     static std::int32_t WithMelee(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0x7 << 6)) | ((state & 0x7) << 6);
+        return RobotStateChecks::WithField(word, 6, 0x7, state);
     }
     static std::int32_t WithSpawn(std::int32_t word, std::int32_t state)
     {
-        return (word & ~(0xF << 10)) | ((state & 0xF) << 10);
+        return RobotStateChecks::WithField(word, 10, 0xF, state);
     }
     static const char* GetMovementStateName(std::int32_t state);
     static const char* GetAttackStateName(std::int32_t state);
@@ -207,7 +212,6 @@ public:
 private:
     void OnMovementStateChanged(std::int32_t newState, std::int32_t oldState);
     void OnAttackStateChanged(std::int32_t newState, std::int32_t oldState);
-    void OnMeleeStateChanged(std::int32_t newState, std::int32_t oldState);
     void UpdateMovement(float dt);
     void UpdateAttack(float dt);
     void UpdateAim();
@@ -230,7 +234,6 @@ private:
     void StopSpinupSound();
     void StartEffectOnRobot(const EffectSettings& effect) const;
     void StopFiringEffects();
-    void PlayMeleePresentation();
     void PublishOverheat();
     void LogStateChange(std::int32_t word, std::int32_t previous) const;
     // Each gun's aim as a volley begins, on every peer.
@@ -280,10 +283,6 @@ private:
 
     // Melee.
     bool m_bMeleeEnabled = true;
-    float m_fMeleeChargeTime = 0.0f;
-    float m_fMeleeChargeTimer = 0.0f;
-    float m_fMeleeCooldownTime = 0.0f;
-    float m_fMeleeCooldownTimer = 0.0f;
     float m_fContactDamage = 0.0f;
 
     // Presentation.
@@ -301,6 +300,8 @@ private:
     Vector3D m_vLastGoodTargetPosition;
     Vector2D m_vLastGoodTargetPositionRange;
     std::uint32_t m_uRefusedValues = 0;
+
+    GunnerMelee m_melee;
 };
 
 } // namespace Kestrum

@@ -8,6 +8,9 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/GroundDrive.h"
+#include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/player/Player.h"
@@ -18,7 +21,6 @@
 #include "game/weapons/Projectile.h"
 #include "game/weapons/Weapon.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXScene.h"
@@ -42,11 +44,16 @@ constexpr float SuppressorArrivalDistance = 10.0f;
 constexpr float SuppressorAimSettledDistance = 0.01f;
 // A contact normal this near the ground normal in every component is the floor the robot walks on.
 constexpr float SuppressorGroundNormalTolerance = 0.1f;
-constexpr std::uint32_t SuppressorMeleeMask = 0x400000u;
 constexpr std::uint32_t SuppressorShoveMask = 0x20u;
 constexpr float SuppressorShoveReach = 1.1f;
 // The shove box never shrinks below this in any direction, so a robot walking along x still finds players beside it.
 constexpr float SuppressorMinimumShoveHalfExtent = 20.0f;
+
+static_assert(RobotBehaviorSuppressor::Melee_None == std::int32_t(GunnerMelee::None) &&
+                  RobotBehaviorSuppressor::Melee_Charge == std::int32_t(GunnerMelee::Charge) &&
+                  RobotBehaviorSuppressor::Melee_Attack == std::int32_t(GunnerMelee::Attack) &&
+                  RobotBehaviorSuppressor::Melee_Cooldown == std::int32_t(GunnerMelee::Cooldown),
+              "the melee field holds the shared melee machine's states");
 
 const char* const SuppressorMovementNames[RobotBehaviorSuppressor::MovementStateCount] = {"Spawned", "Idle",
                                                                                      "Move To Position", "Turret"};
@@ -76,12 +83,6 @@ const HString& SuppressorOverheatName()
     return name;
 }
 
-const HString& SuppressorReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
-    return name;
-}
-
 AnimationComponent* SuppressorAnimationOf(const Object* object)
 {
     return object ? static_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
@@ -95,7 +96,10 @@ bool SuppressorIsZero(const Vector3D& vector, const float tolerance)
 } // namespace
 
 RobotBehaviorSuppressor::RobotBehaviorSuppressor(Robot& robot)
-    : RobotBehavior(robot, RobotBehaviorType_Suppressor), m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
+    : RobotBehavior(robot, RobotBehaviorType_Suppressor)
+    , m_pGroundRobot(dynamic_cast<GroundRobot*>(&robot))
+    , m_melee(robot, m_aSounds[Sound_MeleeCharge], m_aSounds[Sound_MeleeAttack], m_auParameterIds[Param_MeleeCharging],
+              m_auParameterIds[Param_MeleeAttack])
 {
     for (std::uint16_t& id : m_auParameterIds)
         id = Character::InvalidAnimationId;
@@ -119,17 +123,17 @@ const SuppressorRobotSettings& RobotBehaviorSuppressor::GetSuppressorSettings() 
 
 const char* RobotBehaviorSuppressor::GetMovementStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MovementStateCount ? SuppressorMovementNames[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(SuppressorMovementNames, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorSuppressor::GetAttackStateName(const std::int32_t state)
 {
-    return state >= 0 && state < AttackStateCount ? SuppressorAttackNames[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(SuppressorAttackNames, state, "Unknown Attack State");
 }
 
 const char* RobotBehaviorSuppressor::GetMeleeStateName(const std::int32_t state)
 {
-    return state >= 0 && state < MeleeStateCount ? SuppressorMeleeNames[state] : "Unknown Melee State";
+    return RobotStateChecks::NameOf(SuppressorMeleeNames, state, "Unknown Melee State");
 }
 
 String RobotBehaviorSuppressor::GetDebugStateText(const std::int32_t word)
@@ -149,17 +153,17 @@ String RobotBehaviorSuppressor::GetDebugStateText() const
 
 void RobotBehaviorSuppressor::SetMovementState(const std::int32_t state)
 {
-    SetState((GetState() & ~0x7) | (state & 0x7));
+    SetState(RobotStateChecks::WithField(GetState(), 0, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetAttackState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0x7 << 3)) | ((state & 0x7) << 3));
+    SetState(RobotStateChecks::WithField(GetState(), 3, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetMeleeState(const std::int32_t state)
 {
-    SetState((GetState() & ~(0x7 << 6)) | ((state & 0x7) << 6));
+    SetState(RobotStateChecks::WithField(GetState(), 6, 0x7, state));
 }
 
 void RobotBehaviorSuppressor::SetState(const std::int32_t value)
@@ -208,7 +212,7 @@ void RobotBehaviorSuppressor::OnStateChanged()
     if (attack != oldAttack)
         OnAttackStateChanged(attack, oldAttack);
     if (melee != oldMelee)
-        OnMeleeStateChanged(melee, oldMelee);
+        m_melee.OnStateChanged(melee, oldMelee, &GetSuppressorSettings().meleeEffect);
 }
 
 // Set-up and replication.
@@ -231,21 +235,12 @@ void RobotBehaviorSuppressor::RegisterReplicatedVariables()
 void RobotBehaviorSuppressor::HandleEvent(const HString name)
 {
     if (name == SuppressorAimAngleName()) {
-        if (std::isfinite(m_fAimAngle)) {
-            m_fLastGoodAimAngle = m_fAimAngle;
-        } else {
-            m_fAimAngle = m_fLastGoodAimAngle;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fAimAngle, m_fLastGoodAimAngle, std::isfinite(m_fAimAngle), m_uRefusedValues);
         return;
     }
     if (name == SuppressorOverheatName()) {
-        if (m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f) {
-            m_fLastGoodOverheatPercentage = m_fOverheatPercentage;
-        } else {
-            m_fOverheatPercentage = m_fLastGoodOverheatPercentage;
-            ++m_uRefusedValues;
-        }
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheatPercentage,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         return;
     }
     if (name == SuppressorFacingName())
@@ -271,8 +266,8 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_heat.coolingPerSecond = settings.cooldownRate;
     m_heat.damagePerSecond = robot.GetMaxHealth() * settings.overheatDamagePerSec * 0.01f;
     m_fMaxAimSpeed = settings.maxAimDelta * SuppressorDegreesToRadians;
-    m_fMeleeChargeTime = settings.meleeChargeTime;
-    m_fMeleeCooldownTime = settings.meleeCooldownTime;
+    m_melee.chargeTime = settings.meleeChargeTime;
+    m_melee.cooldownTime = settings.meleeCooldownTime;
     m_fStayAndRetargetWeight = settings.stayAndRetargetChance;
     m_fStayAndKeepTargetWeight = settings.stayAndKeepTargetChance;
     m_fMoveWeight = settings.moveChance;
@@ -305,11 +300,7 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_sSpinupSustainParameter = settings.spinupSustainParameterName;
 
     StartSound(Sound_Engine);
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = robot.GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SuppressorReflectivityName());
+    RobotGunnery::PublishOverheat(robot, m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSuppressor::GetMovementRange(Vector2D& range) const
@@ -480,16 +471,16 @@ void RobotBehaviorSuppressor::DecideAfterVolley()
     if (!IsHost())
         return;
     Robot& robot = GetRobot();
-    const float total = m_fStayAndRetargetWeight + m_fStayAndKeepTargetWeight + m_fMoveWeight;
-    if (std::fabs(total) < SuppressorEpsilon) {
+    const RobotGunnery::AfterVolley choice =
+        RobotGunnery::ChooseAfterVolley(m_fStayAndRetargetWeight, m_fStayAndKeepTargetWeight, m_fMoveWeight);
+    if (choice == RobotGunnery::AfterVolley::MoveUnweighted) {
         WantsAggroTarget();
         SetAttackState(Attack_Aim);
         SetMovementState(Movement_MoveToPosition);
         return;
     }
-    const float r = GlobalRandom::UniformRandomFloat32() * total;
-    if (r <= m_fStayAndRetargetWeight + m_fStayAndKeepTargetWeight) {
-        if (r <= m_fStayAndRetargetWeight)
+    if (choice != RobotGunnery::AfterVolley::Move) {
+        if (choice == RobotGunnery::AfterVolley::StayAndRetarget)
             robot.SetAggroTarget(nullptr);
         WantsAggroTarget();
         if (robot.GetAggroTargetPlayer()) {
@@ -528,50 +519,27 @@ void RobotBehaviorSuppressor::UpdateMelee(const float dt)
     if (!m_bMeleeEnabled) {
         if (SuppressorIsZero(robot.GetVelocity(), SuppressorEpsilon))
             return;
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime) {
-            m_fMeleeChargeTimer = 0.0f;
+        m_melee.chargeTimer += dt;
+        if (m_melee.chargeTimer >= m_melee.chargeTime) {
+            m_melee.chargeTimer = 0.0f;
             Shove();
         }
         return;
     }
-    switch (m_iMeleeState) {
-    case Melee_None:
-        if (FindNearestLivingPlayer(robot.GetPosition(), GetSuppressorSettings().meleeSettings.outerRadius, nullptr))
-            SetMeleeState(Melee_Charge);
-        break;
-    case Melee_Charge:
-        m_fMeleeChargeTimer += dt;
-        if (m_fMeleeChargeTimer >= m_fMeleeChargeTime)
-            SetMeleeState(Melee_Attack);
-        break;
-    case Melee_Attack:
-        MeleeBlow();
-        SetMeleeState(Melee_Cooldown);
-        PlayMeleePresentation();
-        break;
-    case Melee_Cooldown:
-        m_fMeleeCooldownTimer -= dt;
-        if (m_fMeleeCooldownTimer <= 0.0f)
-            SetMeleeState(Melee_None);
-        break;
-    default:
-        break;
-    }
+    const SuppressorRobotSettings& settings = GetSuppressorSettings();
+    m_melee.Update(
+        m_iMeleeState, dt, settings.meleeSettings, &settings.meleeEffect,
+        [this](const std::int32_t state) { SetMeleeState(state); }, [this]() { MeleeBlow(); });
 }
 
 void RobotBehaviorSuppressor::MeleeBlow()
 {
     Robot& robot = GetRobot();
     ++m_uBlows;
-    AreaEffectService* const area = GameServices::AreaEffects();
-    if (!area)
-        return;
-    AreaEffectService::AreaEffectHits found;
     const Vector3D centre = robot.GetPosition();
-    const std::uint32_t reached = area->ApplyAreaEffect(robot.GetOwner(), &robot, centre,
-                                                        GetSuppressorSettings().meleeSettings, SuppressorMeleeMask,
-                                                        found, nullptr, DamageType_Explosive, 1.0f);
+    std::uint32_t reached = 0;
+    if (!GunnerMelee::DealBlow(robot, GetSuppressorSettings().meleeSettings, reached))
+        return;
     std::fprintf(stderr, "Robots: \"%s %u\" suppressor blow at (%.1f, %.1f) reaches %u objects\n",
                  robot.GetRobotTypeName().CStr(), static_cast<unsigned>(robot.GetNetworkId()),
                  static_cast<double>(centre.x), static_cast<double>(centre.z), reached);
@@ -649,8 +617,8 @@ void RobotBehaviorSuppressor::ComputeVelocity(Vector3D& acceleration, const floa
     Robot& robot = GetRobot();
     const Vector3D& velocity = robot.GetVelocity();
     // A step of no time adds no term that reaches a velocity within it; the next real step does.
+    const float inverseDt = GroundDrive::InverseStep(dt);
     const bool timed = std::isfinite(dt) && dt > SuppressorEpsilon;
-    const float inverseDt = timed ? 1.0f / dt : 0.0f;
     const std::uint32_t flags = GetFlags();
     const bool campfireHolds = (flags & CampfireControlled) != 0 && (flags & CampfireMovementControl) == 0;
     if (campfireHolds || IsCombatPaused()) {
@@ -666,9 +634,7 @@ void RobotBehaviorSuppressor::ComputeVelocity(Vector3D& acceleration, const floa
             if (timed)
                 acceleration.x += (desired.x - velocity.x) * inverseDt;
         } else {
-            const Vector3D& n = robot.GetGroundNormal();
-            const Vector3D along(n.z, n.y, -n.x);
-            acceleration += along * (-velocity.x * inverseDt);
+            acceleration += GroundDrive::BrakeAlongGround(robot.GetGroundNormal(), velocity.x, inverseDt);
         }
     }
     if (m_pGroundRobot)
@@ -703,11 +669,7 @@ void RobotBehaviorSuppressor::UpdatePresentation(const float dt)
     for (SoundEvent& sound : m_aSounds)
         sound.Set3DAttributes(position, velocity);
 
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, SuppressorReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorSuppressor::SetParameter(const Parameter parameter, const bool value)
@@ -717,8 +679,7 @@ void RobotBehaviorSuppressor::SetParameter(const Parameter parameter, const bool
 
 void RobotBehaviorSuppressor::StartSound(const Sound sound)
 {
-    if (m_aSounds[sound].HasEvent())
-        m_aSounds[sound].Start(GetObjectPosition(), GetRobot().GetVelocity(), false);
+    StartSoundAtRobot(m_aSounds[sound], GetRobot());
 }
 
 void RobotBehaviorSuppressor::StopSound(const Sound sound)
@@ -749,23 +710,6 @@ void RobotBehaviorSuppressor::StopFiringEffects()
         if (weapon->AreContinuousEffectsActive())
             weapon->StopFiring();
     }
-}
-
-void RobotBehaviorSuppressor::PlayMeleePresentation()
-{
-    const EffectSettings& effect = GetSuppressorSettings().meleeEffect;
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectAtPosition(effect, GetRobot().GetPosition(), Quaternion::Identity, 0);
-    StartSound(Sound_MeleeAttack);
-    SetParameter(Param_MeleeAttack, true);
-}
-
-void RobotBehaviorSuppressor::StopMeleePresentation()
-{
-    SetParameter(Param_MeleeAttack, false);
-    StopSound(Sound_MeleeCharge);
-    SetParameter(Param_MeleeCharging, false);
 }
 
 // Transition actions: the new state's first, then the old one's.
@@ -852,36 +796,6 @@ void RobotBehaviorSuppressor::OnAttackStateChanged(const std::int32_t state, con
     }
 }
 
-void RobotBehaviorSuppressor::OnMeleeStateChanged(const std::int32_t state, const std::int32_t old)
-{
-    switch (state) {
-    case Melee_None:
-        m_fMeleeChargeTimer = 0.0f;
-        m_fMeleeCooldownTimer = 0.0f;
-        break;
-    case Melee_Charge:
-        m_fMeleeChargeTimer = 0.0f;
-        StartSound(Sound_MeleeCharge);
-        SetParameter(Param_MeleeCharging, true);
-        break;
-    case Melee_Attack:
-        if (!IsHost())
-            PlayMeleePresentation();
-        break;
-    case Melee_Cooldown:
-        m_fMeleeCooldownTimer = m_fMeleeCooldownTime;
-        break;
-    default:
-        break;
-    }
-    if (old == Melee_Charge) {
-        StopSound(Sound_MeleeCharge);
-        SetParameter(Param_MeleeCharging, false);
-    } else if (old == Melee_Attack) {
-        SetParameter(Param_MeleeAttack, false);
-    }
-}
-
 // The end.
 
 void RobotBehaviorSuppressor::OnRobotDied()
@@ -891,7 +805,7 @@ void RobotBehaviorSuppressor::OnRobotDied()
     SetAttackState(Attack_Aim);
     SetMeleeState(Melee_None);
     StopEffects();
-    StopMeleePresentation();
+    m_melee.StopPresentation();
     StopFiringEffects();
     SetParameter(Param_SpinningUp, false);
     StopSound(Sound_Spindown);

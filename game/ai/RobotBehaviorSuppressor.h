@@ -4,7 +4,9 @@
 #include "core/math/Vector3D.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/ai/GunnerMelee.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/robots/RobotBehavior.h"
 
 #include <cstdint>
@@ -75,9 +77,9 @@ public:
     explicit RobotBehaviorSuppressor(Robot& robot);
     ~RobotBehaviorSuppressor() override;
 
-    static std::int32_t MovementOf(std::int32_t word) { return word & 0x7; }
-    static std::int32_t AttackOf(std::int32_t word) { return (word >> 3) & 0x7; }
-    static std::int32_t MeleeOf(std::int32_t word) { return (word >> 6) & 0x7; }
+    static std::int32_t MovementOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 0, 0x7); }
+    static std::int32_t AttackOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 3, 0x7); }
+    static std::int32_t MeleeOf(std::int32_t word) { return RobotStateChecks::FieldOf(word, 6, 0x7); }
     static const char* GetMovementStateName(std::int32_t state);
     static const char* GetAttackStateName(std::int32_t state);
     static const char* GetMeleeStateName(std::int32_t state);
@@ -138,8 +140,8 @@ public:
     float GetStationaryAimTimer() const { return m_fStationaryAimTimer; }
     float GetSpinupTimer() const { return m_fSpinupTimer; }
     float GetSpindownTimer() const { return m_fSpindownTimer; }
-    float GetMeleeChargeTimer() const { return m_fMeleeChargeTimer; }
-    float GetMeleeCooldownTimer() const { return m_fMeleeCooldownTimer; }
+    float GetMeleeChargeTimer() const { return m_melee.chargeTimer; }
+    float GetMeleeCooldownTimer() const { return m_melee.cooldownTimer; }
     std::int32_t GetAimBone() const { return m_iAimBone; }
     std::uint16_t GetParameterId(Parameter parameter) const { return m_auParameterIds[parameter]; }
     const SoundEvent& GetSound(Sound sound) const { return m_aSounds[sound]; }
@@ -156,18 +158,15 @@ private:
     void UpdatePresentation(float dt);
     void Fire();
     void MeleeBlow();
-    void PlayMeleePresentation();
     void Shove();
     void OnMovementStateChanged(std::int32_t state, std::int32_t old);
     void OnAttackStateChanged(std::int32_t state, std::int32_t old);
-    void OnMeleeStateChanged(std::int32_t state, std::int32_t old);
     void SetParameter(Parameter parameter, bool value);
     void StartSound(Sound sound);
     void StopSound(Sound sound);
     // The spin-up sound runs out by itself when it has a sustain parameter; otherwise it stops.
     void ReleaseSpinupSound();
     void StopFiringEffects();
-    void StopMeleePresentation();
 
     GroundRobot* m_pGroundRobot = nullptr;
     PhysXScene* m_pPhysicsScene = nullptr;
@@ -188,10 +187,6 @@ private:
     float m_fFireTime = 0.0f;
     float m_fFireTimer = 0.0f;
     float m_fMaxAimSpeed = 0.0f;
-    float m_fMeleeChargeTime = 0.0f;
-    float m_fMeleeChargeTimer = 0.0f;
-    float m_fMeleeCooldownTime = 0.0f;
-    float m_fMeleeCooldownTimer = 0.0f;
     float m_fStayAndRetargetWeight = 0.0f;
     float m_fStayAndKeepTargetWeight = 0.0f;
     float m_fMoveWeight = 0.0f;
@@ -213,6 +208,7 @@ private:
     std::uint32_t m_uRefusedValues = 0;
     std::uint32_t m_uShoves = 0;
     std::uint32_t m_uBlows = 0;
+    GunnerMelee m_melee;
 };
 
 } // namespace Kestrum

@@ -4,6 +4,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/robots/StationaryRobot.h"
@@ -12,7 +13,6 @@
 #include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
 
 #include <algorithm>
@@ -47,12 +47,6 @@ const HString& TurretOverheatName()
 const HString& TurretWeaponAngleName()
 {
     static const HString name("ReplicatedWeaponAngle");
-    return name;
-}
-
-const HString& TurretReflectivityName()
-{
-    static const HString name("kestrum_Reflectivity");
     return name;
 }
 
@@ -98,7 +92,7 @@ RobotBehaviorTurret::~RobotBehaviorTurret()
 const char* RobotBehaviorTurret::GetMovementStateName(const std::int32_t state)
 {
     static const char* const names[MovementStateCount] = {"Spawned", "Idle", "Emerge / Retract"};
-    return TurretValidMovement(state) ? names[state] : "Unknown Movement State";
+    return RobotStateChecks::NameOf(names, state, "Unknown Movement State");
 }
 
 const char* RobotBehaviorTurret::GetAttackStateName(const std::int32_t state)
@@ -109,7 +103,7 @@ const char* RobotBehaviorTurret::GetAttackStateName(const std::int32_t state)
                                                         "Long Range Spinup",
                                                         "Long Range Spindown",
                                                         "Overheat"};
-    return TurretValidAttack(state) ? names[state] : "Unknown Attack State";
+    return RobotStateChecks::NameOf(names, state, "Unknown Attack State");
 }
 
 void RobotBehaviorTurret::RegisterReplicatedVariables()
@@ -131,13 +125,6 @@ void RobotBehaviorTurret::RegisterReplicatedVariables()
 
 void RobotBehaviorTurret::HandleEvent(const HString name)
 {
-    const auto keep = [this](float& value, float& lastGood, const bool good) {
-        if (!good) {
-            value = lastGood;
-            ++m_uRefusedValues;
-        }
-        lastGood = value;
-    };
     if (name == GetStateVariableName()) {
         // A word with bits outside both fields is no host's: it is kept whole. Otherwise each field outside its
         // table keeps its last good value.
@@ -160,8 +147,9 @@ void RobotBehaviorTurret::HandleEvent(const HString name)
         return;
     }
     if (name == TurretTargetAngleName()) {
-        keep(m_fReplicatedTargetAngle, m_fLastGoodTargetAngle,
-             std::fabs(m_fReplicatedTargetAngle) <= TurretMaxReplicatedAngle);
+        RobotStateChecks::KeepLastGood(m_fReplicatedTargetAngle, m_fLastGoodTargetAngle,
+                                       RobotStateChecks::IsWithin(m_fReplicatedTargetAngle, TurretMaxReplicatedAngle),
+                                       m_uRefusedValues);
         if (!m_bHostAimLogged && !IsHost() && m_fReplicatedTargetAngle != 0.0f) {
             m_bHostAimLogged = true;
             const Object* const owner = GetRobot().GetOwner();
@@ -171,12 +159,14 @@ void RobotBehaviorTurret::HandleEvent(const HString name)
         return;
     }
     if (name == TurretWeaponAngleName()) {
-        keep(m_fReplicatedWeaponAngle, m_fLastGoodWeaponAngle,
-             std::fabs(m_fReplicatedWeaponAngle) <= TurretMaxReplicatedAngle);
+        RobotStateChecks::KeepLastGood(m_fReplicatedWeaponAngle, m_fLastGoodWeaponAngle,
+                                       RobotStateChecks::IsWithin(m_fReplicatedWeaponAngle, TurretMaxReplicatedAngle),
+                                       m_uRefusedValues);
         return;
     }
     if (name == TurretOverheatName()) {
-        keep(m_fOverheatPercentage, m_fLastGoodOverheat, m_fOverheatPercentage >= 0.0f && m_fOverheatPercentage <= 1.0f);
+        RobotStateChecks::KeepLastGood(m_fOverheatPercentage, m_fLastGoodOverheat,
+                                       RobotStateChecks::IsFraction(m_fOverheatPercentage), m_uRefusedValues);
         UpdateOverheatDisplay();
         return;
     }
@@ -771,11 +761,7 @@ void RobotBehaviorTurret::UpdateSoundPositions()
 
 void RobotBehaviorTurret::UpdateOverheatDisplay()
 {
-    if (IsHost())
-        m_fOverheatPercentage = m_heat.GetPercentage();
-    const Object* const owner = GetRobot().GetOwner();
-    if (auto* const model = owner ? static_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
-        model->SetFloatParameter(m_fOverheatPercentage, -1, TurretReflectivityName());
+    RobotGunnery::PublishOverheat(GetRobot(), m_heat, m_fOverheatPercentage);
 }
 
 void RobotBehaviorTurret::StopOverheatEffects()

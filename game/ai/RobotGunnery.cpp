@@ -3,10 +3,13 @@
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
+#include "core/text/HString.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
+#include "world/components/ModelComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,16 @@ float SnapToAllowedAngle(const float angle, const float* const allowed, const st
     return best;
 }
 
+void PublishOverheat(const Robot& robot, const Heat& heat, float& percentage)
+{
+    static const HString reflectivity("kestrum_Reflectivity");
+    if (RobotBehavior::IsHost())
+        percentage = heat.GetPercentage();
+    const Object* const owner = robot.GetOwner();
+    if (auto* const model = owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr)
+        model->SetFloatParameter(percentage, -1, reflectivity);
+}
+
 void DealOverheatDamage(Robot& robot, const std::int32_t points)
 {
     if (points <= 0)
@@ -131,6 +144,17 @@ std::uint32_t RandomIndex(const std::uint32_t count)
         return 0;
     const auto index = static_cast<std::uint32_t>(static_cast<float>(count) * GlobalRandom::UniformRandomFloat32());
     return std::min(index, count - 1);
+}
+
+AfterVolley ChooseAfterVolley(const float retargetWeight, const float keepWeight, const float moveWeight)
+{
+    const float total = retargetWeight + keepWeight + moveWeight;
+    if (!(std::fabs(total) >= Epsilon))
+        return AfterVolley::MoveUnweighted;
+    const float r = GlobalRandom::UniformRandomFloat32() * total;
+    if (!(r <= retargetWeight + keepWeight))
+        return AfterVolley::Move;
+    return r <= retargetWeight ? AfterVolley::StayAndRetarget : AfterVolley::StayAndKeepTarget;
 }
 
 PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* const current, const float chanceRandom)

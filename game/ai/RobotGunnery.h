@@ -59,6 +59,10 @@ float SnapToAllowedAngle(float angle, const float* allowed, std::uint32_t count)
 // The signed difference target - current wrapped into [-pi, pi].
 float WrapDifference(float target, float current);
 
+// The overheat percentage a robot replicates and shows: the host takes it from the heat; every machine shows it as
+// the glow ("kestrum_Reflectivity") on every mesh of the robot's model.
+void PublishOverheat(const Robot& robot, const Heat& heat, float& percentage);
+
 // The robot deals itself whole points of overheat damage (a self-inflicted melee hit at its position).
 void DealOverheatDamage(Robot& robot, std::int32_t points);
 
@@ -69,6 +73,18 @@ void DealOverheatDamage(Robot& robot, std::int32_t points);
 PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* current, float chanceRandom);
 // floor(count * r) for a draw r in [0, 1), kept below count.
 std::uint32_t RandomIndex(std::uint32_t count);
+
+// What the weighted choice after a volley picked.
+enum class AfterVolley : std::uint8_t {
+    StayAndRetarget,
+    StayAndKeepTarget,
+    Move,
+    // The weights sum to (almost) 0 or to no number: nothing was drawn; the robot walks.
+    MoveUnweighted
+};
+// Host: one draw r times the sum of the three weights; up to retarget + keep the robot stays (retargeting up to
+// the retarget weight), past it the robot walks.
+AfterVolley ChooseAfterVolley(float retargetWeight, float keepWeight, float moveWeight);
 
 // Firing patterns: points of (angle, time) from the volley's start.
 // The angle at time t: with continuous fire the angle between the two points around t; else the first point

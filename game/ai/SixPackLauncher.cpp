@@ -8,6 +8,8 @@
 #include "core/settings/IniSection.h"
 #include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
+#include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -63,7 +65,7 @@ SixPackLauncher::~SixPackLauncher() = default;
 
 const char* SixPackLauncher::GetStateName(const std::int32_t state)
 {
-    return state >= 0 && state < StateCount ? LauncherStateNames[state] : "Unknown Robot Spawn State";
+    return RobotStateChecks::NameOf(LauncherStateNames, state, "Unknown Robot Spawn State");
 }
 
 Robot& SixPackLauncher::GetRobot() const
@@ -443,10 +445,7 @@ void SixPackLauncher::SetSpawnProcessBegin(const bool value)
 
 void SixPackLauncher::StartSound(SoundEvent& sound)
 {
-    const Robot& robot = GetRobot();
-    const Object* const owner = robot.GetOwner();
-    if (sound.HasEvent())
-        sound.Start(owner ? owner->GetPosition() : robot.GetPosition(), robot.GetVelocity(), false);
+    StartSoundAtRobot(sound, GetRobot());
 }
 
 void SixPackLauncher::StartEffect(const EffectSettings& effect) const
