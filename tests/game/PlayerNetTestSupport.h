@@ -43,6 +43,30 @@ inline bool ConnectOnLoopback(NetworkManager& host, NetworkManager& client)
                            [&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; });
 }
 
+// A host and a client manager joined on loopback: the client's manager is the process's own, so what this process
+// makes follows the host as a client's does.
+struct LoopbackClient {
+    std::unique_ptr<NetworkManager> host;
+    std::unique_ptr<NetworkManager> client;
+
+    // True once both see each other and this process is the client.
+    bool Connect()
+    {
+        host = std::make_unique<NetworkManager>();
+        client = std::make_unique<NetworkManager>();
+        return ConnectOnLoopback(*host, *client) && !NetworkManager::GetInstance()->IsServer();
+    }
+    void Disconnect()
+    {
+        if (client)
+            client->Disconnect();
+        if (host)
+            host->Disconnect();
+        client.reset();
+        host.reset();
+    }
+};
+
 // One player from default settings on an object with an online component, calling through the network
 // manager given (the process's one for null); its replicated set sends and receives through that manager.
 struct PlayerOnObject {

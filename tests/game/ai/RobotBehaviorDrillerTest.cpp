@@ -442,9 +442,7 @@ TEST_F(DrillerTest, EveryRoundKicksTheAimTowardStraightUpWithinTheBurstsCap)
     for (const Case& test : cases) {
         settings.driller.perShotKickBackCap = test.cap;
         MakeDriller();
-        const auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-        float* const angle = static_cast<RecordingVariables*>(online->GetReplicatedVariables())->Find<float>(
-            "AngleToAggroTarget");
+        float* const angle = RecordedVariablesOf(*robot->GetOwner()).Find<float>("AngleToAggroTarget");
         ASSERT_NE(angle, nullptr);
         behavior->SetAttackState(Driller::Attack_FiringLeft);
         *angle = test.start;
@@ -517,9 +515,7 @@ TEST_F(DrillerTest, AClientFollowsAnyStateWordWithoutLeavingItsTables)
     ASSERT_EQ(NetworkManager::GetInstance(), &client);
     AddPlayer(Vector3D(300.0f, 0.0f, 0.0f));
 
-    const auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-    auto* const book = static_cast<RecordingVariables*>(online->GetReplicatedVariables());
-    ASSERT_NE(book, nullptr);
+    auto* const book = &RecordedVariablesOf(*robot->GetOwner());
     float* const angle = book->Find<float>("AngleToAggroTarget");
     bool* const collision = book->Find<bool>("DisablePlayerCollision");
     ASSERT_NE(angle, nullptr);

@@ -13,6 +13,8 @@
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 
+#include "tests/game/robots/RobotTestDoubles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,65 +28,6 @@ namespace Kestrum::Test {
 namespace {
 
 using Gorilla = RobotBehaviorGorilla;
-
-// Replicated sets that keep each registered variable's address by its name, so that a test can write what a
-// host would send and hand the name to the owner.
-class AddressBook : public ReplicatedVariables {
-public:
-    std::uint16_t GetId() const override { return 0; }
-    void SetId(std::uint16_t) override {}
-    void AssignRuntimeId(bool) override {}
-    void AddBool(bool* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override { Put(n, v); }
-    void AddKind1(float* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override { Put(n, v); }
-    void AddKind2(std::uint32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind4(std::int32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind5(Quaternion* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind6(Vector3D* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind7(std::int32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    bool ForceSend(HString) override { return false; }
-    void Tick(float) override {}
-    void SendAll() override {}
-    void SetMachineLeftOut(Net::NetworkGuid machine, bool leftOut) override
-    {
-        leftOutMachine = machine;
-        this->leftOut = leftOut;
-    }
-    template <typename T>
-    T* Find(const char* name) const
-    {
-        const auto found = addresses.find(HString(name).GetIndex());
-        return found == addresses.end() ? nullptr : static_cast<T*>(found->second);
-    }
-
-    std::map<std::uint32_t, void*> addresses;
-    Net::NetworkGuid leftOutMachine;
-    bool leftOut = false;
-
-private:
-    void Put(HString name, void* variable) { addresses[name.GetIndex()] = variable; }
-};
-
-class AddressBookServices : public OnlineServices {
-public:
-    bool IsServer() const override { return true; }
-    Net::NetworkIDManager* GetNetworkIDManager() override { return nullptr; }
-    ReplicatedVariables* CreateReplicatedVariables(std::uint32_t, std::uint16_t) override { return new AddressBook(); }
-};
 
 // The gorilla with its state word open to the test, as a client's would be written by the host.
 class OpenGorilla : public RobotBehaviorGorilla {
@@ -171,7 +114,7 @@ protected:
     }
     Vector3D RobotAt() const { return robot->GetPosition(); }
 
-    AddressBookServices services;
+    RecordingOnlineServices services;
     PlayerSettings playerSettings;
     RobotSettings settings;
     GroundRobot* robot = nullptr;
@@ -476,7 +419,7 @@ TEST_F(GorillaTest, AClientFollowsAnyStateWordWithoutLeavingItsTables)
     gorillaBehavior->ReceiveAggroTarget(player.GetOwner());
 
     const auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-    auto* const book = static_cast<AddressBook*>(online->GetReplicatedVariables());
+    auto* const book = static_cast<RecordingVariables*>(online->GetReplicatedVariables());
     ASSERT_NE(book, nullptr);
     float* const aimAngle = book->Find<float>("AimAngle");
     Vector3D* const waypoint = book->Find<Vector3D>("Waypoint");
@@ -535,7 +478,7 @@ TEST_F(GorillaTest, AHeldRemotePlayersMachineIsLeftOutOfHisReplication)
     machine.g = 77;
     remote->SetOwnerPeer(machine);
     auto* const book =
-        static_cast<AddressBook*>(static_cast<OnlineComponent*>(object.GetOnlineComponent())->GetReplicatedVariables());
+        static_cast<RecordingVariables*>(static_cast<OnlineComponent*>(object.GetOnlineComponent())->GetReplicatedVariables());
     ASSERT_NE(book, nullptr);
 
     remote->AttachToRobot(*robot->GetOwner(), String(), Vector3D(), Vector3D());

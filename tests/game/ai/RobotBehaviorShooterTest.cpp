@@ -378,8 +378,7 @@ TEST_F(ShooterTest, DamageStatesHoldTheRobotAndADeadOneRestsInTakingDamage)
 TEST_F(ShooterTest, TheHostReplicatesItsStateAimFacingAngerAndSpeed)
 {
     Shooter& shooter = AddShooter();
-    auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-    auto& variables = *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
+    auto& variables = RecordedVariablesOf(*robot->GetOwner());
     AddPlayer(Vector3D(1500.0f, 0.0f, 300.0f));
     Update(2);
     ASSERT_NE(variables.Find<std::int32_t>("RobotBehavior::State"), nullptr);
@@ -401,30 +400,19 @@ protected:
     void SetUp() override
     {
         ShooterTest::SetUp();
-        host = std::make_unique<NetworkManager>();
-        client = std::make_unique<NetworkManager>();
-        ASSERT_TRUE(ConnectOnLoopback(*host, *client));
-        ASSERT_FALSE(NetworkManager::GetInstance()->IsServer());
+        ASSERT_TRUE(loopback.Connect());
         // The robots' sets record what arrives instead of the manager's.
         SetOnlineServices(&onlineServices);
     }
     void TearDown() override
     {
         objects.clear();
-        client->Disconnect();
-        host->Disconnect();
-        client.reset();
-        host.reset();
+        loopback.Disconnect();
         ShooterTest::TearDown();
     }
-    RecordingVariables& Variables() const
-    {
-        auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-        return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
-    }
+    RecordingVariables& Variables() const { return RecordedVariablesOf(*robot->GetOwner()); }
 
-    std::unique_ptr<NetworkManager> host;
-    std::unique_ptr<NetworkManager> client;
+    LoopbackClient loopback;
 };
 
 // A client follows the host's words: each change runs the new state's entry actions once; a state outside the

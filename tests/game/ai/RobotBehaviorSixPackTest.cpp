@@ -581,28 +581,17 @@ protected:
     void SetUp() override
     {
         SixPackTest::SetUp();
-        host = std::make_unique<NetworkManager>();
-        client = std::make_unique<NetworkManager>();
-        ASSERT_TRUE(ConnectOnLoopback(*host, *client));
-        ASSERT_FALSE(NetworkManager::GetInstance()->IsServer());
+        ASSERT_TRUE(loopback.Connect());
         SetOnlineServices(&onlineServices);
     }
     void TearDown() override
     {
-        client->Disconnect();
-        host->Disconnect();
-        client.reset();
-        host.reset();
+        loopback.Disconnect();
         SixPackTest::TearDown();
     }
-    RecordingVariables& Variables() const
-    {
-        auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-        return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
-    }
+    RecordingVariables& Variables() const { return RecordedVariablesOf(*robot->GetOwner()); }
 
-    std::unique_ptr<NetworkManager> host;
-    std::unique_ptr<NetworkManager> client;
+    LoopbackClient loopback;
 };
 
 // A client keeps the last good value of every field: a machine's state outside its table keeps that machine's

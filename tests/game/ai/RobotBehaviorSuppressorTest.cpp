@@ -14,6 +14,8 @@
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
 
+#include "tests/game/robots/RobotTestDoubles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,62 +32,6 @@ using Suppressor = RobotBehaviorSuppressor;
 
 constexpr float Pi = 3.1415927f;
 constexpr float HalfPi = 1.5707964f;
-
-// Replicated sets that keep each registered variable's address by its name, so that a test can write what a host
-// would send and hand the name to the owner.
-class SuppressorAddressBook : public ReplicatedVariables {
-public:
-    std::uint16_t GetId() const override { return 0; }
-    void SetId(std::uint16_t) override {}
-    void AssignRuntimeId(bool) override {}
-    void AddBool(bool* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override { Put(n, v); }
-    void AddKind1(float* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override { Put(n, v); }
-    void AddKind2(std::uint32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind4(std::int32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind5(Quaternion* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind6(Vector3D* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    void AddKind7(std::int32_t* v, void*, HString n, float, float, bool, const ReplicationExclusionList*) override
-    {
-        Put(n, v);
-    }
-    bool ForceSend(HString) override { return false; }
-    void Tick(float) override {}
-    void SendAll() override {}
-    void SetMachineLeftOut(Net::NetworkGuid, bool) override {}
-    template <typename T>
-    T* Find(const char* name) const
-    {
-        const auto found = addresses.find(HString(name).GetIndex());
-        return found == addresses.end() ? nullptr : static_cast<T*>(found->second);
-    }
-
-    std::map<std::uint32_t, void*> addresses;
-
-private:
-    void Put(HString name, void* variable) { addresses[name.GetIndex()] = variable; }
-};
-
-class SuppressorAddressBookServices : public OnlineServices {
-public:
-    bool IsServer() const override { return true; }
-    Net::NetworkIDManager* GetNetworkIDManager() override { return nullptr; }
-    ReplicatedVariables* CreateReplicatedVariables(std::uint32_t, std::uint16_t) override
-    {
-        return new SuppressorAddressBook();
-    }
-};
 
 // The area blows dealt, as the application would be asked for them.
 class RecordingAreaEffects : public AreaEffectService {
@@ -218,7 +164,7 @@ protected:
         ASSERT_EQ(behavior->GetAttackState(), Suppressor::Attack_StationaryAim);
     }
 
-    SuppressorAddressBookServices services;
+    RecordingOnlineServices services;
     RecordingAreaEffects areaEffects;
     GameServices registry;
     PlayerSettings playerSettings;
@@ -634,7 +580,7 @@ TEST_F(SuppressorTest, AClientFollowsAnyStateWordWithoutLeavingItsTables)
     AddPlayer(RobotAt() + Vector3D(300.0f, 0.0f, 0.0f));
 
     const auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-    auto* const book = static_cast<SuppressorAddressBook*>(online->GetReplicatedVariables());
+    auto* const book = static_cast<RecordingVariables*>(online->GetReplicatedVariables());
     ASSERT_NE(book, nullptr);
     float* const aimAngle = book->Find<float>("AngleToAggroTarget");
     float* const overheat = book->Find<float>("OverheatPercentage");

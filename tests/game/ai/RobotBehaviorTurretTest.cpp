@@ -347,29 +347,18 @@ protected:
     void SetUp() override
     {
         TurretTest::SetUp();
-        host = std::make_unique<NetworkManager>();
-        client = std::make_unique<NetworkManager>();
-        ASSERT_TRUE(ConnectOnLoopback(*host, *client));
-        ASSERT_FALSE(NetworkManager::GetInstance()->IsServer());
+        ASSERT_TRUE(loopback.Connect());
         SetOnlineServices(&onlineServices);
     }
     void TearDown() override
     {
         objects.clear();
-        client->Disconnect();
-        host->Disconnect();
-        client.reset();
-        host.reset();
+        loopback.Disconnect();
         TurretTest::TearDown();
     }
-    RecordingVariables& Variables() const
-    {
-        auto* const online = static_cast<OnlineComponent*>(robot->GetOwner()->GetOnlineComponent());
-        return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
-    }
+    RecordingVariables& Variables() const { return RecordedVariablesOf(*robot->GetOwner()); }
 
-    std::unique_ptr<NetworkManager> host;
-    std::unique_ptr<NetworkManager> client;
+    LoopbackClient loopback;
 };
 
 // A client follows the host's word and values: a field outside its table, a non-finite angle and a heat outside

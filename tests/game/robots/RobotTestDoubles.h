@@ -3,6 +3,7 @@
 // Stand-ins the robot and behaviour tests share: a player character of its own object, and replicated sets that
 // record each variable's address by name on a host.
 
+#include "core/objects/Object.h"
 #include "core/text/HString.h"
 #include "game/characters/PlayerCharacter.h"
 #include "world/components/OnlineComponent.h"
@@ -50,8 +51,16 @@ public:
     {
         addresses[name.GetIndex()] = variable;
     }
-    void AddKind5(Quaternion*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
-    void AddKind6(Vector3D*, void*, HString, float, float, bool, const ReplicationExclusionList*) override {}
+    void AddKind5(Quaternion* variable, void*, HString name, float, float, bool,
+                  const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
+    void AddKind6(Vector3D* variable, void*, HString name, float, float, bool,
+                  const ReplicationExclusionList*) override
+    {
+        addresses[name.GetIndex()] = variable;
+    }
     void AddKind7(std::int32_t* variable, void*, HString name, float, float, bool,
                   const ReplicationExclusionList*) override
     {
@@ -60,6 +69,12 @@ public:
     bool ForceSend(HString) override { return false; }
     void Tick(float) override {}
     void SendAll() override {}
+    // The machine last left out of the set's sends, and whether it still is.
+    void SetMachineLeftOut(const Net::NetworkGuid machine, const bool isLeftOut) override
+    {
+        leftOutMachine = machine;
+        leftOut = isLeftOut;
+    }
     template <typename T>
     T* Find(const char* name) const
     {
@@ -69,7 +84,16 @@ public:
 
     std::uint16_t id = 0;
     std::map<std::uint32_t, void*> addresses;
+    Net::NetworkGuid leftOutMachine;
+    bool leftOut = false;
 };
+
+// The recording set of an object's online component (installed through RecordingOnlineServices).
+inline RecordingVariables& RecordedVariablesOf(const Object& object)
+{
+    auto* const online = static_cast<OnlineComponent*>(object.GetOnlineComponent());
+    return *static_cast<RecordingVariables*>(online->GetReplicatedVariables());
+}
 
 class RecordingOnlineServices : public OnlineServices {
 public:
