@@ -358,37 +358,6 @@ bool RobotBehaviorDriller::HasReachedDestination() const
     return std::fabs(GetObjectX() - m_vDestination.x) < DrillerArrivalDistance;
 }
 
-RobotBehaviorDriller::PlayerSides RobotBehaviorDriller::CountPlayerSides() const
-{
-    PlayerSides sides;
-    const Robot& robot = GetRobot();
-    const float radius = robot.GetAggroRadius();
-    const float radiusSquared = radius * radius;
-    const Vector3D position = robot.GetPosition();
-    const float facing = robot.IsFacingRight() ? 1.0f : -1.0f;
-    for (auto it = PlayerCharacter::GetAllPlayerCharactersBegin(); it != PlayerCharacter::GetAllPlayerCharactersEnd();
-         ++it) {
-        const PlayerCharacter* const player = *it;
-        if (!player || player->IsDead())
-            continue;
-        const Vector3D offset = player->GetPosition() - position;
-        if (!(offset.LengthSquared() <= radiusSquared))
-            continue;
-        if (offset.x * facing >= 0.0f) {
-            ++sides.ahead;
-            sides.aheadX += player->GetPosition().x;
-        } else {
-            ++sides.behind;
-            sides.behindX += player->GetPosition().x;
-        }
-    }
-    if (sides.ahead > 0)
-        sides.aheadX /= static_cast<float>(sides.ahead);
-    if (sides.behind > 0)
-        sides.behindX /= static_cast<float>(sides.behind);
-    return sides;
-}
-
 void RobotBehaviorDriller::ChooseDestination()
 {
     const Robot& robot = GetRobot();
@@ -401,7 +370,7 @@ void RobotBehaviorDriller::ChooseDestination()
     if (m_iMovementState == Movement_Patrolling) {
         position.x = middle < m_vDestination.x ? left : right;
     } else if (m_iMovementState == Movement_MoveToAttackingPosition) {
-        const PlayerSides sides = CountPlayerSides();
+        const RobotGunnery::PlayerSides sides = RobotGunnery::CountPlayerSides(GetRobot());
         float x = middle;
         if (sides.behind > 0 && sides.ahead == 0)
             x = sides.behindX;
@@ -568,7 +537,7 @@ void RobotBehaviorDriller::UpdateEmergeStayCountdowns(const float dt)
 
 std::int32_t RobotBehaviorDriller::ChooseFiringSide() const
 {
-    const PlayerSides sides = CountPlayerSides();
+    const RobotGunnery::PlayerSides sides = RobotGunnery::CountPlayerSides(GetRobot());
     if (sides.behind > 0 && sides.ahead == 0)
         return Side_Right;
     if (sides.ahead > 0 && sides.behind == 0)

@@ -239,15 +239,6 @@ private:
     void UpdateEmergeStayCountdowns(float dt);
     void PushOverlappingPlayers();
     void TriggerGameEvent(const char* name) const;
-    // The living players within the aggro radius: whether any stands ahead of the robot (or level with it), any
-    // behind it, and the mean X of each group.
-    struct PlayerSides {
-        std::uint32_t ahead = 0;
-        std::uint32_t behind = 0;
-        float aheadX = 0.0f;
-        float behindX = 0.0f;
-    };
-    PlayerSides CountPlayerSides() const;
     float GetObjectX() const;
 
     GroundRobot* m_pGroundRobot;

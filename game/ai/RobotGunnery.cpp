@@ -180,6 +180,36 @@ PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* const cu
     return candidates[RandomIndex(candidates.GetSize())];
 }
 
+PlayerSides CountPlayerSides(const Robot& robot)
+{
+    PlayerSides sides;
+    const float radius = robot.GetAggroRadius();
+    const float radiusSquared = radius * radius;
+    const Vector3D position = robot.GetPosition();
+    const float facing = robot.IsFacingRight() ? 1.0f : -1.0f;
+    for (auto it = PlayerCharacter::GetAllPlayerCharactersBegin(); it != PlayerCharacter::GetAllPlayerCharactersEnd();
+         ++it) {
+        const PlayerCharacter* const player = *it;
+        if (!player || player->IsDead())
+            continue;
+        const Vector3D offset = player->GetPosition() - position;
+        if (!(offset.LengthSquared() <= radiusSquared))
+            continue;
+        if (offset.x * facing >= 0.0f) {
+            ++sides.ahead;
+            sides.aheadX += player->GetPosition().x;
+        } else {
+            ++sides.behind;
+            sides.behindX += player->GetPosition().x;
+        }
+    }
+    if (sides.ahead > 0)
+        sides.aheadX /= static_cast<float>(sides.ahead);
+    if (sides.behind > 0)
+        sides.behindX /= static_cast<float>(sides.behind);
+    return sides;
+}
+
 float GetPatternAngle(const RobotFiringSettings& pattern, const float t)
 {
     const auto& points = pattern.points;

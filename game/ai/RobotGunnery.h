@@ -71,6 +71,15 @@ void DealOverheatDamage(Robot& robot, std::int32_t points);
 // nearest living player within the radius, else a random one of the living players within it (player-list order).
 // Null when nobody is in range.
 PlayerCharacter* ChooseAggroTarget(const Robot& robot, PlayerCharacter* current, float chanceRandom);
+// The living players within the robot's aggro radius, by side: ahead of the robot's facing (or level with it)
+// or behind it, with the mean x of each group (0 for an empty one).
+struct PlayerSides {
+    std::uint32_t ahead = 0;
+    std::uint32_t behind = 0;
+    float aheadX = 0.0f;
+    float behindX = 0.0f;
+};
+PlayerSides CountPlayerSides(const Robot& robot);
 // floor(count * r) for a draw r in [0, 1), kept below count.
 std::uint32_t RandomIndex(std::uint32_t count);
 

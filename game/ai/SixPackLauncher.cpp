@@ -8,10 +8,10 @@
 #include "core/settings/IniSection.h"
 #include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
+#include "game/ai/RobotGunnery.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/level/SpawnComponent.h"
-#include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/EffectSettings.h"
@@ -179,27 +179,8 @@ std::int32_t SixPackLauncher::ChooseWindUpState(const bool playersInFront, const
 
 std::int32_t SixPackLauncher::ChooseWindUpState() const
 {
-    const Robot& robot = GetRobot();
-    const Object* const owner = robot.GetOwner();
-    const Vector3D here = owner ? owner->GetPosition() : robot.GetPosition();
-    const float radius = robot.GetAggroRadius();
-    const float facing = robot.IsFacingRight() ? 1.0f : -1.0f;
-    bool inFront = false;
-    bool behind = false;
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
-        const Object* const object = *player ? (*player)->GetOwner() : nullptr;
-        if (!object || (*player)->IsDead())
-            continue;
-        const Vector3D offset = object->GetPosition() - here;
-        if (offset.LengthSquared() > radius * radius)
-            continue;
-        // The facing vector lies along x.
-        if (offset.x * facing >= 0.0f)
-            inFront = true;
-        else
-            behind = true;
-    }
-    return ChooseWindUpState(inFront, behind);
+    const RobotGunnery::PlayerSides sides = RobotGunnery::CountPlayerSides(GetRobot());
+    return ChooseWindUpState(sides.ahead > 0, sides.behind > 0);
 }
 
 Vector3D SixPackLauncher::GetLaunchVelocity(const Vector3D& configured, const bool sixPackFacesRight, const Side side,
