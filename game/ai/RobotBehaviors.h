@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/ai/RobotBehaviorAerialPatrol.h"
+#include "game/ai/RobotBehaviorBlimp.h"
 #include "game/ai/RobotBehaviorCharger.h"
 #include "game/ai/RobotBehaviorDriller.h"
 #include "game/ai/RobotBehaviorGorilla.h"
@@ -12,14 +14,6 @@
 namespace Kestrum {
 
 // The behaviours of the robot kinds, registered by name with RobotBehaviorFactory, each with its type code.
-class RobotBehaviorBlimp : public RobotBehavior {
-public:
-    explicit RobotBehaviorBlimp(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Blimp) {}
-};
-class RobotBehaviorAerialPatrol : public RobotBehavior {
-public:
-    explicit RobotBehaviorAerialPatrol(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_AerialPatrol) {}
-};
 class RobotBehaviorFatboy : public RobotBehavior {
 public:
     explicit RobotBehaviorFatboy(Robot& robot) : RobotBehavior(robot, RobotBehaviorType_Fatboy) {}

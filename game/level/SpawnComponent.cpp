@@ -60,6 +60,7 @@ void SpawnComponent::LoadSettings(const IniSection& section)
     section.GetValue(String("ActivateRadius"), m_activateRadius);
     section.GetValue(String("FaceLeft"), m_faceLeft);
     section.GetValue(String("KillboxMember"), m_killboxMember);
+    section.GetValue(String("InitialState"), m_initialState);
     m_robotData.Clear();
     m_robotData.ParseText(section.ToString(), m_sectionName, false);
     m_userPropertiesName = m_sectionName;
@@ -182,7 +183,7 @@ Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
         return nullptr;
     }
     Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, &m_robotData,
-                                             String(), owner->GetRotation(), m_userPropertiesName, m_spawnWeight, id);
+                                             m_initialState, owner->GetRotation(), m_userPropertiesName, m_spawnWeight, id);
     if (!robot)
         return nullptr;
     robot->SetSpawner(const_cast<Object*>(owner));

@@ -103,6 +103,8 @@ private:
     float m_activateRadius = 0.0f;
     bool m_faceLeft = false;
     bool m_killboxMember = false;
+    // Handed to every robot it makes ("FanIntro", "PatrolY").
+    String m_initialState;
     // The spawner's own section, handed to every robot it makes.
     IniFile m_robotData;
     bool m_activated = false;

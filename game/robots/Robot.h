@@ -79,6 +79,8 @@ public:
     // The per-difficulty values for the player count, the damage behaviour, textures, sounds and the idle
     // sound, and the attached objects of the settings.
     virtual void ApplyRobotSettings();
+    // The spawner's "InitialState", given once as the robot is made; robots without scripted starts ignore it.
+    virtual void SetInitialState(const String& state) { (void)state; }
     std::int32_t GetExperienceReward() const { return m_iExperienceReward; }
     void SetExperienceReward(std::int32_t experience) { m_iExperienceReward = experience; }
     std::int32_t GetExperience() const { return m_iExperience; }
@@ -642,16 +644,6 @@ private:
 
     // Robots placed by level data.
     std::int32_t m_iComboPoints = 0;
-};
-
-class AerialPatrolRobot : public Robot {
-public:
-    AerialPatrolRobot() : Robot(HString("AerialPatrolRobot")) {}
-};
-
-class BrownTownRobot : public Robot {
-public:
-    BrownTownRobot() : Robot(HString("BrownTown")) {}
 };
 
 // Robots by class name (budget "Game"), each made for its spawn position, settings and robot type name.

@@ -17,6 +17,7 @@
 
 namespace Kestrum {
 
+class AABB;
 class AttachedObjectSettings;
 class Character;
 class IniSection;
@@ -161,6 +162,13 @@ public:
     // "PlayerCollidedKnockbackVelocity" with x pointing away from the robot.
     virtual void GetContactKnockback(Vector3D& push, const Vector3D& targetPosition) const;
     virtual void SetSpawnPath(const NurbsCurve* path) { m_pSpawnPath = path; }
+    // What a spawner hands a flying robot: the box its patrol keeps to ("FlyerMovementVolume"), the point a blimp
+    // leaves by ("RetreatAnchor"), and the spawn position it hovers at without either.
+    virtual void SetMovementVolume(const AABB& box) { (void)box; }
+    virtual void SetRetreatTarget(const Vector3D& point) { (void)point; }
+    virtual void SetHomePosition(const Vector3D& position) { (void)position; }
+    // The flying body's per-frame turn settling and burst shots, on every peer.
+    virtual void UpdateTurnAndFire(float dt) { (void)dt; }
     // A live handle's object is attached to the robot's object; an empty one detaches what was attached.
     virtual void SetAttachedObject(ObjectHandle handle);
     // The robot rides on the parent's object as part of its body: its own object is attached at the entry's

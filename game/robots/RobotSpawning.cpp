@@ -292,7 +292,6 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
                   const Quaternion& spawnerRotation, const String& userPropertiesName, const std::int32_t spawnWeight,
                   const std::uint16_t clientId)
 {
-    (void)initialState;
     LevelService* const level = GameServices::Level();
     if (!IsRegisteredClass(settings, typeName) || !level)
         return nullptr;
@@ -331,6 +330,7 @@ Robot* SpawnRobot(const bool facingRight, const Vector3D& position, const RobotS
         }
         return nullptr;
     }
+    robot->SetInitialState(initialState);
     if (RobotBehavior* const behavior = robot->GetBehavior())
         behavior->ReadSettings();
     const IniSection* const properties = userProperties ? userProperties->GetSection(userPropertiesName) : nullptr;

@@ -43,6 +43,8 @@
 #include "game/progress/AdventureList.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/progress/GameMode.h"
+#include "game/robots/AerialPatrolRobot.h"
+#include "game/robots/BrownTownRobot.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/StationaryRobot.h"

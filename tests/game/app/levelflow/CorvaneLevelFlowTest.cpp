@@ -17,6 +17,8 @@
 #include "game/progress/GameMode.h"
 #include "game/settings/LevelSettings.h"
 #include "game/ai/RobotBehaviors.h"
+#include "game/robots/AerialPatrolRobot.h"
+#include "game/robots/BrownTownRobot.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/StationaryRobot.h"
