@@ -513,6 +513,10 @@ public:
                      Vector3D& hitPoint) const;
     void ClearNetEffectFlags() { m_uNetEffectFlags = 0; }
 
+    // Robot classes whose update skips the robot core's while their object is not active still run its
+    // kill-height check (host only; a robot wholly below the level dies without a drop).
+    void RunKillHeightCheck() { KillHeightCheck(); }
+
 protected:
     explicit Robot(HString className);
 
