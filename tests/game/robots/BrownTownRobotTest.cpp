@@ -441,5 +441,51 @@ TEST_F(BrownTownRobotTest, RobotsCannotDamageItAndNothingJugglesIt)
     EXPECT_FALSE(robot.IsBeingJuggled());
 }
 
+// A client: the fan follows the host's position; it runs no machine, deals no contact damage and keeps its state.
+class BrownTownRobotClientTest : public BrownTownRobotTest {
+protected:
+    void SetUp() override
+    {
+        BrownTownRobotTest::SetUp();
+        ASSERT_TRUE(loopback.Connect());
+        SetOnlineServices(&clientServices);
+    }
+    void TearDown() override
+    {
+        objects.clear();
+        loopback.Disconnect();
+        BrownTownRobotTest::TearDown();
+    }
+
+    // The robot's online component answers as a client's.
+    class ClientServices : public RecordingOnlineServices {
+    public:
+        bool IsServer() const override { return false; }
+    };
+    ClientServices clientServices;
+    LoopbackClient loopback;
+};
+
+TEST_F(BrownTownRobotClientTest, AClientFollowsTheHostsPositionAndDecidesNothing)
+{
+    Fan& robot = AddFan(Vector3D(0, 0, 300));
+    HitPlayer& target = AddPlayer(Vector3D(40, 0, 300));
+    robot.SetInitialState(String("FanIntro"));
+    target.GetOwner()->SetPosition(Vector3D(2000, 0, 0));
+    const std::uint16_t group = robot.GetCollisionGroup();
+    auto* const online = static_cast<OnlineComponent*>(robot.GetOwner()->GetOnlineComponent());
+    const Vector3D host(250, 0, 180);
+    online->SetServerPosition(host);
+    for (int step = 0; step < 200 && !FanPosition().Equals(host, 1e-3f); ++step)
+        Update();
+    EXPECT_TRUE(FanPosition().Equals(host, 1e-3f));
+    EXPECT_EQ(robot.GetState(), Fan::State_IntroWait);
+    EXPECT_EQ(robot.GetStateTimer(), 0.0f);
+    EXPECT_EQ(robot.GetSpinPhase(), 0.0f);
+    EXPECT_EQ(robot.GetCollisionGroup(), group);
+    robot.OnContact(target.GetOwner(), "", "", 0, Vector3D(1, 0, 0), target.GetPosition(), Vector3D());
+    EXPECT_FALSE(target.last.has_value());
+}
+
 } // namespace
 } // namespace Kestrum::Test
