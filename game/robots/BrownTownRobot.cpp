@@ -104,7 +104,11 @@ void BrownTownRobot::SetState(const std::int32_t state)
 {
     if (state < 0 || state >= StateCount)
         return;
-    if (state != m_iState)
+    if (state != m_iState && m_pTarget)
+        std::fprintf(stderr, "Robots: \"%s\" fan state \"%s\" -> \"%s\" (nearest player %d at x %.1f)\n",
+                     NameOf(*this), GetStateName(m_iState), GetStateName(state),
+                     static_cast<int>(m_pTarget->GetPlayerID()), static_cast<double>(m_pTarget->GetPosition().x));
+    else if (state != m_iState)
         std::fprintf(stderr, "Robots: \"%s\" fan state \"%s\" -> \"%s\"\n", NameOf(*this),
                      GetStateName(m_iState), GetStateName(state));
     m_iState = state;
@@ -251,7 +255,9 @@ void BrownTownRobot::Update(const float dt)
     if (!target)
         return;
     m_fStateTimer += dt;
+    m_pTarget = target;
     RunState(dt, own, target->GetPosition());
+    m_pTarget = nullptr;
 }
 
 void BrownTownRobot::RunState(const float dt, const Vector3D& own, const Vector3D& target)

@@ -9,6 +9,7 @@
 namespace Kestrum {
 
 class LightComponent;
+class PlayerCharacter;
 
 // The scripted fan robot: no behaviour; a fixed machine on the host flies it in, dashes it past the nearest player
 // and leaves it open to damage only for a short window after each dash, which its light shows. Clients follow the
@@ -96,6 +97,8 @@ private:
     Vector3D m_vPatrolStart;
     Vector3D m_vPatrolEnd;
     bool m_bPatrolInitialized = false;
+    // The player of this update's machine, named by the state changes it logs.
+    const PlayerCharacter* m_pTarget = nullptr;
 };
 
 } // namespace Kestrum

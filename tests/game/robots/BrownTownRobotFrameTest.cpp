@@ -110,7 +110,7 @@ TEST_F(BrownTownRobotFrameTest, TheFanFliesInAndDashesPastThePlayerOpenOnlyAfter
                                     "Approach\" -> \"Dash",        "Dash\" -> \"Vulnerable"};
     int from = 0;
     for (const char* const step : sequence) {
-        const int found = FindLine(lines, std::string("Robots: \".*\" fan state \"") + step + "\"",
+        const int found = FindLine(lines, std::string("Robots: \".*\" fan state \"") + step + "\".*",
                                    static_cast<std::size_t>(from));
         ASSERT_GE(found, 0) << step << "\n" << log;
         from = found + 1;
