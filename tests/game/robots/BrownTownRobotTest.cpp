@@ -430,6 +430,26 @@ TEST_F(BrownTownRobotTest, ContactDamagesPlayersAndHazardsWithAFixedPush)
     }
 }
 
+// An object on its way out of the level: the robot core's update does not run (no robot counted as updated) and
+// the fan's machine stops; while active both run.
+TEST_F(BrownTownRobotTest, AnObjectOnItsWayOutRunsNeitherTheCoreUpdateNorTheMachine)
+{
+    for (const bool leaving : {false, true}) {
+        Fan& robot = AddFan(Vector3D(0, 0, 300));
+        AddPlayer(Vector3D(2000, 0, 0));
+        if (leaving)
+            robot.GetOwner()->MarkPendingDeletion();
+        Robot::EndFrameCounters();
+        robot.UpdateState(Step);
+        Update(4);
+        EXPECT_EQ(Robot::GetRobotsUpdatedThisFrame(), leaving ? 0u : 1u) << leaving;
+        EXPECT_EQ(robot.GetStateTimer(), leaving ? 0.0f : 4.0f * Step) << leaving;
+        EXPECT_EQ(robot.GetSpinPhase() == 0.0f, leaving) << leaving;
+        EXPECT_EQ(FanPosition().z == 300.0f, leaving) << "match height descends toward 120 above the player";
+        objects.clear();
+    }
+}
+
 // Settings: robots cannot damage it, whatever the settings say; slides and hits do not juggle it.
 TEST_F(BrownTownRobotTest, RobotsCannotDamageItAndNothingJugglesIt)
 {
