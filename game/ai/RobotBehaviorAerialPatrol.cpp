@@ -732,6 +732,7 @@ void RobotBehaviorAerialPatrol::MoveInBox(const float dt)
 
 void RobotBehaviorAerialPatrol::UpdateTurnAndFire(const float dt)
 {
+    ++m_uTurnAndFireUpdates;
     Robot& robot = GetRobot();
     if (m_fTurnTimer > 0.0f) {
         m_fTurnTimer -= dt;

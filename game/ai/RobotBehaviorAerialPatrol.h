@@ -131,6 +131,8 @@ public:
     // Desired-location calls this host sent, and replicated values or calls a client refused.
     std::uint32_t GetDesiredLocationsSent() const { return m_uDesiredLocationsSent; }
     std::uint32_t GetRefusedValueCount() const { return m_uRefusedValues; }
+    // The body's per-frame calls of UpdateTurnAndFire so far.
+    std::uint32_t GetTurnAndFireUpdates() const { return m_uTurnAndFireUpdates; }
 
 private:
     const RobotSettings* GetSettings() const;
@@ -170,6 +172,7 @@ private:
     float m_fLastGoodPathFraction = -1.0f;
     std::uint32_t m_uRefusedValues = 0;
     std::uint32_t m_uDesiredLocationsSent = 0;
+    std::uint32_t m_uTurnAndFireUpdates = 0;
 };
 
 } // namespace Kestrum
