@@ -337,7 +337,9 @@ void RobotBehaviorAerialPatrol::OnStateChanged()
         robot.StopMovementLoopSound(false);
         break;
     }
-    if (previous == ShootingCooldown && m_pAerialRobot)
+    // Aiming ends with the cooldown, or with an attack that a wall or death cut short.
+    const bool attacking = state == Shooting || state == ShootingCooldown;
+    if ((previous == Shooting || previous == ShootingCooldown) && !attacking && m_pAerialRobot)
         m_pAerialRobot->SetAiming(false);
     SetPreviousState(state);
 }

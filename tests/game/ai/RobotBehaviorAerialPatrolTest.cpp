@@ -354,13 +354,15 @@ TEST_F(AerialPatrolTest, BurstsFireByTheirTimesWithAndWithoutTheTurn)
         EXPECT_EQ(fired, c.shotSteps) << c.shots << " " << c.facesTarget;
         EXPECT_EQ(shootingSteps, c.shootingSteps) << c.shots << " " << c.facesTarget;
         EXPECT_EQ(patrol.GetState(), Patrol::ShootingCooldown);
+        EXPECT_TRUE(robot->IsAiming()) << "through the cooldown";
         Update(16);
         EXPECT_EQ(patrol.GetState(), c.facesTarget ? Patrol::Turning : Patrol::Patrolling);
+        EXPECT_FALSE(robot->IsAiming());
     }
 }
 
-// Touching world geometry ahead: the robot turns, bounces off by "AerialCollideSpeedMultiplier" (also while
-// shooting), takes "AerialCollideDamage" of World damage and leaves its path; the next flight step carries the
+// Touching world geometry ahead: the robot turns (an attack it was in ends, aiming too), bounces off by
+// "AerialCollideSpeedMultiplier" (also while shooting), takes "AerialCollideDamage" of World damage and leaves its path; the next flight step carries the
 // bounce. A contact behind it turns nothing.
 TEST_F(AerialPatrolTest, AWallAheadTurnsBouncesAndHurtsTheRobot)
 {
@@ -368,11 +370,13 @@ TEST_F(AerialPatrolTest, AWallAheadTurnsBouncesAndHurtsTheRobot)
     AddPlayer(Vector3D(400.0f, 0.0f, 0.0f));
     Update();
     patrol.SetState(Patrol::Shooting);
+    EXPECT_TRUE(robot->IsAiming());
     patrol.SetPathFraction(0.4f);
     robot->SetVelocity(Vector3D(120.0f, 0.0f, -40.0f));
     Object& wall = AddWall();
     patrol.OnContact(&wall, "Wall", "Body", 0, Vector3D(-2.0f, 0.0f, 0.0f), Vector3D(20.0f, 0.0f, 300.0f), Vector3D());
     EXPECT_EQ(patrol.GetState(), Patrol::Turning);
+    EXPECT_FALSE(robot->IsAiming()) << "the attack was cut short";
     EXPECT_EQ(patrol.GetPathFraction(), -1.0f);
     EXPECT_EQ(robot->GetHealth(), 85.0f);
     ASSERT_TRUE(patrol.IsBouncePending());
