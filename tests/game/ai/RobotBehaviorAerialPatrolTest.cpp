@@ -7,6 +7,7 @@
 #include "game/ai/RobotBehaviorAerialPatrol.h"
 #include "game/robots/AerialPatrolRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
 #include "tests/game/PlayerNetTestSupport.h"
@@ -393,6 +394,36 @@ TEST_F(AerialPatrolTest, AWallAheadTurnsBouncesAndHurtsTheRobot)
     patrol.OnContact(&wall, "Wall", "Body", 0, Vector3D(1.0f, 0.0f, 0.0f), Vector3D(), Vector3D());
     EXPECT_EQ(patrol.GetState(), Patrol::Patrolling);
     EXPECT_EQ(robot->GetHealth(), 70.0f) << "any wall hurts";
+}
+
+// Stunned, recovering or decaying, a live robot brakes toward a standstill no harder than "AirAcceleration" and
+// gets no fall of its own; out of those states it flies on.
+TEST_F(AerialPatrolTest, AStunnedRobotBrakesAtItsAccelerationWithoutFalling)
+{
+    settings.airAcceleration = 320.0f;
+    Patrol& patrol = AddFlyer(Vector3D(0.0f, 0.0f, 300.0f));
+    // The damage states as the host's machine enters them.
+    struct DamageStates : RobotDamageBehavior {
+        using RobotDamageBehavior::RobotDamageBehavior;
+        using RobotDamageBehavior::SetDamageState;
+    };
+    auto* const damage = new (MemoryBudgets::Game) DamageStates(*robot);
+    robot->SetDamageBehavior(damage);
+    for (const std::int32_t state :
+         {RobotDamageBehavior::Stunned, RobotDamageBehavior::StunRecovery, RobotDamageBehavior::CorpseDecay}) {
+        damage->SetDamageState(state);
+        robot->SetVelocity(Vector3D(300.0f, 0.0f, -400.0f));
+        Vector3D acceleration;
+        patrol.ComputeVelocity(acceleration, Step);
+        EXPECT_NEAR(acceleration.x, -320.0f * 0.6f, 1.0e-2f) << state;
+        EXPECT_NEAR(acceleration.z, 320.0f * 0.8f, 1.0e-2f) << state << ": braking, no fall";
+    }
+    damage->SetDamageState(RobotDamageBehavior::NotInDamageState);
+    robot->SetVelocity(Vector3D());
+    robot->GetOwner()->SetPosition(Vector3D(-400.0f, 0.0f, 300.0f));
+    Vector3D acceleration;
+    patrol.ComputeVelocity(acceleration, Step);
+    EXPECT_NEAR(acceleration.x, 320.0f, 1.0e-2f) << "toward its home point again";
 }
 
 // A dead robot explodes on touching world geometry or another robot, never on a player or a projectile.
