@@ -68,6 +68,14 @@ bool PatrolIsInside(const Vector3D& point, const AABB& box)
            point.z >= box.min.z - PatrolTolerance && point.z <= box.max.z + PatrolTolerance;
 }
 
+// The level's own geometry: typed so, or an object of the level that the loader left untyped and that no game
+// component drives (walls and floors of a level file).
+bool PatrolIsWorldGeometry(const Object& object)
+{
+    const std::int32_t type = object.GetObjectType();
+    return type == ObjectType_WorldGeometry || (type == ObjectType_Unknown && object.GetGameComponent() == nullptr);
+}
+
 } // namespace
 
 RobotBehaviorAerialPatrol::RobotBehaviorAerialPatrol(Robot& robot)
@@ -778,7 +786,7 @@ void RobotBehaviorAerialPatrol::OnContact(Object* const other, const char* const
             SetState(Turning);
             m_fPathFraction = -1.0f;
         }
-        if (other->GetObjectType() != ObjectType_WorldGeometry)
+        if (!PatrolIsWorldGeometry(*other))
             return;
         // A robot moved by its movement box has no physics velocity of its own: its flight is the robot's.
         const Object* const owner = robot.GetOwner();

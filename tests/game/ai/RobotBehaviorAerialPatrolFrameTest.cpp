@@ -101,5 +101,49 @@ TEST_F(AerialPatrolFrameTest, ThePathFlyerReachesAnEndShootsThePlayerAndTurns)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+// Through the game's frame: a flyer sent at the range's screen wall touches it, bounces back off it, takes its
+// "AerialCollideDamage" of World damage and turns.
+TEST_F(AerialPatrolFrameTest, AFlyerDrivenIntoTheScreenWallBouncesOffHurtAndTurns)
+{
+    testing::internal::CaptureStderr();
+    Robot* robot = nullptr;
+    for (int frame = 0; frame < 300 && !(robot = KeepOnlyPathFlyer()); ++frame)
+        RunFrames(1);
+    ASSERT_NE(robot, nullptr) << testing::internal::GetCapturedStderr();
+    auto* const patrol = dynamic_cast<Patrol*>(robot->GetBehavior());
+    ASSERT_NE(patrol, nullptr);
+    RunFrames(2);
+    if (patrol->GetTurnAndFireUpdates() == 0) {
+        testing::internal::GetCapturedStderr();
+        GTEST_SKIP() << "the aerial body runs no per-frame patrol update (flight, turns and shots) yet";
+    }
+    // Hovering (no path) just left of the screen (x 1580 to 1620, 250 high), its home on the far side.
+    patrol->SetSpawnPath(nullptr);
+    const float y = robot->GetPosition().y;
+    robot->GetOwner()->SetPosition(Vector3D(1450.0f, y, 150.0f));
+    robot->SetFacingDirection(1, 0.0f);
+    patrol->SetHomePosition(Vector3D(1800.0f, y, 150.0f));
+    const float health = robot->GetHealth();
+    const RobotSettings& settings = *robot->GetSettings();
+    bool bounced = false;
+    bool turned = false;
+    float fastestBack = 0.0f;
+    for (int frame = 0; frame < 300 && !(bounced && turned && fastestBack > 0.0f); ++frame) {
+        RunFrames(1);
+        KeepOnlyPathFlyer();
+        bounced = bounced || robot->GetHealth() < health;
+        turned = turned || patrol->GetState() == Patrol::Turning;
+        if (bounced)
+            fastestBack = std::fmax(fastestBack, -robot->GetVelocity().x);
+        ASSERT_LT(robot->GetPosition().x, 1580.0f) << "the wall holds it";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bounced) << log;
+    EXPECT_TRUE(turned);
+    EXPECT_GT(fastestBack, 0.0f) << "flying back off the wall";
+    EXPECT_FLOAT_EQ(health - robot->GetHealth(), settings.aerialCollideDamage) << "one touch, one hit";
+    EXPECT_NE(log.find("patrol bounced off"), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace Kestrum::Test

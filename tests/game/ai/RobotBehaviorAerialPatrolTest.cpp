@@ -388,12 +388,23 @@ TEST_F(AerialPatrolTest, AWallAheadTurnsBouncesAndHurtsTheRobot)
     EXPECT_FALSE(patrol.IsBouncePending());
     EXPECT_TRUE(acceleration.Equals(Vector3D(-120.0f * 32.0f, 0.0f, 0.0f), 1.0e-2f));
 
-    // Behind it (the normal points along its facing, which now is left).
+    // Behind it (the normal points along its facing, now set to the right), on a mesh of the level file, which the
+    // level leaves untyped and without a game component: a wall all the same.
     robot->SetFacingDirection(1, 0.0f);
     patrol.SetState(Patrol::Patrolling);
-    patrol.OnContact(&wall, "Wall", "Body", 0, Vector3D(1.0f, 0.0f, 0.0f), Vector3D(), Vector3D());
+    objects.push_back(std::make_unique<Object>(true));
+    Object& levelMesh = *objects.back();
+    ASSERT_EQ(levelMesh.GetObjectType(), ObjectType_Unknown);
+    patrol.OnContact(&levelMesh, "Screen", "Body", 0, Vector3D(1.0f, 0.0f, 0.0f), Vector3D(), Vector3D());
     EXPECT_EQ(patrol.GetState(), Patrol::Patrolling);
     EXPECT_EQ(robot->GetHealth(), 70.0f) << "any wall hurts";
+    EXPECT_TRUE(patrol.IsBouncePending());
+    patrol.ComputeVelocity(acceleration, Step);
+    // A player touching it is no wall.
+    const StandInPlayer& player = AddPlayer(Vector3D(10.0f, 0.0f, 300.0f));
+    patrol.OnContact(player.GetOwner(), "", "Body", 0, Vector3D(1.0f, 0.0f, 0.0f), Vector3D(), Vector3D());
+    EXPECT_EQ(robot->GetHealth(), 70.0f);
+    EXPECT_FALSE(patrol.IsBouncePending());
 }
 
 // Stunned, recovering or decaying, a live robot brakes toward a standstill no harder than "AirAcceleration" and
