@@ -533,6 +533,10 @@ void RobotBehaviorAerialPatrol::UpdateDesiredPosition(const float dt)
         if (m_movementBox.IsValid()) {
             MoveInBox(dt);
         } else {
+            if (!m_bHomeSet) {
+                m_vHomePosition = GetRobotPosition();
+                m_bHomeSet = true;
+            }
             const Vector3D before = m_vDesiredPosition;
             m_vDesiredPosition = m_vHomePosition;
             m_vDesiredPosition.y = GetPlayPlaneY();

@@ -72,7 +72,11 @@ public:
     // The turn settling and the burst's shots, on every peer; the body calls it each frame.
     void UpdateTurnAndFire(float dt) override;
     void SetMovementVolume(const AABB& box) override;
-    void SetHomePosition(const Vector3D& position) override { m_vHomePosition = position; }
+    void SetHomePosition(const Vector3D& position) override
+    {
+        m_vHomePosition = position;
+        m_bHomeSet = true;
+    }
 
     void UpdateStates(float dt);
     void UpdateDesiredPosition(float dt);
@@ -152,6 +156,8 @@ private:
     AABB m_aggroBox = AABB::Empty;
     bool m_bLegFinished = false;
     Vector3D m_vHomePosition;
+    // A robot made without a home hovers where it first patrols.
+    bool m_bHomeSet = false;
     bool m_bBouncePending = false;
     Vector3D m_vBounceVelocity;
     float m_fShotTimer = -1.0f;

@@ -110,7 +110,7 @@ protected:
         HandleTable::Destroy();
     }
 
-    Patrol& AddFlyer(const Vector3D& position, const bool facingRight = true)
+    Patrol& AddFlyer(const Vector3D& position, const bool facingRight = true, const bool withHome = true)
     {
         objects.push_back(std::make_unique<Object>(true));
         Object& object = *objects.back();
@@ -127,7 +127,8 @@ protected:
         robot->SetHealth(100.0f);
         auto* const behavior = new (MemoryBudgets::Game) Patrol(*robot);
         robot->SetBehavior(behavior);
-        behavior->SetHomePosition(position);
+        if (withHome)
+            behavior->SetHomePosition(position);
         robot->RegisterReplicatedVariables();
         robot->SetFacingDirection(facingRight ? 1 : 0, 0.0f);
         return *behavior;
@@ -275,6 +276,15 @@ TEST_F(AerialPatrolTest, SteeringArrivesWithoutOvershootOrNaN)
     EXPECT_TRUE(Position().Equals(Vector3D(0.0f, 0.0f, 300.0f), 0.6f));
     EXPECT_TRUE(robot->GetVelocity().IsFinite());
     EXPECT_EQ(patrol.GetState(), Patrol::Patrolling);
+}
+
+// A flyer whose maker gave it no home hovers where it first patrols, not at the origin.
+TEST_F(AerialPatrolTest, AFlyerWithoutAHomeHoversWhereItStarted)
+{
+    Patrol& patrol = AddFlyer(Vector3D(250.0f, 0.0f, 400.0f), true, false);
+    Update(32);
+    EXPECT_TRUE(Position().Equals(Vector3D(250.0f, 0.0f, 400.0f), 1.0e-3f));
+    EXPECT_TRUE(patrol.GetHomePosition().Equals(Vector3D(250.0f, 0.0f, 400.0f), 1.0e-3f));
 }
 
 // A path flyer joins the path at the point nearest its X, flies along it in its facing, slows near the end, stops
