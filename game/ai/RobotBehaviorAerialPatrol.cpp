@@ -251,7 +251,7 @@ bool RobotBehaviorAerialPatrol::CanTurn() const
 
 void RobotBehaviorAerialPatrol::SetState(const std::int32_t value)
 {
-    if (!IsHost() || value == GetState())
+    if (!IsHost() || value == GetState() || !IsValidState(value))
         return;
     const std::int32_t from = GetState();
     m_iNextState = NoNextState;
