@@ -325,6 +325,43 @@ TEST_F(AerialPatrolTest, APathFlyerFliesToTheEndTurnsAndComesBack)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+// Around a looping path the fraction wraps instead of stopping; each wrap after the looping timer ran out finishes a
+// leg and draws a new timer between its limits. A looping path is never turned on: without a player the robot flies
+// on; with one it attacks.
+TEST_F(AerialPatrolTest, ALoopingPathWrapsAndFinishesLegsByItsTimer)
+{
+    settings.flyerLoopingSplinePatrollingTimerMin = 0.5f;
+    settings.flyerLoopingSplinePatrollingTimerMax = 0.5f;
+    NurbsCurve loop;
+    MakePath(loop,
+             {Vector3D(0.0f, 0.0f, 300.0f), Vector3D(200.0f, 0.0f, 300.0f), Vector3D(200.0f, 0.0f, 500.0f),
+              Vector3D(0.0f, 0.0f, 500.0f), Vector3D(0.0f, 0.0f, 300.0f)},
+             true);
+    Patrol& patrol = AddFlyer(Vector3D(100.0f, 0.0f, 300.0f));
+    patrol.SetSpawnPath(&loop);
+    EXPECT_FALSE(patrol.CanTurn());
+    float previous = -1.0f;
+    bool wrapped = false;
+    for (int step = 0; step < 32 * 6 && !wrapped; ++step) {
+        Update();
+        const float fraction = patrol.GetPathFraction();
+        ASSERT_TRUE(fraction >= 0.0f && fraction <= 1.0f) << fraction;
+        // Either way round, depending on which way the loop runs.
+        wrapped = previous >= 0.0f && std::fabs(fraction - previous) > 0.5f;
+        previous = fraction;
+        ASSERT_EQ(patrol.GetState(), Patrol::Patrolling) << "never turns on a loop";
+    }
+    ASSERT_TRUE(wrapped);
+    EXPECT_GT(patrol.GetLoopingPathTimer(), 0.0f) << "a new timer for the next leg";
+    AddPlayer(Vector3D(100.0f, 0.0f, 0.0f));
+    int steps = 0;
+    while (patrol.GetState() == Patrol::Patrolling && steps < 32 * 6) {
+        Update();
+        ++steps;
+    }
+    EXPECT_EQ(patrol.GetState(), Patrol::Shooting) << "the next wrap finishes a leg with a player in sight";
+}
+
 // The shots of an attack: one shot "AimDuration" after entering Shooting, plus "TurnAroundDuration" when the robot
 // had to turn to its target; three shots start after "AimDuration" + "SecondsPreparingForBurst" (plus the turn) and
 // follow "SecondsBetweenBursts" apart. The attack then cools down and goes on patrolling, or turns first when it
