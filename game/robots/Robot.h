@@ -513,6 +513,10 @@ public:
                      Vector3D& hitPoint) const;
     void ClearNetEffectFlags() { m_uNetEffectFlags = 0; }
 
+    // Flying robots: their own net effect flags and the aggro offset of their own target choice.
+    void FlagNetEffect(std::uint32_t flags) { m_uNetEffectFlags |= flags; }
+    void SetAggroTargetOffset(const Vector3D& offset) { m_vAggroDirection = offset; }
+
 protected:
     explicit Robot(HString className);
 
