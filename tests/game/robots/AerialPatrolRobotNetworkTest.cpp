@@ -46,6 +46,18 @@ public:
     std::vector<Call> calls;
 };
 
+// Area effects that only count.
+class CountingAreaEffects : public AreaEffectService {
+public:
+    std::uint32_t ApplyAreaEffect(Object*, Character*, const Vector3D&, const AreaOfEffectDamageSettings&, std::uint32_t,
+                                  AreaEffectHits&, Object*, std::int32_t, float) override
+    {
+        ++calls;
+        return 0u;
+    }
+    std::uint32_t calls = 0;
+};
+
 // A bare network manager that writes its own calls to one robot, by the robot's id.
 struct ForgingPeer {
     void Address(const std::uint64_t id)
@@ -54,6 +66,7 @@ struct ForgingPeer {
         ASSERT_TRUE(robot.SetNetworkID(id));
         robot.SetParent(this);
     }
+    bool SendExplode() { return network.CallRPC(GetRPCName(RPCNames::Robot_Explode), &robot, true, Net::UnassignedNetworkGuid); }
     bool SendDesired(const Vector2D& desired, const Vector2D& position, const Vector2D& velocity)
     {
         return network.CallRPC(GetRPCName(RPCNames::Robot_ClientReceiveDesiredVolumeLocation), &robot, desired, position,
@@ -179,6 +192,25 @@ TEST_F(AerialDesiredLocationClientTest, AClientReplaysTheHostsShotFromTheNetEffe
     EXPECT_EQ(flyer->GetFireEffectCount(), 1u) << "replayed once";
     flyer->PlayFireEffects();
     EXPECT_EQ(flyer->GetNetEffectFlags() & AerialPatrolRobot::NetEffectFire, 0u) << "a client flags no shot";
+}
+
+// The host's explosion call reaches the flyer's own explosion, which on a client deals no area damage (the host's
+// does), and a second call changes nothing.
+TEST_F(AerialDesiredLocationClientTest, TheHostsExplosionReachesTheFlyerWhichDealsNoAreaDamageOnAClient)
+{
+    GameServices* const services = GameServices::Get();
+    ASSERT_NE(services, nullptr);
+    AreaEffectService* const real = services->areaEffects;
+    CountingAreaEffects counting;
+    services->areaEffects = &counting;
+    const ObjectHandle object = flyer->GetOwner()->GetHandle();
+    ASSERT_TRUE(host.SendExplode());
+    ASSERT_TRUE(host.SendExplode());
+    // The robot leaves once it has exploded; until then it shows the explosion.
+    const bool exploded = Run([&] { return !object.IsValid() || flyer->HasExploded(); });
+    services->areaEffects = real;
+    ASSERT_TRUE(exploded) << flyer->GetRefusedCallCount();
+    EXPECT_EQ(counting.calls, 0u);
 }
 
 // The sample game hosting, with a flyer of its own and a forging client joined.
