@@ -305,6 +305,47 @@ TEST_F(AerialPatrolRobotFrameTest, AimingSnapsWeaponZeroAndTurnsToTheTarget)
     m_application->SetCombatPaused(false);
 }
 
+// With its network a flyer told to face the other way only stores the facing; its updates turn it at
+// "TurnAroundRate" (360 degrees a second), showing "IsTurning" until it faces the new side. "MovementSpeed" is the
+// share of "MaxAirSpeed" (300), at least 0.2 once it moves at all.
+TEST_F(AerialPatrolRobotFrameTest, TheNetworkSeesTheTurnAndTheSpeed)
+{
+    AerialPatrolRobot* const flyer = SpawnFlyer(At(2900.0f, 260.0f));
+    ASSERT_NE(flyer, nullptr);
+    flyer->SetBehavior(new (MemoryBudgets::Game) FallingFlyerBehavior(*flyer));
+    const std::uint16_t turning = flyer->GetAnimationId(AerialPatrolRobot::Anim_IsTurning);
+    const std::uint16_t speed = flyer->GetAnimationId(AerialPatrolRobot::Anim_MovementSpeed);
+    for (std::uint32_t id = 0; id < AerialPatrolRobot::AnimationIdCount; ++id) {
+        if (id == AerialPatrolRobot::Anim_AttackTime)
+            continue;
+        EXPECT_NE(flyer->GetAnimationId(static_cast<AerialPatrolRobot::AnimationId>(id)), Character::InvalidAnimationId)
+            << "id " << id;
+    }
+    EXPECT_EQ(flyer->GetAnimationId(AerialPatrolRobot::Anim_AttackTime), Character::InvalidAnimationId);
+    ASSERT_EQ(flyer->GetFacing(), 1);
+    const float right = flyer->GetFacingAngle();
+    flyer->SetFacingDirection(0, 0.0f);
+    EXPECT_EQ(flyer->GetFacing(), 0);
+    EXPECT_EQ(flyer->GetFacingAngle(), right) << "the update turns it";
+    flyer->UpdateState(0.1f);
+    EXPECT_NEAR(std::fabs(flyer->GetFacingAngle() - right), 0.6283185f, 1e-3f) << "36 degrees in 0.1 s";
+    EXPECT_GT(flyer->GetControlParameterFloat(turning), 0.5f);
+    for (int step = 0; step < 10; ++step)
+        flyer->UpdateState(0.1f);
+    EXPECT_NEAR(flyer->GetFacingAngle(), -right, 1e-5f);
+    EXPECT_LT(flyer->GetControlParameterFloat(turning), 0.5f);
+
+    struct Case {
+        float velocityX;
+        float expected;
+    };
+    for (const Case test : {Case{0.0f, 0.0f}, Case{3.0f, 0.2f}, Case{150.0f, 0.5f}, Case{900.0f, 1.0f}}) {
+        flyer->SetVelocity(Vector3D(test.velocityX, 0.0f, 0.0f));
+        flyer->UpdateState(0.0f);
+        EXPECT_NEAR(flyer->GetControlParameterFloat(speed), test.expected, 1e-5f) << test.velocityX;
+    }
+}
+
 // The explosion deals the robot's explosion damage once, as explosive damage, without the groups the flyers leave
 // out; a second explosion of the same robot (the host's call arriving again, or the wreck's contact) deals none.
 TEST_F(AerialPatrolRobotFrameTest, ASecondExplosionDealsNoSecondAreaDamage)
