@@ -41,6 +41,12 @@ public:
         (void)dt;
         acceleration += static_cast<AerialPatrolRobot&>(GetRobot()).GetGravity();
     }
+    void UpdateTurnAndFire(const float dt) override
+    {
+        (void)dt;
+        ++turnAndFireUpdates;
+    }
+    int turnAndFireUpdates = 0;
 };
 
 // What a spawner handed a behaviour, for the flying kinds' names.
@@ -312,7 +318,8 @@ TEST_F(AerialPatrolRobotFrameTest, TheNetworkSeesTheTurnAndTheSpeed)
 {
     AerialPatrolRobot* const flyer = SpawnFlyer(At(2900.0f, 260.0f));
     ASSERT_NE(flyer, nullptr);
-    flyer->SetBehavior(new (MemoryBudgets::Game) FallingFlyerBehavior(*flyer));
+    auto* const behavior = new (MemoryBudgets::Game) FallingFlyerBehavior(*flyer);
+    flyer->SetBehavior(behavior);
     const std::uint16_t turning = flyer->GetAnimationId(AerialPatrolRobot::Anim_IsTurning);
     const std::uint16_t speed = flyer->GetAnimationId(AerialPatrolRobot::Anim_MovementSpeed);
     for (std::uint32_t id = 0; id < AerialPatrolRobot::AnimationIdCount; ++id) {
@@ -334,6 +341,7 @@ TEST_F(AerialPatrolRobotFrameTest, TheNetworkSeesTheTurnAndTheSpeed)
         flyer->UpdateState(0.1f);
     EXPECT_NEAR(flyer->GetFacingAngle(), -right, 1e-5f);
     EXPECT_LT(flyer->GetControlParameterFloat(turning), 0.5f);
+    EXPECT_EQ(behavior->turnAndFireUpdates, 11) << "the patrol's turn and fire, once an update";
 
     struct Case {
         float velocityX;
