@@ -9,6 +9,7 @@
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotDamageBehavior.h"
+#include "game/robots/RobotTurnStep.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Projectile.h"
@@ -388,8 +389,7 @@ void RobotBehaviorCharger::UpdateFacing(const float dt)
 {
     Robot& robot = GetRobot();
     const RobotSettings* const settings = GetRobotSettings();
-    const float rate = settings ? settings->turnAroundRate : 0.0f;
-    const float step = rate > 0.0f ? DegreesToRadians(rate) * dt : 0.0f;
+    const float step = GetTurnAroundStep(settings, dt);
     if (IsCampfireControlled() || IsCombatPaused()) {
         const std::uint32_t flags = GetFlags();
         if ((flags & CampfireMovementControl) != 0 && (flags & CampfireAnimationControl) == 0)

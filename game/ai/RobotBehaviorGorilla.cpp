@@ -13,6 +13,7 @@
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotTurnStep.h"
 #include "game/services/GameServices.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/RobotSettings.h"
@@ -75,14 +76,6 @@ Player* PlayerOf(const Object* object)
 AnimationComponent* AnimationOf(const Object* object)
 {
     return object ? static_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
-}
-
-// "TurnAroundRate" (degrees a second) as the radians of a turn step of dt; 0 without a positive rate.
-float TurnStep(const RobotSettings* settings, const float dt)
-{
-    if (!settings || settings->turnAroundRate <= 0.0f)
-        return 0.0f;
-    return DegreesToRadians(settings->turnAroundRate) * dt;
 }
 
 } // namespace
@@ -616,7 +609,7 @@ void RobotBehaviorGorilla::UpdateTurning(const float dt)
             direction = robot.GetAggroTargetOffset();
     }
     if (robot.IsOnGround())
-        robot.FaceTowards(direction, TurnStep(robot.GetSettings(), dt));
+        robot.FaceTowards(direction, GetTurnAroundStep(robot.GetSettings(), dt));
 }
 
 bool RobotBehaviorGorilla::AllowsTurning() const

@@ -10,6 +10,7 @@
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotDamageBehavior.h"
+#include "game/robots/RobotTurnStep.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Weapon.h"
@@ -169,9 +170,7 @@ void RobotBehaviorShooter::Tick(const float dt)
 
 float RobotBehaviorShooter::GetTurnStep(const float dt) const
 {
-    const RobotSettings* const settings = GetRobot().GetSettings();
-    const float rate = settings ? settings->turnAroundRate : 0.0f;
-    return rate > 0.0f ? DegreesToRadians(rate) * dt : 0.0f;
+    return GetTurnAroundStep(GetRobot().GetSettings(), dt);
 }
 
 void RobotBehaviorShooter::FaceCampfireTarget(const float turnStep)

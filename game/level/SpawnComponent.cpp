@@ -4,6 +4,7 @@
 #include "core/settings/IniSection.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
@@ -11,7 +12,9 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "world/components/OnlineComponent.h"
+#include "world/scene/SceneManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +64,10 @@ void SpawnComponent::LoadSettings(const IniSection& section)
     section.GetValue(String("FaceLeft"), m_faceLeft);
     section.GetValue(String("KillboxMember"), m_killboxMember);
     section.GetValue(String("InitialState"), m_initialState);
+    section.GetValue(String("PatrolPath"), m_patrolPathName);
+    section.GetValue(String("FlyerMovementVolume"), m_flyerVolumeName);
+    section.GetValue(String("RetreatAnchor"), m_retreatAnchorName);
+    m_namesResolved = false;
     m_robotData.Clear();
     m_robotData.ParseText(section.ToString(), m_sectionName, false);
     m_userPropertiesName = m_sectionName;
@@ -186,6 +193,7 @@ Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
                                              m_initialState, owner->GetRotation(), m_userPropertiesName, m_spawnWeight, id);
     if (!robot)
         return nullptr;
+    HandOverToBehavior(*robot);
     robot->SetSpawner(const_cast<Object*>(owner));
     robot->SetKillboxMember(m_killboxMember);
     m_spawned.PushBack(robot->GetOwner()->GetHandle());
@@ -241,6 +249,69 @@ void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
     const auto found = object ? m_spawned.Find(object->GetHandle()) : m_spawned.End();
     if (found != m_spawned.End())
         m_spawned.Erase(found);
+}
+
+// The flying robots' hand-over.
+
+void SpawnComponent::ResolveObjectNames()
+{
+    m_namesResolved = true;
+    m_patrolPath = nullptr;
+    m_hasFlyerVolume = false;
+    m_hasRetreatAnchor = false;
+    const Object* const owner = GetOwner();
+    const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr;
+    if (!scene)
+        return;
+    const String& context = owner->GetPath();
+    const auto unresolved = [this](const char* key, const String& name) {
+        std::fprintf(stderr, "Robots: spawner \"%s\" %s \"%s\" names nothing\n", m_sectionName.CStr(), key,
+                     name.CStr());
+    };
+    if (!m_patrolPathName.IsEmpty()) {
+        m_patrolPath = scene->FindCurve(m_patrolPathName, context, true);
+        if (!m_patrolPath)
+            unresolved("PatrolPath", m_patrolPathName);
+    }
+    if (!m_flyerVolumeName.IsEmpty()) {
+        const Object* const volume = scene->FindObjectByPath(m_flyerVolumeName, context);
+        if (volume) {
+            // The level keeps each object's bounds in the world's frame.
+            AABB box = volume->GetBounds();
+            const LevelService* const level = GameServices::Level();
+            const float plane = level ? level->GetPlayerPlaneY() : 0.0f;
+            const float halfDepth = (box.max.y - box.min.y) * 0.5f;
+            box.min.y = plane - halfDepth;
+            box.max.y = plane + halfDepth;
+            m_flyerVolume = box;
+            m_hasFlyerVolume = true;
+        } else {
+            unresolved("FlyerMovementVolume", m_flyerVolumeName);
+        }
+    }
+    if (!m_retreatAnchorName.IsEmpty()) {
+        if (const Object* const anchor = scene->FindObjectByPath(m_retreatAnchorName, context)) {
+            m_retreatAnchor = anchor->GetPosition();
+            m_hasRetreatAnchor = true;
+        } else {
+            unresolved("RetreatAnchor", m_retreatAnchorName);
+        }
+    }
+}
+
+void SpawnComponent::HandOverToBehavior(Robot& robot)
+{
+    if (!m_namesResolved)
+        ResolveObjectNames();
+    RobotBehavior* const behavior = robot.GetBehavior();
+    if (!behavior)
+        return;
+    if (m_patrolPath)
+        behavior->SetSpawnPath(m_patrolPath);
+    if (m_hasFlyerVolume)
+        behavior->SetMovementVolume(m_flyerVolume);
+    if (m_hasRetreatAnchor)
+        behavior->SetRetreatTarget(m_retreatAnchor);
 }
 
 } // namespace Kestrum

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector3D.h"
 #include "core/settings/IniFile.h"
 #include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
@@ -13,6 +15,7 @@
 namespace Kestrum {
 
 class IniSection;
+class NurbsCurve;
 class Object;
 class Robot;
 
@@ -88,6 +91,20 @@ public:
     std::uint32_t GetSpawnedObjectCount() const { return m_spawned.GetSize(); }
     Object* GetSpawnedObject(std::uint32_t index) const;
 
+    // What the spawner hands its flying robots, looked up by name relative to the spawner's path the first time
+    // it makes a robot: the "PatrolPath" curve, the "FlyerMovementVolume" object's world box (its depth centred
+    // on the play plane) and the "RetreatAnchor" object's position. A name that finds nothing is logged once and
+    // left out.
+    void ResolveObjectNames();
+    const String& GetPatrolPathName() const { return m_patrolPathName; }
+    const String& GetFlyerMovementVolumeName() const { return m_flyerVolumeName; }
+    const String& GetRetreatAnchorName() const { return m_retreatAnchorName; }
+    const NurbsCurve* GetPatrolPath() const { return m_patrolPath; }
+    bool HasFlyerMovementVolume() const { return m_hasFlyerVolume; }
+    const AABB& GetFlyerMovementVolume() const { return m_flyerVolume; }
+    bool HasRetreatAnchor() const { return m_hasRetreatAnchor; }
+    const Vector3D& GetRetreatAnchor() const { return m_retreatAnchor; }
+
 private:
     Robot* MakeRobot(const String& typeName, std::uint16_t id);
     bool IsPlayerWithinActivateRadius() const;
@@ -116,6 +133,18 @@ private:
     bool m_skipsActivateRadius = false;
     String m_userPropertiesName;
     String m_groupName;
+
+    // The flying robots' hand-over.
+    void HandOverToBehavior(Robot& robot);
+    String m_patrolPathName;
+    String m_flyerVolumeName;
+    String m_retreatAnchorName;
+    bool m_namesResolved = false;
+    const NurbsCurve* m_patrolPath = nullptr;
+    bool m_hasFlyerVolume = false;
+    AABB m_flyerVolume;
+    bool m_hasRetreatAnchor = false;
+    Vector3D m_retreatAnchor;
 };
 
 } // namespace Kestrum

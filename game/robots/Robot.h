@@ -516,6 +516,9 @@ public:
     // Robot classes whose update skips the robot core's while their object is not active still run its
     // kill-height check (host only; a robot wholly below the level dies without a drop).
     void RunKillHeightCheck() { KillHeightCheck(); }
+    // Flying robots: their own net effect flags and the aggro offset of their own target choice.
+    void FlagNetEffect(std::uint32_t flags) { m_uNetEffectFlags |= flags; }
+    void SetAggroTargetOffset(const Vector3D& offset) { m_vAggroDirection = offset; }
 
 protected:
     explicit Robot(HString className);

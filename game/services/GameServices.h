@@ -108,6 +108,13 @@ public:
     virtual void AddSpawnedRobot(Robot& robot) { (void)robot; }
     virtual void RemoveSpawnedRobot(Robot& robot) { (void)robot; }
     virtual String GetRobotSwap(const String& robotName) const { return robotName; }
+    // Turns the holder's weapon of that index to the angle (radians, the weapon's aim); nothing without it.
+    virtual void SetWeaponAimAngle(Character& holder, std::uint32_t weaponIndex, float radians)
+    {
+        (void)holder;
+        (void)weaponIndex;
+        (void)radians;
+    }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

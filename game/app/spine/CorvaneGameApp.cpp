@@ -412,6 +412,16 @@ Robot* CreateRobot(const Vector3D& position, const RobotSettings& settings, cons
     return robot;
 }
 
+// The flyer's patrol behaviour hovers at, and patrols around, where it was made.
+Robot* CreateAerialPatrolRobot(const Vector3D& position, const RobotSettings& settings, const String& typeName)
+{
+    Robot* const robot = CreateRobot<AerialPatrolRobot>(position, settings, typeName);
+    RobotBehavior* const behavior = robot->GetBehavior();
+    if (behavior && behavior->GetTypeCode() == RobotBehaviorType_AerialPatrol)
+        behavior->SetHomePosition(position);
+    return robot;
+}
+
 template <typename Behavior>
 RobotBehavior* CreateBehavior(Robot& robot)
 {
@@ -424,7 +434,7 @@ RobotBehavior* CreateBehavior(Robot& robot)
 void CorvaneGameApp::RegisterRobotFactories()
 {
     RobotFactory& robots = RobotFactory::GetInstance();
-    robots.Register(HString("AerialPatrolRobot"), &CreateRobot<AerialPatrolRobot>);
+    robots.Register(HString("AerialPatrolRobot"), &CreateAerialPatrolRobot);
     robots.Register(HString("GroundRobot"), &CreateRobot<GroundRobot>);
     robots.Register(HString("StationaryRobot"), &CreateRobot<StationaryRobot>);
     robots.Register(HString("BrownTown"), &CreateRobot<BrownTownRobot, false>);

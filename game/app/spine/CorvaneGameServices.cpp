@@ -6,6 +6,7 @@
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/ComboInfo.h"
+#include "game/weapons/Weapon.h"
 
 namespace Kestrum {
 
@@ -204,6 +205,12 @@ Object* CorvaneGameServices::CreatePickup(const String& pickupName, const Vector
 {
     (void)velocity;
     return m_application.CreateLocalPickup(pickupName, position);
+}
+
+void CorvaneGameServices::SetWeaponAimAngle(Character& holder, const std::uint32_t weaponIndex, const float radians)
+{
+    if (Weapon* const weapon = holder.GetWeaponComponent(weaponIndex))
+        weapon->SetAimAngle(radians);
 }
 
 Object* CorvaneGameServices::CreateOilPool(const Vector3D& position, Object* const previous)
