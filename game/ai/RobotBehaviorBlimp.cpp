@@ -923,7 +923,11 @@ void RobotBehaviorBlimp::LogStateChange(const std::int32_t word, const std::int3
 
 String RobotBehaviorBlimp::GetDebugStateText() const
 {
-    const std::int32_t word = GetState();
+    return DescribeState(GetState());
+}
+
+String RobotBehaviorBlimp::DescribeState(const std::int32_t word)
+{
     String text;
     text.Printf("\nMovement State: %s\nAttack State: %s\nMelee State: %s\nSpawn State: %s\n",
                 GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),

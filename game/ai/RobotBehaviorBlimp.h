@@ -4,6 +4,7 @@
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/String.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/BlimpCarrier.h"
 #include "game/ai/RobotGunnery.h"
@@ -107,6 +108,8 @@ public:
     static const char* GetAttackStateName(std::int32_t state);
     // The word with the bits past the spawn machine cleared and every field outside its table replaced by that
     // field of the last good word.
+    // The four machines' names of any word, as the debug text gives them for the robot's own.
+    static String DescribeState(std::int32_t word);
     static std::int32_t SanitizeWord(std::int32_t word, std::int32_t lastGood);
     // Fraction of the path a second: the speed, slowed toward 10 units a second over the last decelPercent of
     // either end of an open path once on it, over the path's length (0 for a path without length). A
