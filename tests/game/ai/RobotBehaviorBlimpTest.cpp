@@ -1,6 +1,8 @@
 #include "core/events/GameEventManager.h"
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
+#include "core/math/Matrix4D.h"
+#include "core/math/NurbsCurve.h"
 #include "core/objects/Object.h"
 #include "game/ai/RobotBehaviorBlimp.h"
 #include "game/player/Player.h"
@@ -266,6 +268,90 @@ TEST_F(BlimpTest, PathSpeedSlowsOnlyNearTheEndsOfAnOpenPath)
         const float speed = Blimp::ComputePathSpeed(120.0f, test.fraction, test.looping, test.decel, test.length);
         ASSERT_TRUE(std::isfinite(speed)) << test.name;
         EXPECT_NEAR(speed * test.length, test.unitsPerSecond, 1.0e-3f) << test.name;
+    }
+}
+
+// Along a spawner's path the blimp starts at the point nearest its x and steers to the path point; past either end
+// of an open path it holds at the end and turns round when it is within "MaxSplineAttackDist" of it.
+TEST_F(BlimpTest, OnAPathTheBlimpRunsToEitherEndAndTurnsRoundThere)
+{
+    NurbsCurve path;
+    path.SetOrder(2);
+    path.SetControlPointCount(2);
+    ASSERT_TRUE(path.SetControlPoint(0, Vector4D(0.0f, 0.0f, 500.0f, 1.0f)));
+    ASSERT_TRUE(path.SetControlPoint(1, Vector4D(1000.0f, 0.0f, 500.0f, 1.0f)));
+    ASSERT_TRUE(path.SetKnotCount(4));
+    for (const auto& [index, knot] : {std::pair{0, 0.0f}, std::pair{1, 0.0f}, std::pair{2, 1.0f}, std::pair{3, 1.0f}})
+        ASSERT_TRUE(path.SetKnot(index, knot));
+    ASSERT_TRUE(path.Build(Matrix4D::Identity, true));
+    ASSERT_NEAR(path.GetLength(), 1000.0f, 1.0e-2f);
+    settings.maxSplineAttackDist = 50.0f;
+    struct Case {
+        const char* name;
+        Vector3D start;
+        bool facingRight;
+        bool turns;
+        float end;
+    };
+    const Case cases[] = {
+        {"the +x end, near", Vector3D(995.0f, 0.0f, 500.0f), true, true, 0.9999999f},
+        {"the -x end, near", Vector3D(5.0f, 0.0f, 500.0f), false, true, 1.1920929e-7f},
+        {"the +x end, far above it", Vector3D(995.0f, 0.0f, 700.0f), true, false, 0.9999999f},
+    };
+    for (const Case& test : cases) {
+        Blimp& blimp = AddBlimp(2, test.start);
+        robot->SetFacingDirection(test.facingRight);
+        blimp.SetSpawnPath(&path);
+        Update();
+        EXPECT_TRUE(blimp.UsesPathPoint()) << test.name;
+        EXPECT_NEAR(blimp.GetPathFraction(), test.start.x / 1000.0f, 1.0e-3f) << test.name;
+        EXPECT_NEAR(blimp.GetPathPoint().x, test.start.x, 0.5f) << test.name;
+        // 120 units a second over 1000 units: 0.00375 of the path a step.
+        Update();
+        EXPECT_NEAR(blimp.GetPathFraction(), test.start.x / 1000.0f + (test.facingRight ? 0.00375f : -0.00375f),
+                    1.0e-4f)
+            << test.name;
+        Update();
+        EXPECT_FLOAT_EQ(blimp.GetPathFraction(), test.end) << test.name << ": held at the end";
+        EXPECT_EQ(robot->IsFacingRight(), test.turns ? !test.facingRight : test.facingRight) << test.name;
+        Update();
+        if (test.turns) {
+            EXPECT_NEAR(std::fabs(blimp.GetPathFraction() - test.end), 0.00375f, 1.0e-4f) << test.name << ": back";
+        } else {
+            EXPECT_FLOAT_EQ(blimp.GetPathFraction(), test.end) << test.name;
+        }
+        EXPECT_TRUE(std::isfinite(blimp.GetPathPoint().x)) << test.name;
+    }
+}
+
+// An aimed gun's angle snaps to the nearest allowed angle, differences wrapped either way round: a player below to
+// the right (about 5.5 rad) snaps to 0, not to straight up.
+TEST_F(BlimpTest, AimSnappingWrapsBothWays)
+{
+    SettingsNumberList allowed;
+    allowed.PushBack(0.0f);
+    allowed.PushBack(0.5f * BlimpTestPi);
+    settings.blimp.aimAngleLimits.PushBack(allowed);
+    struct Case {
+        const char* name;
+        float direction;
+        float snapped;
+    };
+    const Case cases[] = {
+        {"below to the right", 5.5f, 0.0f},
+        {"above to the left", 2.0f, 0.5f * BlimpTestPi},
+        {"just below level to the right", 6.2f, 0.0f},
+    };
+    for (const Case& test : cases) {
+        Blimp& blimp = AddBlimp(1);
+        const Vector3D gun(-40.0f, 0.0f, 460.0f);
+        StandInPlayer& player =
+            AddPlayer(gun + Vector3D(std::cos(test.direction), 0.0f, std::sin(test.direction)) * 400.0f);
+        blimp.SetMovementState(Blimp::Turret);
+        Update();
+        EXPECT_EQ(blimp.GetGunTarget(0), &player) << test.name;
+        EXPECT_NEAR(blimp.GetGunAngle(0), test.snapped, 1.0e-6f) << test.name;
+        player.SetHealth(0.0f);
     }
 }
 
