@@ -492,6 +492,35 @@ TEST_F(BlimpTest, TheDecisionAfterAVolleyFollowsTheWeights)
     }
 }
 
+// Death mid-volley: movement "Idle", attack "Aim" and melee "Melee None" at once, and a dead blimp neither aims nor
+// fires nor heats any more.
+TEST_F(BlimpTest, DeathEndsTheVolleyAndStopsTheGuns)
+{
+    settings.blimp.overheatCap = 10.0f;
+    settings.blimp.overheatDelta = 4.0f;
+    Blimp& blimp = AddBlimp();
+    AddPlayer(Vector3D(300.0f, 0.0f, 0.0f));
+    blimp.SetMovementState(Blimp::Turret);
+    ASSERT_TRUE(UpdateUntilAttack(Blimp::LongRange));
+    Update(4);
+    const std::uint32_t shots = blimp.GetShotsRequested(0);
+    const float heat = blimp.GetHeat().heat;
+    ASSERT_GT(shots, 0u);
+    ASSERT_GT(heat, 0.0f);
+    robot->SetHealth(0.0f);
+    blimp.OnRobotDied();
+    EXPECT_EQ(blimp.GetMovementState(), Blimp::Idle);
+    EXPECT_EQ(blimp.GetAttackState(), Blimp::Aim);
+    EXPECT_EQ(blimp.GetMeleeState(), BlimpCarrier::MeleeNone);
+    EXPECT_FALSE(blimp.GetCarrier().HasCarriedRobot());
+    const float angle = blimp.GetGunAngle(0);
+    Update(40);
+    EXPECT_EQ(blimp.GetShotsRequested(0), shots);
+    EXPECT_EQ(blimp.GetAttackState(), Blimp::Aim);
+    EXPECT_EQ(blimp.GetGunAngle(0), angle);
+    EXPECT_EQ(blimp.GetHeat().heat, heat) << "nothing runs the heat of a dead blimp";
+}
+
 // A dead blimp explodes when it touches level geometry or a robot, never on a player or a projectile; a living one
 // does not explode on contact.
 TEST_F(BlimpTest, ADeadBlimpExplodesOnItsFirstContactWithScenery)
