@@ -2,10 +2,12 @@
 #include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
+#include "game/ai/RobotBehaviorBlimp.h"
 #include "game/ai/RobotBehaviorSixPack.h"
 #include "game/ai/RobotBehaviorSuppressor.h"
 #include "game/ai/RobotBehaviorTurret.h"
 #include "game/player/CorvaneMovementComponent.h"
+#include "game/robots/AerialPatrolRobot.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/StationaryRobot.h"
 #include "game/services/GameServices.h"
@@ -28,7 +30,8 @@ namespace Kestrum::Test {
 namespace {
 
 // The volley a planted gunner fires, whatever its kind: the four attack states of a volley and the times, heat,
-// self-damage and kick that drive them. The three kinds share the numbers of these states.
+// self-damage and kick that drive them. The turret, the suppressor and the six-pack share the numbers of these
+// states; the blimp's own are mapped onto them (its "Aim" is the stationary aim).
 enum class VolleyState : std::int32_t { Other = 0, Firing = 1, StationaryAim = 2, Spinup = 3, Spindown = 4 };
 
 constexpr float VolleyStep = 1.0f / 32.0f;
@@ -52,6 +55,22 @@ template <class Record>
 void FillVolleyRecord(Record& record, const VolleySettings& volley)
 {
     record.stationaryAimTime = volley.stationaryAimTime;
+    record.gunSpoolUpTime = volley.spoolUpTime;
+    record.fireTime = volley.fireTime;
+    record.gunSpoolDownTime = volley.spoolDownTime;
+    record.overheatCap = volley.overheatCap;
+    record.overheatDelta = volley.heatPerSecond;
+    record.cooldownRate = volley.coolingPerSecond;
+    record.overheatDamagePerSec = volley.selfDamagePerSecond;
+    record.perShotKickBack = volley.kickDegrees;
+    record.perShotKickBackCap = volley.kickCapDegrees;
+}
+
+// The blimp's record names its aim before a volley "BlimpAimTime".
+template <>
+void FillVolleyRecord(BlimpRobotSettings& record, const VolleySettings& volley)
+{
+    record.aimTime = volley.stationaryAimTime;
     record.gunSpoolUpTime = volley.spoolUpTime;
     record.fireTime = volley.fireTime;
     record.gunSpoolDownTime = volley.spoolDownTime;
@@ -189,7 +208,56 @@ private:
     Weapon& m_weapon;
 };
 
-enum class GunnerKind { Turret, Suppressor, SixPack };
+// The blimp aims in "Aim" (its stationary aim) and numbers its volley states its own way.
+class VolleyBlimp : public VolleyGunner {
+public:
+    VolleyBlimp(AerialPatrolRobot& robot, RobotBehaviorBlimp& blimp, Weapon& weapon)
+        : m_robot(robot), m_blimp(blimp), m_weapon(weapon)
+    {
+    }
+    // Turret mode past the intro: the guns aim from a fresh aim timer.
+    void Plant() override
+    {
+        m_blimp.SetMovementState(RobotBehaviorBlimp::Turret);
+        ASSERT_EQ(m_blimp.GetAttackState(), RobotBehaviorBlimp::Aim);
+        ASSERT_EQ(m_blimp.GetAimTimer(), 0.0f);
+    }
+    void Step() override
+    {
+        const std::uint32_t before = m_blimp.GetShotsRequested(0);
+        m_blimp.Tick(VolleyStep);
+        for (std::uint32_t shot = before; shot < m_blimp.GetShotsRequested(0); ++shot) {
+            m_blimp.OnWeaponFired(m_weapon);
+            ++m_uRounds;
+        }
+    }
+    std::int32_t GetAttackState() const override
+    {
+        switch (m_blimp.GetAttackState()) {
+        case RobotBehaviorBlimp::Aim:
+            return static_cast<std::int32_t>(VolleyState::StationaryAim);
+        case RobotBehaviorBlimp::LongRange:
+            return static_cast<std::int32_t>(VolleyState::Firing);
+        case RobotBehaviorBlimp::LongRangeSpinup:
+            return static_cast<std::int32_t>(VolleyState::Spinup);
+        case RobotBehaviorBlimp::LongRangeSpindown:
+            return static_cast<std::int32_t>(VolleyState::Spindown);
+        default:
+            return static_cast<std::int32_t>(VolleyState::Other);
+        }
+    }
+    float GetHeat() const override { return m_blimp.GetHeat().heat; }
+    float GetOverheatPercentage() const override { return m_blimp.GetOverheatPercentage(); }
+    float GetKickTotal() const override { return m_blimp.GetKick().total; }
+    const Robot& GetRobot() const override { return m_robot; }
+
+private:
+    AerialPatrolRobot& m_robot;
+    RobotBehaviorBlimp& m_blimp;
+    Weapon& m_weapon;
+};
+
+enum class GunnerKind { Turret, Suppressor, SixPack, Blimp };
 
 const char* GunnerKindName(const GunnerKind kind)
 {
@@ -200,14 +268,16 @@ const char* GunnerKindName(const GunnerKind kind)
         return "suppressor";
     case GunnerKind::SixPack:
         return "six-pack";
+    case GunnerKind::Blimp:
+        return "blimp";
     }
     return "?";
 }
 
 // Each gunner stands at the origin facing +x with its gun 30 units up, on an object of its own, offline (this
 // machine decides), with a living player 600 units in front: out of melee reach, inside the aggro radius. After a
-// volley the suppressor and the six-pack stay and keep their target, so every kind aims again. Steps of 1/32 s add
-// up exactly.
+// volley the suppressor, the six-pack and the blimp stay and keep their target, so every kind aims again. Steps of
+// 1/32 s add up exactly.
 class GunnerVolleyTest : public PhysicsWorldFixture {
 protected:
     void SetUp() override
@@ -262,6 +332,16 @@ protected:
             settings.sixPack.moveChance = 0.0f;
             settings.sixPack.movementRangeFromSpawn = Vector2D(200.0f, 400.0f);
             settings.sixPack.maxAimDelta.PushBack(3.1415927f);
+            break;
+        case GunnerKind::Blimp:
+            settings.SetName(String("Blimp"));
+            FillVolleyRecord(settings.blimp, volley);
+            settings.blimp.meleeEnabled = false;
+            settings.blimp.stayAndRetargetChance = 0.0f;
+            settings.blimp.stayAndKeepTargetChance = 1.0f;
+            settings.blimp.moveChance = 0.0f;
+            settings.blimp.movementRangeFromSpawn = Vector2D(-300.0f, 300.0f);
+            settings.blimp.maxAimDelta.PushBack(3.1415927f);
             break;
         }
         return settings;
@@ -361,6 +441,22 @@ protected:
             gunner = std::make_unique<VolleySixPack>(*robot, *behavior, weapon);
             break;
         }
+        case GunnerKind::Blimp: {
+            Object& object = AddRobotObject("VolleyBlimp");
+            auto* const robot = new (MemoryBudgets::Game) AerialPatrolRobot();
+            object.SetGameComponent(robot);
+            robot->SetSettings(&settings);
+            robot->SetMaxHealth(VolleyMaxHealth);
+            robot->SetHealth(VolleyMaxHealth);
+            robot->SetFacingDirection(true);
+            Weapon& weapon = AddGun(*robot);
+            auto* const behavior = new (MemoryBudgets::Game) RobotBehaviorBlimp(*robot);
+            robot->SetBehavior(behavior);
+            robot->RegisterReplicatedVariables();
+            behavior->InitializeAnimationControlParameters();
+            gunner = std::make_unique<VolleyBlimp>(*robot, *behavior, weapon);
+            break;
+        }
         }
         return *gunner;
     }
@@ -412,7 +508,7 @@ TEST_F(GunnerVolleyTest, EveryGunnerTimesHeatsAndKicksItsVolleyByTheSameRules)
         {"zero times", {0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 32.0f, 8.0f, 64.0f, 10.0f, 25.0f},
          1, 2, 3, 4, 0.5f, 0.25f, 2.0f, 0, 0.0f},
     };
-    for (const GunnerKind kind : {GunnerKind::Turret, GunnerKind::Suppressor, GunnerKind::SixPack}) {
+    for (const GunnerKind kind : {GunnerKind::Turret, GunnerKind::Suppressor, GunnerKind::SixPack, GunnerKind::Blimp}) {
         for (const Case& test : cases) {
             const std::string label = std::string(GunnerKindName(kind)) + ", " + test.name;
             SCOPED_TRACE(label);
