@@ -117,12 +117,12 @@ TEST_F(AerialPatrolFrameTest, AFlyerDrivenIntoTheScreenWallBouncesOffHurtAndTurn
         testing::internal::GetCapturedStderr();
         GTEST_SKIP() << "the aerial body runs no per-frame patrol update (flight, turns and shots) yet";
     }
-    // Hovering (no path) just left of the screen (x 1580 to 1620, 250 high), its home on the far side.
+    // Hovering (no path) just left of the screen (x 1580 to 1620, z 260 to 500), its home on the far side.
     patrol->SetSpawnPath(nullptr);
     const float y = robot->GetPosition().y;
-    robot->GetOwner()->SetPosition(Vector3D(1450.0f, y, 150.0f));
+    robot->GetOwner()->SetPosition(Vector3D(1450.0f, y, 300.0f));
     robot->SetFacingDirection(1, 0.0f);
-    patrol->SetHomePosition(Vector3D(1800.0f, y, 150.0f));
+    patrol->SetHomePosition(Vector3D(1800.0f, y, 300.0f));
     const float health = robot->GetHealth();
     const RobotSettings& settings = *robot->GetSettings();
     bool bounced = false;

@@ -141,9 +141,9 @@ private:
     AreaEffectService* m_next;
 };
 
-// The flyer range (mission 4 of "Adventure3"): a floor from x -400 to 4400, a 250-unit screen wall at x 1580 to
-// 1620, the flyers' box and path and the blimp's exit. The level's spawners stay asleep: the tests make their own
-// robots.
+// The flyer range (mission 4 of "Adventure3"): a floor from x -400 to 4400, a screen wall at x 1580 to 1620
+// hanging from z 260 to 500, the flyers' box and path and the blimp's exit. The level's spawners stay asleep: the
+// tests make their own robots.
 class AerialPatrolRobotFrameTest : public SampleGameTest {
 protected:
     AerialPatrolRobotFrameTest() : SampleGameTest("aerial-robot-frame", "mission Adventure3 4\n") {}
@@ -225,7 +225,7 @@ protected:
 // same distance the later in the player list. The target's offset is kept for the aim.
 TEST_F(AerialPatrolRobotFrameTest, ThePlayerInLineOfSightIsPreferredOverANearerHiddenOne)
 {
-    AerialPatrolRobot* const flyer = SpawnFlyer(At(1300.0f, 150.0f));
+    AerialPatrolRobot* const flyer = SpawnFlyer(At(1300.0f, 300.0f));
     ASSERT_NE(flyer, nullptr);
     ASSERT_GE(flyer->GetAggroRadius(), 800.0f);
     struct Case {
@@ -243,8 +243,8 @@ TEST_F(AerialPatrolRobotFrameTest, ThePlayerInLineOfSightIsPreferredOverANearerH
         {"hidden and out of range", 2600.0f, 1800.0f, 1},
     };
     for (const Case& test : cases) {
-        StandInPlayer* const players[2] = {AddPlayer("StandIn1", At(test.firstX, 150.0f)),
-                                           AddPlayer("StandIn2", At(test.secondX, 150.0f))};
+        StandInPlayer* const players[2] = {AddPlayer("StandIn1", At(test.firstX, 300.0f)),
+                                           AddPlayer("StandIn2", At(test.secondX, 300.0f))};
         ASSERT_NE(players[0], nullptr);
         ASSERT_NE(players[1], nullptr);
         const std::uint32_t rays = flyer->GetLineOfSightRayCount();
@@ -256,7 +256,7 @@ TEST_F(AerialPatrolRobotFrameTest, ThePlayerInLineOfSightIsPreferredOverANearerH
         RemovePlayers();
     }
     // Nobody in range: no target.
-    ASSERT_NE(AddPlayer("StandIn1", At(3000.0f, 150.0f)), nullptr);
+    ASSERT_NE(AddPlayer("StandIn1", At(3000.0f, 300.0f)), nullptr);
     flyer->UpdateAggroTarget();
     EXPECT_FALSE(flyer->GetAggroTarget().IsValid());
 }
