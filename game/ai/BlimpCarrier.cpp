@@ -284,9 +284,9 @@ void BlimpCarrier::ReleaseCarriedRobot()
         if (RobotBehavior* const behavior = carriedRobot ? carriedRobot->GetBehavior() : nullptr)
             behavior->SetCarriedBy(Robot::NotCarried, drop);
         m_lastDropPoint = drop;
-        std::fprintf(stderr, "Robots: \"%s\" blimp sets \"%s\" down at (%.1f, %.1f, %.1f)\n", GetOwnerName(),
-                     NameOfObject(carried), static_cast<double>(drop.x), static_cast<double>(drop.y),
-                     static_cast<double>(drop.z));
+        std::fprintf(stderr, "Robots: \"%s\" blimp sets \"%s\" (robot %u) down at (%.1f, %.1f, %.1f)\n", GetOwnerName(),
+                     NameOfObject(carried), static_cast<unsigned>(carriedRobot ? carriedRobot->GetNetworkId() : 0u),
+                     static_cast<double>(drop.x), static_cast<double>(drop.y), static_cast<double>(drop.z));
     }
     m_carriedRobot = ObjectHandle();
     SetCarryingPayload(false);
