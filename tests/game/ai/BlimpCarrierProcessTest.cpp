@@ -97,3 +97,4 @@ TEST(BlimpCarrierProcess, ABlimpSetsItsRobotDownAtTheSamePlaceOnBoth)
     EXPECT_EQ(client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();
 }
+
