@@ -20,8 +20,8 @@ std::string WalkToTheBlimp()
     for (int jump = 0; jump < 12; ++jump) {
         const double at = 1.0 + 1.2 * jump;
         char lines[160];
-        std::snprintf(lines, sizeof lines, "%.2f key Space 1\n%.2f key Space 0\n%.2f key Space 1\n%.2f key Space 0\n", at,
-                      at + 0.25, at + 0.45, at + 0.7);
+        std::snprintf(lines, sizeof lines, "%.2f key Space 1\n%.2f key Space 0\n%.2f key Space 1\n%.2f key Space 0\n",
+                      at, at + 0.25, at + 0.45, at + 0.7);
         script += lines;
     }
     return script;

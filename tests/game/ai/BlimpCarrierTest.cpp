@@ -61,8 +61,9 @@ protected:
         const std::string text = "[TestPayload]\n" + payloadKeys;
         if (!payloadKeys.empty() && !properties->ParseText(String(text.c_str()), String("test"), false))
             return nullptr;
-        Robot* const robot = SpawnRobot(true, at, *settings, String("Blimp"), payloadKeys.empty() ? nullptr : properties.get(),
-                                        String(), Quaternion::Identity, String("TestPayload"), 1);
+        const IniFile* const handed = payloadKeys.empty() ? nullptr : properties.get();
+        Robot* const robot = SpawnRobot(true, at, *settings, String("Blimp"), handed, String(), Quaternion::Identity,
+                                        String("TestPayload"), 1);
         propertyFiles.push_back(std::move(properties));
         return robot ? dynamic_cast<Blimp*>(robot->GetBehavior()) : nullptr;
     }
@@ -293,7 +294,8 @@ TEST_F(BlimpCarrierTest, TheDropPointIsTheMoveTargetAtTheHeightTheRobotHangs)
                  {true, {-20.0f, 0.0f, 400.0f}, 500.0f, {0.0f, 0.0f, 350.0f}, {-20.0f, 0.0f, 250.0f}},
                  {false, {100.0f, 0.0f, 50.0f}, 60.0f, {30.0f, 0.0f, 55.0f}, {30.0f, 0.0f, 55.0f}}};
     for (const auto& c : cases)
-        EXPECT_TRUE(CarrierPointsMatch(Carrier::GetDropPoint(c.alive, c.target, c.blimpZ, c.carried), c.drop)) << c.alive;
+        EXPECT_TRUE(CarrierPointsMatch(Carrier::GetDropPoint(c.alive, c.target, c.blimpZ, c.carried), c.drop))
+            << c.alive;
 
     Blimp* const blimp = BlimpHoldingASixPack(Vector3D(-1500.0f, 0.0f, 60.0f));
     ASSERT_NE(blimp, nullptr);
@@ -369,7 +371,8 @@ TEST_F(BlimpCarrierTest, FixHeldRobotTakesTheNamedRobotOnce)
     // Outside the hold the link only remembers the robot.
     Blimp* const idle = SpawnBlimp(CarrierBlimpAt);
     ASSERT_NE(idle, nullptr);
-    Robot* const third = SpawnRobot(true, CarrierBlimpAt, *m_application->GetLevelSettings().GetRobotSettings(String("SixPack")),
+    Robot* const third = SpawnRobot(true, CarrierBlimpAt,
+                                    *m_application->GetLevelSettings().GetRobotSettings(String("SixPack")),
                                     String("SixPack"), nullptr, String(), Quaternion::Identity, String(), 1);
     ASSERT_NE(third, nullptr);
     idle->GetCarrier().FixHeldRobotAndSpawner(third);
@@ -387,7 +390,8 @@ TEST_F(BlimpCarrierTest, OnlyBitZeroOfThePlayEffectCallPlaysTheSpawnPresentation
     const struct {
         std::uint32_t flags;
         std::uint32_t played;
-    } cases[] = {{0x0u, 0u}, {0x1u, 1u}, {0x2u, 0u}, {0x80000000u, 0u}, {0xFFFFFFFEu, 0u}, {0xFFFFFFFFu, 1u}, {0x3u, 1u}};
+    } cases[] = {{0x0u, 0u},         {0x1u, 1u},         {0x2u, 0u}, {0x80000000u, 0u},
+                 {0xFFFFFFFEu, 0u}, {0xFFFFFFFFu, 1u}, {0x3u, 1u}};
     for (const auto& c : cases) {
         const std::uint32_t before = blimp->GetCarrier().GetSpawnPresentationCount();
         blimp->PlayEffect(c.flags);
