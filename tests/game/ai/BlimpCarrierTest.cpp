@@ -340,6 +340,32 @@ TEST_F(BlimpCarrierTest, ACarriedRobotThatDiesStaysHeldUntilTheHoldEnds)
     EXPECT_EQ(dying->GetSpawnState(), Carrier::SpawnHoldRobot) << "a dead blimp's machine no longer runs";
 }
 
+// Campfire control ends a delivery at once: the spawn machine goes to "Spawn None" and the held robot is set down;
+// the melee machine pauses where it is, and both go on when the control ends.
+TEST_F(BlimpCarrierTest, CampfireControlSetsTheHeldRobotDownAndPausesTheBlow)
+{
+    Blimp* const blimp = BlimpHoldingASixPack(CarrierBlimpAt);
+    ASSERT_NE(blimp, nullptr);
+    Robot* const carried = CarriedRobot(*blimp);
+    player->GetOwner()->SetPosition(blimp->GetRobot().GetPosition() + Vector3D(60.0f, 0.0f, 0.0f));
+    blimp->GetCarrier().UpdateMelee(0.25f);
+    ASSERT_EQ(blimp->GetMeleeState(), Carrier::MeleeCharge);
+    const float charged = blimp->GetCarrier().GetMelee().chargeTimer;
+
+    blimp->SetFlags(RobotBehavior::CampfireControlled);
+    Update(*blimp, 20);
+    EXPECT_EQ(blimp->GetSpawnState(), Carrier::SpawnNone);
+    EXPECT_FALSE(blimp->GetCarrier().HasCarriedRobot());
+    EXPECT_EQ(SixPackOf(carried)->GetMovementState(), RobotBehaviorSixPack::Spawned);
+    EXPECT_EQ(blimp->GetMeleeState(), Carrier::MeleeCharge);
+    EXPECT_EQ(blimp->GetCarrier().GetMelee().chargeTimer, charged) << "the charge pauses where it is";
+
+    blimp->SetFlags(0);
+    Update(*blimp, 20);
+    EXPECT_GT(blimp->GetCarrier().GetBlowCount(), 0u);
+    player->GetOwner()->SetPosition(Vector3D(-3000.0f, 0.0f, 2.0f));
+}
+
 // The late client's link names the held robot: the same robot again changes nothing; another one sets the first
 // down and takes the second, which hangs from the blimp while the hold lasts. A null robot changes nothing.
 TEST_F(BlimpCarrierTest, FixHeldRobotTakesTheNamedRobotOnce)
