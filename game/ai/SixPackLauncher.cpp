@@ -1,21 +1,18 @@
 #include "game/ai/SixPackLauncher.h"
 
-#include "core/files/FilePath.h"
 #include "core/math/GlobalRandom.h"
-#include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "engine/sound/SoundManager.h"
 #include "game/ai/RobotBehaviorSixPack.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/RobotOwnSpawner.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/level/SpawnComponent.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/EffectSettings.h"
-#include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
@@ -75,8 +72,7 @@ Robot& SixPackLauncher::GetRobot() const
 
 SpawnComponent* SixPackLauncher::GetSpawner() const
 {
-    const Object* const owner = GetRobot().GetOwner();
-    return owner ? dynamic_cast<SpawnComponent*>(owner->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
+    return RobotOwnSpawner::Find(GetRobot());
 }
 
 // Set-up.
@@ -124,41 +120,13 @@ void SixPackLauncher::InitializeAnimationControlParameters()
 void SixPackLauncher::ReadUserProperties(const IniSection* const properties, const String& name)
 {
     const SixPackRobotSettings* const settings = SettingsOf(GetRobot());
-    if (!properties || !settings || settings->spawnUserPropSectionName.IsEmpty() || GetSpawner())
-        return;
-    const String& wanted = settings->spawnUserPropSectionName;
-    if (properties->GetName() == wanted) {
-        CreateSpawner(*properties, properties, name);
-        return;
-    }
-    // A spawner's user properties are its own section of the level's spawn settings; the launcher's section sits
-    // beside it there.
-    const LevelService* const level = GameServices::Level();
-    FilePath file = level ? level->GetLevelSettings().GetSpawnsFile() : FilePath();
-    if (!file.IsValid())
-        file = FilePath::CreateConfigFilePath(String("spawns.ini"));
-    IniFile spawns;
-    if (!spawns.Load(file, false, true))
-        return;
-    if (const IniSection* const section = spawns.GetSection(wanted))
-        CreateSpawner(*section, properties, name);
+    if (settings)
+        RobotOwnSpawner::CreateFromUserProperties(GetRobot(), settings->spawnUserPropSectionName, properties, name);
 }
 
 bool SixPackLauncher::CreateSpawner(const IniSection& section, const IniSection* const properties, const String& name)
 {
-    Object* const owner = GetRobot().GetOwner();
-    if (!owner || GetSpawner())
-        return false;
-    auto* const spawner = new (MemoryBudgets::Game) SpawnComponent();
-    owner->AddComponent(spawner);
-    spawner->LoadSettings(section);
-    spawner->SetDrivenByOwner(true);
-    spawner->SetSkipsActivateRadius(false);
-    spawner->SetActivated(true);
-    spawner->SetUserProperties(properties);
-    spawner->SetGroupName(name);
-    spawner->FinishSetup();
-    return true;
+    return RobotOwnSpawner::Create(GetRobot(), section, properties, name);
 }
 
 // The machine.
@@ -467,12 +435,7 @@ void SixPackLauncher::UpdateSoundPositions()
 
 std::uint64_t SixPackLauncher::GetSpawnerNetworkId() const
 {
-    const Object* const owner = GetRobot().GetOwner();
-    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    const Net::NetworkIDObject* const spawnerObject =
-        online && GetSpawner() ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
-    const std::uint64_t id = spawnerObject ? spawnerObject->GetNetworkID() : 0;
-    return Robot::IsRobotNetworkId(static_cast<std::uint32_t>(id)) && id <= 0xFFFF ? id : 0;
+    return RobotOwnSpawner::GetNetworkId(GetRobot());
 }
 
 void SixPackLauncher::ReportSpawnerLink()

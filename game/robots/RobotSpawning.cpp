@@ -623,6 +623,9 @@ void Robot::ClientSetCarriedBy(const std::uint16_t carrierId, const Vector3D& po
             behavior->SetCarriedBy(carrierId, position);
     } else if (m_uCarriedBy != NotCarried && carrierId == NotCarried) {
         behavior->SetCarriedBy(NotCarried, position);
+        std::fprintf(stderr, "Robots: robot %u set down by the host at (%.1f, %.1f, %.1f)\n",
+                     static_cast<unsigned>(GetNetworkId()), static_cast<double>(position.x),
+                     static_cast<double>(position.y), static_cast<double>(position.z));
     }
     m_uCarriedBy = carrierId;
 }
