@@ -90,6 +90,11 @@ TEST_F(AerialPatrolFrameTest, ThePathFlyerReachesAnEndShootsThePlayerAndTurns)
         shot = shot || patrol->GetShotsFired() > 0;
         turnedAfterAnEnd = turnedAfterAnEnd || (reachedAnEnd && patrol->GetState() == Patrol::Turning);
     }
+    // The weapon lets its round go in its own update after the shot.
+    for (int frame = 0; frame < 10; ++frame) {
+        RunFrames(1);
+        KeepOnlyPathFlyer();
+    }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(reachedAnEnd);
     EXPECT_TRUE(shot) << log;

@@ -343,11 +343,14 @@ TEST_F(AerialPatrolRobotFrameTest, TheNetworkSeesTheTurnAndTheSpeed)
     EXPECT_LT(flyer->GetControlParameterFloat(turning), 0.5f);
     EXPECT_EQ(behavior->turnAndFireUpdates, 11) << "the patrol's turn and fire, once an update";
 
+    // Speeds as shares of the kind's top speed: still, barely moving (raised to 0.2), half, past the top.
+    const float top = flyer->GetSettings()->maxAirSpeed;
+    ASSERT_GT(top, 10.0f);
     struct Case {
         float velocityX;
         float expected;
     };
-    for (const Case test : {Case{0.0f, 0.0f}, Case{3.0f, 0.2f}, Case{150.0f, 0.5f}, Case{900.0f, 1.0f}}) {
+    for (const Case test : {Case{0.0f, 0.0f}, Case{0.01f * top, 0.2f}, Case{0.5f * top, 0.5f}, Case{3.0f * top, 1.0f}}) {
         flyer->SetVelocity(Vector3D(test.velocityX, 0.0f, 0.0f));
         flyer->UpdateState(0.0f);
         EXPECT_NEAR(flyer->GetControlParameterFloat(speed), test.expected, 1e-5f) << test.velocityX;
