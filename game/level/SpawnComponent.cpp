@@ -67,6 +67,10 @@ void SpawnComponent::LoadSettings(const IniSection& section)
     section.GetValue(String("PatrolPath"), m_patrolPathName);
     section.GetValue(String("FlyerMovementVolume"), m_flyerVolumeName);
     section.GetValue(String("RetreatAnchor"), m_retreatAnchorName);
+    m_hasMovementRange = section.GetValue(String("SuppressorMovementRangeFromSpawn"), m_movementRange) ||
+                         section.GetValue(String("MovementRangeFromSpawn"), m_movementRange);
+    if (!section.GetValue(String("SuppressorMovementRangeAnchor"), m_movementAnchorName))
+        section.GetValue(String("MovementRangeAnchor"), m_movementAnchorName);
     m_namesResolved = false;
     m_robotData.Clear();
     m_robotData.ParseText(section.ToString(), m_sectionName, false);
@@ -259,6 +263,7 @@ void SpawnComponent::ResolveObjectNames()
     m_patrolPath = nullptr;
     m_hasFlyerVolume = false;
     m_hasRetreatAnchor = false;
+    m_movementAnchor = ObjectHandle();
     const Object* const owner = GetOwner();
     const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr;
     if (!scene)
@@ -289,6 +294,12 @@ void SpawnComponent::ResolveObjectNames()
             unresolved("FlyerMovementVolume", m_flyerVolumeName);
         }
     }
+    if (!m_movementAnchorName.IsEmpty()) {
+        if (const Object* const anchor = scene->FindObjectByPath(m_movementAnchorName, context))
+            m_movementAnchor = anchor->GetHandle();
+        else
+            unresolved("MovementRangeAnchor", m_movementAnchorName);
+    }
     if (!m_retreatAnchorName.IsEmpty()) {
         if (const Object* const anchor = scene->FindObjectByPath(m_retreatAnchorName, context)) {
             m_retreatAnchor = anchor->GetPosition();
@@ -310,6 +321,18 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
         behavior->SetSpawnPath(m_patrolPath);
     if (m_hasFlyerVolume)
         behavior->SetMovementVolume(m_flyerVolume);
+    // Robots that keep to a stretch of the level: around the anchor (the spawner without one), over the given
+    // offsets or the behaviour's own.
+    const Object* const anchor = m_movementAnchor.GetPtr();
+    if (behavior->GetTypeCode() != RobotBehaviorType_AerialPatrol && (m_hasMovementRange || anchor)) {
+        const Object* const from = anchor ? anchor : GetOwner();
+        const Vector3D point = from ? from->GetPosition() : Vector3D();
+        Vector2D range = m_movementRange;
+        if (!m_hasMovementRange)
+            behavior->GetMovementRange(range);
+        behavior->SetAnchorPoint(point);
+        behavior->SetMovementBounds(Vector2D(point.x + range.x, point.x + range.y));
+    }
     if (m_hasRetreatAnchor)
         behavior->SetRetreatTarget(m_retreatAnchor);
 }

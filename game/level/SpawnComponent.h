@@ -5,6 +5,7 @@
 #include "core/math/Vector3D.h"
 #include "core/settings/IniFile.h"
 #include "core/objects/Component.h"
+#include "core/math/Vector2D.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
 #include "game/services/ISpawn.h"
@@ -91,10 +92,11 @@ public:
     std::uint32_t GetSpawnedObjectCount() const { return m_spawned.GetSize(); }
     Object* GetSpawnedObject(std::uint32_t index) const;
 
-    // What the spawner hands its flying robots, looked up by name relative to the spawner's path the first time
-    // it makes a robot: the "PatrolPath" curve, the "FlyerMovementVolume" object's world box (its depth centred
-    // on the play plane) and the "RetreatAnchor" object's position. A name that finds nothing is logged once and
-    // left out.
+    // What the spawner hands its robots, looked up by name relative to the spawner's path the first time it makes
+    // a robot: the "PatrolPath" curve, the "FlyerMovementVolume" object's world box (its depth centred on the play
+    // plane), the "RetreatAnchor" object's position and the "MovementRangeAnchor" object, around which (or around
+    // the spawner) robots other than the patrolling flyers keep to "MovementRangeFromSpawn". A name that finds
+    // nothing is logged once and left out.
     void ResolveObjectNames();
     const String& GetPatrolPathName() const { return m_patrolPathName; }
     const String& GetFlyerMovementVolumeName() const { return m_flyerVolumeName; }
@@ -145,6 +147,11 @@ private:
     AABB m_flyerVolume;
     bool m_hasRetreatAnchor = false;
     Vector3D m_retreatAnchor;
+    // The stretch its robots keep to ("MovementRangeFromSpawn", "MovementRangeAnchor").
+    bool m_hasMovementRange = false;
+    Vector2D m_movementRange;
+    String m_movementAnchorName;
+    ObjectHandle m_movementAnchor;
 };
 
 } // namespace Kestrum
