@@ -1,6 +1,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "game/ai/RobotBehaviorBlimp.h"
 #include "game/level/SpawnComponent.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
@@ -77,6 +78,48 @@ TEST_F(SpawnComponentHandOverTest, NamesThatFindNothingAreLoggedOnceAndHandNothi
     EXPECT_NEAR(found->GetFlyerMovementVolume().min.x, 2050.0f, 0.01f);
     ASSERT_TRUE(found->HasRetreatAnchor());
     EXPECT_NEAR(found->GetRetreatAnchor().x, 4300.0f, 0.01f);
+}
+
+// Robots that keep to a stretch of the level get it from their spawner: around the spawner over the given offsets,
+// around the named anchor over the behaviour's own offsets, or around the anchor over the given ones. Without
+// either key the blimp keeps what it has.
+TEST_F(SpawnComponentHandOverTest, TheStretchToKeepToIsHandedAroundTheSpawnerOrItsAnchor)
+{
+    struct Case {
+        const char* keys;
+        float targetX;
+        float targetZ;
+        float low;
+        float high;
+    };
+    // The spawner stands at (2900, 260), "BlimpAnchor" at (2000, 480); the blimp's own offsets are -400 and 400.
+    const Case cases[] = {
+        {"MovementRangeFromSpawn=-100 300\n", 2900.0f, 260.0f, 2800.0f, 3200.0f},
+        {"MovementRangeAnchor=BlimpAnchor\n", 2000.0f, 480.0f, 1600.0f, 2400.0f},
+        {"MovementRangeAnchor=BlimpAnchor\nMovementRangeFromSpawn=-50 50\n", 2000.0f, 480.0f, 1950.0f, 2050.0f},
+        {"SuppressorMovementRangeFromSpawn=-10 10\nMovementRangeFromSpawn=-50 50\n", 2900.0f, 260.0f, 2890.0f,
+         2910.0f},
+    };
+    for (const Case& test : cases) {
+        SpawnComponent* const spawner = MakeSpawner(std::string("Type=1\nRobot=Blimp\n") + test.keys);
+        ASSERT_NE(spawner, nullptr) << test.keys;
+        Robot* const robot = spawner->SpawnRobot();
+        ASSERT_NE(robot, nullptr) << test.keys;
+        const auto* const blimp = dynamic_cast<const RobotBehaviorBlimp*>(robot->GetBehavior());
+        ASSERT_NE(blimp, nullptr) << test.keys;
+        EXPECT_NEAR(blimp->GetMoveTarget().x, test.targetX, 0.01f) << test.keys;
+        EXPECT_NEAR(blimp->GetMoveTarget().z, test.targetZ, 0.01f) << test.keys;
+        EXPECT_NEAR(blimp->GetMovementBounds().x, test.low, 0.01f) << test.keys;
+        EXPECT_NEAR(blimp->GetMovementBounds().y, test.high, 0.01f) << test.keys;
+    }
+    SpawnComponent* const plain = MakeSpawner("Type=1\nRobot=Blimp\n");
+    ASSERT_NE(plain, nullptr);
+    Robot* const robot = plain->SpawnRobot();
+    ASSERT_NE(robot, nullptr);
+    const auto* const blimp = dynamic_cast<const RobotBehaviorBlimp*>(robot->GetBehavior());
+    ASSERT_NE(blimp, nullptr);
+    EXPECT_EQ(blimp->GetMoveTarget().x, 0.0f) << "no stretch handed";
+    EXPECT_NEAR(blimp->GetMovementBounds().x, 2500.0f, 0.01f) << "its own offsets around where it was made";
 }
 
 } // namespace Kestrum::Test
