@@ -137,15 +137,21 @@ protected:
 
     // The game's frames at 30 a second and the clients' updates, until the condition holds.
     template <class Condition>
+    // Frames of the game until the condition holds. A loaded machine can take many seconds for the game second
+    // some waits need, so the bound is wide: it only ends a wait for something that never comes.
     bool Run(Condition condition)
     {
-        return WaitUntil([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
             m_application->Update(1.0f / 30.0f);
             first.network.Update(1.0f / 30.0f);
             second.network.Update(1.0f / 30.0f);
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
+        }
     }
 
     ForgingClient first;
