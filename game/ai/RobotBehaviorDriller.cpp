@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
@@ -1024,10 +1025,7 @@ void RobotBehaviorDriller::StopSound(const Sound sound)
 
 void RobotBehaviorDriller::KeyOffSpinup()
 {
-    if (!m_sSpinupSustainParameter.IsEmpty())
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_sSpinupSustainParameter);
-    else
-        StopSound(Sound_Spinup);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_sSpinupSustainParameter);
 }
 
 void RobotBehaviorDriller::UpdateSoundPositions()
@@ -1041,9 +1039,7 @@ void RobotBehaviorDriller::UpdateSoundPositions()
 
 void RobotBehaviorDriller::StartEffect(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void RobotBehaviorDriller::StopEffect(const EffectSettings& effect) const

@@ -397,18 +397,15 @@ void RobotBehaviorSuppressor::UpdateAttack(const float dt)
         break;
     }
     case Attack_StationaryAim:
-        m_fStationaryAimTimer += dt;
-        if (m_fStationaryAimTimer >= m_fStationaryAimTime)
+        if (RobotGunnery::AdvancePhase(m_fStationaryAimTimer, m_fStationaryAimTime, dt))
             SetAttackState(Attack_Spinup);
         break;
     case Attack_Spinup:
-        m_fSpinupTimer += dt;
-        if (m_fSpinupTimer >= m_fSpinupTime)
+        if (RobotGunnery::AdvancePhase(m_fSpinupTimer, m_fSpinupTime, dt))
             SetAttackState(Attack_LongRange);
         break;
     case Attack_Spindown:
-        m_fSpindownTimer += dt;
-        if (m_fSpindownTimer >= m_fSpindownTime) {
+        if (RobotGunnery::AdvancePhase(m_fSpindownTimer, m_fSpindownTime, dt)) {
             SetAttackState(Attack_Aim);
             DecideAfterVolley();
         }
@@ -689,10 +686,7 @@ void RobotBehaviorSuppressor::StopSound(const Sound sound)
 
 void RobotBehaviorSuppressor::ReleaseSpinupSound()
 {
-    if (m_sSpinupSustainParameter.IsEmpty())
-        StopSound(Sound_Spinup);
-    else
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_sSpinupSustainParameter);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_sSpinupSustainParameter);
 }
 
 void RobotBehaviorSuppressor::StopFiringEffects()
