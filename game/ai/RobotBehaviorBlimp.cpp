@@ -261,12 +261,8 @@ void RobotBehaviorBlimp::InitializeAnimationControlParameters()
         m_fSpinupTime = settings->gunSpoolUpTime;
         m_fSpindownTime = settings->gunSpoolDownTime;
         m_fFireTime = settings->fireTime;
-        m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-        m_kick.cap = settings->perShotKickBackCap < 0.0f ? -1.0f : DegreesToRadians(settings->perShotKickBackCap);
-        m_heat.cap = settings->overheatCap;
-        m_heat.heatPerSecond = settings->overheatDelta;
-        m_heat.coolingPerSecond = settings->cooldownRate;
-        m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
+        RobotGunnery::ReadKick(*settings, m_kick);
+        RobotGunnery::ReadHeat(*settings, robot.GetMaxHealth(), m_heat);
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
         m_fStayAndKeepTargetWeight = settings->stayAndKeepTargetChance;
         m_fMoveWeight = settings->moveChance;
@@ -841,11 +837,7 @@ void RobotBehaviorBlimp::SyncReplicatedState()
     if (IsHost())
         return;
     std::int32_t* const word = GetStateAddress();
-    const std::int32_t sanitized = SanitizeWord(*word, m_iLastGoodWord);
-    if (sanitized != *word) {
-        *word = sanitized;
-        ++m_uRefusedValues;
-    }
+    RobotStateChecks::KeepSanitizedWord(*word, SanitizeWord(*word, m_iLastGoodWord), m_uRefusedValues);
     if (*word != GetPreviousState())
         OnStateChanged();
 }
@@ -854,11 +846,9 @@ void RobotBehaviorBlimp::LogStateChange(const std::int32_t word, const std::int3
 {
     if (word == previous)
         return;
-    const Object* const owner = GetRobot().GetOwner();
-    std::fprintf(stderr, "Robots: \"%s\" blimp%s movement \"%s\" attack \"%s\" melee \"%s\" spawn \"%s\"\n",
-                 owner ? owner->GetName().CStr() : "", IsHost() ? "" : " follows the host:",
-                 GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                 BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
+    RobotStateChecks::LogFourMachines(GetRobot(), "blimp", IsHost(), GetMovementStateName(MovementOf(word)),
+                                      GetAttackStateName(AttackOf(word)), BlimpCarrier::GetMeleeStateName(MeleeOf(word)),
+                                      BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
 }
 
 String RobotBehaviorBlimp::GetDebugStateText() const
@@ -868,11 +858,9 @@ String RobotBehaviorBlimp::GetDebugStateText() const
 
 String RobotBehaviorBlimp::DescribeState(const std::int32_t word)
 {
-    String text;
-    text.Printf("\nMovement State: %s\nAttack State: %s\nMelee State: %s\nSpawn State: %s\n",
-                GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
-    return text;
+    return RobotStateChecks::DescribeFourMachines(
+        GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
+        BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorBlimp::PlayEffect(const std::uint32_t flags)

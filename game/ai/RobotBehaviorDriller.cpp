@@ -208,8 +208,7 @@ void RobotBehaviorDriller::InitializeAnimationControlParameters()
     m_fRetractTime = settings.retractTime;
     m_fPauseDelay = settings.postEmergePauseEmergeEffectTime;
     m_fResumeDelay = settings.postRetractUnPauseEmergeEffectTime;
-    m_kick.perShot = DegreesToRadians(settings.perShotKickBack);
-    m_kick.cap = DegreesToRadians(settings.perShotKickBackCap);
+    RobotGunnery::ReadKick(settings, m_kick);
     m_fMaxAimDelta = DegreesToRadians(settings.maxAimDelta);
 
     if (auto* const animation = static_cast<AnimationComponent*>(

@@ -287,12 +287,8 @@ void RobotBehaviorSixPack::InitializeAnimationControlParameters()
         m_fSpinupTime = settings->gunSpoolUpTime;
         m_fSpindownTime = settings->gunSpoolDownTime;
         m_fFireTime = settings->fireTime;
-        m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-        m_kick.cap = settings->perShotKickBackCap < 0.0f ? -1.0f : DegreesToRadians(settings->perShotKickBackCap);
-        m_heat.cap = settings->overheatCap;
-        m_heat.heatPerSecond = settings->overheatDelta;
-        m_heat.coolingPerSecond = settings->cooldownRate;
-        m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
+        RobotGunnery::ReadKick(*settings, m_kick);
+        RobotGunnery::ReadHeat(*settings, robot.GetMaxHealth(), m_heat);
         m_melee.chargeTime = settings->meleeChargeTime;
         m_melee.cooldownTime = settings->meleeCooldownTime;
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
@@ -893,11 +889,7 @@ void RobotBehaviorSixPack::SyncReplicatedState()
     if (IsHost())
         return;
     std::int32_t* const word = GetStateAddress();
-    const std::int32_t sanitized = SanitizeWord(*word, m_iLastGoodWord);
-    if (sanitized != *word) {
-        *word = sanitized;
-        ++m_uRefusedValues;
-    }
+    RobotStateChecks::KeepSanitizedWord(*word, SanitizeWord(*word, m_iLastGoodWord), m_uRefusedValues);
     if (*word != GetPreviousState())
         OnStateChanged();
 }
@@ -906,11 +898,9 @@ void RobotBehaviorSixPack::LogStateChange(const std::int32_t word, const std::in
 {
     if (word == previous)
         return;
-    const Object* const owner = GetRobot().GetOwner();
-    std::fprintf(stderr, "Robots: \"%s\" six-pack%s movement \"%s\" attack \"%s\" melee \"%s\" spawn \"%s\"\n",
-                 owner ? owner->GetName().CStr() : "", IsHost() ? "" : " follows the host:",
-                 GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                 GetMeleeStateName(MeleeOf(word)), SixPackLauncher::GetStateName(SpawnOf(word)));
+    RobotStateChecks::LogFourMachines(GetRobot(), "six-pack", IsHost(), GetMovementStateName(MovementOf(word)),
+                                      GetAttackStateName(AttackOf(word)), GetMeleeStateName(MeleeOf(word)),
+                                      SixPackLauncher::GetStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorSixPack::LogVolleyAims() const
@@ -928,11 +918,9 @@ void RobotBehaviorSixPack::LogVolleyAims() const
 String RobotBehaviorSixPack::GetDebugStateText() const
 {
     const std::int32_t word = GetState();
-    String text;
-    text.Printf("\nMovement State: %s\nAttack State: %s\nMelee State: %s\nSpawn State: %s\n",
-                GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                GetMeleeStateName(MeleeOf(word)), SixPackLauncher::GetStateName(SpawnOf(word)));
-    return text;
+    return RobotStateChecks::DescribeFourMachines(GetMovementStateName(MovementOf(word)),
+                                                  GetAttackStateName(AttackOf(word)), GetMeleeStateName(MeleeOf(word)),
+                                                  SixPackLauncher::GetStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorSixPack::PlayEffect(const std::uint32_t flags)

@@ -259,12 +259,8 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_fSpinupTime = settings.gunSpoolUpTime;
     m_fSpindownTime = settings.gunSpoolDownTime;
     m_fFireTime = settings.fireTime;
-    m_kick.perShot = settings.perShotKickBack * SuppressorDegreesToRadians;
-    m_kick.cap = settings.perShotKickBackCap * SuppressorDegreesToRadians;
-    m_heat.cap = settings.overheatCap;
-    m_heat.heatPerSecond = settings.overheatDelta;
-    m_heat.coolingPerSecond = settings.cooldownRate;
-    m_heat.damagePerSecond = robot.GetMaxHealth() * settings.overheatDamagePerSec * 0.01f;
+    RobotGunnery::ReadKick(settings, m_kick);
+    RobotGunnery::ReadHeat(settings, robot.GetMaxHealth(), m_heat);
     m_fMaxAimSpeed = settings.maxAimDelta * SuppressorDegreesToRadians;
     m_melee.chargeTime = settings.meleeChargeTime;
     m_melee.cooldownTime = settings.meleeCooldownTime;

@@ -180,8 +180,7 @@ void RobotBehaviorTurret::ReadSettings()
     const TurretRobotSettings* const settings = TurretSettingsOf(robot);
     if (!settings)
         return;
-    m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-    m_kick.cap = DegreesToRadians(settings->perShotKickBackCap);
+    RobotGunnery::ReadKick(*settings, m_kick);
     m_fStationaryAimTime = settings->stationaryAimTime;
     m_fSpoolUpTime = settings->gunSpoolUpTime;
     m_fSpoolDownTime = settings->gunSpoolDownTime;

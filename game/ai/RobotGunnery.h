@@ -51,6 +51,24 @@ struct Kick {
     float Next();
 };
 
+// A gunner's record gives its kick in degrees ("PerShotKickBack", "PerShotKickBackCap") and its heat
+// ("OverheatCap", "OverheatDelta", "CooldownRate", "OverheatDamagePerSec" as a percentage of the robot's maximum
+// health a second) under the same keys for every kind.
+template <class Settings>
+void ReadKick(const Settings& settings, Kick& kick)
+{
+    kick.perShot = settings.perShotKickBack * 0.017453292f;
+    kick.cap = settings.perShotKickBackCap * 0.017453292f;
+}
+template <class Settings>
+void ReadHeat(const Settings& settings, const float maxHealth, Heat& heat)
+{
+    heat.cap = settings.overheatCap;
+    heat.heatPerSecond = settings.overheatDelta;
+    heat.coolingPerSecond = settings.cooldownRate;
+    heat.damagePerSecond = maxHealth * settings.overheatDamagePerSec * 0.01f;
+}
+
 // The angle moved toward the vertical by kick: from below the horizon on the right it wraps up past 2 pi; it never
 // crosses pi/2.
 float LiftTowardVertical(float angle, float kick);

@@ -1,5 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
+using Kestrum::Testing::ReadTriple;
 
 namespace {
 
@@ -25,21 +27,6 @@ std::string WalkToTheBlimp()
         script += lines;
     }
     return script;
-}
-
-// The three numbers of a logged "(x, y, z)" that follows the text.
-bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
-{
-    const std::size_t at = line.find(after);
-    if (at == std::string::npos)
-        return false;
-    std::smatch match;
-    const std::string rest = line.substr(at + after.size());
-    if (!std::regex_search(rest, match, std::regex(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))")))
-        return false;
-    for (int index = 0; index < 3; ++index)
-        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
-    return true;
 }
 
 } // namespace

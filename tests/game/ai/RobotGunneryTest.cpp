@@ -333,6 +333,37 @@ TEST(RobotGunneryTest, PatternsAimAndFireByTheVolleysClock)
     EXPECT_EQ(RobotGunnery::GetPatternAngle(RobotFiringSettings(), 0.3f), 0.0f);
 }
 
+// Every gunner's record gives its kick in degrees, a negative cap never limiting, and the overheat damage as a
+// percentage of the robot's maximum health a second.
+TEST(RobotGunneryTest, RecordsGiveKickInDegreesAndOverheatDamageAsAShareOfHealth)
+{
+    struct Record {
+        float perShotKickBack;
+        float perShotKickBackCap;
+        float overheatCap;
+        float overheatDelta;
+        float cooldownRate;
+        float overheatDamagePerSec;
+    };
+    const Record record{10.0f, -1.0f, 5.0f, 2.0f, 1.0f, 4.0f};
+    RobotGunnery::Kick kick;
+    RobotGunnery::ReadKick(record, kick);
+    RobotGunnery::Heat heat;
+    RobotGunnery::ReadHeat(record, 250.0f, heat);
+    EXPECT_NEAR(kick.perShot, 10.0f * Pi / 180.0f, 1.0e-6f);
+    kick.BeginVolley();
+    for (int round = 0; round < 40; ++round)
+        kick.Next();
+    EXPECT_NEAR(kick.total, 40.0f * 10.0f * Pi / 180.0f, 1.0e-4f) << "a negative cap never limits";
+    RobotGunnery::ReadKick(Record{10.0f, 15.0f, 0.0f, 0.0f, 0.0f, 0.0f}, kick);
+    kick.BeginVolley();
+    EXPECT_NEAR(kick.Next() + kick.Next(), 15.0f * Pi / 180.0f, 1.0e-6f);
+    EXPECT_EQ(heat.cap, 5.0f);
+    EXPECT_EQ(heat.heatPerSecond, 2.0f);
+    EXPECT_EQ(heat.coolingPerSecond, 1.0f);
+    EXPECT_FLOAT_EQ(heat.damagePerSecond, 10.0f);
+}
+
 // A volley of several guns runs on one clock: a gun without a pattern pulls its trigger until the fire time, a
 // patterned gun fires each point the clock passed once (as a step even when the pattern is continuous), a gun the
 // behaviour holds back sits out, and the volley runs while any gun has shots ahead.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,21 @@ inline void StartOnRobotMission(GamePair& pair, const int mission, const char* c
     ASSERT_GE(hostLevel, 0) << pair.Logs();
     clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
+}
+
+// The three numbers of a logged "(x, y, z)" that follows the text in the line.
+inline bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
+{
+    const std::size_t at = line.find(after);
+    if (at == std::string::npos)
+        return false;
+    std::smatch match;
+    const std::string rest = line.substr(at + after.size());
+    if (!std::regex_search(rest, match, std::regex(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))")))
+        return false;
+    for (int index = 0; index < 3; ++index)
+        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
+    return true;
 }
 
 } // namespace Kestrum::Testing
