@@ -40,16 +40,12 @@ TEST(BlimpCarrierProcess, ABlimpSetsItsRobotDownAtTheSamePlaceOnBoth)
     const std::string script = (folder.GetPath() / "walk.input").string();
     Kestrum::Test::WriteTextFile(script, WalkToTheBlimp());
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:4", "-inputscript=" + script},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_NO_FATAL_FAILURE(
+        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 4, script, hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const int blimpLine = host.WaitForLine(R"(Robots: "Blimp" spawned by ".*" with network id [0-9]+)",
                                            GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));

@@ -33,16 +33,12 @@ TEST(SixPackLauncherProcess, LaunchedRobotsAppearOnTheClientUnderTheSameIdsWithT
     const std::string script = (folder.GetPath() / "walk.input").string();
     Kestrum::Test::WriteTextFile(script, WalkToTheSixPack);
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:3", "-inputscript=" + script},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_NO_FATAL_FAILURE(
+        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 3, script, hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const int linked = host.WaitForLine("Robots: robot [0-9]+ launches through spawner [0-9]+",
                                         GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
