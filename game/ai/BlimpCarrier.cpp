@@ -369,9 +369,7 @@ void BlimpCarrier::StartSound(SoundEvent& sound)
 
 void BlimpCarrier::StartEffect(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void BlimpCarrier::StopEffect(const EffectSettings& effect) const
@@ -403,27 +401,19 @@ void BlimpCarrier::StopEffects()
 void BlimpCarrier::OnNetworkValue(const std::uint64_t networkId)
 {
     // Asked through the host's resend handler: the machine whose request is being answered.
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    ResendSpawnInformation(networkId, network ? network->GetRPCSender() : Net::UnassignedNetworkGuid);
+    ResendSpawnInformation(networkId, RobotOwnSpawner::GetResendRequester());
 }
 
 void BlimpCarrier::ResendSpawnInformation(const std::uint64_t networkId, const Net::NetworkGuid& requester)
 {
-    const Object* const owner = GetRobot().GetOwner();
-    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    if (!RobotBehavior::IsHost() || !online || !GetSpawner())
-        return;
-    const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(Robot::SpawnerNetworkSubObject);
-    const Net::NetworkIDObject* const target = online->GetNetworkObject(Robot::RobotNetworkSubObject);
-    if (!spawnerObject || !target || spawnerObject->GetNetworkID() != networkId)
-        return;
+    const Net::NetworkIDObject* const target = RobotOwnSpawner::FindLinkTarget(GetRobot(), networkId);
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (!network)
+    if (!target || !network)
         return;
     const auto spawnerId = static_cast<std::uint16_t>(networkId & 0xFFFF);
     if (!m_carriedRobot.IsValid()) {
-        ++m_linksSent;
-        network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), target, spawnerId, requester);
+        if (RobotOwnSpawner::SendSpawnerLink(*target, networkId, requester))
+            ++m_linksSent;
         return;
     }
     const Object* const carried = m_carriedRobot.GetPtr();
@@ -443,9 +433,8 @@ void BlimpCarrier::ResendSpawnInformation(const std::uint64_t networkId, const N
         carriedOnline ? carriedOnline->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
     if (!carriedTarget || !carriedSpawner || !RobotOwnSpawner::Find(*carriedRobot))
         return;
-    ++m_linksSent;
-    network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), carriedTarget,
-                     static_cast<std::uint16_t>(carriedSpawner->GetNetworkID() & 0xFFFF), requester);
+    if (RobotOwnSpawner::SendSpawnerLink(*carriedTarget, carriedSpawner->GetNetworkID(), requester))
+        ++m_linksSent;
 }
 
 void BlimpCarrier::FixHeldRobotAndSpawner(Robot* const other)

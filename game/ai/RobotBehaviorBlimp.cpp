@@ -27,12 +27,9 @@ namespace Kestrum {
 namespace {
 
 constexpr float BlimpEpsilon = RobotGunnery::Epsilon;
-constexpr float BlimpPi = 3.1415927f;
 constexpr float BlimpAimSettledTolerance = 0.01f;
 // Near the ends of an open path the blimp slows to this many units a second.
 constexpr float BlimpPathEndSpeed = 10.0f;
-// The fire event of a held trigger.
-constexpr std::int32_t BlimpHeldFireEvent = 2;
 // No host sends a gun angle past a turn either way (allowed angles may sit just below 0).
 constexpr float BlimpMaxReplicatedAngle = 2.0f * 6.2831855f;
 // The word's bits past the four machines.
@@ -264,12 +261,8 @@ void RobotBehaviorBlimp::InitializeAnimationControlParameters()
         m_fSpinupTime = settings->gunSpoolUpTime;
         m_fSpindownTime = settings->gunSpoolDownTime;
         m_fFireTime = settings->fireTime;
-        m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-        m_kick.cap = settings->perShotKickBackCap < 0.0f ? -1.0f : DegreesToRadians(settings->perShotKickBackCap);
-        m_heat.cap = settings->overheatCap;
-        m_heat.heatPerSecond = settings->overheatDelta;
-        m_heat.coolingPerSecond = settings->cooldownRate;
-        m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
+        RobotGunnery::ReadKick(*settings, m_kick);
+        RobotGunnery::ReadHeat(*settings, robot.GetMaxHealth(), m_heat);
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
         m_fStayAndKeepTargetWeight = settings->stayAndKeepTargetChance;
         m_fMoveWeight = settings->moveChance;
@@ -562,25 +555,13 @@ void RobotBehaviorBlimp::UpdateGunAim()
             continue;
         const RobotFiringSettings& pattern = m_aFiringSettings[gun];
         if (!pattern.points.IsEmpty() && !pattern.aimAtPlayer) {
-            // The angle of the first point still ahead of the volley's clock, else the last one's.
-            float angle = pattern.points[pattern.points.GetSize() - 1].angle;
-            for (const RobotFiringSettings::Point& point : pattern.points) {
-                if (point.time > m_fFireTimer) {
-                    angle = point.angle;
-                    break;
-                }
-            }
-            m_afGunAngles[gun] = angle;
+            // Past the last point the gun stays at the last one's angle.
+            m_afGunAngles[gun] = RobotGunnery::NextPointAngle(pattern, m_fFireTimer,
+                                                              pattern.points[pattern.points.GetSize() - 1].angle);
             continue;
         }
-        m_afGunAngles[gun] = BlimpPi;
         m_bTurretFacingForward = true;
-        const PlayerCharacter* const target = GetGunTarget(gun);
-        if (!target)
-            continue;
-        const float angle = RobotGunnery::AngleBetween(GetGunPosition(gun), target->GetPosition());
-        const auto& allowed = m_aAllowedAngles[gun];
-        m_afGunAngles[gun] = RobotGunnery::SnapToAllowedAngle(angle, allowed.GetData(), allowed.GetSize());
+        m_afGunAngles[gun] = RobotGunnery::AimAtTarget(GetGunPosition(gun), GetGunTarget(gun), m_aAllowedAngles[gun]);
     }
 }
 
@@ -606,21 +587,18 @@ void RobotBehaviorBlimp::UpdateAttack(const float dt)
             m_heat.Cool(dt);
         switch (attack) {
         case Aim:
-            m_fAimTimer += dt;
-            if (m_fAimTimer >= m_fAimTime)
+            if (RobotGunnery::AdvancePhase(m_fAimTimer, m_fAimTime, dt))
                 SetAttackState(LongRangeSpinup);
             break;
         case LongRangeSpinup:
-            m_fSpinupTimer += dt;
-            if (m_fSpinupTimer >= m_fSpinupTime)
+            if (RobotGunnery::AdvancePhase(m_fSpinupTimer, m_fSpinupTime, dt))
                 SetAttackState(LongRange);
             break;
         case LongRange:
             UpdateVolley(dt);
             break;
         case LongRangeSpindown:
-            m_fSpindownTimer += dt;
-            if (m_fSpindownTimer >= m_fSpindownTime) {
+            if (RobotGunnery::AdvancePhase(m_fSpindownTimer, m_fSpindownTime, dt)) {
                 SetAttackState(Aim);
                 ChooseAfterVolley();
             }
@@ -652,41 +630,19 @@ void RobotBehaviorBlimp::UpdateVolley(const float dt)
     const float previous = m_fFireTimer;
     m_fFireTimer += dt;
     RobotGunnery::DealOverheatDamage(GetRobot(), m_heat.Fire(dt));
-    bool continuing = false;
-    for (std::uint32_t gun = 0; gun < GetGunCount(); ++gun) {
-        const RobotFiringSettings& pattern = m_aFiringSettings[gun];
-        if (pattern.points.IsEmpty()) {
-            if (m_fFireTimer <= m_fFireTime) {
-                FireGun(gun, m_afGunAngles[gun], false);
-                continuing = true;
-            }
-            continue;
-        }
-        for (const RobotFiringSettings::Point& point : pattern.points) {
-            if (previous < point.time && point.time <= m_fFireTimer)
-                FireGun(gun, point.angle, true);
-            if (point.time > m_fFireTimer)
-                continuing = true;
-        }
-    }
+    const bool continuing = RobotGunnery::StepVolley(
+        GetGunCount(), m_aFiringSettings, previous, m_fFireTimer, m_fFireTime, [](std::uint32_t) { return true; },
+        [this](const std::uint32_t gun, const float pointAngle, const bool patternShot) {
+            FireGun(gun, patternShot ? pointAngle : m_afGunAngles[gun], patternShot);
+        });
     if (!continuing)
         SetAttackState(LongRangeSpindown);
 }
 
 void RobotBehaviorBlimp::FireGun(const std::uint32_t gun, const float angle, const bool patternShot)
 {
-    Robot& robot = GetRobot();
-    Weapon* const weapon = robot.GetWeaponComponent(gun);
-    if (!weapon || weapon->IsHolstered() != 0 || !robot.CanFireWeapon())
-        return;
-    ++m_auShotsRequested[gun % MaxGuns];
-    if (patternShot) {
-        weapon->SetAimAngle(m_afGunAngles[gun % MaxGuns]);
-        weapon->FireRound(angle);
-        return;
-    }
-    weapon->SetAimAngle(angle);
-    weapon->Fire(BlimpHeldFireEvent);
+    RobotGunnery::FireGun(GetRobot(), gun, m_afGunAngles[gun % MaxGuns], angle, patternShot,
+                          m_auShotsRequested[gun % MaxGuns]);
 }
 
 void RobotBehaviorBlimp::ChooseAfterVolley()
@@ -722,14 +678,9 @@ void RobotBehaviorBlimp::OnWeaponFired(Weapon& weapon)
     if (!IsHost())
         return;
     const float kick = m_kick.Next();
-    Robot& robot = GetRobot();
-    for (std::uint32_t i = 0; i < robot.GetWeaponCount(); ++i) {
-        if (robot.GetWeaponComponent(i) != &weapon)
-            continue;
-        if (i < MaxGuns)
-            m_afGunAngles[i] = RobotGunnery::LiftTowardVertical(m_afGunAngles[i], kick);
-        return;
-    }
+    const std::uint32_t gun = RobotGunnery::WeaponIndexOf(GetRobot(), weapon);
+    if (gun < MaxGuns)
+        m_afGunAngles[gun] = RobotGunnery::LiftTowardVertical(m_afGunAngles[gun], kick);
 }
 
 // Presentation.
@@ -738,20 +689,10 @@ void RobotBehaviorBlimp::UpdateGunAnimation(const float dt)
 {
     Robot& robot = GetRobot();
     for (std::uint32_t gun = 0; gun < GetGunCount(); ++gun) {
-        const float target = 0.5f + 0.5f * std::sin(m_afGunAngles[gun]);
-        const float step = m_afMaxAimSpeeds[gun] / BlimpPi * dt;
         float& value = m_afAimValues[gun];
-        if (std::fabs(value - target) < BlimpAimSettledTolerance) {
-            if (m_bBarrelAimingSoundOn) {
-                StopSound(Sound_BarrelAiming);
-                m_bBarrelAimingSoundOn = false;
-            }
-        } else if (!m_bBarrelAimingSoundOn) {
-            StartSound(Sound_BarrelAiming);
-            m_bBarrelAimingSoundOn = true;
-        }
-        if (std::isfinite(target) && std::isfinite(step))
-            value = std::clamp(target, value - step, value + step);
+        const bool settled = RobotGunnery::SteerAimValue(value, m_afGunAngles[gun], false, m_afMaxAimSpeeds[gun], dt,
+                                                         BlimpAimSettledTolerance);
+        RobotGunnery::UpdateBarrelSound(settled, m_bBarrelAimingSoundOn, m_aSounds[Sound_BarrelAiming], robot);
         robot.SetControlParameterFloat(m_auAimParameterIds[gun], value);
         SetBool(Param_TurretFacingForward, m_bTurretFacingForward);
     }
@@ -779,17 +720,12 @@ void RobotBehaviorBlimp::StopSound(const Sound which)
 
 void RobotBehaviorBlimp::StopSpinupSound()
 {
-    if (!m_spinupSustainParameter.IsEmpty())
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_spinupSustainParameter);
-    else
-        StopSound(Sound_Spinup);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_spinupSustainParameter);
 }
 
 void RobotBehaviorBlimp::StartEffectOnRobot(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void RobotBehaviorBlimp::StopFiringEffects()
@@ -901,11 +837,7 @@ void RobotBehaviorBlimp::SyncReplicatedState()
     if (IsHost())
         return;
     std::int32_t* const word = GetStateAddress();
-    const std::int32_t sanitized = SanitizeWord(*word, m_iLastGoodWord);
-    if (sanitized != *word) {
-        *word = sanitized;
-        ++m_uRefusedValues;
-    }
+    RobotStateChecks::KeepSanitizedWord(*word, SanitizeWord(*word, m_iLastGoodWord), m_uRefusedValues);
     if (*word != GetPreviousState())
         OnStateChanged();
 }
@@ -914,11 +846,9 @@ void RobotBehaviorBlimp::LogStateChange(const std::int32_t word, const std::int3
 {
     if (word == previous)
         return;
-    const Object* const owner = GetRobot().GetOwner();
-    std::fprintf(stderr, "Robots: \"%s\" blimp%s movement \"%s\" attack \"%s\" melee \"%s\" spawn \"%s\"\n",
-                 owner ? owner->GetName().CStr() : "", IsHost() ? "" : " follows the host:",
-                 GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                 BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
+    RobotStateChecks::LogFourMachines(GetRobot(), "blimp", IsHost(), GetMovementStateName(MovementOf(word)),
+                                      GetAttackStateName(AttackOf(word)), BlimpCarrier::GetMeleeStateName(MeleeOf(word)),
+                                      BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
 }
 
 String RobotBehaviorBlimp::GetDebugStateText() const
@@ -928,11 +858,9 @@ String RobotBehaviorBlimp::GetDebugStateText() const
 
 String RobotBehaviorBlimp::DescribeState(const std::int32_t word)
 {
-    String text;
-    text.Printf("\nMovement State: %s\nAttack State: %s\nMelee State: %s\nSpawn State: %s\n",
-                GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
-    return text;
+    return RobotStateChecks::DescribeFourMachines(
+        GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
+        BlimpCarrier::GetMeleeStateName(MeleeOf(word)), BlimpCarrier::GetSpawnStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorBlimp::PlayEffect(const std::uint32_t flags)

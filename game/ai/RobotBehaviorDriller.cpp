@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
@@ -207,8 +208,7 @@ void RobotBehaviorDriller::InitializeAnimationControlParameters()
     m_fRetractTime = settings.retractTime;
     m_fPauseDelay = settings.postEmergePauseEmergeEffectTime;
     m_fResumeDelay = settings.postRetractUnPauseEmergeEffectTime;
-    m_kick.perShot = DegreesToRadians(settings.perShotKickBack);
-    m_kick.cap = DegreesToRadians(settings.perShotKickBackCap);
+    RobotGunnery::ReadKick(settings, m_kick);
     m_fMaxAimDelta = DegreesToRadians(settings.maxAimDelta);
 
     if (auto* const animation = static_cast<AnimationComponent*>(
@@ -1024,10 +1024,7 @@ void RobotBehaviorDriller::StopSound(const Sound sound)
 
 void RobotBehaviorDriller::KeyOffSpinup()
 {
-    if (!m_sSpinupSustainParameter.IsEmpty())
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_sSpinupSustainParameter);
-    else
-        StopSound(Sound_Spinup);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_sSpinupSustainParameter);
 }
 
 void RobotBehaviorDriller::UpdateSoundPositions()
@@ -1041,9 +1038,7 @@ void RobotBehaviorDriller::UpdateSoundPositions()
 
 void RobotBehaviorDriller::StartEffect(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void RobotBehaviorDriller::StopEffect(const EffectSettings& effect) const

@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
@@ -1563,9 +1564,7 @@ void RobotBehaviorGorilla::StartEffectAt(const EffectSettings& effect, const Vec
 
 void RobotBehaviorGorilla::StartEffectOnRobot(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void RobotBehaviorGorilla::StopEffect(const EffectSettings& effect) const

@@ -32,12 +32,9 @@ namespace Kestrum {
 namespace {
 
 constexpr float SixPackEpsilon = RobotGunnery::Epsilon;
-constexpr float SixPackPi = 3.14159265f;
 constexpr float SixPackTwoPi = 6.2831855f;
 constexpr float SixPackArrivedDistance = 10.0f;
 constexpr float SixPackAimSettledTolerance = 0.01f;
-// The fire event of a held trigger.
-constexpr std::int32_t SixPackHeldFireEvent = 2;
 // No host sends an aim angle past a turn either way (allowed angles may sit just below 0).
 constexpr float SixPackMaxReplicatedAngle = 2.0f * SixPackTwoPi;
 
@@ -290,12 +287,8 @@ void RobotBehaviorSixPack::InitializeAnimationControlParameters()
         m_fSpinupTime = settings->gunSpoolUpTime;
         m_fSpindownTime = settings->gunSpoolDownTime;
         m_fFireTime = settings->fireTime;
-        m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-        m_kick.cap = settings->perShotKickBackCap < 0.0f ? -1.0f : DegreesToRadians(settings->perShotKickBackCap);
-        m_heat.cap = settings->overheatCap;
-        m_heat.heatPerSecond = settings->overheatDelta;
-        m_heat.coolingPerSecond = settings->cooldownRate;
-        m_heat.damagePerSecond = robot.GetMaxHealth() * settings->overheatDamagePerSec * 0.01f;
+        RobotGunnery::ReadKick(*settings, m_kick);
+        RobotGunnery::ReadHeat(*settings, robot.GetMaxHealth(), m_heat);
         m_melee.chargeTime = settings->meleeChargeTime;
         m_melee.cooldownTime = settings->meleeCooldownTime;
         m_fStayAndRetargetWeight = settings->stayAndRetargetChance;
@@ -436,21 +429,18 @@ void RobotBehaviorSixPack::UpdateAttack(const float dt)
             m_heat.Cool(dt);
         switch (GetAttackState()) {
         case LongRangeStationaryAim:
-            m_fStationaryAimTimer += dt;
-            if (m_fStationaryAimTimer >= m_fStationaryAimTime)
+            if (RobotGunnery::AdvancePhase(m_fStationaryAimTimer, m_fStationaryAimTime, dt))
                 SetAttackState(LongRangeSpinup);
             break;
         case LongRangeSpinup:
-            m_fSpinupTimer += dt;
-            if (m_fSpinupTimer >= m_fSpinupTime)
+            if (RobotGunnery::AdvancePhase(m_fSpinupTimer, m_fSpinupTime, dt))
                 SetAttackState(LongRange);
             break;
         case LongRange:
             UpdateVolley(dt);
             break;
         case LongRangeSpindown:
-            m_fSpindownTimer += dt;
-            if (m_fSpindownTimer >= m_fSpindownTime) {
+            if (RobotGunnery::AdvancePhase(m_fSpindownTimer, m_fSpindownTime, dt)) {
                 SetAttackState(Aim);
                 DecideAfterVolley();
             }
@@ -484,50 +474,27 @@ void RobotBehaviorSixPack::UpdateVolley(const float dt)
     const float previous = m_fFireTimer;
     m_fFireTimer += dt;
     RobotGunnery::DealOverheatDamage(GetRobot(), m_heat.Fire(dt));
-    bool running = false;
-    for (std::uint32_t weapon = 0; weapon < GetWeaponCount(); ++weapon) {
-        if (!IsWeaponLive(weapon))
-            continue;
-        const RobotFiringSettings& pattern = m_aFiringSettings[weapon];
-        if (pattern.points.IsEmpty()) {
-            if (m_fFireTimer <= m_fFireTime) {
+    const bool running = RobotGunnery::StepVolley(
+        GetWeaponCount(), m_aFiringSettings, previous, m_fFireTimer, m_fFireTime,
+        [this](const std::uint32_t weapon) { return IsWeaponLive(weapon); },
+        [this](const std::uint32_t weapon, const float pointAngle, const bool patternShot) {
+            if (patternShot)
+                FirePattern(weapon, pointAngle);
+            else
                 FireNormal(weapon, m_afAimAngles[weapon]);
-                running = true;
-            }
-            continue;
-        }
-        // Patterns fire their points as steps, each once, whatever the pattern's continuous flag.
-        for (const RobotFiringSettings::Point& point : pattern.points) {
-            if (previous < point.time && point.time <= m_fFireTimer)
-                FirePattern(weapon, point.angle);
-            if (point.time > m_fFireTimer)
-                running = true;
-        }
-    }
+        });
     if (!running && GetAttackState() == LongRange)
         SetAttackState(LongRangeSpindown);
 }
 
 void RobotBehaviorSixPack::FireNormal(const std::uint32_t weapon, const float angle)
 {
-    Robot& robot = GetRobot();
-    Weapon* const gun = robot.GetWeaponComponent(weapon);
-    if (!gun || gun->IsHolstered() != 0 || !robot.CanFireWeapon())
-        return;
-    ++m_auShotsRequested[weapon];
-    gun->SetAimAngle(angle);
-    gun->Fire(SixPackHeldFireEvent);
+    RobotGunnery::FireGun(GetRobot(), weapon, angle, angle, false, m_auShotsRequested[weapon]);
 }
 
 void RobotBehaviorSixPack::FirePattern(const std::uint32_t weapon, const float pointAngle)
 {
-    Robot& robot = GetRobot();
-    Weapon* const gun = robot.GetWeaponComponent(weapon);
-    if (!gun || gun->IsHolstered() != 0 || !robot.CanFireWeapon())
-        return;
-    ++m_auShotsRequested[weapon];
-    gun->SetAimAngle(m_afAimAngles[weapon]);
-    gun->FireRound(pointAngle);
+    RobotGunnery::FireGun(GetRobot(), weapon, m_afAimAngles[weapon], pointAngle, true, m_auShotsRequested[weapon]);
 }
 
 Vector3D RobotBehaviorSixPack::GetMuzzle(const std::uint32_t weapon) const
@@ -551,26 +518,15 @@ void RobotBehaviorSixPack::UpdateAim()
         if (!pattern.points.IsEmpty() && !pattern.aimAtPlayer) {
             if (pattern.fixedWeaponRotation)
                 continue;
-            float angle = pattern.points[0].angle;
-            for (const RobotFiringSettings::Point& point : pattern.points) {
-                if (point.time > m_fFireTimer) {
-                    angle = point.angle;
-                    break;
-                }
-            }
-            m_afAimAngles[weapon] = angle;
+            // Past the last point the gun goes back to the first one's angle.
+            m_afAimAngles[weapon] = RobotGunnery::NextPointAngle(pattern, m_fFireTimer, pattern.points[0].angle);
             continue;
         }
         if (!aiming)
             continue;
-        m_afAimAngles[weapon] = SixPackPi;
         m_bTurretFacingForward = true;
-        const PlayerCharacter* const target = GetWeaponTarget(weapon);
-        if (!target)
-            continue;
-        const float angle = RobotGunnery::AngleBetween(GetMuzzle(weapon), target->GetPosition());
-        const auto& allowed = m_aAllowedAngles[weapon];
-        m_afAimAngles[weapon] = RobotGunnery::SnapToAllowedAngle(angle, allowed.GetData(), allowed.GetSize());
+        m_afAimAngles[weapon] =
+            RobotGunnery::AimAtTarget(GetMuzzle(weapon), GetWeaponTarget(weapon), m_aAllowedAngles[weapon]);
     }
 }
 
@@ -666,13 +622,7 @@ void RobotBehaviorSixPack::PickWeaponTargets(const bool keepValid) const
 void RobotBehaviorSixPack::OnWeaponFired(Weapon& weapon)
 {
     Robot& robot = GetRobot();
-    std::uint32_t index = MaxWeapons;
-    for (std::uint32_t i = 0; i < robot.GetWeaponCount(); ++i) {
-        if (robot.GetWeaponComponent(i) == &weapon) {
-            index = i;
-            break;
-        }
-    }
+    const std::uint32_t index = RobotGunnery::WeaponIndexOf(robot, weapon);
     if (index < MaxWeapons)
         robot.SendAnimationRequest(m_auFireNodeIds[index], m_auFireRequestIds[index]);
     if (!IsHost())
@@ -853,21 +803,10 @@ void RobotBehaviorSixPack::UpdatePresentation(const float dt)
     Robot& robot = GetRobot();
     robot.SetControlParameterFloat(m_auParameterIds[Param_WeaponCount], static_cast<float>(robot.GetWeaponCount()));
     for (std::uint32_t weapon = 0; weapon < GetWeaponCount(); ++weapon) {
-        float target = std::sin(m_afAimAngles[weapon]) * 0.5f + 0.5f;
-        if (m_abMirror[weapon])
-            target = 1.0f - target;
-        const float step = m_afMaxAimSpeeds[weapon] / SixPackPi * dt;
         float& value = m_afAimValues[weapon];
-        const bool settled = std::fabs(value - target) < SixPackAimSettledTolerance;
-        if (settled && m_bBarrelAimingSoundOn) {
-            StopSound(Sound_BarrelAiming);
-            m_bBarrelAimingSoundOn = false;
-        } else if (!settled && !m_bBarrelAimingSoundOn) {
-            StartSound(Sound_BarrelAiming);
-            m_bBarrelAimingSoundOn = true;
-        }
-        if (std::isfinite(target) && std::isfinite(step))
-            value = std::clamp(target, value - step, value + step);
+        const bool settled = RobotGunnery::SteerAimValue(value, m_afAimAngles[weapon], m_abMirror[weapon],
+                                                         m_afMaxAimSpeeds[weapon], dt, SixPackAimSettledTolerance);
+        RobotGunnery::UpdateBarrelSound(settled, m_bBarrelAimingSoundOn, m_aSounds[Sound_BarrelAiming], robot);
         robot.SetControlParameterFloat(m_auAimParameterIds[weapon], value);
         robot.SetControlParameterBool(m_auParameterIds[Param_TurretFacingForward], m_bTurretFacingForward);
     }
@@ -895,17 +834,12 @@ void RobotBehaviorSixPack::StopSound(const Sound which)
 
 void RobotBehaviorSixPack::StopSpinupSound()
 {
-    if (!m_spinupSustainParameter.IsEmpty())
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_spinupSustainParameter);
-    else
-        StopSound(Sound_Spinup);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_spinupSustainParameter);
 }
 
 void RobotBehaviorSixPack::StartEffectOnRobot(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void RobotBehaviorSixPack::StopFiringEffects()
@@ -955,11 +889,7 @@ void RobotBehaviorSixPack::SyncReplicatedState()
     if (IsHost())
         return;
     std::int32_t* const word = GetStateAddress();
-    const std::int32_t sanitized = SanitizeWord(*word, m_iLastGoodWord);
-    if (sanitized != *word) {
-        *word = sanitized;
-        ++m_uRefusedValues;
-    }
+    RobotStateChecks::KeepSanitizedWord(*word, SanitizeWord(*word, m_iLastGoodWord), m_uRefusedValues);
     if (*word != GetPreviousState())
         OnStateChanged();
 }
@@ -968,11 +898,9 @@ void RobotBehaviorSixPack::LogStateChange(const std::int32_t word, const std::in
 {
     if (word == previous)
         return;
-    const Object* const owner = GetRobot().GetOwner();
-    std::fprintf(stderr, "Robots: \"%s\" six-pack%s movement \"%s\" attack \"%s\" melee \"%s\" spawn \"%s\"\n",
-                 owner ? owner->GetName().CStr() : "", IsHost() ? "" : " follows the host:",
-                 GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                 GetMeleeStateName(MeleeOf(word)), SixPackLauncher::GetStateName(SpawnOf(word)));
+    RobotStateChecks::LogFourMachines(GetRobot(), "six-pack", IsHost(), GetMovementStateName(MovementOf(word)),
+                                      GetAttackStateName(AttackOf(word)), GetMeleeStateName(MeleeOf(word)),
+                                      SixPackLauncher::GetStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorSixPack::LogVolleyAims() const
@@ -990,11 +918,9 @@ void RobotBehaviorSixPack::LogVolleyAims() const
 String RobotBehaviorSixPack::GetDebugStateText() const
 {
     const std::int32_t word = GetState();
-    String text;
-    text.Printf("\nMovement State: %s\nAttack State: %s\nMelee State: %s\nSpawn State: %s\n",
-                GetMovementStateName(MovementOf(word)), GetAttackStateName(AttackOf(word)),
-                GetMeleeStateName(MeleeOf(word)), SixPackLauncher::GetStateName(SpawnOf(word)));
-    return text;
+    return RobotStateChecks::DescribeFourMachines(GetMovementStateName(MovementOf(word)),
+                                                  GetAttackStateName(AttackOf(word)), GetMeleeStateName(MeleeOf(word)),
+                                                  SixPackLauncher::GetStateName(SpawnOf(word)));
 }
 
 void RobotBehaviorSixPack::PlayEffect(const std::uint32_t flags)

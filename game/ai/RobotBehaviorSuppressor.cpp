@@ -259,12 +259,8 @@ void RobotBehaviorSuppressor::InitializeAnimationControlParameters()
     m_fSpinupTime = settings.gunSpoolUpTime;
     m_fSpindownTime = settings.gunSpoolDownTime;
     m_fFireTime = settings.fireTime;
-    m_kick.perShot = settings.perShotKickBack * SuppressorDegreesToRadians;
-    m_kick.cap = settings.perShotKickBackCap * SuppressorDegreesToRadians;
-    m_heat.cap = settings.overheatCap;
-    m_heat.heatPerSecond = settings.overheatDelta;
-    m_heat.coolingPerSecond = settings.cooldownRate;
-    m_heat.damagePerSecond = robot.GetMaxHealth() * settings.overheatDamagePerSec * 0.01f;
+    RobotGunnery::ReadKick(settings, m_kick);
+    RobotGunnery::ReadHeat(settings, robot.GetMaxHealth(), m_heat);
     m_fMaxAimSpeed = settings.maxAimDelta * SuppressorDegreesToRadians;
     m_melee.chargeTime = settings.meleeChargeTime;
     m_melee.cooldownTime = settings.meleeCooldownTime;
@@ -397,18 +393,15 @@ void RobotBehaviorSuppressor::UpdateAttack(const float dt)
         break;
     }
     case Attack_StationaryAim:
-        m_fStationaryAimTimer += dt;
-        if (m_fStationaryAimTimer >= m_fStationaryAimTime)
+        if (RobotGunnery::AdvancePhase(m_fStationaryAimTimer, m_fStationaryAimTime, dt))
             SetAttackState(Attack_Spinup);
         break;
     case Attack_Spinup:
-        m_fSpinupTimer += dt;
-        if (m_fSpinupTimer >= m_fSpinupTime)
+        if (RobotGunnery::AdvancePhase(m_fSpinupTimer, m_fSpinupTime, dt))
             SetAttackState(Attack_LongRange);
         break;
     case Attack_Spindown:
-        m_fSpindownTimer += dt;
-        if (m_fSpindownTimer >= m_fSpindownTime) {
+        if (RobotGunnery::AdvancePhase(m_fSpindownTimer, m_fSpindownTime, dt)) {
             SetAttackState(Attack_Aim);
             DecideAfterVolley();
         }
@@ -689,10 +682,7 @@ void RobotBehaviorSuppressor::StopSound(const Sound sound)
 
 void RobotBehaviorSuppressor::ReleaseSpinupSound()
 {
-    if (m_sSpinupSustainParameter.IsEmpty())
-        StopSound(Sound_Spinup);
-    else
-        m_aSounds[Sound_Spinup].KeyOffParameter(m_sSpinupSustainParameter);
+    Kestrum::StopSpinupSound(m_aSounds[Sound_Spinup], m_sSpinupSustainParameter);
 }
 
 void RobotBehaviorSuppressor::StopFiringEffects()

@@ -4,6 +4,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
@@ -179,8 +180,7 @@ void RobotBehaviorTurret::ReadSettings()
     const TurretRobotSettings* const settings = TurretSettingsOf(robot);
     if (!settings)
         return;
-    m_kick.perShot = DegreesToRadians(settings->perShotKickBack);
-    m_kick.cap = DegreesToRadians(settings->perShotKickBackCap);
+    RobotGunnery::ReadKick(*settings, m_kick);
     m_fStationaryAimTime = settings->stationaryAimTime;
     m_fSpoolUpTime = settings->gunSpoolUpTime;
     m_fSpoolDownTime = settings->gunSpoolDownTime;
@@ -312,18 +312,15 @@ void RobotBehaviorTurret::UpdateAttack(const float dt)
             break;
         }
         case LongRangeStationaryAim:
-            m_fStationaryAimTimer += dt;
-            if (m_fStationaryAimTimer >= m_fStationaryAimTime)
+            if (RobotGunnery::AdvancePhase(m_fStationaryAimTimer, m_fStationaryAimTime, dt))
                 SetAttackState(LongRangeSpinup);
             break;
         case LongRangeSpinup:
-            m_fSpoolUpTimer += dt;
-            if (m_fSpoolUpTimer >= m_fSpoolUpTime)
+            if (RobotGunnery::AdvancePhase(m_fSpoolUpTimer, m_fSpoolUpTime, dt))
                 SetAttackState(LongRange);
             break;
         case LongRangeSpindown:
-            m_fSpoolDownTimer += dt;
-            if (m_fSpoolDownTimer >= m_fSpoolDownTime) {
+            if (RobotGunnery::AdvancePhase(m_fSpoolDownTimer, m_fSpoolDownTime, dt)) {
                 SetAttackState(LongRangeStationaryAim);
                 ChooseTargetAfterBurst();
             }
@@ -708,10 +705,7 @@ void RobotBehaviorTurret::StopEffects()
 {
     RobotBehavior::StopEffects();
     m_engineSound.Stop(false);
-    if (!m_spinupSustainParameter.IsEmpty())
-        m_spinupSound.KeyOffParameter(m_spinupSustainParameter);
-    else
-        m_spinupSound.Stop(false);
+    Kestrum::StopSpinupSound(m_spinupSound, m_spinupSustainParameter);
     m_stationaryAimSound.Stop(false);
     m_spindownSound.Stop(false);
     m_fireSound.Stop(false);
@@ -827,10 +821,7 @@ void RobotBehaviorTurret::StartSpinDown()
 {
     StartSound(m_spindownSound);
     SetBool(Anim_SpinningDown, true);
-    if (!m_spinupSustainParameter.IsEmpty())
-        m_spinupSound.KeyOffParameter(m_spinupSustainParameter);
-    else
-        m_spinupSound.Stop(false);
+    Kestrum::StopSpinupSound(m_spinupSound, m_spinupSustainParameter);
 }
 
 void RobotBehaviorTurret::StopSpinDown()

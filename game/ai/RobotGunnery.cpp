@@ -4,11 +4,14 @@
 #include "core/math/MathFunctions.h"
 #include "core/objects/Object.h"
 #include "core/text/HString.h"
+#include "engine/sound/SoundEvent.h"
+#include "game/ai/RobotSounds.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
+#include "game/weapons/Weapon.h"
 #include "world/components/ModelComponent.h"
 
 #include <algorithm>
@@ -263,6 +266,79 @@ void CollectPatternShots(const RobotFiringSettings& pattern, const float previou
         if (previous < point.time && point.time <= t)
             angles.PushBack(point.angle);
     }
+}
+
+bool AdvancePhase(float& timer, const float duration, const float dt)
+{
+    timer += dt;
+    return timer >= duration;
+}
+
+bool FireGun(Robot& robot, const std::uint32_t gun, const float aimAngle, const float roundAngle,
+             const bool patternShot, std::uint32_t& requested)
+{
+    Weapon* const weapon = robot.GetWeaponComponent(gun);
+    if (!weapon || weapon->IsHolstered() != 0 || !robot.CanFireWeapon())
+        return false;
+    ++requested;
+    if (patternShot) {
+        weapon->SetAimAngle(aimAngle);
+        weapon->FireRound(roundAngle);
+    } else {
+        weapon->SetAimAngle(roundAngle);
+        weapon->Fire(Weapon::ModeHeld);
+    }
+    return true;
+}
+
+float NextPointAngle(const RobotFiringSettings& pattern, const float t, const float fallback)
+{
+    for (const RobotFiringSettings::Point& point : pattern.points) {
+        if (point.time > t)
+            return point.angle;
+    }
+    return fallback;
+}
+
+float AimAtTarget(const Vector3D& muzzle, const PlayerCharacter* const target,
+                  const Vector<float, MemoryBudgets::Game>& allowed)
+{
+    if (!target)
+        return Pi;
+    return SnapToAllowedAngle(AngleBetween(muzzle, target->GetPosition()), allowed.GetData(), allowed.GetSize());
+}
+
+bool SteerAimValue(float& value, const float angle, const bool mirror, const float maxAimSpeed, const float dt,
+                   const float tolerance)
+{
+    float target = std::sin(angle) * 0.5f + 0.5f;
+    if (mirror)
+        target = 1.0f - target;
+    const float step = maxAimSpeed / Pi * dt;
+    const bool settled = std::fabs(value - target) < tolerance;
+    if (std::isfinite(target) && std::isfinite(step))
+        value = std::clamp(target, value - step, value + step);
+    return settled;
+}
+
+void UpdateBarrelSound(const bool settled, bool& playing, SoundEvent& sound, const Robot& robot)
+{
+    if (settled && playing) {
+        sound.Stop(false);
+        playing = false;
+    } else if (!settled && !playing) {
+        StartSoundAtRobot(sound, robot);
+        playing = true;
+    }
+}
+
+std::uint32_t WeaponIndexOf(const Robot& robot, const Weapon& weapon)
+{
+    for (std::uint32_t i = 0; i < robot.GetWeaponCount(); ++i) {
+        if (robot.GetWeaponComponent(i) == &weapon)
+            return i;
+    }
+    return robot.GetWeaponCount();
 }
 
 } // namespace Kestrum::RobotGunnery

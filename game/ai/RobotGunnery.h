@@ -2,6 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/math/Vector3D.h"
+#include "game/settings/RobotFiringSettings.h"
 
 #include <cstdint>
 
@@ -9,7 +10,8 @@ namespace Kestrum {
 
 class PlayerCharacter;
 class Robot;
-class RobotFiringSettings;
+class SoundEvent;
+class Weapon;
 
 // What the robots that fire volleys from a planted gun share (the turret, the suppressor, the six-pack and the
 // blimp): the heat a volley builds, the kick each round gives the barrel, angles in the level's vertical plane,
@@ -48,6 +50,24 @@ struct Kick {
     // The kick of the next round; the volley's total follows.
     float Next();
 };
+
+// A gunner's record gives its kick in degrees ("PerShotKickBack", "PerShotKickBackCap") and its heat
+// ("OverheatCap", "OverheatDelta", "CooldownRate", "OverheatDamagePerSec" as a percentage of the robot's maximum
+// health a second) under the same keys for every kind.
+template <class Settings>
+void ReadKick(const Settings& settings, Kick& kick)
+{
+    kick.perShot = settings.perShotKickBack * 0.017453292f;
+    kick.cap = settings.perShotKickBackCap * 0.017453292f;
+}
+template <class Settings>
+void ReadHeat(const Settings& settings, const float maxHealth, Heat& heat)
+{
+    heat.cap = settings.overheatCap;
+    heat.heatPerSecond = settings.overheatDelta;
+    heat.coolingPerSecond = settings.cooldownRate;
+    heat.damagePerSecond = maxHealth * settings.overheatDamagePerSec * 0.01f;
+}
 
 // The angle moved toward the vertical by kick: from below the horizon on the right it wraps up past 2 pi; it never
 // crosses pi/2.
@@ -106,5 +126,66 @@ bool IsPatternRunning(const RobotFiringSettings& pattern, float t);
 void CollectPatternShots(const RobotFiringSettings& pattern, float previous, float t,
                          Vector<float, MemoryBudgets::Game>& angles);
 
+// Volley phases timed by a length of their own (aiming, spin-up, spin-down): the timer runs on by dt; true once it
+// has reached the phase's time.
+bool AdvancePhase(float& timer, float duration, float dt);
+
+// The guns of a robot with several of them (the six-pack and the blimp).
+// A shot the behaviour asks of gun i: nothing when the robot has no such weapon, it is holstered or the robot may
+// not fire; else the request is counted, and a held-trigger pull aims the barrel along roundAngle, while a pattern
+// shot leaves the barrel at aimAngle and fires one round along roundAngle. True when it was asked of the weapon.
+bool FireGun(Robot& robot, std::uint32_t gun, float aimAngle, float roundAngle, bool patternShot,
+             std::uint32_t& requested);
+// One update of a volley whose clock went from previous to t: a gun without a pattern fires along its aim while t
+// is within fireTime; a patterned gun fires each point passed in (previous, t] once, as a step, whatever the
+// pattern's continuous flag. Guns that isLive refuses sit the update out. fire(gun, pointAngle, patternShot)
+// fires (pointAngle 0 for a held-trigger pull).
+// True while some gun has shots ahead.
+template<class IsLive, class FireFn>
+bool StepVolley(std::uint32_t gunCount, const RobotFiringSettings* patterns, float previous, float t, float fireTime,
+                IsLive isLive, FireFn fire);
+// The angle of the first point of a pattern lying after t; fallback when none does (or there are no points).
+float NextPointAngle(const RobotFiringSettings& pattern, float t, float fallback);
+// The aim from a muzzle at a target, snapped to the allowed angles; pi (level, toward -x) without a target.
+float AimAtTarget(const Vector3D& muzzle, const PlayerCharacter* target, const Vector<float, MemoryBudgets::Game>& allowed);
+// The aim control value (0.5 + 0.5 sin angle, mirrored as 1 - that) moved toward the angle's by at most
+// maxAimSpeed / pi * dt; a value or step that is no number leaves it. True when it was within tolerance of the
+// angle's before the step (the barrel has settled).
+bool SteerAimValue(float& value, float angle, bool mirror, float maxAimSpeed, float dt, float tolerance);
+// The barrel-aiming sound plays while a barrel moves: started when it begins to move, stopped when it settles.
+void UpdateBarrelSound(bool settled, bool& playing, SoundEvent& sound, const Robot& robot);
+// The index of the robot's weapon, or the robot's weapon count when it is not one of them.
+std::uint32_t WeaponIndexOf(const Robot& robot, const Weapon& weapon);
+
 } // namespace RobotGunnery
 } // namespace Kestrum
+
+namespace Kestrum::RobotGunnery {
+
+template<class IsLive, class FireFn>
+bool StepVolley(const std::uint32_t gunCount, const RobotFiringSettings* const patterns, const float previous,
+                const float t, const float fireTime, IsLive isLive, FireFn fire)
+{
+    bool running = false;
+    for (std::uint32_t gun = 0; gun < gunCount; ++gun) {
+        if (!isLive(gun))
+            continue;
+        const RobotFiringSettings& pattern = patterns[gun];
+        if (pattern.points.IsEmpty()) {
+            if (t <= fireTime) {
+                fire(gun, 0.0f, false);
+                running = true;
+            }
+            continue;
+        }
+        for (const RobotFiringSettings::Point& point : pattern.points) {
+            if (previous < point.time && point.time <= t)
+                fire(gun, point.angle, true);
+            if (point.time > t)
+                running = true;
+        }
+    }
+    return running;
+}
+
+} // namespace Kestrum::RobotGunnery

@@ -6,10 +6,13 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "game/level/SpawnComponent.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
+#include "online/NetworkManager.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/RPCName.h"
 
 namespace Kestrum {
 namespace RobotOwnSpawner {
@@ -65,6 +68,36 @@ std::uint64_t GetNetworkId(const Robot& robot)
         online && Find(robot) ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
     const std::uint64_t id = spawnerObject ? spawnerObject->GetNetworkID() : 0;
     return Robot::IsRobotNetworkId(static_cast<std::uint32_t>(id)) && id <= 0xFFFF ? id : 0;
+}
+
+Net::NetworkGuid GetResendRequester()
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    return network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
+}
+
+const Net::NetworkIDObject* FindLinkTarget(const Robot& robot, const std::uint64_t networkId)
+{
+    const Object* const owner = robot.GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!RobotBehavior::IsHost() || !online || !Find(robot) || !NetworkManager::GetInstance())
+        return nullptr;
+    const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(Robot::SpawnerNetworkSubObject);
+    const Net::NetworkIDObject* const target = online->GetNetworkObject(Robot::RobotNetworkSubObject);
+    if (!spawnerObject || !target || spawnerObject->GetNetworkID() != networkId)
+        return nullptr;
+    return target;
+}
+
+bool SendSpawnerLink(const Net::NetworkIDObject& target, const std::uint64_t spawnerNetworkId,
+                     const Net::NetworkGuid& requester)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network)
+        return false;
+    network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), &target,
+                     static_cast<std::uint16_t>(spawnerNetworkId & 0xFFFF), requester);
+    return true;
 }
 
 } // namespace RobotOwnSpawner

@@ -1,8 +1,11 @@
 #include "game/ai/RobotSounds.h"
 
 #include "core/objects/Object.h"
+#include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/EffectSettings.h"
 
 namespace Kestrum {
 
@@ -12,6 +15,21 @@ void StartSoundAtRobot(SoundEvent& sound, const Robot& robot)
         return;
     const Object* const owner = robot.GetOwner();
     sound.Start(owner ? owner->GetPosition() : robot.GetPosition(), robot.GetVelocity(), false);
+}
+
+void StopSpinupSound(SoundEvent& sound, const HString& sustainParameter)
+{
+    if (!sustainParameter.IsEmpty())
+        sound.KeyOffParameter(sustainParameter);
+    else
+        sound.Stop(false);
+}
+
+void StartEffectOnRobot(const Robot& robot, const EffectSettings& effect)
+{
+    EffectService* const effects = GameServices::Effects();
+    if (effects && effect.IsValid())
+        effects->StartEffectOnObject(effect, robot.GetOwner(), 0);
 }
 
 } // namespace Kestrum

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/text/String.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace Kestrum {
+
+class Robot;
 
 // What the behaviours share when they name their states and when a client checks what the host replicated.
 namespace RobotStateChecks {
@@ -53,6 +57,23 @@ inline bool IsFraction(const float value)
 {
     return value >= 0.0f && value <= 1.0f;
 }
+
+// A client's check of a replicated state word: the sanitized word replaces it, counted as refused when it differs.
+inline void KeepSanitizedWord(std::int32_t& word, const std::int32_t sanitized, std::uint32_t& refused)
+{
+    if (sanitized != word) {
+        word = sanitized;
+        ++refused;
+    }
+}
+
+// The robots with movement, attack, melee and spawn machines (the six-pack, the blimp): the debug text of a word's
+// four state names, and the log line of a change, e.g.
+// Robots: "<name>" blimp movement "Turret" attack "Long Range" melee "None" spawn "None"
+// (" follows the host:" after the kind on a client).
+String DescribeFourMachines(const char* movement, const char* attack, const char* melee, const char* spawn);
+void LogFourMachines(const Robot& robot, const char* kind, bool host, const char* movement, const char* attack,
+                     const char* melee, const char* spawn);
 
 } // namespace RobotStateChecks
 } // namespace Kestrum

@@ -399,9 +399,7 @@ void SixPackLauncher::StartSound(SoundEvent& sound)
 
 void SixPackLauncher::StartEffect(const EffectSettings& effect) const
 {
-    EffectService* const effects = GameServices::Effects();
-    if (effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, GetRobot().GetOwner(), 0);
+    Kestrum::StartEffectOnRobot(GetRobot(), effect);
 }
 
 void SixPackLauncher::StopEffect(const EffectSettings& effect) const
@@ -451,26 +449,14 @@ void SixPackLauncher::ReportSpawnerLink()
 void SixPackLauncher::OnNetworkValue(const std::uint64_t networkId)
 {
     // Asked through the host's resend handler: the machine whose request is being answered.
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    ResendSpawnInformation(networkId, network ? network->GetRPCSender() : Net::UnassignedNetworkGuid);
+    ResendSpawnInformation(networkId, RobotOwnSpawner::GetResendRequester());
 }
 
 void SixPackLauncher::ResendSpawnInformation(const std::uint64_t networkId, const Net::NetworkGuid& requester)
 {
-    const Object* const owner = GetRobot().GetOwner();
-    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    if (!online || !GetSpawner() || !RobotBehavior::IsHost())
-        return;
-    const Net::NetworkIDObject* const spawnerObject = online->GetNetworkObject(Robot::SpawnerNetworkSubObject);
-    const Net::NetworkIDObject* const target = online->GetNetworkObject(Robot::RobotNetworkSubObject);
-    if (!spawnerObject || !target || spawnerObject->GetNetworkID() != networkId)
-        return;
-    NetworkManager* const network = NetworkManager::GetInstance();
-    if (!network)
-        return;
-    ++m_linksSent;
-    network->CallRPC(GetRPCName(RPCNames::Robot_ClientConnectSpawnComp), target,
-                     static_cast<std::uint16_t>(networkId & 0xFFFF), requester);
+    const Net::NetworkIDObject* const target = RobotOwnSpawner::FindLinkTarget(GetRobot(), networkId);
+    if (target && RobotOwnSpawner::SendSpawnerLink(*target, networkId, requester))
+        ++m_linksSent;
 }
 
 } // namespace Kestrum

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotMotion.h"
 #include "game/robots/RobotTurnStep.h"
 #include "game/services/GameServices.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
@@ -287,24 +288,9 @@ void AerialPatrolRobot::ApplyMovement(const float dt)
         return;
     const bool timed = std::isfinite(dt) && dt > FloatEpsilon;
     AnimationComponent* const animation = AerialAnimationOf(owner);
-    if (animation && animation->DrivesRoot()) {
-        if (!animation->HasRootMotionThisFrame())
-            return;
-        Vector3D delta;
-        Quaternion turn;
-        animation->GetRootMotionDelta(delta, turn);
-        const Quaternion rotation = owner->GetRotation() * turn;
-        owner->SetRotation(rotation);
-        const Vector3D moved = rotation.Rotate(delta);
-        MoveBy(moved);
-        if (timed)
-            SetVelocity(moved * (1.0f / dt));
+    if (RobotMotion::ApplyRootMotion(*this, *owner, animation, dt))
         return;
-    }
-    const RobotBehavior* const behavior = GetBehavior();
-    constexpr std::uint32_t drives = RobotBehavior::CampfireControlled | RobotBehavior::CampfireAnimationControl |
-                                     RobotBehavior::CampfireMovementControl;
-    if (behavior && (behavior->GetFlags() & drives) == drives) {
+    if (RobotMotion::IsMovedByCampfire(*this)) {
         MoveBy(GetCampfireTargetPosition() - owner->GetPosition());
         return;
     }

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotMotion.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RobotSettings.h"
@@ -536,9 +537,7 @@ bool GroundRobot::IsCampfireControlled() const
 
 bool GroundRobot::IsCampfireMovementControlled() const
 {
-    constexpr std::uint32_t all = RobotBehavior::CampfireControlled | RobotBehavior::CampfireAnimationControl |
-                                  RobotBehavior::CampfireMovementControl;
-    return GetBehavior() && (GetBehavior()->GetFlags() & all) == all;
+    return RobotMotion::IsMovedByCampfire(*this);
 }
 
 std::uint32_t GroundRobot::GetMovementCollisionMask() const
@@ -671,20 +670,8 @@ void GroundRobot::ApplyMovement(const float dt)
         return;
     const bool timed = std::isfinite(dt) && dt > FloatEpsilon;
     AnimationComponent* const animation = GroundAnimationOf(owner);
-    if (animation && animation->DrivesRoot()) {
-        if (!animation->HasRootMotionThisFrame())
-            return;
-        Vector3D delta;
-        Quaternion turn;
-        animation->GetRootMotionDelta(delta, turn);
-        const Quaternion rotation = owner->GetRotation() * turn;
-        owner->SetRotation(rotation);
-        const Vector3D moved = rotation.Rotate(delta);
-        MoveBy(moved);
-        if (timed)
-            SetVelocity(moved * (1.0f / dt));
+    if (RobotMotion::ApplyRootMotion(*this, *owner, animation, dt))
         return;
-    }
     if (IsCampfireMovementControlled()) {
         MoveBy(GetCampfireTargetPosition() - owner->GetPosition());
         return;

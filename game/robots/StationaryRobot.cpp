@@ -4,6 +4,7 @@
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotMotion.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RobotSettings.h"
@@ -201,24 +202,9 @@ void StationaryRobot::ApplyMovement(const float dt)
         return;
     const bool timed = std::isfinite(dt) && dt > FloatEpsilon;
     auto* const animation = static_cast<AnimationComponent*>(owner->GetAnimationComponent());
-    if (animation && animation->DrivesRoot()) {
-        if (!animation->HasRootMotionThisFrame())
-            return;
-        Vector3D delta;
-        Quaternion turn;
-        animation->GetRootMotionDelta(delta, turn);
-        const Quaternion rotation = owner->GetRotation() * turn;
-        owner->SetRotation(rotation);
-        const Vector3D moved = rotation.Rotate(delta);
-        MoveBy(moved);
-        if (timed)
-            SetVelocity(moved * (1.0f / dt));
+    if (RobotMotion::ApplyRootMotion(*this, *owner, animation, dt))
         return;
-    }
-    const RobotBehavior* const behavior = GetBehavior();
-    constexpr std::uint32_t drives = RobotBehavior::CampfireControlled | RobotBehavior::CampfireAnimationControl |
-                                     RobotBehavior::CampfireMovementControl;
-    if (behavior && (behavior->GetFlags() & drives) == drives) {
+    if (RobotMotion::IsMovedByCampfire(*this)) {
         MoveBy(GetCampfireTargetPosition() - owner->GetPosition());
         return;
     }

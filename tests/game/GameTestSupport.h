@@ -129,6 +129,30 @@ protected:
             m_application->Update(1.0f / 30.0f);
         }
     }
+    // Frames until the condition holds, at most maxFrames; eachFrame runs after every frame.
+    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition,
+                        const std::function<void()>& eachFrame = {})
+    {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (condition())
+                return true;
+            RunFrames(1);
+            if (eachFrame)
+                eachFrame();
+        }
+        return condition();
+    }
+    // The behaviour of that class of the first robot in the level that has one; null while none has.
+    template <class Behavior>
+    static Behavior* FindBehavior()
+    {
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (auto* const behavior = robot ? dynamic_cast<Behavior*>(robot->GetBehavior()) : nullptr)
+                return behavior;
+        }
+        return nullptr;
+    }
     PhysXScene* GetPhysicsScene() const { return m_application->GetEngine().GetPhysicsManager()->GetScene(); }
     // A robot of the given health on a kinematic box of the robots' group standing on the point (only the game moves
     // it); null before the level's physics is up.

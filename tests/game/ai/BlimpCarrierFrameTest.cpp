@@ -23,27 +23,7 @@ class BlimpCarrierFrameTest : public SampleGameTest {
 protected:
     BlimpCarrierFrameTest() : SampleGameTest("blimp-carrier-frame", "mission Adventure3 4\n") {}
 
-    static RobotBehaviorBlimp* FindBlimp()
-    {
-        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
-            if (auto* const blimp = robot ? dynamic_cast<RobotBehaviorBlimp*>(robot->GetBehavior()) : nullptr)
-                return blimp;
-        }
-        return nullptr;
-    }
-    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition,
-                        const std::function<void()>& eachFrame = {})
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            RunFrames(1);
-            if (eachFrame)
-                eachFrame();
-        }
-        return condition();
-    }
+    static RobotBehaviorBlimp* FindBlimp() { return FindBehavior<RobotBehaviorBlimp>(); }
 };
 
 // The game's frame runs the delivery: a player near the blimp's spawner wakes it; the blimp makes its payload

@@ -12,6 +12,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/robots/LateClientTestSupport.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -26,64 +27,12 @@
 namespace Kestrum::Test {
 namespace {
 
-// The calls that reached the bare client for objects it does not know: (target id, call id).
-std::vector<std::pair<std::uint64_t, std::uint8_t>> g_carrierCallsWithoutTarget;
-
-void NoteCarrierCallWithoutTarget(const std::uint64_t networkId, const std::uint8_t callId)
-{
-    g_carrierCallsWithoutTarget.emplace_back(networkId, callId);
-}
-
 // The sample game hosting the flyer range, and a bare client with the application's object to address its
 // requests to: a client that joined after the blimps were made and knows none of their robots.
-class BlimpCarrierNetworkTest : public SampleGameTest {
+class BlimpCarrierNetworkTest : public LateClientTest {
 protected:
-    BlimpCarrierNetworkTest() : SampleGameTest("blimp-carrier-network", "mission Adventure3 4\n") {}
+    BlimpCarrierNetworkTest() : LateClientTest("blimp-carrier-network", "mission Adventure3 4\n") {}
 
-    void SetUp() override
-    {
-        SampleGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        g_carrierCallsWithoutTarget.clear();
-        NetworkManager& host = *NetworkManager::GetInstance();
-        host.SetPort(0);
-        ASSERT_TRUE(host.StartServer());
-        ASSERT_TRUE(client.Initialize());
-        client.SetMissingTargetHandler(&NoteCarrierCallWithoutTarget);
-        application.SetNetworkIDManager(client.GetNetworkIDManager());
-        ASSERT_TRUE(application.SetNetworkID(CorvaneGameApp::NetworkId));
-        application.SetParent(this);
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
-    }
-    void TearDown() override
-    {
-        client.SetMissingTargetHandler(nullptr);
-        SampleGameTest::TearDown();
-    }
-
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
-    }
-    void Ask(const std::uint64_t id)
-    {
-        EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendDynamicRobotSpawnInformation),
-                                   &application, id, Net::UnassignedNetworkGuid));
-    }
-    static std::uint32_t CallsTo(const std::uint64_t target, const RPCNames::Id call)
-    {
-        std::uint32_t count = 0;
-        for (const auto& [id, callId] : g_carrierCallsWithoutTarget)
-            count += id == target && callId == GetRPCName(call).GetId() ? 1u : 0u;
-        return count;
-    }
     // A blimp far from the players with its payload spawner; holding the spawner's six-pack when asked.
     RobotBehaviorBlimp* SpawnBlimp(const float x, const bool holding)
     {
@@ -111,8 +60,6 @@ protected:
         return object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr;
     }
 
-    NetworkManager client;
-    Net::NetworkIDObject application;
     std::vector<std::unique_ptr<IniFile>> files;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
+using Kestrum::Testing::ReadTriple;
 
 namespace {
 
@@ -27,21 +29,6 @@ std::string WalkToTheBlimp()
     return script;
 }
 
-// The three numbers of a logged "(x, y, z)" that follows the text.
-bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
-{
-    const std::size_t at = line.find(after);
-    if (at == std::string::npos)
-        return false;
-    std::smatch match;
-    const std::string rest = line.substr(at + after.size());
-    if (!std::regex_search(rest, match, std::regex(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))")))
-        return false;
-    for (int index = 0; index < 3; ++index)
-        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
-    return true;
-}
-
 } // namespace
 
 // A host and a client on the flyer range; the client's player wakes the blimp. The blimp takes a six-pack from its
@@ -53,16 +40,12 @@ TEST(BlimpCarrierProcess, ABlimpSetsItsRobotDownAtTheSamePlaceOnBoth)
     const std::string script = (folder.GetPath() / "walk.input").string();
     Kestrum::Test::WriteTextFile(script, WalkToTheBlimp());
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:4", "-inputscript=" + script},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_NO_FATAL_FAILURE(
+        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 4, script, hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const int blimpLine = host.WaitForLine(R"(Robots: "Blimp" spawned by ".*" with network id [0-9]+)",
                                            GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));

@@ -137,13 +137,7 @@ protected:
     {
         objects.push_back(std::make_unique<Object>(true));
         Object& object = *objects.back();
-        object.SetObjectType(ObjectType_Player);
-        object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
-        object.SetGameComponent(player);
-        player->SetMaxHealth(100.0f);
-        player->SetHealth(100.0f);
-        return *player;
+        return MakeStandInPlayer(object, position);
     }
     Object& AddWall()
     {

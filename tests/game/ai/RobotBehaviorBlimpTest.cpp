@@ -76,12 +76,7 @@ protected:
     Blimp& AddBlimp(const int guns = 2, const Vector3D& position = Vector3D(0.0f, 0.0f, 500.0f))
     {
         Object& object = MakeObject();
-        object.SetObjectType(ObjectType_Robot);
-        object.SetName(String("BlimpUnderTest"));
-        object.SetPosition(position);
-        auto* const online = new OnlineComponent();
-        object.SetOnlineComponent(online);
-        online->SetReplicationId(1500);
+        PrepareRobotObject(object, "BlimpUnderTest", position, 1500);
         robot = new (MemoryBudgets::Game) AerialPatrolRobot();
         object.SetGameComponent(robot);
         robot->SetSettings(&settings);
@@ -90,12 +85,9 @@ protected:
         robot->SetFacingDirection(true);
         weapons.clear();
         for (int gun = 0; gun < guns; ++gun) {
-            Object& gunObject = MakeObject();
-            gunObject.SetPosition(position + Vector3D(gun % 2 == 0 ? -40.0f : 40.0f, 0.0f, -40.0f));
-            auto* const weapon = new (MemoryBudgets::Game) Weapon();
-            gunObject.SetGameComponent(weapon);
-            EXPECT_TRUE(robot->AddWeapon(gunObject.GetHandle()));
-            weapons.push_back(weapon);
+            weapons.push_back(
+                GiveWeapon(*robot, MakeObject(), position + Vector3D(gun % 2 == 0 ? -40.0f : 40.0f, 0.0f, -40.0f)));
+            EXPECT_NE(weapons.back(), nullptr);
         }
         behavior = new (MemoryBudgets::Game) Blimp(*robot);
         robot->SetBehavior(behavior);
@@ -106,13 +98,7 @@ protected:
     StandInPlayer& AddPlayer(const Vector3D& position)
     {
         Object& object = MakeObject();
-        object.SetObjectType(ObjectType_Player);
-        object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
-        object.SetGameComponent(player);
-        player->SetMaxHealth(100.0f);
-        player->SetHealth(100.0f);
-        return *player;
+        return MakeStandInPlayer(object, position);
     }
     void Update(const int steps = 1)
     {

@@ -23,28 +23,7 @@ class ShooterFrameTest : public SampleGameTest {
 protected:
     ShooterFrameTest() : SampleGameTest("shooter-frame", "mission Adventure3 1\n") {}
 
-    RobotBehaviorShooter* FindShooter() const
-    {
-        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
-            if (auto* const shooter = robot ? dynamic_cast<RobotBehaviorShooter*>(robot->GetBehavior()) : nullptr)
-                return shooter;
-        }
-        return nullptr;
-    }
-    // Frames at 30 a second until the condition holds, at most maxFrames; eachFrame runs after every frame.
-    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition,
-                        const std::function<void()>& eachFrame = {})
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            RunFrames(1);
-            if (eachFrame)
-                eachFrame();
-        }
-        return condition();
-    }
+    RobotBehaviorShooter* FindShooter() const { return FindBehavior<RobotBehaviorShooter>(); }
 };
 
 // The game's frame runs the shooter: it sees the player below the ledge, gets ready, aims and fires bursts of

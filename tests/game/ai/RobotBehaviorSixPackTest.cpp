@@ -90,12 +90,7 @@ protected:
     SixPack& AddSixPack(std::initializer_list<float> gunOffsets, const Vector3D& position = Vector3D())
     {
         Object& object = MakeObject();
-        object.SetObjectType(ObjectType_Robot);
-        object.SetName(String("SixPackUnderTest"));
-        object.SetPosition(position);
-        auto* const online = new OnlineComponent();
-        object.SetOnlineComponent(online);
-        online->SetReplicationId(1400);
+        PrepareRobotObject(object, "SixPackUnderTest", position, 1400);
         robot = new (MemoryBudgets::Game) GroundRobot();
         object.SetGameComponent(robot);
         robot->SetSettings(&settings);
@@ -105,12 +100,8 @@ protected:
         robot->SetFacingDirection(true);
         guns.clear();
         for (const float offset : gunOffsets) {
-            Object& gunObject = MakeObject();
-            gunObject.SetPosition(position + Vector3D(offset, 0.0f, 30.0f));
-            auto* const gun = new (MemoryBudgets::Game) Weapon();
-            gunObject.SetGameComponent(gun);
-            EXPECT_TRUE(robot->AddWeapon(gunObject.GetHandle()));
-            guns.push_back(gun);
+            guns.push_back(GiveWeapon(*robot, MakeObject(), position + Vector3D(offset, 0.0f, 30.0f)));
+            EXPECT_NE(guns.back(), nullptr);
         }
         behavior = new (MemoryBudgets::Game) SixPack(*robot);
         robot->SetBehavior(behavior);
@@ -121,13 +112,7 @@ protected:
     StandInPlayer& AddPlayer(const Vector3D& position)
     {
         Object& object = MakeObject();
-        object.SetObjectType(ObjectType_Player);
-        object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
-        object.SetGameComponent(player);
-        player->SetMaxHealth(100.0f);
-        player->SetHealth(100.0f);
-        return *player;
+        return MakeStandInPlayer(object, position);
     }
     void Update(const int steps = 1)
     {

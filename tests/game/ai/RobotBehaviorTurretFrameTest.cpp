@@ -33,16 +33,6 @@ protected:
         }
         return nullptr;
     }
-    // Frames at 30 a second until the condition holds, at most maxFrames.
-    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition)
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            RunFrames(1);
-        }
-        return condition();
-    }
 };
 
 // Through the game's frame: a player walks up to the pedestal, the turret spawns on it as a stationary robot with

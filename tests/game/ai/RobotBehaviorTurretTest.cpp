@@ -96,13 +96,7 @@ protected:
     {
         objects.push_back(std::make_unique<Object>(true));
         Object& object = *objects.back();
-        object.SetObjectType(ObjectType_Player);
-        object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
-        object.SetGameComponent(player);
-        player->SetMaxHealth(100.0f);
-        player->SetHealth(100.0f);
-        return *player;
+        return MakeStandInPlayer(object, position);
     }
     // A gun without settings: it fires nothing, but the turret's shots reach it.
     Weapon& GiveWeapon()

@@ -4,6 +4,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "core/math/MathFunctions.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/ai/RobotGunnery.h"
 #include "game/robots/StationaryRobot.h"
 #include "game/settings/RobotFiringSettings.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -329,6 +331,180 @@ TEST(RobotGunneryTest, PatternsAimAndFireByTheVolleysClock)
     EXPECT_TRUE(RobotGunnery::IsPatternRunning(pattern, 0.59f));
     EXPECT_FALSE(RobotGunnery::IsPatternRunning(pattern, 0.6f));
     EXPECT_EQ(RobotGunnery::GetPatternAngle(RobotFiringSettings(), 0.3f), 0.0f);
+}
+
+// Every gunner's record gives its kick in degrees, a negative cap never limiting, and the overheat damage as a
+// percentage of the robot's maximum health a second.
+TEST(RobotGunneryTest, RecordsGiveKickInDegreesAndOverheatDamageAsAShareOfHealth)
+{
+    struct Record {
+        float perShotKickBack;
+        float perShotKickBackCap;
+        float overheatCap;
+        float overheatDelta;
+        float cooldownRate;
+        float overheatDamagePerSec;
+    };
+    const Record record{10.0f, -1.0f, 5.0f, 2.0f, 1.0f, 4.0f};
+    RobotGunnery::Kick kick;
+    RobotGunnery::ReadKick(record, kick);
+    RobotGunnery::Heat heat;
+    RobotGunnery::ReadHeat(record, 250.0f, heat);
+    EXPECT_NEAR(kick.perShot, 10.0f * Pi / 180.0f, 1.0e-6f);
+    kick.BeginVolley();
+    for (int round = 0; round < 40; ++round)
+        kick.Next();
+    EXPECT_NEAR(kick.total, 40.0f * 10.0f * Pi / 180.0f, 1.0e-4f) << "a negative cap never limits";
+    RobotGunnery::ReadKick(Record{10.0f, 15.0f, 0.0f, 0.0f, 0.0f, 0.0f}, kick);
+    kick.BeginVolley();
+    EXPECT_NEAR(kick.Next() + kick.Next(), 15.0f * Pi / 180.0f, 1.0e-6f);
+    EXPECT_EQ(heat.cap, 5.0f);
+    EXPECT_EQ(heat.heatPerSecond, 2.0f);
+    EXPECT_EQ(heat.coolingPerSecond, 1.0f);
+    EXPECT_FLOAT_EQ(heat.damagePerSecond, 10.0f);
+}
+
+// A volley of several guns runs on one clock: a gun without a pattern pulls its trigger until the fire time, a
+// patterned gun fires each point the clock passed once (as a step even when the pattern is continuous), a gun the
+// behaviour holds back sits out, and the volley runs while any gun has shots ahead.
+TEST(RobotGunneryTest, SeveralGunsFireTheirVolleyByOneClock)
+{
+    RobotFiringSettings patterns[3];
+    for (const auto& [angle, time] : {std::pair{0.1f, 0.2f}, std::pair{0.2f, 0.4f}, std::pair{0.3f, 0.6f}}) {
+        RobotFiringSettings::Point point;
+        point.angle = angle;
+        point.time = time;
+        patterns[1].points.PushBack(point);
+        patterns[2].points.PushBack(point);
+    }
+    patterns[1].continuousFire = true;
+    struct Shot {
+        std::uint32_t gun;
+        float angle;
+        bool patternShot;
+    };
+    struct Case {
+        float previous;
+        float t;
+        float fireTime;
+        std::vector<Shot> shots;
+        bool running;
+    };
+    const Case cases[] = {
+        {0.0f, 0.1f, 0.5f, {{0, 0.0f, false}}, true},
+        {0.1f, 0.45f, 0.5f, {{0, 0.0f, false}, {1, 0.1f, true}, {1, 0.2f, true}}, true},
+        {0.45f, 0.5f, 0.5f, {{0, 0.0f, false}}, true},                  // the fire time itself still fires
+        {0.5f, 0.55f, 0.5f, {}, true},                                  // the pattern has a point ahead
+        {0.55f, 0.6f, 0.5f, {{1, 0.3f, true}}, false},                   // the last point ends the volley
+        {0.6f, 0.9f, 0.5f, {}, false},
+        {0.0f, 0.0f, 0.0f, {{0, 0.0f, false}}, true},                   // a fire time of 0 pulls once
+    };
+    for (const Case& c : cases) {
+        std::vector<Shot> fired;
+        const bool running = RobotGunnery::StepVolley(
+            3, patterns, c.previous, c.t, c.fireTime, [](const std::uint32_t gun) { return gun != 2; },
+            [&fired](const std::uint32_t gun, const float angle, const bool patternShot) {
+                fired.push_back({gun, angle, patternShot});
+            });
+        EXPECT_EQ(running, c.running) << c.previous << " " << c.t;
+        ASSERT_EQ(fired.size(), c.shots.size()) << c.previous << " " << c.t;
+        for (std::size_t i = 0; i < fired.size(); ++i) {
+            EXPECT_EQ(fired[i].gun, c.shots[i].gun);
+            EXPECT_NEAR(fired[i].angle, c.shots[i].angle, 1.0e-6f);
+            EXPECT_EQ(fired[i].patternShot, c.shots[i].patternShot);
+        }
+    }
+}
+
+// Aiming, spin-up and spin-down end once their timer reaches the phase's time (a time of 0 ends at the first
+// update); a pattern's aim is its next point's angle, else the behaviour's own fallback.
+TEST(RobotGunneryTest, VolleyPhasesEndAtTheirTimeAndPatternsAimAhead)
+{
+    struct PhaseCase {
+        float duration;
+        std::vector<float> steps;
+        std::vector<bool> ended;
+    };
+    const PhaseCase phases[] = {
+        {0.5f, {0.25f, 0.2f, 0.05f, 0.1f}, {false, false, true, true}},
+        {0.0f, {0.0f}, {true}},
+        {1.0f, {2.0f}, {true}},
+    };
+    for (const PhaseCase& c : phases) {
+        float timer = 0.0f;
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            sum += c.steps[i];
+            EXPECT_EQ(RobotGunnery::AdvancePhase(timer, c.duration, c.steps[i]), c.ended[i]) << c.duration << " " << i;
+            EXPECT_FLOAT_EQ(timer, sum);
+        }
+    }
+    RobotFiringSettings pattern;
+    EXPECT_EQ(RobotGunnery::NextPointAngle(pattern, 0.0f, 7.0f), 7.0f);
+    for (const auto& [angle, time] : {std::pair{0.1f, 0.2f}, std::pair{0.2f, 0.4f}}) {
+        RobotFiringSettings::Point point;
+        point.angle = angle;
+        point.time = time;
+        pattern.points.PushBack(point);
+    }
+    EXPECT_EQ(RobotGunnery::NextPointAngle(pattern, 0.0f, 7.0f), 0.1f);
+    EXPECT_EQ(RobotGunnery::NextPointAngle(pattern, 0.2f, 7.0f), 0.2f);
+    EXPECT_EQ(RobotGunnery::NextPointAngle(pattern, 0.4f, 7.0f), 7.0f);
+}
+
+// The aim control value moves toward 0.5 + 0.5 sin(angle) (mirrored: 1 minus that) by at most speed / pi * dt; a
+// value within the tolerance counts as settled; an angle or speed that is no number leaves the value.
+TEST(RobotGunneryTest, AimValueSteersWithinItsSpeed)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float value;
+        float angle;
+        bool mirror;
+        float speed;
+        float dt;
+        float expected;
+        bool settled;
+    };
+    const Case cases[] = {
+        {0.5f, GunneryHalfPi, false, Pi, 0.1f, 0.6f, false},
+        {0.5f, GunneryHalfPi, false, Pi, 1.0f, 1.0f, false},
+        {0.5f, GunneryHalfPi, true, Pi, 1.0f, 0.0f, false},
+        {0.995f, GunneryHalfPi, false, Pi, 0.1f, 1.0f, true},
+        {0.5f, Pi, false, 0.0f, 1.0f, 0.5f, true},
+        {0.3f, -GunneryHalfPi, false, Pi, 0.1f, 0.2f, false},
+        {0.4f, nan, false, Pi, 0.1f, 0.4f, false},
+        {0.4f, 0.0f, false, std::numeric_limits<float>::infinity(), 0.1f, 0.4f, false},
+    };
+    for (const Case& c : cases) {
+        float value = c.value;
+        EXPECT_EQ(RobotGunnery::SteerAimValue(value, c.angle, c.mirror, c.speed, c.dt, 0.01f), c.settled)
+            << c.value << " " << c.angle;
+        EXPECT_NEAR(value, c.expected, 1.0e-5f) << c.value << " " << c.angle;
+    }
+}
+
+// A gun aims at its target from its muzzle and snaps to its allowed angles; without a target it points level
+// toward -x. The barrel sound flag follows the barrel: on when it moves, off once it settles.
+TEST_F(GunneryTargetTest, GunsAimAtTheirTargetAndTheBarrelSoundFollowsTheBarrel)
+{
+    Vector<float, MemoryBudgets::Game> allowed;
+    EXPECT_NEAR(RobotGunnery::AimAtTarget(Vector3D(), players[0], allowed), 0.0f, 1.0e-6f);
+    EXPECT_NEAR(RobotGunnery::AimAtTarget(Vector3D(600.0f, 0.0f, 0.0f), players[0], allowed), Pi, 1.0e-5f);
+    EXPECT_NEAR(RobotGunnery::AimAtTarget(Vector3D(500.0f, 0.0f, -100.0f), players[0], allowed), GunneryHalfPi,
+                1.0e-5f);
+    allowed.PushBack(1.0f);
+    allowed.PushBack(3.0f);
+    EXPECT_NEAR(RobotGunnery::AimAtTarget(Vector3D(), players[0], allowed), 1.0f, 1.0e-6f);
+    EXPECT_NEAR(RobotGunnery::AimAtTarget(Vector3D(), nullptr, allowed), Pi, 1.0e-6f);
+
+    SoundEvent sound;
+    bool playing = false;
+    for (const auto& [settled, expected] :
+         {std::pair{true, false}, std::pair{false, true}, std::pair{false, true}, std::pair{true, false}}) {
+        RobotGunnery::UpdateBarrelSound(settled, playing, sound, *robot);
+        EXPECT_EQ(playing, expected);
+    }
 }
 
 } // namespace

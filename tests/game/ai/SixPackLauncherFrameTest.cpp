@@ -21,27 +21,7 @@ class SixPackLauncherFrameTest : public SampleGameTest {
 protected:
     SixPackLauncherFrameTest() : SampleGameTest("sixpack-launcher-frame", "mission Adventure3 3\n") {}
 
-    static RobotBehaviorSixPack* FindSixPack()
-    {
-        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
-            if (auto* const sixPack = robot ? dynamic_cast<RobotBehaviorSixPack*>(robot->GetBehavior()) : nullptr)
-                return sixPack;
-        }
-        return nullptr;
-    }
-    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition,
-                        const std::function<void()>& eachFrame = {})
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            RunFrames(1);
-            if (eachFrame)
-                eachFrame();
-        }
-        return condition();
-    }
+    static RobotBehaviorSixPack* FindSixPack() { return FindBehavior<RobotBehaviorSixPack>(); }
 };
 
 // The game's frame runs the launcher: a player near the six-pack's spawner wakes it, the six-pack leads in, winds

@@ -11,6 +11,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/robots/LateClientTestSupport.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
@@ -25,68 +26,17 @@
 namespace Kestrum::Test {
 namespace {
 
-// The calls that reached the bare client for objects it does not know: (target id, call id).
-std::vector<std::pair<std::uint64_t, std::uint8_t>> g_launcherCallsWithoutTarget;
-
-void NoteLauncherCallWithoutTarget(const std::uint64_t networkId, const std::uint8_t callId)
-{
-    g_launcherCallsWithoutTarget.emplace_back(networkId, callId);
-}
-
 // The sample game hosting, and a bare client with the application's object (id 18) to address its requests to:
 // a client that joined after the six-pack was made and knows none of its robots.
-class SixPackLauncherNetworkTest : public SampleGameTest {
+class SixPackLauncherNetworkTest : public LateClientTest {
 protected:
-    SixPackLauncherNetworkTest() : SampleGameTest("sixpack-launcher-network") {}
+    SixPackLauncherNetworkTest() : LateClientTest("sixpack-launcher-network") {}
 
-    void SetUp() override
-    {
-        SampleGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        g_launcherCallsWithoutTarget.clear();
-        NetworkManager& host = *NetworkManager::GetInstance();
-        host.SetPort(0);
-        ASSERT_TRUE(host.StartServer());
-        ASSERT_TRUE(client.Initialize());
-        client.SetMissingTargetHandler(&NoteLauncherCallWithoutTarget);
-        application.SetNetworkIDManager(client.GetNetworkIDManager());
-        ASSERT_TRUE(application.SetNetworkID(CorvaneGameApp::NetworkId));
-        application.SetParent(this);
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-        ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && client.GetConnectionCount() == 1; }));
-    }
-    void TearDown() override
-    {
-        client.SetMissingTargetHandler(nullptr);
-        SampleGameTest::TearDown();
-    }
-
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->Update(0.016f);
-            client.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
-    }
-    void Ask(const std::uint64_t id)
-    {
-        EXPECT_TRUE(client.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerResendDynamicRobotSpawnInformation),
-                                   &application, id, Net::UnassignedNetworkGuid));
-    }
     bool LinkArrived(const std::uint64_t robotId) const
     {
-        for (const auto& [target, call] : g_launcherCallsWithoutTarget) {
-            if (target == robotId && call == GetRPCName(RPCNames::Robot_ClientConnectSpawnComp).GetId())
-                return true;
-        }
-        return false;
+        return CallsTo(robotId, RPCNames::Robot_ClientConnectSpawnComp) > 0;
     }
 
-    NetworkManager client;
-    Net::NetworkIDObject application;
 };
 
 // A client that asks about the launcher's spawner id gets the link from the host: "Robot::ClientConnectSpawnComp"

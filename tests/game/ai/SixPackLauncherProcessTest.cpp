@@ -1,5 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
+using Kestrum::Testing::ReadTriple;
 
 namespace {
 
@@ -19,22 +21,6 @@ constexpr const char* WalkToTheSixPack = "mission Adventure3 3\n"
                                          "3.90 key Space 1\n4.20 key Space 0\n"
                                          "4.60 key Space 1\n4.90 key Space 0\n"
                                          "5.30 key Space 1\n5.60 key Space 0\n";
-
-// The three numbers of a logged "(x, y, z)" that follows the text.
-bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
-{
-    const std::size_t at = line.find(after);
-    if (at == std::string::npos)
-        return false;
-    const std::regex triple(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
-    std::smatch match;
-    const std::string rest = line.substr(at + after.size());
-    if (!std::regex_search(rest, match, triple))
-        return false;
-    for (int index = 0; index < 3; ++index)
-        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
-    return true;
-}
 
 } // namespace
 
@@ -47,16 +33,12 @@ TEST(SixPackLauncherProcess, LaunchedRobotsAppearOnTheClientUnderTheSameIdsWithT
     const std::string script = (folder.GetPath() / "walk.input").string();
     Kestrum::Test::WriteTextFile(script, WalkToTheSixPack);
     GamePair pair;
-    std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:3", "-inputscript=" + script},
-                           why))
-        << why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_NO_FATAL_FAILURE(
+        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 3, script, hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const int linked = host.WaitForLine("Robots: robot [0-9]+ launches through spawner [0-9]+",
                                         GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));

@@ -30,16 +30,6 @@ protected:
         }
         return nullptr;
     }
-    // Frames at 30 a second until the condition holds, at most maxFrames.
-    bool RunFramesUntil(const int maxFrames, const std::function<bool()>& condition)
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            RunFrames(1);
-        }
-        return condition();
-    }
 };
 
 bool SameColor(const Vector4D& a, const Vector4D& b)

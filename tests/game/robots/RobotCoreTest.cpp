@@ -8,6 +8,7 @@
 #include "game/hud/HUD.h"
 #include "core/math/Frustum.h"
 #include "core/math/Matrix4D.h"
+#include "game/robots/RobotMotion.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameCamera.h"
@@ -108,13 +109,7 @@ protected:
     {
         objects.push_back(std::make_unique<Object>(true));
         Object& object = *objects.back();
-        object.SetObjectType(ObjectType_Player);
-        object.SetPosition(position);
-        auto* const player = new (MemoryBudgets::Game) StandInPlayer();
-        object.SetGameComponent(player);
-        player->SetMaxHealth(100.0f);
-        player->SetHealth(100.0f);
-        return *player;
+        return MakeStandInPlayer(object, position);
     }
 
     static RecordingVariables& VariablesOf(const Robot& robot)
@@ -579,6 +574,40 @@ TEST_F(RobotCoreTest, CampfireControlTurnsPlayerCollisionOffAndOn)
     // Dead robots meet neither players nor robots.
     robot.SetHealth(0.0f);
     EXPECT_EQ(robot.GetMovementCollisionMask() & (0x20u | 0x40u | 0x800u), 0u);
+}
+
+// Every body hands its movement to a campfire sequence only when the behaviour holds all three campfire flags; a
+// body without an animation driving its root moves by itself.
+TEST_F(RobotCoreTest, OnlyFullCampfireControlMovesTheBodyAndNoRootMotionLeavesItToTheBody)
+{
+    GroundRobot& robot = AddRobot(Vector3D(10.0f, 0.0f, 20.0f));
+    EXPECT_FALSE(RobotMotion::IsMovedByCampfire(robot)) << "no behaviour";
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
+    struct Case {
+        std::uint32_t flags;
+        bool moved;
+    };
+    const Case cases[] = {
+        {0u, false},
+        {RobotBehavior::CampfireControlled, false},
+        {RobotBehavior::CampfireControlled | RobotBehavior::CampfireMovementControl, false},
+        {RobotBehavior::CampfireAnimationControl | RobotBehavior::CampfireMovementControl, false},
+        {RobotBehavior::CampfireControlled | RobotBehavior::CampfireAnimationControl |
+             RobotBehavior::CampfireMovementControl,
+         true},
+        {RobotBehavior::CampfireControlled | RobotBehavior::CampfireAnimationControl |
+             RobotBehavior::CampfireMovementControl | RobotBehavior::CampfireLeaveWhenDamaged,
+         true},
+    };
+    for (const Case& c : cases) {
+        behavior.SetFlags(c.flags);
+        EXPECT_EQ(RobotMotion::IsMovedByCampfire(robot), c.moved) << c.flags;
+        EXPECT_EQ(robot.IsCampfireMovementControlled(), c.moved) << c.flags;
+    }
+    ASSERT_NE(robot.GetOwner(), nullptr);
+    EXPECT_FALSE(RobotMotion::ApplyRootMotion(robot, *robot.GetOwner(), nullptr, 0.1f));
+    EXPECT_EQ(robot.GetOwner()->GetPosition().x, 10.0f);
+    EXPECT_EQ(robot.GetOwner()->GetPosition().z, 20.0f);
 }
 
 // On the host a hit on a robot whose flags say so ends its campfire scene: the moment lets it go.

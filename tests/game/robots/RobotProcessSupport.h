@@ -4,25 +4,51 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace Kestrum::Testing {
 
-// A host and a client ("Bob") on a mission of the robot adventure, the client's player running the script when one
-// is named; the lines where each logged the level loaded. Callers return on a fatal failure.
-inline void StartOnRobotMission(GamePair& pair, const int mission, const char* clientScript, int& hostLevel,
-                                int& clientLevel)
+// A host and a client ("Bob") on a mission of the robot adventure, the client's player running the script at the
+// path when there is one; the lines where each logged the level loaded. Callers return on a fatal failure.
+inline void StartOnRobotMissionWithScriptAt(GamePair& pair, const int mission, const std::string& clientScriptPath,
+                                            int& hostLevel, int& clientLevel)
 {
     std::vector<std::string> client = {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:" + std::to_string(mission)};
-    if (clientScript)
-        client.push_back(std::string("-inputscript=" KESTRUM_SCRIPTS_DIR "/") + clientScript);
+    if (!clientScriptPath.empty())
+        client.push_back("-inputscript=" + clientScriptPath);
     std::string why;
     ASSERT_TRUE(pair.Start({}, client, why)) << why;
     hostLevel = pair.host.WaitForLevelLoaded("Adventure3");
     ASSERT_GE(hostLevel, 0) << pair.Logs();
     clientLevel = pair.client.WaitForLevelLoaded("Adventure3");
     ASSERT_GE(clientLevel, 0) << pair.Logs();
+}
+
+// The same with a script of the sample scripts folder named, or none.
+inline void StartOnRobotMission(GamePair& pair, const int mission, const char* clientScript, int& hostLevel,
+                                int& clientLevel)
+{
+    StartOnRobotMissionWithScriptAt(pair, mission,
+                                    clientScript ? std::string(KESTRUM_SCRIPTS_DIR "/") + clientScript : std::string(),
+                                    hostLevel, clientLevel);
+}
+
+// The three numbers of a logged "(x, y, z)" that follows the text in the line.
+inline bool ReadTriple(const std::string& line, const std::string& after, float (&values)[3])
+{
+    const std::size_t at = line.find(after);
+    if (at == std::string::npos)
+        return false;
+    std::smatch match;
+    const std::string rest = line.substr(at + after.size());
+    if (!std::regex_search(rest, match, std::regex(R"(\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))")))
+        return false;
+    for (int index = 0; index < 3; ++index)
+        values[index] = std::strtof(match[index + 1].str().c_str(), nullptr);
+    return true;
 }
 
 } // namespace Kestrum::Testing

@@ -5,7 +5,10 @@
 
 #include "core/objects/Object.h"
 #include "core/text/HString.h"
+#include "core/text/String.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/robots/Robot.h"
+#include "game/weapons/Weapon.h"
 #include "world/components/OnlineComponent.h"
 
 #include <cstdint>
@@ -25,6 +28,42 @@ public:
     std::uint32_t GetPlayerLevel() const override { return 1; }
     void AddKillTally(std::uint32_t) override {}
 };
+
+// A living stand-in player (100 of 100 health) as the game component of the object, made a player object at the
+// position.
+inline StandInPlayer& MakeStandInPlayer(Object& object, const Vector3D& position)
+{
+    object.SetObjectType(ObjectType_Player);
+    object.SetPosition(position);
+    auto* const player = new (MemoryBudgets::Game) StandInPlayer();
+    object.SetGameComponent(player);
+    player->SetMaxHealth(100.0f);
+    player->SetHealth(100.0f);
+    return *player;
+}
+
+// A robot's level object: a robot object of the name at the position, with an online component of the replication
+// id.
+inline void PrepareRobotObject(Object& object, const char* const name, const Vector3D& position,
+                               const std::uint16_t replicationId)
+{
+    object.SetObjectType(ObjectType_Robot);
+    object.SetName(String(name));
+    object.SetPosition(position);
+    auto* const online = new OnlineComponent();
+    object.SetOnlineComponent(online);
+    online->SetReplicationId(replicationId);
+}
+
+// A weapon without settings on the object, which stands at the position, taken up by the robot; null when the
+// robot did not take it.
+inline Weapon* GiveWeapon(Robot& robot, Object& gunObject, const Vector3D& position)
+{
+    gunObject.SetPosition(position);
+    auto* const weapon = new (MemoryBudgets::Game) Weapon();
+    gunObject.SetGameComponent(weapon);
+    return robot.AddWeapon(gunObject.GetHandle()) ? weapon : nullptr;
+}
 
 // Replicated sets that keep each registered variable's address by its name, so that a test can write what a
 // host would send and hand the name to the owner.
