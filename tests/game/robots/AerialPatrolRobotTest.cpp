@@ -11,7 +11,7 @@ namespace Kestrum::Test {
 // The allowed angle nearest the aim, the first of equally near ones; angles behind wrap past 360.
 TEST(AerialPatrolRobotAim, TheShootingAngleSnapsToTheNearestAllowedOne)
 {
-    const std::vector<float> spec = {0.0f, 45.0f, 90.0f, 270.0f};
+    const std::vector<float> validAngles = {0.0f, 45.0f, 90.0f, 270.0f};
     const std::vector<float> flyer = {0.0f, 180.0f, 225.0f, 270.0f, 315.0f};
     const std::vector<float> halves = {0.0f, 90.0f};
     const std::vector<float> behind = {180.0f, 0.0f};
@@ -22,12 +22,12 @@ TEST(AerialPatrolRobotAim, TheShootingAngleSnapsToTheNearestAllowedOne)
         float expected;
     };
     const Case cases[] = {
-        {&spec, -90.0f, 270.0f},   // straight below
-        {&spec, 30.0f, 45.0f},
-        {&spec, 0.0f, 0.0f},
-        {&spec, 170.0f, 90.0f},    // up and behind: 90 is 80 away, 270 is 100 away
-        {&spec, -170.0f, 270.0f},  // down and behind: 270 is 80 away past 360, 0 is 170 away
-        {&spec, -10.0f, 0.0f},
+        {&validAngles, -90.0f, 270.0f},   // straight below
+        {&validAngles, 30.0f, 45.0f},
+        {&validAngles, 0.0f, 0.0f},
+        {&validAngles, 170.0f, 90.0f},    // up and behind: 90 is 80 away, 270 is 100 away
+        {&validAngles, -170.0f, 270.0f},  // down and behind: 270 is 80 away past 360, 0 is 170 away
+        {&validAngles, -10.0f, 0.0f},
         {&halves, 45.0f, 0.0f},    // a tie: the first
         {&behind, -170.0f, 180.0f},
         {&flyer, -100.0f, 270.0f},
