@@ -8,6 +8,7 @@
 //   blimps' guns choose their own targets in both. Each run starts from freshly spawned robots and the random
 //   sequence from its seed and plays a fixed 30 seconds; the median of 5 runs counts.
 #include "RatioReporter.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include "core/files/FileManager.h"
 #include "core/math/AABB.h"
@@ -46,19 +47,6 @@ using namespace Kestrum;
 namespace {
 
 #ifdef KESTRUM_CONTENT_DIR
-// A player as the robots see it, standing on a box of the players' group.
-class BenchPlayer : public PlayerCharacter {
-public:
-    std::int32_t GetPlayerID() const override { return 0; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return 0; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
-};
-
 constexpr int FlyerCount = 60;
 constexpr int BlimpCount = 4;
 constexpr float FrameSeconds = 1.0f / 30.0f;
@@ -109,15 +97,10 @@ struct FlyerRange {
         // The players on both sides of the screen wall (x 1580 to 1620) and at both ends of the floor.
         scene = application->GetEngine().GetSceneManager();
         for (const float x : {300.0f, 1300.0f, 2000.0f, 3500.0f}) {
+            // A player as the robots see it, standing on a box of the players' group.
             Object* const object = scene->CreateObject(String("BenchPlayer"));
-            object->SetObjectType(ObjectType_Player);
             const Vector3D centre(x, y, 60.0f);
-            object->SetPosition(centre);
-            auto* const player = new (MemoryBudgets::Game) BenchPlayer();
-            object->SetGameComponent(player);
-            player->SetMaxHealth(100.0f);
-            player->SetHealth(100.0f);
-            players.push_back(player);
+            players.push_back(&Test::MakeStandInPlayer(*object, centre));
             PhysXShapeDesc desc;
             desc.kind = PhysXShapeDesc::Box;
             desc.position = centre;
@@ -205,7 +188,7 @@ struct FlyerRange {
                 at.x > bounds.max.x || at.z < bounds.min.z || at.z > bounds.max.z)
                 return false;
         }
-        for (const BenchPlayer* const player : players)
+        for (const Test::StandInPlayer* const player : players)
             if (player->IsDead())
                 return false;
         return true;
@@ -225,7 +208,7 @@ struct FlyerRange {
     const RobotSettings* flyerSettings = nullptr;
     const RobotSettings* blimpSettings = nullptr;
     float y = 0.0f;
-    std::vector<BenchPlayer*> players;
+    std::vector<Test::StandInPlayer*> players;
     std::vector<AerialPatrolRobot*> flyers;
     std::vector<AerialPatrolRobot*> blimps;
     std::vector<AerialPatrolRobot*> aerial;
