@@ -30,6 +30,8 @@
 #include "game/app/levelflow/GameDataRegistry.h"
 #include "game/app/spine/GameHelpers.h"
 #include "game/ai/RobotBehaviors.h"
+#include "game/ai/RoomBossComponents.h"
+#include "game/ai/RoomBossCoordinator.h"
 #include "game/hud/HUD.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
@@ -195,6 +197,9 @@ void CorvaneGameApp::Initialize()
     LevelMusicCueComponent::RegisterLevelComponentType();
     // Hazards a level file places, such as the fuel tanks robots carry.
     HazardComponent::RegisterLevelComponentType();
+    // The room-boss fight: its coordinator and the parts it drives.
+    RoomBossCoordinator::RegisterLevelComponentType();
+    RoomBossBaseComponent::RegisterLevelComponentTypes();
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);

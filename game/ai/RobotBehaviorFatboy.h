@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/containers/Vector.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/ObjectHandle.h"
+#include "core/text/String.h"
+#include "game/ai/FatboyLimbControls.h"
+#include "game/robots/RobotBehavior.h"
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class FatboyRobotSettings;
+class StationaryRobot;
+
+// The fatboy boss: a huge stationary robot with two arms of its own, a head that looks at the players, a
+// furnace and a mouth that floods the floor before it with oil and sets it alight. The host runs a loop of
+// phases (Idle, Fire, Swipe, GroundPound, and HoldPlayer while a hand holds a player) that issue AI states;
+// clients follow the replicated AI state, arm states, oil pattern and tracked player.
+class RobotBehaviorFatboy : public RobotBehavior {
+public:
+    enum Phase : std::uint32_t {
+        Phase_Undefined = 0,
+        Phase_Idle = 1,
+        Phase_Fire = 2,
+        Phase_Swipe = 3,
+        Phase_HoldPlayer = 4,
+        Phase_GroundPound = 5,
+        PhaseCount = 6
+    };
+    enum AIState : std::int32_t {
+        Spawned = 0,
+        Idle = 1,
+        RightArm_Swipe = 2,
+        LeftArm_Swipe = 3,
+        RightArm_Pound = 4,
+        LeftArm_Pound = 5,
+        BreathFireRight = 6,
+        BreathFireLeft = 7,
+        PreVomitOilPause = 8,
+        VomitOil = 9,
+        PostVomitOilPause = 10,
+        IgniteOil = 11,
+        Dead = 12,
+        AIStateCount = 13
+    };
+    static const char* GetPhaseName(std::uint32_t phase);
+    static const char* GetAIStateName(std::int32_t state);
+
+    explicit RobotBehaviorFatboy(Robot& robot);
+    ~RobotBehaviorFatboy() override;
+
+    // ---- The behaviour: phases, AI states, head, boss bar, damage, death.
+    void RegisterReplicatedVariables() override;
+    void InitializeAnimationControlParameters() override;
+    void OnContact(Object*, const char*, const char*, std::uint32_t, const Vector3D&, const Vector3D&,
+                   const Vector3D&) override
+    {
+    }
+    void OnPathBlocked() override {}
+    void Tick(float dt) override;
+    void TickDead(float dt) override;
+    void ComputeVelocity(Vector3D& acceleration, float dt) override;
+    bool CanTakeDamage(const DamageInfo& damage) const override;
+    void OnRobotDied() override;
+    void SetState(std::int32_t) override {}
+    void OnStateChanged() override;
+    void SyncReplicatedState() override {}
+    String GetDebugStateText() const override;
+    float GetMoveSpeed() const override { return 0.0f; }
+
+    // Host only; nothing when the state is the current one.
+    virtual void SetAIState(std::int32_t state);
+    std::int32_t GetAIState() const { return GetState(); }
+    std::uint32_t GetPhase() const { return m_uPhase; }
+    void AdvancePhase();
+    bool IsReadyForNextAttack() const;
+    void TriggerCallReinforcements();
+
+    FatboyLimbControls& GetRightArm() { return RightArm; }
+    FatboyLimbControls& GetLeftArm() { return LeftArm; }
+    const FatboyLimbControls& GetRightArm() const { return RightArm; }
+    const FatboyLimbControls& GetLeftArm() const { return LeftArm; }
+    StationaryRobot* GetStationaryRobot() const { return m_pRobot; }
+    const FatboyRobotSettings* GetFatboySettings() const;
+
+    // ---- Arm attacks (RobotBehaviorFatboyArms.cpp).
+    // Picks an AI state from the percentage row of the arms' states; false (state unchanged) when no row applies
+    // or the draw falls past the row's total.
+    bool ChooseArmAttack(std::int32_t& state);
+    void UpdateArm(FatboyLimbControls& arm, float dt);
+    void UpdateArmSwipeGrab(FatboyLimbControls& arm);
+    void UpdateArmGroundPound(FatboyLimbControls& arm, float dt);
+    void UpdateArmPresentation(FatboyLimbControls& arm);
+    void UpdateArmDamageVolumes();
+
+    // ---- Oil attack (RobotBehaviorFatboyOil.cpp).
+    void SetUpAttackZones();
+    bool AreAllOilPoolsSpent() const;
+    void TickOilPools(float dt);
+    void ClearOilPools();
+    void FillOilPools();
+    // Host, on entering VomitOil: sets CurrentOilAttackPatternIdx.
+    void ChooseNextOilAttackPattern();
+    void ApplyOilAttackPattern(std::int32_t index);
+    void IgniteOilPools();
+    // Presentation of entering VomitOil, PostVomitOilPause and IgniteOil, every peer.
+    void EnterOilState(std::int32_t state);
+    // The spray and the ignition while in VomitOil or IgniteOil, every peer.
+    void UpdateOilSpray(float dt);
+    std::int32_t GetOilAttackPatternIndex() const { return CurrentOilAttackPatternIdx; }
+    const Vector<Vector3D, MemoryBudgets::Game>& GetAttackZones() const { return m_attackZones; }
+
+protected:
+    StationaryRobot* m_pRobot = nullptr;
+
+    // The phase loop.
+    Vector<std::uint32_t, MemoryBudgets::Game> m_phaseSequence;
+    std::uint32_t m_uPhaseIndex = 0;
+    std::uint32_t m_uPhase = Phase_Idle;
+    std::uint32_t m_uFireAttacks = 0;
+    std::uint32_t m_uArmAttacks = 0;
+    std::uint32_t m_uPoundAttacks = 0;
+    float m_fIdleTimer = 2.0f;
+    float m_fAIStateTimer = 0.0f;
+    std::int32_t m_iBreaths = 0;
+    float m_fBreathDelay = -1.0f;
+    float m_fDamageSinceIdle = 0.0f;
+    float m_fSwipeDuration = 0.0f;
+    float m_fPoundDuration = 0.0f;
+
+    // Replicated.
+    std::int32_t CurrentOilAttackPatternIdx = -1;
+    std::int32_t TrackedPlayerGlobalActiveUserIndex_Head = 0;
+
+    FatboyLimbControls RightArm;
+    FatboyLimbControls LeftArm;
+
+    // Shared by the head, the spray and the lights.
+    std::int32_t m_iFireBoneIndex = -1;
+    std::int32_t m_iFireBoneParentIndex = -1;
+    float m_fPlayPlaneY = 0.0f;
+    bool m_bInitialised = false;
+    ObjectHandle m_effectCarrier;
+    ObjectHandle m_furnaceLight;
+    ObjectHandle m_headLight;
+    ObjectHandle m_mouthLight;
+    ObjectHandle m_deathLight;
+
+    // Oil.
+    Vector<Vector3D, MemoryBudgets::Game> m_attackZones;
+    bool m_bOilPoolsPlaced = false;
+    float m_fSprayDelay = 0.0f;
+};
+
+} // namespace Kestrum

@@ -1,0 +1,12 @@
+#include "game/ai/RoomBossCoordinator.h"
+
+namespace Kestrum {
+
+RoomBossCoordinator::RoomBossCoordinator() = default;
+RoomBossCoordinator::~RoomBossCoordinator() = default;
+
+void RoomBossCoordinator::ClientActivate() {}
+
+void RoomBossCoordinator::RegisterLevelComponentType() {}
+
+} // namespace Kestrum
