@@ -62,9 +62,40 @@ void FatboyLimbControls::DropHeldPlayer()
     ReleaseHeldPlayer();
 }
 
+void FatboyLimbControls::SetUp(StationaryRobot& robot, const FatboyRobotSettings& settings, const bool rightArm)
+{
+    (void)robot;
+    (void)settings;
+    (void)rightArm;
+}
+
+void FatboyLimbControls::LookUpAnimationIds(StationaryRobot& robot, const bool rightArm)
+{
+    (void)robot;
+    (void)rightArm;
+}
+
 void FatboyLimbControls::TickHitEffect(const float dt)
 {
     (void)dt;
+}
+
+void FatboyLimbControls::SetHitEffectBlend(const float duration, const float timeLeft)
+{
+    (void)duration;
+    (void)timeLeft;
+}
+
+void FatboyLimbControls::UpdateDamageState() {}
+
+void FatboyLimbControls::ApplyDamageStateForHealthFraction(const float fraction)
+{
+    (void)fraction;
+}
+
+void FatboyLimbControls::SetDiffuseTexture(const TextureHandle texture)
+{
+    (void)texture;
 }
 
 } // namespace Kestrum

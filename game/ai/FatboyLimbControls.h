@@ -5,13 +5,15 @@
 #include "core/math/Vector4D.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "render/device/Texture.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
-class StationaryRobot;
+class FatboyRobotSettings;
 class Player;
+class StationaryRobot;
 
 // One of the fatboy's two arms: its state (Disabled is final), health and damage intake, damage-state visuals,
 // hit flash, the player its hand holds, and the pieces thrown when it is destroyed. The fatboy behaviour owns
@@ -38,6 +40,12 @@ public:
 
     virtual std::int32_t GetDamageStateMaterialId() const { return m_iDamageStateMaterialId; }
 
+    // The fatboy's first update: health, bones, meshes, velocities, materials, damage states, textures, effects,
+    // the held player's offset and rotation and the self-destruct timer of the right or the left arm.
+    void SetUp(StationaryRobot& robot, const FatboyRobotSettings& settings, bool rightArm);
+    // The arm's animation ids, looked up when the robot sets up its animation.
+    void LookUpAnimationIds(StationaryRobot& robot, bool rightArm);
+
     std::uint32_t GetState() const { return m_uState; }
     // Refused (false, nothing changes) while Disabled.
     bool SetState(std::uint32_t state);
@@ -56,6 +64,12 @@ public:
     void DropHeldPlayer();
 
     void TickHitEffect(float dt);
+    void SetHitEffectBlend(float duration, float timeLeft);
+    void UpdateDamageState();
+    // The texture-only damage state, for arms that follow the body's health.
+    void ApplyDamageStateForHealthFraction(float fraction);
+    void SetDiffuseTexture(TextureHandle texture);
+    TextureHandle GetDestroyedTexture() const { return m_destroyedTexture; }
 
     const Vector3D& GetHandPosition() const { return m_vHandPosition; }
     const Vector3D& GetHeldPoint() const { return m_vHeldPoint; }
@@ -71,6 +85,7 @@ private:
     ObjectHandle m_heldPlayer;
     Vector3D m_vHandPosition;
     Vector3D m_vHeldPoint;
+    TextureHandle m_destroyedTexture;
 };
 
 } // namespace Kestrum

@@ -12,6 +12,7 @@
 namespace Kestrum {
 
 class FatboyRobotSettings;
+class Player;
 class StationaryRobot;
 
 // The fatboy boss: a huge stationary robot with two arms of its own, a head that looks at the players, a
@@ -94,6 +95,7 @@ public:
     void UpdateArmGroundPound(FatboyLimbControls& arm, float dt);
     void UpdateArmPresentation(FatboyLimbControls& arm);
     void UpdateArmDamageVolumes();
+    void ShakeHeldPlayer(Player* player);
 
     // ---- Oil attack (RobotBehaviorFatboyOil.cpp).
     void SetUpAttackZones();

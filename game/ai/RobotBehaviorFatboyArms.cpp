@@ -32,4 +32,9 @@ void RobotBehaviorFatboy::UpdateArmPresentation(FatboyLimbControls& arm)
 
 void RobotBehaviorFatboy::UpdateArmDamageVolumes() {}
 
+void RobotBehaviorFatboy::ShakeHeldPlayer(Player* const player)
+{
+    (void)player;
+}
+
 } // namespace Kestrum
