@@ -71,6 +71,10 @@ public:
     void SetDiffuseTexture(TextureHandle texture);
     TextureHandle GetDestroyedTexture() const { return m_destroyedTexture; }
 
+    // Set on every peer when a pound begins; the impact comes when it runs out.
+    void SetGroundPoundTimer(float seconds) { m_fGroundPoundTimer = seconds; }
+    float GetGroundPoundTimer() const { return m_fGroundPoundTimer; }
+
     const Vector3D& GetHandPosition() const { return m_vHandPosition; }
     const Vector3D& GetHeldPoint() const { return m_vHeldPoint; }
 
@@ -86,6 +90,7 @@ private:
     Vector3D m_vHandPosition;
     Vector3D m_vHeldPoint;
     TextureHandle m_destroyedTexture;
+    float m_fGroundPoundTimer = 0.0f;
 };
 
 } // namespace Kestrum
