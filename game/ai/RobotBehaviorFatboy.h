@@ -3,7 +3,9 @@
 #include "core/containers/Vector.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
 #include "core/text/String.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/ai/FatboyLimbControls.h"
 #include "game/robots/RobotBehavior.h"
 
@@ -11,6 +13,7 @@
 
 namespace Kestrum {
 
+class AABB;
 class FatboyRobotSettings;
 class Player;
 class StationaryRobot;
@@ -46,6 +49,42 @@ public:
         Dead = 12,
         AIStateCount = 13
     };
+    // The behaviour's own animation ids (the arms' are in their records).
+    enum AnimationId : std::uint32_t {
+        Anim_StateMachine,
+        Anim_NormalState,
+        Anim_DeathState,
+        Anim_FirePlayerRight,
+        Anim_FirePlayerLeft,
+        Anim_FireRight,
+        Anim_FireLeft,
+        Anim_FireCenter,
+        Anim_IgniteRight,
+        Anim_IgniteLeft,
+        Anim_IgniteCenter,
+        Anim_PostVomitOilPause,
+        Anim_SwipeTime,
+        Anim_HeadAttention,
+        AnimationIdCount
+    };
+    // The sounds, loaded at the first update from the settings key of the same name.
+    enum Sound : std::uint32_t {
+        Sound_IdleLoop,
+        Sound_OpenArms,
+        Sound_CloseArms,
+        Sound_OpenCloseHand,
+        Sound_OilWarning,
+        Sound_OilSpray,
+        Sound_OilIgnite,
+        Sound_OilOnFire,
+        Sound_OpenMouth,
+        Sound_CloseMouth,
+        Sound_Death,
+        Sound_GroundPound,
+        Sound_Shake,
+        Sound_Swipe,
+        SoundCount
+    };
     static const char* GetPhaseName(std::uint32_t phase);
     static const char* GetAIStateName(std::int32_t state);
 
@@ -70,6 +109,16 @@ public:
     void SyncReplicatedState() override {}
     String GetDebugStateText() const override;
     float GetMoveSpeed() const override { return 0.0f; }
+    // Clients: each replicated word outside its range keeps its last good value.
+    void HandleEvent(HString name) override;
+    void OnDamaged(const DamageInfo& damage) override;
+    void ReleaseHeldObject(Object* object) override;
+    void SetDiffuseTexture(TextureHandle texture) override;
+    void SetEmissionTexture(TextureHandle texture) override;
+    void UpdateDamageStage() override;
+    std::int32_t GetDamageStageSlot() const override { return m_iMainBodyMaterial; }
+    void SetHitEffect(const Vector4D& colour, float duration, float timeLeft) override;
+    void HandleAnimationEvent(HString name) override;
 
     // Host only; nothing when the state is the current one.
     virtual void SetAIState(std::int32_t state);
@@ -78,6 +127,49 @@ public:
     void AdvancePhase();
     bool IsReadyForNextAttack() const;
     void TriggerCallReinforcements();
+    // Ends the Spawned state (the leave-spawn event's callback, or at once without one).
+    void LeaveSpawnedState();
+    // The phase machine's choice at a ready check: false when the phase gives no state.
+    bool ChooseNextAIState(std::int32_t& next);
+    // The host's update and its state timers.
+    void UpdateAI(float dt);
+    void UpdateAIStateTimers(float dt);
+    // The presentation of an AI state change, every peer.
+    void UpdateAIPresentation();
+    // Host: the head turns to the next slot holding a player.
+    void TrackNextPlayer();
+    // The object's offset along the level from the fatboy, as a fraction of "AttackZoneWidth" in [-1, 1].
+    float GetHorizontalOffsetFraction(const Object& object) const;
+    bool IsBossBarVisible() const;
+    // Plays one of the fatboy's sounds where the robot stands (nothing before the first update loads them).
+    void PlaySound(Sound sound);
+
+    const Vector<std::uint32_t, MemoryBudgets::Game>& GetPhaseSequence() const { return m_phaseSequence; }
+    std::uint32_t GetPhaseIndex() const { return m_uPhaseIndex; }
+    std::uint32_t GetFireAttacks() const { return m_uFireAttacks; }
+    std::uint32_t GetArmAttacks() const { return m_uArmAttacks; }
+    std::uint32_t GetPoundAttacks() const { return m_uPoundAttacks; }
+    float GetIdleTimer() const { return m_fIdleTimer; }
+    float GetAIStateTimer() const { return m_fAIStateTimer; }
+    float GetBreathDelay() const { return m_fBreathDelay; }
+    std::int32_t GetBreaths() const { return m_iBreaths; }
+    float GetDamageSinceIdle() const { return m_fDamageSinceIdle; }
+    float GetSwipeDuration() const { return m_fSwipeDuration; }
+    float GetPoundDuration() const { return m_fPoundDuration; }
+    float GetHeadAttention() const { return m_fHeadAttention; }
+    std::int32_t GetTrackedPlayerSlot() const { return TrackedPlayerGlobalActiveUserIndex_Head; }
+    bool IsInitialised() const { return m_bInitialised; }
+    bool IsWaitingForLeaveSpawnEvent() const { return m_iLeaveSpawnEvent >= 0; }
+    std::int32_t GetReinforcementsEvent() const { return m_iReinforcementsEvent; }
+    std::uint16_t GetAnimationId(AnimationId id) const { return m_auAnimationIds[id]; }
+    float GetSelfDestructTimer(bool rightArm) const { return rightArm ? m_fRightSelfDestructTimer : m_fLeftSelfDestructTimer; }
+    ObjectHandle GetEffectCarrier() const { return m_effectCarrier; }
+    ObjectHandle GetFurnaceLight() const { return m_furnaceLight; }
+    ObjectHandle GetHeadLight() const { return m_headLight; }
+    ObjectHandle GetMouthLight() const { return m_mouthLight; }
+    ObjectHandle GetDeathLight() const { return m_deathLight; }
+    // Replicated values a client refused and replaced by the last good one.
+    std::uint32_t GetRefusedValueCount() const { return m_uRefusedValues; }
 
     FatboyLimbControls& GetRightArm() { return RightArm; }
     FatboyLimbControls& GetLeftArm() { return LeftArm; }
@@ -115,6 +207,19 @@ public:
     const Vector<Vector3D, MemoryBudgets::Game>& GetAttackZones() const { return m_attackZones; }
 
 protected:
+    void InitializeOnFirstTick();
+    void UpdateHeadAndOilSpray(float dt);
+    void UpdateArmTargets();
+    void UpdateHUD();
+    void UpdateBreathFireTarget();
+    void DrawDebug() const;
+    void LogAIStateChange(std::int32_t from, std::int32_t to) const;
+    // Host: an arm destroyed during its own attack ends that attack (the AI state returns to Idle).
+    void AbandonAttackOfDisabledArm();
+    // The damage split of CanTakeDamage: the arms take their shares, true when a head part was hit.
+    bool ApplyDamageToParts(const DamageInfo& damage);
+    void StopEffectOnCarrier(const EffectSettings& effect);
+
     StationaryRobot* m_pRobot = nullptr;
 
     // The phase loop.
@@ -131,6 +236,26 @@ protected:
     float m_fDamageSinceIdle = 0.0f;
     float m_fSwipeDuration = 0.0f;
     float m_fPoundDuration = 0.0f;
+    std::int32_t m_iReinforcementsEvent = -1;
+    std::int32_t m_iLeaveSpawnEvent = -1;
+    std::uint16_t m_auAnimationIds[AnimationIdCount];
+    ObjectHandle m_headTarget;
+    ObjectHandle m_rightArmTarget;
+    ObjectHandle m_leftArmTarget;
+    SoundEvent m_aSounds[SoundCount];
+    float m_fHeadAttention = 0.0f;
+    std::int32_t m_iMainBodyMaterial = -1;
+    float m_fHitEffectMaxBlend = 1.0f;
+    // Counted down from the first update; an arm whose self-destruct is set goes Disabled when its reaches 0.
+    float m_fRightSelfDestructTimer = 0.0f;
+    float m_fLeftSelfDestructTimer = 0.0f;
+    // What a client last accepted of the replicated words.
+    std::int32_t m_iLastGoodAIState = Spawned;
+    std::int32_t m_iLastGoodTrackedPlayer = 0;
+    std::int32_t m_iLastGoodOilPattern = -1;
+    std::uint32_t m_uLastGoodRightArmState = FatboyLimbControls::Idle;
+    std::uint32_t m_uLastGoodLeftArmState = FatboyLimbControls::Idle;
+    std::uint32_t m_uRefusedValues = 0;
 
     // Replicated.
     std::int32_t CurrentOilAttackPatternIdx = -1;
