@@ -1,0 +1,105 @@
+#include "core/objects/Object.h"
+#include "game/ai/RobotBehaviorFatboy.h"
+#include "game/characters/DamageInfo.h"
+#include "game/hud/HUD.h"
+#include "game/player/Player.h"
+#include "game/robots/Robot.h"
+#include "game/robots/StationaryRobot.h"
+#include "game/services/GameServices.h"
+#include "tests/game/GameTestSupport.h"
+#include "world/components/LightComponent.h"
+#include "world/physics/PhysXDamageCollisionComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+using Fatboy = RobotBehaviorFatboy;
+
+// The game on the packed sample content, on the boss level: the fatboy's spawner stands at x 1600 and wakes when a
+// player comes within 1500 units.
+class FatboyFrameTest : public SampleGameTest {
+protected:
+    FatboyFrameTest() : SampleGameTest("fatboy-frame", "mission Adventure3 5\n") {}
+
+    HUD* GetHUD() const
+    {
+        const ViewService* const view = GameServices::View();
+        return view ? dynamic_cast<HUD*>(view->GetGameHUD()) : nullptr;
+    }
+};
+
+// Through the game's frame: a player walks up, the fatboy spawns on its stationary body with its own network, mesh,
+// damage volumes and lights, leaves Spawned at once, shows its boss bar, runs its first Idle, its Fire phase's oil
+// attack and moves on through the loop; a head shot past its health kills it and hides the boss bar.
+TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidden)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    player->TeleportToPosition(Vector3D(500.0f, 0.0f, 60.0f), true, false);
+    testing::internal::CaptureStderr();
+    Fatboy* fatboy = nullptr;
+    ASSERT_TRUE(RunFramesUntil(300, [&] { return (fatboy = FindBehavior<Fatboy>()) != nullptr; }));
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return fatboy->IsInitialised(); }));
+    Robot& robot = fatboy->GetRobot();
+    ASSERT_NE(fatboy->GetStationaryRobot(), nullptr) << "the sample fatboy's \"Class\"";
+    EXPECT_NEAR(robot.GetPosition().x, 1600.0f, 1.0f);
+    EXPECT_NE(fatboy->GetAIState(), Fatboy::Spawned);
+
+    // The network of Animation\Fatboy.mor: every id the behaviour looks up, and the swipe's length from it.
+    for (std::uint32_t id = 0; id < Fatboy::AnimationIdCount; ++id)
+        EXPECT_NE(fatboy->GetAnimationId(static_cast<Fatboy::AnimationId>(id)), Character::InvalidAnimationId) << id;
+    EXPECT_EQ(fatboy->GetSwipeDuration(), 1.0f) << "\"OUTSwipeTime\"";
+    // The mesh's damage volumes, which the settings' hit-part lists name.
+    const Object* const owner = robot.GetOwner();
+    ASSERT_NE(owner, nullptr);
+    const auto* const volumes = dynamic_cast<const PhysXDamageCollisionComponent*>(
+        owner->GetComponentByType(ComponentTypes::PhysXDamageCollision));
+    ASSERT_NE(volumes, nullptr);
+    for (const char* const name : {"RightArmVolume", "LeftArmVolume", "HeadVolume"})
+        EXPECT_GE(volumes->FindVolumeByActorName(String(name)), 0) << name;
+    // The effect carrier and the four lights of the attached-light records; the death light starts dark.
+    EXPECT_TRUE(fatboy->GetEffectCarrier().IsValid());
+    for (const ObjectHandle light : {fatboy->GetFurnaceLight(), fatboy->GetHeadLight(), fatboy->GetMouthLight(),
+                                     fatboy->GetDeathLight()}) {
+        ASSERT_NE(light.GetPtr(), nullptr);
+        EXPECT_NE(light.GetPtr()->GetLightComponent(), nullptr);
+    }
+
+    HUD* const hud = GetHUD();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return hud->IsBossBarVisible(); })) << "the player stands near it";
+    EXPECT_FLOAT_EQ(hud->GetBossHealth(), 1.0f);
+
+    // The first Idle, the Fire phase's oil attack, the next Idle, and on into the arm phases.
+    ASSERT_TRUE(RunFramesUntil(1200, [&] { return fatboy->GetPhaseIndex() >= 3; }));
+
+    DamageInfo damage;
+    damage.Amount = 2.0f * robot.GetMaxHealth();
+    damage.Type = DamageType_Projectile;
+    damage.IgnoresHitImmunity = true;
+    damage.HitParts.PushBack(String("HeadVolume"));
+    robot.TakeDamage(damage);
+    ASSERT_TRUE(robot.IsDead());
+    EXPECT_FALSE(hud->IsBossBarVisible());
+    RunFrames(10);
+    EXPECT_FALSE(hud->IsBossBarVisible());
+
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* const line : {"fatboy AI \"Spawned\" -> \"Idle\" (phase \"Idle\")",
+                                   "fatboy phase \"Idle\" -> \"Fire\"",
+                                   "fatboy AI \"Idle\" -> \"PreVomitOilPause\" (phase \"Fire\")",
+                                   "fatboy AI \"PreVomitOilPause\" -> \"VomitOil\" (phase \"Fire\")",
+                                   "fatboy AI \"VomitOil\" -> \"PostVomitOilPause\" (phase \"Fire\")",
+                                   "fatboy AI \"PostVomitOilPause\" -> \"IgniteOil\" (phase \"Fire\")",
+                                   "fatboy AI \"IgniteOil\" -> \"Idle\" (phase \"Fire\")",
+                                   "fatboy phase \"Fire\" -> \"Idle\"", "fatboy phase \"Idle\" -> \"Swipe\"",
+                                   "fatboy dies; the boss bar is hidden"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+} // namespace
+} // namespace Kestrum::Test
