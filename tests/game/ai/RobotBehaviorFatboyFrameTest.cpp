@@ -59,8 +59,23 @@ TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidde
     const auto* const volumes = dynamic_cast<const PhysXDamageCollisionComponent*>(
         owner->GetComponentByType(ComponentTypes::PhysXDamageCollision));
     ASSERT_NE(volumes, nullptr);
-    for (const char* const name : {"RightArmVolume", "LeftArmVolume", "HeadVolume"})
-        EXPECT_GE(volumes->FindVolumeByActorName(String(name)), 0) << name;
+    // They sit where the mesh shows them, ahead of the body toward the players (-x): the right arm low, the left arm
+    // above it, the head on top.
+    struct Volume {
+        const char* name;
+        Vector3D centre;
+    };
+    const Vector3D feet = owner->GetPosition();
+    for (const Volume& volume : {Volume{"RightArmVolume", Vector3D(-170.0f, 0.0f, 65.0f)},
+                                 Volume{"LeftArmVolume", Vector3D(-170.0f, 0.0f, 190.0f)},
+                                 Volume{"HeadVolume", Vector3D(-40.0f, 0.0f, 305.0f)}}) {
+        const std::int32_t index = volumes->FindVolumeByActorName(String(volume.name));
+        ASSERT_GE(index, 0) << volume.name;
+        const Vector3D centre = volumes->GetVolumeBounds(static_cast<std::uint32_t>(index)).GetCenter() - feet;
+        EXPECT_NEAR(centre.x, volume.centre.x, 1.0f) << volume.name;
+        EXPECT_NEAR(centre.y, volume.centre.y, 1.0f) << volume.name;
+        EXPECT_NEAR(centre.z, volume.centre.z, 1.0f) << volume.name;
+    }
     // The effect carrier and the four lights of the attached-light records; the death light starts dark.
     EXPECT_TRUE(fatboy->GetEffectCarrier().IsValid());
     for (const ObjectHandle light : {fatboy->GetFurnaceLight(), fatboy->GetHeadLight(), fatboy->GetMouthLight(),
