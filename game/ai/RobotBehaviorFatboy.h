@@ -169,7 +169,8 @@ public:
     static bool IsAttackStateOfArm(std::int32_t state, bool rightArm);
 
 protected:
-    PhysXScene* GetArmPhysicsScene() const;
+    // The scene of the robot's level, else the engine's.
+    virtual PhysXScene* GetArmPhysicsScene() const;
     void PlayArmSound(SoundEvent& sound, const SoundEventRef& reference);
 
     SoundEvent m_armSwipeSound;

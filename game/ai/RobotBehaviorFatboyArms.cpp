@@ -107,10 +107,11 @@ bool RobotBehaviorFatboy::ChooseArmAttack(std::int32_t& state)
         {row->rightSwipe, RightArm_Swipe}, {row->rightPound, LeftArm_Pound}, {row->rightFire, BreathFireRight},
         {row->leftSwipe, LeftArm_Swipe},   {row->leftPound, RightArm_Pound}, {row->leftFire, BreathFireLeft},
     };
+    // A share of nothing is never chosen, not even by a draw of 0.
     float sum = 0.0f;
     for (const auto& entry : shares) {
         sum += entry.share;
-        if (sum >= r) {
+        if (entry.share > 0.0f && sum >= r) {
             state = entry.state;
             return true;
         }
