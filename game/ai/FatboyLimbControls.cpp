@@ -138,6 +138,9 @@ bool FatboyLimbControls::SetState(const std::uint32_t state)
     m_uState = state;
     if (IsValidState(state))
         m_uLastGoodState = state;
+    // An arm raised to track its target holds its aim for the tracking time, also when it was tracking already.
+    if ((state == Track_Swipe || state == Track_Pound) && m_pSettings)
+        m_fArmTimer = m_pSettings->armTrackingTimer;
     return true;
 }
 
