@@ -625,6 +625,41 @@ TEST_F(FatboyArmTest, TheHoldEndsWhenThePlayerDiesTheArmIsHurtOrThePlayerBreaksF
     EXPECT_EQ(fatboy_->GetAIState(), Fatboy::Idle);
 }
 
+// A raised arm tracks for "ArmTrackingTimer", then swipes for the swipe duration or pounds for the pound duration;
+// the pound ends Idle and hands the AI back. Raising an arm again restarts its tracking.
+TEST_F(FatboyArmTest, TrackingLeadsToTheAttackAndThePoundBackToIdle)
+{
+    settings.fatboy.armTrackingTimer = 0.25f;
+    fatboy_->SetDurations(0.375f, 0.5f);
+    struct Case {
+        std::uint32_t track;
+        std::int32_t aiState;
+        std::uint32_t attack;
+        std::vector<std::uint32_t> states;
+    };
+    const Case cases[] = {
+        {Arm::Track_Swipe, Fatboy::LeftArm_Swipe, Arm::Swipe,
+         {Arm::Track_Swipe, Arm::Swipe, Arm::Swipe, Arm::Swipe, Arm::Idle}},
+        {Arm::Track_Pound, Fatboy::LeftArm_Pound, Arm::Pound,
+         {Arm::Track_Pound, Arm::Pound, Arm::Pound, Arm::Pound, Arm::Pound, Arm::Idle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Arm::GetStateName(c.track));
+        Arm& arm = Left();
+        fatboy_->SetAIState(c.aiState);
+        arm.SetArmTimer(5.0f);
+        ASSERT_TRUE(arm.SetState(c.track));
+        EXPECT_FLOAT_EQ(arm.GetArmTimer(), 0.25f);
+        std::vector<std::uint32_t> states;
+        for (std::size_t update = 0; update < c.states.size(); ++update) {
+            fatboy_->UpdateArm(arm, Step);
+            states.push_back(arm.GetState());
+        }
+        EXPECT_EQ(states, c.states);
+        EXPECT_EQ(fatboy_->GetAIState(), Fatboy::Idle);
+    }
+}
+
 // The pound lands once, on the update its timer runs out, at the hand: on the host the area damage takes the
 // robot's "Melee_Damage" (12) as its maximum and keeps the record's ratio (15 / 30) for its minimum, explosive.
 TEST_F(FatboyArmTest, ThePoundLandsOnceAtTheHandWithTheRobotsMeleeDamage)
