@@ -30,6 +30,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrum::Test {
@@ -409,6 +410,17 @@ TEST_F(FatboyArmTest, TheDamageStateFollowsTheArmsHealth)
         EXPECT_EQ(arm.GetDamageStateIndex(), c.index);
         EXPECT_EQ(arm.GetDamageStateTextureFile(),
                   FilePath::CreateFromPath(GameDirectory::Content, String(c.texture)));
+    }
+
+    // An arm that follows the body's health shows the texture of the last state at or above the fraction, with no
+    // index of its own.
+    for (const auto& [fraction, texture] : {std::pair{0.6f, "Dented.dds"}, std::pair{0.5f, "Cracked.dds"}}) {
+        Arm follower;
+        follower.SetUp(*robot, settings.fatboy, true);
+        follower.ApplyDamageStateForHealthFraction(fraction);
+        EXPECT_EQ(follower.GetDamageStateIndex(), -1);
+        EXPECT_EQ(follower.GetDamageStateTextureFile(), FilePath::CreateFromPath(GameDirectory::Content, String(texture)))
+            << fraction;
     }
 
     // Without a material index the arm shows no damage state.
