@@ -7,6 +7,7 @@
 #include "core/text/String.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/FatboyLimbControls.h"
+#include "game/settings/FatboyRobotSettings.h"
 #include "game/robots/RobotBehavior.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace Kestrum {
 
 class AABB;
 class FatboyRobotSettings;
+class PhysXScene;
 class Player;
 class StationaryRobot;
 
@@ -279,6 +281,25 @@ protected:
     Vector<Vector3D, MemoryBudgets::Game> m_attackZones;
     bool m_bOilPoolsPlaced = false;
     float m_fSprayDelay = 0.0f;
+
+    // ---- Arm attacks: helpers and fields (RobotBehaviorFatboyArms.cpp).
+public:
+    // The percentage row of the arms' current states (the "_No_Live_Unheld_Players" rows when an arm holds a
+    // player and no other living player is free); null when no row applies.
+    const FatboyArmAIPercents* FindArmAIPercents() const;
+    // Switches the damage volumes the names list on or off and records it on the arm.
+    void SetArmDamageVolumesEnabled(FatboyLimbControls& arm, const SettingsTextList& names, bool enabled);
+    // The AI states of an attack of this arm.
+    static bool IsAttackStateOfArm(std::int32_t state, bool rightArm);
+
+protected:
+    // The scene of the robot's level, else the engine's.
+    virtual PhysXScene* GetArmPhysicsScene() const;
+    void PlayArmSound(SoundEvent& sound, const SoundEventRef& reference);
+
+    SoundEvent m_armSwipeSound;
+    SoundEvent m_armShakeSound;
+    SoundEvent m_armPoundSound;
 };
 
 } // namespace Kestrum
