@@ -148,6 +148,9 @@ public:
     void PlaceOilPools();
     // The fire bone's world position and the unit direction from its parent to it; false without them.
     bool GetFireBoneTransform(Vector3D& position, Vector3D& direction) const;
+    // The spray from the fire bone at position along direction: the pool of the zone it points at turns the
+    // carrier and the spray's target toward it and, unless safe, is oiled (host).
+    void SprayOilFrom(const Vector3D& position, const Vector3D& direction);
     // The zone the spray last pointed at, -1 before it pointed at one in this attack.
     std::int32_t GetSprayedZone() const { return m_iSprayedZone; }
 

@@ -445,6 +445,11 @@ void RobotBehaviorFatboy::UpdateOilSpray(const float dt)
     Vector3D direction;
     if (!MoveEffectCarrierToFireBone(position, direction) || m_fSprayDelay > 0.0f)
         return;
+    SprayOilFrom(position, direction);
+}
+
+void RobotBehaviorFatboy::SprayOilFrom(const Vector3D& position, const Vector3D& direction)
+{
     const FatboyRobotSettings* const settings = GetFatboySettings();
     const std::uint32_t count = GetAttackZoneCount();
     if (!settings || count == 0)

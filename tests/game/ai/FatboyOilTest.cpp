@@ -380,6 +380,42 @@ TEST_F(FatboyOilTest, MissingPoolsCountAsSpentAndBurningPoolsSpreadAndBurnOut)
     EXPECT_EQ(States(), "----");
 }
 
+// The spray points at the zone of its head angle (here 0.5 .. 2.5 over four zones) and oils that pool unless it is
+// the safe one. In VomitOil the spray waits out "OilVomitPoolActivationDelay"; without the fire bones it oils nothing.
+TEST_F(FatboyOilTest, TheSprayOilsThePooledZoneItPointsAtButNotTheSafeOne)
+{
+    settings.fatboy.oilVomitPoolActivationDelay = 0.25f;
+    Fatboy& added = AddFatboyWithPools();
+    added.ApplyOilAttackPattern(1);
+    const Vector3D mouth(1000.0f, 30.0f, 300.0f);
+    const struct {
+        Vector3D direction;
+        std::int32_t zone;
+        const char* states;
+    } sprays[] = {
+        {{-1.0f, 0.0f, -1.0f}, 0, "o---"},                       // angle 0: below the minimum
+        {{-std::cos(1.2f), std::sin(1.2f), -2.0f}, 1, "o---"},   // zone 1 is safe
+        {{-std::cos(1.8f), std::sin(1.8f), -2.0f}, 2, "o-o-"},
+        {{1.0f, 0.0f, -0.5f}, 3, "o-oo"},                        // angle pi: past the maximum
+    };
+    for (const auto& spray : sprays) {
+        added.SprayOilFrom(mouth, spray.direction);
+        EXPECT_EQ(added.GetSprayedZone(), spray.zone);
+        EXPECT_EQ(States(), spray.states) << "zone " << spray.zone;
+    }
+
+    added.ClearOilPools();
+    fatboy->RobotBehavior::SetState(Fatboy::VomitOil);
+    added.EnterOilState(Fatboy::VomitOil);
+    EXPECT_FLOAT_EQ(added.GetSprayDelay(), 0.25f);
+    EXPECT_EQ(added.GetSprayedZone(), -1);
+    for (int step = 0; step < 4; ++step)
+        added.UpdateOilSpray(0.125f);
+    EXPECT_LE(added.GetSprayDelay(), 0.0f);
+    EXPECT_EQ(States(), "----") << "no fire bones: no spray";
+    EXPECT_EQ(added.GetSprayedZone(), -1);
+}
+
 // "NumAttackZones" 0: reported once at the first update; no zones, no pools, no safe zone, and every pool counts as
 // spent, so the Fire phase passes. A head-angle maximum not above the minimum is reported too.
 TEST_F(FatboyOilTest, NoZonesSkipsTheOilAttackAndBadHeadAnglesAreReported)
