@@ -32,8 +32,8 @@ protected:
 };
 
 // Through the game's frame and the sample fatboy's kind: its four zones lie on the floor around it, the level makes
-// a pool on each, and one oil attack (its AI state's entry steps, driven here) floods every zone but the safe one,
-// ignites the oiled stretch and burns out until every pool is spent again.
+// a pool on each, and one oil attack (its AI state's entry steps, driven here) sprays from the mouth bone, floods
+// every zone but the safe one, ignites the oiled stretch and burns out until every pool is spent again.
 TEST_F(FatboyOilFrameTest, TheSampleFatboyFloodsEveryZoneButTheSafeOneAndIgnitesIt)
 {
     Player* const player = Player::GetPlayer(0);
@@ -49,9 +49,9 @@ TEST_F(FatboyOilFrameTest, TheSampleFatboyFloodsEveryZoneButTheSafeOneAndIgnites
     const auto& zones = fatboy->GetAttackZones();
     ASSERT_EQ(zones.GetSize(), 4u);
     const float x = fatboy->GetRobot().GetOwner()->GetPosition().x;
-    const float offsets[] = {-600.0f, -200.0f, 200.0f, 600.0f};
+    const float width = fatboy->GetFatboySettings()->attackZoneWidth;
     for (std::uint32_t zone = 0; zone < 4; ++zone) {
-        EXPECT_NEAR(zones[zone].x, x + offsets[zone], 0.01f) << zone;
+        EXPECT_NEAR(zones[zone].x, x + (static_cast<float>(zone) - 1.5f) * width / 2.0f, 0.01f) << zone;
         EXPECT_NEAR(zones[zone].z, 0.0f, 0.5f) << "zone " << zone << " lies on the floor";
     }
     const auto tick = [&] { fatboy->TickOilPools(1.0f / 30.0f); };
@@ -61,15 +61,28 @@ TEST_F(FatboyOilFrameTest, TheSampleFatboyFloodsEveryZoneButTheSafeOneAndIgnites
         const OilPool* const pool = fatboy->GetOilPoolComponent(index);
         ASSERT_NE(pool, nullptr) << index;
         EXPECT_NEAR(pool->GetOwner()->GetPosition().x, zones[index].x, 0.01f);
-        EXPECT_FLOAT_EQ(pool->GetWidth(), 200.0f) << "\"ScaleOilExtentsForAttackZone\"";
+        EXPECT_FLOAT_EQ(pool->GetWidth(), width / 4.0f) << "\"ScaleOilExtentsForAttackZone\"";
     }
     EXPECT_EQ(States(*fatboy), "----");
 
     fatboy->ChooseNextOilAttackPattern();
     const std::int32_t safe = fatboy->GetOilAttackPatternIndex();
     ASSERT_TRUE(fatboy->IsValidOilPatternIndex(safe)) << safe;
+    // The spray follows the mouth bone of the sample network once "OilVomitPoolActivationDelay" is over, and oils
+    // the zone it points at unless that is the safe one.
+    fatboy->RobotBehavior::SetState(RobotBehaviorFatboy::VomitOil);
     fatboy->EnterOilState(RobotBehaviorFatboy::VomitOil);
-    RunFrames(3);
+    Vector3D mouth;
+    Vector3D direction;
+    ASSERT_TRUE(fatboy->GetFireBoneTransform(mouth, direction)) << "\"FireBone\" and \"FireBoneParent\"";
+    EXPECT_NEAR(direction.Length(), 1.0f, 1.0e-4f);
+    ASSERT_TRUE(RunFramesUntil(60, [&] { return fatboy->GetSprayedZone() >= 0; },
+                               [&] { fatboy->UpdateOilSpray(1.0f / 30.0f); }));
+    const std::int32_t sprayed = fatboy->GetSprayedZone();
+    std::string sprayedStates = "----";
+    if (sprayed != safe)
+        sprayedStates[static_cast<std::size_t>(sprayed)] = 'o';
+    EXPECT_EQ(States(*fatboy), sprayedStates) << "sprayed zone " << sprayed << ", safe " << safe;
     fatboy->EnterOilState(RobotBehaviorFatboy::PostVomitOilPause);
     std::string flooded = "oooo";
     flooded[static_cast<std::size_t>(safe)] = '-';
