@@ -208,6 +208,45 @@ public:
     std::int32_t GetOilAttackPatternIndex() const { return CurrentOilAttackPatternIdx; }
     const Vector<Vector3D, MemoryBudgets::Game>& GetAttackZones() const { return m_attackZones; }
 
+    // ---- Oil attack: zones, safe-zone choice, spray and checks (RobotBehaviorFatboyOil.cpp).
+    static constexpr float AttackZoneRayLength = 2000.0f;
+    static constexpr std::uint32_t AttackZoneRayGroups = 2;
+    // count points 2 x width / count apart, centred on origin's x at depth playPlaneY; each dropped onto the
+    // floor straight below it when a ray of AttackZoneRayLength finds one (no scene: the origin's z stays).
+    static void ComputeAttackZones(const class PhysXScene* scene, const Vector3D& origin, float playPlaneY,
+                                   std::uint32_t count, float width, Vector<Vector3D, MemoryBudgets::Game>& zones);
+    // The safe zone that follows previous (-1 before the first attack) among count zones: the next one when
+    // cycling, else a draw of GlobalRandom that never repeats previous while count is above 1. -1 for no zones.
+    static std::int32_t ChooseOilAttackPattern(std::int32_t previous, std::uint32_t count, bool cycle);
+    static std::int32_t ChooseRandomOilAttackPattern(std::int32_t previous, std::uint32_t count);
+    // The zone a head angle (radians from straight ahead, -x) points at: the span from minAngle to maxAngle
+    // divided into count parts, clamped to 0..count - 1; zone 0 for a span that is empty or not finite.
+    static std::uint32_t GetZoneForHeadAngle(float angle, float minAngle, float maxAngle, std::uint32_t count);
+    // The angle of the spray direction against straight ahead (-x), measured in the floor's plane.
+    static float GetHeadAngleOfDirection(const Vector3D& direction);
+    // Which pool to ignite first: the ends of the oiled stretch, or when an end is spent, the oiled pool
+    // nearest the middle. states holds count pool states (OilPool::State); returns how many of first and
+    // second were written (0 to 2).
+    static std::uint32_t ChoosePoolsToIgnite(const std::int32_t* states, std::uint32_t count, std::uint32_t& first,
+                                             std::uint32_t& second);
+    // A safe-zone index the oil attack can use: 0 to N - 1 (clients keep their last good value otherwise).
+    bool IsValidOilPatternIndex(std::int32_t index) const;
+    // False when the kind's "NumAttackZones" is below 1: no zones, no pools, no oil attack.
+    bool HasOilAttack() const;
+    std::uint32_t GetAttackZoneCount() const;
+    bool AreOilPoolsPlaced() const { return m_bOilPoolsPlaced; }
+    float GetSprayDelay() const { return m_fSprayDelay; }
+    // The pool of that zone, null while it does not exist.
+    class OilPool* GetOilPoolComponent(std::uint32_t index) const;
+    void PlaceOilPools();
+    // The fire bone's world position and the unit direction from its parent to it; false without them.
+    bool GetFireBoneTransform(Vector3D& position, Vector3D& direction) const;
+    // The spray from the fire bone at position along direction: the pool of the zone it points at turns the
+    // carrier and the spray's target toward it and, unless safe, is oiled (host).
+    void SprayOilFrom(const Vector3D& position, const Vector3D& direction);
+    // The zone the spray last pointed at, -1 before it pointed at one in this attack.
+    std::int32_t GetSprayedZone() const { return m_iSprayedZone; }
+
 protected:
     void InitializeOnFirstTick();
     void UpdateHeadAndOilSpray(float dt);
@@ -300,6 +339,23 @@ protected:
     SoundEvent m_armSwipeSound;
     SoundEvent m_armShakeSound;
     SoundEvent m_armPoundSound;
+    // ---- Oil attack.
+    enum OilSound : std::uint32_t {
+        OilSound_OpenMouth = 0,
+        OilSound_CloseMouth = 1,
+        OilSound_Spray = 2,
+        OilSound_Ignite = 3,
+        OilSoundCount = 4
+    };
+    void PrepareOilSounds();
+    void PlayOilSound(OilSound sound);
+    // Moves the carrier to the fire bone, facing along the spray; false without the bones.
+    bool MoveEffectCarrierToFireBone(Vector3D& position, Vector3D& direction);
+    SoundEvent m_aOilSounds[OilSoundCount];
+    std::int32_t m_iSprayedZone = -1;
+    bool m_bOilAttackChecked = false;
+    bool m_bOilAttackSkipped = false;
+    bool m_bHeadAnglesValid = true;
 };
 
 } // namespace Kestrum

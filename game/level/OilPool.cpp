@@ -15,8 +15,28 @@ HString OilPool::GetTypeName() const
 
 void OilPool::SetState(const std::int32_t state)
 {
-    if (GameServices::IsAuthority() && state >= Oiled && state <= Spent)
-        m_state = static_cast<State>(state);
+    if (!GameServices::IsAuthority() || state < Oiled || state > Spent)
+        return;
+    if (state == Burning && m_state != Burning)
+        m_fBurnTime = 0.0f;
+    m_state = static_cast<State>(state);
+}
+
+void OilPool::Tick(const float seconds)
+{
+    if (m_state != Burning || !GameServices::IsAuthority() || !std::isfinite(seconds) || seconds <= 0.0f)
+        return;
+    const float before = m_fBurnTime;
+    m_fBurnTime += seconds;
+    if (before < SpreadDelay && m_fBurnTime >= SpreadDelay) {
+        for (const ObjectHandle neighbour : {m_previous, m_next}) {
+            Object* const object = neighbour.GetPtr();
+            if (auto* const pool = object ? dynamic_cast<OilPool*>(object->GetGameComponent()) : nullptr)
+                pool->Ignite();
+        }
+    }
+    if (m_fBurnTime >= BurnDuration)
+        SetState(Spent);
 }
 
 void OilPool::Ignite()

@@ -21,6 +21,11 @@ public:
     void SetState(std::int32_t state);
     // An oiled pool starts burning.
     void Ignite();
+    // Host: a burning pool sets its oiled neighbours alight after SpreadDelay and is spent after BurnDuration.
+    void Tick(float seconds) override;
+    static constexpr float SpreadDelay = 0.25f;
+    static constexpr float BurnDuration = 3.0f;
+    float GetBurnTime() const { return m_fBurnTime; }
     // The pool's point and width (-1 for its own); the robot that dropped it.
     void Place(const Vector3D& point, float width, ObjectHandle robot);
     float GetWidth() const { return m_fWidth; }
@@ -36,6 +41,7 @@ public:
 
 private:
     State m_state = Spent;
+    float m_fBurnTime = 0.0f;
     float m_fWidth = -1.0f;
     ObjectHandle m_robot;
     bool m_bSafe = false;
