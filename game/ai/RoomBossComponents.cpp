@@ -297,23 +297,30 @@ void RoomBossBaseComponent::ReceiveTurnOnScriptedAnimParam(const char* const nam
         std::fprintf(stderr, "Level: \"%s\" refused: not from the host\n", call);
         return;
     }
-    const std::size_t length = name ? strnlen(name, MaxParameterNameLength + 1) : 0;
-    if (length == 0 || length > MaxParameterNameLength) {
+    HString listed;
+    if (!FindListedParameter(name, listed)) {
         ++m_uRefusedCalls;
-        std::fprintf(stderr, "Level: \"%s\" refused: no parameter name of at most %u bytes\n", call,
-                     static_cast<unsigned>(MaxParameterNameLength));
+        std::fprintf(stderr, "Level: \"%s\" refused: room boss \"%s\" lists no such parameter (at most %u bytes)\n",
+                     call, GetOwnerName().CStr(), static_cast<unsigned>(MaxParameterNameLength));
         return;
     }
+    ClientTurnOnScriptedAnimParam(listed);
+    LogChange((String("shows \"") + listed.CStr() + "\"").CStr());
+}
+
+bool RoomBossBaseComponent::FindListedParameter(const char* const text, HString& name) const
+{
+    const std::size_t length = text ? strnlen(text, MaxParameterNameLength + 1) : 0;
+    if (length == 0 || length > MaxParameterNameLength)
+        return false;
+    // Compared as text: a peer's words are never interned.
     for (auto it = m_scriptedParameters.Begin(); it != m_scriptedParameters.End(); ++it) {
-        if (std::strcmp(it.GetKey().CStr(), name) == 0) {
-            ClientTurnOnScriptedAnimParam(it.GetKey());
-            LogChange((String("shows \"") + name + "\"").CStr());
-            return;
+        if (std::strcmp(it.GetKey().CStr(), text) == 0) {
+            name = it.GetKey();
+            return true;
         }
     }
-    ++m_uRefusedCalls;
-    std::fprintf(stderr, "Level: \"%s\" refused: room boss \"%s\" lists no parameter \"%s\"\n", call,
-                 GetOwnerName().CStr(), name);
+    return false;
 }
 
 void RoomBossBaseComponent::ReceivePreEmergeEffects()

@@ -76,6 +76,8 @@ public:
     void ReceiveTurnOnScriptedAnimParam(const char* name);
     void ReceivePreEmergeEffects();
     void ReceivePreRetractEffects();
+    // A remote call's parameter text: a name of the table of 1 to MaxParameterNameLength bytes.
+    bool FindListedParameter(const char* text, HString& name) const;
 
     bool IsEmerged() const { return m_bEmerged; }
     bool GetAttachedRobotsEmerge() const { return m_bAttachedRobotsEmerge; }
