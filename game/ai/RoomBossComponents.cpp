@@ -212,6 +212,16 @@ void RoomBossBaseComponent::InitializeAnimationControlParameters()
 {
     AnimationComponent* const animation = PartAnimationOf(*this);
     m_uEmergeId = animation ? animation->GetNodeIDByName("ControlParameters|Emerge") : InvalidParameterId;
+    for (auto it = m_scriptedParameters.Begin(); it != m_scriptedParameters.End(); ++it) {
+        const String path = String("ControlParameters|") + it.GetKey().CStr();
+        it.GetValue() = animation ? animation->GetNodeIDByName(path.CStr()) : InvalidParameterId;
+    }
+}
+
+void RoomBossBaseComponent::OnAnimationComponentChanged(Component* const animation)
+{
+    (void)animation;
+    InitializeAnimationControlParameters();
 }
 
 void RoomBossBaseComponent::OnObjectDetached(const ObjectHandle child)

@@ -24,7 +24,7 @@ class NetworkIDObject;
 // animation parameters of which one at a time is on, and a flag telling the robots attached to it to come out.
 // Its decisions run on the host; clients follow its replicated flags ("Emerge", "AttachedRobotsEmerge") and its
 // three remote calls, which travel through the part object's network sub-object 0.
-class RoomBossBaseComponent : public GameComponent {
+class RoomBossBaseComponent : public GameComponent, public IAnimationChangeListener {
 public:
     static constexpr std::uint16_t InvalidParameterId = 0xFFFF;
     // The longest parameter name a remote call may carry.
@@ -55,6 +55,8 @@ public:
     void HandleEvent(HString name) override;
     void RegisterReplicatedVariables() override;
     void InitializeAnimationControlParameters() override;
+    // The level's animation component arrived after the part: the ids are looked up again.
+    void OnAnimationComponentChanged(Component* animation) override;
     void OnObjectDetached(ObjectHandle child) override;
 
     // The coordinator's "Emerge" (true) and "Retract" (false) steps; cancels a pending move.
