@@ -162,8 +162,8 @@ enum class RPCSender : std::uint8_t {
     X(HazardComponent_PlayHitEffect, 3, 0, 0, Any, Vector3D, std::uint16_t, std::uint16_t) \
     X(NetworkAnimSyncComponent_ClientReceiveTimeUpdate, 2, 1, 6, Host, float) \
     X(RoomBossBaseComponent_ClientTurnOnScriptedAnimParam, 2, 3, 4, Host, const char*) \
-    X(RoomBossBaseComponent_PlayPreEmergeEffects, 3, 0, 4, Any) \
-    X(RoomBossBaseComponent_PlayPreRetractEffects, 3, 0, 4, Any)
+    X(RoomBossBaseComponent_PlayPreEmergeEffects, 3, 0, 4, Host) \
+    X(RoomBossBaseComponent_PlayPreRetractEffects, 3, 0, 4, Host)
 
 // The calls of the engine's own classes: the first ones of the list.
 constexpr std::uint32_t EngineRPCCount = 9;

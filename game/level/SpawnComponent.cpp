@@ -71,6 +71,15 @@ void SpawnComponent::LoadSettings(const IniSection& section)
                          section.GetValue(String("MovementRangeFromSpawn"), m_movementRange);
     if (!section.GetValue(String("SuppressorMovementRangeAnchor"), m_movementAnchorName))
         section.GetValue(String("MovementRangeAnchor"), m_movementAnchorName);
+    m_attachTargetName = String();
+    m_attachTargetSettings = AttachedObjectSettings();
+    IniSection attach(String("AttachTarget"));
+    if (section.GetValue(String("AttachTarget"), attach)) {
+        attach.GetValue(String("Object"), m_attachTargetName);
+        String attachment;
+        if (attach.GetValue(String("Attachment"), attachment))
+            m_attachTargetSettings.Load(attachment);
+    }
     m_namesResolved = false;
     m_robotData.Clear();
     m_robotData.ParseText(section.ToString(), m_sectionName, false);
@@ -264,6 +273,7 @@ void SpawnComponent::ResolveObjectNames()
     m_hasFlyerVolume = false;
     m_hasRetreatAnchor = false;
     m_movementAnchor = ObjectHandle();
+    m_attachTarget = ObjectHandle();
     const Object* const owner = GetOwner();
     const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr;
     if (!scene)
@@ -300,6 +310,12 @@ void SpawnComponent::ResolveObjectNames()
         else
             unresolved("MovementRangeAnchor", m_movementAnchorName);
     }
+    if (!m_attachTargetName.IsEmpty()) {
+        if (const Object* const target = scene->FindObjectByPath(m_attachTargetName, context))
+            m_attachTarget = target->GetHandle();
+        else
+            unresolved("AttachTarget", m_attachTargetName);
+    }
     if (!m_retreatAnchorName.IsEmpty()) {
         if (const Object* const anchor = scene->FindObjectByPath(m_retreatAnchorName, context)) {
             m_retreatAnchor = anchor->GetPosition();
@@ -335,6 +351,11 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
     }
     if (m_hasRetreatAnchor)
         behavior->SetRetreatTarget(m_retreatAnchor);
+    // The part's game component hears of the robot as it attaches.
+    if (m_attachTarget.GetPtr() && !behavior->SetAttachedObject(m_attachTargetSettings, m_attachTarget)) {
+        std::fprintf(stderr, "Robots: spawner \"%s\" could not attach its robot to \"%s\"\n", m_sectionName.CStr(),
+                     m_attachTargetName.CStr());
+    }
 }
 
 } // namespace Kestrum

@@ -8,6 +8,7 @@
 #include "core/math/Vector2D.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "game/settings/AttachmentSettings.h"
 #include "game/services/ISpawn.h"
 #include "platform/net/NetworkIDObject.h"
 
@@ -107,6 +108,12 @@ public:
     bool HasRetreatAnchor() const { return m_hasRetreatAnchor; }
     const Vector3D& GetRetreatAnchor() const { return m_retreatAnchor; }
 
+    // The object its robots ride on ("AttachTarget": "Object", found like the names above, and "Attachment",
+    // the attachment settings); an empty handle until resolved or when it names nothing.
+    const String& GetAttachTargetName() const { return m_attachTargetName; }
+    ObjectHandle GetAttachTarget() const { return m_attachTarget; }
+    const AttachedObjectSettings& GetAttachTargetSettings() const { return m_attachTargetSettings; }
+
 private:
     Robot* MakeRobot(const String& typeName, std::uint16_t id);
     bool IsPlayerWithinActivateRadius() const;
@@ -152,6 +159,11 @@ private:
     Vector2D m_movementRange;
     String m_movementAnchorName;
     ObjectHandle m_movementAnchor;
+
+    // The part its robots ride on.
+    String m_attachTargetName;
+    AttachedObjectSettings m_attachTargetSettings;
+    ObjectHandle m_attachTarget;
 };
 
 } // namespace Kestrum
