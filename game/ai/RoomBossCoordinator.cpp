@@ -28,7 +28,7 @@ RoomBossCoordinator::~RoomBossCoordinator()
 const char* RoomBossCoordinator::GetOwnerName() const
 {
     const Object* const owner = GetOwner();
-    return owner ? owner->GetName().CStr() : "";
+    return owner ? owner->GetShortName().CStr() : "";
 }
 
 void RoomBossCoordinator::LoadSettings(const IniSection& section)

@@ -53,6 +53,8 @@ public:
     bool IsFinished() const { return m_finished; }
     bool HidesParent() const { return m_hideParent; }
     const String& GetKillEventName() const { return m_killEventName; }
+    // Appends a sequence loaded elsewhere (tests, tools), as the settings' next number would.
+    void AddSequence(const RoomBossSequence& sequence) { m_sequences.PushBack(sequence); }
 
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);

@@ -255,7 +255,7 @@ void RoomBossSequence::FindTargets(const Object& context)
         const Object* const target = scene ? scene->FindObjectByPath(step.targetName, context.GetPath()) : nullptr;
         if (!target) {
             std::fprintf(stderr, "Level: room boss \"%s\" step file row %d: \"%s\" names no object\n",
-                         context.GetName().CStr(), step.row, step.targetName.CStr());
+                         context.GetShortName().CStr(), step.row, step.targetName.CStr());
             continue;
         }
         step.target = target->GetHandle();

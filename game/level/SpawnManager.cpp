@@ -20,6 +20,11 @@ namespace {
 
 SpawnManager* g_spawnManager = nullptr;
 
+String GetScheduleName(const FilePath& file)
+{
+    return String(file.GetPathCStr()) + FileType::GetExtension(file.GetFileType());
+}
+
 // A schedule's rows: at most this many, read by their keys "1" to "2000".
 constexpr std::uint32_t MaxScheduleRows = 2000;
 // A larger schedule file is not read.
@@ -155,7 +160,7 @@ void SpawnManager::AddScheduledSpawns(const FilePath& file)
 {
     if (!file.IsValid() || HasSchedule(file))
         return;
-    const String name = String(file.GetPathCStr()) + FileType::GetExtension(file.GetFileType());
+    const String name = GetScheduleName(file);
     const FileManager* const files = FileManager::GetInstance();
     void* buffer = nullptr;
     std::uint32_t size = 0;
@@ -173,7 +178,7 @@ bool SpawnManager::AddScheduledSpawnsFromText(const FilePath& file, const char* 
 {
     if (!file.IsValid() || HasSchedule(file))
         return false;
-    const String name = String(file.GetPathCStr()) + FileType::GetExtension(file.GetFileType());
+    const String name = GetScheduleName(file);
     CSVTable table;
     CSVFile reader;
     if (!text || size > MaxScheduleFileSize || !reader.ParseText(table, text, size, 1, 0, name)) {
@@ -233,14 +238,14 @@ void SpawnManager::StartSchedule(Object* const context, const FilePath& file)
             object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
         if (!spawner || spawner->GetType() != SpawnComponent::SpawnType::Scripted) {
             std::fprintf(stderr, "Level: spawn schedule \"%s\" names \"%s\", which is no scripted spawner here\n",
-                         file.GetPathCStr(), rows.spawnerName.CStr());
+                         GetScheduleName(file).CStr(), rows.spawnerName.CStr());
             continue;
         }
         for (const ScheduledSpawn& spawn : rows.spawns)
             spawner->AddScheduledSpawn(spawn.robotType, spawn.time);
         m_startedSpawners.PushBack(object->GetHandle());
     }
-    std::fprintf(stderr, "Level: spawn schedule \"%s\" starts on %u spawners\n", file.GetPathCStr(),
+    std::fprintf(stderr, "Level: spawn schedule \"%s\" starts on %u spawners\n", GetScheduleName(file).CStr(),
                  m_startedSpawners.GetSize());
 }
 
