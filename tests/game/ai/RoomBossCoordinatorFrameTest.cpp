@@ -40,6 +40,10 @@ void CountWaveOne() { ++g_waveOneRaised; }
 class RoomBossCoordinatorFrameTest : public SampleGameTest {
 protected:
     RoomBossCoordinatorFrameTest() : SampleGameTest("room-boss-frame", "mission Adventure3 5\n") {}
+    RoomBossCoordinatorFrameTest(const char* userDataName, const char* inputScript)
+        : SampleGameTest(userDataName, inputScript)
+    {
+    }
 
     static Object* FindObjectNamed(const char* name)
     {
@@ -72,11 +76,18 @@ protected:
     }
 };
 
+// The boss level with the player walking right from half a second on ("key D"), put by the test just short of the
+// room-boss trigger.
+class RoomBossWalkFrameTest : public RoomBossCoordinatorFrameTest {
+protected:
+    RoomBossWalkFrameTest() : RoomBossCoordinatorFrameTest("room-boss-walk", "mission Adventure3 5\n0.50 key D 1\n") {}
+};
+
 // A player walking into the trigger starts sequence 1 and its schedule, which spawns its two robots; with them dead
 // and its steps run, sequence 2 starts. The events the steps raise and the overlord's death are held by the
 // coordinator, so a client takes the host's word for them; the overlord's death, raised on the host, ends the
 // fight: every spawner is disabled and no step runs any more.
-TEST_F(RoomBossCoordinatorFrameTest, TheTriggerStartsTheFightItsScheduleSpawnsAndTheOverlordsDeathEndsIt)
+TEST_F(RoomBossWalkFrameTest, TheTriggerStartsTheFightItsScheduleSpawnsAndTheOverlordsDeathEndsIt)
 {
     RoomBossCoordinator* const coordinator = FindCoordinator();
     ASSERT_NE(coordinator, nullptr);
@@ -86,15 +97,16 @@ TEST_F(RoomBossCoordinatorFrameTest, TheTriggerStartsTheFightItsScheduleSpawnsAn
     EXPECT_TRUE(coordinator->HidesParent());
     SpawnComponent* const wave = FindSpawner("Spawn_RoomBossWave_1");
     ASSERT_NE(wave, nullptr);
-    RunFrames(10);
-    EXPECT_EQ(coordinator->GetCurrentSequence(), static_cast<std::uint32_t>(-1)) << "not before the trigger";
-
-    testing::internal::CaptureStderr();
     Player* const player = Player::GetPlayer(0);
     ASSERT_NE(player, nullptr);
     const Vector3D start = player->GetPosition();
-    player->TeleportToPosition(Vector3D(3300.0f, start.y, start.z + 10.0f), true, false);
-    ASSERT_TRUE(RunFramesUntil(120, [&] { return coordinator->GetCurrentSequence() == 0u; }));
+    player->TeleportToPosition(Vector3D(3050.0f, start.y, start.z + 10.0f), true, false);
+    RunFrames(5);
+    EXPECT_EQ(coordinator->GetCurrentSequence(), static_cast<std::uint32_t>(-1)) << "not before the trigger";
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RunFramesUntil(300, [&] { return coordinator->GetCurrentSequence() == 0u; }));
+    EXPECT_GT(player->GetPosition().x, 3200.0f) << "walked into the trigger";
     ASSERT_TRUE(RunFramesUntil(120, [&] { return wave->GetSpawnedCount() == 2; }));
     EXPECT_FALSE(m_application->GetSpawnManager()->IsCurrentScheduleDone());
     std::vector<Robot*> robots;
