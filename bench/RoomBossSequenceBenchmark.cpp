@@ -1,7 +1,10 @@
 // The room-boss coordinator's step sequences. Loading a step file of 2,000 rows (the CSV table, every row checked,
-// the steps sorted) against reading the same bytes (a copy and a count of its lines); and one frame of 25
+// the steps sorted) against reading the same bytes (a copy and a count of its lines), and against the CSV table
+// alone; and one frame of 25
 // sequences of 80 steps each, advanced through the sequence's cursor, against a scan of every row of every
 // sequence for the steps whose time falls in the frame.
+#include "core/settings/CSVFile.h"
+#include "core/settings/CSVTable.h"
 #include "game/ai/RoomBossSequence.h"
 
 #include "bench/RatioReporter.h"
@@ -63,6 +66,19 @@ void LoadStepFile(benchmark::State& state)
     }
     if (sequence.GetStepCount() != static_cast<std::uint32_t>(FileRows))
         state.SkipWithError("the step file did not load whole");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// The CSV table alone, for the share of the load that is the table's.
+void ParseStepTable(benchmark::State& state)
+{
+    const std::string text = MakeStepFile(FileRows);
+    for (auto _ : state) {
+        CSVTable table;
+        CSVFile reader;
+        benchmark::DoNotOptimize(reader.ParseText(table, text.c_str(), static_cast<std::uint32_t>(text.size()), 1, 0));
+        benchmark::DoNotOptimize(table.GetEntryCount());
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
@@ -128,6 +144,7 @@ void ScanEveryRow(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("RoomBossSequence/Load2000/sequence", &Kestrum::LoadStepFile);
+    benchmark::RegisterBenchmark("RoomBossSequence/Load2000/table", &Kestrum::ParseStepTable);
     benchmark::RegisterBenchmark("RoomBossSequence/Load2000/bytes", &Kestrum::ReadStepFileBytes);
     benchmark::RegisterBenchmark("RoomBossSequence/Advance25/cursor", &Kestrum::AdvanceSequences);
     benchmark::RegisterBenchmark("RoomBossSequence/Advance25/scan", &Kestrum::ScanEveryRow);
@@ -137,6 +154,8 @@ int main(int argc, char** argv)
     std::printf("\nRoom-boss step sequences, same run:\n");
     reporter.PrintRatio("Load of a 2,000-row step file / reading its bytes", "RoomBossSequence/Load2000/sequence",
                         "RoomBossSequence/Load2000/bytes");
+    reporter.PrintRatio("Load of a 2,000-row step file / its CSV table alone", "RoomBossSequence/Load2000/sequence",
+                        "RoomBossSequence/Load2000/table");
     reporter.PrintRatio("One frame of 25 sequences of 80 steps: advance / scan of every row",
                         "RoomBossSequence/Advance25/cursor", "RoomBossSequence/Advance25/scan");
     benchmark::Shutdown();
