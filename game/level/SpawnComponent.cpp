@@ -2,6 +2,7 @@
 
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
+#include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
@@ -120,6 +121,14 @@ bool SpawnComponent::IsPlayerWithinActivateRadius() const
 
 void SpawnComponent::Tick(const float seconds)
 {
+    if (m_disabled)
+        return;
+    if (m_type == SpawnType::Scripted) {
+        const GameStateService* const state = GameServices::State();
+        if (GameServices::IsAuthority() && (!state || state->IsLevelActive()))
+            TickScriptedClock(seconds);
+        return;
+    }
     if (m_type != SpawnType::Robot || !GameServices::IsAuthority() || !GameServices::Level())
         return;
     const GameStateService* const state = GameServices::State();
@@ -227,6 +236,21 @@ Robot* SpawnComponent::SpawnRobot()
     if (NetworkManager* const network = NetworkManager::GetInstance())
         network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), GetRemoteCallTarget(),
                          m_robotType.CStr(), robot->GetNetworkId(), Net::UnassignedNetworkGuid);
+    robot->CompleteSpawn();
+    robot->SpawnAttachedRobots();
+    return robot;
+}
+
+Robot* SpawnComponent::SpawnRobotByName(const String& typeName)
+{
+    if (!GameServices::IsAuthority() || typeName.IsEmpty() || m_disabled)
+        return nullptr;
+    Robot* const robot = MakeRobot(typeName, NoNetworkObjectId);
+    if (!robot)
+        return nullptr;
+    if (NetworkManager* const network = NetworkManager::GetInstance())
+        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), GetRemoteCallTarget(),
+                         typeName.CStr(), robot->GetNetworkId(), Net::UnassignedNetworkGuid);
     robot->CompleteSpawn();
     robot->SpawnAttachedRobots();
     return robot;
@@ -356,6 +380,32 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
         std::fprintf(stderr, "Robots: spawner \"%s\" could not attach its robot to \"%s\"\n", m_sectionName.CStr(),
                      m_attachTargetName.CStr());
     }
+}
+
+// Scripted spawning.
+
+void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time)
+{
+    if (m_type != SpawnType::Scripted)
+        return;
+    m_scriptedQueue.PushBack({robotType, time + m_scriptedClock});
+}
+
+void SpawnComponent::TickScriptedClock(const float seconds)
+{
+    m_scriptedClock += seconds > 0.0f ? seconds : 0.0f;
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    if (spawns && GetOwner() && !m_scriptedQueue.IsEmpty())
+        spawns->RegisterScriptedSpawner(*GetOwner());
+}
+
+void SpawnComponent::StepSchedule()
+{
+    if (m_disabled || m_scriptedQueue.IsEmpty() || m_scriptedQueue.Front().time > m_scriptedClock)
+        return;
+    const String robotType = m_scriptedQueue.Front().robotType;
+    m_scriptedQueue.Erase(m_scriptedQueue.Begin());
+    SpawnRobotByName(robotType);
 }
 
 } // namespace Kestrum

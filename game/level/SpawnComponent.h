@@ -113,6 +113,23 @@ public:
     const String& GetAttachTargetName() const { return m_attachTargetName; }
     ObjectHandle GetAttachTarget() const { return m_attachTarget; }
     const AttachedObjectSettings& GetAttachTargetSettings() const { return m_attachTargetSettings; }
+    // Scripted spawners ("Type" 4) spawn the rows a spawn schedule hands them: each row is due at its time on the
+    // spawner's own clock, counted from when it was handed over; the spawn manager steps the spawner once a frame,
+    // which spawns at most one due row, in the order received.
+    void AddScheduledSpawn(const String& robotType, float time);
+    // The clock runs with the frame (on the host, while the level is on); a spawner with rows left asks the spawn
+    // manager to step it.
+    void TickScriptedClock(float seconds);
+    void StepSchedule();
+    float GetScriptedClock() const { return m_scriptedClock; }
+    std::uint32_t GetScheduledSpawnCount() const { return m_scriptedQueue.GetSize(); }
+    // Rows left to spawn and not disabled.
+    bool CanStillSpawn() const { return !m_disabled && !m_scriptedQueue.IsEmpty(); }
+    // A disabled spawner spawns nothing more, by its timer or by its schedule.
+    void Disable() { m_disabled = true; }
+    bool IsDisabled() const { return m_disabled; }
+    // One robot of that type on the host, told to the clients as SpawnRobot does; null when none was made.
+    Robot* SpawnRobotByName(const String& typeName);
 
 private:
     Robot* MakeRobot(const String& typeName, std::uint16_t id);
@@ -164,6 +181,14 @@ private:
     String m_attachTargetName;
     AttachedObjectSettings m_attachTargetSettings;
     ObjectHandle m_attachTarget;
+    // Scripted spawning.
+    struct QueuedSpawn {
+        String robotType;
+        float time = 0.0f;
+    };
+    Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
+    float m_scriptedClock = 0.0f;
+    bool m_disabled = false;
 };
 
 } // namespace Kestrum

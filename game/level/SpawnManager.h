@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/files/FilePath.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
 #include "game/services/MissingTargets.h"
@@ -65,6 +66,29 @@ public:
         return true;
     }
 
+    // Scripted spawn schedules: CSV tables keyed by the row numbers "1" to "2000" with "RobotType", "SpawnTime"
+    // (else "Time", seconds after the start) and "SpawnerName"; rows without one of them are left out. A schedule
+    // is registered once per file and stays; one at a time is current.
+    // Registers and loads the file unless it is registered already; a file that does not load is not registered.
+    void AddScheduledSpawns(const FilePath& file);
+    // The same for the file's text, registered under the path.
+    bool AddScheduledSpawnsFromText(const FilePath& file, const char* text, std::uint32_t size);
+    bool HasSchedule(const FilePath& file) const;
+    // Makes the schedule current and hands each scripted spawner it names (found relative to the context's path)
+    // its rows, in order of time and then of row; an unknown schedule clears the current one.
+    void StartSchedule(Object* context, const FilePath& file);
+    // Done without a current schedule, else when no spawner it started has a row left or a robot of its alive.
+    bool IsCurrentScheduleDone() const;
+    void ClearCurrentSchedule();
+    // The invalid path without a current schedule.
+    const FilePath& GetCurrentSchedule() const { return m_currentSchedule; }
+    // Every spawner disabled and every living robot dies (host).
+    void EndScriptedFight();
+    // A scripted spawner with rows queued asks to be stepped this frame; StepScriptedSpawners, once a frame from
+    // the game's frame, lets each spawn at most one robot.
+    void RegisterScriptedSpawner(const Object& spawner);
+    void StepScriptedSpawners();
+
 private:
     Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
     ObjectHandle m_activeCheckpoint;
@@ -83,6 +107,26 @@ private:
 
     // Online.
     Vector<std::uint64_t, MemoryBudgets::Game> m_missingTargets;
+
+    // Scripted spawn schedules.
+    struct ScheduledSpawn {
+        String robotType;
+        float time = 0.0f;
+        std::uint32_t row = 0;
+    };
+    struct SpawnerRows {
+        String spawnerName;
+        Vector<ScheduledSpawn, MemoryBudgets::Game> spawns;
+    };
+    struct SpawnSchedule {
+        FilePath file;
+        Vector<SpawnerRows, MemoryBudgets::Game> spawners;
+    };
+    const SpawnSchedule* FindSchedule(const FilePath& file) const;
+    Vector<SpawnSchedule, MemoryBudgets::Game> m_schedules;
+    FilePath m_currentSchedule;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_startedSpawners;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_scriptedSpawnersThisFrame;
 };
 
 } // namespace Kestrum

@@ -115,6 +115,10 @@ public:
         (void)weaponIndex;
         (void)radians;
     }
+
+    // The level's events told to the clients: on the host, the name of an event that fired here goes to every
+    // client ("CorvaneGameApp::ClientTriggerEvent"); nothing elsewhere.
+    virtual void SendTriggerEvent(const String& eventName) { (void)eventName; }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

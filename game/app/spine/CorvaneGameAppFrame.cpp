@@ -143,6 +143,9 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->EndTick();
         ++m_sceneTickCount;
     }
+    // The scripted spawners whose clocks ran this frame spawn what is due.
+    if (m_spawnManager)
+        m_spawnManager->StepScriptedSpawners();
     ReturnFallenPlayers();
     if (m_gameMode)
         m_gameMode->Update(frameSeconds);

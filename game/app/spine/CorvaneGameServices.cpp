@@ -128,6 +128,11 @@ String CorvaneGameServices::GetRobotSwap(const String& robotName) const
     return spawns ? spawns->GetRobotSwap(robotName) : robotName;
 }
 
+void CorvaneGameServices::SendTriggerEvent(const String& eventName)
+{
+    m_application.SendTriggerEvent(eventName);
+}
+
 Engine& CorvaneGameServices::GetEngine() const
 {
     return m_application.GetEngine();

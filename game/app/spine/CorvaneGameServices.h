@@ -47,6 +47,7 @@ public:
     void AddSpawnedRobot(Robot& robot) override;
     void RemoveSpawnedRobot(Robot& robot) override;
     String GetRobotSwap(const String& robotName) const override;
+    void SendTriggerEvent(const String& eventName) override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
