@@ -12,11 +12,13 @@
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "platform/physics/Actor.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Scene.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXDamageCollisionComponent.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXScene.h"
 
@@ -700,6 +702,49 @@ TEST_F(FatboyArmTest, ThePoundLandsOnceAtTheHandWithTheRobotsMeleeDamage)
     ASSERT_EQ(areaEffects.calls.size(), 2u);
     EXPECT_FLOAT_EQ(areaEffects.calls[1].settings.damageMax, 0.0f);
     EXPECT_FLOAT_EQ(areaEffects.calls[1].settings.damageMin, 15.0f);
+}
+
+// The damage volumes the arm's collision list names go off when the arm is destroyed (shots then pass through
+// them) and on again for an arm that is not Disabled; the volumes of the other arm and of the head stay as they are.
+TEST_F(FatboyArmTest, ADestroyedArmsDamageVolumesGoOff)
+{
+    settings.fatboy.rightArmCollision.PushBack(String("RightArmVolume"));
+    settings.fatboy.leftArmCollision.PushBack(String("LeftArmVolume"));
+    auto* const volumes = new PhysXDamageCollisionComponent();
+    robotObjectStore->AddComponent(volumes);
+    std::vector<Physics::Actor*> boxes;
+    for (const char* name : {"RightArmVolume", "LeftArmVolume", "HeadVolume"}) {
+        Physics::ActorDesc desc;
+        desc.name = name;
+        desc.hasBody = true;
+        desc.body.flags = Physics::BodyFlags::Kinematic;
+        desc.density = 1.0f;
+        Physics::ShapeDesc shape;
+        shape.dimensions = Physics::Vec3{20.0f, 20.0f, 20.0f};
+        desc.shapes.push_back(shape);
+        boxes.push_back(physics.GetScene()->GetNxScene()->CreateActor(desc));
+        volumes->AddVolume(String(name), boxes.back(), -1);
+    }
+    const auto off = [&] {
+        std::vector<bool> flags;
+        for (const Physics::Actor* box : boxes)
+            flags.push_back(box->ReadActorFlag(Physics::ActorFlags::DisableCollision));
+        return flags;
+    };
+
+    fatboy_->UpdateArmDamageVolumes();
+    EXPECT_EQ(off(), (std::vector<bool>{false, false, false})) << "live arms keep theirs";
+    Right().ApplyDamage(Right().GetMaxHealth());
+    fatboy_->UpdateArmDamageVolumes();
+    EXPECT_EQ(off(), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(Right().AreDamageVolumesEnabled());
+    EXPECT_TRUE(Left().AreDamageVolumesEnabled());
+
+    fatboy_->SetArmDamageVolumesEnabled(Left(), settings.fatboy.leftArmCollision, false);
+    EXPECT_EQ(off(), (std::vector<bool>{true, true, false}));
+    fatboy_->UpdateArmDamageVolumes();
+    EXPECT_EQ(off(), (std::vector<bool>{true, false, false})) << "a live arm's volumes come back";
+    EXPECT_TRUE(Left().AreDamageVolumesEnabled());
 }
 
 // A client's arm word outside the table keeps the last good state; any word leaves the arm inside the table and

@@ -207,7 +207,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_NE(messages.find("Robots: TestBot health Normal 30/45/60/75"), std::string::npos) << messages;
         const RobotSettings* const fatboy = settings.GetRobotSettings(String("Fatboy"));
         ASSERT_NE(fatboy, nullptr);
-        EXPECT_EQ(fatboy->fatboy.armAIPercents[3].leftSwipe, 0.7f);
+        EXPECT_EQ(fatboy->fatboy.armAIPercents[3].leftSwipe, 40.0f);
         EXPECT_EQ(fatboy->fatboy.leftArmDamageStates.GetSize(), 2u);
         const RobotSettings* const horde = settings.GetRobotSettings(String("HordeBot"));
         ASSERT_NE(horde, nullptr);
