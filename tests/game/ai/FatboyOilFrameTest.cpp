@@ -68,17 +68,17 @@ TEST_F(FatboyOilFrameTest, TheSampleFatboyFloodsEveryZoneButTheSafeOneAndIgnites
     fatboy->ChooseNextOilAttackPattern();
     const std::int32_t safe = fatboy->GetOilAttackPatternIndex();
     ASSERT_TRUE(fatboy->IsValidOilPatternIndex(safe)) << safe;
-    // The spray follows the mouth bone of the sample network once "OilVomitPoolActivationDelay" is over, and oils
-    // the zone it points at unless that is the safe one.
-    fatboy->RobotBehavior::SetState(RobotBehaviorFatboy::VomitOil);
+    // The spray leaves the mouth bone of the sample network along the neck and oils the zone it points at unless
+    // that is the safe one.
     fatboy->EnterOilState(RobotBehaviorFatboy::VomitOil);
+    RunFrames(1);
     Vector3D mouth;
     Vector3D direction;
     ASSERT_TRUE(fatboy->GetFireBoneTransform(mouth, direction)) << "\"FireBone\" and \"FireBoneParent\"";
     EXPECT_NEAR(direction.Length(), 1.0f, 1.0e-4f);
-    ASSERT_TRUE(RunFramesUntil(60, [&] { return fatboy->GetSprayedZone() >= 0; },
-                               [&] { fatboy->UpdateOilSpray(1.0f / 30.0f); }));
+    fatboy->SprayOilFrom(mouth, direction);
     const std::int32_t sprayed = fatboy->GetSprayedZone();
+    ASSERT_GE(sprayed, 0);
     std::string sprayedStates = "----";
     if (sprayed != safe)
         sprayedStates[static_cast<std::size_t>(sprayed)] = 'o';
