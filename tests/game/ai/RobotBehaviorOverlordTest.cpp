@@ -198,6 +198,27 @@ TEST_F(OverlordTest, ItEmergesOnlyWhenCommandedAndIsHurtOnlyWhileOut)
     EXPECT_NE(log.find("\"OverlordUnderTest\" overlord \"Emerge\" -> \"Idle\""), std::string::npos) << log;
 }
 
+// A campfire moment holds the overlord in Idle on every host update, even when told to emerge; after it the overlord
+// stays in Idle until its part commands it again.
+TEST_F(OverlordTest, ACampfireMomentHoldsItIdle)
+{
+    RobotBehaviorOverlord& overlord = AddOverlord();
+    Update();
+    overlord.Emerge();
+    overlord.SetFlags(RobotBehavior::CampfireControlled);
+    Update();
+    EXPECT_EQ(overlord.GetMovementState(), RobotBehaviorOverlord::Movement_Idle);
+    EXPECT_FALSE(Parameter("ControlParameters|Emerge"));
+    overlord.Emerge();
+    Update();
+    EXPECT_EQ(overlord.GetMovementState(), RobotBehaviorOverlord::Movement_Idle) << "each host update";
+    overlord.SetFlags(0);
+    Update(10);
+    EXPECT_EQ(overlord.GetMovementState(), RobotBehaviorOverlord::Movement_Idle) << "until commanded";
+    overlord.Emerge();
+    EXPECT_EQ(overlord.GetMovementState(), RobotBehaviorOverlord::Movement_Emerge);
+}
+
 // Damage by invincibility, movement state and life: an invincible overlord refuses every blow.
 TEST_F(OverlordTest, DamageIsTakenOnlyWhileEmergedAndNeverWhenInvincible)
 {
