@@ -53,6 +53,18 @@ TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidde
     for (std::uint32_t id = 0; id < Fatboy::AnimationIdCount; ++id)
         EXPECT_NE(fatboy->GetAnimationId(static_cast<Fatboy::AnimationId>(id)), Character::InvalidAnimationId) << id;
     EXPECT_EQ(fatboy->GetSwipeDuration(), 1.0f) << "\"OUTSwipeTime\"";
+    // A swipe length of the network at or below 0 or above 100 gives way to "SwipeAnimDuration" (1.25).
+    const std::uint16_t swipeTime = fatboy->GetAnimationId(Fatboy::Anim_SwipeTime);
+    struct Swipe {
+        float network;
+        float length;
+    };
+    for (const Swipe& swipe : {Swipe{2.5f, 2.5f}, Swipe{100.0f, 100.0f}, Swipe{0.0f, 1.25f}, Swipe{-1.0f, 1.25f},
+                               Swipe{100.5f, 1.25f}, Swipe{1.0f, 1.0f}}) {
+        robot.SetControlParameterFloat(swipeTime, swipe.network);
+        fatboy->InitializeAnimationControlParameters();
+        EXPECT_EQ(fatboy->GetSwipeDuration(), swipe.length) << swipe.network;
+    }
     // The mesh's damage volumes, which the settings' hit-part lists name.
     const Object* const owner = robot.GetOwner();
     ASSERT_NE(owner, nullptr);
