@@ -569,7 +569,7 @@ TEST_F(FatboyClientTest, AClientKeepsTheLastGoodValueOfEachWord)
     Update();
     EXPECT_EQ(fatboy.GetPreviousState(), Fatboy::VomitOil) << "the presentation followed";
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("fatboy AI \"Spawned\" -> \"VomitOil\" (phase \"Idle\") follows the host"), std::string::npos)
+    EXPECT_NE(log.find("fatboy AI \"Spawned\" -> \"VomitOil\" follows the host"), std::string::npos)
         << log;
     EXPECT_EQ(fatboy.GetRefusedValueCount(), 10u);
 }
