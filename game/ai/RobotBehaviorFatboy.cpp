@@ -668,9 +668,13 @@ void RobotBehaviorFatboy::OnStateChanged()
 
 void RobotBehaviorFatboy::LogAIStateChange(const std::int32_t from, const std::int32_t to) const
 {
-    std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" (phase \"%s\")%s\n", ObjectNameOf(GetRobot()),
-                 GetAIStateName(from), GetAIStateName(to), GetPhaseName(m_uPhase),
-                 IsHost() ? "" : " follows the host");
+    // Only the host runs the phases.
+    if (IsHost())
+        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" (phase \"%s\")\n", ObjectNameOf(GetRobot()),
+                     GetAIStateName(from), GetAIStateName(to), GetPhaseName(m_uPhase));
+    else
+        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" follows the host\n", ObjectNameOf(GetRobot()),
+                     GetAIStateName(from), GetAIStateName(to));
 }
 
 void RobotBehaviorFatboy::StopEffectOnCarrier(const EffectSettings& effect)

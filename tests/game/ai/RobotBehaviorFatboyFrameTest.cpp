@@ -7,11 +7,13 @@
 #include "game/robots/StationaryRobot.h"
 #include "game/services/GameServices.h"
 #include "tests/game/GameTestSupport.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/LightComponent.h"
 #include "world/physics/PhysXDamageCollisionComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace Kestrum::Test {
@@ -53,6 +55,18 @@ TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidde
     for (std::uint32_t id = 0; id < Fatboy::AnimationIdCount; ++id)
         EXPECT_NE(fatboy->GetAnimationId(static_cast<Fatboy::AnimationId>(id)), Character::InvalidAnimationId) << id;
     EXPECT_EQ(fatboy->GetSwipeDuration(), 1.0f) << "\"OUTSwipeTime\"";
+    // A swipe length of the network at or below 0 or above 100 gives way to "SwipeAnimDuration" (1.25).
+    const std::uint16_t swipeTime = fatboy->GetAnimationId(Fatboy::Anim_SwipeTime);
+    struct Swipe {
+        float network;
+        float length;
+    };
+    for (const Swipe& swipe : {Swipe{2.5f, 2.5f}, Swipe{100.0f, 100.0f}, Swipe{0.0f, 1.25f}, Swipe{-1.0f, 1.25f},
+                               Swipe{100.5f, 1.25f}, Swipe{1.0f, 1.0f}}) {
+        robot.SetControlParameterFloat(swipeTime, swipe.network);
+        fatboy->InitializeAnimationControlParameters();
+        EXPECT_EQ(fatboy->GetSwipeDuration(), swipe.length) << swipe.network;
+    }
     // The mesh's damage volumes, which the settings' hit-part lists name.
     const Object* const owner = robot.GetOwner();
     ASSERT_NE(owner, nullptr);
@@ -83,6 +97,25 @@ TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidde
         ASSERT_NE(light.GetPtr(), nullptr);
         EXPECT_NE(light.GetPtr()->GetLightComponent(), nullptr);
     }
+
+    // "UseGravity": it settles on the floor (top z 0) below its spawner; its hands rest on the floor ahead of it
+    // toward the players and its mouth is ahead of its neck.
+    ASSERT_TRUE(RunFramesUntil(300, [&] { return std::fabs(robot.GetPosition().z) < 3.0f; })) << robot.GetPosition().z;
+    auto* const animation = dynamic_cast<AnimationComponent*>(owner->GetAnimationComponent());
+    ASSERT_NE(animation, nullptr);
+    const Vector3D base = robot.GetPosition();
+    for (const char* const hand : {"RightHand", "LeftHand"}) {
+        const std::int32_t bone = animation->GetBoneIndex(String(hand));
+        ASSERT_GE(bone, 0) << hand;
+        const Vector3D position = animation->GetBoneWorldPosition(bone) - base;
+        EXPECT_LT(position.x, -100.0f) << hand;
+        EXPECT_LT(position.z, 60.0f) << hand;
+    }
+    const std::int32_t mouth = animation->GetBoneIndex(String("FireBone"));
+    const std::int32_t neck = animation->GetBoneIndex(String("FireBoneParent"));
+    ASSERT_GE(mouth, 0);
+    ASSERT_GE(neck, 0);
+    EXPECT_LT(animation->GetBoneWorldPosition(mouth).x, animation->GetBoneWorldPosition(neck).x);
 
     HUD* const hud = GetHUD();
     ASSERT_NE(hud, nullptr);

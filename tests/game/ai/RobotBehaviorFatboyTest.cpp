@@ -404,6 +404,32 @@ TEST_F(FatboyTest, AFatboyWaitingForAnEventStaysSpawnedUntilItIsRaised)
     EXPECT_EQ(fatboy.GetPhase(), Fatboy::Phase_Fire);
 }
 
+// A head-angle maximum not above its minimum is reported once, at the first update; a range with width is not.
+TEST_F(FatboyTest, AHeadAngleRangeWithoutWidthIsReportedOnce)
+{
+    struct Case {
+        float minimum;
+        float maximum;
+        bool reported;
+    };
+    for (const Case& test : {Case{0.0f, 1.5f, false}, Case{0.5f, 0.5f, true}, Case{1.0f, 0.25f, true}}) {
+        settings.fatboy.minOilVomitHeadAngle = test.minimum;
+        settings.fatboy.maxOilVomitHeadAngle = test.maximum;
+        testing::internal::CaptureStderr();
+        AddFatboy();
+        Update(40);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string line = "\"MaxOilVomitHeadAngle\"";
+        const std::size_t first = log.find(line);
+        EXPECT_EQ(first != std::string::npos, test.reported) << test.minimum << " " << test.maximum << log;
+        if (first != std::string::npos) {
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "once";
+            EXPECT_NE(log.find("the head holds its minimum angle"), std::string::npos);
+        }
+        objects.clear();
+    }
+}
+
 // The head looks at the tracked slot's player: its offset along the level over "AttackZoneWidth", held to [-1, 1];
 // a slot without a player gives 0.
 TEST_F(FatboyTest, TheHeadFollowsTheTrackedPlayerAlongTheLevel)
@@ -543,7 +569,7 @@ TEST_F(FatboyClientTest, AClientKeepsTheLastGoodValueOfEachWord)
     Update();
     EXPECT_EQ(fatboy.GetPreviousState(), Fatboy::VomitOil) << "the presentation followed";
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("fatboy AI \"Spawned\" -> \"VomitOil\" (phase \"Idle\") follows the host"), std::string::npos)
+    EXPECT_NE(log.find("fatboy AI \"Spawned\" -> \"VomitOil\" follows the host"), std::string::npos)
         << log;
     EXPECT_EQ(fatboy.GetRefusedValueCount(), 10u);
 }
