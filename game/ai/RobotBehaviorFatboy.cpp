@@ -887,6 +887,12 @@ bool RobotBehaviorFatboy::CanTakeDamage(const DamageInfo& damage) const
     const FatboyRobotSettings* const settings = GetFatboySettings();
     if ((settings && settings->noSeparateArmDamage) || damage.HitParts.IsEmpty())
         return true;
+    // A shot that met no named volume (the body's own movement box has no name) names no part: the body takes it.
+    bool named = false;
+    for (const String& part : damage.HitParts)
+        named = named || !part.IsEmpty();
+    if (!named)
+        return true;
     // The arms' shares are part of the robot's own damage intake.
     return const_cast<RobotBehaviorFatboy*>(this)->ApplyDamageToParts(damage);
 }

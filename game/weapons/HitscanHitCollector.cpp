@@ -17,13 +17,15 @@ HitscanHitCollector::HitscanHitCollector(const std::int32_t capacity, const Vect
         distance = 3.4028235e38f;
 }
 
-bool HitscanHitCollector::OnRaycastHit(const ObjectHandle object, const char*, const Vector3D& point, const float distance)
+bool HitscanHitCollector::OnRaycastHit(const ObjectHandle object, const char* const actorName, const Vector3D& point,
+                                       const float distance)
 {
-    AddHit(object, point, distance);
+    AddHit(object, point, distance, actorName);
     return true;
 }
 
-void HitscanHitCollector::AddHit(const ObjectHandle object, const Vector3D& point, const float distance)
+void HitscanHitCollector::AddHit(const ObjectHandle object, const Vector3D& point, const float distance,
+                                 const char* const part)
 {
     if (object == m_firingObject)
         return;
@@ -32,6 +34,7 @@ void HitscanHitCollector::AddHit(const ObjectHandle object, const Vector3D& poin
         if (hits[i].object == object) {
             if (distance <= m_distances[i]) {
                 hits[i].point = point;
+                hits[i].part = part;
                 m_distances[i] = distance;
             }
             return;
@@ -39,7 +42,7 @@ void HitscanHitCollector::AddHit(const ObjectHandle object, const Vector3D& poin
         if (distance > m_distances[i])
             continue;
         // Insert at i; an older, farther hit on the same object further on is dropped by the shift.
-        HitscanHit carried{object, point};
+        HitscanHit carried{object, point, part};
         float carriedDistance = distance;
         for (std::int32_t j = i; j < m_count; ++j) {
             const HitscanHit moved = hits[j];
@@ -59,7 +62,7 @@ void HitscanHitCollector::AddHit(const ObjectHandle object, const Vector3D& poin
         return;
     }
     if (m_count < m_capacity) {
-        hits[m_count] = HitscanHit{object, point};
+        hits[m_count] = HitscanHit{object, point, part};
         m_distances[m_count] = distance;
         ++m_count;
     }

@@ -8,10 +8,12 @@
 
 namespace Kestrum {
 
-// One object a hitscan round hit, and where.
+// One object a hitscan round hit, where, and the name of the actor hit there (null when the query gave none;
+// owned by the physics scene, good for the frame of the query).
 struct HitscanHit {
     ObjectHandle object;
     Vector3D point;
+    const char* part = nullptr;
 };
 
 using HitscanHitList = Vector<HitscanHit, MemoryBudgets::Game>;
@@ -25,7 +27,7 @@ public:
 
     // The query's callback: keeps the hit and asks for more.
     bool OnRaycastHit(ObjectHandle object, const char* actorName, const Vector3D& point, float distance);
-    void AddHit(ObjectHandle object, const Vector3D& point, float distance);
+    void AddHit(ObjectHandle object, const Vector3D& point, float distance, const char* part = nullptr);
     // Cuts the list after the first hit on something that is neither a player nor a robot, then sizes the
     // caller's list to what is kept.
     void Finish();

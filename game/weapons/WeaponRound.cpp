@@ -220,7 +220,8 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
             const float maximumI = Max(maximum - maximum * step, maximum * minimumFraction);
             ApplyWeaponDamage(m_pProjectileSettings, minimumI, maximumI, criticalMultiplier, m_hHolder, GetOwner(),
                               hits[i].object.GetPtr(), firePosition,
-                              hits[i].point, normal, direction, hitActor, false, 1.0f, critical, slowdownModifier,
+                              hits[i].point, normal, direction, hits[i].part ? String(hits[i].part) : hitActor, false,
+                              1.0f, critical, slowdownModifier,
                               slowdownDuration, 0);
         }
         // The impact shows on every peer.

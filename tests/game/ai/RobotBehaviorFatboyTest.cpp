@@ -261,6 +261,8 @@ TEST_F(FatboyTest, DamageIsSplitByTheHitPart)
     const Case cases[] = {
         {"no parts", {}, false, false, true},
         {"unknown parts", {"Shin", "Elbow"}, false, false, false},
+        {"a shot that met no named volume", {""}, false, false, true},
+        {"an unnamed part beside an arm", {"", "RightArmVolume"}, false, false, false},
         {"the right arm", {"RightArmVolume"}, false, false, false},
         {"the left arm", {"LeftArmVolume"}, false, false, false},
         {"head and right arm", {"HeadVolume", "RightArmVolume"}, false, false, true},

@@ -189,6 +189,20 @@ TEST_F(WeaponTest, TheCollectorKeepsTheNearestDistinctObjectsInOrder)
     ASSERT_EQ(short_.GetSize(), 2u);
     EXPECT_EQ(short_[0].object, objects[0]->GetHandle());
     EXPECT_EQ(short_[1].object, objects[1]->GetHandle());
+
+    // Each object keeps the volume of its nearest hit, the part its damage names: an arm in front of the body,
+    // reported after the body.
+    HitscanHitList parts;
+    HitscanHitCollector byPart(5, Vector3D(), parts, ObjectHandle());
+    byPart.OnRaycastHit(objects[3]->GetHandle(), "Body", Vector3D(), 50.0f);
+    byPart.OnRaycastHit(objects[3]->GetHandle(), "RightArmVolume", Vector3D(), 40.0f);
+    byPart.OnRaycastHit(objects[4]->GetHandle(), "HeadVolume", Vector3D(), 60.0f);
+    byPart.OnRaycastHit(objects[2]->GetHandle(), "LeftArmVolume", Vector3D(), 30.0f);
+    byPart.Finish();
+    ASSERT_EQ(parts.GetSize(), 3u);
+    EXPECT_STREQ(parts[0].part, "LeftArmVolume");
+    EXPECT_STREQ(parts[1].part, "RightArmVolume");
+    EXPECT_STREQ(parts[2].part, "HeadVolume");
 }
 
 TEST_F(WeaponTest, SpawnInfoPacksAndUnpacksEveryValue)
