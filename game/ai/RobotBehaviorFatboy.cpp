@@ -217,21 +217,15 @@ void RobotBehaviorFatboy::HandleEvent(const HString name)
         return;
     }
     if (name == OilPatternName()) {
-        // The zones are set up at the first update; before it the settings give their count.
-        const FatboyRobotSettings* const settings = GetFatboySettings();
-        const std::int64_t zones = !m_attackZones.IsEmpty() ? m_attackZones.GetSize()
-                                   : settings                ? settings->numAttackZones
-                                                             : 0;
-        const std::int32_t index = CurrentOilAttackPatternIdx;
-        KeepLastGood(CurrentOilAttackPatternIdx, m_iLastGoodOilPattern, index >= 0 && index < zones,
-                     m_uRefusedValues);
+        KeepLastGood(CurrentOilAttackPatternIdx, m_iLastGoodOilPattern,
+                     IsValidOilPatternIndex(CurrentOilAttackPatternIdx), m_uRefusedValues);
         return;
     }
     if (name == RightArmStateName() || name == LeftArmStateName()) {
         const bool right = name == RightArmStateName();
         std::uint32_t& word = *(right ? RightArm : LeftArm).GetReplicatedStateWord();
         KeepLastGood(word, right ? m_uLastGoodRightArmState : m_uLastGoodLeftArmState,
-                     word < FatboyLimbControls::StateCount, m_uRefusedValues);
+                     FatboyLimbControls::IsValidState(word), m_uRefusedValues);
         return;
     }
     RobotBehavior::HandleEvent(name);
@@ -330,11 +324,6 @@ void RobotBehaviorFatboy::InitializeOnFirstTick()
     }
     m_fRightSelfDestructTimer = std::max(settings->rightArmSelfDestructTimer, 0.0f);
     m_fLeftSelfDestructTimer = std::max(settings->leftArmSelfDestructTimer, 0.0f);
-    if (!(settings->maxOilVomitHeadAngle > settings->minOilVomitHeadAngle))
-        std::fprintf(stderr, "Robots: \"%s\" fatboy: \"MaxOilVomitHeadAngle\" %g is not above "
-                             "\"MinOilVomitHeadAngle\" %g: the head holds its minimum angle\n",
-                     ObjectNameOf(*robot), static_cast<double>(settings->maxOilVomitHeadAngle),
-                     static_cast<double>(settings->minOilVomitHeadAngle));
 
     m_uPhaseIndex = 0;
     m_phaseSequence.Clear();
@@ -440,13 +429,13 @@ void RobotBehaviorFatboy::UpdateAI(const float dt)
 void RobotBehaviorFatboy::AbandonAttackOfDisabledArm()
 {
     const std::int32_t state = GetState();
-    const FatboyLimbControls* arm = nullptr;
-    if (state == RightArm_Swipe || state == RightArm_Pound || state == BreathFireRight)
-        arm = &RightArm;
-    else if (state == LeftArm_Swipe || state == LeftArm_Pound || state == BreathFireLeft)
-        arm = &LeftArm;
-    if (arm && arm->GetState() == FatboyLimbControls::Disabled)
-        SetAIState(Idle);
+    for (const bool right : {true, false}) {
+        const FatboyLimbControls& arm = right ? RightArm : LeftArm;
+        if (arm.GetState() == FatboyLimbControls::Disabled && IsAttackStateOfArm(state, right)) {
+            SetAIState(Idle);
+            return;
+        }
+    }
 }
 
 bool RobotBehaviorFatboy::IsReadyForNextAttack() const

@@ -6,7 +6,6 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
-#include "engine/sound/SoundManager.h"
 #include "game/ai/RobotSounds.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
@@ -55,8 +54,8 @@ bool ArmRowIndex(const FatboyLimbControls& arm, const FatboyRobotSettings& setti
 
 bool RobotBehaviorFatboy::IsAttackStateOfArm(const std::int32_t state, const bool rightArm)
 {
-    return rightArm ? state == RightArm_Swipe || state == RightArm_Pound
-                    : state == LeftArm_Swipe || state == LeftArm_Pound;
+    return rightArm ? state == RightArm_Swipe || state == RightArm_Pound || state == BreathFireRight
+                    : state == LeftArm_Swipe || state == LeftArm_Pound || state == BreathFireLeft;
 }
 
 const FatboyArmAIPercents* RobotBehaviorFatboy::FindArmAIPercents() const
@@ -137,7 +136,7 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
         if (expired) {
             arm.SetState(FatboyLimbControls::Swipe);
             arm.SetArmTimer(m_fSwipeDuration);
-            PlayArmSound(m_armSwipeSound, settings->swipeSoundEvent);
+            PlaySound(Sound_Swipe);
         }
         break;
     case FatboyLimbControls::Track_Pound:
@@ -184,7 +183,7 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
                                                 arm.GetAnimationId(FatboyLimbControls::Anim_ShakeRequest));
                 GetRobot().SendAnimationRequest(arm.GetAnimationId(FatboyLimbControls::Anim_BlendNodeB),
                                                 arm.GetAnimationId(FatboyLimbControls::Anim_ShakeRequest));
-                PlayArmSound(m_armShakeSound, settings->shakeSoundEvent);
+                PlaySound(Sound_Shake);
             }
         } else {
             arm.DropHeldPlayer();
@@ -192,9 +191,6 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
         break;
     case FatboyLimbControls::Disabled:
         arm.DropHeldPlayer();
-        // A destroyed arm never ends its attack: the AI would stay in it and no further attack would come.
-        if (IsAttackStateOfArm(GetAIState(), arm.IsRightArm()))
-            SetAIState(Idle);
         break;
     default:
         break;
@@ -252,7 +248,7 @@ void RobotBehaviorFatboy::UpdateArmGroundPound(FatboyLimbControls& arm, const fl
     }
     if (EffectService* const effects = GameServices::Effects())
         effects->StartEffectAtPosition(settings->groundPoundDamageParticleEffect, at, Quaternion::Identity, 0);
-    PlayArmSound(m_armPoundSound, settings->groundPoundDamageSoundEvent);
+    PlaySound(Sound_GroundPound);
     std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" pound lands at (%g, %g, %g), reaching %u objects\n",
                  RobotNameOf(robot), arm.GetSideName(), static_cast<double>(at.x), static_cast<double>(at.y),
                  static_cast<double>(at.z), static_cast<unsigned>(reached));
@@ -380,15 +376,6 @@ PhysXScene* RobotBehaviorFatboy::GetArmPhysicsScene() const
     const GameStateService* const state = GameServices::State();
     const PhysXManager* const manager = state ? state->GetEngine().GetPhysicsManager() : nullptr;
     return manager ? manager->GetScene() : nullptr;
-}
-
-void RobotBehaviorFatboy::PlayArmSound(SoundEvent& sound, const SoundEventRef& reference)
-{
-    if (!sound.HasEvent() && reference.IsValid()) {
-        if (const SoundManager* const manager = SoundManager::GetInstance())
-            manager->PrepareSoundEvent(reference, sound);
-    }
-    StartSoundAtRobot(sound, GetRobot());
 }
 
 } // namespace Kestrum
