@@ -6,6 +6,7 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
+#include "game/ai/RobotPhysicsScene.h"
 #include "game/ai/RobotSounds.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
@@ -368,14 +369,7 @@ void RobotBehaviorFatboy::SetArmDamageVolumesEnabled(FatboyLimbControls& arm, co
 
 PhysXScene* RobotBehaviorFatboy::GetArmPhysicsScene() const
 {
-    const Object* const owner = GetRobot().GetOwner();
-    if (const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr) {
-        if (PhysXScene* const physics = scene->GetPhysicsScene())
-            return physics;
-    }
-    const GameStateService* const state = GameServices::State();
-    const PhysXManager* const manager = state ? state->GetEngine().GetPhysicsManager() : nullptr;
-    return manager ? manager->GetScene() : nullptr;
+    return FindRobotPhysicsScene(GetRobot());
 }
 
 } // namespace Kestrum
