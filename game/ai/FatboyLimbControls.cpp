@@ -5,6 +5,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/RobotBehavior.h"
@@ -34,8 +35,7 @@ constexpr float BlendEpsilon = 1.1920929e-7f;
 
 const char* RobotName(const StationaryRobot* robot)
 {
-    const Object* const owner = robot ? robot->GetOwner() : nullptr;
-    return owner ? owner->GetName().CStr() : "";
+    return robot ? RobotStateChecks::RobotObjectName(*robot) : "";
 }
 
 TextureHandle LoadTexture(const FilePath& file)

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "game/ai/RobotPhysicsScene.h"
 #include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/StationaryRobot.h"
@@ -22,16 +23,12 @@
 
 namespace Kestrum {
 
+using RobotStateChecks::RobotObjectName;
+
 namespace {
 
 constexpr float ShareEpsilon = 1.1920929e-7f;
 constexpr std::int32_t DamageCollisionType = 19;
-
-const char* RobotNameOf(const Robot& robot)
-{
-    const Object* const owner = robot.GetOwner();
-    return owner ? owner->GetName().CStr() : "";
-}
 
 // The arm's index in the percentage rows; false for a state no row names.
 bool ArmRowIndex(const FatboyLimbControls& arm, const FatboyRobotSettings& settings, std::uint32_t& index)
@@ -251,7 +248,7 @@ void RobotBehaviorFatboy::UpdateArmGroundPound(FatboyLimbControls& arm, const fl
         effects->StartEffectAtPosition(settings->groundPoundDamageParticleEffect, at, Quaternion::Identity, 0);
     PlaySound(Sound_GroundPound);
     std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" pound lands at (%g, %g, %g), reaching %u objects\n",
-                 RobotNameOf(robot), arm.GetSideName(), static_cast<double>(at.x), static_cast<double>(at.y),
+                 RobotObjectName(robot), arm.GetSideName(), static_cast<double>(at.x), static_cast<double>(at.y),
                  static_cast<double>(at.z), static_cast<unsigned>(reached));
 }
 
@@ -268,7 +265,7 @@ void RobotBehaviorFatboy::ShakeHeldPlayer(Player* const player)
     damage.Stuns = false;
     damage.Type = DamageType_Melee;
     player->TakeDamage(damage);
-    std::fprintf(stderr, "Robots: \"%s\" shakes player \"%s\" for %g\n", RobotNameOf(robot),
+    std::fprintf(stderr, "Robots: \"%s\" shakes player \"%s\" for %g\n", RobotObjectName(robot),
                  player->GetOwner() ? player->GetOwner()->GetName().CStr() : "", static_cast<double>(damage.Amount));
 }
 
@@ -278,7 +275,7 @@ void RobotBehaviorFatboy::UpdateArmPresentation(FatboyLimbControls& arm)
     const auto state = arm.GetState();
     if (arm.GetPresentedState() == static_cast<std::int32_t>(state))
         return;
-    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" \"%s\" -> \"%s\"\n", RobotNameOf(GetRobot()), arm.GetSideName(),
+    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" \"%s\" -> \"%s\"\n", RobotObjectName(GetRobot()), arm.GetSideName(),
                  FatboyLimbControls::GetStateName(static_cast<std::uint32_t>(arm.GetPresentedState())),
                  FatboyLimbControls::GetStateName(state));
     Robot& robot = GetRobot();
@@ -363,7 +360,7 @@ void RobotBehaviorFatboy::SetArmDamageVolumesEnabled(FatboyLimbControls& arm, co
             ++switched;
     }
     arm.SetDamageVolumesEnabled(enabled);
-    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage volumes %s (%u)\n", RobotNameOf(GetRobot()),
+    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage volumes %s (%u)\n", RobotObjectName(GetRobot()),
                  arm.GetSideName(), enabled ? "on" : "off", static_cast<unsigned>(switched));
 }
 

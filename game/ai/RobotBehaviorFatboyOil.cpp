@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/level/OilPool.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
@@ -20,16 +21,12 @@
 
 namespace Kestrum {
 
+using RobotStateChecks::RobotObjectName;
+
 namespace {
 
 constexpr float NormaliseTolerance = 1.4210855e-14f;
 const Vector3D Down(0.0f, 0.0f, -1.0f);
-
-const char* RobotName(const Robot& robot)
-{
-    const Object* const owner = robot.GetOwner();
-    return owner ? owner->GetName().CStr() : "";
-}
 
 PhysXScene* FindPhysicsScene()
 {
@@ -41,13 +38,6 @@ PhysXScene* FindPhysicsScene()
 FxParticleComponent* ParticlesOf(Object* object)
 {
     return object ? dynamic_cast<FxParticleComponent*>(object->GetParticleComponent()) : nullptr;
-}
-
-void StartEffectOn(Object* object, const EffectSettings& effect)
-{
-    EffectService* const effects = GameServices::Effects();
-    if (object && effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, object, 0);
 }
 
 } // namespace
@@ -201,13 +191,14 @@ void RobotBehaviorFatboy::SetUpAttackZones()
         m_bOilAttackChecked = true;
         if (settings->numAttackZones < 1) {
             m_bOilAttackSkipped = true;
-            std::fprintf(stderr, "Robots: \"%s\" has no oil attack: \"NumAttackZones\" is below 1\n", RobotName(robot));
+            std::fprintf(stderr, "Robots: \"%s\" has no oil attack: \"NumAttackZones\" is below 1\n",
+                         RobotObjectName(robot));
         }
         if (!HasHeadAngleRange())
             std::fprintf(stderr,
                          "Robots: \"%s\" fatboy: \"MaxOilVomitHeadAngle\" %g is not above \"MinOilVomitHeadAngle\" "
                          "%g: the head holds its minimum angle and the spray keeps to the first zone\n",
-                         RobotName(robot), static_cast<double>(settings->maxOilVomitHeadAngle),
+                         RobotObjectName(robot), static_cast<double>(settings->maxOilVomitHeadAngle),
                          static_cast<double>(settings->minOilVomitHeadAngle));
     }
     if (Object* const owner = robot.GetOwner(); owner && settings && (m_iFireBoneIndex < 0 || m_iFireBoneParentIndex < 0)) {
@@ -305,7 +296,7 @@ void RobotBehaviorFatboy::FillOilPools()
         }
     }
     if (!filled.IsEmpty())
-        std::fprintf(stderr, "Robots: \"%s\" oil floods pools%s\n", RobotName(GetRobot()), filled.CStr());
+        std::fprintf(stderr, "Robots: \"%s\" oil floods pools%s\n", RobotObjectName(GetRobot()), filled.CStr());
 }
 
 void RobotBehaviorFatboy::ChooseNextOilAttackPattern()
@@ -336,7 +327,7 @@ void RobotBehaviorFatboy::ApplyOilAttackPattern(const std::int32_t index)
             component->SetNextToSafe(true);
     }
     if (IsValidOilPatternIndex(index))
-        std::fprintf(stderr, "Robots: \"%s\" oil safe zone %d of %u\n", RobotName(GetRobot()), index, count);
+        std::fprintf(stderr, "Robots: \"%s\" oil safe zone %d of %u\n", RobotObjectName(GetRobot()), index, count);
 }
 
 void RobotBehaviorFatboy::IgniteOilPools()
@@ -360,7 +351,7 @@ void RobotBehaviorFatboy::IgniteOilPools()
         OilPool* const pool = GetOilPoolComponent(index);
         pool->Ignite();
         if (pool->GetState() == OilPool::Burning)
-            std::fprintf(stderr, "Robots: \"%s\" oil ignites pool %u\n", RobotName(GetRobot()), index);
+            std::fprintf(stderr, "Robots: \"%s\" oil ignites pool %u\n", RobotObjectName(GetRobot()), index);
     }
 }
 
@@ -389,8 +380,7 @@ void RobotBehaviorFatboy::EnterOilState(const std::int32_t state)
         FillOilPools();
         Robot& robot = GetRobot();
         robot.SetControlParameterFloat(robot.GetControlParameterId(String("PostVomitOilPause")), 1.0f);
-        if (FxParticleComponent* const particles = ParticlesOf(carrier); particles && settings->vomitOilEffect.IsValid())
-            particles->StopFx(settings->vomitOilEffect.effect);
+        StopEffectOnCarrier(settings->vomitOilEffect);
     } else if (state == IgniteOil) {
         if (settings->debugPlayOpenMouthSound)
             PlaySound(Sound_OpenMouth);
