@@ -5,6 +5,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/RobotBehavior.h"
@@ -34,8 +35,7 @@ constexpr float BlendEpsilon = 1.1920929e-7f;
 
 const char* RobotName(const StationaryRobot* robot)
 {
-    const Object* const owner = robot ? robot->GetOwner() : nullptr;
-    return owner ? owner->GetName().CStr() : "";
+    return robot ? RobotStateChecks::RobotObjectName(*robot) : "";
 }
 
 TextureHandle LoadTexture(const FilePath& file)
@@ -282,33 +282,18 @@ void FatboyLimbControls::UpdateDamageState()
         return;
     if (m_pDamageStates) {
         const RobotDamageStateList& states = *m_pDamageStates;
-        std::int32_t index = -1;
-        for (std::uint32_t i = 0; i < states.GetSize() && states[i].percentHealth * m_fMaxHealth >= m_fHealth; ++i)
-            index = static_cast<std::int32_t>(i);
+        const std::int32_t index = FindRobotDamageState(states, m_fHealth, m_fMaxHealth);
         if (index > m_iDamageStateIndex) {
             StopDamageStateSoundsAndEffects();
+            const RobotDamageStateShow show = CollectRobotDamageStateShow(states, m_iDamageStateIndex, index);
+            const EffectSettingsList* const effects = show.effects;
+            const SoundEventRef* const sound = show.sound;
             TextureHandle texture;
-            const FilePath* textureFile = nullptr;
-            const EffectSettingsList* effects = nullptr;
-            const SoundEventRef* sound = nullptr;
-            for (std::int32_t i = std::max(0, m_iDamageStateIndex); i <= index; ++i) {
-                const RobotDamageStateSettings& entry = states[static_cast<std::uint32_t>(i)];
-                if (entry.diffuseTexture.IsValid()) {
-                    texture = LoadTexture(entry.diffuseTexture);
-                    textureFile = &entry.diffuseTexture;
-                }
-                for (const EffectSettings& effect : entry.effects) {
-                    if (effect.IsValid()) {
-                        effects = &entry.effects;
-                        break;
-                    }
-                }
-                if (entry.soundEvent.IsValid())
-                    sound = &entry.soundEvent;
+            if (show.texture) {
+                texture = LoadTexture(*show.texture);
+                m_damageStateTextureFile = *show.texture;
             }
             m_iDamageStateIndex = index;
-            if (textureFile)
-                m_damageStateTextureFile = *textureFile;
             SetDiffuseTexture(texture);
             std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage state %d \"%s\"\n", RobotName(m_pRobot),
                          GetSideName(), index, states[static_cast<std::uint32_t>(index)].name.CStr());
@@ -344,9 +329,7 @@ void FatboyLimbControls::ApplyDamageStateForHealthFraction(const float fraction)
     if (!m_pRobot || m_iDamageStateMaterialId == -1 || !m_pDamageStates)
         return;
     const RobotDamageStateList& states = *m_pDamageStates;
-    std::int32_t index = -1;
-    for (std::uint32_t i = 0; i < states.GetSize() && states[i].percentHealth >= fraction; ++i)
-        index = static_cast<std::int32_t>(i);
+    const std::int32_t index = FindRobotDamageState(states, fraction, 1.0f);
     if (index < 0)
         return;
     TextureHandle texture;

@@ -37,6 +37,8 @@
 
 namespace Kestrum {
 
+using RobotStateChecks::RobotObjectName;
+
 namespace {
 
 constexpr float FatboyEpsilon = 1.1920929e-7f;
@@ -74,12 +76,6 @@ const HString& TrackedPlayerName()
 {
     static const HString name("TrackedPlayerGlobalActiveUserIndex_Head");
     return name;
-}
-
-const char* ObjectNameOf(const Robot& robot)
-{
-    const Object* const owner = robot.GetOwner();
-    return owner ? owner->GetName().CStr() : "";
 }
 
 bool ListsName(const SettingsTextList& names, const String& name)
@@ -217,21 +213,15 @@ void RobotBehaviorFatboy::HandleEvent(const HString name)
         return;
     }
     if (name == OilPatternName()) {
-        // The zones are set up at the first update; before it the settings give their count.
-        const FatboyRobotSettings* const settings = GetFatboySettings();
-        const std::int64_t zones = !m_attackZones.IsEmpty() ? m_attackZones.GetSize()
-                                   : settings                ? settings->numAttackZones
-                                                             : 0;
-        const std::int32_t index = CurrentOilAttackPatternIdx;
-        KeepLastGood(CurrentOilAttackPatternIdx, m_iLastGoodOilPattern, index >= 0 && index < zones,
-                     m_uRefusedValues);
+        KeepLastGood(CurrentOilAttackPatternIdx, m_iLastGoodOilPattern,
+                     IsValidOilPatternIndex(CurrentOilAttackPatternIdx), m_uRefusedValues);
         return;
     }
     if (name == RightArmStateName() || name == LeftArmStateName()) {
         const bool right = name == RightArmStateName();
         std::uint32_t& word = *(right ? RightArm : LeftArm).GetReplicatedStateWord();
         KeepLastGood(word, right ? m_uLastGoodRightArmState : m_uLastGoodLeftArmState,
-                     word < FatboyLimbControls::StateCount, m_uRefusedValues);
+                     FatboyLimbControls::IsValidState(word), m_uRefusedValues);
         return;
     }
     RobotBehavior::HandleEvent(name);
@@ -275,7 +265,7 @@ void RobotBehaviorFatboy::InitializeAnimationControlParameters()
     if (id < 0) {
         std::fprintf(stderr, "Robots: \"%s\" fatboy waits for the event \"%s\", which the level does not hold: it "
                              "stays Spawned\n",
-                     ObjectNameOf(*robot), settings->leaveSpawnStateEventName.CStr());
+                     RobotObjectName(*robot), settings->leaveSpawnStateEventName.CStr());
         return;
     }
     if (events->AddCallback(id, this, &RobotBehaviorFatboy::LeaveSpawnedState))
@@ -330,11 +320,6 @@ void RobotBehaviorFatboy::InitializeOnFirstTick()
     }
     m_fRightSelfDestructTimer = std::max(settings->rightArmSelfDestructTimer, 0.0f);
     m_fLeftSelfDestructTimer = std::max(settings->leftArmSelfDestructTimer, 0.0f);
-    if (!(settings->maxOilVomitHeadAngle > settings->minOilVomitHeadAngle))
-        std::fprintf(stderr, "Robots: \"%s\" fatboy: \"MaxOilVomitHeadAngle\" %g is not above "
-                             "\"MinOilVomitHeadAngle\" %g: the head holds its minimum angle\n",
-                     ObjectNameOf(*robot), static_cast<double>(settings->maxOilVomitHeadAngle),
-                     static_cast<double>(settings->minOilVomitHeadAngle));
 
     m_uPhaseIndex = 0;
     m_phaseSequence.Clear();
@@ -440,13 +425,13 @@ void RobotBehaviorFatboy::UpdateAI(const float dt)
 void RobotBehaviorFatboy::AbandonAttackOfDisabledArm()
 {
     const std::int32_t state = GetState();
-    const FatboyLimbControls* arm = nullptr;
-    if (state == RightArm_Swipe || state == RightArm_Pound || state == BreathFireRight)
-        arm = &RightArm;
-    else if (state == LeftArm_Swipe || state == LeftArm_Pound || state == BreathFireLeft)
-        arm = &LeftArm;
-    if (arm && arm->GetState() == FatboyLimbControls::Disabled)
-        SetAIState(Idle);
+    for (const bool right : {true, false}) {
+        const FatboyLimbControls& arm = right ? RightArm : LeftArm;
+        if (arm.GetState() == FatboyLimbControls::Disabled && IsAttackStateOfArm(state, right)) {
+            SetAIState(Idle);
+            return;
+        }
+    }
 }
 
 bool RobotBehaviorFatboy::IsReadyForNextAttack() const
@@ -461,8 +446,8 @@ void RobotBehaviorFatboy::AdvancePhase()
     const std::uint32_t from = m_uPhase;
     m_uPhaseIndex = (m_uPhaseIndex + 1) % m_phaseSequence.GetSize();
     m_uPhase = m_phaseSequence[m_uPhaseIndex];
-    std::fprintf(stderr, "Robots: \"%s\" fatboy phase \"%s\" -> \"%s\"\n", ObjectNameOf(GetRobot()), GetPhaseName(from),
-                 GetPhaseName(m_uPhase));
+    std::fprintf(stderr, "Robots: \"%s\" fatboy phase \"%s\" -> \"%s\"\n", RobotObjectName(GetRobot()),
+                 GetPhaseName(from), GetPhaseName(m_uPhase));
 }
 
 bool RobotBehaviorFatboy::ChooseNextAIState(std::int32_t& next)
@@ -670,19 +655,16 @@ void RobotBehaviorFatboy::LogAIStateChange(const std::int32_t from, const std::i
 {
     // Only the host runs the phases.
     if (IsHost())
-        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" (phase \"%s\")\n", ObjectNameOf(GetRobot()),
+        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" (phase \"%s\")\n", RobotObjectName(GetRobot()),
                      GetAIStateName(from), GetAIStateName(to), GetPhaseName(m_uPhase));
     else
-        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" follows the host\n", ObjectNameOf(GetRobot()),
-                     GetAIStateName(from), GetAIStateName(to));
+        std::fprintf(stderr, "Robots: \"%s\" fatboy AI \"%s\" -> \"%s\" follows the host\n",
+                     RobotObjectName(GetRobot()), GetAIStateName(from), GetAIStateName(to));
 }
 
 void RobotBehaviorFatboy::StopEffectOnCarrier(const EffectSettings& effect)
 {
-    if (FxParticleComponent* const particles = ParticlesOf(m_effectCarrier.GetPtr())) {
-        if (effect.IsValid())
-            particles->StopFx(effect.effect);
-    }
+    StopEffectOn(m_effectCarrier.GetPtr(), effect);
 }
 
 void RobotBehaviorFatboy::UpdateAIPresentation()
@@ -698,10 +680,7 @@ void RobotBehaviorFatboy::UpdateAIPresentation()
     if (!settings || !robot)
         return;
     const Object* const owner = robot->GetOwner();
-    if (FxParticleComponent* const particles = ParticlesOf(owner)) {
-        if (settings->fireCenterBreathParticleEffect.IsValid())
-            particles->StopFx(settings->fireCenterBreathParticleEffect.effect);
-    }
+    StopEffectOn(owner, settings->fireCenterBreathParticleEffect);
     static const AnimationId cleared[] = {Anim_FireRight,        Anim_FireLeft,   Anim_FireCenter,
                                           Anim_PostVomitOilPause, Anim_IgniteRight, Anim_IgniteLeft,
                                           Anim_IgniteCenter,     Anim_FirePlayerRight, Anim_FirePlayerLeft};
@@ -989,9 +968,7 @@ void RobotBehaviorFatboy::OnRobotDied()
         robot->SetActiveState(m_auAnimationIds[Anim_StateMachine], m_auAnimationIds[Anim_DeathState]);
     const Object* const owner = GetRobot().GetOwner();
     if (settings) {
-        if (FxParticleComponent* const particles = ParticlesOf(owner); particles &&
-                                                                       settings->fireCenterBreathParticleEffect.IsValid())
-            particles->StopFx(settings->fireCenterBreathParticleEffect.effect);
+        StopEffectOn(owner, settings->fireCenterBreathParticleEffect);
         StopEffectOnCarrier(settings->vomitOilEffect);
         StopEffectOnCarrier(settings->igniteOilEffect);
         if (settings->noSeparateArmDamage) {
@@ -1001,19 +978,15 @@ void RobotBehaviorFatboy::OnRobotDied()
         if (m_deathLight.GetPtr()) {
             PlayEffectOnObject(m_deathLight, settings->deathLightEffect);
         }
-        if (FxParticleComponent* const particles = ParticlesOf(owner)) {
-            for (const EffectSettings& effect : settings->smokeEffects) {
-                if (effect.IsValid())
-                    particles->StopFx(effect.effect);
-            }
-        }
+        for (const EffectSettings& effect : settings->smokeEffects)
+            StopEffectOn(owner, effect);
     }
     const ViewService* const view = GameServices::View();
     if (PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr)
         hud->SetBossBarVisible(false);
     if (auto* const actor = owner ? dynamic_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()) : nullptr)
         actor->SetCollisionGroup(DeadFatboyCollisionGroup);
-    std::fprintf(stderr, "Robots: \"%s\" fatboy dies; the boss bar is hidden\n", ObjectNameOf(GetRobot()));
+    std::fprintf(stderr, "Robots: \"%s\" fatboy dies; the boss bar is hidden\n", RobotObjectName(GetRobot()));
 }
 
 void RobotBehaviorFatboy::ComputeVelocity(Vector3D& acceleration, const float dt)

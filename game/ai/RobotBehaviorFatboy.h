@@ -231,6 +231,9 @@ public:
                                              std::uint32_t& second);
     // A safe-zone index the oil attack can use: 0 to N - 1 (clients keep their last good value otherwise).
     bool IsValidOilPatternIndex(std::int32_t index) const;
+    // False when "MaxOilVomitHeadAngle" is not above "MinOilVomitHeadAngle" (reported once, at the first update):
+    // the head then holds its minimum angle and the spray keeps to the first zone.
+    bool HasHeadAngleRange() const;
     // False when the kind's "NumAttackZones" is below 1: no zones, no pools, no oil attack.
     bool HasOilAttack() const;
     std::uint32_t GetAttackZoneCount() const;
@@ -328,34 +331,18 @@ public:
     const FatboyArmAIPercents* FindArmAIPercents() const;
     // Switches the damage volumes the names list on or off and records it on the arm.
     void SetArmDamageVolumesEnabled(FatboyLimbControls& arm, const SettingsTextList& names, bool enabled);
-    // The AI states of an attack of this arm.
+    // The AI states that need this arm: its swipe, its pound and the breath at the player it holds.
     static bool IsAttackStateOfArm(std::int32_t state, bool rightArm);
 
 protected:
     // The scene of the robot's level, else the engine's.
     virtual PhysXScene* GetArmPhysicsScene() const;
-    void PlayArmSound(SoundEvent& sound, const SoundEventRef& reference);
-
-    SoundEvent m_armSwipeSound;
-    SoundEvent m_armShakeSound;
-    SoundEvent m_armPoundSound;
     // ---- Oil attack.
-    enum OilSound : std::uint32_t {
-        OilSound_OpenMouth = 0,
-        OilSound_CloseMouth = 1,
-        OilSound_Spray = 2,
-        OilSound_Ignite = 3,
-        OilSoundCount = 4
-    };
-    void PrepareOilSounds();
-    void PlayOilSound(OilSound sound);
     // Moves the carrier to the fire bone, facing along the spray; false without the bones.
     bool MoveEffectCarrierToFireBone(Vector3D& position, Vector3D& direction);
-    SoundEvent m_aOilSounds[OilSoundCount];
     std::int32_t m_iSprayedZone = -1;
     bool m_bOilAttackChecked = false;
     bool m_bOilAttackSkipped = false;
-    bool m_bHeadAnglesValid = true;
 };
 
 } // namespace Kestrum

@@ -6,8 +6,9 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
-#include "engine/sound/SoundManager.h"
+#include "game/ai/RobotPhysicsScene.h"
 #include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/robots/StationaryRobot.h"
@@ -22,16 +23,12 @@
 
 namespace Kestrum {
 
+using RobotStateChecks::RobotObjectName;
+
 namespace {
 
 constexpr float ShareEpsilon = 1.1920929e-7f;
 constexpr std::int32_t DamageCollisionType = 19;
-
-const char* RobotNameOf(const Robot& robot)
-{
-    const Object* const owner = robot.GetOwner();
-    return owner ? owner->GetName().CStr() : "";
-}
 
 // The arm's index in the percentage rows; false for a state no row names.
 bool ArmRowIndex(const FatboyLimbControls& arm, const FatboyRobotSettings& settings, std::uint32_t& index)
@@ -55,8 +52,8 @@ bool ArmRowIndex(const FatboyLimbControls& arm, const FatboyRobotSettings& setti
 
 bool RobotBehaviorFatboy::IsAttackStateOfArm(const std::int32_t state, const bool rightArm)
 {
-    return rightArm ? state == RightArm_Swipe || state == RightArm_Pound
-                    : state == LeftArm_Swipe || state == LeftArm_Pound;
+    return rightArm ? state == RightArm_Swipe || state == RightArm_Pound || state == BreathFireRight
+                    : state == LeftArm_Swipe || state == LeftArm_Pound || state == BreathFireLeft;
 }
 
 const FatboyArmAIPercents* RobotBehaviorFatboy::FindArmAIPercents() const
@@ -137,7 +134,7 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
         if (expired) {
             arm.SetState(FatboyLimbControls::Swipe);
             arm.SetArmTimer(m_fSwipeDuration);
-            PlayArmSound(m_armSwipeSound, settings->swipeSoundEvent);
+            PlaySound(Sound_Swipe);
         }
         break;
     case FatboyLimbControls::Track_Pound:
@@ -184,7 +181,7 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
                                                 arm.GetAnimationId(FatboyLimbControls::Anim_ShakeRequest));
                 GetRobot().SendAnimationRequest(arm.GetAnimationId(FatboyLimbControls::Anim_BlendNodeB),
                                                 arm.GetAnimationId(FatboyLimbControls::Anim_ShakeRequest));
-                PlayArmSound(m_armShakeSound, settings->shakeSoundEvent);
+                PlaySound(Sound_Shake);
             }
         } else {
             arm.DropHeldPlayer();
@@ -192,9 +189,6 @@ void RobotBehaviorFatboy::UpdateArm(FatboyLimbControls& arm, const float dt)
         break;
     case FatboyLimbControls::Disabled:
         arm.DropHeldPlayer();
-        // A destroyed arm never ends its attack: the AI would stay in it and no further attack would come.
-        if (IsAttackStateOfArm(GetAIState(), arm.IsRightArm()))
-            SetAIState(Idle);
         break;
     default:
         break;
@@ -252,9 +246,9 @@ void RobotBehaviorFatboy::UpdateArmGroundPound(FatboyLimbControls& arm, const fl
     }
     if (EffectService* const effects = GameServices::Effects())
         effects->StartEffectAtPosition(settings->groundPoundDamageParticleEffect, at, Quaternion::Identity, 0);
-    PlayArmSound(m_armPoundSound, settings->groundPoundDamageSoundEvent);
+    PlaySound(Sound_GroundPound);
     std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" pound lands at (%g, %g, %g), reaching %u objects\n",
-                 RobotNameOf(robot), arm.GetSideName(), static_cast<double>(at.x), static_cast<double>(at.y),
+                 RobotObjectName(robot), arm.GetSideName(), static_cast<double>(at.x), static_cast<double>(at.y),
                  static_cast<double>(at.z), static_cast<unsigned>(reached));
 }
 
@@ -271,7 +265,7 @@ void RobotBehaviorFatboy::ShakeHeldPlayer(Player* const player)
     damage.Stuns = false;
     damage.Type = DamageType_Melee;
     player->TakeDamage(damage);
-    std::fprintf(stderr, "Robots: \"%s\" shakes player \"%s\" for %g\n", RobotNameOf(robot),
+    std::fprintf(stderr, "Robots: \"%s\" shakes player \"%s\" for %g\n", RobotObjectName(robot),
                  player->GetOwner() ? player->GetOwner()->GetName().CStr() : "", static_cast<double>(damage.Amount));
 }
 
@@ -281,7 +275,7 @@ void RobotBehaviorFatboy::UpdateArmPresentation(FatboyLimbControls& arm)
     const auto state = arm.GetState();
     if (arm.GetPresentedState() == static_cast<std::int32_t>(state))
         return;
-    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" \"%s\" -> \"%s\"\n", RobotNameOf(GetRobot()), arm.GetSideName(),
+    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" \"%s\" -> \"%s\"\n", RobotObjectName(GetRobot()), arm.GetSideName(),
                  FatboyLimbControls::GetStateName(static_cast<std::uint32_t>(arm.GetPresentedState())),
                  FatboyLimbControls::GetStateName(state));
     Robot& robot = GetRobot();
@@ -366,29 +360,13 @@ void RobotBehaviorFatboy::SetArmDamageVolumesEnabled(FatboyLimbControls& arm, co
             ++switched;
     }
     arm.SetDamageVolumesEnabled(enabled);
-    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage volumes %s (%u)\n", RobotNameOf(GetRobot()),
+    std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage volumes %s (%u)\n", RobotObjectName(GetRobot()),
                  arm.GetSideName(), enabled ? "on" : "off", static_cast<unsigned>(switched));
 }
 
 PhysXScene* RobotBehaviorFatboy::GetArmPhysicsScene() const
 {
-    const Object* const owner = GetRobot().GetOwner();
-    if (const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr) {
-        if (PhysXScene* const physics = scene->GetPhysicsScene())
-            return physics;
-    }
-    const GameStateService* const state = GameServices::State();
-    const PhysXManager* const manager = state ? state->GetEngine().GetPhysicsManager() : nullptr;
-    return manager ? manager->GetScene() : nullptr;
-}
-
-void RobotBehaviorFatboy::PlayArmSound(SoundEvent& sound, const SoundEventRef& reference)
-{
-    if (!sound.HasEvent() && reference.IsValid()) {
-        if (const SoundManager* const manager = SoundManager::GetInstance())
-            manager->PrepareSoundEvent(reference, sound);
-    }
-    StartSoundAtRobot(sound, GetRobot());
+    return FindRobotPhysicsScene(GetRobot());
 }
 
 } // namespace Kestrum

@@ -4,9 +4,9 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
-#include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/ai/RobotSounds.h"
+#include "game/ai/RobotStateChecks.h"
 #include "game/level/OilPool.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
@@ -21,16 +21,12 @@
 
 namespace Kestrum {
 
+using RobotStateChecks::RobotObjectName;
+
 namespace {
 
 constexpr float NormaliseTolerance = 1.4210855e-14f;
 const Vector3D Down(0.0f, 0.0f, -1.0f);
-
-const char* RobotName(const Robot& robot)
-{
-    const Object* const owner = robot.GetOwner();
-    return owner ? owner->GetName().CStr() : "";
-}
 
 PhysXScene* FindPhysicsScene()
 {
@@ -42,13 +38,6 @@ PhysXScene* FindPhysicsScene()
 FxParticleComponent* ParticlesOf(Object* object)
 {
     return object ? dynamic_cast<FxParticleComponent*>(object->GetParticleComponent()) : nullptr;
-}
-
-void StartEffectOn(Object* object, const EffectSettings& effect)
-{
-    EffectService* const effects = GameServices::Effects();
-    if (object && effects && effect.IsValid())
-        effects->StartEffectOnObject(effect, object, 0);
 }
 
 } // namespace
@@ -177,6 +166,12 @@ std::uint32_t RobotBehaviorFatboy::GetAttackZoneCount() const
     return settings ? settings->numAttackZones : 0;
 }
 
+bool RobotBehaviorFatboy::HasHeadAngleRange() const
+{
+    const FatboyRobotSettings* const settings = GetFatboySettings();
+    return settings && settings->maxOilVomitHeadAngle > settings->minOilVomitHeadAngle;
+}
+
 bool RobotBehaviorFatboy::IsValidOilPatternIndex(const std::int32_t index) const
 {
     return index >= 0 && static_cast<std::uint32_t>(index) < GetAttackZoneCount();
@@ -196,18 +191,16 @@ void RobotBehaviorFatboy::SetUpAttackZones()
         m_bOilAttackChecked = true;
         if (settings->numAttackZones < 1) {
             m_bOilAttackSkipped = true;
-            std::fprintf(stderr, "Robots: \"%s\" has no oil attack: \"NumAttackZones\" is below 1\n", RobotName(robot));
+            std::fprintf(stderr, "Robots: \"%s\" has no oil attack: \"NumAttackZones\" is below 1\n",
+                         RobotObjectName(robot));
         }
-        if (!(settings->maxOilVomitHeadAngle > settings->minOilVomitHeadAngle)) {
-            m_bHeadAnglesValid = false;
+        if (!HasHeadAngleRange())
             std::fprintf(stderr,
-                         "Robots: \"%s\" \"MaxOilVomitHeadAngle\" %g is not above \"MinOilVomitHeadAngle\" %g: the "
-                         "spray keeps to the first zone\n",
-                         RobotName(robot), static_cast<double>(settings->maxOilVomitHeadAngle),
+                         "Robots: \"%s\" fatboy: \"MaxOilVomitHeadAngle\" %g is not above \"MinOilVomitHeadAngle\" "
+                         "%g: the head holds its minimum angle and the spray keeps to the first zone\n",
+                         RobotObjectName(robot), static_cast<double>(settings->maxOilVomitHeadAngle),
                          static_cast<double>(settings->minOilVomitHeadAngle));
-        }
     }
-    PrepareOilSounds();
     if (Object* const owner = robot.GetOwner(); owner && settings && (m_iFireBoneIndex < 0 || m_iFireBoneParentIndex < 0)) {
         if (const auto* const animation = static_cast<const AnimationComponent*>(owner->GetAnimationComponent())) {
             std::int32_t bone = -1;
@@ -303,7 +296,7 @@ void RobotBehaviorFatboy::FillOilPools()
         }
     }
     if (!filled.IsEmpty())
-        std::fprintf(stderr, "Robots: \"%s\" oil floods pools%s\n", RobotName(GetRobot()), filled.CStr());
+        std::fprintf(stderr, "Robots: \"%s\" oil floods pools%s\n", RobotObjectName(GetRobot()), filled.CStr());
 }
 
 void RobotBehaviorFatboy::ChooseNextOilAttackPattern()
@@ -334,7 +327,7 @@ void RobotBehaviorFatboy::ApplyOilAttackPattern(const std::int32_t index)
             component->SetNextToSafe(true);
     }
     if (IsValidOilPatternIndex(index))
-        std::fprintf(stderr, "Robots: \"%s\" oil safe zone %d of %u\n", RobotName(GetRobot()), index, count);
+        std::fprintf(stderr, "Robots: \"%s\" oil safe zone %d of %u\n", RobotObjectName(GetRobot()), index, count);
 }
 
 void RobotBehaviorFatboy::IgniteOilPools()
@@ -358,7 +351,7 @@ void RobotBehaviorFatboy::IgniteOilPools()
         OilPool* const pool = GetOilPoolComponent(index);
         pool->Ignite();
         if (pool->GetState() == OilPool::Burning)
-            std::fprintf(stderr, "Robots: \"%s\" oil ignites pool %u\n", RobotName(GetRobot()), index);
+            std::fprintf(stderr, "Robots: \"%s\" oil ignites pool %u\n", RobotObjectName(GetRobot()), index);
     }
 }
 
@@ -370,7 +363,7 @@ void RobotBehaviorFatboy::EnterOilState(const std::int32_t state)
     Object* const carrier = m_effectCarrier.GetPtr();
     if (state == VomitOil) {
         if (settings->debugPlayOpenMouthSound)
-            PlayOilSound(OilSound_OpenMouth);
+            PlaySound(Sound_OpenMouth);
         ClearOilPools();
         ApplyOilAttackPattern(CurrentOilAttackPatternIdx);
         m_fSprayDelay = settings->oilVomitPoolActivationDelay;
@@ -380,22 +373,21 @@ void RobotBehaviorFatboy::EnterOilState(const std::int32_t state)
         robot.SetControlParameterFloat(robot.GetControlParameterId(String("PostVomitOilPause")), 1.0f);
         StartEffectOn(m_furnaceLight.GetPtr(), settings->furnaceLightEffect);
         StartEffectOn(carrier, settings->vomitOilEffect);
-        PlayOilSound(OilSound_Spray);
+        PlaySound(Sound_OilSpray);
     } else if (state == PostVomitOilPause) {
         if (settings->debugPlayCloseMouthSound)
-            PlayOilSound(OilSound_CloseMouth);
+            PlaySound(Sound_CloseMouth);
         FillOilPools();
         Robot& robot = GetRobot();
         robot.SetControlParameterFloat(robot.GetControlParameterId(String("PostVomitOilPause")), 1.0f);
-        if (FxParticleComponent* const particles = ParticlesOf(carrier); particles && settings->vomitOilEffect.IsValid())
-            particles->StopFx(settings->vomitOilEffect.effect);
+        StopEffectOnCarrier(settings->vomitOilEffect);
     } else if (state == IgniteOil) {
         if (settings->debugPlayOpenMouthSound)
-            PlayOilSound(OilSound_OpenMouth);
+            PlaySound(Sound_OpenMouth);
         Robot& robot = GetRobot();
         robot.SetControlParameterFloat(robot.GetControlParameterId(String("PostVomitOilPause")), 0.0f);
         robot.SetControlParameterFloat(robot.GetControlParameterId(String("IgniteCenter")), 1.0f);
-        PlayOilSound(OilSound_Ignite);
+        PlaySound(Sound_OilIgnite);
         StartEffectOn(m_mouthLight.GetPtr(), settings->mouthLightEffect);
         StartEffectOn(carrier, settings->igniteOilEffect);
     }
@@ -455,9 +447,9 @@ void RobotBehaviorFatboy::SprayOilFrom(const Vector3D& position, const Vector3D&
     if (!settings || count == 0)
         return;
     const std::uint32_t zone =
-        m_bHeadAnglesValid ? GetZoneForHeadAngle(GetHeadAngleOfDirection(direction), settings->minOilVomitHeadAngle,
-                                                 settings->maxOilVomitHeadAngle, count)
-                           : 0;
+        HasHeadAngleRange() ? GetZoneForHeadAngle(GetHeadAngleOfDirection(direction), settings->minOilVomitHeadAngle,
+                                                  settings->maxOilVomitHeadAngle, count)
+                            : 0;
     OilPool* const pool = GetOilPoolComponent(zone);
     if (!pool)
         return;
@@ -475,25 +467,6 @@ void RobotBehaviorFatboy::SprayOilFrom(const Vector3D& position, const Vector3D&
         particles->SetEmitterTarget(settings->vomitOilEffect.effect, true, target);
     if (pool->GetState() == OilPool::Spent)
         pool->SetState(OilPool::Oiled);
-}
-
-void RobotBehaviorFatboy::PrepareOilSounds()
-{
-    const FatboyRobotSettings* const settings = GetFatboySettings();
-    const SoundManager* const manager = SoundManager::GetInstance();
-    if (!settings || !manager)
-        return;
-    const SoundEventRef* const sounds[OilSoundCount] = {&settings->openMouthSoundEvent, &settings->closeMouthSoundEvent,
-                                                        &settings->oilSpraySoundEvent, &settings->oilIgniteSoundEvent};
-    for (std::uint32_t sound = 0; sound < OilSoundCount; ++sound) {
-        if (sounds[sound]->IsValid() && !m_aOilSounds[sound].HasEvent())
-            manager->PrepareSoundEvent(*sounds[sound], m_aOilSounds[sound]);
-    }
-}
-
-void RobotBehaviorFatboy::PlayOilSound(const OilSound sound)
-{
-    StartSoundAtRobot(m_aOilSounds[sound], GetRobot());
 }
 
 } // namespace Kestrum

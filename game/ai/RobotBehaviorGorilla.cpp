@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
+#include "game/ai/RobotPhysicsScene.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
@@ -1196,14 +1197,7 @@ Vector3D RobotBehaviorGorilla::GetAimOrigin() const
 
 PhysXScene* RobotBehaviorGorilla::GetPhysicsScene() const
 {
-    const Object* const owner = GetRobot().GetOwner();
-    if (const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr) {
-        if (PhysXScene* const physics = scene->GetPhysicsScene())
-            return physics;
-    }
-    const GameStateService* const state = GameServices::State();
-    const PhysXManager* const manager = state ? state->GetEngine().GetPhysicsManager() : nullptr;
-    return manager ? manager->GetScene() : nullptr;
+    return FindRobotPhysicsScene(GetRobot());
 }
 
 bool RobotBehaviorGorilla::HasLineOfSight(const Vector3D& from, const Vector3D& to) const

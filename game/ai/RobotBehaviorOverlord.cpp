@@ -89,23 +89,17 @@ void RobotBehaviorOverlord::ReturnToIdle()
 
 void RobotBehaviorOverlord::RegisterAnimationParameter(const HString name)
 {
-    if (m_animationParameters.Contains(name))
-        return;
-    const std::uint16_t id = GetRobot().GetControlParameterId(String(name.CStr()));
-    if (id != Character::InvalidAnimationId)
-        m_animationParameters.Insert(name, id);
+    m_animationParameters.Add(GetRobot(), name);
 }
 
 void RobotBehaviorOverlord::SelectAnimationParameter(const HString name)
 {
-    for (auto it = m_animationParameters.Begin(); it != m_animationParameters.End(); ++it)
-        GetRobot().SetControlParameterBool(it.GetValue(), it.GetKey() == name);
+    m_animationParameters.Select(GetRobot(), name);
 }
 
 void RobotBehaviorOverlord::ClearAnimationParameters()
 {
-    for (auto it = m_animationParameters.Begin(); it != m_animationParameters.End(); ++it)
-        GetRobot().SetControlParameterBool(it.GetValue(), false);
+    m_animationParameters.TurnAllOff(GetRobot());
 }
 
 void RobotBehaviorOverlord::RegisterReplicatedVariables()

@@ -3,6 +3,7 @@
 #include "core/containers/HashTable.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
+#include "game/ai/ScriptedAnimationParameters.h"
 #include "game/robots/RobotBehavior.h"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ private:
 
     bool m_bBossBarShown = false;
     std::uint16_t m_uEmergeParameter = 0xFFFF;
-    HashTable<HString, std::uint16_t, MemoryBudgets::Game> m_animationParameters;
+    ScriptedAnimationParameters m_animationParameters;
     SoundEvent m_engineSound;
     bool m_bShowHealthBar = true;
     bool m_bInvincible = false;

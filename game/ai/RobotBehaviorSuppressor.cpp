@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "game/ai/GroundDrive.h"
+#include "game/ai/RobotPhysicsScene.h"
 #include "game/ai/RobotSounds.h"
 #include "game/ai/RobotStateChecks.h"
 #include "game/characters/DamageInfo.h"
@@ -571,14 +572,7 @@ PhysXScene* RobotBehaviorSuppressor::GetPhysicsScene() const
 {
     if (m_pPhysicsScene)
         return m_pPhysicsScene;
-    const Object* const owner = GetRobot().GetOwner();
-    if (const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr) {
-        if (PhysXScene* const physics = scene->GetPhysicsScene())
-            return physics;
-    }
-    const GameStateService* const state = GameServices::State();
-    const PhysXManager* const manager = state ? state->GetEngine().GetPhysicsManager() : nullptr;
-    return manager ? manager->GetScene() : nullptr;
+    return FindRobotPhysicsScene(GetRobot());
 }
 
 // Movement.

@@ -87,7 +87,7 @@ RobotBehaviorTurret::RobotBehaviorTurret(Robot& robot)
 
 RobotBehaviorTurret::~RobotBehaviorTurret()
 {
-    m_bossParameters.Clear();
+    m_bossParameters.Forget();
 }
 
 const char* RobotBehaviorTurret::GetMovementStateName(const std::int32_t state)
@@ -724,23 +724,17 @@ void RobotBehaviorTurret::Emerge()
 
 void RobotBehaviorTurret::AddBossControlParameter(const HString name)
 {
-    if (m_bossParameters.Contains(name))
-        return;
-    const std::uint16_t id = GetRobot().GetControlParameterId(String(name.CStr()));
-    if (id != Character::InvalidAnimationId)
-        m_bossParameters.Insert(name, id);
+    m_bossParameters.Add(GetRobot(), name);
 }
 
 void RobotBehaviorTurret::SelectBossControlParameter(const HString name)
 {
-    for (auto it = m_bossParameters.Begin(); it != m_bossParameters.End(); ++it)
-        GetRobot().SetControlParameterBool(it.GetValue(), it.GetKey() == name);
+    m_bossParameters.Select(GetRobot(), name);
 }
 
 void RobotBehaviorTurret::ClearBossControlParameters()
 {
-    for (auto it = m_bossParameters.Begin(); it != m_bossParameters.End(); ++it)
-        GetRobot().SetControlParameterBool(it.GetValue(), false);
+    m_bossParameters.TurnAllOff(GetRobot());
 }
 
 void RobotBehaviorTurret::UpdateSoundPositions()

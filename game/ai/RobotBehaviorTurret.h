@@ -6,6 +6,7 @@
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/ai/RobotGunnery.h"
+#include "game/ai/ScriptedAnimationParameters.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/settings/RobotFiringSettings.h"
 
@@ -169,7 +170,7 @@ private:
     float m_fReplicatedWeaponAngle = 0.0f;
     RobotGunnery::Kick m_kick;
     std::uint16_t m_auAnimationIds[AnimationIdCount];
-    HashTable<HString, std::uint16_t, MemoryBudgets::Game> m_bossParameters;
+    ScriptedAnimationParameters m_bossParameters;
     float m_fStationaryAimTime = 0.0f;
     float m_fSpoolUpTime = 0.0f;
     float m_fSpoolDownTime = 0.0f;

@@ -3,6 +3,7 @@
 #include "core/objects/Object.h"
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/EffectSettings.h"
@@ -30,6 +31,20 @@ void StartEffectOnRobot(const Robot& robot, const EffectSettings& effect)
     EffectService* const effects = GameServices::Effects();
     if (effects && effect.IsValid())
         effects->StartEffectOnObject(effect, robot.GetOwner(), 0);
+}
+
+void StartEffectOn(Object* const object, const EffectSettings& effect)
+{
+    EffectService* const effects = GameServices::Effects();
+    if (object && effects && effect.IsValid())
+        effects->StartEffectOnObject(effect, object, 0);
+}
+
+void StopEffectOn(const Object* const object, const EffectSettings& effect)
+{
+    auto* const particles = object ? dynamic_cast<FxParticleComponent*>(object->GetParticleComponent()) : nullptr;
+    if (particles && effect.IsValid())
+        particles->StopFx(effect.effect);
 }
 
 } // namespace Kestrum

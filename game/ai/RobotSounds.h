@@ -4,6 +4,7 @@ namespace Kestrum {
 
 class EffectSettings;
 class HString;
+class Object;
 class Robot;
 class SoundEvent;
 
@@ -14,5 +15,9 @@ void StartSoundAtRobot(SoundEvent& sound, const Robot& robot);
 void StopSpinupSound(SoundEvent& sound, const HString& sustainParameter);
 // A valid effect started on the robot's object.
 void StartEffectOnRobot(const Robot& robot, const EffectSettings& effect);
+// A valid effect started on an object of the robot's (a carrier, a light); nothing without the object.
+void StartEffectOn(Object* object, const EffectSettings& effect);
+// A valid effect stopped on the object's particles.
+void StopEffectOn(const Object* object, const EffectSettings& effect);
 
 } // namespace Kestrum

@@ -7,6 +7,12 @@
 
 namespace Kestrum::RobotStateChecks {
 
+const char* RobotObjectName(const Robot& robot)
+{
+    const Object* const owner = robot.GetOwner();
+    return owner ? owner->GetName().CStr() : "";
+}
+
 String DescribeFourMachines(const char* const movement, const char* const attack, const char* const melee,
                             const char* const spawn)
 {

@@ -71,6 +71,9 @@ inline void KeepSanitizedWord(std::int32_t& word, const std::int32_t sanitized, 
 // four state names, and the log line of a change, e.g.
 // Robots: "<name>" blimp movement "Turret" attack "Long Range" melee "None" spawn "None"
 // (" follows the host:" after the kind on a client).
+// The name of the robot's object, "" without one.
+const char* RobotObjectName(const Robot& robot);
+
 String DescribeFourMachines(const char* movement, const char* attack, const char* melee, const char* spawn);
 void LogFourMachines(const Robot& robot, const char* kind, bool host, const char* movement, const char* attack,
                      const char* melee, const char* spawn);

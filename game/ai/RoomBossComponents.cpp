@@ -423,6 +423,14 @@ ObjectHandle RoomBossBaseComponent::GetAttachedRobot(const std::uint32_t index) 
     return index < m_attachedRobots.GetSize() ? m_attachedRobots[index] : ObjectHandle();
 }
 
+bool RoomBossBaseComponent::AttachCountdownEnds(const float dt)
+{
+    if (!GameServices::IsAuthority() || !GetAttachedRobotsEmerge() || m_fAttachCountdown < 0.0f)
+        return false;
+    m_fAttachCountdown -= dt;
+    return m_fAttachCountdown < 0.0f;
+}
+
 void RoomBossBaseComponent::DropDeadHandles()
 {
     for (std::uint32_t index = m_attachedRobots.GetSize(); index-- > 0;) {
@@ -483,18 +491,10 @@ HString RoomBossOverlordComponent::GetTypeName() const
 void RoomBossOverlordComponent::Tick(const float dt)
 {
     RoomBossBaseComponent::Tick(dt);
-    if (!GameServices::IsAuthority() || !GetAttachedRobotsEmerge() || m_fAttachCountdown < 0.0f)
+    if (!AttachCountdownEnds(dt))
         return;
-    m_fAttachCountdown -= dt;
-    if (m_fAttachCountdown >= 0.0f)
-        return;
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (!LivingRobotOf(handle))
-            continue;
-        if (auto* const overlord = static_cast<RobotBehaviorOverlord*>(BehaviorOf(handle, RobotBehaviorType_Overlord)))
-            overlord->Emerge();
-    }
+    ForEachAttached<RobotBehaviorOverlord>(RobotBehaviorType_Overlord, true,
+        [&](RobotBehaviorOverlord& overlord) { overlord.Emerge(); });
 }
 
 void RoomBossOverlordComponent::OnObjectAttached(const ObjectHandle child)
@@ -517,21 +517,15 @@ void RoomBossOverlordComponent::OnObjectAttached(const ObjectHandle child)
 void RoomBossOverlordComponent::RegisterScriptedAnimParam(const HString name)
 {
     RoomBossBaseComponent::RegisterScriptedAnimParam(name);
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const overlord = static_cast<RobotBehaviorOverlord*>(BehaviorOf(handle, RobotBehaviorType_Overlord)))
-            overlord->RegisterAnimationParameter(name);
-    }
+    ForEachAttached<RobotBehaviorOverlord>(RobotBehaviorType_Overlord, false,
+        [&](RobotBehaviorOverlord& overlord) { overlord.RegisterAnimationParameter(name); });
 }
 
 void RoomBossOverlordComponent::ClientTurnOnScriptedAnimParam(const HString name)
 {
     RoomBossBaseComponent::ClientTurnOnScriptedAnimParam(name);
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const overlord = static_cast<RobotBehaviorOverlord*>(BehaviorOf(handle, RobotBehaviorType_Overlord)))
-            overlord->SelectAnimationParameter(name);
-    }
+    ForEachAttached<RobotBehaviorOverlord>(RobotBehaviorType_Overlord, false,
+        [&](RobotBehaviorOverlord& overlord) { overlord.SelectAnimationParameter(name); });
 }
 
 void RoomBossOverlordComponent::SetAttachedRobotsEmerge(const bool emerge)
@@ -539,23 +533,15 @@ void RoomBossOverlordComponent::SetAttachedRobotsEmerge(const bool emerge)
     RoomBossBaseComponent::SetAttachedRobotsEmerge(emerge);
     if (emerge)
         return;
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (!LivingRobotOf(handle))
-            continue;
-        if (auto* const overlord = static_cast<RobotBehaviorOverlord*>(BehaviorOf(handle, RobotBehaviorType_Overlord)))
-            overlord->ReturnToIdle();
-    }
+    ForEachAttached<RobotBehaviorOverlord>(RobotBehaviorType_Overlord, true,
+        [&](RobotBehaviorOverlord& overlord) { overlord.ReturnToIdle(); });
     ClearAttachedRobotParameters();
 }
 
 void RoomBossOverlordComponent::ClearAttachedRobotParameters()
 {
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const overlord = static_cast<RobotBehaviorOverlord*>(BehaviorOf(handle, RobotBehaviorType_Overlord)))
-            overlord->ClearAnimationParameters();
-    }
+    ForEachAttached<RobotBehaviorOverlord>(RobotBehaviorType_Overlord, false,
+        [&](RobotBehaviorOverlord& overlord) { overlord.ClearAnimationParameters(); });
 }
 
 // The turret part.
@@ -568,18 +554,10 @@ HString RoomBossTurretComponent::GetTypeName() const
 void RoomBossTurretComponent::Tick(const float dt)
 {
     RoomBossBaseComponent::Tick(dt);
-    if (!GameServices::IsAuthority() || !GetAttachedRobotsEmerge() || m_fAttachCountdown < 0.0f)
+    if (!AttachCountdownEnds(dt))
         return;
-    m_fAttachCountdown -= dt;
-    if (m_fAttachCountdown >= 0.0f)
-        return;
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (!LivingRobotOf(handle))
-            continue;
-        if (auto* const turret = static_cast<RobotBehaviorTurret*>(BehaviorOf(handle, RobotBehaviorType_Turret)))
-            turret->Emerge();
-    }
+    ForEachAttached<RobotBehaviorTurret>(RobotBehaviorType_Turret, true,
+        [&](RobotBehaviorTurret& turret) { turret.Emerge(); });
 }
 
 void RoomBossTurretComponent::OnObjectAttached(const ObjectHandle child)
@@ -603,21 +581,15 @@ void RoomBossTurretComponent::OnObjectAttached(const ObjectHandle child)
 void RoomBossTurretComponent::RegisterScriptedAnimParam(const HString name)
 {
     RoomBossBaseComponent::RegisterScriptedAnimParam(name);
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const turret = static_cast<RobotBehaviorTurret*>(BehaviorOf(handle, RobotBehaviorType_Turret)))
-            turret->AddBossControlParameter(name);
-    }
+    ForEachAttached<RobotBehaviorTurret>(RobotBehaviorType_Turret, false,
+        [&](RobotBehaviorTurret& turret) { turret.AddBossControlParameter(name); });
 }
 
 void RoomBossTurretComponent::ClientTurnOnScriptedAnimParam(const HString name)
 {
     RoomBossBaseComponent::ClientTurnOnScriptedAnimParam(name);
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const turret = static_cast<RobotBehaviorTurret*>(BehaviorOf(handle, RobotBehaviorType_Turret)))
-            turret->SelectBossControlParameter(name);
-    }
+    ForEachAttached<RobotBehaviorTurret>(RobotBehaviorType_Turret, false,
+        [&](RobotBehaviorTurret& turret) { turret.SelectBossControlParameter(name); });
 }
 
 void RoomBossTurretComponent::OnOverlordKilled()
@@ -631,23 +603,15 @@ void RoomBossTurretComponent::SetAttachedRobotsEmerge(const bool emerge)
     RoomBossBaseComponent::SetAttachedRobotsEmerge(emerge);
     if (emerge)
         return;
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (!LivingRobotOf(handle))
-            continue;
-        if (auto* const turret = static_cast<RobotBehaviorTurret*>(BehaviorOf(handle, RobotBehaviorType_Turret)))
-            turret->Retract();
-    }
+    ForEachAttached<RobotBehaviorTurret>(RobotBehaviorType_Turret, true,
+        [&](RobotBehaviorTurret& turret) { turret.Retract(); });
     ClearAttachedRobotParameters();
 }
 
 void RoomBossTurretComponent::ClearAttachedRobotParameters()
 {
-    DropDeadHandles();
-    for (const ObjectHandle handle : m_attachedRobots) {
-        if (auto* const turret = static_cast<RobotBehaviorTurret*>(BehaviorOf(handle, RobotBehaviorType_Turret)))
-            turret->ClearBossControlParameters();
-    }
+    ForEachAttached<RobotBehaviorTurret>(RobotBehaviorType_Turret, false,
+        [&](RobotBehaviorTurret& turret) { turret.ClearBossControlParameters(); });
 }
 
 } // namespace Kestrum

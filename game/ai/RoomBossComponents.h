@@ -111,6 +111,21 @@ protected:
     static Robot* LivingRobotOf(ObjectHandle handle);
     static RobotBehavior* BehaviorOf(ObjectHandle handle, std::int32_t typeCode);
     bool AddAttachedRobot(ObjectHandle handle);
+    // Host, while the attached robots are to emerge: true at the tick the attach countdown runs out, once.
+    bool AttachCountdownEnds(float dt);
+    // Drops the handles of destroyed objects, then visits the behaviour of each listed robot of that type (only
+    // the living ones when livingOnly).
+    template <typename Kind, typename Visit>
+    void ForEachAttached(const std::int32_t typeCode, const bool livingOnly, Visit visit)
+    {
+        DropDeadHandles();
+        for (const ObjectHandle handle : m_attachedRobots) {
+            if (livingOnly && !LivingRobotOf(handle))
+                continue;
+            if (auto* const behavior = static_cast<Kind*>(BehaviorOf(handle, typeCode)))
+                visit(*behavior);
+        }
+    }
     void LogChange(const char* what) const;
     String GetOwnerName() const;
     // The names of the table, for the subclasses' robots.

@@ -263,9 +263,7 @@ void RobotBehavior::UpdateDamageStage()
     const RobotDamageStateList& stages = settings->damage.damageStates;
     const float health = m_pRobot->GetHealth();
     const float maxHealth = m_pRobot->GetMaxHealth();
-    std::int32_t stage = -1;
-    for (std::uint32_t index = 0; index < stages.GetSize() && stages[index].percentHealth * maxHealth >= health; ++index)
-        stage = static_cast<std::int32_t>(index);
+    const std::int32_t stage = FindRobotDamageState(stages, health, maxHealth);
     if (m_iDamageStage >= stage)
         return;
 
@@ -281,22 +279,10 @@ void RobotBehavior::UpdateDamageStage()
     }
     m_aStageEffects.Clear();
 
-    const FilePath* texture = nullptr;
-    const EffectSettingsList* effects = nullptr;
-    const SoundEventRef* sound = nullptr;
-    for (std::int32_t index = m_iDamageStage < 0 ? 0 : m_iDamageStage; index <= stage; ++index) {
-        const RobotDamageStateSettings& entry = stages[static_cast<std::uint32_t>(index)];
-        if (entry.diffuseTexture.IsValid())
-            texture = &entry.diffuseTexture;
-        for (const EffectSettings& effect : entry.effects) {
-            if (effect.IsValid()) {
-                effects = &entry.effects;
-                break;
-            }
-        }
-        if (entry.soundEvent.IsValid())
-            sound = &entry.soundEvent;
-    }
+    const RobotDamageStateShow show = CollectRobotDamageStateShow(stages, m_iDamageStage, stage);
+    const FilePath* const texture = show.texture;
+    const EffectSettingsList* const effects = show.effects;
+    const SoundEventRef* const sound = show.sound;
     m_iDamageStage = stage;
 
     static const HString diffuseName("kestrum_DiffuseTexture");

@@ -184,4 +184,34 @@ void LoadDamageStateList(RobotDamageStateList& list, const SettingsTextList& tex
     });
 }
 
+std::int32_t FindRobotDamageState(const RobotDamageStateList& states, const float health, const float maxHealth)
+{
+    std::int32_t found = -1;
+    for (std::uint32_t index = 0; index < states.GetSize() && states[index].percentHealth * maxHealth >= health;
+         ++index)
+        found = static_cast<std::int32_t>(index);
+    return found;
+}
+
+RobotDamageStateShow CollectRobotDamageStateShow(const RobotDamageStateList& states, const std::int32_t from,
+                                                 const std::int32_t to)
+{
+    RobotDamageStateShow show;
+    for (std::int32_t index = std::max(from, 0); index <= to && index < static_cast<std::int32_t>(states.GetSize());
+         ++index) {
+        const RobotDamageStateSettings& entry = states[static_cast<std::uint32_t>(index)];
+        if (entry.diffuseTexture.IsValid())
+            show.texture = &entry.diffuseTexture;
+        for (const EffectSettings& effect : entry.effects) {
+            if (effect.IsValid()) {
+                show.effects = &entry.effects;
+                break;
+            }
+        }
+        if (entry.soundEvent.IsValid())
+            show.sound = &entry.soundEvent;
+    }
+    return show;
+}
+
 } // namespace Kestrum

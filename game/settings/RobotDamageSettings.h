@@ -101,4 +101,18 @@ public:
 void LoadDamageStateList(RobotDamageStateList& list, const SettingsTextList& texts, const String& owner = String(),
                          const char* key = "DamageStates");
 
+// The last stage whose share of maxHealth is at or above health (the list runs from healthy to broken); -1 for
+// none.
+std::int32_t FindRobotDamageState(const RobotDamageStateList& states, float health, float maxHealth);
+
+// What moving on from stage from (-1 before the first) to stage to shows: of the stages from..to, the last
+// texture, the last effect list holding a valid effect and the last sound; null where none.
+struct RobotDamageStateShow {
+    const FilePath* texture = nullptr;
+    const EffectSettingsList* effects = nullptr;
+    const SoundEventRef* sound = nullptr;
+};
+RobotDamageStateShow CollectRobotDamageStateShow(const RobotDamageStateList& states, std::int32_t from,
+                                                 std::int32_t to);
+
 } // namespace Kestrum

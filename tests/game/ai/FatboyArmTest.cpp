@@ -512,7 +512,7 @@ TEST_F(FatboyArmTest, AnArmDestroyedMidAttackDropsItsPlayerAndEndsItsAttack)
 
         arm.ApplyDamage(1000.0f);
         ASSERT_EQ(arm.GetState(), Arm::Disabled);
-        fatboy_->UpdateArm(arm, Step);
+        fatboy_->UpdateAI(Step);
         EXPECT_EQ(fatboy_->GetAIState(), c.aiAfter);
         EXPECT_FALSE(arm.IsHoldingPlayer());
         if (player) {

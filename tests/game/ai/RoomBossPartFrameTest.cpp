@@ -123,10 +123,14 @@ TEST_F(RoomBossPartFrameTest, TheRoomsTurretAndOverlordRideTheirPartsAndEmergeWh
 
     overlordRobot.TakeDamage(RoomBossBlow(1.0e6f));
     ASSERT_TRUE(overlordRobot.IsDead());
-    // The room's coordinator ends the fight on the kill event too, so the turret may die rather than hide.
+    // The room's coordinator ends the fight on the kill event too, so the turret may die rather than hide; a dead
+    // turret's object may be gone, and its behaviour with it, so it is looked up through its handle.
+    const ObjectHandle turretObject = turret->GetRobot().GetOwner()->GetHandle();
     const bool retracted = RunFramesUntil(600, [&] {
-        return !turretPart->IsEmerged() && (turret->GetRobot().IsDead() ||
-                                            turret->GetMovementState() == RobotBehaviorTurret::EmergeRetract);
+        const Object* const object = turretObject.GetPtr();
+        const auto* const robot = object ? dynamic_cast<const Robot*>(object->GetGameComponent()) : nullptr;
+        return !turretPart->IsEmerged() &&
+               (!robot || robot->IsDead() || turret->GetMovementState() == RobotBehaviorTurret::EmergeRetract);
     });
     const std::string log = capture.Take();
     ASSERT_TRUE(retracted);
