@@ -129,8 +129,8 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
             Player* const player = Player::GetPlayer(index);
             if (!player->IsLocalPlayer())
                 continue;
-            std::fprintf(stderr, "Corvane: input script teleports player %u to (%.0f, %.0f, %.0f)\n", index, teleport[0],
-                         teleport[1], teleport[2]);
+            std::fprintf(stderr, "Corvane: input script teleports player %u to (%.0f, %.0f, %.0f)\n", index,
+                         teleport[0], teleport[1], teleport[2]);
             player->TeleportToPosition(Vector3D(teleport[0], teleport[1], teleport[2]), true, true);
             break;
         }

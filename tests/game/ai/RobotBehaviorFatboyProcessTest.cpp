@@ -102,8 +102,8 @@ TEST(FatboyProcess, TheClientSeesItsPlayerHeldByTheHostsGrab)
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 
-    const int grab = host.WaitForLine("Robots: \".*\" arm \"(Right|Left)\" grabs player \".*\"", GameProcess::DefaultWait,
-                                      static_cast<std::size_t>(hostLevel));
+    const std::string grabs = "Robots: \".*\" arm \"(Right|Left)\" grabs player \".*\"";
+    const int grab = host.WaitForLine(grabs, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
     ASSERT_GE(grab, 0) << pair.Logs();
     EXPECT_GE(client.WaitForLine("Abilities: player [0-9]+ held by a robot", GameProcess::DefaultWait,
                                  static_cast<std::size_t>(clientLevel)),
