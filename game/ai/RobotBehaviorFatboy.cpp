@@ -330,11 +330,7 @@ void RobotBehaviorFatboy::InitializeOnFirstTick()
     }
     m_fRightSelfDestructTimer = std::max(settings->rightArmSelfDestructTimer, 0.0f);
     m_fLeftSelfDestructTimer = std::max(settings->leftArmSelfDestructTimer, 0.0f);
-    if (!(settings->maxOilVomitHeadAngle > settings->minOilVomitHeadAngle))
-        std::fprintf(stderr, "Robots: \"%s\" fatboy: \"MaxOilVomitHeadAngle\" %g is not above "
-                             "\"MinOilVomitHeadAngle\" %g: the head holds its minimum angle\n",
-                     ObjectNameOf(*robot), static_cast<double>(settings->maxOilVomitHeadAngle),
-                     static_cast<double>(settings->minOilVomitHeadAngle));
+    // A head-angle range without width is reported once, with the oil attack's checks in SetUpAttackZones.
 
     m_uPhaseIndex = 0;
     m_phaseSequence.Clear();

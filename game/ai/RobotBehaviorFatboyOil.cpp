@@ -202,7 +202,7 @@ void RobotBehaviorFatboy::SetUpAttackZones()
             m_bHeadAnglesValid = false;
             std::fprintf(stderr,
                          "Robots: \"%s\" \"MaxOilVomitHeadAngle\" %g is not above \"MinOilVomitHeadAngle\" %g: the "
-                         "spray keeps to the first zone\n",
+                         "head holds its minimum angle and the spray keeps to the first zone\n",
                          RobotName(robot), static_cast<double>(settings->maxOilVomitHeadAngle),
                          static_cast<double>(settings->minOilVomitHeadAngle));
         }
