@@ -123,9 +123,13 @@ TEST_F(RoomBossPartFrameTest, TheRoomsTurretAndOverlordRideTheirPartsAndEmergeWh
 
     overlordRobot.TakeDamage(RoomBossBlow(1.0e6f));
     ASSERT_TRUE(overlordRobot.IsDead());
-    // The room's coordinator ends the fight on the kill event too, so the turret may die rather than hide.
+    // The room's coordinator ends the fight on the kill event too, so the turret may die rather than hide, and its
+    // object (with the behaviour) may be gone: it is read through its handle.
+    const ObjectHandle turretObject = turret->GetRobot().GetOwner()->GetHandle();
     const bool retracted = RunFramesUntil(600, [&] {
-        return !turretPart->IsEmerged() && (turret->GetRobot().IsDead() ||
+        const Object* const object = turretObject.GetPtr();
+        const bool gone = !object || object->IsPendingDeletion();
+        return !turretPart->IsEmerged() && (gone || turret->GetRobot().IsDead() ||
                                             turret->GetMovementState() == RobotBehaviorTurret::EmergeRetract);
     });
     const std::string log = capture.Take();
