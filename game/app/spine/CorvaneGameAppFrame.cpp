@@ -123,6 +123,18 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         (IsPlaying() && m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(),
                                                                         script->GetMissionIndex())))
         InputScript::AdvanceActive(frameSeconds);
+    float teleport[3] = {};
+    if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {
+        for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+            Player* const player = Player::GetPlayer(index);
+            if (!player->IsLocalPlayer())
+                continue;
+            std::fprintf(stderr, "Corvane: input script teleports player %u to (%.0f, %.0f, %.0f)\n", index,
+                         teleport[0], teleport[1], teleport[2]);
+            player->TeleportToPosition(Vector3D(teleport[0], teleport[1], teleport[2]), true, true);
+            break;
+        }
+    }
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
         Player::GetPlayer(index)->UpdateInput(GetCamera());
     Player::UpdateAll(frameSeconds);

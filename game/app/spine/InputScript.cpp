@@ -134,6 +134,18 @@ bool InputScript::Parse(const String& text, String& error)
             missionIndex = lineMissionIndex;
             continue;
         }
+        Change teleport;
+        teleport.kind = Kind::Teleport;
+        if (std::sscanf(first, "%f teleport %f %f %f %1s", &teleport.time, &teleport.position[0], &teleport.position[1],
+                        &teleport.position[2], extra) == 4) {
+            if (!std::isfinite(teleport.time) || teleport.time < 0.0f || !std::isfinite(teleport.position[0]) ||
+                !std::isfinite(teleport.position[1]) || !std::isfinite(teleport.position[2])) {
+                error.Printf("line %u: expected \"<seconds> teleport <x> <y> <z>\" with finite numbers", lineNumber);
+                return false;
+            }
+            changes.PushBack(teleport);
+            continue;
+        }
         const int read = std::sscanf(first, "%f %63s %63s %f %1s", &time, kind, name, &value, extra);
         Change change;
         change.time = time;
@@ -194,6 +206,7 @@ void InputScript::Begin()
     std::fill(std::begin(m_aPadAxes), std::end(m_aPadAxes), 0.0f);
     m_fTime = 0.0f;
     m_uNext = 0;
+    m_bTeleportPending = false;
     m_bStarted = true;
 }
 
@@ -213,6 +226,10 @@ void InputScript::Apply(const Change& change)
     case Kind::PadAxis:
         m_aPadAxes[change.target] = change.value;
         break;
+    case Kind::Teleport:
+        std::copy(std::begin(change.position), std::end(change.position), std::begin(m_aTeleport));
+        m_bTeleportPending = true;
+        return;
     }
     PlatformInput::PadState pad;
     pad.buttons = m_uPadButtons;
@@ -237,6 +254,15 @@ std::uint32_t InputScript::Advance(const float dt)
         ++applied;
     }
     return applied;
+}
+
+bool InputScript::TakeTeleport(float (&position)[3])
+{
+    if (!m_bTeleportPending)
+        return false;
+    m_bTeleportPending = false;
+    std::copy(std::begin(m_aTeleport), std::end(m_aTeleport), std::begin(position));
+    return true;
 }
 
 void InputScript::End()

@@ -14,11 +14,12 @@ namespace Kestrum {
 //   <seconds> mouse <button 0-7> <0|1>
 //   <seconds> button <A|B|X|Y|Start|Back|LeftShoulder|RightShoulder|LeftThumb|RightThumb|DpadUp|DpadDown|DpadLeft|DpadRight> <0|1>
 //   <seconds> axis <LeftX|LeftY|RightX|RightY|LeftTrigger|RightTrigger> <-1 to 1; triggers 0 to 1>
+//   <seconds> teleport <x> <y> <z>             (the machine's first local player is moved there, as a teleport)
 //   mission <adventure> <mission index>      (the mission the script is written for, started first)
 // Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
 class InputScript {
 public:
-    enum class Kind : std::uint8_t { Key, MouseButton, PadButton, PadAxis };
+    enum class Kind : std::uint8_t { Key, MouseButton, PadButton, PadAxis, Teleport };
 
     struct Change {
         float time = 0.0f;
@@ -26,6 +27,8 @@ public:
         // Key number, mouse button, pad button mask or axis index.
         std::uint32_t target = 0;
         float value = 0.0f;
+        // Teleport: where to.
+        float position[3] = {};
     };
 
     // False with the line and the reason in error; nothing is kept then, neither the changes nor the mission
@@ -46,6 +49,8 @@ public:
     const String& GetMissionAdventure() const { return m_sMissionAdventure; }
     std::int32_t GetMissionIndex() const { return m_iMissionIndex; }
     float GetTime() const { return m_fTime; }
+    // A teleport that came due and was not taken yet: true once, with its position.
+    bool TakeTeleport(float (&position)[3]);
 
     // The script of the command line's "-inputscript=<file>", started; null without one or when it fails.
     static InputScript* GetActive();
@@ -65,6 +70,8 @@ private:
     bool m_bStarted = false;
     std::uint16_t m_uPadButtons = 0;
     float m_aPadAxes[6] = {};
+    bool m_bTeleportPending = false;
+    float m_aTeleport[3] = {};
 };
 
 } // namespace Kestrum

@@ -18,11 +18,21 @@ constexpr const char* WalkToTheFatboy = "mission Adventure3 5\n"
                                         "1.00 key D 1\n"
                                         "2.00 key D 0\n";
 
+// The same walk kept up: the client's player stays pressed against the fatboy, within reach of its swipes.
+constexpr const char* PressAgainstTheFatboy = "mission Adventure3 5\n"
+                                              "1.00 key D 1\n";
+
 // The AI states a machine's fatboy entered, logged from the line `from` on.
 std::vector<std::string> FatboyStates(const GameProcess& game, const std::size_t from)
 {
     const std::regex change("Robots: \".*\" fatboy AI \"[A-Za-z_]+\" -> \"([A-Za-z_]+)\".*");
     return game.Captures({change}, from);
+}
+
+// The safe zones a machine's fatboy logged ("2 of 4"), from the line `from` on.
+std::vector<std::string> SafeZones(const GameProcess& game, const std::size_t from)
+{
+    return game.Captures({std::regex("Robots: \".*\" oil safe zone ([0-9]+ of [0-9]+)")}, from);
 }
 
 } // namespace
@@ -69,4 +79,40 @@ TEST(FatboyProcess, TheClientFollowsTheHostsFatboyThroughItsOilAttack)
     EXPECT_TRUE(client.Captures({std::regex("Robots: \".*\" fatboy (phase .*)")}, 0).empty())
         << "only the host runs the phases";
     EXPECT_FALSE(host.Captures({std::regex("Robots: \".*\" fatboy (phase \"Idle\" -> \"Fire\")")}, 0).empty());
+    // The client spares the zone the host chose for the same attack.
+    const std::vector<std::string> hostZones = SafeZones(host, static_cast<std::size_t>(hostLevel));
+    const std::vector<std::string> clientZones = SafeZones(client, static_cast<std::size_t>(clientLevel));
+    ASSERT_FALSE(hostZones.empty()) << pair.Logs();
+    ASSERT_FALSE(clientZones.empty()) << pair.Logs();
+    EXPECT_EQ(clientZones.front(), hostZones.front()) << pair.Logs();
+}
+
+// The client's player walks up to the fatboy and keeps pressing against it: a swipe on the host grabs it, and the
+// client hangs its own player on the hand the host named.
+TEST(FatboyProcess, TheClientSeesItsPlayerHeldByTheHostsGrab)
+{
+    const Kestrum::Test::TemporaryFolder folder("fatboy-hold-process");
+    const std::string script = (folder.GetPath() / "walk.input").string();
+    Kestrum::Test::WriteTextFile(script, PressAgainstTheFatboy);
+    GamePair pair;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_NO_FATAL_FAILURE(
+        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 5, script, hostLevel, clientLevel));
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+
+    const std::string grabs = "Robots: \".*\" arm \"(Right|Left)\" grabs player \".*\"";
+    const int grab = host.WaitForLine(grabs, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    ASSERT_GE(grab, 0) << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Abilities: player [0-9]+ held by a robot", GameProcess::DefaultWait,
+                                 static_cast<std::size_t>(clientLevel)),
+              0)
+        << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Movement: player [0-9]+ frame [0-9]+ state HeldByRobot .*", GameProcess::DefaultWait,
+                                 static_cast<std::size_t>(clientLevel)),
+              0)
+        << pair.Logs();
+    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
 }

@@ -33,6 +33,11 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
         {"0.5 key D 1 extra\n", false, 0},
         {"0.5 jump D 1\n", false, 0},
         {"0 key D 1\nbroken\n", false, 0},
+        {"2 teleport 3400 0 20\n", true, 1},
+        {"2 teleport 3400 0\n", false, 0},
+        {"2 teleport 3400 0 nan\n", false, 0},
+        {"-2 teleport 3400 0 20\n", false, 0},
+        {"2 teleport 3400 0 20 1\n", false, 0},
     };
     for (const Case& test : cases) {
         InputScript script;
@@ -109,6 +114,25 @@ TEST(InputScriptTest, ReplaysItsChangesInTimeOrderThroughTheInjection)
     EXPECT_TRUE(script.IsFinished());
     script.End();
     EXPECT_FALSE(PlatformInput::IsInjectionActive());
+}
+
+// A teleport comes due with the script's clock and is taken once, with its position.
+TEST(InputScriptTest, HandsOverATeleportOnceWhenItIsDue)
+{
+    InputScript script;
+    String error;
+    ASSERT_TRUE(script.Parse(String("0.5 teleport 3400 -10 20\n0.2 key D 1\n"), error)) << error.CStr();
+    script.Begin();
+    float position[3] = {};
+    EXPECT_EQ(script.Advance(0.3f), 1u);
+    EXPECT_FALSE(script.TakeTeleport(position)) << "not due yet";
+    EXPECT_EQ(script.Advance(0.3f), 1u);
+    ASSERT_TRUE(script.TakeTeleport(position));
+    EXPECT_EQ(position[0], 3400.0f);
+    EXPECT_EQ(position[1], -10.0f);
+    EXPECT_EQ(position[2], 20.0f);
+    EXPECT_FALSE(script.TakeTeleport(position)) << "taken once";
+    script.End();
 }
 
 } // namespace
