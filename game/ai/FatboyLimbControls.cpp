@@ -286,8 +286,6 @@ void FatboyLimbControls::UpdateDamageState()
         if (index > m_iDamageStateIndex) {
             StopDamageStateSoundsAndEffects();
             const RobotDamageStateShow show = CollectRobotDamageStateShow(states, m_iDamageStateIndex, index);
-            const EffectSettingsList* const effects = show.effects;
-            const SoundEventRef* const sound = show.sound;
             TextureHandle texture;
             if (show.texture) {
                 texture = LoadTexture(*show.texture);
@@ -297,24 +295,10 @@ void FatboyLimbControls::UpdateDamageState()
             SetDiffuseTexture(texture);
             std::fprintf(stderr, "Robots: \"%s\" arm \"%s\" damage state %d \"%s\"\n", RobotName(m_pRobot),
                          GetSideName(), index, states[static_cast<std::uint32_t>(index)].name.CStr());
-            if (effects) {
-                EffectService* const service = GameServices::Effects();
-                for (const EffectSettings& effect : *effects) {
-                    if (!effect.IsValid())
-                        continue;
-                    if (service)
-                        service->StartEffectOnObject(effect, m_pRobot->GetOwner(), 0);
-                    m_damageStateEffects.PushBack(effect);
-                }
-            }
-            if (sound) {
-                auto* const event = new (MemoryBudgets::Game) SoundEvent();
-                if (const SoundManager* const manager = SoundManager::GetInstance())
-                    manager->PrepareSoundEvent(*sound, *event);
-                const Object* const owner = m_pRobot->GetOwner();
-                event->Start(owner ? owner->GetPosition() : m_pRobot->GetPosition(), m_pRobot->GetVelocity(), false);
-                m_damageStateSounds.PushBack(event);
-            }
+            const Object* const owner = m_pRobot->GetOwner();
+            RobotBehavior::StartDamageStateShow(*m_pRobot, show.effects, show.sound,
+                                                owner ? owner->GetPosition() : m_pRobot->GetPosition(),
+                                                m_damageStateEffects, m_damageStateSounds);
         }
     }
     if (m_uState == Disabled && !m_destroyedTexture.IsEmpty()) {

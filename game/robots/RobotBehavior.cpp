@@ -5,7 +5,6 @@
 #include "core/math/StaticRandom.h"
 #include "core/objects/Object.h"
 #include "engine/sound/SoundManager.h"
-#include "core/content/ContentLoadManager.h"
 #include "fx/engine/FxParticleComponent.h"
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
@@ -293,27 +292,30 @@ void RobotBehavior::UpdateDamageStage()
         if (!handle.IsEmpty())
             model->SetTextureParameter(handle, GetDamageStageSlot(), diffuseName);
     }
+    StartDamageStateShow(*m_pRobot, effects, sound, m_pRobot->GetPosition(), m_aStageEffects, m_aStageSounds);
+}
+
+void RobotBehavior::StartDamageStateShow(Robot& robot, const Vector<EffectSettings, MemoryBudgets::Game>* const effects,
+                                         const SoundEventRef* const sound, const Vector3D& position,
+                                         Vector<EffectSettings, MemoryBudgets::Game>& startedEffects,
+                                         Vector<SoundEvent*, MemoryBudgets::Game>& startedSounds)
+{
     if (effects) {
         EffectService* const service = GameServices::Effects();
         for (const EffectSettings& effect : *effects) {
             if (!effect.IsValid())
                 continue;
             if (service)
-                service->StartEffectOnObject(effect, m_pRobot->GetOwner(), 0);
-            m_aStageEffects.PushBack(effect);
+                service->StartEffectOnObject(effect, robot.GetOwner(), 0);
+            startedEffects.PushBack(effect);
         }
     }
     if (sound) {
         auto* const event = new (MemoryBudgets::Game) SoundEvent();
-        SoundManager* const manager = SoundManager::GetInstance();
-        ContentId id;
-        if (manager && MakeContentId(*sound, id)) {
-            if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
-                content->LoadSync(HString("Sound"), id);
-            manager->PrepareSoundEvent(id, *event);
-        }
-        event->Start(m_pRobot->GetPosition(), m_pRobot->GetVelocity(), false);
-        m_aStageSounds.PushBack(event);
+        if (const SoundManager* const manager = SoundManager::GetInstance())
+            manager->PrepareSoundEvent(*sound, *event);
+        event->Start(position, robot.GetVelocity(), false);
+        startedSounds.PushBack(event);
     }
 }
 

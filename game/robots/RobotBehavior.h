@@ -25,6 +25,7 @@ class NurbsCurve;
 class Object;
 class Player;
 class Robot;
+class SoundEventRef;
 class String;
 class Weapon;
 struct DamageInfo;
@@ -192,6 +193,12 @@ public:
     virtual void FixHeldRobotAndSpawner(Robot* other) { (void)other; }
     // The stage reached by the health; stages never go back.
     virtual void UpdateDamageStage();
+    // A damage state's effects started on the robot's object and its sound started at position, each kept in the
+    // given list so the state can stop them later; nulls start nothing.
+    static void StartDamageStateShow(Robot& robot, const Vector<EffectSettings, MemoryBudgets::Game>* effects,
+                                     const SoundEventRef* sound, const Vector3D& position,
+                                     Vector<EffectSettings, MemoryBudgets::Game>& startedEffects,
+                                     Vector<SoundEvent*, MemoryBudgets::Game>& startedSounds);
     // The material a stage texture goes to; -1 every material.
     virtual std::int32_t GetDamageStageSlot() const { return -1; }
     virtual void StopEffects();
