@@ -242,7 +242,7 @@ void RoomBossCoordinator::OnKillNonRoomBossRobots()
     for (Robot* const robot : doomed)
         robot->DestroyWithoutDeathEffects();
     for (SpawnComponent* const spawner : spawners)
-        spawner->Disable();
+        spawner->DisablePermanently();
 }
 
 void RoomBossCoordinator::StopListeningToEvents()

@@ -126,7 +126,7 @@ public:
     // Rows left to spawn and not disabled.
     bool CanStillSpawn() const { return !m_disabled && !m_scriptedQueue.IsEmpty(); }
     // A disabled spawner spawns nothing more, by its timer or by its schedule.
-    void Disable() { m_disabled = true; }
+    void DisablePermanently() { m_disabled = true; }
     bool IsDisabled() const { return m_disabled; }
     // One robot of that type on the host, told to the clients as SpawnRobot does; null when none was made.
     Robot* SpawnRobotByName(const String& typeName);

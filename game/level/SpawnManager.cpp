@@ -5,6 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/CSVTable.h"
+#include "game/level/CheckpointComponent.h"
 #include "game/level/SpawnComponent.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
@@ -96,9 +97,55 @@ Object* SpawnManager::GetPlayerSpawnObject(const std::uint32_t slot) const
     return m_playerSpawns.Front().GetPtr();
 }
 
-void SpawnManager::SetActiveCheckpoint(Object* const checkpoint)
+void SpawnManager::AddPlayerSpawn(const ObjectHandle object)
 {
-    m_activeCheckpoint = checkpoint ? checkpoint->GetHandle() : ObjectHandle();
+    if (object.GetPtr() && m_playerSpawns.Find(object) == m_playerSpawns.End())
+        m_playerSpawns.PushBack(object);
+}
+
+void SpawnManager::AddCheckpoint(CheckpointComponent& checkpoint)
+{
+    const Object* const owner = checkpoint.GetOwner();
+    if (owner && m_checkpoints.Find(owner->GetHandle()) == m_checkpoints.End())
+        m_checkpoints.PushBack(owner->GetHandle());
+}
+
+CheckpointComponent* SpawnManager::GetStartCheckpoint() const
+{
+    return nullptr;
+}
+
+bool SpawnManager::SetActiveCheckpoint(CheckpointComponent* const checkpoint)
+{
+    m_activeCheckpoint = checkpoint && checkpoint->GetOwner() ? checkpoint->GetOwner()->GetHandle() : ObjectHandle();
+    return true;
+}
+
+String SpawnManager::GetSwappedRobotName(const String& robotType, const String&, std::uint32_t& count)
+{
+    count = 1;
+    return GetRobotSwap(robotType);
+}
+
+void SpawnManager::RememberEarlyDestroyedNetworkId(const std::uint64_t networkId)
+{
+    RememberMissingTarget(networkId);
+}
+
+bool SpawnManager::IsEarlyDestroyedNetworkId(const std::uint64_t networkId)
+{
+    return ConsumeMissingTarget(networkId);
+}
+
+void SpawnManager::FindSpawners(const Vector<String, MemoryBudgets::Game>& names, const Object* const context,
+                                Vector<SpawnComponent*, MemoryBudgets::Game>& out) const
+{
+    for (const String& name : names)
+        FindSpawnersByName(name, context, out);
+}
+
+void SpawnManager::FindSpawnersByName(const String&, const Object*, Vector<SpawnComponent*, MemoryBudgets::Game>&) const
+{
 }
 
 void SpawnManager::AddRobot(Robot& robot)
@@ -273,7 +320,7 @@ void SpawnManager::EndScriptedFight()
     Vector<Robot*, MemoryBudgets::Game> living;
     for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
         if (auto* const spawner = dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)))
-            spawner->Disable();
+            spawner->DisablePermanently();
         auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
         if (robot && !robot->IsDead() && !object->IsPendingDeletion())
             living.PushBack(robot);

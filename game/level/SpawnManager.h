@@ -10,8 +10,10 @@
 
 namespace Kestrum {
 
+class CheckpointComponent;
 class Object;
 class Robot;
+class SpawnComponent;
 
 // The level's spawning: the player spawn points in level order, the active checkpoint and the caps a level's
 // settings give. The least the game application needs; robots and checkpoints come with their owners.
@@ -30,8 +32,27 @@ public:
     // The player's spawn object: the slot's own, else the first; null without any.
     Object* GetPlayerSpawnObject(std::uint32_t slot) const;
     std::uint32_t GetPlayerSpawnCount() const { return m_playerSpawns.GetSize(); }
-    void SetActiveCheckpoint(Object* checkpoint);
+    // A player spawn point's object (PlayerSpawnComponent), listed once.
+    void AddPlayerSpawn(ObjectHandle object);
+    // A checkpoint's object, listed once; ordered when the level has loaded.
+    void AddCheckpoint(CheckpointComponent& checkpoint);
+    // The first checkpoint marked "BeginLevel", else the first in order; null without checkpoints.
+    CheckpointComponent* GetStartCheckpoint() const;
+    // The respawn records follow the checkpoint (null clears them); true when a record changed.
+    bool SetActiveCheckpoint(CheckpointComponent* checkpoint);
     Object* GetActiveCheckpoint() const { return m_activeCheckpoint.GetPtr(); }
+    // The swap list's substitute for a robot type and the copies it asks for (1 without a swap list).
+    String GetSwappedRobotName(const String& robotType, const String& spawnerName, std::uint32_t& count);
+    float GetDuplicateSpawnDelay() const { return m_duplicateSpawnDelay; }
+    // Clients: a call for an object not yet made that ends it; a spawn under that id within the expiry is not made.
+    void RememberEarlyDestroyedNetworkId(std::uint64_t networkId);
+    // True, and the entry forgotten, when the id was remembered.
+    bool IsEarlyDestroyedNetworkId(std::uint64_t networkId);
+    // Every spawn component of the objects of these names, found relative to the context's path (appended).
+    void FindSpawners(const Vector<String, MemoryBudgets::Game>& names, const Object* context,
+                      Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
+    void FindSpawnersByName(const String& name, const Object* context,
+                            Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
     // The level's state after it loaded.
     void Reset() { m_activeCheckpoint = ObjectHandle(); }
 
@@ -91,6 +112,7 @@ public:
 
 private:
     Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_checkpoints;
     ObjectHandle m_activeCheckpoint;
     std::int32_t m_maxScriptedLiveRobotCount = 0;
     float m_duplicateSpawnDelay = 0.0f;
