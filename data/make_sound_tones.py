@@ -70,3 +70,7 @@ write_wave("buff_end.wav", tone(330, 0.15, 0.5))
 # wind-down once the hold is keyed off.
 whirr_start = [s * i / int(RATE * 0.3) for i, s in enumerate(steady(120, 0.3, 0.6))]
 write_wave("gun_whirr.wav", whirr_start + steady(120, 0.4, 0.6) + tone(120, 0.5, 0.6))
+# A checkpoint: a soft two-note hum looping while it waits (165 Hz over 0.4 s: 66 whole cycles), and a bright
+# rising triad once it is reached.
+write_wave("checkpoint_idle.wav", chord([165, 247.5], 0.4, 0.25))
+write_wave("checkpoint_activated.wav", sum((tone(f, 0.09, 0.5, False) for f in (392, 494, 587)), []) + tone(784, 0.3, 0.5))

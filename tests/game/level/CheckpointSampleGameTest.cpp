@@ -2,6 +2,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "engine/SessionInterface.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
 #include "game/level/SpawnManager.h"
@@ -89,8 +90,16 @@ TEST_F(CheckpointSampleGameTest, ASecondPlayerDownedBeforeACheckpointIsRevivedBe
     const Vector3D downedAt = second.GetPosition();
 
     const Vector3D checkpointAt(250.0f, 0.0f, first.GetPosition().z);
-    CheckpointComponent* const checkpoint =
-        Make<CheckpointComponent>("Route.Checkpoint1", "Spawns=Spawn_Player01, Spawn_Player02\n", checkpointAt);
+    Object* const flag = GetScene().CreateObject(String("Route.Checkpoint1Flag"));
+    flag->SetPosition(checkpointAt + Vector3D(0.0f, 40.0f, 0.0f));
+    CheckpointComponent* const checkpoint = Make<CheckpointComponent>(
+        "Route.Checkpoint1",
+        "Spawns=Spawn_Player01, Spawn_Player02\nActivatedEffectObjectName=Checkpoint1Flag\n"
+        "IdleEffect=(EffectBank=Fx\\\\Corvane.fxb, EffectName=Checkpoint.Idle)\n"
+        "ActivatedEffect=(EffectBank=Fx\\\\Corvane.fxb, EffectName=Checkpoint.Activated)\n"
+        "IdleSound=(SoundProject=Audio\\\\Corvane.fev, SoundName=World/CheckpointIdle)\n"
+        "ActivatedSound=(SoundProject=Audio\\\\Corvane.fev, SoundName=World/CheckpointActivated)\n",
+        checkpointAt);
     CheckpointEventComponent* const event =
         Make<CheckpointEventComponent>("Route.ReachCheckpoint1", "EventName=Checkpoint1Reached\nCheckpoint=Checkpoint1\n",
                                        checkpointAt);
@@ -101,7 +110,15 @@ TEST_F(CheckpointSampleGameTest, ASecondPlayerDownedBeforeACheckpointIsRevivedBe
     event->OnPostLoad();
     trigger->OnPostLoad();
     ASSERT_EQ(event->GetCheckpointObject(), checkpoint->GetOwner()->GetHandle());
+    ASSERT_EQ(checkpoint->GetEffectObject(), flag->GetHandle());
+    // The sample effects and sounds: the idle beacon and hum play on the flag while nobody has come.
     RunFrames(5);
+    const auto* const particles = dynamic_cast<const FxParticleComponent*>(flag->GetParticleComponent());
+    ASSERT_NE(particles, nullptr);
+    ASSERT_NE(particles->FindEndlessFx(), nullptr);
+    EXPECT_STREQ(particles->FindEndlessFx(), "Checkpoint.Idle");
+    EXPECT_TRUE(checkpoint->GetIdleSound().IsActive());
+    EXPECT_TRUE(checkpoint->GetActivatedSound().HasEvent());
     EXPECT_FALSE(checkpoint->IsActivated()) << "nobody has reached it";
     EXPECT_TRUE(second.IsDead());
 
@@ -118,6 +135,10 @@ TEST_F(CheckpointSampleGameTest, ASecondPlayerDownedBeforeACheckpointIsRevivedBe
         << "revived at x " << revivedAt.x << " beside the first player at " << first.GetPosition().x << ", downed at "
         << downedAt.x;
     EXPECT_GT(std::fabs(revivedAt.x - downedAt.x), 300.0f);
+    // The flag's burst replaces its beacon; the hum fades.
+    EXPECT_FALSE(checkpoint->GetIdleSound().IsActive());
+    EXPECT_EQ(particles->FindEndlessFx(), nullptr);
+    EXPECT_GT(particles->GetEffectCount(), 0u);
 
     // It stays revived and in play.
     RunFrames(30);
