@@ -10,6 +10,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/EffectSettings.h"
 #include "game/settings/PlayerSettings.h"
+#include "online/NetworkManager.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/EventNames.h"
@@ -130,7 +131,8 @@ protected:
         const std::uint32_t slot = Player::GetPlayerCount();
         Player* const player = Player::Create(slot, local);
         player->ApplySettings(playerSettings, PlayerSetupContext());
-        if (!local)
+        // Machine 0: a remote player whose machine is not known.
+        if (!local && machine != 0)
             player->SetOwnerPeer(Net::NetworkGuid{machine});
         Object* const object = scene.CreateObject(String(("Player_" + std::to_string(slot)).c_str()));
         object->SetObjectType(ObjectType_Player);
@@ -219,6 +221,12 @@ TEST_F(CheckpointTest, ActivationRevivesOnceAndPlaysItsEffects)
           {false, 7, true, -50.0f, true, 300.0f}},
          flagOnce,
          {"Player_2"}},
+        {"two remote players of machines not known, one dead",
+         true,
+         1,
+         {{false, 0, false, 300.0f, true, 300.0f}, {false, 0, true, -50.0f, true, 1000.0f}},
+         flagOnce,
+         {}},
         {"all dead",
          true,
          1,
@@ -273,6 +281,31 @@ TEST_F(CheckpointTest, ActivationRevivesOnceAndPlaysItsEffects)
         scene.DestroyAllObjects();
         scene.Flush(true);
     }
+}
+
+// On a client the checkpoint becomes the active one and plays its effects, but only the host revives.
+TEST_F(CheckpointTest, AClientRevivesNobody)
+{
+    NetworkManager client;
+    ASSERT_TRUE(client.Initialize());
+    client.SetPort(0);
+    ASSERT_TRUE(client.StartClient());
+    ASSERT_EQ(NetworkManager::GetInstance(), &client);
+    CheckpointComponent* const checkpoint = Make<CheckpointComponent>(
+        "Room.Checkpoint", std::string("ActivatedEffect=") + ActivatedEffect + "\n", Vector3D(1000.0f, 0.0f, 0.0f));
+    ASSERT_NE(checkpoint, nullptr);
+    Player& living = AddPlayer(true, 0, Vector3D(100.0f, 0.0f, 0.0f));
+    Player& dead = AddPlayer(true, 0, Vector3D(-50.0f, 0.0f, 0.0f));
+    checkpoint->OnPostLoad();
+    Down(dead);
+
+    checkpoint->Activate();
+    EXPECT_EQ(spawns.GetActiveCheckpoint(), checkpoint->GetOwner());
+    EXPECT_FALSE(checkpoint->IsActivated());
+    EXPECT_TRUE(dead.IsDead());
+    EXPECT_FALSE(living.IsDead());
+    EXPECT_FLOAT_EQ(dead.GetOwner()->GetPosition().x, -50.0f);
+    EXPECT_EQ(effects.Names(), std::vector<std::string>{"FlagRaised@Room.Checkpoint"});
 }
 
 // The effect object's request raises the flag when the checkpoint is reached; names its network lacks leave the
