@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace Kestrum {
 
@@ -187,6 +188,11 @@ Object* SpawnManager::GetPlayerSpawnObject(const std::int32_t playerIndex) const
     if (const RespawnRecord* const record = FindRespawnRecord(playerIndex)) {
         if (Object* const object = FindPlayerSpawnObjectByName(record->spawnName))
             return object;
+        // The checkpoint names no point of this player's own: it starts at one of the others', by the checkpoint.
+        for (const RespawnRecord& other : m_respawnRecords) {
+            if (Object* const object = FindPlayerSpawnObjectByName(other.spawnName))
+                return object;
+        }
     }
     return FindPlayerSpawnObject(playerIndex);
 }
@@ -219,26 +225,42 @@ CheckpointComponent* SpawnManager::GetCheckpoint(const std::uint32_t index) cons
     return object ? dynamic_cast<CheckpointComponent*>(object->GetGameComponent()) : nullptr;
 }
 
-bool SpawnManager::CheckpointOrder(const Object* const a, const Object* const b)
+SpawnManager::CheckpointOrderKey SpawnManager::GetCheckpointOrderKey(const Object* const object)
 {
-    const auto* const first = a ? dynamic_cast<const CheckpointComponent*>(a->GetGameComponent()) : nullptr;
-    const auto* const second = b ? dynamic_cast<const CheckpointComponent*>(b->GetGameComponent()) : nullptr;
-    if (!first || !second)
-        return first && !second;
-    const std::int32_t firstOverride = first->GetOrderOverride();
-    const std::int32_t secondOverride = second->GetOrderOverride();
-    if ((firstOverride != -1) != (secondOverride != -1))
-        return firstOverride != -1;
-    if (firstOverride != -1)
-        return firstOverride < secondOverride;
-    return a->GetPosition().x < b->GetPosition().x;
+    CheckpointOrderKey key;
+    const auto* const checkpoint = object ? dynamic_cast<const CheckpointComponent*>(object->GetGameComponent()) : nullptr;
+    if (!checkpoint)
+        return key;
+    key.isCheckpoint = true;
+    key.orderOverride = checkpoint->GetOrderOverride();
+    // A position that is no number sorts last rather than breaking the order.
+    const float x = object->GetPosition().x;
+    key.x = std::isfinite(x) ? x : std::numeric_limits<float>::max();
+    return key;
+}
+
+bool SpawnManager::CheckpointOrder(const CheckpointOrderKey& a, const CheckpointOrderKey& b)
+{
+    if (!a.isCheckpoint || !b.isCheckpoint)
+        return a.isCheckpoint && !b.isCheckpoint;
+    const bool aOverrides = a.orderOverride != -1;
+    const bool bOverrides = b.orderOverride != -1;
+    if (aOverrides != bOverrides)
+        return aOverrides;
+    if (aOverrides)
+        return a.orderOverride < b.orderOverride;
+    return a.x < b.x;
 }
 
 void SpawnManager::SortCheckpoints()
 {
-    std::stable_sort(m_checkpoints.begin(), m_checkpoints.end(), [](const ObjectHandle a, const ObjectHandle b) {
-        return CheckpointOrder(a.GetPtr(), b.GetPtr());
-    });
+    Vector<std::pair<CheckpointOrderKey, ObjectHandle>, MemoryBudgets::Game> keyed;
+    keyed.Reserve(m_checkpoints.GetSize());
+    for (const ObjectHandle handle : m_checkpoints)
+        keyed.PushBack({GetCheckpointOrderKey(handle.GetPtr()), handle});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return CheckpointOrder(a.first, b.first); });
+    for (std::uint32_t index = 0; index < keyed.GetSize(); ++index)
+        m_checkpoints[index] = keyed[index].second;
 }
 
 CheckpointComponent* SpawnManager::GetStartCheckpoint() const

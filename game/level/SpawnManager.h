@@ -83,8 +83,8 @@ public:
     // The start checkpoint's spawn object for the player; without one (or when its name finds nothing)
     // "Spawn_Player0<i>", then "Spawn_Player". Null when none of them exists.
     Object* FindPlayerSpawnObject(std::int32_t playerIndex) const;
-    // Once a checkpoint was reached, the spawn object its record names for the player; else (and when that finds
-    // nothing) FindPlayerSpawnObject.
+    // Once a checkpoint was reached, the spawn object its record names for the player, else the first that another
+    // player's record names; without records (or when none of them finds one) FindPlayerSpawnObject.
     Object* GetPlayerSpawnObject(std::int32_t playerIndex) const;
     // For levels whose spawn points have none of those names: the player's listed point (in level order), else
     // the first; null without player spawn points.
@@ -96,7 +96,13 @@ public:
     CheckpointComponent* GetCheckpoint(std::uint32_t index) const;
     // Level order: objects with a checkpoint first; among them those with an order override, ascending, then
     // those without, by ascending x. Ties keep the order the checkpoints were listed in.
-    static bool CheckpointOrder(const Object* a, const Object* b);
+    struct CheckpointOrderKey {
+        bool isCheckpoint = false;
+        std::int32_t orderOverride = -1;
+        float x = 0.0f;
+    };
+    static CheckpointOrderKey GetCheckpointOrderKey(const Object* object);
+    static bool CheckpointOrder(const CheckpointOrderKey& a, const CheckpointOrderKey& b);
     // The first checkpoint marked "BeginLevel", else the first in order; null without checkpoints.
     CheckpointComponent* GetStartCheckpoint() const;
     // The checkpoint reached (null: none, at a mission's start and end): the respawn records are made again, one
