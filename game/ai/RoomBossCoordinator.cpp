@@ -216,7 +216,7 @@ void RoomBossCoordinator::OnOverlordKilled()
         return;
     if (SpawnManager* const spawns = SpawnManager::GetInstance()) {
         spawns->ClearCurrentSchedule();
-        spawns->EndScriptedFight();
+        spawns->DisableSpawnersAndKillRobots();
     }
 }
 

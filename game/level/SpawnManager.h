@@ -2,8 +2,11 @@
 
 #include "core/containers/Vector.h"
 #include "core/files/FilePath.h"
+#include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/text/HString.h"
 #include "core/text/String.h"
+#include "game/player/PlayerSnapshot.h"
 #include "game/services/MissingTargets.h"
 
 #include <cstdint>
@@ -15,81 +18,171 @@ class Object;
 class Robot;
 class SpawnComponent;
 
-// The level's spawning: the player spawn points in level order, the active checkpoint and the caps a level's
-// settings give. The least the game application needs; robots and checkpoints come with their owners.
+// The level's spawn bookkeeping, one for the whole run: the player spawn points and which one a player takes,
+// the checkpoints in level order with the players' respawn records of the last one reached, the live robots and
+// their hard cap, the ids a client saw destroyed before they existed there, the robot swaps and the scripted
+// spawn schedules.
 class SpawnManager : public MissingTargets {
 public:
+    static constexpr std::uint32_t MaxPlayers = 4;
+    // The live-robot cap without settings, and under congestion in a game mode that limits robots then.
+    static constexpr std::uint32_t DefaultLiveRobotCap = 50;
+    static constexpr std::uint32_t CongestedLiveRobotCap = 18;
+    // Early-destroyed ids: at most this many (the oldest goes first), each forgotten after this much play time.
+    static constexpr std::uint32_t MaxEarlyDestroyedIds = 256;
+    static constexpr float EarlyDestroyedIdSeconds = 10.0f;
+
+    // What a player carried: the kept entries of its inventory table and its two further item lists.
+    struct RespawnLists {
+        Vector<HString, MemoryBudgets::Game> keptInventory;
+        Vector<HString, MemoryBudgets::Game> furtherItems[2];
+    };
+    // One player's place after a checkpoint: its spawn object's name and, when the player existed then, its
+    // state and lists.
+    struct RespawnRecord {
+        std::int32_t playerIndex = -1;
+        String spawnName;
+        bool hasSnapshot = false;
+        PlayerStateSnapshot snapshot;
+        RespawnLists lists;
+    };
+    struct PlayerSnapshotRecord {
+        std::int32_t playerIndex = -1;
+        PlayerStateSnapshot snapshot;
+    };
+
     SpawnManager();
-    ~SpawnManager();
+    ~SpawnManager() override;
     SpawnManager(const SpawnManager&) = delete;
     SpawnManager& operator=(const SpawnManager&) = delete;
 
     static SpawnManager* GetInstance();
 
-    // The checkpoint, player-spawn and override lists, emptied before a level loads.
+    void SetInitialized() { m_initialized = true; }
+    bool IsInitialized() const { return m_initialized; }
+    // Everything emptied; the manager is no longer initialised.
+    void Shutdown();
+
+    // Level lifecycle. ClearLevelLists when the level's settings are read: the checkpoints, player spawns, player
+    // snapshots, live robots and scripted state of the last level go (the respawn records stay, so that a reload
+    // starts at the last checkpoint). OnLevelLoaded once the level's objects are loaded: the checkpoints are put
+    // in order and the player spawn points collected. Reset at the level's end: checkpoints, records, snapshots,
+    // player spawns, schedules and live robots go.
     void ClearLevelLists();
-    void AddPlayerSpawnObject(const Object& object);
-    // The player's spawn object: the slot's own, else the first; null without any.
-    Object* GetPlayerSpawnObject(std::uint32_t slot) const;
-    std::uint32_t GetPlayerSpawnCount() const { return m_playerSpawns.GetSize(); }
-    // A player spawn point's object (PlayerSpawnComponent), listed once.
+    void OnLevelLoaded();
+    void Reset();
+
+    // Player spawn points. Each object is listed once; handles that no longer resolve are skipped.
     void AddPlayerSpawn(ObjectHandle object);
-    // A checkpoint's object, listed once; ordered when the level has loaded.
+    void AddPlayerSpawnObject(const Object& object);
+    std::uint32_t GetPlayerSpawnCount() const { return m_playerSpawns.GetSize(); }
+    // Every level object whose own name (the text after the path) starts with "Spawn_Player": hidden and listed.
+    void CollectPlayerSpawnObjects();
+    // The first player spawn object of that full name, else the first whose own name it is; null without one.
+    Object* FindPlayerSpawnObjectByName(const String& name) const;
+    // The start checkpoint's spawn object for the player; without one (or when its name finds nothing)
+    // "Spawn_Player0<i>", then "Spawn_Player". Null when none of them exists.
+    Object* FindPlayerSpawnObject(std::int32_t playerIndex) const;
+    // Once a checkpoint was reached, the spawn object its record names for the player, else the first that another
+    // player's record names; without records (or when none of them finds one) FindPlayerSpawnObject.
+    Object* GetPlayerSpawnObject(std::int32_t playerIndex) const;
+    // For levels whose spawn points have none of those names: the player's listed point (in level order), else
+    // the first; null without player spawn points.
+    Object* GetListedPlayerSpawnObject(std::int32_t playerIndex) const;
+
+    // Checkpoints: each object listed once; ordered when the level has loaded.
     void AddCheckpoint(CheckpointComponent& checkpoint);
+    std::uint32_t GetCheckpointCount() const { return m_checkpoints.GetSize(); }
+    CheckpointComponent* GetCheckpoint(std::uint32_t index) const;
+    // Level order: objects with a checkpoint first; among them those with an order override, ascending, then
+    // those without, by ascending x. Ties keep the order the checkpoints were listed in.
+    struct CheckpointOrderKey {
+        bool isCheckpoint = false;
+        std::int32_t orderOverride = -1;
+        float x = 0.0f;
+    };
+    static CheckpointOrderKey GetCheckpointOrderKey(const Object* object);
+    static bool CheckpointOrder(const CheckpointOrderKey& a, const CheckpointOrderKey& b);
     // The first checkpoint marked "BeginLevel", else the first in order; null without checkpoints.
     CheckpointComponent* GetStartCheckpoint() const;
-    // The respawn records follow the checkpoint (null clears them); true when a record changed.
+    // The checkpoint reached (null: none, at a mission's start and end): the respawn records are made again, one
+    // per player index with the checkpoint's spawn name and, for a player that exists, its snapshot. True when
+    // something changed: null, or a record that was missing or named another spawn object.
     bool SetActiveCheckpoint(CheckpointComponent* checkpoint);
     Object* GetActiveCheckpoint() const { return m_activeCheckpoint.GetPtr(); }
-    // The swap list's substitute for a robot type and the copies it asks for (1 without a swap list).
-    String GetSwappedRobotName(const String& robotType, const String& spawnerName, std::uint32_t& count);
-    float GetDuplicateSpawnDelay() const { return m_duplicateSpawnDelay; }
-    // Clients: a call for an object not yet made that ends it; a spawn under that id within the expiry is not made.
-    void RememberEarlyDestroyedNetworkId(std::uint64_t networkId);
-    // True, and the entry forgotten, when the id was remembered.
-    bool IsEarlyDestroyedNetworkId(std::uint64_t networkId);
-    // Every spawn component of the objects of these names, found relative to the context's path (appended).
-    void FindSpawners(const Vector<String, MemoryBudgets::Game>& names, const Object* context,
-                      Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
-    void FindSpawnersByName(const String& name, const Object* context,
-                            Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
-    // The level's state after it loaded.
-    void Reset() { m_activeCheckpoint = ObjectHandle(); }
+    bool HasRespawnRecords() const { return !m_respawnRecords.IsEmpty(); }
+    const RespawnRecord* GetRespawnRecord(std::int32_t playerIndex) const;
+    // Copies of a record's snapshot and lists; false (out unchanged) without one.
+    bool GetRespawnSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const;
+    bool GetRespawnLists(std::int32_t playerIndex, RespawnLists& lists) const;
 
+    // A player's snapshot while its object is gone within the level; false without one.
+    void StorePlayerSnapshot(std::int32_t playerIndex, const PlayerStateSnapshot& snapshot);
+    bool GetPlayerSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const;
+
+    // Level settings.
     void SetMaxScriptedLiveRobotCount(std::int32_t count) { m_maxScriptedLiveRobotCount = count; }
     std::int32_t GetMaxScriptedLiveRobotCount() const { return m_maxScriptedLiveRobotCount; }
     void SetSpawnSwapListDuplicateSpawnDelay(float seconds) { m_duplicateSpawnDelay = seconds; }
     float GetSpawnSwapListDuplicateSpawnDelay() const { return m_duplicateSpawnDelay; }
-    void SetLiveRobotCap(std::uint32_t cap) { m_liveRobotCap = cap; }
-    std::uint32_t GetLiveRobotCap() const { return m_liveRobotCap; }
+    float GetDuplicateSpawnDelay() const { return m_duplicateSpawnDelay; }
 
-    // Live robots: a spawned robot adds its spawn weight to the live weight and, on the host, its object joins
-    // the live list; removing takes both back (once per robot).
-    void AddRobot(Robot& robot);
-    void RemoveRobot(Robot& robot);
-    std::int32_t GetLiveRobotWeight() const { return m_liveRobotWeight; }
+    // Live robots. Every peer counts the spawn costs of the robots alive on it; the authority also lists them,
+    // in spawn order, for the hard cap. A robot is counted once until it is removed.
+    void AddLiveRobot(Robot& robot);
+    void RemoveLiveRobot(Robot& robot);
+    std::int32_t GetLiveCost() const { return m_liveCost; }
     std::uint32_t GetLiveRobotCount() const { return m_liveRobots.GetSize(); }
-    // The robot-swap table's substitute for a robot type name (compared ignoring case); the name itself when
-    // the table has none.
-    String GetRobotSwap(const String& robotName) const;
-    void SetRobotSwap(const String& robotName, const String& substitute);
+    // Set when a robot is added; cleared when a schedule starts or is cleared.
+    bool HasRobotSpawned() const { return m_robotSpawned; }
+    // The configured cap ("GlobalRobotCountHardCap"; 50 without settings or for 0).
+    void SetLiveRobotCap(std::uint32_t cap) { m_liveRobotCap = cap > 0 ? cap : DefaultLiveRobotCap; }
+    // The game mode caps live robots lower while the network is congested (survival).
+    void SetLimitsLiveRobotsWhenCongested(bool limits) { m_limitsWhenCongested = limits; }
+    // The cap in force: the configured one, or 18 while the network manager reports congestion and the game mode
+    // limits robots then.
+    std::uint32_t GetLiveRobotCap() const;
+    static std::uint32_t ComputeLiveRobotCap(std::uint32_t configured, bool congested, bool limitsWhenCongested);
+    // The listed robots the hard cap may remove: entries that no longer resolve or are no robot, and robots whose
+    // settings let the hard cap kill them.
+    std::uint32_t CountHardCapRobots() const;
+    // The authority, once a frame, with more live robots than the cap: the first listed entry that is gone, no
+    // robot, dead or shutting down leaves the list and nobody dies this frame; else the robot the hard cap may
+    // kill whose nearest player is farthest away dies without reward. At most one robot a frame.
+    void EnforceHardCap();
+    // The robot EnforceHardCap would kill with the players at these points: for each killable robot the
+    // squared distance to its nearest player, the largest of those (the earlier robot on a tie), when above 0.
+    Robot* FindHardCapVictim(const Vector3D* players, std::uint32_t playerCount) const;
 
-    // Online: the ids of objects a client was told about before it knew them, for the robots that spawn later.
-    void RememberMissingTarget(std::uint64_t networkId) { m_missingTargets.PushBack(networkId); }
-    const Vector<std::uint64_t, MemoryBudgets::Game>& GetMissingTargets() const { return m_missingTargets; }
-    // An object announced after such a word is not made: true, and the id forgotten, when the id was remembered.
-    bool ConsumeMissingTarget(const std::uint64_t networkId) override
-    {
-        const auto found = m_missingTargets.Find(networkId);
-        if (found == m_missingTargets.End())
-            return false;
-        m_missingTargets.Erase(found);
-        return true;
-    }
+    // Early-destroyed network ids (clients only; the authority keeps none): the 64-bit network id of the target
+    // of a call that ends an object this machine does not have yet. Remembering an id listed already renews it.
+    void RememberEarlyDestroyedNetworkId(std::uint64_t networkId);
+    // True, and the entry forgotten, when the id is remembered.
+    bool IsEarlyDestroyedNetworkId(std::uint64_t networkId) override;
+    // Every peer, once a frame, with the play time: ids remembered 10 s or more ago are forgotten.
+    void ForgetOldNetworkIds(float playTime);
+    std::uint32_t GetEarlyDestroyedIdCount() const { return m_earlyDestroyedIds.GetSize(); }
+
+    // Robot swaps: the substitute registered for a robot type (compared ignoring case). AddSwapList registers
+    // a substitute unless the type has one; SetRobotSwap sets it.
+    void AddSwapList(const String& robotType, const String& substitute);
+    void SetRobotSwap(const String& robotName, const String& substitute);
+    String GetRobotSwap(const String& robotName) const;
+    // The substitute for the type and the copies to spawn (1); the type itself without a swap.
+    String GetSwappedRobotName(const String& robotType, const String& spawnerName, std::uint32_t& count);
+
+    // Every spawn component of the object of that name, found relative to the context's path (the name alone
+    // without a context), appended to out; FindSpawners does it for each name in order.
+    void FindSpawners(const Vector<String, MemoryBudgets::Game>& names, const Object* context,
+                      Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
+    void FindSpawnersByName(const String& name, const Object* context,
+                            Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
+    // Every spawner is disabled for good and every living robot dies (the authority decides the deaths).
+    void DisableSpawnersAndKillRobots();
 
     // Scripted spawn schedules: CSV tables keyed by the row numbers "1" to "2000" with "RobotType", "SpawnTime"
     // (else "Time", seconds after the start) and "SpawnerName"; rows without one of them are left out. A schedule
-    // is registered once per file and stays; one at a time is current.
+    // is registered once per file until the level ends; one at a time is current.
     // Registers and loads the file unless it is registered already; a file that does not load is not registered.
     void AddScheduledSpawns(const FilePath& file);
     // The same for the file's text, registered under the path.
@@ -103,32 +196,52 @@ public:
     void ClearCurrentSchedule();
     // The invalid path without a current schedule.
     const FilePath& GetCurrentSchedule() const { return m_currentSchedule; }
-    // Every spawner disabled and every living robot dies (host).
-    void EndScriptedFight();
     // A scripted spawner with rows queued asks to be stepped this frame; StepScriptedSpawners, once a frame from
     // the game's frame, lets each spawn at most one robot.
     void RegisterScriptedSpawner(const Object& spawner);
     void StepScriptedSpawners();
 
 private:
-    Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
-    Vector<ObjectHandle, MemoryBudgets::Game> m_checkpoints;
-    ObjectHandle m_activeCheckpoint;
-    std::int32_t m_maxScriptedLiveRobotCount = 0;
-    float m_duplicateSpawnDelay = 0.0f;
-    std::uint32_t m_liveRobotCap = 0;
+    struct EarlyDestroyedId {
+        std::uint64_t networkId = 0;
+        float playTime = 0.0f;
+    };
+    struct LiveRobot {
+        ObjectHandle object;
+        std::int32_t cost = 0;
+    };
+    using LiveRobotList = Vector<LiveRobot, MemoryBudgets::Game>;
 
-    // Live robots and swaps.
-    Vector<ObjectHandle, MemoryBudgets::Game> m_liveRobots;
-    std::int32_t m_liveRobotWeight = 0;
+    static LiveRobotList::Iterator FindLiveRobot(LiveRobotList& list, ObjectHandle object);
+    void SortCheckpoints();
+    // The record of the player index; null past the records.
+    const RespawnRecord* FindRespawnRecord(std::int32_t playerIndex) const;
+    void ClearLiveRobots();
+
+    Vector<EarlyDestroyedId, MemoryBudgets::Game> m_earlyDestroyedIds;
+    float m_playTime = 0.0f;
+    bool m_initialized = false;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_checkpoints;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_playerSpawns;
+    Vector<RespawnRecord, MemoryBudgets::Game> m_respawnRecords;
+    PlayerSnapshotRecord m_playerSnapshots[MaxPlayers];
+    ObjectHandle m_activeCheckpoint;
+    std::int32_t m_maxScriptedLiveRobotCount = -1;
+    float m_duplicateSpawnDelay = 0.0f;
+
+    // Live robots: listed on the authority, counted only elsewhere.
+    LiveRobotList m_liveRobots;
+    LiveRobotList m_countedRobots;
+    std::int32_t m_liveCost = 0;
+    std::uint32_t m_liveRobotCap = DefaultLiveRobotCap;
+    bool m_limitsWhenCongested = false;
+    bool m_robotSpawned = false;
+
     struct RobotSwap {
         String name;
         String substitute;
     };
     Vector<RobotSwap, MemoryBudgets::Game> m_robotSwaps;
-
-    // Online.
-    Vector<std::uint64_t, MemoryBudgets::Game> m_missingTargets;
 
     // Scripted spawn schedules.
     struct ScheduledSpawn {

@@ -9,6 +9,7 @@
 #include "engine/input/InputManager.h"
 #include "engine/input/MouseDevice.h"
 #include "engine/sound/SoundManager.h"
+#include "game/services/GameServices.h"
 #include "game/settings/RPGStatModifiers.h"
 #include "render/draw/Camera.h"
 #include "world/components/MovementComponent.h"
@@ -108,6 +109,7 @@ void Player::Destroy(Player* const player)
 {
     if (!player)
         return;
+    player->LeaveStateSnapshot();
     if (Object* object = player->GetOwner()) {
         if (object->GetGameComponent() == player)
             object->SetGameComponent(nullptr);
@@ -211,6 +213,7 @@ void Player::SetOwner(Object* const owner)
 
 void Player::BeginShutdown()
 {
+    LeaveStateSnapshot();
     Character::BeginShutdown();
     m_uCampfireFlags = 0;
 }
@@ -274,6 +277,16 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
             taken[other->m_iPlayerIndex] = true;
     }
     m_iPlayerIndex = ChoosePlayerIndex(ComputeWantedIndex(context.session), taken);
+    // A player made again within a level takes up what it had when its object went.
+    PlayerStateSnapshot snapshot;
+    if (const LevelService* const level = GameServices::Level(); level && level->GetPlayerSnapshot(m_iPlayerIndex, snapshot))
+        RestoreStateSnapshot(snapshot);
+}
+
+void Player::LeaveStateSnapshot() const
+{
+    if (LevelService* const level = GameServices::Level(); level && m_iPlayerIndex >= 0)
+        level->StorePlayerSnapshot(m_iPlayerIndex, TakeStateSnapshot());
 }
 
 void Player::UpdateAbilityFlags()

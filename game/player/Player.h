@@ -12,6 +12,7 @@
 #include "game/characters/PlayerCharacter.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/LevelStats.h"
+#include "game/player/PlayerSnapshot.h"
 #include "game/player/MovementStateManager.h"
 #include "game/player/PlayerInput.h"
 #include "game/player/PlayerNetMovement.h"
@@ -476,6 +477,12 @@ public:
     void SetBonusNuts(std::uint32_t count) { m_oLevelStats.m_uBonusNuts = count; }
     std::uint32_t GetBonusNuts() const { return m_oLevelStats.m_uBonusNuts; }
     void SetLevelEndNuts(std::uint32_t count) { m_oLevelStats.m_uLevelEndNuts = count; }
+    // What the player takes along when it is made again (see PlayerStateSnapshot). Restoring keeps the health
+    // packs within the capacity and works the player's level out again, without effects.
+    PlayerStateSnapshot TakeStateSnapshot() const;
+    void RestoreStateSnapshot(const PlayerStateSnapshot& snapshot);
+    // Hands the snapshot to the level (by player index) as the player's object goes.
+    void LeaveStateSnapshot() const;
     void SendLevelStats();
     void ClientReceiveLevelStats(const LevelStats& stats);
     void NotifyLevelEndRank(std::uint32_t rank);

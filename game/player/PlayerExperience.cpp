@@ -50,6 +50,24 @@ void Player::BeginLevel()
                  m_uPlayerLevel, GetTotalExperience());
 }
 
+PlayerStateSnapshot Player::TakeStateSnapshot() const
+{
+    PlayerStateSnapshot snapshot;
+    snapshot.levelStats = m_oLevelStats;
+    snapshot.levelExperience = m_uLevelExperience;
+    snapshot.healthPacks = m_iHealthPacks;
+    return snapshot;
+}
+
+void Player::RestoreStateSnapshot(const PlayerStateSnapshot& snapshot)
+{
+    m_oLevelStats = snapshot.levelStats;
+    m_uLevelExperience = snapshot.levelExperience;
+    const std::int32_t capacity = GetHealthPackCapacity();
+    m_iHealthPacks = std::clamp(snapshot.healthPacks, 0, capacity > 0 ? capacity : 0);
+    UpdateExperience(false);
+}
+
 void Player::AddExperience(const std::uint32_t amount)
 {
     const std::uint32_t room = 0xFFFFFFFFu - m_uLevelExperience;

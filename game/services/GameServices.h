@@ -29,6 +29,7 @@ class MissionKey;
 class MusicCueEventComponent;
 class Object;
 class PlayerHUD;
+struct PlayerStateSnapshot;
 class Robot;
 class SpawnManager;
 class String;
@@ -108,6 +109,19 @@ public:
     virtual void AddSpawnedRobot(Robot& robot) { (void)robot; }
     virtual void RemoveSpawnedRobot(Robot& robot) { (void)robot; }
     virtual String GetRobotSwap(const String& robotName) const { return robotName; }
+    // A player's state while its object is gone within the level, by player index (0-3): kept as the object
+    // goes, handed back when a player of that index is made; false when none is kept.
+    virtual void StorePlayerSnapshot(std::int32_t playerIndex, const PlayerStateSnapshot& snapshot)
+    {
+        (void)playerIndex;
+        (void)snapshot;
+    }
+    virtual bool GetPlayerSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const
+    {
+        (void)playerIndex;
+        (void)snapshot;
+        return false;
+    }
     // Turns the holder's weapon of that index to the angle (radians, the weapon's aim); nothing without it.
     virtual void SetWeaponAimAngle(Character& holder, std::uint32_t weaponIndex, float radians)
     {

@@ -369,7 +369,7 @@ void Weapon::ClientCreateProjectile(const std::uint16_t word, const Vector2D& po
     if (IsWeaponHost())
         return;
     const ProjectileSpawnInfo info = UnpackProjectileSpawnInfo(word);
-    if (MissingTargets* const spawns = GetWeaponWorld().spawns; spawns && spawns->ConsumeMissingTarget(info.networkId)) {
+    if (MissingTargets* const spawns = GetWeaponWorld().spawns; spawns && spawns->IsEarlyDestroyedNetworkId(info.networkId)) {
         std::fprintf(stderr, "Weapon: the projectile with network id %llu of \"%s\" had already ended; not made\n",
                      static_cast<unsigned long long>(info.networkId), GetName().CStr());
         return;

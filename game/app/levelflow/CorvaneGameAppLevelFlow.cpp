@@ -6,6 +6,7 @@
 #include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
 #include "game/hud/HUD.h"
+#include "game/level/CheckpointComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "game/player/Player.h"
@@ -95,7 +96,7 @@ Player* CorvaneGameApp::CreatePlayer(const std::uint32_t slot, const bool local)
         String name;
         name.Printf("Player_%u", slot);
         Object* const object = scene->CreateObject(name);
-        const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(slot) : nullptr;
+        const Object* const spawn = GetPlayerStartObject(GetPlayerSpawnIndex(*player));
         Vector3D position = spawn ? spawn->GetPosition() : Vector3D();
         object->SetGameComponent(player);
         MovementComponent* const movement = CorvaneMovementComponent::Create(*physics, position, PlayerCollisionSize);
@@ -259,12 +260,55 @@ void CorvaneGameApp::BeginGameplay()
         for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot)
             m_ownHUD->ShowPlayerPanel(slot, Player::FindBySlot(slot) != nullptr);
     }
-    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index)
-        Player::GetPlayer(index)->BeginLevel();
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        Player& player = *Player::GetPlayer(index);
+        player.BeginLevel();
+        // After a restart at a checkpoint the player has again what it had when the checkpoint was reached.
+        PlayerStateSnapshot snapshot;
+        if (m_spawnManager && m_spawnManager->GetRespawnSnapshot(player.GetPlayerID(), snapshot)) {
+            player.RestoreStateSnapshot(snapshot);
+            std::fprintf(stderr, "Corvane: player %d starts with its state at the last checkpoint (%u nuts)\n",
+                         player.GetPlayerID(), snapshot.levelStats.m_uNutsCollected);
+        }
+    }
     if (IsAuthority()) {
         m_startCountdown = 3.0f;
         SendLevelStarted();
     }
+}
+
+std::int32_t CorvaneGameApp::GetPlayerSpawnIndex(const Player& player)
+{
+    return player.GetPlayerID() >= 0 ? player.GetPlayerID() : static_cast<std::int32_t>(player.GetSessionSlot());
+}
+
+const Object* CorvaneGameApp::GetPlayerStartObject(const std::int32_t playerIndex) const
+{
+    if (!m_spawnManager)
+        return nullptr;
+    if (const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(playerIndex))
+        return spawn;
+    return m_spawnManager->GetListedPlayerSpawnObject(playerIndex);
+}
+
+CheckpointComponent* CorvaneGameApp::RestartFromCheckpoint(const ObjectHandle checkpoint)
+{
+    const Object* const object = checkpoint.GetPtr();
+    auto* const component = object ? dynamic_cast<CheckpointComponent*>(object->GetGameComponent()) : nullptr;
+    if (!component || !m_spawnManager) {
+        std::fprintf(stderr, "Corvane: no restart: \"%s\" is no checkpoint\n", object ? object->GetName().CStr() : "");
+        return nullptr;
+    }
+    // The host's reload takes its clients along; a client alone would leave the game it is in.
+    if (!IsAuthority()) {
+        std::fprintf(stderr, "Corvane: no restart at \"%s\": the host restarts the level\n", object->GetName().CStr());
+        return nullptr;
+    }
+    m_spawnManager->SetActiveCheckpoint(component);
+    m_missionChangeRequested = true;
+    m_playTimeCounting = false;
+    std::fprintf(stderr, "Corvane: the level restarts at checkpoint \"%s\"\n", object->GetName().CStr());
+    return component;
 }
 
 String CorvaneGameApp::GetCurrentLevelName()

@@ -67,6 +67,8 @@ bool CorvaneGameApp::LoadLevelFile(const FilePath& levelFile, SceneManager::Leve
     if (defaults)
         defaults->GetValue(String("GameMode"), mode);
     m_gameMode = GameMode::Create(GameMode::KindFromName(mode));
+    // The survival mode caps live robots lower while the network is congested.
+    m_spawnManager->SetLimitsLiveRobotsWhenCongested(m_gameMode && m_gameMode->GetKind() == GameMode::Kind::Survival);
     if (defaults) {
         defaults->GetValue(String("RendererConfig"), m_rendererConfig);
         defaults->GetValue(String("DifficultyRating"), m_difficultyRating);
@@ -152,7 +154,7 @@ void CorvaneGameApp::LoadLevelSettings()
         FinishLevelLoad();
         SetPlayerPlaneFromSpawn();
         if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
-            const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(0);
+            const Object* const spawn = GetPlayerStartObject(0);
             camera->ResetToPosition(spawn ? spawn->GetPosition() : Vector3D::Zero);
         }
         // The instanced objects entered the tree's root one by one: the tree is built again over all of them.
@@ -255,8 +257,8 @@ void CorvaneGameApp::CreatePersistentObjects()
     }
 }
 
-// After the level's objects exist: their components finish loading, the spawn manager starts the level afresh
-// and the players' last average position is where the first of them spawns.
+// After the level's objects exist: their components finish loading, the spawn manager orders the checkpoints
+// and collects the player spawn points, and the players' last average position is where the first of them spawns.
 void CorvaneGameApp::FinishLevelLoad()
 {
     if (const SceneManager* const scene = GetEngine().GetSceneManager(); scene && scene->GetRootInstance()) {
@@ -267,8 +269,8 @@ void CorvaneGameApp::FinishLevelLoad()
                 object->OnPostLoad();
         }
     }
-    m_spawnManager->Reset();
-    const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(0);
+    m_spawnManager->OnLevelLoaded();
+    const Object* const spawn = GetPlayerStartObject(0);
     m_lastAveragePlayerPosition = spawn ? spawn->GetPosition() : Vector3D::Zero;
     if (m_ownHUD)
         m_ownHUD->Refresh();
@@ -276,7 +278,7 @@ void CorvaneGameApp::FinishLevelLoad()
 
 void CorvaneGameApp::SetPlayerPlaneFromSpawn()
 {
-    const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(0) : nullptr;
+    const Object* const spawn = GetPlayerStartObject(0);
     m_playerPlaneY = spawn ? spawn->GetPosition().y : 0.0f;
 }
 

@@ -155,13 +155,8 @@ void CorvaneGameApp::ClientLevelStarted(const char* const spawnName)
     std::fprintf(stderr, "Corvane: the host started the level (spawn \"%s\")\n", name.CStr());
     auto* const camera = static_cast<CorvaneCamera*>(GetCamera());
     if (!name.IsEmpty() && camera && m_spawnManager) {
-        for (std::uint32_t slot = 0; slot < m_spawnManager->GetPlayerSpawnCount(); ++slot) {
-            const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(slot);
-            if (spawn && (spawn->GetName() == name || GetObjectLocalName(*spawn) == name)) {
-                camera->ResetToPosition(spawn->GetPosition());
-                break;
-            }
-        }
+        if (const Object* const spawn = m_spawnManager->FindPlayerSpawnObjectByName(name))
+            camera->ResetToPosition(spawn->GetPosition());
     }
     BeginGameplay();
 }
@@ -504,7 +499,7 @@ void CorvaneGameApp::SendLevelStarted()
     NetworkManager* const network = NetworkManager::GetInstance();
     if (!IsAuthority() || !network || GetConnectionCount() == 0)
         return;
-    const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(0) : nullptr;
+    const Object* const spawn = GetPlayerStartObject(0);
     const String name = spawn ? GetObjectLocalName(*spawn) : String();
     network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelStarted), &m_networkObject, name.CStr(),
                      Net::UnassignedNetworkGuid);

@@ -208,6 +208,7 @@ void CorvaneGameApp::Initialize()
     StartEffectManagers();
     RegisterScreens();
     m_spawnManager = std::make_unique<SpawnManager>();
+    m_spawnManager->SetInitialized();
     m_adventureList = std::make_unique<AdventureList>();
     // Nothing is presented before a scene has been drawn.
     if (RenderDevice* const device = GetEngine().GetRenderDevice()) {
@@ -730,6 +731,8 @@ void CorvaneGameApp::Shutdown()
     if (m_adventureList)
         m_adventureList->Clear();
     m_adventureList.reset();
+    if (m_spawnManager)
+        m_spawnManager->Shutdown();
     m_spawnManager.reset();
     EndEffectManagers();
     EndEffects();

@@ -54,6 +54,7 @@ class IniSection;
 class LevelSettings;
 class Object;
 class SpawnManager;
+class CheckpointComponent;
 class AreaOfEffectDamageSettings;
 class PhysXScene;
 struct SettingsTableList;
@@ -195,6 +196,16 @@ public:
     const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
     LevelSettings& GetLevelSettings() { return *m_levelSettings; }
     SpawnManager* GetSpawnManager() const { return m_spawnManager.get(); }
+    // The host (or the game alone) restarts the level at the checkpoint of the object: it becomes the active
+    // checkpoint and the level reloads, the players starting at its spawn objects with what they had when it
+    // was reached. Null, changing nothing, when the object has no checkpoint.
+    CheckpointComponent* RestartFromCheckpoint(ObjectHandle checkpoint);
+    // The index a player's spawn object is chosen by: its player index, else its session slot.
+    static std::int32_t GetPlayerSpawnIndex(const Player& player);
+    // Where the player of that index starts: the spawn manager's spawn object for it, else (a level whose spawn
+    // points have other names) its listed spawn point; null in a level without any, whose players start at the
+    // origin.
+    const Object* GetPlayerStartObject(std::int32_t playerIndex) const;
     AdventureList* GetAdventureList() const { return m_adventureList.get(); }
 
     // Loading and splash screens.

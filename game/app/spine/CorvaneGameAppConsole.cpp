@@ -165,7 +165,7 @@ void CorvaneGameApp::OnMissingRPCTarget(const std::uint32_t low, const std::uint
         IsMissingTargetCall(callId, RPCNames::Projectile_ClientDestroyWithImpactEffect) ||
         IsMissingTargetCall(callId, RPCNames::Projectile_ClientExplode)) {
         if (SpawnManager* const spawns = application->GetSpawnManager())
-            spawns->RememberMissingTarget(networkId);
+            spawns->RememberEarlyDestroyedNetworkId(networkId);
     } else if (IsMissingTargetCall(callId, RPCNames::Character_ClientReceiveWeapon)) {
         application->QueueWeaponInformationRequest(networkId);
     } else if (IsMissingTargetCall(callId, RPCNames::SpawnComponent_ClientSpawnRobot)) {

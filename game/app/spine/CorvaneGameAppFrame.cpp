@@ -166,6 +166,10 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     Robot::EndFrameCounters();
     if (m_playTimeCounting)
         m_playTime += frameSeconds;
+    if (m_spawnManager) {
+        m_spawnManager->ForgetOldNetworkIds(m_playTime);
+        m_spawnManager->EnforceHardCap();
+    }
 }
 
 // A player wholly below the level's lower bound by more than "FallOutOfWorldTolerance" would fall for ever: the
@@ -185,7 +189,7 @@ void CorvaneGameApp::ReturnFallenPlayers()
         const float height = movement ? movement->GetExtents().z : player.GetBaseCollisionSize().z;
         if (object->GetPosition().z + height > lowest)
             continue;
-        const Object* const spawn = m_spawnManager->GetPlayerSpawnObject(player.GetSessionSlot());
+        const Object* const spawn = GetPlayerStartObject(GetPlayerSpawnIndex(player));
         Vector3D target = spawn ? spawn->GetPosition() : Vector3D::Zero;
         target.z += player.GetBaseCollisionSize().z;
         std::fprintf(stderr, "Corvane: player %d fell out of the level at z %.0f; back at its spawn point\n",

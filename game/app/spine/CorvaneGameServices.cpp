@@ -113,19 +113,31 @@ Object* CorvaneGameServices::CreateCharacterObject(const FilePath& mesh, const C
 void CorvaneGameServices::AddSpawnedRobot(Robot& robot)
 {
     if (SpawnManager* const spawns = m_application.GetSpawnManager())
-        spawns->AddRobot(robot);
+        spawns->AddLiveRobot(robot);
 }
 
 void CorvaneGameServices::RemoveSpawnedRobot(Robot& robot)
 {
     if (SpawnManager* const spawns = m_application.GetSpawnManager())
-        spawns->RemoveRobot(robot);
+        spawns->RemoveLiveRobot(robot);
 }
 
 String CorvaneGameServices::GetRobotSwap(const String& robotName) const
 {
     const SpawnManager* const spawns = m_application.GetSpawnManager();
     return spawns ? spawns->GetRobotSwap(robotName) : robotName;
+}
+
+void CorvaneGameServices::StorePlayerSnapshot(const std::int32_t playerIndex, const PlayerStateSnapshot& snapshot)
+{
+    if (SpawnManager* const spawns = m_application.GetSpawnManager())
+        spawns->StorePlayerSnapshot(playerIndex, snapshot);
+}
+
+bool CorvaneGameServices::GetPlayerSnapshot(const std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const
+{
+    const SpawnManager* const spawns = m_application.GetSpawnManager();
+    return spawns && spawns->GetPlayerSnapshot(playerIndex, snapshot);
 }
 
 void CorvaneGameServices::SendTriggerEvent(const String& eventName)

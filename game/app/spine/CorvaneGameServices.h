@@ -47,6 +47,8 @@ public:
     void AddSpawnedRobot(Robot& robot) override;
     void RemoveSpawnedRobot(Robot& robot) override;
     String GetRobotSwap(const String& robotName) const override;
+    void StorePlayerSnapshot(std::int32_t playerIndex, const PlayerStateSnapshot& snapshot) override;
+    bool GetPlayerSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const override;
     void SendTriggerEvent(const String& eventName) override;
 
     Engine& GetEngine() const override;

@@ -118,7 +118,7 @@ TEST_F(SpawnScheduleTest, EndingTheScriptedFightDisablesEverySpawnerAndEndsEvery
     ASSERT_NE(robot, nullptr);
     EXPECT_TRUE(spawner->CanStillSpawn());
 
-    GetSpawns().EndScriptedFight();
+    GetSpawns().DisableSpawnersAndKillRobots();
     EXPECT_TRUE(robot->IsDead());
     EXPECT_TRUE(spawner->IsDisabled());
     EXPECT_TRUE(fatboySpawner->IsDisabled());

@@ -146,7 +146,7 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     EXPECT_TRUE(robot->IsFacingRight());
     EXPECT_GT(robot->GetHealth(), 0.0f);
     EXPECT_NE(robot->GetShield(), nullptr);
-    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotWeight(), 1);
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveCost(), 1);
 
     robot->SpawnAttachedRobots();
     ASSERT_EQ(robot->GetAttachedRobotCount(), 1u);
@@ -158,7 +158,7 @@ TEST_F(RobotSpawnTest, ARobotIsSpawnedWithItsIdAttachedRobotAndShield)
     EXPECT_NEAR(child->GetOwner()->GetPosition().z, robot->GetOwner()->GetPosition().z + 60.0f, 0.01f);
     EXPECT_EQ(child->GetRobotTypeName(), String("TestBot"));
     EXPECT_EQ(child->GetSpawnWeight(), 0) << "an attached robot counts against no cap";
-    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveRobotWeight(), 1);
+    EXPECT_EQ(m_application->GetSpawnManager()->GetLiveCost(), 1);
 
     // Without collision, the movement box meets nothing.
     RobotSettings ghost;

@@ -53,8 +53,8 @@ protected:
 TEST_F(WeaponSkippedProjectileTest, AProjectileThatAlreadyEndedIsNotMade)
 {
     Weapon& launcher = Make("launcher");
-    spawns.RememberMissingTarget(30);
-    spawns.RememberMissingTarget(31);
+    spawns.RememberEarlyDestroyedNetworkId(30);
+    spawns.RememberEarlyDestroyedNetworkId(31);
     const std::uint32_t before = holder->GetFiredProjectileCount();
 
     testing::internal::CaptureStderr();
@@ -62,8 +62,7 @@ TEST_F(WeaponSkippedProjectileTest, AProjectileThatAlreadyEndedIsNotMade)
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("network id 30 of \"launcher\" had already ended"), std::string::npos) << log;
     EXPECT_EQ(holder->GetFiredProjectileCount(), before);
-    ASSERT_EQ(spawns.GetMissingTargets().GetSize(), 1u);
-    EXPECT_EQ(spawns.GetMissingTargets()[0], 31u);
+    EXPECT_EQ(spawns.GetEarlyDestroyedIdCount(), 1u) << "31 is still remembered";
 
     const struct {
         std::uint64_t id;
@@ -75,7 +74,8 @@ TEST_F(WeaponSkippedProjectileTest, AProjectileThatAlreadyEndedIsNotMade)
                                         0.0f, 1.0f, 2.0f);
         EXPECT_EQ(holder->GetFiredProjectileCount(), fired + 1) << announcement.why;
     }
-    EXPECT_EQ(spawns.GetMissingTargets().GetSize(), 1u) << "31 waits for its own announcement";
+    EXPECT_EQ(spawns.GetEarlyDestroyedIdCount(), 1u) << "31 waits for its own announcement";
+    EXPECT_TRUE(spawns.IsEarlyDestroyedNetworkId(31));
 }
 
 } // namespace Kestrum::Test

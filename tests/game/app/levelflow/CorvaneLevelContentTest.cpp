@@ -90,7 +90,7 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetScene().FindObjectByPath(String("largeammo"), String()), nullptr);
 
     // The load finished with the spawn manager's first player spawn as the players' last place.
-    const Object* const spawn = application.GetSpawnManager()->GetPlayerSpawnObject(0);
+    const Object* const spawn = application.GetPlayerStartObject(0);
     const Vector3D expected = spawn ? spawn->GetPosition() : Vector3D::Zero;
     EXPECT_EQ(application.GetLastAveragePlayerPosition().x, expected.x);
     EXPECT_EQ(application.GetLastAveragePlayerPosition().z, expected.z);

@@ -352,7 +352,8 @@ TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
             }
         }
         EXPECT_EQ(spawnManager.GetPlayerSpawnCount(), 2u);
-        EXPECT_EQ(spawnManager.GetPlayerSpawnObject(1), objects[4]);
+        // Without numbered points every player takes "Spawn_Player".
+        EXPECT_EQ(spawnManager.GetPlayerSpawnObject(1), objects[3]);
         EXPECT_EQ(spawnManager.GetPlayerSpawnObject(3), objects[3]);
     }
     if (ownTable)
@@ -727,7 +728,7 @@ TEST_F(CorvaneSampleLevelTest, TheSampleMissionsPlayerStandsAtItsStartAndAFallBe
         return application.GetCurrentMissionKey() == mission && application.IsPlaying() && Player::GetPlayerCount() == 1;
     }));
     ASSERT_EQ(application.GetSpawnManager()->GetPlayerSpawnCount(), 4u);
-    const Vector3D start = application.GetSpawnManager()->GetPlayerSpawnObject(0)->GetPosition();
+    const Vector3D start = application.GetPlayerStartObject(0)->GetPosition();
     EXPECT_EQ(start.x, -300.0f);
     Player& player = *Player::GetPlayer(0);
     Object& object = *player.GetOwner();
