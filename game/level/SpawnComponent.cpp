@@ -526,10 +526,10 @@ bool SpawnComponent::CanStillSpawn() const
 {
     if (m_type == SpawnType::None || m_disabled || !IsRelevantForPlayerCount())
         return false;
-    if (m_max != -1 && m_totalSpawned >= m_max)
-        return false;
     if (!m_duplicates.IsEmpty())
         return true;
+    if (IsMaxUsedUp())
+        return false;
     switch (m_type) {
     case SpawnType::SpawnWaves:
         return !m_waves.IsEmpty();
@@ -545,6 +545,11 @@ bool SpawnComponent::CanStillSpawn() const
     default:
         return false;
     }
+}
+
+bool SpawnComponent::IsMaxUsedUp() const
+{
+    return m_max >= 0 && m_totalSpawned - m_copiesSpawned >= m_max;
 }
 
 bool SpawnComponent::CanSpawn() const
@@ -648,7 +653,7 @@ void SpawnComponent::Tick(const float seconds)
         TickScriptedClock(dt);
         return;
     }
-    if (m_dueDuplicate < 0 && !IsAtMaxAlive() && IsSpawnDue())
+    if (m_dueDuplicate < 0 && !IsMaxUsedUp() && !IsAtMaxAlive() && IsSpawnDue())
         m_spawnDue = true;
 }
 
@@ -663,6 +668,8 @@ void SpawnComponent::PostTick(const float)
     if (duplicate >= 0 && static_cast<std::uint32_t>(duplicate) < m_duplicates.GetSize()) {
         const String robotType = m_duplicates[static_cast<std::uint32_t>(duplicate)].robotType;
         m_duplicates.Erase(m_duplicates.Begin() + duplicate);
+        // A copy is not one of the spawns "Max" counts, whenever it comes.
+        ++m_copiesSpawned;
         SpawnRobotByName(robotType, false, m_scriptedSpawnCost);
     } else if (due) {
         SpawnRobot();
@@ -691,11 +698,8 @@ void SpawnComponent::QueueDuplicates(const String& typeName, const std::uint32_t
 {
     const SpawnManager* const spawns = SpawnManager::GetInstance();
     const float delay = spawns ? spawns->GetDuplicateSpawnDelay() : 0.0f;
-    for (std::uint32_t i = 1; i < copies && i < SpawnMaxCopies; ++i) {
+    for (std::uint32_t i = 1; i < copies && i < SpawnMaxCopies; ++i)
         m_duplicates.PushBack({typeName, static_cast<float>(i) * (std::isfinite(delay) ? delay : 0.0f)});
-        if (m_max > 0)
-            ++m_max;
-    }
 }
 
 Robot* SpawnComponent::SpawnRobotByName(const String& typeName, const bool applySwap, const std::int32_t cost)

@@ -101,8 +101,9 @@ public:
     const Vector3D& GetLaunchVelocity() const { return m_launchVelocity; }
     const Vector3D& GetCatapultGroundPoint() const { return m_groundPoint; }
     float GetSpawnTimer() const { return m_timer; }
-    // Spawn attempts so far, failed ones included (what "Max" counts).
+    // Spawn attempts so far, failed ones and copies included; "Max" counts them without the copies.
     std::int32_t GetSpawnedCount() const { return m_totalSpawned; }
+    bool IsMaxUsedUp() const;
     // Robots of this spawner that have not reported themselves gone.
     std::uint32_t GetAliveCount() const { return m_aliveCount; }
     std::uint32_t GetSpawnedObjectCount() const { return m_liveList.GetSize(); }
@@ -141,7 +142,7 @@ public:
     // Every machine: the robot itself, at the spawn position (or thrown by the catapult), handed to its behaviour,
     // tagged and listed. Counts as a spawn and restarts the timer even when nothing is made.
     Robot* CreateSpawnedRobot(const String& typeName, std::int32_t cost);
-    // Copies a swap list asked for: the i-th after i × the spawn manager's delay; they do not use up "Max".
+    // Copies a swap list asked for: the i-th after i × the spawn manager's delay; they never use up "Max".
     void QueueDuplicates(const String& typeName, std::uint32_t copies);
 
     // The handler of "SpawnComponent::ClientSpawnRobot" (clients, from the host alone).
@@ -232,6 +233,7 @@ private:
     // Run-time state.
     float m_timer = 0.0f;
     std::int32_t m_totalSpawned = 0;
+    std::int32_t m_copiesSpawned = 0;
     std::uint32_t m_aliveCount = 0;
     bool m_activated = false;
     bool m_requiresTrigger = false;

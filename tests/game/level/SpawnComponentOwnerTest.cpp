@@ -70,7 +70,7 @@ TEST_F(SpawnComponentOwnerTest, AnOwnerDrivenSpawnerSpawnsOnlyWhenAsked)
     ASSERT_NE(spawner->SpawnRobot(), nullptr);
     EXPECT_FALSE(spawner->CanSpawn()) << "two in all";
     EXPECT_EQ(spawner->GetSpawnedCount(), 2);
-    EXPECT_EQ(spawner->GetSpawnedObjectCount(), 2u);
+    EXPECT_EQ(spawner->GetSpawnedObjectCount(), 1u) << "the dead robot left its list";
 
     // Without the owner it spawns by its timer once more due.
     SpawnComponent* const own = MakeSpawner("Type=Robot\nSubType=TestBot\nInterval=1\nMax=1\nActivateRadius=700\n");
