@@ -39,7 +39,7 @@ protected:
 };
 
 // A spawner its owner drives keeps its interval timer and wakes for a player within its activation radius, but
-// spawns only when asked. The owner's conditions: activated and not used up ("MaxSpawnCount"), the interval past
+// spawns only when asked. The owner's conditions: activated and not used up ("Max"), the interval past
 // since the last robot (at once after activation), "MaxAlive" of its robots alive.
 TEST_F(SpawnComponentOwnerTest, AnOwnerDrivenSpawnerSpawnsOnlyWhenAsked)
 {
