@@ -92,7 +92,7 @@ struct FlyerRange {
         y = level->GetPlayerPlaneY();
         for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
             if (auto* const spawner = dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)))
-                spawner->SetSkipsActivateRadius(true);
+                spawner->SetRequiresTrigger(true);
         }
         // The players on both sides of the screen wall (x 1580 to 1620) and at both ends of the floor.
         scene = application->GetEngine().GetSceneManager();

@@ -34,7 +34,7 @@ public:
     LevelObjects()
     {
         m_ownTable = HandleTable::Create();
-        m_spawns.ParseText(String("[Spawn_Sentry]\nSpawnList=Sentries\nMaxSpawnCount=2\n"), String("spawns"), false);
+        m_spawns.ParseText(String("[Spawn_Sentry]\nSpawnListName=Sentries\nMax=2\n"), String("spawns"), false);
         Make();
     }
     ~LevelObjects()

@@ -166,7 +166,7 @@ bool BlimpCarrier::CanSpawnRobot() const
     if (!RobotBehavior::IsHost() || m_pOwner->GetAttackState() != RobotBehaviorBlimp::Aim)
         return false;
     const SpawnComponent* const spawner = GetSpawner();
-    return spawner && spawner->CanSpawn() && spawner->IsIntervalDue() && !spawner->IsAtAliveLimit();
+    return spawner && spawner->CanSpawn() && spawner->IsSpawnDue() && !spawner->IsAtMaxAlive();
 }
 
 void BlimpCarrier::UpdateSpawn(const float dt)

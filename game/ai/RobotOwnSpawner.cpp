@@ -52,9 +52,9 @@ bool Create(Robot& robot, const IniSection& section, const IniSection* const pro
     owner->AddComponent(spawner);
     spawner->LoadSettings(section);
     spawner->SetDrivenByOwner(true);
-    spawner->SetSkipsActivateRadius(false);
+    spawner->SetRequiresTrigger(false);
     spawner->SetActivated(true);
-    spawner->SetUserProperties(properties);
+    spawner->SetRobotData(properties);
     spawner->SetGroupName(name);
     spawner->FinishSetup();
     return true;

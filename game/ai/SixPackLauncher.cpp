@@ -175,7 +175,7 @@ bool SixPackLauncher::IsSpawnerReadyToGive() const
     const SpawnComponent* const spawner = GetSpawner();
     if (!spawner || !spawner->CanSpawn())
         return false;
-    return (spawner->IsIntervalDue() && !spawner->IsAtAliveLimit()) ||
+    return (spawner->IsSpawnDue() && !spawner->IsAtMaxAlive()) ||
            (spawner->GetType() == SpawnComponent::SpawnType::SpawnWaves && spawner->IsWaveReady());
 }
 
@@ -187,7 +187,7 @@ bool SixPackLauncher::MayStart() const
     if (attack != RobotBehaviorSixPack::Aim && attack != RobotBehaviorSixPack::LongRangeStationaryAim)
         return false;
     const SpawnComponent* const spawner = GetSpawner();
-    return spawner && spawner->CanSpawn() && spawner->IsIntervalDue() && !spawner->IsAtAliveLimit() &&
+    return spawner && spawner->CanSpawn() && spawner->IsSpawnDue() && !spawner->IsAtMaxAlive() &&
            spawner->IsWaveReady();
 }
 

@@ -2,6 +2,9 @@
 
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
+#include "core/text/HString.h"
+#include "core/text/StringUtils.h"
+#include "engine/Engine.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -13,35 +16,110 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXManager.h"
+#include "world/physics/PhysXScene.h"
 #include "world/scene/SceneManager.h"
 
-#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace Kestrum {
 
 namespace {
 
-constexpr std::size_t MaxTypeNameLength = 64;
+// Robot type names that travel between machines are at most this long.
+constexpr std::size_t SpawnCallMaxTypeNameLength = 64;
+// A swap list asks for at most this many robots per spawn.
+constexpr std::uint32_t SpawnMaxCopies = 16;
+constexpr std::uint32_t SpawnMaxRelevantPlayerPieces = 16;
+constexpr std::uint32_t SpawnMaxWaves = 64;
+// The catapult looks this far down for the ground, against the level geometry's collision groups 1, 14, 21.
+constexpr float SpawnGroundRayLength = 1000.0f;
+constexpr std::uint32_t SpawnGroundGroups = (1u << 1) | (1u << 14) | (1u << 21);
+constexpr float SpawnFlightEpsilon = 0.001f;
 
-bool IsCallFromHost()
+std::uint32_t g_refusedClientSpawns = 0;
+
+bool IsSpawnCallFromHost()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
     return network && !network->IsServer() && network->GetConnectionCount() > 0 &&
            network->GetRPCSender() == network->GetConnections()[0];
 }
 
+// The whole trimmed text as a number of that type; no sign for unsigned types, nothing left over.
+template <typename T>
+bool ParseWholeNumber(const String& text, T& value)
+{
+    const String trimmed = TrimWhiteSpace(text);
+    const char* const begin = trimmed.CStr();
+    const char* const end = begin + trimmed.GetSize();
+    if (begin == end || *begin == '+')
+        return false;
+    T parsed{};
+    const std::from_chars_result result = std::from_chars(begin, end, parsed);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+
+SpawnComponent::SpawnType SpawnTypeFromText(const String& text)
+{
+    static const struct {
+        const char* name;
+        SpawnComponent::SpawnType type;
+    } names[] = {{"Robot", SpawnComponent::SpawnType::Robot},
+                 {"SpawnList", SpawnComponent::SpawnType::SpawnList},
+                 {"SpawnWaves", SpawnComponent::SpawnType::SpawnWaves},
+                 {"Scripted", SpawnComponent::SpawnType::Scripted}};
+    for (const auto& entry : names) {
+        if (text == String(entry.name))
+            return entry.type;
+    }
+    return SpawnComponent::SpawnType::None;
+}
+
+void DefaultPlayerCounts(Vector<std::int32_t, MemoryBudgets::Game>& out)
+{
+    out.Clear();
+    for (std::int32_t count = 1; count <= static_cast<std::int32_t>(SpawnComponent::AllPlayerCounts); ++count)
+        out.PushBack(count);
+}
+
+SceneManager* SpawnSceneOf(const Object& object)
+{
+    return dynamic_cast<SceneManager*>(object.GetOwner());
+}
+
+const PhysXScene* GetSpawnPhysicsScene()
+{
+    const GameStateService* const state = GameServices::State();
+    const PhysXManager* const physics = state ? state->GetEngine().GetPhysicsManager() : nullptr;
+    return physics ? physics->GetScene() : nullptr;
+}
+
 } // namespace
 
 SpawnComponent::SpawnComponent() : Component(ComponentTypes::Spawn, String("SpawnComponent"))
 {
-    if (OnlineServices* const services = GetOnlineServices())
-        m_networkObject.SetNetworkIDManager(services->GetNetworkIDManager());
-    m_networkObject.SetParent(this);
+    DefaultPlayerCounts(m_relevantPlayers);
 }
 
-SpawnComponent::~SpawnComponent() = default;
+SpawnComponent::~SpawnComponent()
+{
+    // No robot reports to a spawner that is gone.
+    const Object* const owner = GetOwner();
+    for (const ObjectHandle handle : m_liveList) {
+        Object* const object = handle.GetPtr();
+        auto* const robot = object ? dynamic_cast<Robot*>(object->GetGameComponent()) : nullptr;
+        if (robot && owner && robot->GetSpawner() == owner)
+            robot->SetSpawner(nullptr);
+    }
+}
 
 void SpawnComponent::BindRemoteCalls()
 {
@@ -49,29 +127,147 @@ void SpawnComponent::BindRemoteCalls()
         network->BindRPC<RPCNames::SpawnComponent_ClientSpawnRobot>(&SpawnComponent::ClientSpawnRobot);
 }
 
+// Settings.
+
+bool SpawnComponent::ParsePoints(const String& text, const std::uint32_t playerCount, std::uint32_t& points)
+{
+    Vector<String, MemoryBudgets::Game> pieces;
+    if (!SplitString(text, pieces) || (pieces.GetSize() != 1 && pieces.GetSize() != AllPlayerCounts))
+        return false;
+    std::uint32_t values[AllPlayerCounts] = {};
+    for (std::uint32_t i = 0; i < pieces.GetSize(); ++i) {
+        if (!ParseWholeNumber(pieces[i], values[i]))
+            return false;
+    }
+    if (pieces.GetSize() == 1) {
+        points = values[0];
+        return true;
+    }
+    const std::uint32_t count = playerCount < 1 ? 1 : (playerCount > AllPlayerCounts ? AllPlayerCounts : playerCount);
+    points = values[count - 1];
+    return true;
+}
+
+void SpawnComponent::ParseRelevantPlayers(const String& text, Vector<std::int32_t, MemoryBudgets::Game>& out)
+{
+    Vector<String, MemoryBudgets::Game> pieces;
+    Vector<std::int32_t, MemoryBudgets::Game> counts;
+    bool valid = SplitString(text, pieces) && pieces.GetSize() <= SpawnMaxRelevantPlayerPieces;
+    for (std::uint32_t i = 0; valid && i < pieces.GetSize(); ++i) {
+        std::int32_t count = 0;
+        valid = ParseWholeNumber(pieces[i], count);
+        counts.PushBack(count);
+    }
+    if (!valid) {
+        DefaultPlayerCounts(out);
+        return;
+    }
+    out.Clear();
+    for (const std::int32_t count : counts)
+        out.PushBack(count);
+}
+
+void SpawnComponent::ReadWaves(const IniSection& section)
+{
+    m_waves.Clear();
+    Vector<String, MemoryBudgets::Game> entries;
+    if (!section.GetValue(String("Waves"), entries))
+        return;
+    const LevelService* const level = GameServices::Level();
+    for (const String& entry : entries) {
+        if (m_waves.GetSize() >= SpawnMaxWaves) {
+            std::fprintf(stderr, "Level: spawner \"%s\" keeps its first %u waves\n", m_sectionName.CStr(),
+                         static_cast<unsigned>(SpawnMaxWaves));
+            break;
+        }
+        IniSection table(String("Wave"));
+        if (!table.ParseInlineTable(entry))
+            continue;
+        Wave wave;
+        DefaultPlayerCounts(wave.relevantPlayers);
+        String relevant;
+        if (table.GetValue(String("RelevantPlayers"), relevant)) {
+            // Parentheses removed; pieces that are not numbers are skipped.
+            relevant = relevant.ReplaceAll(String("("), String()).ReplaceAll(String(")"), String());
+            Vector<String, MemoryBudgets::Game> pieces;
+            wave.relevantPlayers.Clear();
+            if (SplitString(relevant, pieces)) {
+                for (const String& piece : pieces) {
+                    std::int32_t count = 0;
+                    if (ParseWholeNumber(piece, count) && wave.relevantPlayers.GetSize() < SpawnMaxRelevantPlayerPieces)
+                        wave.relevantPlayers.PushBack(count);
+                }
+            }
+        }
+        table.GetValue(String("SpawnList"), wave.spawnList);
+        String points;
+        std::int64_t wavePoints = 0;
+        if (table.GetValue(String("Points"), points) && ParseWholeNumber(points, wavePoints) && wavePoints > 0 &&
+            wavePoints <= std::numeric_limits<std::uint32_t>::max())
+            wave.points = static_cast<std::uint32_t>(wavePoints);
+        table.GetValue(String("InitialDelay"), wave.initialDelay);
+        table.GetValue(String("Interval"), wave.interval);
+        if (!std::isfinite(wave.initialDelay) || !std::isfinite(wave.interval))
+            continue;
+        // A wave without points or with a list the level does not hold is left out.
+        if (wave.points == 0 || !level || !level->GetLevelSettings().GetSpawnList(wave.spawnList))
+            continue;
+        m_waves.PushBack(wave);
+    }
+}
+
 void SpawnComponent::LoadSettings(const IniSection& section)
 {
+    Component::LoadSettings(section);
     m_sectionName = section.GetName();
-    section.GetValue(String("SpawnList"), m_spawnList);
-    section.GetValue(String("MaxSpawnCount"), m_maxSpawnCount);
-    std::int32_t type = 0;
-    if (section.GetValue(String("Type"), type) && type >= 1 && type <= 4)
-        m_type = static_cast<SpawnType>(type);
-    section.GetValue(String("Robot"), m_robotType);
-    section.GetValue(String("MaxAlive"), m_maxAlive);
-    section.GetValue(String("SpawnWeight"), m_spawnWeight);
+    String type;
+    m_type = section.GetValue(String("Type"), type) ? SpawnTypeFromText(type) : SpawnType::None;
+    section.GetValue(String("SpawnListName"), m_spawnListName);
+    String points;
+    if (section.GetValue(String("Points"), points) && !ParsePoints(points, GetGameplayPlayerCount(), m_points))
+        std::fprintf(stderr, "Level: spawner \"%s\" \"Points\" \"%s\" is not one or four unsigned numbers\n",
+                     m_sectionName.CStr(), points.CStr());
+    section.GetValue(String("SubType"), m_subType);
     section.GetValue(String("Interval"), m_interval);
-    section.GetValue(String("ActivateRadius"), m_activateRadius);
+    section.GetValue(String("InitialDelay"), m_initialDelay);
+    section.GetValue(String("Max"), m_max);
+    section.GetValue(String("MaxAlive"), m_maxAlive);
     section.GetValue(String("FaceLeft"), m_faceLeft);
-    section.GetValue(String("KillboxMember"), m_killboxMember);
-    section.GetValue(String("InitialState"), m_initialState);
+    section.GetValue(String("ActivateRadius"), m_activateRadius);
+    if (!std::isfinite(m_interval))
+        m_interval = 0.0f;
+    if (!std::isfinite(m_initialDelay))
+        m_initialDelay = 0.0f;
+    if (!std::isfinite(m_activateRadius))
+        m_activateRadius = DefaultActivateRadius;
+    m_robotTags.Clear();
+    section.GetValue(String("RobotTags"), m_robotTags);
+    String relevant;
+    if (section.GetValue(String("RelevantPlayers"), relevant))
+        ParseRelevantPlayers(relevant, m_relevantPlayers);
     section.GetValue(String("PatrolPath"), m_patrolPathName);
-    section.GetValue(String("FlyerMovementVolume"), m_flyerVolumeName);
-    section.GetValue(String("RetreatAnchor"), m_retreatAnchorName);
+    section.GetValue(String("InitialState"), m_initialState);
     m_hasMovementRange = section.GetValue(String("SuppressorMovementRangeFromSpawn"), m_movementRange) ||
                          section.GetValue(String("MovementRangeFromSpawn"), m_movementRange);
     if (!section.GetValue(String("SuppressorMovementRangeAnchor"), m_movementAnchorName))
         section.GetValue(String("MovementRangeAnchor"), m_movementAnchorName);
+    section.GetValue(String("RetreatAnchor"), m_retreatAnchorName);
+    section.GetValue(String("CatapultFromObject"), m_catapultObjectName);
+    m_catapultOn = !m_catapultObjectName.IsEmpty();
+    if (!m_catapultOn) {
+        m_hasCatapultOffset = section.GetValue(String("CatapultOffset"), m_catapultOffset) && m_catapultOffset.IsFinite();
+        m_catapultOn = m_hasCatapultOffset;
+    }
+    section.GetValue(String("HideCatapultFromObject"), m_hideCatapultObject);
+    if (m_catapultOn) {
+        m_hasApexOffset = section.GetValue(String("CatapultApexOffset"), m_apexOffset) && std::isfinite(m_apexOffset);
+        if (!m_hasApexOffset)
+            m_apexOffset = m_catapultOffset.z;
+    }
+    section.GetValue(String("FlyerMovementVolume"), m_flyerVolumeName);
+    section.GetValue(String("KillboxMember"), m_killboxMember);
+    if (m_type == SpawnType::SpawnWaves)
+        ReadWaves(section);
     m_attachTargetName = String();
     m_attachTargetSettings = AttachedObjectSettings();
     IniSection attach(String("AttachTarget"));
@@ -81,82 +277,78 @@ void SpawnComponent::LoadSettings(const IniSection& section)
         if (attach.GetValue(String("Attachment"), attachment))
             m_attachTargetSettings.Load(attachment);
     }
+    section.GetValue(String("AnimatedSpawnerObjectName"), m_animatedSpawnerName);
+    section.GetValue(String("ScriptedSpawnCost"), m_scriptedSpawnCost);
+    if (const Object* const owner = GetOwner()) {
+        String tag("SpawnedBy_");
+        tag += owner->GetShortName();
+        m_robotTags.PushBack(tag);
+    }
+    if (!m_waves.IsEmpty()) {
+        m_interval = m_waves.Front().interval;
+        m_initialDelay += m_waves.Front().initialDelay;
+    }
+    m_timer = m_interval - m_initialDelay;
     m_namesResolved = false;
-    m_robotData.Clear();
-    m_robotData.ParseText(section.ToString(), m_sectionName, false);
-    m_userPropertiesName = m_sectionName;
-    // Every machine builds the level's spawners in the same order: they take the same static ids.
-    if (AreStaticNetworkIDsEnabled())
-        AssignStaticNetworkID(m_networkObject);
+    // Until the object's merged data replaces them, robots read the spawner's own section.
+    SetRobotData(&section);
+    JoinOnlineComponent();
     BindRemoteCalls();
 }
 
-std::uint32_t SpawnComponent::GetAliveCount() const
+void SpawnComponent::JoinOnlineComponent()
 {
-    std::uint32_t alive = 0;
-    for (const ObjectHandle handle : m_spawned) {
-        const Object* const object = handle.GetPtr();
-        const auto* const robot = object ? dynamic_cast<const Robot*>(object->GetGameComponent()) : nullptr;
-        alive += robot && !robot->IsDead() ? 1u : 0u;
+    Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    auto* online = static_cast<OnlineComponent*>(owner->GetOnlineComponent());
+    const bool created = online == nullptr;
+    if (created) {
+        online = new (MemoryBudgets::Network) OnlineComponent();
+        owner->SetOnlineComponent(online);
     }
-    return alive;
+    if (online->IsSubObjectSlotUsed(NetworkSubObject)) {
+        Net::NetworkIDObject* const subObject = online->GetNetworkObject(NetworkSubObject);
+        if (subObject->GetParent() != static_cast<void*>(static_cast<Component*>(this)) &&
+            subObject->GetParent() != static_cast<void*>(this)) {
+            std::fprintf(stderr, "Level: spawner \"%s\" on \"%s\": network sub-object 16 is taken\n",
+                         m_sectionName.CStr(), owner->GetName().CStr());
+            return;
+        }
+    } else {
+        online->SetNetworkObject(NetworkSubObject, this);
+    }
+    // The remote calls find the spawner by its class.
+    if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(NetworkSubObject))
+        subObject->SetParent(this);
+    // A spawner's own online component takes its static ids at once; one that joins an existing component (a
+    // robot's, a networked level object's) takes the owner's ids, or a static id of its own while the level is
+    // built when those were handed out already.
+    if (created)
+        online->AssignNetworkIDs(true);
+    else if (AreStaticNetworkIDsEnabled() && online->GetReplicationId() != NoNetworkObjectId)
+        AssignStaticNetworkID(*online->GetNetworkObject(NetworkSubObject));
 }
 
-bool SpawnComponent::IsPlayerWithinActivateRadius() const
+void SpawnComponent::FinishSetup()
+{
+    JoinOnlineComponent();
+}
+
+Net::NetworkIDObject* SpawnComponent::GetRemoteCallTarget()
 {
     const Object* const owner = GetOwner();
-    if (!owner)
-        return false;
-    if (m_activateRadius <= 0.0f)
-        return Player::GetPlayerCount() > 0;
-    const Vector3D here = owner->GetPosition();
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
-        const Object* const object = (*player)->GetOwner();
-        const float radiusSquared = m_activateRadius * m_activateRadius;
-        if (object && !(*player)->IsDead() && (object->GetPosition() - here).LengthSquared() <= radiusSquared)
-            return true;
-    }
-    return false;
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(NetworkSubObject) : nullptr;
+    if (!subObject || subObject->GetParent() != static_cast<void*>(static_cast<Component*>(this)))
+        return nullptr;
+    // A robot binds the slot without knowing the spawner's class: the calls find it only once it is typed.
+    if (subObject->GetParentType() != Net::NetworkTypeTag<SpawnComponent>())
+        subObject->SetParent(this);
+    return subObject;
 }
 
-void SpawnComponent::Tick(const float seconds)
-{
-    if (m_disabled)
-        return;
-    if (m_type == SpawnType::Scripted) {
-        const GameStateService* const state = GameServices::State();
-        if (GameServices::IsAuthority() && (!state || state->IsLevelActive()))
-            TickScriptedClock(seconds);
-        return;
-    }
-    if (m_type != SpawnType::Robot || !GameServices::IsAuthority() || !GameServices::Level())
-        return;
-    const GameStateService* const state = GameServices::State();
-    if (state && !state->IsLevelActive())
-        return;
-    if (!m_activated) {
-        if (m_skipsActivateRadius || !IsPlayerWithinActivateRadius())
-            return;
-        SetActivated(true);
-    }
-    if (m_maxSpawnCount > 0 && m_spawnedCount >= m_maxSpawnCount)
-        return;
-    m_timer += seconds > 0.0f ? seconds : 0.0f;
-    if (m_drivenByOwner || m_timer < m_interval)
-        return;
-    if (IsAtAliveLimit())
-        return;
-    SpawnRobot();
-}
-
-void SpawnComponent::SetActivated(const bool activated)
-{
-    if (activated && !m_activated)
-        m_timer = m_interval;
-    m_activated = activated;
-}
-
-void SpawnComponent::SetUserProperties(const IniSection* const properties)
+void SpawnComponent::SetRobotData(const IniSection* const properties)
 {
     m_robotData.Clear();
     m_userPropertiesName = properties ? properties->GetName() : String();
@@ -164,142 +356,43 @@ void SpawnComponent::SetUserProperties(const IniSection* const properties)
         m_robotData.ParseText(properties->ToString(), m_userPropertiesName, false);
 }
 
-void SpawnComponent::FinishSetup()
-{
-    GetRemoteCallTarget();
-}
+// Post-load.
 
-Net::NetworkIDObject* SpawnComponent::GetRemoteCallTarget()
+void SpawnComponent::OnPostLoad()
 {
+    Component::OnPostLoad();
     Object* const owner = GetOwner();
-    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(Robot::SpawnerNetworkSubObject) : nullptr;
-    if (!subObject || subObject->GetParent() != static_cast<void*>(static_cast<Component*>(this)))
-        return &m_networkObject;
-    // The robot binds the slot without knowing the spawner's class: the calls find it only once it is typed.
-    if (subObject->GetParentType() != Net::NetworkTypeTag<SpawnComponent>())
-        subObject->SetParent(this);
-    return subObject;
-}
-
-bool SpawnComponent::CanSpawn() const
-{
-    if (m_type == SpawnType::None || !m_activated)
-        return false;
-    if (m_type == SpawnType::Robot && m_robotType.IsEmpty())
-        return false;
-    return m_maxSpawnCount <= 0 || m_spawnedCount < m_maxSpawnCount;
-}
-
-bool SpawnComponent::IsAtAliveLimit() const
-{
-    return m_maxAlive > 0 && GetAliveCount() >= static_cast<std::uint32_t>(m_maxAlive);
-}
-
-Object* SpawnComponent::GetSpawnedObject(const std::uint32_t index) const
-{
-    return index < m_spawned.GetSize() ? m_spawned[index].GetPtr() : nullptr;
-}
-
-Robot* SpawnComponent::MakeRobot(const String& typeName, const std::uint16_t id)
-{
-    LevelService* const level = GameServices::Level();
-    const Object* const owner = GetOwner();
-    const RobotSettings* const settings = level ? level->GetLevelSettings().GetRobotSettings(typeName) : nullptr;
-    if (!owner || !settings) {
-        std::fprintf(stderr, "Robots: spawner \"%s\" has no robot type \"%s\"\n", m_sectionName.CStr(),
-                     typeName.CStr());
-        return nullptr;
-    }
-    Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, owner->GetPosition(), *settings, typeName, &m_robotData,
-                                             m_initialState, owner->GetRotation(), m_userPropertiesName, m_spawnWeight, id);
-    if (!robot)
-        return nullptr;
-    HandOverToBehavior(*robot);
-    robot->SetSpawner(const_cast<Object*>(owner));
-    robot->SetKillboxMember(m_killboxMember);
-    m_spawned.PushBack(robot->GetOwner()->GetHandle());
-    ++m_spawnedCount;
-    std::fprintf(stderr, "Robots: \"%s\" spawned by \"%s\" with network id %u\n", typeName.CStr(),
-                 owner->GetName().CStr(), static_cast<unsigned>(robot->GetNetworkId()));
-    return robot;
-}
-
-Robot* SpawnComponent::SpawnRobot()
-{
-    if (!GameServices::IsAuthority() || m_robotType.IsEmpty())
-        return nullptr;
-    m_timer = 0.0f;
-    Robot* const robot = MakeRobot(m_robotType, NoNetworkObjectId);
-    if (!robot)
-        return nullptr;
-    if (NetworkManager* const network = NetworkManager::GetInstance())
-        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), GetRemoteCallTarget(),
-                         m_robotType.CStr(), robot->GetNetworkId(), Net::UnassignedNetworkGuid);
-    robot->CompleteSpawn();
-    robot->SpawnAttachedRobots();
-    return robot;
-}
-
-Robot* SpawnComponent::SpawnRobotByName(const String& typeName)
-{
-    if (!GameServices::IsAuthority() || typeName.IsEmpty() || m_disabled)
-        return nullptr;
-    Robot* const robot = MakeRobot(typeName, NoNetworkObjectId);
-    if (!robot)
-        return nullptr;
-    if (NetworkManager* const network = NetworkManager::GetInstance())
-        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), GetRemoteCallTarget(),
-                         typeName.CStr(), robot->GetNetworkId(), Net::UnassignedNetworkGuid);
-    robot->CompleteSpawn();
-    robot->SpawnAttachedRobots();
-    return robot;
-}
-
-void SpawnComponent::ClientSpawnRobot(const char* const typeName, const std::uint16_t id)
-{
-    if (!IsCallFromHost()) {
-        std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: not from the host\n");
+    if (!owner)
         return;
+    owner->SetHidden(true);
+    ResolveObjectNames();
+    // The robots read the object's merged data; the spawner's section stays among it under its name.
+    IniFile merged;
+    if (owner->GetSettings(merged)) {
+        merged.Merge(m_robotData, false);
+        m_robotData = merged;
     }
-    if (!typeName || std::strlen(typeName) > MaxTypeNameLength) {
-        std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: no robot type name\n");
-        return;
-    }
-    ClientSpawnRobotWithId(String(typeName), id);
+    ComputeSpawnPosition();
+    if (m_type == SpawnType::Scripted)
+        m_activated = true;
 }
 
-Robot* SpawnComponent::ClientSpawnRobotWithId(const String& typeName, const std::uint16_t id)
+Vector3D SpawnComponent::GetRetreatAnchor() const
 {
-    if (!Robot::IsRobotNetworkId(id) || Robot::FindRobotByNetworkId(id)) {
-        std::fprintf(stderr,
-                     "Robots: \"SpawnComponent::ClientSpawnRobot\" refused: robot id %u outside the pool or in use\n",
-                     static_cast<unsigned>(id));
-        return nullptr;
-    }
-    return MakeRobot(typeName, id);
+    const Object* const anchor = m_retreatAnchor.GetPtr();
+    return anchor ? anchor->GetPosition() : Vector3D();
 }
-
-void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
-{
-    const Object* const object = robot.GetOwner();
-    const auto found = object ? m_spawned.Find(object->GetHandle()) : m_spawned.End();
-    if (found != m_spawned.End())
-        m_spawned.Erase(found);
-}
-
-// The flying robots' hand-over.
 
 void SpawnComponent::ResolveObjectNames()
 {
     m_namesResolved = true;
     m_patrolPath = nullptr;
     m_hasFlyerVolume = false;
-    m_hasRetreatAnchor = false;
+    m_retreatAnchor = ObjectHandle();
     m_movementAnchor = ObjectHandle();
     m_attachTarget = ObjectHandle();
     const Object* const owner = GetOwner();
-    const auto* const scene = owner ? dynamic_cast<const SceneManager*>(owner->GetOwner()) : nullptr;
+    const SceneManager* const scene = owner ? SpawnSceneOf(*owner) : nullptr;
     if (!scene)
         return;
     const String& context = owner->GetPath();
@@ -307,64 +400,403 @@ void SpawnComponent::ResolveObjectNames()
         std::fprintf(stderr, "Robots: spawner \"%s\" %s \"%s\" names nothing\n", m_sectionName.CStr(), key,
                      name.CStr());
     };
+    const auto find = [&](const char* key, const String& name) -> Object* {
+        if (name.IsEmpty())
+            return nullptr;
+        Object* const found = scene->FindObjectByPath(name, context);
+        if (!found)
+            unresolved(key, name);
+        return found;
+    };
+    if (Object* const catapult = find("CatapultFromObject", m_catapultObjectName)) {
+        m_catapultOffset = catapult->GetPosition() - owner->GetPosition();
+        m_hasCatapultOffset = true;
+        if (m_hideCatapultObject)
+            catapult->SetHidden(true);
+        if (!m_hasApexOffset)
+            m_apexOffset = m_catapultOffset.z;
+    } else if (!m_catapultObjectName.IsEmpty()) {
+        // The object it names is not there: no catapult.
+        m_catapultOn = false;
+    }
     if (!m_patrolPathName.IsEmpty()) {
         m_patrolPath = scene->FindCurve(m_patrolPathName, context, true);
         if (!m_patrolPath)
             unresolved("PatrolPath", m_patrolPathName);
     }
-    if (!m_flyerVolumeName.IsEmpty()) {
-        const Object* const volume = scene->FindObjectByPath(m_flyerVolumeName, context);
-        if (volume) {
-            // The level keeps each object's bounds in the world's frame.
-            AABB box = volume->GetBounds();
-            const LevelService* const level = GameServices::Level();
-            const float plane = level ? level->GetPlayerPlaneY() : 0.0f;
-            const float halfDepth = (box.max.y - box.min.y) * 0.5f;
-            box.min.y = plane - halfDepth;
-            box.max.y = plane + halfDepth;
-            m_flyerVolume = box;
-            m_hasFlyerVolume = true;
-        } else {
-            unresolved("FlyerMovementVolume", m_flyerVolumeName);
-        }
+    if (const Object* const anchor = find("MovementRangeAnchor", m_movementAnchorName))
+        m_movementAnchor = anchor->GetHandle();
+    if (const Object* const anchor = find("RetreatAnchor", m_retreatAnchorName))
+        m_retreatAnchor = anchor->GetHandle();
+    if (const Object* const volume = find("FlyerMovementVolume", m_flyerVolumeName)) {
+        // The level keeps each object's bounds in the world's frame; the box's depth is centred on the play plane.
+        AABB box = volume->GetBounds();
+        const LevelService* const level = GameServices::Level();
+        const float plane = level ? level->GetPlayerPlaneY() : 0.0f;
+        const float halfDepth = (box.max.y - box.min.y) * 0.5f;
+        box.min.y = plane - halfDepth;
+        box.max.y = plane + halfDepth;
+        m_flyerVolume = box;
+        m_hasFlyerVolume = true;
     }
-    if (!m_movementAnchorName.IsEmpty()) {
-        if (const Object* const anchor = scene->FindObjectByPath(m_movementAnchorName, context))
-            m_movementAnchor = anchor->GetHandle();
-        else
-            unresolved("MovementRangeAnchor", m_movementAnchorName);
+    if (const Object* const target = find("AttachTarget", m_attachTargetName)) {
+        m_attachTarget = target->GetHandle();
+        m_catapultOn = false;
     }
-    if (!m_attachTargetName.IsEmpty()) {
-        if (const Object* const target = scene->FindObjectByPath(m_attachTargetName, context))
-            m_attachTarget = target->GetHandle();
-        else
-            unresolved("AttachTarget", m_attachTargetName);
+    // "AnimatedSpawnerObjectName": no animated spawner component exists yet, so the name animates nothing.
+    m_animatedSpawnerOpen = false;
+}
+
+SpawnComponent::CatapultFlight SpawnComponent::ComputeCatapultFlight(const Vector3D& ground, const Vector3D& offset,
+                                                                     const float apexHeight, const float gravityUp)
+{
+    CatapultFlight flight;
+    flight.position = ground;
+    const Vector3D launch = ground + offset;
+    if (!(gravityUp < 0.0f) || !launch.IsFinite() || !std::isfinite(apexHeight))
+        return flight;
+    const float h = apexHeight - offset.z;
+    const float v = h >= SpawnFlightEpsilon ? std::sqrt(-2.0f * gravityUp * h) : 0.0f;
+    const float d = ground.z - launch.z;
+    const float t = (std::sqrt(v * v + 2.0f * gravityUp * d) + v) / -gravityUp;
+    if (!std::isfinite(t) || !std::isfinite(v) || t < 0.0f)
+        return flight;
+    flight.position = launch;
+    flight.flightTime = t;
+    flight.thrown = true;
+    if (std::fabs(t) <= SpawnFlightEpsilon) {
+        flight.velocity = Vector3D(0.0f, 0.0f, v);
+    } else {
+        const Vector3D across = (ground - launch) * (1.0f / t);
+        flight.velocity = Vector3D(across.x, across.y, v);
     }
-    if (!m_retreatAnchorName.IsEmpty()) {
-        if (const Object* const anchor = scene->FindObjectByPath(m_retreatAnchorName, context)) {
-            m_retreatAnchor = anchor->GetPosition();
-            m_hasRetreatAnchor = true;
-        } else {
-            unresolved("RetreatAnchor", m_retreatAnchorName);
-        }
+    return flight;
+}
+
+void SpawnComponent::ComputeSpawnPosition()
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    const Vector3D here = owner->GetPosition();
+    m_spawnPosition = here;
+    m_launchVelocity = Vector3D();
+    m_groundPoint = here;
+    if (!m_catapultOn)
+        return;
+    float gravityUp = 0.0f;
+    if (const PhysXScene* const physics = GetSpawnPhysicsScene()) {
+        gravityUp = physics->GetGravity().z;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        Vector3D hit(nan, nan, nan);
+        String name;
+        physics->Raycast(here, Vector3D(0.0f, 0.0f, -1.0f), SpawnGroundRayLength, name, &hit, nullptr,
+                         SpawnGroundGroups);
+        if (hit.IsFinite())
+            m_groundPoint = hit;
     }
+    const CatapultFlight flight = ComputeCatapultFlight(m_groundPoint, m_catapultOffset, m_apexOffset, gravityUp);
+    if (!flight.thrown)
+        std::fprintf(stderr, "Level: spawner \"%s\" cannot throw (gravity %.1f): robots start on the ground\n",
+                     m_sectionName.CStr(), static_cast<double>(gravityUp));
+    m_spawnPosition = flight.position;
+    m_launchVelocity = flight.velocity;
+}
+
+// Predicates.
+
+std::uint32_t SpawnComponent::GetGameplayPlayerCount()
+{
+    const std::uint32_t count = Player::GetPlayerCount();
+    return count < 1 ? 1 : (count > AllPlayerCounts ? AllPlayerCounts : count);
+}
+
+bool SpawnComponent::ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts)
+{
+    const auto count = static_cast<std::int32_t>(GetGameplayPlayerCount());
+    return counts.Find(count) != counts.End();
+}
+
+bool SpawnComponent::IsRelevantForPlayerCount() const
+{
+    return m_type != SpawnType::None && ContainsPlayerCount(m_relevantPlayers);
+}
+
+bool SpawnComponent::CanStillSpawn() const
+{
+    if (m_type == SpawnType::None || m_disabled || !IsRelevantForPlayerCount())
+        return false;
+    if (!m_duplicates.IsEmpty())
+        return true;
+    if (IsMaxUsedUp())
+        return false;
+    switch (m_type) {
+    case SpawnType::SpawnWaves:
+        return !m_waves.IsEmpty();
+    case SpawnType::Scripted:
+        return !m_scriptedQueue.IsEmpty();
+    case SpawnType::SpawnList: {
+        // Spawn lists can say nothing of their cheapest robot yet: any points left are work.
+        const LevelService* const level = GameServices::Level();
+        return level && level->GetLevelSettings().GetSpawnList(m_spawnListName) && m_points > 0;
+    }
+    case SpawnType::Robot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SpawnComponent::IsMaxUsedUp() const
+{
+    return m_max >= 0 && m_totalSpawned - m_copiesSpawned >= m_max;
+}
+
+bool SpawnComponent::CanSpawn() const
+{
+    return m_type != SpawnType::None && !m_disabled && m_activated && CanStillSpawn();
+}
+
+bool SpawnComponent::IsAtMaxAlive() const
+{
+    return m_maxAlive >= 1 && m_aliveCount >= static_cast<std::uint32_t>(m_maxAlive);
+}
+
+bool SpawnComponent::IsWaveRelevant() const
+{
+    return !m_waves.IsEmpty() && ContainsPlayerCount(m_waves.Front().relevantPlayers);
+}
+
+bool SpawnComponent::IsWaveReady() const
+{
+    if (m_type != SpawnType::SpawnWaves)
+        return true;
+    const LevelService* const level = GameServices::Level();
+    return !m_waves.IsEmpty() && level && level->GetLevelSettings().GetSpawnList(m_waves.Front().spawnList) &&
+           IsWaveRelevant() && m_waves.Front().points > 0;
+}
+
+void SpawnComponent::AdvanceWave()
+{
+    while (!m_waves.IsEmpty()) {
+        m_waves.Erase(m_waves.Begin());
+        if (m_waves.IsEmpty())
+            return;
+        m_interval = m_waves.Front().interval;
+        m_timer = m_interval - m_waves.Front().initialDelay;
+        if (IsWaveRelevant())
+            return;
+    }
+}
+
+void SpawnComponent::DisablePermanently()
+{
+    if (m_disabled)
+        return;
+    m_animatedSpawnerOpen = false;
+    m_disabled = true;
+}
+
+Object* SpawnComponent::GetSpawnedObject(const std::uint32_t index) const
+{
+    return index < m_liveList.GetSize() ? m_liveList[index].GetPtr() : nullptr;
+}
+
+// The frame.
+
+bool SpawnComponent::IsPlayerWithinActivateRadius() const
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return false;
+    const Vector3D here = owner->GetPosition();
+    const float radiusSquared = m_activateRadius * m_activateRadius;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        const Object* const object = *player ? (*player)->GetOwner() : nullptr;
+        if (object && (object->GetPosition() - here).LengthSquared() <= radiusSquared)
+            return true;
+    }
+    return false;
+}
+
+void SpawnComponent::Tick(const float seconds)
+{
+    m_spawnDue = false;
+    m_dueDuplicate = -1;
+    const Object* const owner = GetOwner();
+    if (!m_catapultOn && owner)
+        m_spawnPosition = owner->GetPosition();
+    if (!GameServices::IsAuthority() || m_disabled || !GameServices::Level())
+        return;
+    const GameStateService* const state = GameServices::State();
+    if (state && !state->IsLevelActive())
+        return;
+    const float dt = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+    if (!m_requiresTrigger && !m_activated && IsPlayerWithinActivateRadius())
+        m_activated = true;
+    m_timer += dt;
+    if (m_type == SpawnType::SpawnWaves && !IsWaveReady()) {
+        if (CanAdvanceWave())
+            AdvanceWave();
+        return;
+    }
+    if (!CanSpawn() || m_drivenByOwner)
+        return;
+    // Until the level-wide bidding arrives, each due spawner spawns once a frame in its own PostTick: a due copy
+    // first, in queue order.
+    for (std::uint32_t i = 0; i < m_duplicates.GetSize(); ++i) {
+        m_duplicates[i].secondsLeft -= dt;
+        if (m_dueDuplicate < 0 && m_duplicates[i].secondsLeft <= 0.0f)
+            m_dueDuplicate = static_cast<std::int32_t>(i);
+    }
+    if (m_type == SpawnType::Scripted) {
+        TickScriptedClock(dt);
+        return;
+    }
+    if (m_dueDuplicate < 0 && !IsMaxUsedUp() && !IsAtMaxAlive() && IsSpawnDue())
+        m_spawnDue = true;
+}
+
+void SpawnComponent::PostTick(const float)
+{
+    const std::int32_t duplicate = m_dueDuplicate;
+    const bool due = m_spawnDue;
+    m_dueDuplicate = -1;
+    m_spawnDue = false;
+    if (!GameServices::IsAuthority())
+        return;
+    if (duplicate >= 0 && static_cast<std::uint32_t>(duplicate) < m_duplicates.GetSize()) {
+        const String robotType = m_duplicates[static_cast<std::uint32_t>(duplicate)].robotType;
+        m_duplicates.Erase(m_duplicates.Begin() + duplicate);
+        // A copy is not one of the spawns "Max" counts, whenever it comes.
+        ++m_copiesSpawned;
+        SpawnRobotByName(robotType, false, m_scriptedSpawnCost);
+    } else if (due) {
+        SpawnRobot();
+    }
+}
+
+// Spawning.
+
+Robot* SpawnComponent::SpawnRobot()
+{
+    if (!GameServices::IsAuthority() || !IsRelevantForPlayerCount())
+        return nullptr;
+    switch (m_type) {
+    case SpawnType::Robot:
+        return SpawnRobotByName(m_subType, true, m_scriptedSpawnCost);
+    case SpawnType::SpawnList:
+    case SpawnType::SpawnWaves:
+        // Drawing from spawn lists comes with their readers; until then nothing is picked.
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void SpawnComponent::QueueDuplicates(const String& typeName, const std::uint32_t copies)
+{
+    const SpawnManager* const spawns = SpawnManager::GetInstance();
+    const float delay = spawns ? spawns->GetDuplicateSpawnDelay() : 0.0f;
+    for (std::uint32_t i = 1; i < copies && i < SpawnMaxCopies; ++i)
+        m_duplicates.PushBack({typeName, static_cast<float>(i) * (std::isfinite(delay) ? delay : 0.0f)});
+}
+
+Robot* SpawnComponent::SpawnRobotByName(const String& typeName, const bool applySwap, const std::int32_t cost)
+{
+    if (!GameServices::IsAuthority() || m_disabled)
+        return nullptr;
+    String type = typeName;
+    std::uint32_t copies = 1;
+    if (SpawnManager* const spawns = applySwap ? SpawnManager::GetInstance() : nullptr) {
+        const Object* const owner = GetOwner();
+        type = spawns->GetSwappedRobotName(typeName, owner ? owner->GetShortName() : String(), copies);
+    }
+    QueueDuplicates(type, copies);
+    Robot* const robot = CreateSpawnedRobot(type, cost);
+    if (!robot)
+        return nullptr;
+    Net::NetworkIDObject* const target = GetRemoteCallTarget();
+    const Object* const robotObject = robot->GetOwner();
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (network && target && robotObject && robotObject->GetOnlineComponent())
+        network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), target, type.CStr(),
+                         robot->GetNetworkId(), Net::UnassignedNetworkGuid);
+    robot->CompleteSpawn();
+    robot->SpawnAttachedRobots();
+    return robot;
+}
+
+Robot* SpawnComponent::CreateSpawnedRobot(const String& typeName, const std::int32_t cost)
+{
+    return CreateSpawnedRobotWithId(typeName, cost, NoNetworkObjectId);
+}
+
+Robot* SpawnComponent::CreateSpawnedRobotWithId(const String& typeName, const std::int32_t cost,
+                                                const std::uint16_t id)
+{
+    m_timer = 0.0f;
+    ++m_totalSpawned;
+    Object* const owner = GetOwner();
+    const LevelService* const level = GameServices::Level();
+    const RobotSettings* const settings =
+        level && !typeName.IsEmpty() ? level->GetLevelSettings().GetRobotSettings(typeName) : nullptr;
+    if (!owner || !settings) {
+        std::fprintf(stderr, "Robots: spawner \"%s\" has no robot type \"%s\"\n", m_sectionName.CStr(),
+                     typeName.CStr());
+        return nullptr;
+    }
+    if (!m_namesResolved)
+        ResolveObjectNames();
+    if (!m_catapultOn)
+        m_spawnPosition = owner->GetPosition();
+    else if (!IsPostLoaded())
+        ComputeSpawnPosition();
+    Robot* const robot = Kestrum::SpawnRobot(!m_faceLeft, m_spawnPosition, *settings, typeName, &m_robotData,
+                                             m_initialState, owner->GetRotation(), m_userPropertiesName, cost, id);
+    Object* const robotObject = robot ? robot->GetOwner() : nullptr;
+    if (!robotObject)
+        return nullptr;
+    if (m_catapultOn) {
+        robot->ApplyDamageAcceleration(m_launchVelocity);
+        // The host follows the throw until the robot lands; clients hear of it through the robot's state.
+        if (GameServices::IsAuthority())
+            robot->BeginThrow(m_groundPoint);
+    }
+    HandOverToBehavior(*robot);
+    robot->SetSpawner(owner);
+    robot->SetKillboxMember(m_killboxMember);
+    m_liveList.PushBack(robotObject->GetHandle());
+    ++m_aliveCount;
+    for (const String& tag : m_robotTags)
+        robot->AddTag(HString(tag));
+    robot->AddTag(HString(typeName));
+    PlayAnimatedSpawner();
+    std::fprintf(stderr, "Robots: \"%s\" spawned by \"%s\" with network id %u\n", typeName.CStr(),
+                 owner->GetName().CStr(), static_cast<unsigned>(robot->GetNetworkId()));
+    if (m_catapultOn)
+        std::fprintf(stderr, "Robots: robot %u thrown from (%.1f, %.1f, %.1f) onto (%.1f, %.1f, %.1f)\n",
+                     static_cast<unsigned>(robot->GetNetworkId()), static_cast<double>(m_spawnPosition.x),
+                     static_cast<double>(m_spawnPosition.y), static_cast<double>(m_spawnPosition.z),
+                     static_cast<double>(m_groundPoint.x), static_cast<double>(m_groundPoint.y),
+                     static_cast<double>(m_groundPoint.z));
+    return robot;
 }
 
 void SpawnComponent::HandOverToBehavior(Robot& robot)
 {
-    if (!m_namesResolved)
-        ResolveObjectNames();
     RobotBehavior* const behavior = robot.GetBehavior();
     if (!behavior)
         return;
     if (m_patrolPath)
         behavior->SetSpawnPath(m_patrolPath);
-    if (m_hasFlyerVolume)
+    const bool aerialPatrol = behavior->GetTypeCode() == RobotBehaviorType_AerialPatrol;
+    if (aerialPatrol && m_hasFlyerVolume)
         behavior->SetMovementVolume(m_flyerVolume);
     // Robots that keep to a stretch of the level: around the anchor (the spawner without one), over the given
     // offsets or the behaviour's own.
     const Object* const anchor = m_movementAnchor.GetPtr();
-    if (behavior->GetTypeCode() != RobotBehaviorType_AerialPatrol && (m_hasMovementRange || anchor)) {
+    if (!aerialPatrol && (m_hasMovementRange || anchor)) {
         const Object* const from = anchor ? anchor : GetOwner();
         const Vector3D point = from ? from->GetPosition() : Vector3D();
         Vector2D range = m_movementRange;
@@ -373,8 +805,8 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
         behavior->SetAnchorPoint(point);
         behavior->SetMovementBounds(Vector2D(point.x + range.x, point.x + range.y));
     }
-    if (m_hasRetreatAnchor)
-        behavior->SetRetreatTarget(m_retreatAnchor);
+    if (HasRetreatAnchor())
+        behavior->SetRetreatTarget(GetRetreatAnchor());
     // The part's game component hears of the robot as it attaches.
     if (m_attachTarget.GetPtr() && !behavior->SetAttachedObject(m_attachTargetSettings, m_attachTarget)) {
         std::fprintf(stderr, "Robots: spawner \"%s\" could not attach its robot to \"%s\"\n", m_sectionName.CStr(),
@@ -382,18 +814,79 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
     }
 }
 
+// Clients.
+
+std::uint32_t SpawnComponent::GetRefusedClientSpawnCount()
+{
+    return g_refusedClientSpawns;
+}
+
+void SpawnComponent::ResetRefusedClientSpawnCount()
+{
+    g_refusedClientSpawns = 0;
+}
+
+void SpawnComponent::RefuseClientSpawn(const char* const why) const
+{
+    ++g_refusedClientSpawns;
+    std::fprintf(stderr, "Robots: \"SpawnComponent::ClientSpawnRobot\" for spawner \"%s\" refused: %s\n",
+                 m_sectionName.CStr(), why);
+}
+
+void SpawnComponent::ClientSpawnRobot(const char* const typeName, const std::uint16_t id)
+{
+    if (GameServices::IsAuthority() || !IsSpawnCallFromHost())
+        return RefuseClientSpawn("not from the host");
+    ClientSpawnRobotWithId(typeName ? String(typeName) : String(), id);
+}
+
+Robot* SpawnComponent::ClientSpawnRobotWithId(const String& typeName, const std::uint16_t id)
+{
+    const LevelService* const level = GameServices::Level();
+    if (typeName.IsEmpty() || typeName.GetSize() > SpawnCallMaxTypeNameLength || !level ||
+        !level->GetLevelSettings().GetRobotSettings(typeName)) {
+        RefuseClientSpawn("no known robot type");
+        return nullptr;
+    }
+    if (!Robot::IsRobotNetworkId(id) || Robot::FindRobotByNetworkId(id)) {
+        RefuseClientSpawn("robot id outside the pool or in use");
+        return nullptr;
+    }
+    // A robot the host destroyed before its spawn reached this machine is not made.
+    if (SpawnManager* const spawns = SpawnManager::GetInstance();
+        spawns && spawns->IsEarlyDestroyedNetworkId(static_cast<std::uint64_t>(id))) {
+        std::fprintf(stderr, "Robots: spawn of robot %u by \"%s\" skipped: destroyed before it came\n",
+                     static_cast<unsigned>(id), m_sectionName.CStr());
+        return nullptr;
+    }
+    return CreateSpawnedRobotWithId(typeName, m_scriptedSpawnCost, id);
+}
+
+void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
+{
+    const Object* const object = robot.GetOwner();
+    const auto found = object ? m_liveList.Find(object->GetHandle()) : m_liveList.End();
+    const bool listed = found != m_liveList.End();
+    if (listed)
+        m_liveList.Erase(found);
+    // A robot that never was this spawner's does not lower its count.
+    if ((listed || !object) && m_aliveCount > 0)
+        --m_aliveCount;
+}
+
 // Scripted spawning.
 
-void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time)
+void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time, const String& groupName,
+                                       const std::int32_t cost)
 {
-    if (m_type != SpawnType::Scripted)
+    if (m_type != SpawnType::Scripted || !std::isfinite(time))
         return;
-    m_scriptedQueue.PushBack({robotType, time + m_scriptedClock});
+    m_scriptedQueue.PushBack({robotType, time + m_scriptedClock, groupName, cost});
 }
 
 void SpawnComponent::TickScriptedClock(const float seconds)
 {
-    m_scriptedClock += seconds > 0.0f ? seconds : 0.0f;
+    m_scriptedClock += std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
     SpawnManager* const spawns = SpawnManager::GetInstance();
     if (spawns && GetOwner() && !m_scriptedQueue.IsEmpty())
         spawns->RegisterScriptedSpawner(*GetOwner());
@@ -403,9 +896,9 @@ void SpawnComponent::StepSchedule()
 {
     if (m_disabled || m_scriptedQueue.IsEmpty() || m_scriptedQueue.Front().time > m_scriptedClock)
         return;
-    const String robotType = m_scriptedQueue.Front().robotType;
+    const QueuedSpawn spawn = m_scriptedQueue.Front();
     m_scriptedQueue.Erase(m_scriptedQueue.Begin());
-    SpawnRobotByName(robotType);
+    SpawnRobotByName(spawn.robotType, false, spawn.cost);
 }
 
 } // namespace Kestrum

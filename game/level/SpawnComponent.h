@@ -2,15 +2,14 @@
 
 #include "core/containers/Vector.h"
 #include "core/math/AABB.h"
-#include "core/math/Vector3D.h"
-#include "core/settings/IniFile.h"
-#include "core/objects/Component.h"
 #include "core/math/Vector2D.h"
+#include "core/math/Vector3D.h"
+#include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
+#include "core/settings/IniFile.h"
 #include "core/text/String.h"
-#include "game/settings/AttachmentSettings.h"
 #include "game/services/ISpawn.h"
-#include "platform/net/NetworkIDObject.h"
+#include "game/settings/AttachmentSettings.h"
 
 #include <cstdint>
 
@@ -21,83 +20,148 @@ class NurbsCurve;
 class Object;
 class Robot;
 
-// A level's spawner, made for a "Spawn_<type>_<n>" object from the spawn settings' section "Spawn_<type>".
-// "Type" 1 (Robot) spawns robots of the type "Robot" on the host: the first when a player is within
-// "ActivateRadius" (any distance for 0), then one every "Interval" seconds while fewer than "MaxAlive" of its
-// robots live (no cap for 0), "MaxSpawnCount" in all (no limit for 0); "FaceLeft" turns them left,
-// "KillboxMember" puts them in the killbox, and the spawner's keys are the robots' user properties. Each robot
-// the host spawns is announced to the clients ("SpawnComponent::ClientSpawnRobot": type name, robot id), where
-// the same robot is made under the same id. A robot's own spawner (the six-pack's launcher) lives on the robot's
-// object as its network sub-object 16 and spawns only when its owner asks (SetDrivenByOwner).
+namespace Net {
+class NetworkIDObject;
+}
+
+// A level's robot spawner. Made by the factory ("ObjectType" = "Spawn"), by level loading for "Spawn_<id>_<n>"
+// objects (the spawn settings' section "Spawn_<id>"), or by a robot for its own payload (driven by its owner).
+// Only the authority decides to spawn; each robot it makes is announced to the clients
+// ("SpawnComponent::ClientSpawnRobot": type name, robot id), which make the same robot under the same id. The
+// spawner answers remote calls as network sub-object 16 of its object's online component.
 class SpawnComponent : public Component, public ISpawn {
 public:
     enum class SpawnType : std::int32_t { None = 0, Robot = 1, SpawnList = 2, SpawnWaves = 3, Scripted = 4 };
 
+    static constexpr std::int32_t NetworkSubObject = 16;
+    static constexpr float DefaultActivateRadius = 2500.0f;
+    static constexpr std::uint32_t AllPlayerCounts = 4;
+
     SpawnComponent();
     ~SpawnComponent() override;
 
-    void LoadSettings(const IniSection& section) override;
     bool NeedsTick() const override { return true; }
     void Tick(float seconds) override;
+    void PostTick(float seconds) override;
+    void LoadSettings(const IniSection& section) override;
+    void OnPostLoad() override;
 
-    const String& GetSectionName() const { return m_sectionName; }
-    const String& GetSpawnList() const { return m_spawnList; }
-    std::int32_t GetMaxSpawnCount() const { return m_maxSpawnCount; }
+    // Settings.
     SpawnType GetType() const { return m_type; }
-    const String& GetRobotTypeName() const { return m_robotType; }
+    const String& GetSectionName() const { return m_sectionName; }
+    const String& GetSubType() const { return m_subType; }
+    const String& GetSpawnListName() const { return m_spawnListName; }
+    std::uint32_t GetPoints() const { return m_points; }
+    std::int32_t GetMax() const { return m_max; }
+    std::int32_t GetMaxAlive() const { return m_maxAlive; }
+    float GetInterval() const { return m_interval; }
+    float GetInitialDelay() const { return m_initialDelay; }
+    float GetActivateRadius() const { return m_activateRadius; }
+    bool IsFacingLeft() const { return m_faceLeft; }
     bool IsKillboxMember() const { return m_killboxMember; }
-    std::int32_t GetSpawnedCount() const { return m_spawnedCount; }
-    std::uint32_t GetAliveCount() const;
+    std::int32_t GetScriptedSpawnCost() const { return m_scriptedSpawnCost; }
+    const Vector<String, MemoryBudgets::Game>& GetRobotTags() const { return m_robotTags; }
+    const Vector<std::int32_t, MemoryBudgets::Game>& GetRelevantPlayers() const { return m_relevantPlayers; }
 
-    // Spawns one robot of the spawner's type on the host (or offline) and tells the clients; null when none
-    // was made.
+    struct Wave {
+        Vector<std::int32_t, MemoryBudgets::Game> relevantPlayers;
+        String spawnList;
+        std::uint32_t points = 0;
+        float initialDelay = 0.0f;
+        float interval = 0.0f;
+    };
+    std::uint32_t GetWaveCount() const { return m_waves.GetSize(); }
+    const Wave* GetWave(std::uint32_t index) const { return index < m_waves.GetSize() ? &m_waves[index] : nullptr; }
+
+    // "Points": one value for every player count, or four of which the player count's is taken; anything else
+    // (another count of values, a piece that is not an unsigned 32-bit number) leaves points unchanged.
+    static bool ParsePoints(const String& text, std::uint32_t playerCount, std::uint32_t& points);
+    // "RelevantPlayers": 32-bit integers; a piece that does not parse, or more than 16 pieces, gives 1,2,3,4.
+    static void ParseRelevantPlayers(const String& text, Vector<std::int32_t, MemoryBudgets::Game>& out);
+
+    // The throw from a catapult: the robot starts at the launch point (ground + offset) with the velocity that
+    // takes it up to the apex height above the ground point and down onto the ground point. Gravity that does
+    // not pull down, or a flight that never lands, puts the robot on the ground point without velocity.
+    struct CatapultFlight {
+        Vector3D position;
+        Vector3D velocity;
+        float flightTime = 0.0f;
+        bool thrown = false;
+    };
+    static CatapultFlight ComputeCatapultFlight(const Vector3D& ground, const Vector3D& offset, float apexHeight,
+                                                float gravityUp);
+
+    // Run-time state.
+    bool IsActivated() const { return m_activated; }
+    bool IsDisabled() const { return m_disabled; }
+    bool IsDrivenByOwner() const { return m_drivenByOwner; }
+    bool RequiresTrigger() const { return m_requiresTrigger; }
+    bool IsCatapultOn() const { return m_catapultOn; }
+    const Vector3D& GetSpawnPosition() const { return m_spawnPosition; }
+    const Vector3D& GetLaunchVelocity() const { return m_launchVelocity; }
+    const Vector3D& GetCatapultGroundPoint() const { return m_groundPoint; }
+    float GetSpawnTimer() const { return m_timer; }
+    // Spawn attempts so far, failed ones and copies included; "Max" counts them without the copies.
+    std::int32_t GetSpawnedCount() const { return m_totalSpawned; }
+    bool IsMaxUsedUp() const;
+    // Robots of this spawner that have not reported themselves gone.
+    std::uint32_t GetAliveCount() const { return m_aliveCount; }
+    std::uint32_t GetSpawnedObjectCount() const { return m_liveList.GetSize(); }
+    Object* GetSpawnedObject(std::uint32_t index) const;
+    std::uint32_t GetDuplicateCount() const { return m_duplicates.GetSize(); }
+
+    void SetRequiresTrigger(bool required) { m_requiresTrigger = required; }
+    void SetActivated(bool activated) { m_activated = activated; }
+    // A spawner its owner drives (a robot's own payload) keeps its timer but spawns only when asked.
+    void SetDrivenByOwner(bool driven) { m_drivenByOwner = driven; }
+    // Ends all spawning for good.
+    void DisablePermanently();
+    // What every robot it makes reads as its user properties: a copy of that section, looked up under its own
+    // name; null empties them.
+    void SetRobotData(const IniSection* properties);
+    const String& GetUserPropertiesName() const { return m_userPropertiesName; }
+    void SetGroupName(const String& name) { m_groupName = name; }
+    const String& GetGroupName() const { return m_groupName; }
+
+    // Queries of the spawning rules and the owners.
+    bool IsRelevantForPlayerCount() const;
+    bool CanStillSpawn() const;
+    bool CanSpawn() const;
+    bool IsAtMaxAlive() const;
+    bool IsSpawnDue() const { return m_timer >= m_interval; }
+    float GetOverdueTime() const { return m_timer - m_interval; }
+    bool IsWaveRelevant() const;
+    bool IsWaveReady() const;
+    bool CanAdvanceWave() const { return !m_waves.IsEmpty() && m_aliveCount == 0; }
+    void AdvanceWave();
+
+    // Authority: one spawn of the spawner's kind, told to the clients; null when nothing was made.
     Robot* SpawnRobot();
-    // The handler of "SpawnComponent::ClientSpawnRobot": the host's robot, made here under its id.
+    // Authority: a robot of that type (a swap list may replace it and ask for copies), told to the clients.
+    Robot* SpawnRobotByName(const String& typeName, bool applySwap, std::int32_t cost);
+    // Every machine: the robot itself, at the spawn position (or thrown by the catapult), handed to its behaviour,
+    // tagged and listed. Counts as a spawn and restarts the timer even when nothing is made.
+    Robot* CreateSpawnedRobot(const String& typeName, std::int32_t cost);
+    // Copies a swap list asked for: the i-th after i × the spawn manager's delay; they never use up "Max".
+    void QueueDuplicates(const String& typeName, std::uint32_t copies);
+
+    // The handler of "SpawnComponent::ClientSpawnRobot" (clients, from the host alone).
     void ClientSpawnRobot(const char* typeName, std::uint16_t id);
     // ISpawn.
     void OnSpawnedRobotRemoved(Robot& robot) override;
     Robot* ClientSpawnRobotWithId(const String& typeName, std::uint16_t id) override;
-
-    const Net::NetworkIDObject& GetNetworkObject() const { return m_networkObject; }
+    // Calls of "SpawnComponent::ClientSpawnRobot" dropped as forged or invalid, process-wide.
+    static std::uint32_t GetRefusedClientSpawnCount();
+    static void ResetRefusedClientSpawnCount();
     static void BindRemoteCalls();
 
-    // A spawner its owner drives (a robot's own launcher): its update keeps the interval timer and may activate
-    // it, but only the owner asks for robots.
-    void SetDrivenByOwner(bool driven) { m_drivenByOwner = driven; }
-    bool IsDrivenByOwner() const { return m_drivenByOwner; }
-    // Whether the update leaves out activating the spawner when a player comes within "ActivateRadius".
-    void SetSkipsActivateRadius(bool skips) { m_skipsActivateRadius = skips; }
-    // Activated: the interval counts from a full interval, so the first robot is due at once.
-    void SetActivated(bool activated);
-    bool IsActivated() const { return m_activated; }
-    // The robots' user properties become a copy of that section (looked up under its own name); null empties them.
-    void SetUserProperties(const IniSection* properties);
-    const String& GetUserPropertiesName() const { return m_userPropertiesName; }
-    void SetGroupName(const String& name) { m_groupName = name; }
-    const String& GetGroupName() const { return m_groupName; }
-    // Ends the set-up of a spawner made after the level loaded: a spawner on a robot's object answers the remote
-    // calls through the robot's network sub-object 16.
-    void FinishSetup();
-    // The object the spawner's remote calls go through: the owner's sub-object 16 when it is bound to this
-    // spawner, else the spawner's own.
+    // The sub-object 16 the remote calls go through; null before the spawner has one.
     Net::NetworkIDObject* GetRemoteCallTarget();
+    // A spawner made after its object's online component (a robot's own): joins it as sub-object 16.
+    void FinishSetup();
 
-    // What the owner asks before a spawn: a type to spawn, activated and not used up; the interval has passed;
-    // as many of its robots live as "MaxAlive" allows (never for 0); the wave is ready (every type but waves).
-    bool CanSpawn() const;
-    bool IsIntervalDue() const { return m_timer >= m_interval; }
-    bool IsAtAliveLimit() const;
-    bool IsWaveReady() const { return m_type != SpawnType::SpawnWaves; }
-    float GetInterval() const { return m_interval; }
-    // The robots the spawner made on this machine and that are still in play, oldest first.
-    std::uint32_t GetSpawnedObjectCount() const { return m_spawned.GetSize(); }
-    Object* GetSpawnedObject(std::uint32_t index) const;
-
-    // What the spawner hands its robots, looked up by name relative to the spawner's path the first time it makes
-    // a robot: the "PatrolPath" curve, the "FlyerMovementVolume" object's world box (its depth centred on the play
-    // plane), the "RetreatAnchor" object's position and the "MovementRangeAnchor" object, around which (or around
-    // the spawner) robots other than the patrolling flyers keep to "MovementRangeFromSpawn". A name that finds
-    // nothing is logged once and left out.
+    // Names in the settings, found relative to the context path (the spawner's parent path): a name that finds
+    // nothing is logged and its feature left out.
     void ResolveObjectNames();
     const String& GetPatrolPathName() const { return m_patrolPathName; }
     const String& GetFlyerMovementVolumeName() const { return m_flyerVolumeName; }
@@ -105,90 +169,111 @@ public:
     const NurbsCurve* GetPatrolPath() const { return m_patrolPath; }
     bool HasFlyerMovementVolume() const { return m_hasFlyerVolume; }
     const AABB& GetFlyerMovementVolume() const { return m_flyerVolume; }
-    bool HasRetreatAnchor() const { return m_hasRetreatAnchor; }
-    const Vector3D& GetRetreatAnchor() const { return m_retreatAnchor; }
-
-    // The object its robots ride on ("AttachTarget": "Object", found like the names above, and "Attachment",
-    // the attachment settings); an empty handle until resolved or when it names nothing.
+    bool HasRetreatAnchor() const { return m_retreatAnchor.GetPtr() != nullptr; }
+    Vector3D GetRetreatAnchor() const;
     const String& GetAttachTargetName() const { return m_attachTargetName; }
     ObjectHandle GetAttachTarget() const { return m_attachTarget; }
     const AttachedObjectSettings& GetAttachTargetSettings() const { return m_attachTargetSettings; }
-    // Scripted spawners ("Type" 4) spawn the rows a spawn schedule hands them: each row is due at its time on the
-    // spawner's own clock, counted from when it was handed over; the spawn manager steps the spawner once a frame,
-    // which spawns at most one due row, in the order received.
-    void AddScheduledSpawn(const String& robotType, float time);
-    // The clock runs with the frame (on the host, while the level is on); a spawner with rows left asks the spawn
-    // manager to step it.
+
+    // Scripted spawners ("Scripted") spawn the rows a schedule hands them, each due at its time on the spawner's
+    // own clock; the spawn manager steps the spawner once a frame, which spawns at most one due row.
+    void AddScheduledSpawn(const String& robotType, float time, const String& groupName = String(),
+                           std::int32_t cost = 1);
     void TickScriptedClock(float seconds);
     void StepSchedule();
     float GetScriptedClock() const { return m_scriptedClock; }
     std::uint32_t GetScheduledSpawnCount() const { return m_scriptedQueue.GetSize(); }
-    // Rows left to spawn and not disabled.
-    bool CanStillSpawn() const { return !m_disabled && !m_scriptedQueue.IsEmpty(); }
-    // A disabled spawner spawns nothing more, by its timer or by its schedule.
-    void DisablePermanently() { m_disabled = true; }
-    bool IsDisabled() const { return m_disabled; }
-    // One robot of that type on the host, told to the clients as SpawnRobot does; null when none was made.
-    Robot* SpawnRobotByName(const String& typeName);
 
 private:
-    Robot* MakeRobot(const String& typeName, std::uint16_t id);
+    Robot* CreateSpawnedRobotWithId(const String& typeName, std::int32_t cost, std::uint16_t id);
     bool IsPlayerWithinActivateRadius() const;
-
-    String m_sectionName;
-    String m_spawnList;
-    String m_robotType;
-    SpawnType m_type = SpawnType::None;
-    std::int32_t m_maxSpawnCount = 0;
-    std::int32_t m_maxAlive = 0;
-    std::int32_t m_spawnWeight = 1;
-    float m_interval = 1.0f;
-    float m_activateRadius = 0.0f;
-    bool m_faceLeft = false;
-    bool m_killboxMember = false;
-    // Handed to every robot it makes ("FanIntro", "PatrolY").
-    String m_initialState;
-    // The spawner's own section, handed to every robot it makes.
-    IniFile m_robotData;
-    bool m_activated = false;
-    float m_timer = 0.0f;
-    std::int32_t m_spawnedCount = 0;
-    Vector<ObjectHandle, MemoryBudgets::Game> m_spawned;
-    Net::NetworkIDObject m_networkObject;
-    bool m_drivenByOwner = false;
-    bool m_skipsActivateRadius = false;
-    String m_userPropertiesName;
-    String m_groupName;
-
-    // The flying robots' hand-over.
     void HandOverToBehavior(Robot& robot);
+    void JoinOnlineComponent();
+    void ComputeSpawnPosition();
+    void PlayAnimatedSpawner() {}
+    void RefuseClientSpawn(const char* why) const;
+    static std::uint32_t GetGameplayPlayerCount();
+    static bool ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts);
+    void ReadWaves(const IniSection& section);
+
+    // Settings.
+    String m_sectionName;
+    SpawnType m_type = SpawnType::None;
+    String m_spawnListName;
+    std::uint32_t m_points = 0;
+    String m_subType;
+    float m_interval = 0.0f;
+    float m_initialDelay = 0.0f;
+    std::int32_t m_max = -1;
+    std::int32_t m_maxAlive = -1;
+    bool m_faceLeft = true;
+    float m_activateRadius = DefaultActivateRadius;
+    Vector<String, MemoryBudgets::Game> m_robotTags;
+    Vector<std::int32_t, MemoryBudgets::Game> m_relevantPlayers;
     String m_patrolPathName;
-    String m_flyerVolumeName;
-    String m_retreatAnchorName;
-    bool m_namesResolved = false;
-    const NurbsCurve* m_patrolPath = nullptr;
-    bool m_hasFlyerVolume = false;
-    AABB m_flyerVolume;
-    bool m_hasRetreatAnchor = false;
-    Vector3D m_retreatAnchor;
-    // The stretch its robots keep to ("MovementRangeFromSpawn", "MovementRangeAnchor").
+    String m_initialState;
     bool m_hasMovementRange = false;
     Vector2D m_movementRange;
     String m_movementAnchorName;
-    ObjectHandle m_movementAnchor;
-
-    // The part its robots ride on.
+    String m_retreatAnchorName;
+    String m_catapultObjectName;
+    bool m_hasCatapultOffset = false;
+    Vector3D m_catapultOffset;
+    bool m_hideCatapultObject = false;
+    bool m_hasApexOffset = false;
+    float m_apexOffset = 0.0f;
+    String m_flyerVolumeName;
+    bool m_killboxMember = false;
+    Vector<Wave, MemoryBudgets::Game> m_waves;
     String m_attachTargetName;
     AttachedObjectSettings m_attachTargetSettings;
-    ObjectHandle m_attachTarget;
-    // Scripted spawning.
+    String m_animatedSpawnerName;
+    std::int32_t m_scriptedSpawnCost = 1;
+
+    // Run-time state.
+    float m_timer = 0.0f;
+    std::int32_t m_totalSpawned = 0;
+    std::int32_t m_copiesSpawned = 0;
+    std::uint32_t m_aliveCount = 0;
+    bool m_activated = false;
+    bool m_requiresTrigger = false;
+    bool m_drivenByOwner = false;
+    bool m_disabled = false;
+    bool m_catapultOn = false;
+    bool m_animatedSpawnerOpen = false;
+    bool m_spawnDue = false;
+    Vector3D m_spawnPosition;
+    Vector3D m_launchVelocity;
+    Vector3D m_groundPoint;
+    Vector<ObjectHandle, MemoryBudgets::Game> m_liveList;
+    struct Duplicate {
+        String robotType;
+        float secondsLeft = 0.0f;
+    };
+    Vector<Duplicate, MemoryBudgets::Game> m_duplicates;
+    std::int32_t m_dueDuplicate = -1;
     struct QueuedSpawn {
         String robotType;
         float time = 0.0f;
+        String groupName;
+        std::int32_t cost = 1;
     };
     Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
     float m_scriptedClock = 0.0f;
-    bool m_disabled = false;
+
+    // Resolved names.
+    bool m_namesResolved = false;
+    const NurbsCurve* m_patrolPath = nullptr;
+    ObjectHandle m_movementAnchor;
+    ObjectHandle m_retreatAnchor;
+    bool m_hasFlyerVolume = false;
+    AABB m_flyerVolume;
+    ObjectHandle m_attachTarget;
+
+    // What every robot reads as its user properties.
+    IniFile m_robotData;
+    String m_userPropertiesName;
+    String m_groupName;
 };
 
 } // namespace Kestrum

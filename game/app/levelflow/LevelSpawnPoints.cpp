@@ -64,6 +64,7 @@ void ReadSpawnPointsOf(Object* const* const objects, const std::uint32_t count, 
         } else if (spawns && SplitSpawnName(name, kind, type) && kind == spawnKind) {
             sectionName = spawnSection;
             sectionName += type;
+            // Without its section the object gets no components at all.
             if (const IniSection* const section = spawns->GetSection(sectionName)) {
                 auto* const spawner = new (MemoryBudgets::Game) SpawnComponent();
                 object.AddComponent(spawner);
@@ -75,7 +76,7 @@ void ReadSpawnPointsOf(Object* const* const objects, const std::uint32_t count, 
         }
         if (name.StartsWith(playerSpawn)) {
             object.SetHidden(true);
-            spawnManager.AddPlayerSpawnObject(object);
+            spawnManager.AddPlayerSpawn(object.GetHandle());
         }
     }
 }

@@ -40,7 +40,7 @@ TEST_F(BlimpCarrierFrameTest, TheBlimpOnTheRangeDeliversASixPack)
     BlimpCarrier& carrier = blimp->GetCarrier();
     SpawnComponent* const spawner = carrier.GetSpawner();
     ASSERT_NE(spawner, nullptr) << "the payload spawner";
-    EXPECT_EQ(spawner->GetRobotTypeName(), String("SixPack"));
+    EXPECT_EQ(spawner->GetSubType(), String("SixPack"));
 
     std::vector<std::int32_t> states{blimp->GetSpawnState()};
     ObjectHandle held;

@@ -40,7 +40,7 @@ protected:
         if (!settings)
             return nullptr;
         auto properties = std::make_unique<IniFile>();
-        if (!properties->ParseText(String("[BlimpPayload]\nType=1\nRobot=SixPack\nMaxAlive=1\nInterval=0\n"),
+        if (!properties->ParseText(String("[BlimpPayload]\nType=Robot\nSubType=SixPack\nMaxAlive=1\nInterval=0\n"),
                                    String("test"), false))
             return nullptr;
         Robot* const robot = SpawnRobot(true, Vector3D(x, 0.0f, 600.0f), *settings, String("Blimp"), properties.get(),

@@ -54,7 +54,7 @@ protected:
     }
 
     // A blimp at the point whose carrier gets a spawner of the keys (none for an empty text).
-    Blimp* SpawnBlimp(const Vector3D& at, const std::string& payloadKeys = "Type=1\nRobot=SixPack\nMaxAlive=1\n"
+    Blimp* SpawnBlimp(const Vector3D& at, const std::string& payloadKeys = "Type=Robot\nSubType=SixPack\nMaxAlive=1\n"
                                                                           "Interval=0\n")
     {
         auto properties = std::make_unique<IniFile>();
@@ -121,7 +121,7 @@ TEST_F(BlimpCarrierTest, ThePayloadSectionMakesTheBlimpsOwnSpawner)
     ASSERT_NE(blimp, nullptr);
     SpawnComponent* const spawner = blimp->GetCarrier().GetSpawner();
     ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->GetRobotTypeName(), String("SixPack"));
+    EXPECT_EQ(spawner->GetSubType(), String("SixPack"));
     EXPECT_TRUE(spawner->IsDrivenByOwner());
     EXPECT_TRUE(spawner->IsActivated());
     blimp->GetCarrier().ReadUserProperties(propertyFiles.back()->GetSection(String("TestPayload")),
@@ -206,7 +206,7 @@ TEST_F(BlimpCarrierTest, SpawnRobotAtTheAliveLimitWaitsOutTheSpawnTimeWithoutSpa
         if (atLimit) {
             ASSERT_NE(spawner->SpawnRobot(), nullptr);
         }
-        ASSERT_EQ(spawner->IsAtAliveLimit(), atLimit);
+        ASSERT_EQ(spawner->IsAtMaxAlive(), atLimit);
         const std::int32_t spawned = spawner->GetSpawnedCount();
         blimp->SetSpawnState(Carrier::SpawnRobot);
         if (!atLimit) {

@@ -46,7 +46,7 @@ TEST_F(SixPackLauncherNetworkTest, AClientAskingAboutTheSpawnerIdGetsTheLink)
     const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("SixPack"));
     ASSERT_NE(settings, nullptr);
     IniFile properties;
-    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=1\nRobot=SixPack\n"), String("test"), false));
+    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=Robot\nSubType=SixPack\n"), String("test"), false));
     Robot* const robot = SpawnRobot(true, Vector3D(), *settings, String("SixPack"), &properties, String(),
                                     Quaternion::Identity, String("Spawn_SixPack"), 1);
     ASSERT_NE(robot, nullptr);

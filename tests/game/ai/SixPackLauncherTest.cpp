@@ -88,18 +88,18 @@ const Vector3D LauncherSixPackAt(-300.0f, 0.0f, 0.0f);
 TEST_F(SixPackLauncherTest, TheSpawnersSectionMakesTheLaunchersOwnSpawner)
 {
     IniFile properties;
-    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=1\nRobot=SixPack\n"), String("test"), false));
+    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=Robot\nSubType=SixPack\n"), String("test"), false));
     RobotBehaviorSixPack* const sixPack = SpawnSixPack(LauncherSixPackAt, true, &properties, "Spawn_SixPack");
     ASSERT_NE(sixPack, nullptr);
     SixPackLauncher& launcher = sixPack->GetLauncher();
     SpawnComponent* const spawner = launcher.GetSpawner();
     ASSERT_NE(spawner, nullptr);
     EXPECT_EQ(spawner->GetSectionName(), String("SixPackLauncher"));
-    EXPECT_EQ(spawner->GetRobotTypeName(), String("TestBot"));
+    EXPECT_EQ(spawner->GetSubType(), String("TestBot"));
     EXPECT_TRUE(spawner->IsDrivenByOwner());
     EXPECT_TRUE(spawner->IsActivated());
     EXPECT_TRUE(spawner->CanSpawn());
-    EXPECT_TRUE(spawner->IsIntervalDue()) << "activated: the first robot is due at once";
+    EXPECT_TRUE(spawner->IsSpawnDue()) << "activated: the first robot is due at once";
     EXPECT_EQ(spawner->GetGroupName(), String("Spawn_SixPack"));
     EXPECT_EQ(spawner->GetUserPropertiesName(), String("Spawn_SixPack"));
 
@@ -189,7 +189,7 @@ TEST_F(SixPackLauncherTest, LaunchesLeaveTheFlankBonesWithTheirVelocities)
     for (const auto& c : cases) {
         const std::string row = std::string(c.facingRight ? "facing right, " : "facing left, ") +
                                 (c.side == LauncherMachine::Left ? "left" : "right");
-        RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, c.facingRight, "Type=1\nRobot=TestBot\nInterval=0\n");
+        RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, c.facingRight, "Type=Robot\nSubType=TestBot\nInterval=0\n");
         ASSERT_NE(sixPack, nullptr) << row;
         SixPackLauncher& launcher = sixPack->GetLauncher();
         const std::int32_t bone = c.side == LauncherMachine::Left ? launcher.GetLeftSpawnBone() : launcher.GetRightSpawnBone();
@@ -235,11 +235,11 @@ TEST_F(SixPackLauncherTest, TheMachineLeadsInWindsUpLaunchesAndCoolsDown)
         // "update:state" at each change and "update:+n" where robots were launched.
         const char* trace;
     } cases[] = {
-        {"three in all, one an update", "Type=1\nRobot=TestBot\nInterval=0\nMaxSpawnCount=3\n",
+        {"three in all, one an update", "Type=Robot\nSubType=TestBot\nInterval=0\nMax=3\n",
          "1:8 3:3 7:6 8:+1 9:+1 10:+1 15:7 31:0"},
-        {"one alive at a time", "Type=1\nRobot=TestBot\nInterval=0\nMaxAlive=1\n", "1:8 3:3 7:6 8:+1 15:7 31:0"},
-        {"a type that makes no robot", "Type=1\nRobot=NoSuchBot\nInterval=0\n", "1:8 3:3 7:6 8:7 24:0 25:8 27:3 31:6 32:7"},
-        {"not due for a second", "Type=1\nRobot=TestBot\nInterval=1\n", "1:8 3:3 7:6 8:+1 15:7 31:0"},
+        {"one alive at a time", "Type=Robot\nSubType=TestBot\nInterval=0\nMaxAlive=1\n", "1:8 3:3 7:6 8:+1 15:7 31:0"},
+        {"a type that makes no robot", "Type=Robot\nSubType=NoSuchBot\nInterval=0\n", "1:8 3:3 7:6 8:7 24:0 25:8 27:3 31:6 32:7"},
+        {"not due for a second", "Type=Robot\nSubType=TestBot\nInterval=1\n", "1:8 3:3 7:6 8:+1 15:7 31:0"},
     };
     for (const auto& c : cases) {
         RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, true, c.keys);
@@ -268,7 +268,7 @@ TEST_F(SixPackLauncherTest, TheMachineLeadsInWindsUpLaunchesAndCoolsDown)
 // the machine back to "Spawn None".
 TEST_F(SixPackLauncherTest, FiringBlocksTheStartAndCampfireControlStopsTheMachine)
 {
-    RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, true, "Type=1\nRobot=TestBot\nInterval=0\n");
+    RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, true, "Type=Robot\nSubType=TestBot\nInterval=0\n");
     ASSERT_NE(sixPack, nullptr);
     SixPackLauncher& launcher = sixPack->GetLauncher();
     sixPack->SetAttackState(RobotBehaviorSixPack::LongRange);
@@ -291,7 +291,7 @@ TEST_F(SixPackLauncherTest, FiringBlocksTheStartAndCampfireControlStopsTheMachin
 // only bits 0 (left) and 1 (right) mean anything.
 TEST_F(SixPackLauncherTest, CentreLaunchesDrawTheirSideOnTheHostOnly)
 {
-    RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, true, "Type=1\nRobot=TestBot\nInterval=0\n");
+    RobotBehaviorSixPack* const sixPack = SpawnSixPackWithSpawner(LauncherSixPackAt, true, "Type=Robot\nSubType=TestBot\nInterval=0\n");
     ASSERT_NE(sixPack, nullptr);
     SixPackLauncher& launcher = sixPack->GetLauncher();
     sixPack->SetSpawnState(LauncherMachine::SpawnRobotCenter);

@@ -49,7 +49,7 @@ protected:
 TEST_F(SpawnComponentHandOverTest, NamesThatFindNothingAreLoggedOnceAndHandNothingOver)
 {
     SpawnComponent* const lost = MakeSpawner(
-        "Type=1\nRobot=Flyer\nPatrolPath=NoSuchPath\nFlyerMovementVolume=NoSuchBox\nRetreatAnchor=NoSuchPoint\n");
+        "Type=Robot\nSubType=Flyer\nPatrolPath=NoSuchPath\nFlyerMovementVolume=NoSuchBox\nRetreatAnchor=NoSuchPoint\n");
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->GetPatrolPathName(), String("NoSuchPath"));
     testing::internal::CaptureStderr();
@@ -70,7 +70,7 @@ TEST_F(SpawnComponentHandOverTest, NamesThatFindNothingAreLoggedOnceAndHandNothi
     EXPECT_EQ(robot->GetBehavior()->GetSpawnPath(), nullptr);
 
     SpawnComponent* const found =
-        MakeSpawner("Type=1\nRobot=Flyer\nPatrolPath=FlyerPatrolPath\nFlyerMovementVolume=FlyerBox\nRetreatAnchor=BlimpExit\n");
+        MakeSpawner("Type=Robot\nSubType=Flyer\nPatrolPath=FlyerPatrolPath\nFlyerMovementVolume=FlyerBox\nRetreatAnchor=BlimpExit\n");
     ASSERT_NE(found, nullptr);
     found->ResolveObjectNames();
     EXPECT_NE(found->GetPatrolPath(), nullptr);
@@ -101,7 +101,7 @@ TEST_F(SpawnComponentHandOverTest, TheStretchToKeepToIsHandedAroundTheSpawnerOrI
          2910.0f},
     };
     for (const Case& test : cases) {
-        SpawnComponent* const spawner = MakeSpawner(std::string("Type=1\nRobot=Blimp\n") + test.keys);
+        SpawnComponent* const spawner = MakeSpawner(std::string("Type=Robot\nSubType=Blimp\n") + test.keys);
         ASSERT_NE(spawner, nullptr) << test.keys;
         Robot* const robot = spawner->SpawnRobot();
         ASSERT_NE(robot, nullptr) << test.keys;
@@ -112,7 +112,7 @@ TEST_F(SpawnComponentHandOverTest, TheStretchToKeepToIsHandedAroundTheSpawnerOrI
         EXPECT_NEAR(blimp->GetMovementBounds().x, test.low, 0.01f) << test.keys;
         EXPECT_NEAR(blimp->GetMovementBounds().y, test.high, 0.01f) << test.keys;
     }
-    SpawnComponent* const plain = MakeSpawner("Type=1\nRobot=Blimp\n");
+    SpawnComponent* const plain = MakeSpawner("Type=Robot\nSubType=Blimp\n");
     ASSERT_NE(plain, nullptr);
     Robot* const robot = plain->SpawnRobot();
     ASSERT_NE(robot, nullptr);

@@ -39,12 +39,12 @@ protected:
 };
 
 // A spawner its owner drives keeps its interval timer and wakes for a player within its activation radius, but
-// spawns only when asked. The owner's conditions: activated and not used up ("MaxSpawnCount"), the interval past
+// spawns only when asked. The owner's conditions: activated and not used up ("Max"), the interval past
 // since the last robot (at once after activation), "MaxAlive" of its robots alive.
 TEST_F(SpawnComponentOwnerTest, AnOwnerDrivenSpawnerSpawnsOnlyWhenAsked)
 {
     SpawnComponent* const spawner =
-        MakeSpawner("Type=1\nRobot=TestBot\nInterval=1\nMaxAlive=1\nMaxSpawnCount=2\nActivateRadius=700\n");
+        MakeSpawner("Type=Robot\nSubType=TestBot\nInterval=1\nMaxAlive=1\nMax=2\nActivateRadius=700\n");
     ASSERT_NE(spawner, nullptr);
     spawner->SetDrivenByOwner(true);
     EXPECT_FALSE(spawner->IsActivated());
@@ -52,30 +52,31 @@ TEST_F(SpawnComponentOwnerTest, AnOwnerDrivenSpawnerSpawnsOnlyWhenAsked)
     spawner->Tick(0.5f);
     ASSERT_TRUE(spawner->IsActivated()) << "the player is 300 units away";
     EXPECT_TRUE(spawner->CanSpawn());
-    EXPECT_TRUE(spawner->IsIntervalDue());
+    EXPECT_TRUE(spawner->IsSpawnDue());
     for (int tick = 0; tick < 50; ++tick)
         spawner->Tick(0.1f);
     EXPECT_EQ(spawner->GetSpawnedCount(), 0) << "it spawns only when asked";
 
     Robot* const first = spawner->SpawnRobot();
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(spawner->IsIntervalDue());
-    EXPECT_TRUE(spawner->IsAtAliveLimit());
+    EXPECT_FALSE(spawner->IsSpawnDue());
+    EXPECT_TRUE(spawner->IsAtMaxAlive());
     spawner->Tick(0.5f);
-    EXPECT_FALSE(spawner->IsIntervalDue());
+    EXPECT_FALSE(spawner->IsSpawnDue());
     spawner->Tick(0.5f);
-    EXPECT_TRUE(spawner->IsIntervalDue());
-    first->SetHealth(0.0f);
-    EXPECT_FALSE(spawner->IsAtAliveLimit()) << "its robot is dead";
+    EXPECT_TRUE(spawner->IsSpawnDue());
+    first->Died();
+    EXPECT_FALSE(spawner->IsAtMaxAlive()) << "its robot is dead";
     ASSERT_NE(spawner->SpawnRobot(), nullptr);
     EXPECT_FALSE(spawner->CanSpawn()) << "two in all";
     EXPECT_EQ(spawner->GetSpawnedCount(), 2);
-    EXPECT_EQ(spawner->GetSpawnedObjectCount(), 2u);
+    EXPECT_EQ(spawner->GetSpawnedObjectCount(), 1u) << "the dead robot left its list";
 
     // Without the owner it spawns by its timer once more due.
-    SpawnComponent* const own = MakeSpawner("Type=1\nRobot=TestBot\nInterval=1\nMaxSpawnCount=1\nActivateRadius=700\n");
+    SpawnComponent* const own = MakeSpawner("Type=Robot\nSubType=TestBot\nInterval=1\nMax=1\nActivateRadius=700\n");
     ASSERT_NE(own, nullptr);
     own->Tick(0.1f);
+    own->PostTick(0.1f);
     EXPECT_EQ(own->GetSpawnedCount(), 1);
 }
 
@@ -83,25 +84,26 @@ TEST_F(SpawnComponentOwnerTest, AnOwnerDrivenSpawnerSpawnsOnlyWhenAsked)
 // Only a waves spawner waits for its wave.
 TEST_F(SpawnComponentOwnerTest, ActivationAndWaves)
 {
-    SpawnComponent* const asleep = MakeSpawner("Type=1\nRobot=TestBot\nInterval=1\nActivateRadius=700\n");
+    SpawnComponent* const asleep = MakeSpawner("Type=Robot\nSubType=TestBot\nInterval=1\nActivateRadius=700\n");
     ASSERT_NE(asleep, nullptr);
     asleep->SetDrivenByOwner(true);
-    asleep->SetSkipsActivateRadius(true);
+    asleep->SetRequiresTrigger(true);
     for (int tick = 0; tick < 20; ++tick)
         asleep->Tick(0.1f);
     EXPECT_FALSE(asleep->IsActivated());
     EXPECT_FALSE(asleep->CanSpawn());
     asleep->SetActivated(true);
     EXPECT_TRUE(asleep->CanSpawn());
-    EXPECT_TRUE(asleep->IsIntervalDue());
+    EXPECT_TRUE(asleep->IsSpawnDue());
 
     const struct {
         const char* type;
         bool canSpawnType;
         bool waveReady;
-    } types[] = {{"0", false, true}, {"1", true, true}, {"2", true, true}, {"3", true, false}, {"4", true, true}};
+    } types[] = {{"1", false, true},          {"Robot", true, true},      {"SpawnList", false, true},
+                 {"SpawnWaves", false, false}, {"Scripted", false, true}};
     for (const auto& type : types) {
-        SpawnComponent* const spawner = MakeSpawner(std::string("Type=") + type.type + "\nRobot=TestBot\n");
+        SpawnComponent* const spawner = MakeSpawner(std::string("Type=") + type.type + "\nSubType=TestBot\n");
         ASSERT_NE(spawner, nullptr);
         spawner->SetActivated(true);
         EXPECT_EQ(spawner->CanSpawn(), type.canSpawnType) << type.type;
@@ -115,17 +117,17 @@ TEST_F(SpawnComponentOwnerTest, ActivationAndWaves)
 TEST_F(SpawnComponentOwnerTest, TheOwnersUserPropertiesReachTheRobots)
 {
     IniFile properties;
-    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=1\nRobot=SixPack\n"), String("test"), false));
+    ASSERT_TRUE(properties.ParseText(String("[Spawn_SixPack]\nType=Robot\nSubType=SixPack\n"), String("test"), false));
     const struct {
         const IniSection* given;
         const char* name;
         bool launcher;
     } cases[] = {{properties.GetSection(String("Spawn_SixPack")), "Spawn_SixPack", true}, {nullptr, "", false}};
     for (const auto& c : cases) {
-        SpawnComponent* const spawner = MakeSpawner("Type=1\nRobot=SixPack\nInterval=0\n");
+        SpawnComponent* const spawner = MakeSpawner("Type=Robot\nSubType=SixPack\nInterval=0\n");
         ASSERT_NE(spawner, nullptr);
         spawner->SetActivated(true);
-        spawner->SetUserProperties(c.given);
+        spawner->SetRobotData(c.given);
         EXPECT_EQ(spawner->GetUserPropertiesName(), String(c.name));
         Robot* const robot = spawner->SpawnRobot();
         ASSERT_NE(robot, nullptr) << c.name;

@@ -157,7 +157,7 @@ protected:
         m_planeY = GameServices::Level()->GetPlayerPlaneY();
         for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
             if (auto* const spawner = dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn))) {
-                spawner->SetSkipsActivateRadius(true);
+                spawner->SetRequiresTrigger(true);
                 spawner->SetActivated(false);
             }
         }

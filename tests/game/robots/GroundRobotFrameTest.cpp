@@ -83,10 +83,10 @@ protected:
                 const auto* const spawner =
                     dynamic_cast<const SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn));
                 if (!spawner || spawner->GetType() != SpawnComponent::SpawnType::Robot ||
-                    spawner->GetSpawnedCount() >= spawner->GetMaxSpawnCount())
+                    spawner->GetSpawnedCount() >= spawner->GetMax())
                     continue;
                 const RobotSettings* const settings =
-                    level ? level->GetLevelSettings().GetRobotSettings(spawner->GetRobotTypeName()) : nullptr;
+                    level ? level->GetLevelSettings().GetRobotSettings(spawner->GetSubType()) : nullptr;
                 if (settings && RobotFactory::GetInstance().IsRegistered(HString(settings->robotClass)))
                     return false;
             }

@@ -253,7 +253,7 @@ TEST_F(RobotSpawnTest, ASpawnersRobotIsPreparedFromItsSettingsAndItsSpawner)
     const Case cases[] = {{"KillboxMember=true\nRecorderMarker=seven\n", true}, {"RecorderMarker=eight\n", false}};
     for (const Case& test : cases) {
         IniFile spawns;
-        ASSERT_TRUE(spawns.ParseText(String("[Spawn_Recorder]\nType=1\nRobot=TestBot\n") + String(test.keys),
+        ASSERT_TRUE(spawns.ParseText(String("[Spawn_Recorder]\nType=Robot\nSubType=TestBot\nFaceLeft=false\n") + String(test.keys),
                                      String("spawns"), false));
         Object* const spawnerObject = GetScene().CreateObject(String("Spawn_Recorder_1"));
         ASSERT_NE(spawnerObject, nullptr);

@@ -319,7 +319,7 @@ TEST(LevelLoadTest, SpawnNamesSplitAtTheirFirstTwoUnderscores)
 TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
 {
     IniFile spawns;
-    ASSERT_TRUE(spawns.ParseText(String("[Spawn_Sentry]\nSpawnList=Sentries\nMaxSpawnCount=2\n"), String("spawns"), false));
+    ASSERT_TRUE(spawns.ParseText(String("[Spawn_Sentry]\nSpawnListName=Sentries\nMax=2\n"), String("spawns"), false));
     const char* const names[] = {"levels\\van.Spawn_Sentry_01", "levels\\van.Spawn_Gorilla_01", "levels\\van.Spawn_Sentry",
                                  "levels\\van.Spawn_Player", "levels\\van.Spawn_Player_2", "levels\\van.Crate"};
     struct Expected {
@@ -347,8 +347,8 @@ TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
                                                          : nullptr;
             EXPECT_EQ(spawner != nullptr, withFile && withSpawns[index].spawner);
             if (spawner) {
-                EXPECT_EQ(spawner->GetSpawnList(), String("Sentries"));
-                EXPECT_EQ(spawner->GetMaxSpawnCount(), 2);
+                EXPECT_EQ(spawner->GetSpawnListName(), String("Sentries"));
+                EXPECT_EQ(spawner->GetMax(), 2);
             }
         }
         EXPECT_EQ(spawnManager.GetPlayerSpawnCount(), 2u);
