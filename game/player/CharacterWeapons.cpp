@@ -73,6 +73,10 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
     AttachTemplateModel(*scene, *object, templateFile);
     auto* const online = new (MemoryBudgets::Game) OnlineComponent();
     object->SetOnlineComponent(online);
+    // The weapon joined before its online component: its remote calls' sub-object is made now.
+    online->SetNetworkObject(Weapon::NetworkObjectIndex, weapon);
+    if (Net::NetworkIDObject* const network = online->GetNetworkObject(Weapon::NetworkObjectIndex))
+        network->SetParent(weapon);
     weapon->Initialize(*settings);
     weapon->SetLocallyControlled(locallyControlled);
     if (storedAmmo != NoStoredAmmo)
