@@ -79,10 +79,14 @@ HString RoomBossBaseComponent::GetTypeName() const
     return HString("RoomBossBaseComponent");
 }
 
-void RoomBossBaseComponent::RegisterLevelComponentTypes()
+Component* RoomBossBaseComponent::CreateOverlordForLevelObject(Object& object)
 {
-    RegisterLevelComponentType(String("RoomBossOverlord"), &CreateRoomBossPart<RoomBossOverlordComponent>);
-    RegisterLevelComponentType(String("RoomBossTurret"), &CreateRoomBossPart<RoomBossTurretComponent>);
+    return CreateRoomBossPart<RoomBossOverlordComponent>(object);
+}
+
+Component* RoomBossBaseComponent::CreateTurretForLevelObject(Object& object)
+{
+    return CreateRoomBossPart<RoomBossTurretComponent>(object);
 }
 
 void RoomBossBaseComponent::BindRemoteCalls()

@@ -35,8 +35,9 @@ public:
     ~RoomBossBaseComponent() override;
 
     HString GetTypeName() const override;
-    // "RoomBossOverlord" and "RoomBossTurret" for the level-object factory.
-    static void RegisterLevelComponentTypes();
+    // The level object factory's creators of "RoomBossOverlord" and "RoomBossTurret": the object's game component.
+    static Component* CreateOverlordForLevelObject(Object& object);
+    static Component* CreateTurretForLevelObject(Object& object);
     static void BindRemoteCalls();
     // The part becomes the object's game component, with an online component of its own (replicated set and
     // remote-call sub-object) that takes static ids while the level is built.

@@ -270,9 +270,4 @@ Component* RoomBossCoordinator::CreateForLevelObject(Object& object)
     return component;
 }
 
-void RoomBossCoordinator::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("RoomBoss"), &RoomBossCoordinator::CreateForLevelObject);
-}
-
 } // namespace Kestrum

@@ -59,7 +59,6 @@ public:
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
     // "RoomBoss" for the level-object factory.
-    static void RegisterLevelComponentType();
 
 private:
     void RunStep(RoomBossStep& step) override;

@@ -2,10 +2,10 @@
 
 #include "core/objects/IObjectOwner.h"
 #include "core/objects/Object.h"
-#include "core/settings/IniFile.h"
-#include "core/settings/IniSection.h"
+#include "core/memory/MemoryManager.h"
 #include "game/settings/AttachmentSettings.h"
 #include "world/components/AttachmentComponent.h"
+#include "world/components/DependencyComponent.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/scene/SceneManager.h"
 
@@ -13,21 +13,14 @@ namespace Kestrum {
 
 namespace {
 
-// An object of the file whose settings name a component type (a fuel tank's hazard, say) gets its components as
-// a level's objects do; the others stay as the file made them.
-void CreateNamedComponents(Object& object)
+// The owner's dependency component, made when it has none.
+DependencyComponent& FindOrAddDependencies(Object& owner)
 {
-    IniFile settings;
-    if (object.GetGameComponent() || !object.GetSettings(settings))
-        return;
-    static const String objectType("ObjectType");
-    for (const auto& entry : settings.GetSections()) {
-        String typeName;
-        if (entry.value && entry.value->GetValue(objectType, typeName) && !typeName.IsEmpty()) {
-            CreateComponentsFromIni(object, settings, false);
-            return;
-        }
-    }
+    if (auto* const found = dynamic_cast<DependencyComponent*>(owner.FindComponentOfType18()))
+        return *found;
+    auto* const made = new (MemoryBudgets::Game) DependencyComponent();
+    owner.AddComponent(made);
+    return *made;
 }
 
 } // namespace
@@ -39,24 +32,24 @@ void CreateAttachedObjects(const AttachedObjectSettings& settings, Object& owner
     auto* const scene = dynamic_cast<SceneManager*>(owner.GetOwner());
     if (!scene || !settings.objectFile.IsValid())
         return;
+    scene->SpawnLevelFile(settings.objectFile, Matrix4D::Identity, 0, created, true);
+    DependencyComponent& dependencies = FindOrAddDependencies(owner);
     const Matrix4D offset = Matrix4D::CreateFromRotationAndTranslation(settings.rotationOffset, settings.positionOffset);
-    scene->SpawnLevelFile(settings.objectFile, Object::GetWorldTransform(&owner) * offset, 0, created, true);
     const String point("DefaultAttachment");
     for (const ObjectHandle& handle : created) {
         Object* const object = handle.GetPtr();
         if (!object)
             continue;
-        CreateNamedComponents(*object);
-        auto* attachment = dynamic_cast<AttachmentComponent*>(object->GetAttachmentComponent());
-        if (!attachment) {
-            attachment = new (MemoryBudgets::Game) AttachmentComponent();
+        CreateObjectComponents(*object);
+        // An object whose data gives it an attachment of its own keeps it as it is.
+        if (!object->GetAttachmentComponent()) {
+            auto* const attachment = new (MemoryBudgets::Game) AttachmentComponent();
             object->SetAttachmentComponent(attachment);
-        }
-        if (attachment->FindPointIndex(point) < 0)
             attachment->AddPoint(offset, settings.targetBone, point, false);
-        else
-            attachment->SetPointOffset(point, offset);
-        attachment->AttachTo(owner.GetHandle(), point);
+            attachment->AttachTo(owner.GetHandle(), point);
+        }
+        // Listed, not owned: the owner's code decides when they go.
+        dependencies.AddDependency(handle, false);
     }
 }
 

@@ -187,9 +187,4 @@ Component* HazardComponent::CreateForLevelObject(Object& object)
     return hazard;
 }
 
-void HazardComponent::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("HazardComponent"), &HazardComponent::CreateForLevelObject);
-}
-
 } // namespace Kestrum

@@ -43,9 +43,8 @@ public:
     bool HasExploded() const { return m_bExploded; }
     // "HazardType" names the kind among the level's hazards; the object becomes damageable geometry.
     void LoadSettings(const IniSection& section) override;
-    // The factory's creator for "HazardComponent": the object's game component.
+    // The factory's creator for "HazardObject": the object's game component.
     static Component* CreateForLevelObject(Object& object);
-    static void RegisterLevelComponentType();
 
 private:
     void EnterDamageStage(std::int32_t stage);

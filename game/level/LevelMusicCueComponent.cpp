@@ -60,9 +60,4 @@ Component* LevelMusicCueComponent::CreateForLevelObject(Object& object)
     return component;
 }
 
-void LevelMusicCueComponent::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("MusicCue"), &LevelMusicCueComponent::CreateForLevelObject);
-}
-
 } // namespace Kestrum

@@ -32,7 +32,6 @@ public:
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
     // Makes the factory create it for "MusicCue".
-    static void RegisterLevelComponentType();
 
 private:
     MusicCueEventComponent m_cue;

@@ -96,9 +96,4 @@ Component* SeatComponent::CreateForLevelObject(Object& object)
     return component;
 }
 
-void SeatComponent::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("Seat"), &SeatComponent::CreateForLevelObject);
-}
-
 } // namespace Kestrum

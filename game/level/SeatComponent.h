@@ -40,7 +40,6 @@ public:
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
     // Makes the factory create it for "Seat".
-    static void RegisterLevelComponentType();
 
 private:
     void OnPlayerInteractEvent(void* playerObject);

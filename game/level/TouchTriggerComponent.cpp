@@ -65,9 +65,4 @@ Component* TouchTriggerComponent::CreateForLevelObject(Object& object)
     return component;
 }
 
-void TouchTriggerComponent::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("TouchTrigger"), &TouchTriggerComponent::CreateForLevelObject);
-}
-
 } // namespace Kestrum

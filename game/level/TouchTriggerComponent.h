@@ -35,7 +35,6 @@ public:
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
     // Makes the factory create it for "TouchTrigger".
-    static void RegisterLevelComponentType();
 
 private:
     std::int32_t m_iCollisionType = PlayerOnly;

@@ -53,14 +53,30 @@ Object* Character::CreateWeapon(const HString name, const bool locallyControlled
         return nullptr;
     }
     const FilePath templateFile = FilePath::CreateConfigFilePath(String("Weapons\\") + name.CStr() + ".ini");
-    Object* const object = CreateObjectFromTemplate(*scene, templateFile, true, String(name.CStr()));
+    Object* const object = CreateObjectFromTemplate(*scene, templateFile, false, HString());
     if (!object)
         return nullptr;
+    object->SetName(String(name.CStr()));
+    // The template's "Weapon" section made the weapon; a template without one gets a plain weapon.
+    auto* weapon = dynamic_cast<Weapon*>(object->GetGameComponent());
+    if (!weapon && !object->GetGameComponent()) {
+        weapon = new (MemoryBudgets::Game) Weapon();
+        object->SetGameComponent(weapon);
+    }
+    if (!weapon || object->GetOnlineComponent()) {
+        std::fprintf(stderr, "Weapon: the template of \"%s\" makes %s\n", name.CStr(),
+                     weapon ? "its own online component" : "no weapon");
+        Object* doomed = object;
+        scene->DestroyObject(doomed);
+        return nullptr;
+    }
     AttachTemplateModel(*scene, *object, templateFile);
     auto* const online = new (MemoryBudgets::Game) OnlineComponent();
     object->SetOnlineComponent(online);
-    Weapon* const weapon = new (MemoryBudgets::Game) Weapon();
-    object->SetGameComponent(weapon);
+    // The weapon joined before its online component: its remote calls' sub-object is made now.
+    online->SetNetworkObject(Weapon::NetworkObjectIndex, weapon);
+    if (Net::NetworkIDObject* const network = online->GetNetworkObject(Weapon::NetworkObjectIndex))
+        network->SetParent(weapon);
     weapon->Initialize(*settings);
     weapon->SetLocallyControlled(locallyControlled);
     if (storedAmmo != NoStoredAmmo)

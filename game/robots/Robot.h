@@ -501,7 +501,6 @@ public:
     void SetComboPoints(std::int32_t points) { m_iComboPoints = points; }
     // The factory's creator for "GroundRobot": the object's game component.
     static Component* CreateForLevelObject(Object& object);
-    static void RegisterLevelComponentType();
 
     // Whether a hit of the type may push the robot: the damage settings' answer (KnocksBack), else, for a robot
     // without them, its own slide flag for slides and true for the rest.

@@ -66,9 +66,4 @@ Component* Robot::CreateForLevelObject(Object& object)
     return robot;
 }
 
-void Robot::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("GroundRobot"), &Robot::CreateForLevelObject);
-}
-
 } // namespace Kestrum

@@ -97,11 +97,20 @@ void WorldWeaponComponent::CreateWeaponObject()
         return;
     }
     const FilePath templateFile = FilePath::CreateConfigFilePath(String("Weapons\\") + m_sWeaponName.CStr() + ".ini");
-    Object* const object = CreateObjectFromTemplate(*scene, templateFile, true, String(m_sWeaponName.CStr()));
+    Object* const object = CreateObjectFromTemplate(*scene, templateFile, false, HString());
     if (!object)
         return;
-    Weapon* const weapon = new (MemoryBudgets::Game) Weapon();
-    object->SetGameComponent(weapon);
+    object->SetName(String(m_sWeaponName.CStr()));
+    // The template's "Weapon" section made the weapon; a template without one gets a plain weapon.
+    auto* weapon = dynamic_cast<Weapon*>(object->GetGameComponent());
+    if (!weapon && !object->GetGameComponent()) {
+        weapon = new (MemoryBudgets::Game) Weapon();
+        object->SetGameComponent(weapon);
+    }
+    if (!weapon) {
+        std::fprintf(stderr, "WorldWeapon: the template of \"%s\" makes no weapon\n", m_sWeaponName.CStr());
+        return;
+    }
     weapon->Initialize(*settings);
     weapon->SetDefaultCollisionMask(m_uCollisionMask);
     weapon->SetDamageRange(m_fDamage, m_fDamage);
@@ -166,11 +175,6 @@ Component* WorldWeaponComponent::CreateForLevelObject(Object& object)
     Component* const component = new (MemoryBudgets::Game) WorldWeaponComponent();
     object.SetGameComponent(component);
     return component;
-}
-
-void WorldWeaponComponent::RegisterLevelComponentType()
-{
-    Kestrum::RegisterLevelComponentType(String("CFM_WeaponComponent"), &WorldWeaponComponent::CreateForLevelObject);
 }
 
 } // namespace Kestrum

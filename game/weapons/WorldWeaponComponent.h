@@ -56,7 +56,6 @@ public:
     // The level component factory's creator: the component becomes the object's game component.
     static Component* CreateForLevelObject(Object& object);
     // Makes the factory create it for "CFM_WeaponComponent".
-    static void RegisterLevelComponentType();
 
 private:
     void CreateWeaponObject();

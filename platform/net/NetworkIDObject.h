@@ -75,6 +75,12 @@ public:
         m_parent = parent;
         m_parentType = parent ? NetworkTypeTag<T>() : nullptr;
     }
+    // The owner with the class tag of another object's owner (a copy's sub-object keeps its source's class).
+    void SetParent(void* parent, const void* parentType)
+    {
+        m_parent = parent;
+        m_parentType = parent ? parentType : nullptr;
+    }
     void* GetParent() const { return m_parent; }
     // The tag of the owner's class; null without an owner.
     const void* GetParentType() const { return m_parentType; }

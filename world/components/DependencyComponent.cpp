@@ -29,6 +29,11 @@ bool DependencyComponent::AddDependency(const ObjectHandle object, const bool de
         if (entry.object == object)
             return true;
     }
+    // Objects already gone leave the list, so an owner that outlives many of them keeps it short.
+    for (std::uint32_t index = m_dependencies.GetSize(); index-- > 0;) {
+        if (!m_dependencies[index].object.GetPtr())
+            m_dependencies.Erase(m_dependencies.Begin() + index);
+    }
     m_dependencies.PushBack(Dependency{object, destroyWithOwner});
     return true;
 }

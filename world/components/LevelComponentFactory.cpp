@@ -10,29 +10,34 @@
 #include "world/components/LifetimeComponent.h"
 #include "world/components/LightEventComponent.h"
 #include "world/components/ModelComponent.h"
+#include "world/components/OnlineComponent.h"
 #include "world/components/RotationComponent.h"
 #include "world/components/ScrollingTextureComponent.h"
 #include "world/components/VisibilityEventComponent.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 namespace Kestrum {
 namespace {
 
-struct LevelComponentType {
-    String name;
-    LevelComponentCreator creator = nullptr;
-};
+using TypeList = Vector<LevelComponentRow, MemoryBudgets::Game>;
 
-using TypeList = Vector<LevelComponentType, MemoryBudgets::Game>;
+// Unknown type names reported since the level began; a level naming more stops being reported.
+constexpr std::uint32_t MaxReportedUnknownTypes = 256;
+
+LevelPlayingQuery g_levelPlayingQuery = nullptr;
 
 template <typename ComponentClass>
-Component* CreateFurther(Object& object)
+Component* CreateFactoryFurther(Object& object)
 {
     Component* const component = new (MemoryBudgets::Game) ComponentClass();
     object.AddComponent(component);
     return component;
 }
 
-Component* CreateAttachment(Object& object)
+Component* CreateFactoryAttachment(Object& object)
 {
     if (object.GetAttachmentComponent())
         object.RemoveAttachmentComponent();
@@ -41,7 +46,7 @@ Component* CreateAttachment(Object& object)
     return component;
 }
 
-Component* CreateModel(Object& object)
+Component* CreateFactoryModel(Object& object)
 {
     // The model it replaces goes to the object's scene for deletion rather than being left unowned.
     Component* const component = new (MemoryBudgets::Rendering) ModelComponent(String("Unknown ModelComponent"));
@@ -49,7 +54,7 @@ Component* CreateModel(Object& object)
     return component;
 }
 
-Component* CreateLifetime(Object& object)
+Component* CreateFactoryLifetime(Object& object)
 {
     // Active before its section loads, so a section without "Active" gives a running lifetime.
     LifetimeComponent* const component = new (MemoryBudgets::Game) LifetimeComponent();
@@ -58,7 +63,7 @@ Component* CreateLifetime(Object& object)
     return component;
 }
 
-Component* CreateAnimation(Object& object)
+Component* CreateFactoryAnimation(Object& object)
 {
     AnimationComponent* const component = new (MemoryBudgets::Animation) AnimationComponent();
     component->SetLevelPlaced(true);
@@ -74,15 +79,16 @@ const TypeList& WorldTypes()
 {
     static const TypeList types = [] {
         TypeList list;
-        list.PushBack({String("Animation"), &CreateAnimation});
-        list.PushBack({String("Attachment"), &CreateAttachment});
-        list.PushBack({String("Flipbook"), &CreateFurther<FlipbookComponent>});
-        list.PushBack({String("ScrollingTexture"), &CreateFurther<ScrollingTextureComponent>});
-        list.PushBack({String("Model"), &CreateModel});
-        list.PushBack({String("Lifetime"), &CreateLifetime});
-        list.PushBack({String("LightEvent"), &CreateFurther<LightEventComponent>});
-        list.PushBack({String("VisibilityEvent"), &CreateFurther<VisibilityEventComponent>});
-        list.PushBack({String("Rotation"), &CreateFurther<RotationComponent>});
+        const std::int32_t further = JoinsAsFurtherComponent;
+        list.PushBack({String("Animation"), &CreateFactoryAnimation, ComponentTypes::Animation});
+        list.PushBack({String("Attachment"), &CreateFactoryAttachment, ComponentTypes::Attachment});
+        list.PushBack({String("Flipbook"), &CreateFactoryFurther<FlipbookComponent>, further});
+        list.PushBack({String("ScrollingTexture"), &CreateFactoryFurther<ScrollingTextureComponent>, further});
+        list.PushBack({String("Model"), &CreateFactoryModel, ComponentTypes::Model});
+        list.PushBack({String("Lifetime"), &CreateFactoryLifetime, further});
+        list.PushBack({String("LightEvent"), &CreateFactoryFurther<LightEventComponent>, further});
+        list.PushBack({String("VisibilityEvent"), &CreateFactoryFurther<VisibilityEventComponent>, further});
+        list.PushBack({String("Rotation"), &CreateFactoryFurther<RotationComponent>, further});
         return list;
     }();
     return types;
@@ -94,38 +100,123 @@ TypeList& Types()
     return types;
 }
 
-LevelComponentType* FindType(TypeList& types, const String& name)
+Vector<String, MemoryBudgets::Game>& ReportedUnknownTypes()
 {
-    for (LevelComponentType& type : types) {
-        if (type.name == name)
+    static Vector<String, MemoryBudgets::Game> names;
+    return names;
+}
+
+LevelComponentRow* FindType(TypeList& types, const String& name)
+{
+    for (LevelComponentRow& type : types) {
+        if (type.typeName == name)
             return &type;
     }
     return nullptr;
 }
 
+bool IsTypedSlot(const std::int32_t join)
+{
+    return join >= 0 && join < static_cast<std::int32_t>(Object::TypedSlotCount);
+}
+
+void ReportUnknownType(const Object& object, const String& section, const String& typeName)
+{
+    Vector<String, MemoryBudgets::Game>& reported = ReportedUnknownTypes();
+    if (reported.Contains(typeName) || reported.GetSize() >= MaxReportedUnknownTypes)
+        return;
+    reported.PushBack(typeName);
+    std::fprintf(stderr, "Level: \"%s\" section \"%s\" names the unknown object type \"%s\"; nothing is made\n",
+                 object.GetName().CStr(), section.CStr(), typeName.CStr());
+}
+
+// The row's component with its further steps. filledThisPass holds the typed slots that earlier sections of
+// the same data filled; null outside such a pass.
+Component* CreateFromRow(const LevelComponentRow& row, Object& object, const String& section,
+                         std::uint32_t* const filledThisPass)
+{
+    if (IsTypedSlot(row.join)) {
+        const std::uint32_t bit = 1u << row.join;
+        const bool filledBySection = filledThisPass && (*filledThisPass & bit) != 0;
+        // A replaced game or particle component would be left without an owner.
+        const bool filledBefore = (row.join == ComponentTypes::Game || row.join == ComponentTypes::Particle) &&
+                                  object.GetComponentByType(row.join) != nullptr;
+        if (filledBySection || filledBefore) {
+            std::fprintf(stderr, "Level: \"%s\" already has its %s; section \"%s\" of type \"%s\" is refused\n",
+                         object.GetName().CStr(), ComponentTypeToString(row.join).CStr(), section.CStr(),
+                         row.typeName.CStr());
+            return nullptr;
+        }
+    }
+    Component* const component = row.creator(object);
+    if (!component)
+        return nullptr;
+    if (IsTypedSlot(row.join) && filledThisPass)
+        *filledThisPass |= 1u << row.join;
+    if (row.networkPlace != NotNetworked)
+        RegisterNetworkedComponent(object, *component, row.networkPlace);
+    if (row.finish)
+        row.finish(object, *component);
+    return component;
+}
+
+// The data's sections in file order; sections merged from two files that share an index go by name.
+void SortSectionsInFileOrder(Vector<const IniSection*, MemoryBudgets::Game>& sections)
+{
+    std::stable_sort(sections.Begin(), sections.End(), [](const IniSection* left, const IniSection* right) {
+        if (left->GetOrderIndex() != right->GetOrderIndex())
+            return left->GetOrderIndex() < right->GetOrderIndex();
+        return std::strcmp(left->GetName().CStr(), right->GetName().CStr()) < 0;
+    });
+}
+
+void FinishNetworkSetup(Object& object, const bool keepPending)
+{
+    if (!object.IsNetworkSetupPending())
+        return;
+    if (auto* const online = dynamic_cast<OnlineComponent*>(object.GetOnlineComponent()))
+        online->AssignNetworkIDs(!IsLevelBeingPlayed());
+    if (!keepPending)
+        object.SetNetworkSetupPending(false);
+}
+
+void FinishAnimationSetup(Object& object, const bool keepPending)
+{
+    if (!object.IsAnimationChangePending())
+        return;
+    object.OnAnimationComponentChanged();
+    if (keepPending)
+        object.SetAnimationChangePending(true);
+}
+
 } // namespace
+
+void RegisterLevelComponentType(const LevelComponentRow& row)
+{
+    if (row.typeName.IsEmpty() || !row.creator)
+        return;
+    TypeList& types = Types();
+    if (LevelComponentRow* const type = FindType(types, row.typeName)) {
+        *type = row;
+        return;
+    }
+    types.PushBack(row);
+}
 
 void RegisterLevelComponentType(const String& typeName, const LevelComponentCreator creator)
 {
-    if (typeName.IsEmpty() || !creator)
-        return;
-    TypeList& types = Types();
-    if (LevelComponentType* const type = FindType(types, typeName)) {
-        type->creator = creator;
-        return;
-    }
-    types.PushBack({typeName, creator});
+    RegisterLevelComponentType(LevelComponentRow{typeName, creator});
 }
 
 void UnregisterLevelComponentType(const String& typeName)
 {
     TypeList& types = Types();
-    LevelComponentType* const type = FindType(types, typeName);
+    LevelComponentRow* const type = FindType(types, typeName);
     if (!type)
         return;
-    for (const LevelComponentType& world : WorldTypes()) {
-        if (world.name == typeName) {
-            type->creator = world.creator;
+    for (const LevelComponentRow& world : WorldTypes()) {
+        if (world.typeName == typeName) {
+            *type = world;
             return;
         }
     }
@@ -134,34 +225,74 @@ void UnregisterLevelComponentType(const String& typeName)
 
 bool IsLevelComponentTypeRegistered(const String& typeName) { return FindType(Types(), typeName) != nullptr; }
 
+void SetLevelPlayingQuery(const LevelPlayingQuery query) { g_levelPlayingQuery = query; }
+
+bool IsLevelBeingPlayed() { return g_levelPlayingQuery && g_levelPlayingQuery(); }
+
+void ForgetReportedLevelComponentTypes() { ReportedUnknownTypes().Clear(); }
+
+bool RegisterNetworkedComponent(Object& object, Component& component, const std::int32_t place)
+{
+    auto* online = dynamic_cast<OnlineComponent*>(object.GetOnlineComponent());
+    if (!online) {
+        if (object.GetOnlineComponent()) {
+            std::fprintf(stderr, "Level: \"%s\" holds a foreign online component; \"%s\" is not networked\n",
+                         object.GetName().CStr(), component.GetName().CStr());
+            return false;
+        }
+        online = new (MemoryBudgets::Network) OnlineComponent();
+        object.SetOnlineComponent(online);
+    }
+    object.SetNetworkSetupPending(true);
+    if (!online->SetNetworkObject(place, &component)) {
+        std::fprintf(stderr, "Level: \"%s\" network place %d is %s; \"%s\" is not registered there\n",
+                     object.GetName().CStr(), static_cast<int>(place),
+                     online->IsSubObjectSlotUsed(place) ? "taken" : "out of range", component.GetName().CStr());
+        return false;
+    }
+    return true;
+}
+
 Component* CreateComponent(const String& typeName, Object& object)
 {
-    const LevelComponentType* const type = FindType(Types(), typeName);
-    return type ? type->creator(object) : nullptr;
+    const LevelComponentRow* const type = FindType(Types(), typeName);
+    return type ? CreateFromRow(*type, object, String(), nullptr) : nullptr;
 }
 
 void CreateComponentsFromIni(Object& object, const IniFile& data, const bool asPrototype)
 {
     static const String objectType("ObjectType");
+    Vector<const IniSection*, MemoryBudgets::Game> sections;
+    sections.Reserve(data.GetSectionCount());
     for (const auto& entry : data.GetSections()) {
-        const IniSection* const section = entry.value;
-        String typeName;
-        if (!section || !section->GetValue(objectType, typeName) || typeName.IsEmpty())
+        if (entry.value)
+            sections.PushBack(entry.value);
+    }
+    SortSectionsInFileOrder(sections);
+    std::uint32_t filledThisPass = 0;
+    TypeList& types = Types();
+    String typeName;
+    for (const IniSection* const section : sections) {
+        if (!section->GetValue(objectType, typeName) || typeName.IsEmpty())
             continue;
-        if (Component* const component = CreateComponent(typeName, object))
+        const LevelComponentRow* const type = FindType(types, typeName);
+        if (!type) {
+            ReportUnknownType(object, section->GetName(), typeName);
+            continue;
+        }
+        if (Component* const component = CreateFromRow(*type, object, section->GetName(), &filledThisPass))
             component->LoadSettings(*section);
     }
     if (!object.GetGameComponent()) {
-        Component* const geometry = CreateComponent(String("DefaultWorldGeometry"), object);
+        static const String defaultGeometry("DefaultWorldGeometry");
+        const LevelComponentRow* const type = FindType(types, defaultGeometry);
+        Component* const geometry = type ? CreateFromRow(*type, object, String(), nullptr) : nullptr;
         const IniSection* const defaults = data.GetSection(String("DefaultSection"));
         if (geometry && defaults)
             geometry->LoadSettings(*defaults);
     }
-    if (object.IsAnimationChangePending()) {
-        object.OnAnimationComponentChanged();
-        if (asPrototype)
-            object.SetAnimationChangePending(true);
-    }
+    FinishNetworkSetup(object, asPrototype);
+    FinishAnimationSetup(object, asPrototype);
 }
 
 void CreateObjectComponents(Object& object)
@@ -169,6 +300,12 @@ void CreateObjectComponents(Object& object)
     IniFile settings;
     if (object.GetSettings(settings))
         CreateComponentsFromIni(object, settings, false);
+}
+
+void FinishCopiedObjectSetup(Object& object)
+{
+    FinishNetworkSetup(object, false);
+    FinishAnimationSetup(object, false);
 }
 
 } // namespace Kestrum

@@ -214,15 +214,78 @@ void OnlineComponent::SetReplicationId(const std::uint16_t id)
     OnNetworkIDsAssigned();
 }
 
-void OnlineComponent::SetNetworkObject(const std::int32_t index, void* const parent)
+bool OnlineComponent::SetNetworkObject(const std::int32_t index, void* const parent)
 {
     if (!IsSlotIndex(index) || m_subObjects[index] != nullptr)
-        return;
+        return false;
     Net::NetworkIDObject* const subObject = new (MemoryBudgets::Network) Net::NetworkIDObject();
     if (OnlineServices* const services = GetOnlineServices())
         subObject->SetNetworkIDManager(services->GetNetworkIDManager());
     subObject->SetParent(parent);
     m_subObjects[index] = subObject;
+    return true;
+}
+
+namespace {
+
+// Where a component stands on its object: its typed slot, or its occurrence among the further components of
+// its type. False when the object does not hold it.
+bool FindComponentPlace(const Object& object, const void* const component, std::int32_t& slot,
+                        std::int32_t& type, std::uint32_t& occurrence)
+{
+    for (std::uint32_t index = 0; index < Object::TypedSlotCount; ++index) {
+        const Component* const held = object.GetComponentByType(static_cast<std::int32_t>(index));
+        if (held && static_cast<const void*>(held) == component) {
+            slot = static_cast<std::int32_t>(index);
+            return true;
+        }
+    }
+    slot = -1;
+    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index) {
+        const Component* const further = object.GetAttachment(index);
+        if (static_cast<const void*>(further) != component)
+            continue;
+        type = further->GetType();
+        occurrence = 0;
+        for (std::uint32_t earlier = 0; earlier < index; ++earlier)
+            occurrence += object.GetAttachment(earlier)->GetType() == type ? 1u : 0u;
+        return true;
+    }
+    return false;
+}
+
+Component* FindComponentAtPlace(const Object& object, const std::int32_t slot, const std::int32_t type,
+                                std::uint32_t occurrence)
+{
+    if (slot >= 0)
+        return object.GetComponentByType(slot);
+    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index) {
+        Component* const further = object.GetAttachment(index);
+        if (further->GetType() == type && occurrence-- == 0)
+            return further;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void OnlineComponent::RebindReplicatedComponents(const Component& sourceOnlineComponent, Object& owner)
+{
+    const auto* const source = dynamic_cast<const OnlineComponent*>(&sourceOnlineComponent);
+    const Object* const sourceOwner = source ? source->GetOwner() : nullptr;
+    if (!sourceOwner)
+        return;
+    for (std::int32_t index = 0; index < SubObjectCount; ++index) {
+        const Net::NetworkIDObject* const subObject = source->m_subObjects[index];
+        std::int32_t slot = -1;
+        std::int32_t type = -1;
+        std::uint32_t occurrence = 0;
+        if (!subObject || !FindComponentPlace(*sourceOwner, subObject->GetParent(), slot, type, occurrence))
+            continue;
+        Component* const own = FindComponentAtPlace(owner, slot, type, occurrence);
+        if (own && SetNetworkObject(index, own))
+            m_subObjects[index]->SetParent(static_cast<void*>(own), subObject->GetParentType());
+    }
 }
 
 Net::NetworkIDObject* OnlineComponent::GetNetworkObject(const std::int32_t index) const

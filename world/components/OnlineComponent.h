@@ -88,7 +88,7 @@ OnlineServices* GetOnlineServices();
 //
 // The scene's tick query reads the pending-position flag from a worker, to refresh the object's bounds.
 // Without installed online services the component has no set, and positions apply as on a client.
-class OnlineComponent : public Component, public IObjectPoseSource {
+class OnlineComponent : public Component, public IObjectPoseSource, public IReplicatedComponentList {
 public:
     static constexpr std::int32_t SubObjectCount = 30;
     static constexpr float BlendSeconds = 0.1f;
@@ -126,7 +126,9 @@ public:
     void SetNetworkIDs(std::uint16_t id);
     std::uint16_t GetReplicationId() const;
     void SetReplicationId(std::uint16_t id);
-    void SetNetworkObject(std::int32_t index, void* parent);
+    // Makes sub-object index for the parent (a component of the owner); false, changing nothing, for an index
+    // outside 0 to 29 or one that already holds a sub-object.
+    bool SetNetworkObject(std::int32_t index, void* parent);
     Net::NetworkIDObject* GetNetworkObject(std::int32_t index) const;
     void SetNetworkObjectID(std::int32_t index, std::uint64_t id);
     bool IsSubObjectSlotUsed(std::int32_t index) const;
@@ -159,6 +161,11 @@ public:
     void SetReplicationInterval(float seconds);
     float GetReplicationInterval() const { return m_replicationInterval; }
     float GetReplicationDelay() const { return m_replicationDelay; }
+    // A copy's sub-objects: the places the source's online component holds, each bound to the copy's own
+    // component that stands where the source's parent stands (the same typed slot, or the same occurrence of
+    // its type among the further components). Ids come later, with AssignNetworkIDs.
+    void RebindReplicatedComponents(const Component& sourceOnlineComponent, Object& owner) override;
+
     // Takes the game component's interval and lets it register its variables.
     void OnNetworkIDsAssigned();
 

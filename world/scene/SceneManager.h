@@ -74,6 +74,7 @@ public:
     // The prototype of a type: made once (FlagNew | FlagNotListed, never in the scene); null while the type
     // has one. A destroyed prototype leaves its type free once it is deleted.
     Object* CreatePrototype(HString type);
+    bool HasPrototype(HString type) const { return m_prototypes.Contains(type); }
     // A copy of the type's prototype: object type, inherited flags, local matrix, rotation, position,
     // bounds and clones of its components. Null when the type has no live prototype.
     Object* CreateObjectFromPrototype(HString type, const String& name);

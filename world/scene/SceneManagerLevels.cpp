@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "render/draw/Mesh.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/LevelComponentFactory.h"
 #include "world/components/ModelComponent.h"
 #include "world/level/LevelInstance.h"
 #include "world/level/QuenDataContentLoader.h"
@@ -151,6 +152,7 @@ void SceneManager::DeleteRootInstance()
 void SceneManager::LoadLevels(const LevelFileList& map)
 {
     DeleteRootInstance();
+    ForgetReportedLevelComponentTypes();
     if (map.IsEmpty())
         return;
     m_rootInstance = LevelInstance::CreateRoot(*this);

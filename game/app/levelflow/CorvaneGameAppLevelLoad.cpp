@@ -246,14 +246,14 @@ void CorvaneGameApp::CreatePersistentObjects()
         return;
     const HString settingsType(TemplateContentType);
     if (content->GetState(settingsType, ContentId(oilPool)) == ContentState::Loaded)
-        CreateObjectFromTemplate(*scene, oilPool, true, String(OilPoolTemplate));
+        CreateObjectFromTemplate(*scene, oilPool, true, HString(OilPoolTemplate));
     for (const HString pickup : m_levelSettings->GetPickupTypeNames()) {
         String path("Pickups\\");
         path += String(pickup);
         path += ".ini";
         const FilePath file = FilePath::CreateConfigFilePath(path);
         if (content->GetState(settingsType, ContentId(file)) == ContentState::Loaded)
-            CreateObjectFromTemplate(*scene, file, true, String(pickup));
+            CreateObjectFromTemplate(*scene, file, true, pickup);
     }
 }
 

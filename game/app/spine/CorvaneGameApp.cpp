@@ -36,6 +36,7 @@
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/HazardComponent.h"
+#include "game/level/LevelObjectFactory.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/SeatComponent.h"
 #include "game/level/SpawnManager.h"
@@ -93,6 +94,11 @@ IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
 GUIScreenBase* CreatePlainScreen()
 {
     return new (MemoryBudgets::UI) GUIScreen();
+}
+
+bool IsLevelBeingPlayedHere()
+{
+    return g_application && g_application->IsPlaying();
 }
 
 } // namespace
@@ -188,18 +194,13 @@ void CorvaneGameApp::Initialize()
     StartPlatformServices();
     RegisterRobotFactories();
     LevelInstance::SetMovementComponentFactory(&CorvaneMovementComponent::Create);
-    // Level objects of the game: world weapons and their trigger volumes.
-    WorldWeaponComponent::RegisterLevelComponentType();
-    TouchTriggerComponent::RegisterLevelComponentType();
-    // Robot stand-ins, seats and music cues placed in a level.
-    Robot::RegisterLevelComponentType();
-    SeatComponent::RegisterLevelComponentType();
-    LevelMusicCueComponent::RegisterLevelComponentType();
-    // Hazards a level file places, such as the fuel tanks robots carry.
-    HazardComponent::RegisterLevelComponentType();
-    // The room-boss fight: its coordinator and the parts it drives.
-    RoomBossCoordinator::RegisterLevelComponentType();
-    RoomBossBaseComponent::RegisterLevelComponentTypes();
+    // The level object factory's rows; the room-boss fight's coordinator and parts network themselves.
+    RegisterLevelObjectTypes(&IsLevelBeingPlayedHere,
+                             {{String("RoomBoss"), &RoomBossCoordinator::CreateForLevelObject, JoinsAsFurtherComponent},
+                              {String("RoomBossTurret"), &RoomBossBaseComponent::CreateTurretForLevelObject,
+                               ComponentTypes::Game},
+                              {String("RoomBossOverlord"), &RoomBossBaseComponent::CreateOverlordForLevelObject,
+                               ComponentTypes::Game}});
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);

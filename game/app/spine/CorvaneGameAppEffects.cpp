@@ -240,9 +240,13 @@ Object* CorvaneGameApp::MakePickupObject(const String& pickupName, const String&
     String path("Pickups\\");
     path += pickupName;
     path += ".ini";
-    Object* const object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), true, pickupName);
+    // A copy of the type's prototype, made at level load; the template itself while there is none.
+    Object* object = CreateObjectFromPrototype(*scene, HString(pickupName), pickupName);
+    if (!object)
+        object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(path), false, HString());
     if (!object)
         return nullptr;
+    object->SetName(pickupName);
     object->SetObjectType(ObjectType_Pickup);
     object->SetPosition(position);
     return object;
@@ -291,8 +295,13 @@ Object* CorvaneGameApp::SpawnOilPool(const Vector3D& position)
     SceneManager* const scene = GetEngine().GetSceneManager();
     if (!scene)
         return nullptr;
-    Object* const object =
-        CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(String(FatboyOilPoolTemplate)), true, String());
+    Object* object = CreateObjectFromPrototype(*scene, HString(FatboyOilPoolTemplate), String());
+    if (!object) {
+        object = CreateObjectFromTemplate(*scene, FilePath::CreateConfigFilePath(String(FatboyOilPoolTemplate)), false,
+                                          HString());
+        if (object)
+            object->SetName(String());
+    }
     if (object)
         object->SetPosition(position);
     return object;

@@ -86,8 +86,9 @@ TEST_F(CorvaneLevelContentTest, ALevelLoadsItsContentBehindTheLoadingScreenAndTh
     EXPECT_EQ(GetSettingsState(smallAmmo), ContentState::Loaded);
     EXPECT_EQ(GetSettingsState(largeAmmo), ContentState::Unknown);
     EXPECT_EQ(GetSettingsState(projectiles), ContentState::Loaded);
-    EXPECT_NE(GetScene().FindObjectByPath(String("smallammo"), String()), nullptr);
-    EXPECT_EQ(GetScene().FindObjectByPath(String("largeammo"), String()), nullptr);
+    // Each loaded pickup type has its prototype, which its pickups are copied from.
+    EXPECT_TRUE(GetScene().HasPrototype(HString("smallammo")));
+    EXPECT_FALSE(GetScene().HasPrototype(HString("largeammo")));
 
     // The load finished with the spawn manager's first player spawn as the players' last place.
     const Object* const spawn = application.GetPlayerStartObject(0);

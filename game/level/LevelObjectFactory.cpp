@@ -1,0 +1,109 @@
+#include "game/level/LevelObjectFactory.h"
+
+#include "core/memory/MemoryManager.h"
+#include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
+#include "game/characters/CampfireGameComponent.h"
+#include "game/level/CheckpointComponent.h"
+#include "game/level/CheckpointEventComponent.h"
+#include "game/level/HazardComponent.h"
+#include "game/level/LevelMusicCueComponent.h"
+#include "game/level/OilPool.h"
+#include "game/level/PlayerSpawnComponent.h"
+#include "game/level/SeatComponent.h"
+#include "game/level/SpawnComponent.h"
+#include "game/level/TouchTriggerComponent.h"
+#include "game/progress/NutPickup.h"
+#include "game/robots/Robot.h"
+#include "game/weapons/Weapon.h"
+#include "game/weapons/WorldWeaponComponent.h"
+#include "world/components/LifetimeComponent.h"
+#include "world/components/OnlineComponent.h"
+
+namespace Kestrum {
+namespace {
+
+template <typename ComponentClass>
+Component* CreateLevelGameComponent(Object& object)
+{
+    Component* const component = new (MemoryBudgets::Game) ComponentClass();
+    object.SetGameComponent(component);
+    return component;
+}
+
+Component* CreateLevelSpawner(Object& object)
+{
+    Component* const component = new (MemoryBudgets::Game) SpawnComponent();
+    object.AddComponent(component);
+    return component;
+}
+
+// Read by the robot that uses it.
+Component* CreateNothing(Object&) { return nullptr; }
+
+Component* HideLevelObject(Object& object)
+{
+    object.SetHidden(true);
+    return nullptr;
+}
+
+void AddInactiveLifetime(Object& object)
+{
+    if (object.GetComponentByType(ComponentTypes::Lifetime))
+        return;
+    object.AddComponent(new (MemoryBudgets::Game) LifetimeComponent());
+}
+
+} // namespace
+
+void FinishHazardObject(Object& object, Component& hazard)
+{
+    if (auto* const component = dynamic_cast<HazardComponent*>(&hazard))
+        SetNetworkPlaceClass(object, *component, ComponentTypes::Game);
+    if (auto* const online = dynamic_cast<OnlineComponent*>(object.GetOnlineComponent()))
+        online->RegisterOrientation(object.GetRotation());
+    if (!object.GetParticleComponent())
+        object.SetParticleComponent(new (MemoryBudgets::Particles) FxParticleComponent());
+    AddInactiveLifetime(object);
+}
+
+void FinishOilPoolObject(Object& object, Component& pool)
+{
+    if (auto* const component = dynamic_cast<OilPool*>(&pool))
+        SetNetworkPlaceClass(object, *component, ComponentTypes::Game);
+    AddInactiveLifetime(object);
+}
+
+void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
+                              const std::initializer_list<LevelComponentRow> rowsFromAbove)
+{
+    SetLevelPlayingQuery(isPlaying);
+    const std::int32_t further = JoinsAsFurtherComponent;
+    const std::int32_t game = ComponentTypes::Game;
+    const LevelComponentRow rows[] = {
+        {String("CampfireGenericActor"), &CreateLevelGameComponent<CampfireGameComponent>, game},
+        {String("CFM_WeaponComponent"), &WorldWeaponComponent::CreateForLevelObject, game},
+        {String("TouchTrigger"), &TouchTriggerComponent::CreateForLevelObject, further},
+        {String("Spawn"), &CreateLevelSpawner, further},
+        {String("PlayerSpawn"), &PlayerSpawnComponent::CreateForLevelObject, further},
+        {String("CheckpointEvent"), &CheckpointEventComponent::CreateForLevelObject, further},
+        {String("MusicCue"), &LevelMusicCueComponent::CreateForLevelObject, further},
+        {String("Checkpoint"), &CheckpointComponent::CreateForLevelObject, game},
+        {String("Weapon"), &CreateLevelGameComponent<Weapon>, game},
+        {String("NutPickup"), &CreateLevelGameComponent<NutPickup>, game},
+        {String("OilPool"), &CreateLevelGameComponent<OilPool>, game, game, &FinishOilPoolObject},
+        {String("HazardObject"), &HazardComponent::CreateForLevelObject, game, game, &FinishHazardObject},
+        {String("SixPackSpawn"), &CreateNothing},
+        {String("FlyerMovementVolume"), &HideLevelObject},
+        {String("BlimpAnchorPoint"), &HideLevelObject},
+        // The game's own: robots standing in the level and seats.
+        {String("GroundRobot"), &Robot::CreateForLevelObject, game},
+        {String("Seat"), &SeatComponent::CreateForLevelObject, further},
+    };
+    for (const LevelComponentRow& row : rows)
+        RegisterLevelComponentType(row);
+    for (const LevelComponentRow& row : rowsFromAbove)
+        RegisterLevelComponentType(row);
+}
+
+} // namespace Kestrum
