@@ -61,11 +61,15 @@ TEST_F(LevelObjectFactoryTest, EachSectionMakesWhatItsObjectTypeNames)
         bool networked = false;
         bool hidden = false;
         const char* refused = nullptr;
+        // The network place of the component that takes part online: the game component's, or the spawner's own.
+        std::int32_t place = ComponentTypes::Game;
     };
     const std::string none = "none";
     const std::string lifetime = typeid(LifetimeComponent).name();
     const Case cases[] = {
-        {"a spawner under any section name", "[Gate]\nObjectType = Spawn\n", none, {typeid(SpawnComponent).name()}},
+        // The spawner brings its own online component for its remote calls.
+        {"a spawner under any section name", "[Gate]\nObjectType = Spawn\n", none, {typeid(SpawnComponent).name()}, false,
+         NoLifetime, true, false, nullptr, ComponentTypes::Spawn},
         {"a name in other letters", "[Gate]\nObjectType = spawn\n", none, {}},
         {"a six-pack's section, read by its robot", "[Guns]\nObjectType = SixPackSpawn\n", none, {}},
         {"a flyer's volume hides", "[Volume]\nObjectType = FlyerMovementVolume\n", none, {}, false, NoLifetime,
@@ -97,8 +101,10 @@ TEST_F(LevelObjectFactoryTest, EachSectionMakesWhatItsObjectTypeNames)
         const auto* const online = dynamic_cast<const OnlineComponent*>(object->GetOnlineComponent());
         EXPECT_EQ(online != nullptr, c.networked);
         if (online && c.networked) {
-            ASSERT_NE(online->GetNetworkObject(ComponentTypes::Game), nullptr);
-            EXPECT_EQ(online->GetNetworkObject(ComponentTypes::Game)->GetParent(), object->GetGameComponent());
+            ASSERT_NE(online->GetNetworkObject(c.place), nullptr);
+            const Component* const member =
+                c.place == ComponentTypes::Game ? object->GetGameComponent() : object->GetAttachment(0);
+            EXPECT_EQ(online->GetNetworkObject(c.place)->GetParent(), member);
             EXPECT_FALSE(object->IsNetworkSetupPending());
         }
         EXPECT_EQ(object->IsHidden(), c.hidden);

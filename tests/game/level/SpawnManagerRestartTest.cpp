@@ -33,7 +33,7 @@ TEST_F(SpawnManagerRestartTest, TheLevelRestartsAtTheCheckpointsSpawnObjectWithT
     application.StartMission(mission);
     ASSERT_TRUE(RunFramesUntil(300, [&] { return application.GetCurrentMissionKey() == mission && IsPlayingWithOnePlayer(); }));
     SpawnManager& spawns = *application.GetSpawnManager();
-    const Object* const target = spawns.FindPlayerSpawnObjectByName(String("Spawn_Player_3"));
+    const Object* const target = spawns.FindPlayerSpawnObjectByName(String("Spawn_Player02"));
     ASSERT_NE(target, nullptr);
     const Vector3D targetPosition = target->GetPosition();
     const Object* const start = application.GetPlayerStartObject(0);
@@ -47,7 +47,7 @@ TEST_F(SpawnManagerRestartTest, TheLevelRestartsAtTheCheckpointsSpawnObjectWithT
     Object* const object = GetScene().CreateObject(target->GetPath() + String(".TestCheckpoint"));
     auto* const checkpoint = static_cast<CheckpointComponent*>(CheckpointComponent::CreateForLevelObject(*object));
     IniFile file;
-    ASSERT_TRUE(file.ParseText(String("[Checkpoint]\nSpawns=Spawn_Player_3\n"), String("checkpoint"), false));
+    ASSERT_TRUE(file.ParseText(String("[Checkpoint]\nSpawns=Spawn_Player02\n"), String("checkpoint"), false));
     checkpoint->LoadSettings(*file.GetSection(String("Checkpoint")));
     if (checkpoint->GetSpawnNames().IsEmpty())
         GTEST_SKIP() << "the checkpoint does not read its \"Spawns\" yet";
