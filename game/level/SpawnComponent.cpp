@@ -814,6 +814,30 @@ void SpawnComponent::HandOverToBehavior(Robot& robot)
     }
 }
 
+std::uint32_t SpawnComponent::SendLiveRobotsTo(const Net::NetworkGuid machine,
+                                               Vector<const Object*, MemoryBudgets::Game>* const sentObjects)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    Net::NetworkIDObject* const target = GetRemoteCallTarget();
+    if (!GameServices::IsAuthority() || !network || !target || !machine.IsAssigned())
+        return 0;
+    std::uint32_t sent = 0;
+    for (const ObjectHandle handle : m_liveList) {
+        const Object* const object = handle.GetPtr();
+        const auto* const robot = object ? dynamic_cast<const Robot*>(object->GetGameComponent()) : nullptr;
+        if (!robot || robot->IsDead() || object->IsPendingDeletion() || !object->GetOnlineComponent() ||
+            robot->GetRobotTypeName().IsEmpty())
+            continue;
+        if (network->CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), target,
+                             robot->GetRobotTypeName().CStr(), robot->GetNetworkId(), machine)) {
+            ++sent;
+            if (sentObjects)
+                sentObjects->PushBack(object);
+        }
+    }
+    return sent;
+}
+
 // Clients.
 
 std::uint32_t SpawnComponent::GetRefusedClientSpawnCount()

@@ -10,6 +10,7 @@
 #include "core/text/String.h"
 #include "game/services/ISpawn.h"
 #include "game/settings/AttachmentSettings.h"
+#include "platform/net/NetTypes.h"
 
 #include <cstdint>
 
@@ -145,6 +146,10 @@ public:
     // Copies a swap list asked for: the i-th after i × the spawn manager's delay; they never use up "Max".
     void QueueDuplicates(const String& typeName, std::uint32_t copies);
 
+    // Authority: each living robot of this spawner announced to that machine alone (a machine joining a level
+    // in progress), so that it makes them under the same ids; the number announced, their objects appended to
+    // `sent` when given.
+    std::uint32_t SendLiveRobotsTo(Net::NetworkGuid machine, Vector<const Object*, MemoryBudgets::Game>* sent = nullptr);
     // The handler of "SpawnComponent::ClientSpawnRobot" (clients, from the host alone).
     void ClientSpawnRobot(const char* typeName, std::uint16_t id);
     // ISpawn.

@@ -608,6 +608,46 @@ void SpawnManager::DisableSpawnersAndKillRobots()
     }
 }
 
+std::uint32_t SpawnManager::SendSpawnedRobotsTo(const Net::NetworkGuid machine) const
+{
+    if (!GameServices::IsAuthority() || !machine.IsAssigned())
+        return 0;
+    Vector<SpawnComponent*, MemoryBudgets::Game> waiting;
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        for (std::uint32_t index = 0; index < object->GetAttachmentCount(); ++index) {
+            if (auto* const spawner = dynamic_cast<SpawnComponent*>(object->GetAttachment(index)))
+                waiting.PushBack(spawner);
+        }
+    }
+    // A spawner on a robot is reached through that robot's object: the machine must have made the robot first.
+    Vector<const Object*, MemoryBudgets::Game> announced;
+    const auto isReachable = [&announced](const SpawnComponent& spawner) {
+        const Object* const owner = spawner.GetOwner();
+        return owner && (!dynamic_cast<const Robot*>(owner->GetGameComponent()) ||
+                         announced.Find(owner) != announced.End());
+    };
+    std::uint32_t sent = 0;
+    std::uint32_t spawners = 0;
+    for (bool progress = true; progress && !waiting.IsEmpty();) {
+        progress = false;
+        for (std::uint32_t index = 0; index < waiting.GetSize();) {
+            SpawnComponent& spawner = *waiting[index];
+            if (!isReachable(spawner)) {
+                ++index;
+                continue;
+            }
+            const std::uint32_t count = spawner.SendLiveRobotsTo(machine, &announced);
+            sent += count;
+            spawners += count > 0 ? 1u : 0u;
+            waiting.Erase(waiting.Begin() + index);
+            progress = true;
+        }
+    }
+    std::fprintf(stderr, "Robots: %u living robots of %u spawners sent to machine %016llx\n", sent, spawners,
+                 static_cast<unsigned long long>(machine.g));
+    return sent;
+}
+
 // Scripted spawn schedules.
 
 const SpawnManager::SpawnSchedule* SpawnManager::FindSchedule(const FilePath& file) const

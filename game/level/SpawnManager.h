@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "game/player/PlayerSnapshot.h"
 #include "game/services/MissingTargets.h"
+#include "platform/net/NetTypes.h"
 
 #include <cstdint>
 
@@ -179,6 +180,9 @@ public:
                             Vector<SpawnComponent*, MemoryBudgets::Game>& out) const;
     // Every spawner is disabled for good and every living robot dies (the authority decides the deaths).
     void DisableSpawnersAndKillRobots();
+    // Authority: the living robots of every spawner announced to a machine that joins the level in progress,
+    // the level's spawners first, then those on robots already announced (a robot's own payload); the number.
+    std::uint32_t SendSpawnedRobotsTo(Net::NetworkGuid machine) const;
 
     // Scripted spawn schedules: CSV tables keyed by the row numbers "1" to "2000" with "RobotType", "SpawnTime"
     // (else "Time", seconds after the start) and "SpawnerName"; rows without one of them are left out. A schedule

@@ -161,6 +161,9 @@ void CorvaneGameApp::OnClientLoadedLevel(const Net::NetworkGuid machine)
                  static_cast<unsigned long long>(machine.g));
     for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
         SendPlayerTo(**player, machine);
+    // The robots already about, under their ids; where they are and how they fare follows by replication.
+    if (m_spawnManager)
+        m_spawnManager->SendSpawnedRobotsTo(machine);
     m_componentRefresh = true;
     if (m_inVan) {
         CreateSessionPlayers();
