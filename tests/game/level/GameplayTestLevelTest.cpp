@@ -287,17 +287,17 @@ TEST_F(GameplayTestLevelTest, GroundGunnersSpawnAndAGruntShootsThePlayer)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
-// A grunt that has walked up to the player fires at him from its gun's height beside it, not from where it spawned
-// nor from below the floor: the first round of its burst (no kick) ends on him, and its rounds cost him the grunt's
-// damage.
+// A grunt that has moved since it spawned fires at the player from its gun's height beside it, not from where it
+// spawned nor from below the floor: the first round of its burst (no kick) ends on him, and its rounds cost him
+// the grunt's damage.
 TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
 {
     Player* const player = Player::GetPlayer(0);
     ASSERT_NE(player, nullptr);
     const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("Grunt"));
     ASSERT_NE(settings, nullptr);
-    // Beyond its ideal shooting distance: it walks toward the player before it fires.
-    Robot* const grunt = SpawnRobot(false, Vector3D(player->GetPosition().x + 780.0f, 0.0f, 0.0f), *settings,
+    // Out of its aggravation radius until it is moved within its ideal shooting distance of the player.
+    Robot* const grunt = SpawnRobot(false, Vector3D(player->GetPosition().x + 1200.0f, 0.0f, 0.0f), *settings,
                                     String("Grunt"), nullptr, String(), Quaternion::Identity, String(), 1);
     ASSERT_NE(grunt, nullptr);
     const Vector3D spawnedAt = grunt->GetPosition();
@@ -305,6 +305,12 @@ TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
     ASSERT_NE(gun, nullptr);
     const float health = player->GetHealth();
     ASSERT_GT(health, 0.0f);
+    RunFrames(2);
+    EXPECT_EQ(gun->GetRoundsFired(), 0u);
+    grunt->MoveBy(Vector3D(-600.0f, 0.0f, 0.0f));
+    ASSERT_LT(grunt->GetPosition().x, spawnedAt.x - 500.0f);
+    EXPECT_LT(std::fabs(gun->GetMuzzlePosition().x - grunt->GetPosition().x), 100.0f)
+        << "the gun's object, where its muzzle flash and sounds play, is carried along";
 
     ASSERT_TRUE(RunFramesUntil(900, [&] { return gun->GetRoundsFired() >= 1u; }));
     const Vector3D gunAt = gun->GetFirePosition();
@@ -314,7 +320,6 @@ TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
     };
     SCOPED_TRACE("fired from " + where(gunAt) + " to " + where(end) + ", the grunt at " +
                  where(grunt->GetPosition()) + ", the player at " + where(player->GetPosition()));
-    EXPECT_LT(grunt->GetPosition().x, spawnedAt.x - 10.0f) << "it walked toward the player first";
     EXPECT_LT(std::fabs(gunAt.x - grunt->GetPosition().x), 100.0f) << "from the grunt, not from its spawn point";
     EXPECT_GT(gunAt.z, grunt->GetPosition().z) << "from its gun, above its feet";
     EXPECT_LT(std::fabs(end.x - player->GetPosition().x), 100.0f) << "the round ends on the player";
