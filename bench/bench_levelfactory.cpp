@@ -101,22 +101,6 @@ void LevelLoad_Factory(benchmark::State& state)
 // The baseline: each section's type looked up in a hash map of creators, the component made and loaded.
 using MapCreator = Component* (*)(Object&);
 
-template <typename ComponentClass>
-Component* MapFurther(Object& object)
-{
-    Component* const component = new (MemoryBudgets::Game) ComponentClass();
-    object.AddComponent(component);
-    return component;
-}
-
-template <typename ComponentClass>
-Component* MapGame(Object& object)
-{
-    Component* const component = new (MemoryBudgets::Game) ComponentClass();
-    object.SetGameComponent(component);
-    return component;
-}
-
 Component* MapLifetime(Object& object)
 {
     auto* const component = new (MemoryBudgets::Game) LifetimeComponent();
@@ -127,7 +111,7 @@ Component* MapLifetime(Object& object)
 
 Component* MapOilPool(Object& object)
 {
-    Component* const pool = MapGame<OilPool>(object);
+    Component* const pool = CreateGameLevelComponent<OilPool>(object);
     auto* const online = new (MemoryBudgets::Network) OnlineComponent();
     object.SetOnlineComponent(online);
     online->SetNetworkObject(ComponentTypes::Game, pool);
@@ -139,13 +123,13 @@ void LevelLoad_UnorderedMap(benchmark::State& state)
 {
     FactoryWorld& world = GetWorld();
     const std::unordered_map<std::string, MapCreator> creators = {
-        {"Rotation", &MapFurther<RotationComponent>},
+        {"Rotation", &CreateFurtherLevelComponent<RotationComponent>},
         {"Lifetime", &MapLifetime},
-        {"Flipbook", &MapFurther<FlipbookComponent>},
-        {"ScrollingTexture", &MapFurther<ScrollingTextureComponent>},
-        {"VisibilityEvent", &MapFurther<VisibilityEventComponent>},
-        {"TouchTrigger", &MapFurther<TouchTriggerComponent>},
-        {"Seat", &MapFurther<SeatComponent>},
+        {"Flipbook", &CreateFurtherLevelComponent<FlipbookComponent>},
+        {"ScrollingTexture", &CreateFurtherLevelComponent<ScrollingTextureComponent>},
+        {"VisibilityEvent", &CreateFurtherLevelComponent<VisibilityEventComponent>},
+        {"TouchTrigger", &CreateFurtherLevelComponent<TouchTriggerComponent>},
+        {"Seat", &CreateFurtherLevelComponent<SeatComponent>},
         {"OilPool", &MapOilPool},
     };
     const String objectType("ObjectType");

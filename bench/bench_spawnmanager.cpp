@@ -8,10 +8,10 @@
 
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/characters/PlayerCharacter.h"
 #include "game/level/SpawnManager.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,17 +31,6 @@ namespace {
 
 constexpr std::uint32_t PlayerCount = 4;
 
-struct BenchPlayer : PlayerCharacter {
-    std::int32_t GetPlayerID() const override { return 0; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return 0; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
-};
-
 struct HandleHash {
     std::size_t operator()(const ObjectHandle handle) const { return std::hash<std::uint32_t>()(handle.GetValue()); }
 };
@@ -54,7 +43,7 @@ struct LiveWorld {
         for (std::uint32_t index = 0; index < PlayerCount; ++index) {
             const Vector3D position(1000.0f * static_cast<float>(index), 0.0f, 0.0f);
             Object& object = AddObject(position);
-            object.SetGameComponent(new BenchPlayer());
+            object.SetGameComponent(new (MemoryBudgets::Game) Test::StandInPlayer());
             players[index] = position;
         }
         for (std::uint32_t index = 0; index <= live; ++index) {

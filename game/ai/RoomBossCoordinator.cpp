@@ -265,9 +265,7 @@ void RoomBossCoordinator::BeginShutdown()
 
 Component* RoomBossCoordinator::CreateForLevelObject(Object& object)
 {
-    Component* const component = new (MemoryBudgets::Game) RoomBossCoordinator();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<RoomBossCoordinator>(object);
 }
 
 } // namespace Kestrum

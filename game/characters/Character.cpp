@@ -230,12 +230,18 @@ void Character::MoveBy(const Vector3D& displacement)
     Object* const owner = GetOwner();
     if (!owner || !std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z))
         return;
+    const Vector3D before = GetPosition();
     if (auto* const movement = static_cast<MovementComponent*>(owner->GetMovementComponent())) {
         movement->SetMinGroundNormalZ(m_fWalkableGroundCosine);
         movement->Move(displacement, GetMovementCollisionMask(), false);
     } else {
         owner->SetPosition(owner->GetPosition() + displacement);
     }
+    const Vector3D after = GetPosition();
+    constexpr float MovedTolerance = 0.001f;
+    if (std::fabs(after.x - before.x) > MovedTolerance || std::fabs(after.y - before.y) > MovedTolerance ||
+        std::fabs(after.z - before.z) > MovedTolerance)
+        CarryCurrentWeapon();
 }
 
 void Character::Translate(const Vector3D& displacement)

@@ -131,6 +131,7 @@ public:
 
     // Moves the owner's collision box by the displacement, sliding along what it meets (walkable ground up to
     // the walkable cosine, against GetMovementCollisionMask); without a movement component the object moves.
+    // When the character moved, its held weapon follows it.
     void MoveBy(const Vector3D& displacement);
     // Puts the owner at its position plus the displacement, through whatever is in the way (root motion and
     // campfire placement).
@@ -276,6 +277,8 @@ public:
     // The weapon component of a listed weapon; null when out of range or the object has none.
     Weapon* GetWeaponComponent(std::uint32_t index) const;
     Weapon* GetCurrentWeaponComponent() const { return GetWeaponComponent(m_uCurrentWeapon); }
+    // The held weapon's object follows the character (Weapon::FollowHolder).
+    void CarryCurrentWeapon();
     // "Character::ClientReceiveWeapon": the host made a weapon of the name for this character; the client makes
     // its copy once and gives it the host's replicated-set id and network id.
     void ClientReceiveWeapon(const char* name, std::uint16_t setId, std::uint64_t networkId);

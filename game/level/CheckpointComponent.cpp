@@ -10,6 +10,7 @@
 #include "game/player/Player.h"
 #include "game/services/GameServices.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/LevelComponentFactory.h"
 #include "world/scene/DottedNames.h"
 #include "world/scene/SceneManager.h"
 
@@ -115,8 +116,7 @@ void CheckpointComponent::OnPostLoad()
     m_requestNodeId = NoAnimationId;
     if (m_effectObjectName.IsEmpty())
         return;
-    const auto* const scene = dynamic_cast<const SceneManager*>(owner->GetOwner());
-    Object* const effectObject = scene ? scene->FindObjectByPath(m_effectObjectName, owner->GetPath()) : nullptr;
+    Object* const effectObject = SceneManager::FindObjectNear(*owner, m_effectObjectName);
     if (!effectObject) {
         std::fprintf(stderr, "Level: checkpoint \"%s\" effect object \"%s\" names nothing; it plays on the checkpoint\n",
                      owner->GetName().CStr(), m_effectObjectName.CStr());
@@ -196,9 +196,7 @@ String CheckpointComponent::GetSpawnName(const std::uint32_t index) const
 
 Component* CheckpointComponent::CreateForLevelObject(Object& object)
 {
-    auto* const component = new (MemoryBudgets::Game) CheckpointComponent();
-    object.SetGameComponent(component);
-    return component;
+    return CreateGameLevelComponent<CheckpointComponent>(object);
 }
 
 } // namespace Kestrum

@@ -4,6 +4,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
 #include "game/level/CheckpointComponent.h"
+#include "world/components/LevelComponentFactory.h"
 #include "world/scene/SceneManager.h"
 
 #include <cstdio>
@@ -36,8 +37,7 @@ void CheckpointEventComponent::OnPostLoad()
     const Object* const owner = GetOwner();
     if (!owner || m_checkpointName.IsEmpty())
         return;
-    const auto* const scene = dynamic_cast<const SceneManager*>(owner->GetOwner());
-    const Object* const target = scene ? scene->FindObjectByPath(m_checkpointName, owner->GetPath()) : nullptr;
+    const Object* const target = SceneManager::FindObjectNear(*owner, m_checkpointName);
     if (!GetCheckpointOf(target)) {
         std::fprintf(stderr, "Level: checkpoint event \"%s\" Checkpoint \"%s\" names no checkpoint\n",
                      owner->GetName().CStr(), m_checkpointName.CStr());
@@ -54,9 +54,7 @@ void CheckpointEventComponent::ClientActivate()
 
 Component* CheckpointEventComponent::CreateForLevelObject(Object& object)
 {
-    auto* const component = new (MemoryBudgets::Game) CheckpointEventComponent();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<CheckpointEventComponent>(object);
 }
 
 } // namespace Kestrum

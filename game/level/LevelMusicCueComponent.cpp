@@ -55,9 +55,7 @@ void LevelMusicCueComponent::Activate()
 
 Component* LevelMusicCueComponent::CreateForLevelObject(Object& object)
 {
-    Component* const component = new (MemoryBudgets::Game) LevelMusicCueComponent();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<LevelMusicCueComponent>(object);
 }
 
 } // namespace Kestrum

@@ -23,21 +23,6 @@
 namespace Kestrum {
 namespace {
 
-template <typename ComponentClass>
-Component* CreateLevelGameComponent(Object& object)
-{
-    Component* const component = new (MemoryBudgets::Game) ComponentClass();
-    object.SetGameComponent(component);
-    return component;
-}
-
-Component* CreateLevelSpawner(Object& object)
-{
-    Component* const component = new (MemoryBudgets::Game) SpawnComponent();
-    object.AddComponent(component);
-    return component;
-}
-
 // Read by the robot that uses it.
 Component* CreateNothing(Object&) { return nullptr; }
 
@@ -81,17 +66,17 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
     const std::int32_t further = JoinsAsFurtherComponent;
     const std::int32_t game = ComponentTypes::Game;
     const LevelComponentRow rows[] = {
-        {String("CampfireGenericActor"), &CreateLevelGameComponent<CampfireGameComponent>, game},
+        {String("CampfireGenericActor"), &CreateGameLevelComponent<CampfireGameComponent>, game},
         {String("CFM_WeaponComponent"), &WorldWeaponComponent::CreateForLevelObject, game},
         {String("TouchTrigger"), &TouchTriggerComponent::CreateForLevelObject, further},
-        {String("Spawn"), &CreateLevelSpawner, further},
+        {String("Spawn"), &CreateFurtherLevelComponent<SpawnComponent>, further},
         {String("PlayerSpawn"), &PlayerSpawnComponent::CreateForLevelObject, further},
         {String("CheckpointEvent"), &CheckpointEventComponent::CreateForLevelObject, further},
         {String("MusicCue"), &LevelMusicCueComponent::CreateForLevelObject, further},
         {String("Checkpoint"), &CheckpointComponent::CreateForLevelObject, game},
-        {String("Weapon"), &CreateLevelGameComponent<Weapon>, game},
-        {String("NutPickup"), &CreateLevelGameComponent<NutPickup>, game},
-        {String("OilPool"), &CreateLevelGameComponent<OilPool>, game, game, &FinishOilPoolObject},
+        {String("Weapon"), &CreateGameLevelComponent<Weapon>, game},
+        {String("NutPickup"), &CreateGameLevelComponent<NutPickup>, game},
+        {String("OilPool"), &CreateGameLevelComponent<OilPool>, game, game, &FinishOilPoolObject},
         {String("HazardObject"), &HazardComponent::CreateForLevelObject, game, game, &FinishHazardObject},
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
 #include "game/level/SpawnManager.h"
+#include "world/components/LevelComponentFactory.h"
 
 namespace Kestrum {
 
@@ -21,9 +22,7 @@ void PlayerSpawnComponent::OnPostLoad()
 
 Component* PlayerSpawnComponent::CreateForLevelObject(Object& object)
 {
-    auto* const component = new (MemoryBudgets::Game) PlayerSpawnComponent();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<PlayerSpawnComponent>(object);
 }
 
 } // namespace Kestrum

@@ -91,9 +91,7 @@ bool SeatComponent::Interact(Player& player)
 
 Component* SeatComponent::CreateForLevelObject(Object& object)
 {
-    Component* const component = new (MemoryBudgets::Game) SeatComponent();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<SeatComponent>(object);
 }
 
 } // namespace Kestrum

@@ -403,7 +403,7 @@ void SpawnComponent::ResolveObjectNames()
     const auto find = [&](const char* key, const String& name) -> Object* {
         if (name.IsEmpty())
             return nullptr;
-        Object* const found = scene->FindObjectByPath(name, context);
+        Object* const found = SceneManager::FindObjectNear(*owner, name);
         if (!found)
             unresolved(key, name);
         return found;

@@ -739,10 +739,8 @@ void SpawnManager::StartSchedule(Object* const context, const FilePath& file)
     }
     m_currentSchedule = file;
     m_startedSpawners.Clear();
-    const auto* const scene = context ? dynamic_cast<const SceneManager*>(context->GetOwner()) : nullptr;
-    const String path = context ? context->GetPath() : String();
     for (const SpawnerRows& rows : schedule->spawners) {
-        Object* const object = scene ? scene->FindObjectByPath(rows.spawnerName, path) : nullptr;
+        Object* const object = context ? SceneManager::FindObjectNear(*context, rows.spawnerName) : nullptr;
         auto* const spawner =
             object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
         if (!spawner || spawner->GetType() != SpawnComponent::SpawnType::Scripted) {

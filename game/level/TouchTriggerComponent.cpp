@@ -60,9 +60,7 @@ void TouchTriggerComponent::OnTrigger(Object* const other, const std::uint32_t)
 
 Component* TouchTriggerComponent::CreateForLevelObject(Object& object)
 {
-    Component* const component = new (MemoryBudgets::Game) TouchTriggerComponent();
-    object.AddComponent(component);
-    return component;
+    return CreateFurtherLevelComponent<TouchTriggerComponent>(object);
 }
 
 } // namespace Kestrum

@@ -177,6 +177,12 @@ void Character::FireWeapon(const std::int32_t mode)
         OnFireRefused(mode);
 }
 
+void Character::CarryCurrentWeapon()
+{
+    if (Weapon* const weapon = GetCurrentWeaponComponent())
+        weapon->FollowHolder();
+}
+
 void Character::GiveDefaultWeapons()
 {
     if (!IsHost())

@@ -376,6 +376,14 @@ Character* Weapon::GetHolder() const
     return holder ? dynamic_cast<Character*>(holder->GetGameComponent()) : nullptr;
 }
 
+void Weapon::FollowHolder()
+{
+    Object* const owner = GetOwner();
+    const Object* const holder = GetObject(m_hHolder);
+    if (owner && holder && !owner->GetAttachmentComponent())
+        owner->SetPosition(holder->GetPosition());
+}
+
 Vector3D Weapon::GetFirePosition() const
 {
     const Object* const owner = GetOwner();

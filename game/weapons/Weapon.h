@@ -120,6 +120,9 @@ public:
     bool HasHolder() const { return m_hHolder.IsValid(); }
     ObjectHandle GetHolderHandle() const { return m_hHolder; }
     void SetHolder(ObjectHandle holder) { m_hHolder = holder; }
+    // A weapon object without an attachment component is carried at its holder's position (an attached one
+    // rides its attachment point); nothing without a holder.
+    void FollowHolder();
 
     Vector3D GetFirePosition() const;
     Vector3D GetMuzzlePosition() const;

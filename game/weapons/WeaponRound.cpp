@@ -9,6 +9,7 @@
 #include "game/characters/Character.h"
 #include "game/services/MissingTargets.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/robots/Robot.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerWeaponTables.h"
@@ -215,9 +216,15 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
             explodedAtLast = explodesHere && i + 1 == hits.GetSize();
         }
         if (host && hits[i].object != m_hHolder && !(explosive && explodesHere)) {
+            // A robot's rounds deal the robot's own damage; the weapon's (none for a robot's gun) and the
+            // penetration fall-off do not apply.
             const float step = falloff * static_cast<float>(i);
-            const float minimumI = Max(minimum - minimum * step, minimum * minimumFraction);
-            const float maximumI = Max(maximum - maximum * step, maximum * minimumFraction);
+            float minimumI = Max(minimum - minimum * step, minimum * minimumFraction);
+            float maximumI = Max(maximum - maximum * step, maximum * minimumFraction);
+            if (const auto* const robot = dynamic_cast<const Robot*>(holder)) {
+                minimumI = robot->GetDamageRange().x;
+                maximumI = robot->GetDamageRange().y;
+            }
             ApplyWeaponDamage(m_pProjectileSettings, minimumI, maximumI, criticalMultiplier, m_hHolder, GetOwner(),
                               hits[i].object.GetPtr(), firePosition,
                               hits[i].point, normal, direction, hits[i].part ? String(hits[i].part) : hitActor, false,

@@ -172,9 +172,7 @@ void WorldWeaponComponent::OnFireEndEvent()
 
 Component* WorldWeaponComponent::CreateForLevelObject(Object& object)
 {
-    Component* const component = new (MemoryBudgets::Game) WorldWeaponComponent();
-    object.SetGameComponent(component);
-    return component;
+    return CreateGameLevelComponent<WorldWeaponComponent>(object);
 }
 
 } // namespace Kestrum

@@ -29,14 +29,6 @@ constexpr std::uint32_t MaxReportedUnknownTypes = 256;
 
 LevelPlayingQuery g_levelPlayingQuery = nullptr;
 
-template <typename ComponentClass>
-Component* CreateFactoryFurther(Object& object)
-{
-    Component* const component = new (MemoryBudgets::Game) ComponentClass();
-    object.AddComponent(component);
-    return component;
-}
-
 Component* CreateFactoryAttachment(Object& object)
 {
     if (object.GetAttachmentComponent())
@@ -82,13 +74,13 @@ const TypeList& WorldTypes()
         const std::int32_t further = JoinsAsFurtherComponent;
         list.PushBack({String("Animation"), &CreateFactoryAnimation, ComponentTypes::Animation});
         list.PushBack({String("Attachment"), &CreateFactoryAttachment, ComponentTypes::Attachment});
-        list.PushBack({String("Flipbook"), &CreateFactoryFurther<FlipbookComponent>, further});
-        list.PushBack({String("ScrollingTexture"), &CreateFactoryFurther<ScrollingTextureComponent>, further});
+        list.PushBack({String("Flipbook"), &CreateFurtherLevelComponent<FlipbookComponent>, further});
+        list.PushBack({String("ScrollingTexture"), &CreateFurtherLevelComponent<ScrollingTextureComponent>, further});
         list.PushBack({String("Model"), &CreateFactoryModel, ComponentTypes::Model});
         list.PushBack({String("Lifetime"), &CreateFactoryLifetime, further});
-        list.PushBack({String("LightEvent"), &CreateFactoryFurther<LightEventComponent>, further});
-        list.PushBack({String("VisibilityEvent"), &CreateFactoryFurther<VisibilityEventComponent>, further});
-        list.PushBack({String("Rotation"), &CreateFactoryFurther<RotationComponent>, further});
+        list.PushBack({String("LightEvent"), &CreateFurtherLevelComponent<LightEventComponent>, further});
+        list.PushBack({String("VisibilityEvent"), &CreateFurtherLevelComponent<VisibilityEventComponent>, further});
+        list.PushBack({String("Rotation"), &CreateFurtherLevelComponent<RotationComponent>, further});
         return list;
     }();
     return types;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "world/components/OnlineComponent.h"
@@ -24,6 +25,23 @@ using LevelComponentCreator = Component* (*)(Object& object);
 using LevelComponentFinisher = void (*)(Object& object, Component& component);
 // Whether a level is being played; objects made before play starts take their network ids on every peer.
 using LevelPlayingQuery = bool (*)();
+
+// The plain creators: a new component of the class (budget "Game") joined as a further component, or as the
+// object's game component.
+template <typename ComponentClass>
+Component* CreateFurtherLevelComponent(Object& object)
+{
+    Component* const component = new (MemoryBudgets::Game) ComponentClass();
+    object.AddComponent(component);
+    return component;
+}
+template <typename ComponentClass>
+Component* CreateGameLevelComponent(Object& object)
+{
+    Component* const component = new (MemoryBudgets::Game) ComponentClass();
+    object.SetGameComponent(component);
+    return component;
+}
 
 // Where a row's component joins its object: a typed slot (ComponentTypes::Game, Model, ...) or the further
 // components. A row of unknown join is not checked against a filled slot.

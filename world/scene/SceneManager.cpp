@@ -203,6 +203,12 @@ Object* SceneManager::FindObjectByPath(const String& name, const String& context
     return nullptr;
 }
 
+Object* SceneManager::FindObjectNear(const Object& context, const String& name)
+{
+    const auto* const scene = dynamic_cast<const SceneManager*>(context.GetOwner());
+    return scene ? scene->FindObjectByPath(name, context.GetPath()) : nullptr;
+}
+
 NurbsCurve* SceneManager::FindCurve(const String& name, const String& context, const bool searchParents) const
 {
     String scope = context;

@@ -88,6 +88,9 @@ public:
     void Flush(bool destroyAll);
     // The first listed object whose name is JoinDottedName(context, name).
     Object* FindObjectByPath(const String& name, const String& context) const;
+    // FindObjectByPath in the scene manager that owns the context object, relative to the context's path: how a
+    // level object finds the objects its data names. Null when the context is in no scene manager.
+    static Object* FindObjectNear(const Object& context, const String& name);
     // The first curve named JoinDottedName(context, name); with searchParents, then in each shorter
     // context (GetTextBeforeLastDot) down to the empty one.
     NurbsCurve* FindCurve(const String& name, const String& context, bool searchParents) const;

@@ -7,6 +7,7 @@
 #include "game/level/CheckpointEventComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/SpawnComponent.h"
+#include "game/level/SpawnManager.h"
 #include "game/level/TouchTriggerComponent.h"
 #include "game/player/Player.h"
 #include "game/robots/GroundRobot.h"
@@ -16,7 +17,6 @@
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Weapon.h"
 #include "tests/game/GameTestSupport.h"
-#include "world/components/LevelComponentFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +65,7 @@ protected:
 
 // The level's named objects, where they stand and what their data makes of them: player spawn points, checkpoints
 // in x order with their flags and spawn points, the triggers whose events reach them, and the two spawners with
-// their sections of the spawn settings. Components whose level-object type the game registers are checked on the
-// objects themselves.
+// their sections of the spawn settings, each with the component its data makes; and the spawn manager's view of them.
 TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnPoints)
 {
     struct Expected {
@@ -107,9 +106,10 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         EXPECT_NE(FindTypedSection(data, expected.objectType), nullptr);
         if (std::string(expected.objectType) == "TouchTrigger") {
             EXPECT_NE(FindFurtherComponent<TouchTriggerComponent>(*object), nullptr);
-        } else if (std::string(expected.objectType) == "PlayerSpawn" &&
-                   IsLevelComponentTypeRegistered(String("PlayerSpawn"))) {
+        } else if (std::string(expected.objectType) == "PlayerSpawn") {
             EXPECT_NE(FindFurtherComponent<PlayerSpawnComponent>(*object), nullptr);
+        } else if (std::string(expected.objectType) == "Checkpoint") {
+            EXPECT_NE(dynamic_cast<const CheckpointComponent*>(object->GetGameComponent()), nullptr);
         }
     }
 
@@ -172,12 +172,9 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         ASSERT_TRUE(event->GetValue(String("Checkpoint"), target));
         EXPECT_EQ(raised, listened);
         EXPECT_EQ(target, String(name));
-        if (IsLevelComponentTypeRegistered(String("Checkpoint"))) {
-            EXPECT_NE(dynamic_cast<const CheckpointComponent*>(checkpoint->GetGameComponent()), nullptr);
-        }
-        if (IsLevelComponentTypeRegistered(String("CheckpointEvent"))) {
-            EXPECT_NE(FindFurtherComponent<CheckpointEventComponent>(*trigger), nullptr);
-        }
+        const auto* const reach = FindFurtherComponent<CheckpointEventComponent>(*trigger);
+        ASSERT_NE(reach, nullptr);
+        EXPECT_EQ(reach->GetCheckpointObject(), checkpoint->GetHandle()) << "its event resolved to this checkpoint";
     }
 
     // The spawners: each has its section of the spawn settings, which names a robot type with settings of the
@@ -215,6 +212,32 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         if (expected.launcher) {
             EXPECT_EQ(launcher, String(expected.launcher));
         }
+    }
+
+    // The spawn manager's view: the checkpoints in level order, the first where the level begins, and each player
+    // place's spawn point that of the first checkpoint, whether the place is looked up or comes from the records.
+    const SpawnManager& manager = *SpawnManager::GetInstance();
+    ASSERT_EQ(manager.GetCheckpointCount(), 3u);
+    for (std::uint32_t index = 0; index < 3; ++index) {
+        const CheckpointComponent* const checkpoint = manager.GetCheckpoint(index);
+        ASSERT_NE(checkpoint, nullptr);
+        ASSERT_NE(checkpoint->GetOwner(), nullptr);
+        EXPECT_EQ(GetObjectLocalName(*checkpoint->GetOwner()), String(checkpoints[index]));
+    }
+    const CheckpointComponent* const start = manager.GetStartCheckpoint();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start, manager.GetCheckpoint(0));
+    EXPECT_TRUE(start->IsBeginLevel());
+    EXPECT_EQ(manager.GetPlayerSpawnCount(), 12u) << "four for each checkpoint";
+    for (std::int32_t place = 0; place < static_cast<std::int32_t>(SpawnManager::MaxPlayers); ++place) {
+        SCOPED_TRACE(place);
+        const std::string expected = "Spawn_Player0" + std::to_string(place);
+        const Object* const found = manager.FindPlayerSpawnObject(place);
+        const Object* const spawn = manager.GetPlayerSpawnObject(place);
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(spawn, nullptr);
+        EXPECT_EQ(GetObjectLocalName(*found), String(expected.c_str()));
+        EXPECT_EQ(spawn, found);
     }
 
     // The first player starts at the first spawn point.
@@ -262,6 +285,48 @@ TEST_F(GameplayTestLevelTest, GroundGunnersSpawnAndAGruntShootsThePlayer)
     for (const char* const line : {"shooter state Waiting -> Movement", "shooter state ReadyToShoot -> Shooting",
                                    "Weapon: \"robotblaster\" fired a round"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A grunt that has moved since it spawned fires at the player from its gun's height beside it, not from where it
+// spawned nor from below the floor: the first round of its burst (no kick) ends on him, and its rounds cost him
+// the grunt's damage.
+TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("Grunt"));
+    ASSERT_NE(settings, nullptr);
+    // Out of its aggravation radius until it is moved within its ideal shooting distance of the player.
+    Robot* const grunt = SpawnRobot(false, Vector3D(player->GetPosition().x + 1200.0f, 0.0f, 0.0f), *settings,
+                                    String("Grunt"), nullptr, String(), Quaternion::Identity, String(), 1);
+    ASSERT_NE(grunt, nullptr);
+    const Vector3D spawnedAt = grunt->GetPosition();
+    const Weapon* const gun = grunt->GetCurrentWeaponComponent();
+    ASSERT_NE(gun, nullptr);
+    const float health = player->GetHealth();
+    ASSERT_GT(health, 0.0f);
+    RunFrames(2);
+    EXPECT_EQ(gun->GetRoundsFired(), 0u);
+    grunt->MoveBy(Vector3D(-600.0f, 0.0f, 0.0f));
+    ASSERT_LT(grunt->GetPosition().x, spawnedAt.x - 500.0f);
+    EXPECT_LT(std::fabs(gun->GetMuzzlePosition().x - grunt->GetPosition().x), 100.0f)
+        << "the gun's object, where its muzzle flash and sounds play, is carried along";
+
+    ASSERT_TRUE(RunFramesUntil(900, [&] { return gun->GetRoundsFired() >= 1u; }));
+    const Vector3D gunAt = gun->GetFirePosition();
+    const Vector3D end = gun->GetLastHitscanEnd();
+    const auto where = [](const Vector3D& point) {
+        return "(" + std::to_string(point.x) + ", " + std::to_string(point.z) + ")";
+    };
+    SCOPED_TRACE("fired from " + where(gunAt) + " to " + where(end) + ", the grunt at " +
+                 where(grunt->GetPosition()) + ", the player at " + where(player->GetPosition()));
+    EXPECT_LT(std::fabs(gunAt.x - grunt->GetPosition().x), 100.0f) << "from the grunt, not from its spawn point";
+    EXPECT_GT(gunAt.z, grunt->GetPosition().z) << "from its gun, above its feet";
+    EXPECT_LT(std::fabs(end.x - player->GetPosition().x), 100.0f) << "the round ends on the player";
+    EXPECT_GT(end.z, player->GetPosition().z) << "not on the floor short of him";
+
+    ASSERT_TRUE(RunFramesUntil(300, [&] { return player->GetHealth() < health; }));
+    EXPECT_GE(health - player->GetHealth(), 4.0f) << "at least the grunt's least round damage";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/ForgedHostSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
@@ -304,40 +305,16 @@ TEST_F(SpawnComponentLevelTest, TheHostRefusesTheClientsSpawnCall)
 
 namespace {
 
-// A host that writes its own calls to the client's spawner.
-struct SpawnForgingHost {
-    void Start()
-    {
-        ASSERT_TRUE(network.Initialize());
-        network.SetPort(0);
-        ASSERT_TRUE(network.StartServer());
-    }
-    void Know(Net::NetworkIDObject& target, const std::uint64_t id)
-    {
-        target.SetNetworkIDManager(network.GetNetworkIDManager());
-        ASSERT_TRUE(target.SetNetworkID(id));
-        target.SetParent(this);
-    }
-
-    NetworkManager network;
-    Net::NetworkIDObject spawner;
-};
-
 // The sample game as the client of a forging host, with a spawner of its own and a robot under id 1500.
-class SpawnComponentClientCallsTest : public SampleGameTest {
+class SpawnComponentClientCallsTest : public ForgedHostGameTest {
 protected:
-    SpawnComponentClientCallsTest() : SampleGameTest("game-spawn-client-calls") {}
+    SpawnComponentClientCallsTest() : ForgedHostGameTest("game-spawn-client-calls") {}
 
     void SetUp() override
     {
-        SampleGameTest::SetUp();
+        ForgedHostGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        host.Start();
-        NetworkManager& client = *NetworkManager::GetInstance();
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.network.GetListeningPort())).c_str()));
-        ASSERT_TRUE(Run([&] { return client.GetConnectionCount() == 1 && host.network.GetConnectionCount() == 1; }));
-        ASSERT_FALSE(client.IsServer());
 
         ASSERT_TRUE(sections.ParseText(String("[Spawn_Forged]\nType=Robot\nSubType=TestBot\nFaceLeft=false\n"),
                                        String("test"), false));
@@ -349,7 +326,7 @@ protected:
         const Net::NetworkIDObject* const target = spawner->GetRemoteCallTarget();
         ASSERT_NE(target, nullptr);
         ASSERT_NE(target->GetNetworkID(), Net::UnassignedNetworkID);
-        host.Know(host.spawner, target->GetNetworkID());
+        Know(forgedSpawner, target->GetNetworkID());
 
         RobotSettings settings;
         ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
@@ -359,23 +336,13 @@ protected:
         SpawnComponent::ResetRefusedClientSpawnCount();
     }
 
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->Update(0.016f);
-            host.network.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
-    }
-
     bool Send(const char* typeName, const std::uint16_t id)
     {
-        return host.network.CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), &host.spawner, typeName,
-                                    id, Net::UnassignedNetworkGuid);
+        return host.CallRPC(GetRPCName(RPCNames::SpawnComponent_ClientSpawnRobot), &forgedSpawner, typeName, id,
+                            Net::UnassignedNetworkGuid);
     }
 
-    SpawnForgingHost host;
+    Net::NetworkIDObject forgedSpawner;
     IniFile sections;
     Object* object = nullptr;
     SpawnComponent* spawner = nullptr;

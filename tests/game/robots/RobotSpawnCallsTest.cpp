@@ -13,6 +13,7 @@
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/ForgedHostSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
@@ -30,45 +31,17 @@ namespace Kestrum::Test {
 
 namespace {
 
-// A host that writes its own calls: a bare network manager with the ids of the client's robots to address
-// them by.
-struct ForgingHost {
-    void Start()
-    {
-        ASSERT_TRUE(network.Initialize());
-        network.SetPort(0);
-        ASSERT_TRUE(network.StartServer());
-    }
-    void Know(Net::NetworkIDObject& target, const std::uint64_t id)
-    {
-        target.SetNetworkIDManager(network.GetNetworkIDManager());
-        ASSERT_TRUE(target.SetNetworkID(id));
-        target.SetParent(this);
-    }
-
-    NetworkManager network;
-    Net::NetworkIDObject robot;
-    Net::NetworkIDObject carrier;
-};
-
 // The sample game as the client of a forging host: its robot (id 1500) wears a robot on the bone "Top" and
-// can be carried; a second robot (1600) could carry it. The host is made before the application, whose network
-// manager is then the process's own.
-class RobotSpawnCallsTest : public SampleGameTest {
+// can be carried; a second robot (1600) could carry it.
+class RobotSpawnCallsTest : public ForgedHostGameTest {
 protected:
-    RobotSpawnCallsTest() : SampleGameTest("game-robot-spawn-calls") {}
+    RobotSpawnCallsTest() : ForgedHostGameTest("game-robot-spawn-calls") {}
 
     void SetUp() override
     {
-        SampleGameTest::SetUp();
+        ForgedHostGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        host.Start();
-        NetworkManager& client = *NetworkManager::GetInstance();
-        ASSERT_NE(&client, &host.network);
-        client.Connect(String(("127.0.0.1|" + std::to_string(host.network.GetListeningPort())).c_str()));
-        ASSERT_TRUE(Run([&] { return client.GetConnectionCount() == 1 && host.network.GetConnectionCount() == 1; }));
-        ASSERT_FALSE(client.IsServer());
 
         ASSERT_TRUE(settings.Load(String("TestBot"), &m_application->GetLevelSettings()));
         settings.behavior = "Charger";
@@ -84,27 +57,17 @@ protected:
         ASSERT_NE(SpawnRobot(true, Vector3D(200.0f, 0.0f, 0.0f), settings, String("TestBot"), nullptr, String(),
                              Quaternion::Identity, String(), 1, 1600),
                   nullptr);
-        host.Know(host.robot, 1500);
+        Know(forgedRobot, 1500);
         Robot::ResetRefusedSpawnCallCount();
-    }
-
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->Update(0.016f);
-            host.network.Update(0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
     }
 
     template <typename... Arguments>
     bool Send(const RPCNames::Id id, const Arguments&... arguments)
     {
-        return host.network.CallRPC(GetRPCName(id), &host.robot, arguments..., Net::UnassignedNetworkGuid);
+        return host.CallRPC(GetRPCName(id), &forgedRobot, arguments..., Net::UnassignedNetworkGuid);
     }
 
-    ForgingHost host;
+    Net::NetworkIDObject forgedRobot;
     RobotSettings settings;
     Robot* robot = nullptr;
 };
