@@ -256,8 +256,9 @@ void CorvaneGameApp::Initialize()
         // The engine's command-line network game joins the host; the host announces the mission.
         EndSplashScreens(false);
     } else if (const InputScript* const script = InputScript::GetActive();
-               script && !script->GetMissionAdventure().IsEmpty() && authority) {
-        // A scripted run plays the mission its script was written for.
+               script && !script->GetMissionAdventure().IsEmpty() && !script->WaitsForOthers() && authority) {
+        // A scripted run plays the mission its script was written for; one waiting for other players lets the
+        // session bring them there.
         const MissionKey key = MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex());
         EndSplashScreens(false);
         StartMission(key.IsSet() ? key : GetVanMissionKey());

@@ -117,11 +117,12 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->TickUpTo(100);
     }
     UpdateNetwork(frameSeconds);
-    // A joining machine's script is written for its mission: its clock runs once that mission is in play.
+    // A script is written for its mission: on a joining machine, or one waiting for other players, its clock runs
+    // once that mission is in play with them.
     const InputScript* const script = InputScript::GetActive();
-    if (!script || script->GetMissionAdventure().IsEmpty() || IsAuthority() ||
-        (IsPlaying() && m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(),
-                                                                        script->GetMissionIndex())))
+    if (!script || script->GetMissionAdventure().IsEmpty() || (IsAuthority() && !script->WaitsForOthers()) ||
+        (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
+         m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())))
         InputScript::AdvanceActive(frameSeconds);
     float teleport[3] = {};
     if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {

@@ -95,6 +95,7 @@ void InputScript::Clear()
     m_uNext = 0;
     m_sMissionAdventure = String();
     m_iMissionIndex = 0;
+    m_uPlayersAwaited = 0;
 }
 
 bool InputScript::Parse(const String& text, String& error)
@@ -104,6 +105,7 @@ bool InputScript::Parse(const String& text, String& error)
     Vector<Change, MemoryBudgets::Game> changes;
     String missionAdventure;
     std::int32_t missionIndex = 0;
+    std::uint32_t playersAwaited = 0;
     const char* cursor = text.CStr();
     std::uint32_t lineNumber = 0;
     while (*cursor) {
@@ -132,6 +134,15 @@ bool InputScript::Parse(const String& text, String& error)
         if (std::sscanf(first, "mission %63s %d %1s", name, &lineMissionIndex, extra) == 2 && lineMissionIndex >= 0) {
             missionAdventure = String(name);
             missionIndex = lineMissionIndex;
+            continue;
+        }
+        if (std::strncmp(first, "players", 7) == 0 && (first[7] == ' ' || first[7] == '\t')) {
+            unsigned count = 0;
+            if (std::sscanf(first, "players %u %1s", &count, extra) != 1 || count < 1 || count > 4) {
+                error.Printf("line %u: expected \"players <1 to 4>\"", lineNumber);
+                return false;
+            }
+            playersAwaited = count;
             continue;
         }
         Change teleport;
@@ -178,6 +189,7 @@ bool InputScript::Parse(const String& text, String& error)
     m_aChanges = changes;
     m_sMissionAdventure = missionAdventure;
     m_iMissionIndex = missionIndex;
+    m_uPlayersAwaited = playersAwaited;
     return true;
 }
 

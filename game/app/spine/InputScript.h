@@ -16,6 +16,8 @@ namespace Kestrum {
 //   <seconds> axis <LeftX|LeftY|RightX|RightY|LeftTrigger|RightTrigger> <-1 to 1; triggers 0 to 1>
 //   <seconds> teleport <x> <y> <z>             (the machine's first local player is moved there, as a teleport)
 //   mission <adventure> <mission index>      (the mission the script is written for, started first)
+//   players <count>                          (the clock waits until that many players are in the mission;
+//                                             with more than one, the session, not this machine, starts it)
 // Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
 class InputScript {
 public:
@@ -48,6 +50,9 @@ public:
     // Empty when the script names no mission.
     const String& GetMissionAdventure() const { return m_sMissionAdventure; }
     std::int32_t GetMissionIndex() const { return m_iMissionIndex; }
+    // The players the game must hold before the clock runs; 0 when the script does not wait for any.
+    std::uint32_t GetPlayersAwaited() const { return m_uPlayersAwaited; }
+    bool WaitsForOthers() const { return m_uPlayersAwaited > 1; }
     float GetTime() const { return m_fTime; }
     // A teleport that came due and was not taken yet: true once, with its position.
     bool TakeTeleport(float (&position)[3]);
@@ -65,6 +70,7 @@ private:
     Vector<Change, MemoryBudgets::Game> m_aChanges;
     String m_sMissionAdventure;
     std::int32_t m_iMissionIndex = 0;
+    std::uint32_t m_uPlayersAwaited = 0;
     std::uint32_t m_uNext = 0;
     float m_fTime = 0.0f;
     bool m_bStarted = false;

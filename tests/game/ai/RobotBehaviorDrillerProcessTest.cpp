@@ -8,15 +8,15 @@
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 
-// A host and a client on the gunner alley; the client's player runs to the driller's stretch. The host's driller
-// emerges by him, fires and retracts, and the client's copy follows each change: the same emerge side, then the
-// retract, then the patrol underground.
+// A host and a client on the gunner alley; the host's player is put down on the driller's stretch once the client is
+// in. The host's driller emerges by him, fires and retracts, and the client's copy follows each change: the same
+// emerge side, then the retract, then the patrol underground.
 TEST(DrillerProcess, TheClientReplaysTheHostDrillersEmergeAndRetract)
 {
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    StartOnRobotMission(pair, 3, "RobotTestDriller.input", hostLevel, clientLevel);
+    StartOnRobotMissionWithHostScript(pair, 3, "RobotTestDrillerHost.input", hostLevel, clientLevel);
     if (::testing::Test::HasFatalFailure())
         return;
     GameProcess& host = pair.host;

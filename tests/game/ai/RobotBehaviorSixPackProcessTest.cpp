@@ -9,15 +9,15 @@
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 
-// A host and a client on the gunner alley; the client's player walks down it and wakes the six-pack. The client
-// follows each state the host's six-pack takes, and its copy of the guns begins each volley with the aims the host
-// gave them (the guns with a target or without one, at the angles the host chose).
+// A host and a client on the gunner alley; the host's player is put down by the six-pack's spawner once the client is
+// in, and wakes it. The client follows each state the host's six-pack takes, and its copy of the guns begins each
+// volley with the aims the host gave them (the guns with a target or without one, at the angles the host chose).
 TEST(SixPackProcess, TheClientReplaysTheHostsStatesAndGunAims)
 {
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    StartOnRobotMission(pair, 3, "RobotTestSixPack.input", hostLevel, clientLevel);
+    StartOnRobotMissionWithHostScript(pair, 3, "RobotTestSixPackHost.input", hostLevel, clientLevel);
     if (::testing::Test::HasFatalFailure())
         return;
     GameProcess& host = pair.host;

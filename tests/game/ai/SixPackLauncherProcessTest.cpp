@@ -1,4 +1,3 @@
-#include "tests/engine/EngineTestSupport.h"
 #include "tests/game/GameProcess.h"
 #include "tests/game/robots/RobotProcessSupport.h"
 
@@ -12,31 +11,16 @@ using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 using Kestrum::Testing::ReadTriple;
 
-namespace {
-
-// The client's player walks the gunner alley to the six-pack, jumping the turret's pedestal and the turret on it.
-constexpr const char* WalkToTheSixPack = "mission Adventure3 3\n"
-                                         "1.00 key D 1\n"
-                                         "3.20 key Space 1\n3.50 key Space 0\n"
-                                         "3.90 key Space 1\n4.20 key Space 0\n"
-                                         "4.60 key Space 1\n4.90 key Space 0\n"
-                                         "5.30 key Space 1\n5.60 key Space 0\n";
-
-} // namespace
-
-// A host and a client on the gunner alley; the client's player wakes the six-pack. Both machines link the
-// six-pack's launcher to the same spawner id, and every robot the host launches appears on the client under the
-// same id, made by the six-pack, with the velocity the host gave it.
+// A host and a client on the gunner alley; the host's player wakes the six-pack once the client is in. Both machines
+// link the six-pack's launcher to the same spawner id, and every robot the host launches appears on the client under
+// the same id, made by the six-pack, with the velocity the host gave it.
 TEST(SixPackLauncherProcess, LaunchedRobotsAppearOnTheClientUnderTheSameIdsWithTheSameVelocities)
 {
-    const Kestrum::Test::TemporaryFolder folder("sixpack-launch-process");
-    const std::string script = (folder.GetPath() / "walk.input").string();
-    Kestrum::Test::WriteTextFile(script, WalkToTheSixPack);
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_NO_FATAL_FAILURE(
-        Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 3, script, hostLevel, clientLevel));
+    ASSERT_NO_FATAL_FAILURE(Kestrum::Testing::StartOnRobotMissionWithHostScript(pair, 3, "RobotTestSixPackHost.input",
+                                                                                hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 

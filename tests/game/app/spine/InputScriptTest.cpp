@@ -38,6 +38,12 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
         {"2 teleport 3400 0 nan\n", false, 0},
         {"-2 teleport 3400 0 20\n", false, 0},
         {"2 teleport 3400 0 20 1\n", false, 0},
+        {"players 2\n0 key D 1\n", true, 1},
+        {"players 0\n", false, 0},
+        {"players 5\n", false, 0},
+        {"players -1\n", false, 0},
+        {"players two\n", false, 0},
+        {"players 2 3\n", false, 0},
     };
     for (const Case& test : cases) {
         InputScript script;
@@ -49,6 +55,10 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
     InputScript script;
     String error;
     EXPECT_FALSE(script.Parse(String(std::string(300, '#').c_str()), error)) << "a line is at most 255 characters";
+    ASSERT_TRUE(script.Parse(String("players 3\n"), error));
+    EXPECT_EQ(script.GetPlayersAwaited(), 3u);
+    ASSERT_TRUE(script.Parse(String("0 key D 1\n"), error));
+    EXPECT_EQ(script.GetPlayersAwaited(), 0u) << "a script parsed after one that waited waits for nobody";
 }
 
 // A refused script keeps nothing: not its own mission line, nor the changes and mission of the script parsed
