@@ -166,4 +166,14 @@ std::uint32_t AdventureList::GetHighestMissionDifficultyRating() const
     return highest;
 }
 
+std::uint32_t AdventureList::GetCurrentDifficultyRating() const
+{
+    return IsMissionIndexValid(m_currentMission) ? GetMission(m_currentMission).difficultyRating : 0u;
+}
+
+HString AdventureList::GetCurrentMissionDropListName() const
+{
+    return HString();
+}
+
 } // namespace Kestrum

@@ -83,6 +83,9 @@ public:
     void SetPendingMissionKey(const MissionKey& key) { m_pendingMission = key; }
     void ClearPendingMissionKey() { m_pendingMission = MissionKey(); }
     const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
+    // The current mission's difficulty rating and drop-list name (lower case); 0 and the empty name without one.
+    std::uint32_t GetCurrentDifficultyRating() const;
+    HString GetCurrentMissionDropListName() const;
     void SetCurrentMissionKey(const MissionKey& key) { m_currentMission = key; }
 
     // Quick-match mission lists.

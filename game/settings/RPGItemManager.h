@@ -67,6 +67,7 @@ struct RPGItem {
     FilePath playerMesh;
     Vector<MaterialOverrideSettings, MemoryBudgets::Game> materialOverrides;
 
+    HString GetName() const { return name; }
     bool HasValidSlot() const { return slot >= 0 && slot < RPGItemSlotCount; }
     std::int32_t GetTier() const { return tier; }
     // 0 for a stat the item does not change.
