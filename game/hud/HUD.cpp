@@ -1,10 +1,12 @@
 #include "game/hud/HUD.h"
 
+#include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 
 #include <cstdio>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -161,6 +163,290 @@ void HUD::AddDamageNumber(const Vector3D& position, const std::int32_t amount, c
     ++m_damageNumbers;
     RecordCall("AddDamageNumber %d %08X %.2f at (%.1f, %.1f)", amount, color, static_cast<double>(scale),
                static_cast<double>(position.x), static_cast<double>(position.z));
+}
+
+HUD::~HUD()
+{
+    ClearTutorialReplyEvents();
+}
+
+namespace {
+
+// The arrow kinds the HUD has clips for, 0 and 2, as places 0 and 1.
+bool GetHUDArrowPlace(const std::uint32_t kind, std::uint32_t& place)
+{
+    if (kind != 0 && kind != 2)
+        return false;
+    place = kind / 2;
+    return true;
+}
+
+float HUDFiniteOrZero(const float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+} // namespace
+
+void HUD::HideArrow(const std::uint32_t playerIndex)
+{
+    if (playerIndex >= PanelCount)
+        return;
+    String line;
+    line.Printf("HideArrow %u", playerIndex);
+    for (std::uint32_t place = 0; place < 2; ++place) {
+        if (!m_arrowShown[playerIndex][place])
+            continue;
+        m_arrowShown[playerIndex][place] = false;
+        String clip;
+        clip.Printf(" arr%u%u", place * 2, playerIndex);
+        line += clip;
+    }
+    RecordCall("%s", line.CStr());
+}
+
+void HUD::SetArrowColor(const std::uint32_t playerIndex, const std::uint32_t kind, const float horizontal,
+                        const float vertical, const bool visible)
+{
+    std::uint32_t place = 0;
+    if (playerIndex >= PanelCount || !GetHUDArrowPlace(kind, place))
+        return;
+    m_arrowShown[playerIndex][place] = visible;
+    RecordCall("SetArrowColor arr%u%u %.2f %.2f %d", kind, playerIndex,
+               static_cast<double>(HUDFiniteOrZero(horizontal)), static_cast<double>(HUDFiniteOrZero(vertical)),
+               visible ? 1 : 0);
+}
+
+bool HUD::IsArrowShown(const std::uint32_t playerIndex, const std::uint32_t kind) const
+{
+    std::uint32_t place = 0;
+    return playerIndex < PanelCount && GetHUDArrowPlace(kind, place) && m_arrowShown[playerIndex][place];
+}
+
+void HUD::SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>& directions)
+{
+    String line("SetObjectiveArrow");
+    for (std::uint32_t index = 0; index < directions.GetSize(); ++index) {
+        String arrow;
+        arrow.Printf(" oarr_%u (%.2f, %.2f)", index, static_cast<double>(HUDFiniteOrZero(directions[index].x)),
+                     static_cast<double>(HUDFiniteOrZero(directions[index].y)));
+        line += arrow;
+    }
+    RecordCall("%s", line.CStr());
+}
+
+void HUD::SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>& entries, const float seconds,
+                        const bool intro)
+{
+    m_objectivePanelShown = true;
+    // Milliseconds for the panel's clear, held to what 32 bits can say.
+    const float held = std::isfinite(seconds) ? (seconds < 0.0f ? 0.0f : (seconds > 4.0e6f ? 4.0e6f : seconds)) : 0.0f;
+    const std::uint32_t milliseconds = static_cast<std::uint32_t>(held * 1000.0f);
+    String line;
+    line.Printf("SetObjectives %s %u", intro ? "start" : "idle", milliseconds);
+    for (std::uint32_t index = 0; index < entries.GetSize(); ++index) {
+        String objective;
+        objective.Printf(" objective%u=(%u, %s, %d)", index + 1, index + 1, entries[index].text.CStr(),
+                         entries[index].met ? 1 : 0);
+        line += objective;
+    }
+    RecordCall("%s", line.CStr());
+}
+
+void HUD::HideObjectivePanel()
+{
+    m_objectivePanelShown = false;
+    RecordCall("HideObjectivePanel");
+}
+
+void HUD::ShowSurvivalLost(const bool quickMatch)
+{
+    if (m_survivalLostShown)
+        return;
+    m_survivalLostShown = true;
+    RecordCall("ShowSurvivalLost %s", quickMatch ? "lose_matchmaking" : "lose");
+}
+
+void HUD::ShowSurvivalWave(const std::int32_t wave, const std::int32_t targetWave)
+{
+    RecordCall("ShowSurvivalWave %d %d", wave, targetWave);
+}
+
+void HUD::ShowSurvivalNextWave(const std::int32_t wave, const std::int32_t count, const String& textKey,
+                               const bool bonus)
+{
+    RecordCall("ShowSurvivalNextWave %d %d %s %d", wave, count, textKey.CStr(), bonus ? 1 : 0);
+}
+
+void HUD::ShowSurvivalWaveComplete(const String& textKey)
+{
+    RecordCall("ShowSurvivalWaveComplete %s", textKey.CStr());
+}
+
+void HUD::ShowSurvivalOutro()
+{
+    RecordCall("ShowSurvivalOutro");
+}
+
+void HUD::ShowTutorialText(const String& headerKey, const String& messageKey)
+{
+    m_tutorialTextShown = true;
+    RecordCall("ShowTutorialText %s | %s", headerKey.CStr(), messageKey.CStr());
+}
+
+void HUD::HideTutorialText()
+{
+    m_tutorialTextShown = false;
+    RecordCall("HideTutorialText");
+}
+
+void HUD::SetTutorialReplyEvents(const String& replyEvent, const String& listenedEvent)
+{
+    ClearTutorialReplyEvents();
+    if (replyEvent.IsEmpty() || listenedEvent.IsEmpty()) {
+        std::fprintf(stderr, "HUD: tutorial reply events need both names (reply \"%s\", listened for \"%s\")\n",
+                     replyEvent.CStr(), listenedEvent.CStr());
+        return;
+    }
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events) {
+        std::fprintf(stderr, "HUD: no event manager; \"%s\" is not listened for\n", listenedEvent.CStr());
+        return;
+    }
+    const std::int32_t listened = events->AcquireEventName(listenedEvent);
+    if (listened < 0)
+        return;
+    const std::int32_t reply = events->AcquireEventName(replyEvent);
+    if (reply < 0 || reply == listened || !events->AddCallback(listened, this, &HUD::OnTutorialListenedEvent)) {
+        std::fprintf(stderr, "HUD: cannot answer \"%s\" with \"%s\"\n", listenedEvent.CStr(), replyEvent.CStr());
+        if (reply >= 0)
+            events->ReleaseEventName(reply);
+        events->ReleaseEventName(listened);
+        return;
+    }
+    m_tutorialListenedEvent = listened;
+    m_tutorialReplyEvent = reply;
+    RecordCall("SetTutorialReplyEvents %s %s", replyEvent.CStr(), listenedEvent.CStr());
+}
+
+void HUD::ClearTutorialReplyEvents()
+{
+    if (m_tutorialListenedEvent < 0)
+        return;
+    if (GameEventManager* const events = GameEventManager::GetInstance()) {
+        events->RemoveCallback(m_tutorialListenedEvent, this, &HUD::OnTutorialListenedEvent);
+        events->ReleaseEventName(m_tutorialListenedEvent);
+        events->ReleaseEventName(m_tutorialReplyEvent);
+    }
+    m_tutorialListenedEvent = -1;
+    m_tutorialReplyEvent = -1;
+    RecordCall("ClearTutorialReplyEvents");
+}
+
+void HUD::OnTutorialListenedEvent()
+{
+    // A listener of the reply that fires the listened-for event again would otherwise never return.
+    if (m_tutorialReplying || m_tutorialReplyEvent < 0)
+        return;
+    GameEventManager* const events = GameEventManager::GetInstance();
+    if (!events)
+        return;
+    m_tutorialReplying = true;
+    events->TriggerEvent(m_tutorialReplyEvent);
+    m_tutorialReplying = false;
+}
+
+String HUD::FormatCaravanTime(const float remainingSeconds)
+{
+    // Whole seconds, at most 99 minutes 59 seconds shown.
+    const float held = std::isfinite(remainingSeconds)
+                           ? (remainingSeconds < 0.0f ? 0.0f : (remainingSeconds > 5999.0f ? 5999.0f : remainingSeconds))
+                           : 0.0f;
+    const std::int32_t total = static_cast<std::int32_t>(held);
+    const std::int32_t minutes = total / 60;
+    const std::int32_t seconds = total % 60;
+    String text;
+    text.Printf(seconds < 10 ? "RemainingTime: %d:0%d" : "RemainingTime: %d:%d", minutes, seconds);
+    return text;
+}
+
+String HUD::FormatCaravanProgress(const float percent)
+{
+    const float held = std::isfinite(percent) ? (percent < 0.0f ? 0.0f : (percent > 100.0f ? 100.0f : percent)) : 0.0f;
+    String text;
+    text.Printf("Caravan Progress: %d%%", static_cast<std::int32_t>(held));
+    return text;
+}
+
+void HUD::SetCaravanTexts(const float remainingSeconds, const float percent)
+{
+    m_caravanTimerText = FormatCaravanTime(remainingSeconds);
+    m_caravanProgressText = FormatCaravanProgress(percent);
+}
+
+void HUD::StartCaravanPanel(const float remainingSeconds, const float percent)
+{
+    m_caravanPanelShown = true;
+    SetCaravanTexts(remainingSeconds, percent);
+    RecordCall("StartCaravanPanel start %s | %s", m_caravanTimerText.CStr(), m_caravanProgressText.CStr());
+}
+
+void HUD::UpdateCaravanPanel(const float remainingSeconds, const float percent)
+{
+    SetCaravanTexts(remainingSeconds, percent);
+    RecordCall("UpdateCaravanPanel %s | %s", m_caravanTimerText.CStr(), m_caravanProgressText.CStr());
+}
+
+void HUD::EndCaravanPanel(const float remainingSeconds, const float percent)
+{
+    SetCaravanTexts(remainingSeconds, percent);
+    RecordCall("EndCaravanPanel outro %s | %s", m_caravanTimerText.CStr(), m_caravanProgressText.CStr());
+}
+
+void HUD::HideCaravanPanel()
+{
+    m_caravanPanelShown = false;
+    RecordCall("HideCaravanPanel");
+}
+
+void HUD::ShowEarnedStars(const std::uint32_t stars)
+{
+    m_earnedStars = stars < StarCount ? stars : StarCount;
+    String line("ShowEarnedStars");
+    for (std::uint32_t star = 1; star <= m_earnedStars; ++star) {
+        String clip;
+        clip.Printf(" star_%u", star);
+        line += clip;
+    }
+    RecordCall("%s", line.CStr());
+}
+
+void HUD::RequestScoreToBeatRefresh()
+{
+    m_scoreToBeatRefresh = true;
+    RecordCall("RequestScoreToBeatRefresh");
+}
+
+void HUD::UpdateScoreToBeat(const std::uint32_t shownScore, const NextScoreToBeat& nextScoreToBeat)
+{
+    if (!nextScoreToBeat.IsBound())
+        return;
+    const bool beaten = m_scoreToBeat.Found && shownScore >= m_scoreToBeat.Nuts;
+    const bool changed = !m_scoreToBeatAsked || shownScore != m_scoreToBeatShownScore;
+    if (!m_scoreToBeatRefresh && !(changed && beaten) && m_scoreToBeatAsked)
+        return;
+    m_scoreToBeatRefresh = false;
+    m_scoreToBeatAsked = true;
+    m_scoreToBeatShownScore = shownScore;
+    ScoreEntry next;
+    if (nextScoreToBeat(shownScore, next)) {
+        m_scoreToBeat = next;
+        m_scoreToBeat.Found = true;
+        RecordCall("ScoreToBeat %llu %s", static_cast<unsigned long long>(m_scoreToBeat.Nuts), m_scoreToBeat.Name.CStr());
+    } else {
+        m_scoreToBeat = ScoreEntry();
+        RecordCall("ScoreToBeat none");
+    }
 }
 
 } // namespace Kestrum

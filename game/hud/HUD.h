@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/containers/Delegate.h"
 #include "core/containers/Vector.h"
 #include "core/text/String.h"
 #include "game/services/GameEffectServices.h"
+#include "game/progress/ScoreEntry.h"
 #include "game/services/PlayerHUD.h"
 
 #include <cstdint>
@@ -14,6 +16,13 @@ namespace Kestrum {
 class HUD : public GameHUD, public PlayerHUD {
 public:
     static constexpr std::uint32_t PanelCount = 4;
+    static constexpr std::uint32_t StarCount = 5;
+
+    HUD() = default;
+    HUD(const HUD&) = delete;
+    HUD& operator=(const HUD&) = delete;
+    // Lets go of the tutorial events it listens for.
+    ~HUD() override;
 
     void SetHidden(bool hidden, float fadeSeconds, bool centreOnly) override;
     bool IsHidden() const { return m_hidden; }
@@ -24,8 +33,12 @@ public:
     void SetInVan(bool inVan) { m_inVan = inVan; }
     bool IsInVan() const { return m_inVan; }
     void Tick(float) {}
-    // A level has loaded: the HUD shows its state afresh.
-    void Refresh() { ++m_refreshCount; }
+    // A level has loaded: the HUD shows its state afresh (the survival lost banner may play again).
+    void Refresh()
+    {
+        ++m_refreshCount;
+        m_survivalLostShown = false;
+    }
     std::uint32_t GetRefreshCount() const { return m_refreshCount; }
 
     // The player panels and the combo meter, as the player and the combo meter ask for them. Until the movie
@@ -60,6 +73,58 @@ public:
     void AddDamageNumber(const Vector3D& position, std::int32_t amount, std::uint32_t color, float scale,
                          bool showZero) override;
     std::uint32_t GetDamageNumberCount() const { return m_damageNumbers; }
+
+    // Game modes, objectives, tutorials, the caravan, stars and the score to beat: each recorded as a line
+    // too. Arrows: a player index outside 0 to 3 or a kind other than 0 or 2 is refused; the clip of kind k
+    // of player i is "arr<k><i>".
+    void HideArrow(std::uint32_t playerIndex) override;
+    void SetArrowColor(std::uint32_t playerIndex, std::uint32_t kind, float horizontal, float vertical,
+                       bool visible) override;
+    bool IsArrowShown(std::uint32_t playerIndex, std::uint32_t kind) const;
+    // "oarr_<n>" per direction.
+    void SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>& directions) override;
+    // The "objective<n>" lines, numbered from 1; the panel clears itself after the seconds (a negative or
+    // non-finite time clears at once).
+    void SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>& entries, float seconds, bool intro) override;
+    void HideObjectivePanel() override;
+    bool IsObjectivePanelShown() const { return m_objectivePanelShown; }
+    void ShowSurvivalLost(bool quickMatch) override;
+    void ShowSurvivalWave(std::int32_t wave, std::int32_t targetWave) override;
+    void ShowSurvivalNextWave(std::int32_t wave, std::int32_t count, const String& textKey, bool bonus) override;
+    void ShowSurvivalWaveComplete(const String& textKey) override;
+    void ShowSurvivalOutro() override;
+    void ShowTutorialText(const String& headerKey, const String& messageKey) override;
+    void HideTutorialText() override;
+    bool IsTutorialTextShown() const { return m_tutorialTextShown; }
+    // Listens for the listened-for event (registered when the event table does not hold it yet) and fires
+    // the reply event each time it comes, until cleared or set again. Refused when either name is empty or
+    // both are the same event, or without an event manager.
+    void SetTutorialReplyEvents(const String& replyEvent, const String& listenedEvent) override;
+    void ClearTutorialReplyEvents() override;
+    bool HasTutorialReplyEvents() const { return m_tutorialListenedEvent >= 0; }
+    // The caravan panel's texts: remaining seconds (negative or non-finite as 0) and percent (held in 0 to 100).
+    void StartCaravanPanel(float remainingSeconds, float percent) override;
+    void UpdateCaravanPanel(float remainingSeconds, float percent) override;
+    void EndCaravanPanel(float remainingSeconds, float percent) override;
+    void HideCaravanPanel() override;
+    bool IsCaravanPanelShown() const { return m_caravanPanelShown; }
+    const String& GetCaravanTimerText() const { return m_caravanTimerText; }
+    const String& GetCaravanProgressText() const { return m_caravanProgressText; }
+    static String FormatCaravanTime(float remainingSeconds);
+    static String FormatCaravanProgress(float percent);
+    // Lights "star_1" up to "star_<stars>", at most five.
+    void ShowEarnedStars(std::uint32_t stars) override;
+    std::uint32_t GetEarnedStars() const { return m_earnedStars; }
+    // The score to beat: the game mode's answer for a score (GetNextScoreToBeat), asked again when a refresh
+    // was requested or the shown score changed.
+    using NextScoreToBeat = Delegate<bool(std::uint32_t score, ScoreEntry& entry)>;
+    void RequestScoreToBeatRefresh() override;
+    bool IsScoreToBeatRefreshRequested() const { return m_scoreToBeatRefresh; }
+    void UpdateScoreToBeat(std::uint32_t shownScore, const NextScoreToBeat& nextScoreToBeat);
+    // Whether a score to beat is shown, and which.
+    bool HasScoreToBeat() const { return m_scoreToBeat.Found; }
+    const ScoreEntry& GetScoreToBeat() const { return m_scoreToBeat; }
+
     const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
     void ClearRecordedCalls() { m_recordedCalls.Clear(); }
     // Quick match.
@@ -80,6 +145,8 @@ public:
 
 private:
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetCaravanTexts(float remainingSeconds, float percent);
+    void OnTutorialListenedEvent();
 
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
@@ -112,6 +179,23 @@ private:
     // Damage numbers.
     DamageNumberSettings m_damageNumberSettings;
     std::uint32_t m_damageNumbers = 0;
+
+    // Arrows (kinds 0 and 2 per player), objectives, survival, tutorials, caravan, stars, score to beat.
+    bool m_arrowShown[PanelCount][2] = {};
+    bool m_objectivePanelShown = false;
+    bool m_survivalLostShown = false;
+    bool m_tutorialTextShown = false;
+    std::int32_t m_tutorialListenedEvent = -1;
+    std::int32_t m_tutorialReplyEvent = -1;
+    bool m_tutorialReplying = false;
+    bool m_caravanPanelShown = false;
+    String m_caravanTimerText;
+    String m_caravanProgressText;
+    std::uint32_t m_earnedStars = 0;
+    bool m_scoreToBeatRefresh = false;
+    bool m_scoreToBeatAsked = false;
+    std::uint32_t m_scoreToBeatShownScore = 0;
+    ScoreEntry m_scoreToBeat;
 };
 
 } // namespace Kestrum

@@ -2,6 +2,7 @@
 
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
+#include "game/progress/StatisticNames.h"
 
 #include <cstdint>
 
@@ -52,6 +53,26 @@ private:
     Names m_newWeapons;
     Names m_loadoutWeapons;
     std::uint32_t m_uNuts = 0;
+
+    // Career statistics by name.
+public:
+    // A name of the career list (IsCareerStatisticName) whose value is available: robot kills, revives and
+    // career stars can be marked unavailable; every other name is always available.
+    bool HasCareerStatistic(HString name) const;
+    // The counter, or the flag as 0 or 1; false, value untouched, when HasCareerStatistic is false.
+    // "currentnumnuts" is the spendable nuts.
+    bool GetCareerStatistic(HString name, double& value) const;
+    // A counter, or a flag set by any value but 0; false for a name of no career statistic.
+    bool SetCareerStatistic(HString name, std::uint32_t value);
+    // Only robot kills, revives and career stars take an availability; false for other names.
+    bool SetCareerStatisticAvailable(HString name, bool available);
+
+private:
+    // In the career list's order; the spendable nuts' place is unused (m_uNuts holds them).
+    std::uint32_t m_careerStatistics[CareerStatisticCount] = {};
+    bool m_robotKillsAvailable = true;
+    bool m_revivesAvailable = true;
+    bool m_careerStarsAvailable = true;
 };
 
 } // namespace Kestrum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
@@ -15,6 +16,12 @@ struct DamageNumberSettings {
     float maxCritScaleMultiplier = 5.0f;
     std::uint32_t nonCritColor = 0xC8FFFFFFu;
     std::uint32_t critColor = 0xC8FFFFFFu;
+};
+
+// One line of the objective panel: its text and whether the objective is met.
+struct ObjectiveEntry {
+    String text;
+    bool met = false;
 };
 
 // What the players and the combo meter ask of the HUD: their panels, weapons and ammunition, hits, level-ups
@@ -42,6 +49,36 @@ public:
     virtual const DamageNumberSettings& GetDamageNumberSettings() const = 0;
     virtual void AddDamageNumber(const Vector3D& position, std::int32_t amount, std::uint32_t color, float scale,
                                  bool showZero) = 0;
+
+    // What the game modes, the camera and level scripting ask of the HUD. A HUD that does not show them
+    // ignores them.
+    // Off-screen arrows: kind 0 or 2; hiding a player's arrows hides those shown.
+    virtual void HideArrow(std::uint32_t) {}
+    virtual void SetArrowColor(std::uint32_t, std::uint32_t, float, float, bool) {}
+    // The objective panel: one arrow per direction, its lines, shown for seconds, opened with its intro.
+    virtual void SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>&) {}
+    virtual void SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>&, float, bool) {}
+    virtual void HideObjectivePanel() {}
+    // Survival banners; the lost banner plays once per level.
+    virtual void ShowSurvivalLost(bool) {}
+    virtual void ShowSurvivalWave(std::int32_t, std::int32_t) {}
+    virtual void ShowSurvivalNextWave(std::int32_t, std::int32_t, const String&, bool) {}
+    virtual void ShowSurvivalWaveComplete(const String&) {}
+    virtual void ShowSurvivalOutro() {}
+    // Tutorial texts by localisation key, and the event the HUD fires when the listened-for event comes.
+    virtual void ShowTutorialText(const String&, const String&) {}
+    virtual void HideTutorialText() {}
+    virtual void SetTutorialReplyEvents(const String&, const String&) {}
+    virtual void ClearTutorialReplyEvents() {}
+    // The caravan panel, from the remaining seconds and the percent travelled.
+    virtual void StartCaravanPanel(float, float) {}
+    virtual void UpdateCaravanPanel(float, float) {}
+    virtual void EndCaravanPanel(float, float) {}
+    virtual void HideCaravanPanel() {}
+    // The leaderboard rows changed: the score to beat is asked for again.
+    virtual void RequestScoreToBeatRefresh() {}
+    // The stars the party has earned so far, 0 to 5.
+    virtual void ShowEarnedStars(std::uint32_t) {}
 };
 
 } // namespace Kestrum

@@ -1,0 +1,96 @@
+#include "game/progress/StatisticNames.h"
+
+#include "core/text/HString.h"
+
+#include <cstring>
+
+namespace Kestrum {
+
+namespace {
+
+const char* const CareerStatisticNames[CareerStatisticCount] = {
+    "experience",
+    "careernumnuts",
+    "leaderboardnumnuts",
+    "currentnumnuts",
+    "numrobotskilled",
+    "careernumlevelscompleted",
+    "careernumlevelscompletedwithouttakingdamage",
+    "numdeflectedbullets",
+    "numrevives",
+    "careernumstars",
+    "happy50th_complete",
+    "pinktank_complete",
+    "fatherhood_complete",
+    "soberslaughter_complete",
+    "punchmanybullets_complete",
+    "environmentalist_complete",
+    "makemanyfriends_complete",
+    "numberonepelnox_complete",
+};
+
+const char* const LevelStatisticNames[] = {
+    "experience",
+    "levelnumnutscollected",
+    "numrobotskilled",
+    "levelnumdeaths",
+    "numrevives",
+    "leveldamagetaken",
+    "leveldamagedealt",
+    "levellargestsingledamagedealt",
+    "numdeflectedbullets",
+    "happy50th_complete",
+    "pinktank_complete",
+    "fatherhood_complete",
+    "soberslaughter_complete",
+    "punchmanybullets_complete",
+    "environmentalist_complete",
+    "makemanyfriends_complete",
+    "numberonepelnox_complete",
+};
+
+} // namespace
+
+std::int32_t FindCareerStatistic(const char* const name)
+{
+    if (!name)
+        return -1;
+    for (std::uint32_t index = 0; index < CareerStatisticCount; ++index) {
+        if (std::strcmp(CareerStatisticNames[index], name) == 0)
+            return static_cast<std::int32_t>(index);
+    }
+    return -1;
+}
+
+const char* GetCareerStatisticName(const std::uint32_t index)
+{
+    return index < CareerStatisticCount ? CareerStatisticNames[index] : "";
+}
+
+bool IsCareerStatisticName(const char* const name)
+{
+    return FindCareerStatistic(name) >= 0;
+}
+
+bool IsCareerStatisticName(const HString name)
+{
+    return IsCareerStatisticName(name.CStr());
+}
+
+bool IsLevelStatisticName(const char* const name)
+{
+    if (!name)
+        return false;
+    for (const char* const known : LevelStatisticNames) {
+        if (std::strcmp(known, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsLevelStatisticName(const HString name)
+{
+    return IsLevelStatisticName(name.CStr());
+}
+
+} // namespace Kestrum
