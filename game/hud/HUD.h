@@ -97,8 +97,8 @@ public:
     void HideTutorialText() override;
     bool IsTutorialTextShown() const { return m_tutorialTextShown; }
     // Listens for the listened-for event (registered when the event table does not hold it yet) and fires
-    // the reply event each time it comes, until cleared or set again. Refused when either name is empty or
-    // both are the same event, or without an event manager.
+    // the reply event each time it comes, until cleared or set again. Refused when either name is empty, both
+    // are the same event, the listened-for event takes arguments, or without an event manager.
     void SetTutorialReplyEvents(const String& replyEvent, const String& listenedEvent) override;
     void ClearTutorialReplyEvents() override;
     bool HasTutorialReplyEvents() const { return m_tutorialListenedEvent >= 0; }
