@@ -258,8 +258,8 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_TRUE(settings.GetWeaponSettings(HString("pistol"))->playerWeapon);
         EXPECT_EQ(settings.GetMaxItemTier(), 3) << "the launcher";
         EXPECT_EQ(messages.find("names no projectile"), std::string::npos) << messages;
-        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).abilityFlags, 1u);
-        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(String("MoveSpeed")), 0.15f);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).GetAbilityFlags(), 1u);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(StatSpeed), 0.15f);
         String next;
         EXPECT_TRUE(settings.GetNextLevel(String("Van"), next));
         EXPECT_STREQ(next.CStr(), "Crate");
