@@ -19,8 +19,18 @@ bool EquippedItems::Equip(const RPGItem& item)
 {
     if (!item.HasValidSlot())
         return false;
-    Unequip(item.slot);
-    m_slots[item.slot] = new (MemoryBudgets::Game) RPGItem(item);
+    const std::int32_t slot = item.GetSlot();
+    Unequip(slot);
+    m_slots[slot] = new (MemoryBudgets::Game) RPGItem(item);
+    Object* const owner = m_owner.IsValid() ? m_owner.GetPtr() : nullptr;
+    if (!owner)
+        return true;
+    Vector<ObjectHandle, MemoryBudgets::Game> created;
+    for (const AttachedObjectSettings& mesh : m_slots[slot]->GetMeshes()) {
+        CreateAttachedObjects(mesh, *owner, created);
+        for (const ObjectHandle handle : created)
+            m_attachedObjects[slot].PushBack(handle);
+    }
     return true;
 }
 
@@ -28,10 +38,8 @@ bool EquippedItems::Unequip(const std::int32_t slot)
 {
     if (!InRange(slot) || !m_slots[slot])
         return false;
-    if (slot == HeadSlot) {
-        for (std::int32_t ability = 0; ability < 3; ++ability)
-            StopAbilityEffects(slot, ability);
-    }
+    for (std::int32_t ability = 0; ability < RPGAbilityCount; ++ability)
+        StopAbilityEffects(slot, ability);
     for (const ObjectHandle handle : m_attachedObjects[slot]) {
         if (Object* const object = handle.GetPtr())
             DestroyAttachedObject(*object);

@@ -13,7 +13,7 @@ class Object;
 // own copy of each worn item.
 class EquippedItems {
 public:
-    static constexpr std::int32_t MeleeItemSlot = 5;
+    static constexpr std::int32_t MeleeItemSlot = SlotMelee;
 
     EquippedItems() = default;
     // Unequips slots 0 to 5 in order.
@@ -28,9 +28,11 @@ public:
     // The item part of the weapon the player holds, added to every sum; null without a weapon. Not owned.
     void SetHeldWeaponItem(const RPGItem* item) { m_heldWeaponItem = item; }
 
-    // Replaces the item of the item's slot; an item without a valid slot is ignored (false).
+    // Replaces the item of the item's slot and, while there is an owner, attaches the objects of its "Meshes"
+    // to it; an item without a valid slot is ignored (false).
     bool Equip(const RPGItem& item);
-    // False when the slot was empty (or is not a slot).
+    // Stops the slot's ability effects and destroys its attached objects. False when the slot was empty (or
+    // is not a slot).
     bool Unequip(std::int32_t slot);
     // The worn item of the slot, or an empty item whose slot is not valid.
     const RPGItem& GetItem(std::int32_t slot) const;
@@ -49,7 +51,7 @@ public:
     void StartAbilityEffects(std::int32_t slot, std::int32_t ability);
     void StopAbilityEffects(std::int32_t slot, std::int32_t ability);
     // The level objects made for a slot's item (its attached objects), in order; the slot's unequip destroys
-    // them. Items name no meshes yet, so until they do whoever makes an item's objects hands them in here.
+    // them. Equip makes those of the item's meshes; others can be handed in here.
     void AddAttachedObject(std::int32_t slot, ObjectHandle object);
     const Vector<ObjectHandle, MemoryBudgets::Game>& GetAttachedObjects(std::int32_t slot) const;
     // Hides or shows every attached object of the slot (its model, light and particles).
@@ -62,7 +64,7 @@ public:
     const FilePath& GetHeadPlayerMesh() const;
 
 private:
-    static constexpr std::int32_t HeadSlot = 4;
+    static constexpr std::int32_t HeadSlot = SlotHead;
     Object* GetAbilityEffectTarget(std::int32_t slot) const;
 
     static bool InRange(std::int32_t slot) { return slot >= 0 && slot < RPGItemSlotCount; }

@@ -2,10 +2,6 @@
 
 namespace Kestrum {
 
-namespace {
-constexpr std::int32_t HeadSlot = 4;
-} // namespace
-
 void EquippedItems::CollectMaterialOverrides(MaterialOverrideList& list) const
 {
     for (std::int32_t slot = 0; slot < RPGItemSlotCount; ++slot) {
@@ -17,6 +13,6 @@ void EquippedItems::CollectMaterialOverrides(MaterialOverrideList& list) const
     }
 }
 
-const FilePath& EquippedItems::GetHeadPlayerMesh() const { return GetItem(HeadSlot).playerMesh; }
+const FilePath& EquippedItems::GetHeadPlayerMesh() const { return GetItem(SlotHead).playerMesh; }
 
 } // namespace Kestrum

@@ -72,6 +72,9 @@ void Player::EquipRPGItemHere(const HString name)
     if (!item.HasValidSlot())
         return;
     m_oEquippedItems.Equip(item);
+    // A new melee item's objects follow the gun: shown only while it is away.
+    if (IsMeleeSlot(item.GetSlot()))
+        m_oEquippedItems.SetSlotHidden(item.GetSlot(), !m_bWeaponHidden);
     RefreshEquipment();
 }
 

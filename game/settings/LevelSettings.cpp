@@ -517,11 +517,16 @@ bool LevelSettings::LoadRPGItems()
     items.Clear();
     items.LoadTable(FilePath::CreateConfigFilePath(String(RPGItemsTableFileName)));
     Pump();
+    // An item section named like a weapon gives that weapon its item side.
+    const RPGItemManager::WeaponItemLookup weaponItem = [this](const HString name) -> RPGItem* {
+        WeaponTable::Iterator found = m_weapons.Find(name);
+        return found == m_weapons.End() || !found->value ? nullptr : &found->value->rpgItem;
+    };
     for (const ConfigFolderEntry& entry : entries) {
         if (entry.file.GetFileType() == FileType::Ini) {
             IniFile parsed;
             if (parsed.Load(entry.file, false, false))
-                items.Load(parsed);
+                items.Load(parsed, weaponItem);
         }
         Pump();
     }

@@ -12,9 +12,6 @@
 namespace Kestrum {
 namespace {
 
-const char* const SlotNames[WeaponSettings::InvalidSlot] = {"PrimaryWeapon", "SecondaryWeapon", "LowerBody",
-                                                            "Back",          "Head",            "Melee"};
-
 void ReadEffect(const IniSection& section, EffectSettings& effect, const char* key)
 {
     String text;
@@ -74,14 +71,10 @@ bool IsWeaponSection(const IniSection& section)
     return section.GetValue(String("ObjectType"), type) && type == "Weapon";
 }
 
-std::int32_t ParseWeaponSlot(const String& text)
+WeaponSettings::WeaponSettings()
 {
-    const String lower = text.ToLowerASCII();
-    for (std::int32_t slot = 0; slot < WeaponSettings::InvalidSlot; ++slot) {
-        if (lower == String(SlotNames[slot]).ToLowerASCII())
-            return slot;
-    }
-    return WeaponSettings::InvalidSlot;
+    rpgItem.displayName = "Missing Name";
+    rpgItem.description = "Missing Weapon Description";
 }
 
 bool WeaponSettings::Load(const IniSection& section, const HString weaponName, const CSVTable& playerWeapons)
@@ -124,6 +117,7 @@ bool WeaponSettings::LoadChain(const IniSection& section, const HString weaponNa
 
     name = HString(String(weaponName.CStr()).ToLowerASCII().CStr());
     SetName(String(name.CStr()));
+    rpgItem.name = name;
     ReadOwnKeys(section);
     if (playerWeapon)
         ReadPlayerWeaponRow(section, playerWeapons);
@@ -178,14 +172,15 @@ void WeaponSettings::ReadOwnKeys(const IniSection& section)
     ReadValue(section, playerWeapon, "PlayerWeapon");
 
     String text;
+    String& displayName = rpgItem.displayName;
     displayName = section.GetValue(String("DisplayName"), text) ? text : String(name.CStr());
     displayName = Localize(HString(displayName.CStr()));
-    ReadValue(section, description, "Description");
-    description = Localize(HString(description.CStr()));
+    ReadValue(section, rpgItem.description, "Description");
+    rpgItem.description = Localize(HString(rpgItem.description.CStr()));
     SettingsTextList stats;
     if (section.GetValue(String("DisplayStats"), stats)) {
-        displayStats = stats;
-        for (String& stat : displayStats)
+        rpgItem.displayStats = stats;
+        for (String& stat : rpgItem.displayStats)
             stat = Localize(HString(stat.CStr()));
     }
 
@@ -222,22 +217,22 @@ void WeaponSettings::ReadOwnKeys(const IniSection& section)
     ReadVector2D(section, indirectFireGroupIdleTime, "IndirectFireGroupIdleTime");
     ReadVector2D(section, indirectFirePerProjectileIdleTime, "IndirectFirePerProjectileIdleTime");
     ReadValue(section, projectilesIgnoreWeaponSlotZ, "ProjectilesIgnoreWeaponSlotZ");
-    ReadContentPath(section, pickupMesh, "PickupMesh");
+    ReadContentPath(section, rpgItem.pickupMesh, "PickupMesh");
 }
 
 void WeaponSettings::ReadPlayerWeaponRow(const IniSection& section, const CSVTable& playerWeapons)
 {
-    cost = GetWeaponCost(playerWeapons, name);
-    requiredLevel = GetWeaponRequiredLevel(playerWeapons, name);
-    dropOnly = GetWeaponDropOnly(playerWeapons, name);
-    buyable = GetWeaponBuyable(playerWeapons, name);
-    tier = GetWeaponTier(playerWeapons, name);
+    rpgItem.cost = GetWeaponCost(playerWeapons, name);
+    rpgItem.requiredLevel = GetWeaponRequiredLevel(playerWeapons, name);
+    rpgItem.dropOnly = GetWeaponDropOnly(playerWeapons, name);
+    rpgItem.buyable = GetWeaponBuyable(playerWeapons, name);
+    rpgItem.tier = GetWeaponTier(playerWeapons, name);
     explosiveDamage = GetWeaponDamageRange(playerWeapons, name, true, maxDistanceDamageFraction);
     projectileDamage = GetWeaponDamageRange(playerWeapons, name, false, maxDistanceDamageFraction);
     String slotText;
     if (section.GetValue(String("Slot"), slotText))
-        slot = ParseWeaponSlot(slotText);
-    ReadContentPath(section, pickupTexture, "PickupTexture");
+        rpgItem.slot = GetRPGItemSlotFromName(slotText);
+    ReadContentPath(section, rpgItem.pickupTexture, "PickupTexture");
     ReadPlayerWeaponStats(playerWeapons);
     ReadPenetrationStats(playerWeapons);
     LoadWeaponBaseDamageCurve(playerWeapons, name);
@@ -330,7 +325,7 @@ void WeaponSettings::PreloadContent() const
 void WeaponSettings::PreloadPickupTexture() const
 {
     if (ContentLoadManager* const content = ContentLoadManager::GetInstance())
-        RequestContent(*content, "Texture", pickupTexture);
+        RequestContent(*content, "Texture", rpgItem.pickupTexture);
 }
 
 } // namespace Kestrum

@@ -5,6 +5,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/settings/AttachmentSettings.h"
 #include "game/settings/EffectSettings.h"
+#include "game/settings/RPGItemManager.h"
 #include "game/settings/SettingsBase.h"
 
 #include <cstdint>
@@ -15,19 +16,11 @@ class CSVTable;
 
 // One weapon type: a section of a file in "Weapons" whose "ObjectType" is "Weapon", registered under the
 // file's lower-case name. Weapons of players and of robots share the record; a weapon that players carry
-// ("PlayerWeapon") takes its numbers from the player-weapon table, any other from its own section.
-class WeaponSettings : public SettingsBase {
+// ("PlayerWeapon") takes its numbers from the player-weapon table, any other from its own section. Its shop and
+// inventory side is an item of its own, which an item section of the weapon's name replaces.
+class WeaponSettings : public SettingsBase, public RPGItemInterface {
 public:
     enum FireEvent : std::int32_t { ButtonPressed = 0, ButtonReleased = 1, ButtonRepeat = 2 };
-    enum Slot : std::int32_t {
-        PrimaryWeapon = 0,
-        SecondaryWeapon,
-        LowerBody,
-        Back,
-        Head,
-        Melee,
-        InvalidSlot,
-    };
     // Files a chain of "InheritsFrom" may pass through, the weapon's own section first.
     static constexpr std::uint32_t MaxInheritanceDepth = 8;
 
@@ -73,11 +66,7 @@ public:
     AttachedObjectSettings muzzleFlashLight;
     float hitscanTraceBackupDistance = 0.0f;
     float minHitscanTracerDistance = 0.0f;
-    std::int32_t requiredLevel = 0;
-    std::int32_t cost = 0;
     bool playerWeapon = false;
-    std::int32_t tier = 0;
-    std::int32_t slot = InvalidSlot;
     Vector2D projectileDamage;
     Vector2D explosiveDamage;
     std::int32_t bulletPenetrationDepth = 1;
@@ -88,10 +77,6 @@ public:
     float critDuration = 0.0f;
     float critCheckCooldown = 0.0f;
     float maxDistanceDamageFraction = 1.0f;
-    String displayName = "Missing Name";
-    String description = "Missing Weapon Description";
-    SettingsTextList displayStats;
-    FilePath pickupTexture;
     EffectSettings particleTrailEffect;
     Vector3D shellEjectSocket;
     EffectSettings shellEjectEffect;
@@ -119,9 +104,10 @@ public:
     Vector2D indirectFireGroupIdleTime;
     Vector2D indirectFirePerProjectileIdleTime;
     bool projectilesIgnoreWeaponSlotZ = false;
-    bool dropOnly = false;
-    bool buyable = false;
-    FilePath pickupMesh;
+    // Slot, cost, tier, required level, shop flags, display texts, pickup texture and mesh.
+    RPGItem rpgItem;
+
+    WeaponSettings();
 
     // Fills the record from a weapon section: its "InheritsFrom" parent file first (recursively), then its
     // own keys; a player weapon then takes its numbers from the table. A chain that meets a file again,
@@ -138,19 +124,19 @@ public:
     void PreloadContent() const;
     void PreloadPickupTexture() const;
 
-    // The item view.
-    HString GetItemName() const { return name; }
-    std::int32_t GetSlot() const { return slot; }
-    std::int32_t GetRequiredLevel() const { return requiredLevel; }
-    std::int32_t GetCost() const { return cost; }
-    bool HasValidSlot() const { return slot != InvalidSlot; }
-    const String& GetDisplayName() const { return displayName; }
-    const String& GetDescription() const { return description; }
-    const SettingsTextList& GetDisplayStats() const { return displayStats; }
-    bool IsDropOnly() const { return dropOnly; }
-    bool IsBuyable() const { return buyable; }
-    const FilePath& GetPickupMesh() const { return pickupMesh; }
-    std::int32_t GetTier() const { return tier; }
+    HString GetName() const override { return rpgItem.GetName(); }
+    std::int32_t GetSlot() const override { return rpgItem.GetSlot(); }
+    std::int32_t GetRequiredLevel() const override { return rpgItem.GetRequiredLevel(); }
+    std::int32_t GetCost() const override { return rpgItem.GetCost(); }
+    bool HasValidSlot() const override { return rpgItem.HasValidSlot(); }
+    const String& GetDisplayName() const override { return rpgItem.GetDisplayName(); }
+    const String& GetDescription() const override { return rpgItem.GetDescription(); }
+    const TextList& GetDisplayStats() const override { return rpgItem.GetDisplayStats(); }
+    bool IsDropOnly() const override { return rpgItem.IsDropOnly(); }
+    bool IsBuyable() const override { return rpgItem.IsBuyable(); }
+    const FilePath& GetPickupMesh() const override { return rpgItem.GetPickupMesh(); }
+    std::int32_t GetTier() const override { return rpgItem.GetTier(); }
+    const RPGItem& GetRPGItem() const { return rpgItem; }
 
 private:
     bool LoadChain(const IniSection& section, HString weaponName, const CSVTable& playerWeapons, String& chain,
@@ -162,7 +148,5 @@ private:
 
 // The "ObjectType" test of weapon sections: the value equals "Weapon", letter for letter.
 bool IsWeaponSection(const IniSection& section);
-// "PrimaryWeapon" ... "Melee" in any letter case give 0 to 5, anything else InvalidSlot.
-std::int32_t ParseWeaponSlot(const String& text);
 
 } // namespace Kestrum

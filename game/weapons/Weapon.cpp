@@ -165,7 +165,7 @@ void Weapon::Initialize(const WeaponSettings& settings)
     m_fLightOffDuration = settings.muzzleFlashLightOffDuration;
     m_bSingleMuzzleFlashPerBurst = settings.singleMuzzleFlashPerBurst;
     m_bPlayerWeapon = settings.playerWeapon;
-    m_iSlot = settings.slot;
+    m_iSlot = settings.GetSlot();
     m_vShellEjectSocket = settings.shellEjectSocket;
     m_oShellEjectEffect = settings.shellEjectEffect;
     m_aEquippedRunningEffects = settings.equippedRunningEffects;

@@ -17,6 +17,7 @@
 #include "game/app/spine/GameHelpers.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RPGItemManager.h"
 #include "platform/flash/MovieView.h"
 #include "world/level/QuenDataContentLoader.h"
 
@@ -421,6 +422,10 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
             QueueMovie(area, persistent);
     }
     QueueGameDataFiles(*m_levelSettings, persistent);
+    const RPGItemManager& items = RPGItemManager::Get();
+    for (std::uint32_t index = 0; index < items.GetItemCount(); ++index)
+        items.PreloadItemContent(items.GetItemAt(index).GetName());
+    items.PreloadPickupTextures();
     if (!WaitForContent())
         return false;
     const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));

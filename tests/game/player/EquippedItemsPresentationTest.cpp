@@ -60,14 +60,14 @@ TEST_F(EquippedItemsPresentationTest, TheWornItemsGiveTheirOverridesInSlotOrderA
     ASSERT_TRUE(items.Equip(Item("greaves")));
     ASSERT_TRUE(items.Equip(Item("plain")));
     items.CollectMaterialOverrides(overrides);
-    const char* const expected[] = {"textures\\iron", "textures\\visor", "textures\\glass"};
+    const char* const expected[] = {"textures\\visor", "textures\\glass", "textures\\iron"};
     ASSERT_EQ(overrides.GetSize(), std::size(expected));
     for (std::uint32_t index = 0; index < overrides.GetSize(); ++index)
         EXPECT_STREQ(overrides[index].texture.GetName().CStr(), expected[index]) << index;
     EXPECT_EQ(items.GetHeadPlayerMesh(), visor.playerMesh);
 
     // The list is appended to; taking the visor off leaves the greaves' override and no body mesh.
-    items.Unequip(4);
+    items.Unequip(SlotHead);
     items.CollectMaterialOverrides(overrides);
     EXPECT_EQ(overrides.GetSize(), std::size(expected) + 1);
     EXPECT_FALSE(items.GetHeadPlayerMesh().IsValid());

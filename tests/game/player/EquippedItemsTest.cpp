@@ -12,9 +12,12 @@ RPGItem MakeItem(const char* name, std::int32_t slot, std::uint32_t abilities,
     RPGItem item;
     item.name = HString(name);
     item.slot = slot;
-    item.abilityFlags = abilities;
-    for (const auto& [stat, amount] : modifiers)
-        item.statModifiers.PushBack(RPGItem::StatModifier{String(stat), amount});
+    for (std::int32_t ability = 0; ability < RPGAbilityCount; ++ability) {
+        if (abilities & GetRPGAbilityFlag(ability))
+            item.AddAbility(ability);
+    }
+    for (const auto& modifier : modifiers)
+        item.SetStatModifier(GetRPGStatModifierFromName(String(modifier.first)), modifier.second);
     return item;
 }
 
@@ -28,14 +31,14 @@ TEST(EquippedItemsTest, WithNothingWornEveryStatIsItsBase)
     EXPECT_EQ(items.GetStat(-1), 0.0f);
     EXPECT_EQ(items.GetStat(RPGStatModifierCount), 0.0f);
     EXPECT_EQ(items.GetAbilityFlags(), 0u);
-    EXPECT_FALSE(items.GetItem(4).HasValidSlot());
+    EXPECT_FALSE(items.GetItem(SlotHead).HasValidSlot());
 }
 
 TEST(EquippedItemsTest, WornItemsAndTheHeldWeaponAddToTheBasesAndGiveTheirAbilities)
 {
     EquippedItems items;
     // Head: slide, Back: hang time; names of stats in any letter case.
-    EXPECT_TRUE(items.Equip(MakeItem("cap", 4, GetRPGAbilityFlag(1), {{"speed", 0.25f}, {"HealthPackCapacity", 2.0f}})));
+    EXPECT_TRUE(items.Equip(MakeItem("cap", SlotHead, GetRPGAbilityFlag(1), {{"speed", 0.25f}, {"HealthPackCapacity", 2.0f}})));
     EXPECT_TRUE(items.Equip(MakeItem("pack", 3, GetRPGAbilityFlag(0), {{"Speed", 0.5f}, {"BulletPenetrationDepth", 3.0f}})));
     EXPECT_FLOAT_EQ(items.GetStat(StatSpeed), 1.75f);
     EXPECT_FLOAT_EQ(items.GetStat(StatHealthPackCapacity), 2.0f);
@@ -50,10 +53,10 @@ TEST(EquippedItemsTest, WornItemsAndTheHeldWeaponAddToTheBasesAndGiveTheirAbilit
     items.SetHeldWeaponItem(nullptr);
 
     // A second head item replaces the first; an item of no slot is ignored.
-    EXPECT_TRUE(items.Equip(MakeItem("helmet", 4, 0, {{"Speed", -0.5f}})));
+    EXPECT_TRUE(items.Equip(MakeItem("helmet", SlotHead, 0, {{"Speed", -0.5f}})));
     EXPECT_FLOAT_EQ(items.GetStat(StatSpeed), 1.0f);
     EXPECT_FLOAT_EQ(items.GetStat(StatHealthPackCapacity), 0.0f);
-    EXPECT_EQ(items.GetItem(4).name, HString("helmet"));
+    EXPECT_EQ(items.GetItem(SlotHead).name, HString("helmet"));
     EXPECT_FALSE(items.Equip(MakeItem("nothing", InvalidRPGItemSlot, 4, {{"Speed", 9.0f}})));
     EXPECT_FLOAT_EQ(items.GetStat(StatSpeed), 1.0f);
     EXPECT_EQ(items.GetAbilityFlags(), 0x2u);

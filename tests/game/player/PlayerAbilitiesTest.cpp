@@ -718,7 +718,7 @@ TEST_F(PlayerAbilitiesWorldTest, MeleeHitScalesByTheMeleeStatOnceAndByTheBuff)
             RPGItem glove;
             glove.name = HString("glove");
             glove.slot = 1;
-            glove.statModifiers.PushBack(RPGItem::StatModifier{String("MeleeDamage"), test.statBonus});
+            glove.SetStatModifier(StatMeleeDamage, test.statBonus);
             ASSERT_TRUE(player->GetEquippedItems().Equip(glove)) << test.name;
         }
         player->SetBuffAmount(BuffMeleeDamage, test.buff);

@@ -3,6 +3,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/player/EquippedItems.h"
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
 #include "game/robots/GroundRobot.h"
@@ -125,6 +126,41 @@ TEST_F(PlayerAbilityEffectsTest, TrailsAndItemEffectsRunWithTheirAbility)
     EXPECT_EQ(CountRunning(itemEffect), before + 1) << "only the hang time's";
     player->StopHangTimeAbilityEffects();
     EXPECT_EQ(CountRunning(itemEffect), 0u);
+}
+
+// The sample spark knuckles, a Melee item with a mesh: wearing them attaches their object to the player, which
+// shows only while the gun is away and plays their body-slam sparks; taking them off takes the object away.
+TEST_F(PlayerAbilityEffectsTest, AMeleeItemsMeshIsAttachedWhileWornAndPlaysItsAbilityEffects)
+{
+    const HString name("sparkknuckles");
+    const RPGItem& knuckles = RPGItemManager::Get().FindItem(name);
+    ASSERT_EQ(knuckles.GetSlot(), SlotMelee);
+    ASSERT_EQ(knuckles.GetMeshes().GetSize(), 1u);
+    ASSERT_EQ(knuckles.abilityEffects.GetSize(), 1u);
+    EquippedItems& items = player->GetEquippedItems();
+    ASSERT_TRUE(player->AddRPGItemToProfile(name));
+    player->EquipRPGItem(name);
+    ASSERT_TRUE(player->IsRPGItemEquipped(name));
+    ASSERT_FALSE(items.GetAttachedObjects(SlotMelee).IsEmpty());
+    const ObjectHandle handle = items.GetAttachedObjects(SlotMelee)[0];
+    Object* const attached = handle.GetPtr();
+    ASSERT_NE(attached, nullptr);
+    EXPECT_TRUE(attached->IsHidden()) << "the gun is out";
+    player->SetWeaponHidden(true);
+    EXPECT_FALSE(attached->IsHidden()) << "the gun is away";
+
+    const std::uint32_t onPlayer = CountEffects(*player->GetOwner());
+    const std::uint32_t onItem = CountEffects(*attached);
+    items.StartAbilityEffects(AbilityBodySlam);
+    EXPECT_EQ(CountEffects(*attached), onItem + 1);
+    EXPECT_EQ(CountEffects(*player->GetOwner()), onPlayer);
+    items.StartAbilityEffects(AbilityHangTime);
+    EXPECT_EQ(CountEffects(*attached), onItem + 1) << "only the body slam's";
+
+    player->ClearRPGItems();
+    EXPECT_TRUE(items.GetAttachedObjects(SlotMelee).IsEmpty());
+    RunFrames(2);
+    EXPECT_EQ(handle.GetPtr(), nullptr);
 }
 
 TEST_F(PlayerAbilityEffectsTest, GoingDownAndBeingRevivedShowOnTheHUDAndSnapTheCamera)

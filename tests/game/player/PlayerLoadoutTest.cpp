@@ -27,20 +27,23 @@ LoadoutNameList LoadoutNames(std::initializer_list<const char*> names)
     return list;
 }
 
-void LoadLoadoutItems(const char* text)
+void LoadLoadoutItems(const char* items, const char* table)
 {
     RPGItemManager::Get().Clear();
-    IniFile items;
-    ASSERT_TRUE(items.ParseText(String(text), String("items.ini"), false));
-    RPGItemManager::Get().Load(items);
+    IniFile file;
+    ASSERT_TRUE(file.ParseText(String(items), String("items.ini"), false));
+    ASSERT_TRUE(RPGItemManager::Get().LoadTableText(String(table)));
+    RPGItemManager::Get().Load(file);
     RPGItemManager::Get().FinishLoading();
 }
 
-constexpr const char* LoadoutSampleItems = "[Helmet]\nObjectType=RPGItem\nSlot=Head\nStatModifiers=(MaxHealth=0.5)\n"
-                                    "Abilities=Slide, BodySlam\nCost=30\n"
-                                    "[Boots]\nObjectType=RPGItem\nSlot=LowerBody\nAbilities=HangTime\nCost=10\n"
-                                    "[Cape]\nObjectType=RPGItem\nSlot=Back\nCost=10\nRequiredLevel=2\n"
-                                    "[Relic]\nObjectType=RPGItem\nSlot=Melee\nCost=5\nDropOnly=true\n";
+constexpr const char* LoadoutSampleItems = "[Helmet]\nSlot=Head\n[Boots]\nSlot=LowerBody\n[Cape]\nSlot=Back\n"
+                                           "[Relic]\nSlot=Melee\n";
+constexpr const char* LoadoutSampleTable = "Item,MaxHealth,Slide,BodySlam,HangTime,Cost,RequiredLevel,DropOnly\n"
+                                           "helmet,0.5,1,1,0,30,0,0\n"
+                                           "boots,0,0,0,1,10,0,0\n"
+                                           "cape,0,0,0,0,10,2,0\n"
+                                           "relic,0,0,0,0,5,0,1\n";
 
 // A local player carrying weapons from the weapon tests' settings, offline.
 class PlayerLoadoutTest : public WeaponTest {
@@ -183,7 +186,7 @@ TEST_F(PlayerLoadoutTest, EquippingAWeaponNeedsItUnlockedForTheLocalPlayer)
 
 TEST_F(PlayerLoadoutTest, EquippingAndClearingItemsRefreshesAbilitiesAndHealth)
 {
-    LoadLoadoutItems(LoadoutSampleItems);
+    LoadLoadoutItems(LoadoutSampleItems, LoadoutSampleTable);
     player->SetHealth(40.0f);
     player->EquipRPGItem(HString("helmet"));
     EXPECT_FALSE(player->IsRPGItemEquipped(HString("helmet"))) << "not unlocked by the local profile";
@@ -216,7 +219,7 @@ TEST_F(PlayerLoadoutTest, EquippingAndClearingItemsRefreshesAbilitiesAndHealth)
 
 TEST_F(PlayerLoadoutTest, ShopChecksFollowNutsLevelAndPickUps)
 {
-    LoadLoadoutItems(LoadoutSampleItems);
+    LoadLoadoutItems(LoadoutSampleItems, LoadoutSampleTable);
     player->GetProfile().SetNuts(20);
     ASSERT_TRUE(player->AddRPGItemToProfile(HString("boots")));
     player->EquipRPGItem(HString("boots"));
@@ -251,8 +254,8 @@ TEST_F(PlayerLoadoutTest, ShopChecksFollowNutsLevelAndPickUps)
     states.PushBack(Player::ShopState());
     player->GetRPGItemShopStates(states);
     ASSERT_EQ(states.GetSize(), 4u);
-    // Database order is by name: boots, cape, helmet, relic.
-    const std::uint32_t expected[] = {0u, 3u, 3u, 1u};
+    // Database order is by required level, then cost: relic, boots, helmet, cape.
+    const std::uint32_t expected[] = {1u, 0u, 3u, 3u};
     for (std::uint32_t index = 0; index < 4; ++index)
         EXPECT_EQ(states[index].state, expected[index]) << states[index].item->name.CStr();
     player->GetProfile().SetNuts(100);
@@ -343,7 +346,7 @@ TEST_F(PlayerLoadoutOnlineTest, TheHostGivesOnlyItsOwnersPlayerAWeaponItMayHold)
 
 TEST_F(PlayerLoadoutOnlineTest, ItemEquipsAndClearsComeOnlyFromTheOwnerForItemsItUnlocked)
 {
-    LoadLoadoutItems(LoadoutSampleItems);
+    LoadLoadoutItems(LoadoutSampleItems, LoadoutSampleTable);
     Send(RPCNames::Player_RemoteEquipRPGItem, false, "helmet");
     EXPECT_FALSE(remote->IsRPGItemEquipped(HString("helmet"))) << "not unlocked";
     Send(RPCNames::Player_RemoteEquipRPGItem, false, "nothing");
@@ -383,7 +386,7 @@ TEST_F(PlayerLoadoutOnlineTest, SwitchRequestsAreCheckedBeforeTheIndexIsUsed)
 // profile is; a grant to a third machine's player never comes to the client.
 TEST_F(PlayerLoadoutOnlineTest, PickupsGrantedToAClientsPlayerReachItsOwner)
 {
-    LoadLoadoutItems(LoadoutSampleItems);
+    LoadLoadoutItems(LoadoutSampleItems, LoadoutSampleTable);
     Player::BindRemoteCalls(client);
     Player* const owned = Player::Create(3, true);
     ASSERT_NE(owned, nullptr);

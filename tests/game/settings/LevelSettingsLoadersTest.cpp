@@ -91,7 +91,8 @@ protected:
         WriteConfigFile("Hazards/Crate.ini", "MaxHealth=20\n");
         WriteConfigFile("Weapons/Pistol.ini", "[Pistol]\nObjectType=Weapon\nPlayerWeapon=true\n");
         WriteConfigFile("Weapons/Rifle.ini", "[Rifle]\nObjectType=Weapon\nPlayerWeapon=true\n");
-        WriteConfigFile("RPGItems/Boots.ini", "[Boots]\nObjectType=RPGItem\nSlot=LowerBody\nTier=7\n");
+        WriteConfigFile("RPGItems/Boots.ini", "[Boots]\nSlot=LowerBody\n");
+        WriteConfigFile("RPGItems.csv", "Item,Tier\nboots,7\n");
         WriteConfigFile("levels.ini", "[Levels]\nDefaultLevel=Farm\nLevelOrder=Farm, Mine, Boss\n"
                                       "[LevelNames]\nFarm=Levels\\\\Farm.quen\nMine=Levels\\\\Mine.quen\n");
         WriteConfigFile("Pickups/Box.ini", "[Box]\nAmmoPickupType=Box\n");

@@ -175,10 +175,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 179 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 181 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("Settings: 7 projectiles, 21 robot types, 2 hazards, 14 weapons, 5 RPG items"),
+        EXPECT_NE(messages.find("Settings: 7 projectiles, 21 robot types, 2 hazards, 14 weapons, 7 RPG items"),
                   std::string::npos) << messages;
 
         const LevelSettings& settings = application.GetLevelSettings();
@@ -258,8 +258,17 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_TRUE(settings.GetWeaponSettings(HString("pistol"))->playerWeapon);
         EXPECT_EQ(settings.GetMaxItemTier(), 3) << "the launcher";
         EXPECT_EQ(messages.find("names no projectile"), std::string::npos) << messages;
-        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).abilityFlags, 1u);
-        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(String("MoveSpeed")), 0.15f);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("slidepads")).GetAbilityFlags(), 1u);
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("runnersboots")).GetStatModifier(StatSpeed), 0.15f);
+        // The loot items: a drop-only hat, a melee item with a mesh, and the mortar's item data from its item file.
+        EXPECT_TRUE(RPGItemManager::Get().FindItem(HString("luckyhat")).IsDropOnly());
+        EXPECT_EQ(RPGItemManager::Get().FindItem(HString("sparkknuckles")).GetMeshes().GetSize(), 1u);
+        const WeaponSettings* const mortar = settings.GetWeaponSettings(HString("mortar"));
+        ASSERT_NE(mortar, nullptr);
+        EXPECT_EQ(mortar->GetCost(), 800) << "the item table's, not the player-weapon table's 1000";
+        EXPECT_EQ(mortar->GetRequiredLevel(), 2);
+        EXPECT_TRUE(mortar->IsBuyable());
+        EXPECT_FALSE(RPGItemManager::Get().FindItem(HString("mortar")).HasValidSlot());
         String next;
         EXPECT_TRUE(settings.GetNextLevel(String("Van"), next));
         EXPECT_STREQ(next.CStr(), "Crate");

@@ -99,17 +99,17 @@ TEST_F(WeaponSettingsTest, InheritanceThroughFilesAndThePlayerWeaponTable)
         {"parent's class", rifle.className.CStr(), "Carbine"},
         {"own clip", std::to_string(rifle.clipSize), "9"},
         {"parent's reload", std::to_string(rifle.reloadDuration), std::to_string(2.0f)},
-        {"display name is the own name", rifle.displayName.CStr(), "rifle"},
-        {"own display stats replace", std::to_string(rifle.displayStats.GetSize()), "1"},
+        {"display name is the own name", rifle.rpgItem.displayName.CStr(), "rifle"},
+        {"own display stats replace", std::to_string(rifle.rpgItem.displayStats.GetSize()), "1"},
         {"fire event in other case is ignored", std::to_string(rifle.fireEventType), "0"},
-        {"slot in any case", std::to_string(rifle.slot), "0"},
+        {"slot in any case", std::to_string(rifle.rpgItem.slot), "0"},
         {"running effects, parent's first", std::to_string(rifle.equippedRunningEffects.GetSize()), "3"},
         {"first running effect", rifle.equippedRunningEffects[0].effect.name.CStr(), "Glow"},
-        {"cost truncated", std::to_string(rifle.cost), "2"},
-        {"level capped", std::to_string(rifle.requiredLevel), "5"},
-        {"tier rounded", std::to_string(rifle.tier), "3"},
-        {"drop only", std::to_string(rifle.dropOnly), "1"},
-        {"buyable", std::to_string(rifle.buyable), "0"},
+        {"cost truncated", std::to_string(rifle.rpgItem.cost), "2"},
+        {"level capped", std::to_string(rifle.rpgItem.requiredLevel), "5"},
+        {"tier rounded", std::to_string(rifle.rpgItem.tier), "3"},
+        {"drop only", std::to_string(rifle.rpgItem.dropOnly), "1"},
+        {"buyable", std::to_string(rifle.rpgItem.buyable), "0"},
         {"projectile range", std::to_string(rifle.projectileDamage.x) + "," + std::to_string(rifle.projectileDamage.y),
          std::to_string(25.0f) + "," + std::to_string(100.0f)},
         {"explosive min above max", std::to_string(rifle.explosiveDamage.y), std::to_string(30.0f)},
@@ -125,8 +125,8 @@ TEST_F(WeaponSettingsTest, InheritanceThroughFilesAndThePlayerWeaponTable)
     WeaponSettings base;
     EXPECT_TRUE(LoadWeapon("Base", base));
     EXPECT_EQ(base.fireEventType, 0);
-    EXPECT_EQ(base.slot, WeaponSettings::InvalidSlot) << "only player weapons read a slot";
-    EXPECT_EQ(base.displayName, "base_name");
+    EXPECT_EQ(base.rpgItem.slot, InvalidRPGItemSlot) << "only player weapons read a slot";
+    EXPECT_EQ(base.rpgItem.displayName, "base_name");
 }
 
 TEST_F(WeaponSettingsTest, DefaultsOfSectionsAndOfRowsThatAreShortOrMissing)
@@ -146,13 +146,13 @@ TEST_F(WeaponSettingsTest, DefaultsOfSectionsAndOfRowsThatAreShortOrMissing)
     WeaponSettings plain;
     LoadWeapon("Plain", plain);
     EXPECT_EQ(plain.minSpread, 0.0f);
-    EXPECT_EQ(plain.description, "Missing Weapon Description");
+    EXPECT_EQ(plain.rpgItem.description, "Missing Weapon Description");
     // A row with only its cost: every other column reads as the record's default.
     for (const char* name : {"Short", "Absent"}) {
         WeaponSettings weapon;
         LoadWeapon(name, weapon);
-        EXPECT_EQ(weapon.cost, std::string(name) == "Short" ? 7 : 0) << name;
-        EXPECT_EQ(weapon.tier, 0) << name;
+        EXPECT_EQ(weapon.rpgItem.cost, std::string(name) == "Short" ? 7 : 0) << name;
+        EXPECT_EQ(weapon.rpgItem.tier, 0) << name;
         EXPECT_EQ(weapon.ammo, -1) << name;
         EXPECT_EQ(weapon.critDamageMultiplier, 1.0f) << name;
         EXPECT_EQ(weapon.bulletPenetrationDepth, 1) << name;
