@@ -1,6 +1,8 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "core/content/ContentLoadManager.h"
+#include "game/app/levelflow/GameDataRegistry.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
@@ -328,6 +330,29 @@ TEST_F(SpawnComponentLevelTest, ASpawnListSpawnerDrawsUntilItsPointsBuyNothing)
     }
     EXPECT_EQ(paid, 7u) << "the cheapest type costs 1, so every point is spent";
     EXPECT_EQ(spawner->GetPoints(), 0u);
+}
+
+// Content preloading asks the spawn lists and swap lists which robot types a value may bring, and requests their
+// settings files without drawing from a swap list, so the sequence of swaps stays as it was.
+TEST_F(SpawnComponentLevelTest, PreloadingSpawnAndSwapListsRequestsTheirRobotsWithoutDrawing)
+{
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    ASSERT_NE(spawns, nullptr);
+    const RobotSpawnSwapList* const list = static_cast<const SpawnManager*>(spawns)->FindSwapList(String("TestBot"));
+    ASSERT_NE(list, nullptr);
+    const std::int32_t cursor = list->GetCursor();
+    EXPECT_TRUE(PreloadReferencedContent(String("SampleRobots"), true));
+    EXPECT_TRUE(PreloadSwapAlternatives(String("testbot")));
+    EXPECT_TRUE(PreloadReferencedContent(String("TestBot"), true)) << "a robot type with a swap list";
+    EXPECT_FALSE(PreloadSwapAlternatives(String("Grunt"))) << "no swap list";
+    EXPECT_FALSE(PreloadReferencedContent(String("NoSuchList"), true));
+    EXPECT_EQ(list->GetCursor(), cursor) << "nothing drawn";
+    FilePath grunt;
+    ASSERT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\GRUNT"), grunt));
+    const ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->GetState(HString("IniFile"), ContentId(grunt)), ContentState::Unknown)
+        << "the sample list's grunt is requested";
 }
 
 // The host decides its own spawns: the clients' call is refused there and counted.
