@@ -11,6 +11,7 @@
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/services/GameServices.h"
+#include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
@@ -536,9 +537,9 @@ bool SpawnComponent::CanStillSpawn() const
     case SpawnType::Scripted:
         return !m_scriptedQueue.IsEmpty();
     case SpawnType::SpawnList: {
-        // Spawn lists can say nothing of their cheapest robot yet: any points left are work.
-        const LevelService* const level = GameServices::Level();
-        return level && level->GetLevelSettings().GetSpawnList(m_spawnListName) && m_points > 0;
+        // Until the points left buy nothing.
+        const SpawnList* const list = FindSpawnList(m_spawnListName);
+        return list && list->CanDrawWithin(GameSettings::GetCurrentDifficulty(), m_points);
     }
     case SpawnType::Robot:
         return true;
@@ -571,9 +572,10 @@ bool SpawnComponent::IsWaveReady() const
 {
     if (m_type != SpawnType::SpawnWaves)
         return true;
-    const LevelService* const level = GameServices::Level();
-    return !m_waves.IsEmpty() && level && level->GetLevelSettings().GetSpawnList(m_waves.Front().spawnList) &&
-           IsWaveRelevant() && m_waves.Front().points > 0;
+    if (m_waves.IsEmpty() || !IsWaveRelevant())
+        return false;
+    const SpawnList* const list = FindSpawnList(m_waves.Front().spawnList);
+    return list && list->CanDrawWithin(GameSettings::GetCurrentDifficulty(), m_waves.Front().points);
 }
 
 void SpawnComponent::AdvanceWave()
@@ -686,12 +688,33 @@ Robot* SpawnComponent::SpawnRobot()
     case SpawnType::Robot:
         return SpawnRobotByName(m_subType, true, m_scriptedSpawnCost);
     case SpawnType::SpawnList:
+        return SpawnFromList(m_spawnListName, m_points);
     case SpawnType::SpawnWaves:
-        // Drawing from spawn lists comes with their readers; until then nothing is picked.
-        return nullptr;
+        return m_waves.IsEmpty() ? nullptr : SpawnFromList(m_waves.Front().spawnList, m_waves.Front().points);
     default:
         return nullptr;
     }
+}
+
+const SpawnList* SpawnComponent::FindSpawnList(const String& name)
+{
+    const LevelService* const level = GameServices::Level();
+    return level && !name.IsEmpty() ? level->GetLevelSettings().GetSpawnList(name) : nullptr;
+}
+
+Robot* SpawnComponent::SpawnFromList(const String& listName, std::uint32_t& points)
+{
+    const SpawnList* const list = FindSpawnList(listName);
+    if (!list)
+        return nullptr;
+    String robotName;
+    std::uint32_t cost = 0;
+    if (!list->DrawRandom(robotName, cost))
+        return nullptr;
+    if (cost > points && !list->DrawAffordable(points, robotName, cost))
+        return nullptr;
+    points -= cost;
+    return SpawnRobotByName(robotName, true, static_cast<std::int32_t>(cost));
 }
 
 void SpawnComponent::QueueDuplicates(const String& typeName, const std::uint32_t copies)

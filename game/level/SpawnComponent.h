@@ -20,6 +20,7 @@ class IniSection;
 class NurbsCurve;
 class Object;
 class Robot;
+class SpawnList;
 
 namespace Net {
 class NetworkIDObject;
@@ -191,6 +192,10 @@ public:
 
 private:
     Robot* CreateSpawnedRobotWithId(const String& typeName, std::int32_t cost, std::uint16_t id);
+    // The level settings' spawn list of that name; null without one.
+    static const SpawnList* FindSpawnList(const String& name);
+    // A robot drawn from the list, its cost paid out of the points; null when nothing was drawn or affordable.
+    Robot* SpawnFromList(const String& listName, std::uint32_t& points);
     bool IsPlayerWithinActivateRadius() const;
     void HandOverToBehavior(Robot& robot);
     void JoinOnlineComponent();

@@ -10,6 +10,7 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 #include "world/scene/DottedNames.h"
 #include "world/scene/SceneManager.h"
@@ -82,7 +83,8 @@ void SpawnManager::Shutdown()
     m_respawnRecords.Clear();
     m_activeCheckpoint = ObjectHandle();
     m_earlyDestroyedIds.Clear();
-    m_robotSwaps.Clear();
+    m_swapLists.Clear();
+    m_settingsSwapListsTaken = false;
     m_initialized = false;
 }
 
@@ -106,6 +108,9 @@ void SpawnManager::OnLevelLoaded()
 {
     SortCheckpoints();
     CollectPlayerSpawnObjects();
+    TakeSettingsSwapLists();
+    for (RobotSpawnSwapList& list : m_swapLists)
+        list.RestoreCursor();
     ClearCurrentSchedule();
     const CheckpointComponent* const start = GetStartCheckpoint();
     std::fprintf(stderr, "Level: %u player spawn points, %u checkpoints (start \"%s\")%s\n", m_playerSpawns.GetSize(),
@@ -300,6 +305,13 @@ bool SpawnManager::SetActiveCheckpoint(CheckpointComponent* const checkpoint)
             ++snapshots;
         }
         m_respawnRecords.PushBack(record);
+    }
+    // A restart from this checkpoint repeats the swaps that follow it; a fresh start picks the rows again.
+    for (RobotSpawnSwapList& list : m_swapLists) {
+        if (checkpoint)
+            list.SaveCursor();
+        else
+            list.Reset();
     }
     if (checkpoint && changed) {
         std::fprintf(stderr, "Level: checkpoint \"%s\" reached; respawn records for %u players (%u with their state)\n",
@@ -523,42 +535,112 @@ void SpawnManager::ForgetOldNetworkIds(const float playTime)
 
 // Robot swaps.
 
-void SpawnManager::AddSwapList(const String& robotType, const String& substitute)
+bool SpawnManager::AddSwapList(const String& name, const CSVTable& table)
 {
-    for (const RobotSwap& swap : m_robotSwaps) {
-        if (swap.name.CompareASCIICaseInsensitive(robotType) == 0)
-            return;
+    if (FindSwapList(name))
+        return false;
+    m_swapLists.PushBack(RobotSpawnSwapList(name.ToLowerASCII(), table));
+    return true;
+}
+
+bool SpawnManager::AddSwapList(const RobotSpawnSwapList& list)
+{
+    if (FindSwapList(list.GetRobotName()))
+        return false;
+    m_swapLists.PushBack(list);
+    return true;
+}
+
+void SpawnManager::AddSwapLists(const LevelSettings& settings)
+{
+    for (const RobotSpawnSwapList* const list : settings.GetRobotSpawnSwapLists())
+        AddSwapList(*list);
+}
+
+void SpawnManager::TakeSettingsSwapLists()
+{
+    if (m_settingsSwapListsTaken)
+        return;
+    if (const LevelService* const level = GameServices::Level()) {
+        m_settingsSwapListsTaken = true;
+        AddSwapLists(level->GetLevelSettings());
     }
-    m_robotSwaps.PushBack({robotType, substitute});
 }
 
 void SpawnManager::SetRobotSwap(const String& robotName, const String& substitute)
 {
-    for (RobotSwap& swap : m_robotSwaps) {
-        if (swap.name.CompareASCIICaseInsensitive(robotName) == 0) {
-            swap.substitute = substitute;
-            return;
-        }
-    }
-    m_robotSwaps.PushBack({robotName, substitute});
+    TakeSettingsSwapLists();
+    CSVTable table;
+    CSVTableKey key;
+    key.Add(String("1"));
+    key.Add(String("Robot_1"));
+    table.SetString(key, substitute);
+    const RobotSpawnSwapList list(robotName.ToLowerASCII(), table);
+    if (RobotSpawnSwapList* const found = FindSwapList(robotName))
+        *found = list;
+    else
+        m_swapLists.PushBack(list);
 }
 
-String SpawnManager::GetRobotSwap(const String& robotName) const
+const RobotSpawnSwapList* SpawnManager::FindSwapList(const String& robotName) const
 {
-    for (const RobotSwap& swap : m_robotSwaps) {
-        if (swap.name.CompareASCIICaseInsensitive(robotName) == 0)
-            return swap.substitute;
+    for (const RobotSpawnSwapList& list : m_swapLists) {
+        if (list.GetRobotName().CompareASCIICaseInsensitive(robotName) == 0)
+            return &list;
     }
-    return robotName;
+    return nullptr;
+}
+
+RobotSpawnSwapList* SpawnManager::FindSwapList(const String& robotName)
+{
+    return const_cast<RobotSpawnSwapList*>(static_cast<const SpawnManager*>(this)->FindSwapList(robotName));
+}
+
+std::int32_t SpawnManager::GetSwapDifficultyRating()
+{
+    const LevelService* const level = GameServices::Level();
+    const std::uint32_t rating = level ? level->GetDifficultyRating() : 0;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(rating, std::numeric_limits<std::int32_t>::max()));
 }
 
 String SpawnManager::GetSwappedRobotName(const String& robotType, const String&, std::uint32_t& count)
 {
     count = 1;
-    return GetRobotSwap(robotType);
+    TakeSettingsSwapLists();
+    RobotSpawnSwapList* const list = FindSwapList(robotType);
+    if (!list)
+        return robotType;
+    std::int32_t copies = 1;
+    const RobotSwapPair pair = list->GetNextSwap(GetSwapDifficultyRating(), copies);
+    count = copies > 0 ? static_cast<std::uint32_t>(copies) : 1u;
+    return pair.robotName;
 }
 
-// Spawners.
+String SpawnManager::GetRobotSwap(const String& robotName)
+{
+    std::uint32_t count = 1;
+    return GetSwappedRobotName(robotName, String(), count);
+}
+
+bool SpawnManager::PeekSwappedRobotName(const String& robotType, String& name, std::uint32_t& count) const
+{
+    const RobotSpawnSwapList* const list = FindSwapList(robotType);
+    if (!list)
+        return false;
+    std::int32_t copies = 1;
+    name = list->PeekNextSwap(GetSwapDifficultyRating(), copies).robotName;
+    count = copies > 0 ? static_cast<std::uint32_t>(copies) : 1u;
+    return true;
+}
+
+bool SpawnManager::CollectSwapAlternatives(const String& robotType, Vector<String, MemoryBudgets::Game>& names) const
+{
+    const RobotSpawnSwapList* const list = FindSwapList(robotType);
+    if (!list)
+        return false;
+    list->CollectRobotNames(GetSwapDifficultyRating(), names);
+    return true;
+}
 
 void SpawnManager::FindSpawners(const Vector<String, MemoryBudgets::Game>& names, const Object* const context,
                                 Vector<SpawnComponent*, MemoryBudgets::Game>& out) const

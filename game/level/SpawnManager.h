@@ -8,6 +8,7 @@
 #include "core/text/String.h"
 #include "game/player/PlayerSnapshot.h"
 #include "game/services/MissingTargets.h"
+#include "game/settings/RobotSpawnSwapList.h"
 #include "platform/net/NetTypes.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 namespace Kestrum {
 
 class CheckpointComponent;
+class CSVTable;
+class LevelSettings;
 class Object;
 class Robot;
 class SpawnComponent;
@@ -164,13 +167,27 @@ public:
     void ForgetOldNetworkIds(float playTime);
     std::uint32_t GetEarlyDestroyedIdCount() const { return m_earlyDestroyedIds.GetSize(); }
 
-    // Robot swaps: the substitute registered for a robot type (compared ignoring case). AddSwapList registers
-    // a substitute unless the type has one; SetRobotSwap sets it.
-    void AddSwapList(const String& robotType, const String& substitute);
+    // Robot swaps: one robot spawn swap list per robot type (its lower-case name, compared ignoring case). A
+    // list registered under a name stays; the settings' lists are taken once each, at the first level load or
+    // swap. Cursors are saved when a checkpoint becomes active, reset when it is cleared and restored each
+    // time a level has loaded.
+    bool AddSwapList(const String& name, const CSVTable& table);
+    bool AddSwapList(const RobotSpawnSwapList& list);
+    void AddSwapLists(const LevelSettings& settings);
+    // A list of one row that always hands out the substitute (replacing the type's list).
     void SetRobotSwap(const String& robotName, const String& substitute);
-    String GetRobotSwap(const String& robotName) const;
-    // The substitute for the type and the copies to spawn (1); the type itself without a swap.
+    const RobotSpawnSwapList* FindSwapList(const String& robotName) const;
+    std::uint32_t GetSwapListCount() const { return m_swapLists.GetSize(); }
+    // The next substitute of the type's list for the current difficulty rating, and the copies it asks for;
+    // the type itself and 1 without a list. The spawner's name plays no part.
     String GetSwappedRobotName(const String& robotType, const String& spawnerName, std::uint32_t& count);
+    String GetRobotSwap(const String& robotName);
+    // What the type's list would hand out next, advancing nothing (content prefetch); false without a list.
+    bool PeekSwappedRobotName(const String& robotType, String& name, std::uint32_t& count) const;
+    // The robot types the type's list may hand out at the current rating; false without a list.
+    bool CollectSwapAlternatives(const String& robotType, Vector<String, MemoryBudgets::Game>& names) const;
+    // The rating the swap rows are chosen by: the level service's, 0 without one.
+    static std::int32_t GetSwapDifficultyRating();
 
     // Every spawn component of the object of that name, found relative to the context's path (the name alone
     // without a context), appended to out; FindSpawners does it for each name in order.
@@ -241,11 +258,10 @@ private:
     bool m_limitsWhenCongested = false;
     bool m_robotSpawned = false;
 
-    struct RobotSwap {
-        String name;
-        String substitute;
-    };
-    Vector<RobotSwap, MemoryBudgets::Game> m_robotSwaps;
+    RobotSpawnSwapList* FindSwapList(const String& robotName);
+    void TakeSettingsSwapLists();
+    Vector<RobotSpawnSwapList, MemoryBudgets::Game> m_swapLists;
+    bool m_settingsSwapListsTaken = false;
 
     // Scripted spawn schedules.
     struct ScheduledSpawn {

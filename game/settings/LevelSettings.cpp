@@ -1,5 +1,6 @@
 #include "game/settings/LevelSettings.h"
 
+#include "core/files/FileManager.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/IniFile.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
@@ -42,6 +44,29 @@ String GetFileName(const FilePath& path)
     return path.IsValid() ? String(path.GetPathCStr()) + FileType::GetExtension(path.GetFileType()) : String("(none)");
 }
 
+// A spawn list's table with every letter in lower case, so that its rows meet the robot types' lower-case
+// names and its columns match in any letter case.
+bool ParseSpawnListTable(CSVTable& table, const FilePath& file, const String& name)
+{
+    const FileManager* const files = FileManager::GetInstance();
+    void* buffer = nullptr;
+    std::uint32_t size = 0;
+    if (!files || !files->Exists(file) || files->GetFileSize(file) > CSVFile::MaxFileSize ||
+        !files->ReadAll(file, buffer, size, 4, MemoryBudgets::Game, CSVFile::MaxFileSize)) {
+        std::fprintf(stderr, "Settings: spawn list \"%s\" cannot be read\n", name.CStr());
+        return false;
+    }
+    char* const text = static_cast<char*>(buffer);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
+    CSVFile reader;
+    const bool parsed = reader.ParseText(table, text, size, 1, 0, name);
+    MemoryManager::Deallocate(buffer);
+    return parsed;
+}
+
 void ReadNameList(const IniSection& section, const char* key, SettingsTextList& names)
 {
     names.Clear();
@@ -60,6 +85,9 @@ LevelSettings::~LevelSettings()
     DeleteValues(m_hazards);
     DeleteValues(m_weapons);
     DeleteValues(m_spawnLists);
+    for (RobotSpawnSwapList* const list : m_robotSpawnSwapLists)
+        delete list;
+    m_robotSpawnSwapLists.Clear();
     DeleteValues(m_sprites);
     // The weapons' base-damage curves are read once for the game these settings belong to.
     ClearWeaponBaseDamageCurves();
@@ -536,19 +564,53 @@ bool LevelSettings::LoadRPGItems()
 
 bool LevelSettings::LoadRobotSpawnSwapLists()
 {
-    // The spawn manager builds its swap lists from these tables when it comes; the parse checks them.
+    for (RobotSpawnSwapList* const list : m_robotSpawnSwapLists)
+        delete list;
+    m_robotSpawnSwapLists.Clear();
     ConfigFolderEntryList entries;
     if (!ScanConfigFolder(String("RobotSpawnSwapLists"), String(), entries))
         return false;
     for (const ConfigFolderEntry& entry : entries) {
         if (entry.IsCSVFile()) {
+            const String name = entry.GetLowerCaseName();
             CSVTable table;
             CSVFile reader;
-            reader.Parse(table, entry.file, 1, 0);
+            if (GetRobotSpawnSwapList(name)) {
+                std::fprintf(stderr, "Settings: a second robot swap list \"%s\" is not read\n", name.CStr());
+            } else if (reader.Parse(table, entry.file, 1, 0)) {
+                RobotSpawnSwapList* const list = new (MemoryBudgets::Game) RobotSpawnSwapList(name, table);
+                if (list->GetRows().IsEmpty())
+                    std::fprintf(stderr, "Settings: robot swap list \"%s\" has no usable row; it swaps to \"%s\"\n",
+                                 name.CStr(), RobotSpawnSwapList::MissingEntryName);
+                m_robotSpawnSwapLists.PushBack(list);
+            }
         }
         Pump();
     }
     return true;
+}
+
+const RobotSpawnSwapList* LevelSettings::GetRobotSpawnSwapList(const String& name) const
+{
+    for (const RobotSpawnSwapList* const list : m_robotSpawnSwapLists) {
+        if (list->GetRobotName().CompareASCIICaseInsensitive(name) == 0)
+            return list;
+    }
+    return nullptr;
+}
+
+void LevelSettings::CollectSpawnListRobotNames(SpawnList::NameList& names) const
+{
+    names.Clear();
+    for (const auto& node : m_robots)
+        names.PushBack(node.key.ToLowerASCII());
+    // The table's order is no order: the lists' ties between equal weights keep this one.
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return std::strcmp(a.CStr(), b.CStr()) < 0; });
+    for (const RobotSpawnSwapList* const list : m_robotSpawnSwapLists) {
+        const String name = list->GetRobotName().ToLowerASCII();
+        if (!names.Contains(name))
+            names.PushBack(name);
+    }
 }
 
 bool LevelSettings::LoadTableLists(const char* const folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists)
@@ -575,16 +637,32 @@ bool LevelSettings::LoadTableLists(const char* const folder, Vector<SettingsTabl
 bool LevelSettings::LoadSpawnLists()
 {
     DeleteValues(m_spawnLists);
-    Vector<SettingsTableList*, MemoryBudgets::Game> lists;
-    const bool listed = LoadTableLists("SpawnLists", lists);
-    for (SettingsTableList* const list : lists) {
-        if (m_spawnLists.Contains(list->name)) {
-            std::fprintf(stderr, "Settings: a second spawn list \"%s\" is not read\n", list->name.CStr());
-            delete list;
-        } else {
-            m_spawnLists.Insert(list->name, list);
+    SpawnList::NameList robots;
+    CollectSpawnListRobotNames(robots);
+    ConfigFolderEntryList entries;
+    const bool listed = ScanConfigFolder(String("SpawnLists"), String(), entries);
+    std::uint32_t entryCount = 0;
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsCSVFile()) {
+            const String name = entry.GetLowerCaseName();
+            CSVTable table;
+            if (m_spawnLists.Contains(name)) {
+                std::fprintf(stderr, "Settings: a second spawn list \"%s\" is not read\n", name.CStr());
+            } else if (ParseSpawnListTable(table, entry.file, name)) {
+                SpawnList* const list = new (MemoryBudgets::Game) SpawnList();
+                list->Load(name, table, robots);
+                for (std::int32_t d = 0; d < static_cast<std::int32_t>(SpawnList::DifficultyCount); ++d)
+                    entryCount += list->GetEntries(d).GetSize();
+                if (list->GetMinimumCost() == SpawnList::NoCost)
+                    std::fprintf(stderr, "Settings: spawn list \"%s\" has no robot type with a weight and a cost; it spawns nothing\n",
+                                 name.CStr());
+                m_spawnLists.Insert(name, list);
+            }
         }
+        Pump();
     }
+    std::fprintf(stderr, "Settings: %u spawn lists (%u entries over three difficulties), %u robot spawn swap lists\n",
+                 m_spawnLists.GetSize(), entryCount, m_robotSpawnSwapLists.GetSize());
     return listed;
 }
 
@@ -826,7 +904,7 @@ const PickupDropList* LevelSettings::GetPickupDropList(const HString name) const
 
 const SpawnList* LevelSettings::GetSpawnList(const String& name) const
 {
-    SpawnListTable::ConstIterator found = m_spawnLists.Find(name);
+    SpawnListTable::ConstIterator found = m_spawnLists.Find(name.ToLowerASCII());
     return found == m_spawnLists.End() ? nullptr : found->value;
 }
 

@@ -10,6 +10,8 @@
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/settings/RobotSpawnSwapList.h"
+#include "game/settings/SpawnList.h"
 #include "game/settings/SpriteSettings.h"
 #include "game/settings/WeaponSettings.h"
 
@@ -24,7 +26,7 @@ class IniFile;
 // Rounds of ammunition a pickup type gives each player weapon.
 using AmmoTable = HashTable<HString, std::int32_t, MemoryBudgets::Game>;
 
-// A list read from one CSV file of a folder ("DropLists", "PickupDropLists", "SpawnLists"), registered
+// A list read from one CSV file of a folder ("DropLists", "PickupDropLists"), registered
 // under the file's reference name. So far it keeps its rows as the file gives them; the entries' own
 // readers come with the loot and spawn systems.
 struct SettingsTableList {
@@ -33,7 +35,6 @@ struct SettingsTableList {
 };
 using RPGDropList = SettingsTableList;
 using PickupDropList = SettingsTableList;
-using SpawnList = SettingsTableList;
 
 // Called after every file the start-up load reads, so a loading screen keeps moving.
 struct SettingsLoadingPump {
@@ -59,6 +60,7 @@ public:
     using RPGDropListTable = HashTable<HString, RPGDropList*, MemoryBudgets::Game>;
     using PickupDropListTable = HashTable<HString, PickupDropList*, MemoryBudgets::Game>;
     using SpawnListTable = HashTable<String, SpawnList*, MemoryBudgets::Game>;
+    using RobotSpawnSwapListList = Vector<RobotSpawnSwapList*, MemoryBudgets::Game>;
     using LevelFileTable = HashTable<HString, FilePath, MemoryBudgets::Game>;
     using NameList = Vector<HString, MemoryBudgets::Game>;
 
@@ -176,8 +178,16 @@ public:
     // Null for the empty name or an absent one.
     const RPGDropList* GetRPGDropList(HString name) const;
     const PickupDropList* GetPickupDropList(HString name) const;
-    // Exact (lower-case) name; null when absent.
+    // The list of that file name without extension, any letter case; null when absent.
     const SpawnList* GetSpawnList(const String& name) const;
+    const SpawnListTable& GetSpawnLists() const { return m_spawnLists; }
+    // The robot spawn swap list of that lower-case file name, any letter case; null when absent. The lists in
+    // the order of their names.
+    const RobotSpawnSwapList* GetRobotSpawnSwapList(const String& name) const;
+    const RobotSpawnSwapListList& GetRobotSpawnSwapLists() const { return m_robotSpawnSwapLists; }
+    // What the spawn lists read rows for: the robot types' lower-case names in order, then the swap lists'
+    // names that are not among them.
+    void CollectSpawnListRobotNames(SpawnList::NameList& names) const;
     const LevelFileTable& GetLevelFiles() const { return m_levelFiles; }
     HString GetDefaultLevel() const { return m_defaultLevel; }
     const SettingsTextList& GetLevelOrder() const { return m_levelOrder; }
@@ -281,6 +291,7 @@ private:
     RPGDropListTable m_rpgDropLists;
     PickupDropListTable m_pickupDropLists;
     SpawnListTable m_spawnLists;
+    RobotSpawnSwapListList m_robotSpawnSwapLists;
     SettingsNumberList m_worldDamageScale;
     HazardTable m_hazards;
     WeaponTable m_weapons;

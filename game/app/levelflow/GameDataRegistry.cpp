@@ -13,6 +13,9 @@
 #include "core/settings/SettingsFileCache.h"
 #include "engine/sound/SoundEvent.h"
 #include "fx/engine/FxReference.h"
+#include "game/level/SpawnManager.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +71,28 @@ void RequestContent(const char* contentType, const ContentId& id)
 
 bool PreloadReferencedContentAt(const String& text, bool allowLists, std::uint32_t depth);
 
+void RequestRobotSettingsFile(const String& robotName)
+{
+    // The registry keys files by their path below the config folder: a robot type's file is in "Robots".
+    FilePath file;
+    if (GameDataRegistry::FindConfigFile(robotName.ToUpperASCII(), file) ||
+        GameDataRegistry::FindConfigFile(String("ROBOTS\\") + robotName.ToUpperASCII(), file))
+        RequestContent(IniFileContentType, ContentId(file));
+}
+
+bool PreloadSpawnListRobots(const String& text)
+{
+    const LevelService* const level = GameServices::Level();
+    const SpawnList* const list = level ? level->GetLevelSettings().GetSpawnList(text) : nullptr;
+    if (!list)
+        return false;
+    for (const SpawnListEntry& entry : list->GetEntriesForCurrentDifficulty()) {
+        if (!PreloadSwapAlternatives(entry.robotName))
+            RequestRobotSettingsFile(entry.robotName);
+    }
+    return true;
+}
+
 // Rule 1: an inline table requests its sound and effect, then each of its values on its own.
 bool PreloadTable(const String& text, const std::uint32_t depth, bool& recognised)
 {
@@ -116,23 +141,30 @@ bool PreloadReferencedContentAt(const String& text, const bool allowLists, const
     }
 
     // Rule 4: a list of such values.
-    if (!allowLists)
-        return false;
-    String list = text;
-    if (list.StartsWith(String("((")) && list.EndsWith(String("))")))
-        list = String(list.CStr() + 1, list.GetSize() - 2);
-    StringUtilsDetail::StringList pieces;
-    if (!SplitString(list, pieces))
-        return false;
-    if (pieces.GetSize() == 1)
-        return PreloadReferencedContentAt(pieces[0], false, depth + 1);
-    bool anyRecognised = false;
-    for (const String& piece : pieces) {
-        if (PreloadReferencedContentAt(piece, true, depth + 1))
-            anyRecognised = true;
+    if (allowLists) {
+        String list = text;
+        if (list.StartsWith(String("((")) && list.EndsWith(String("))")))
+            list = String(list.CStr() + 1, list.GetSize() - 2);
+        StringUtilsDetail::StringList pieces;
+        if (SplitString(list, pieces)) {
+            if (pieces.GetSize() == 1)
+                return PreloadReferencedContentAt(pieces[0], false, depth + 1);
+            bool anyRecognised = false;
+            for (const String& piece : pieces) {
+                if (PreloadReferencedContentAt(piece, true, depth + 1))
+                    anyRecognised = true;
+            }
+            if (anyRecognised)
+                return true;
+        }
     }
-    // The spawn lists, drop lists and spawn swap lists that a value may name come with their loaders.
-    return anyRecognised;
+
+    // Rule 5: a spawn list: the robot types of the current difficulty, or what their swap lists may hand out.
+    if (PreloadSpawnListRobots(text))
+        return true;
+
+    // Rule 7: a robot type with a swap list.
+    return PreloadSwapAlternatives(text);
 }
 
 class IniFileContentLoader : public BaseContentLoader {
@@ -200,6 +232,19 @@ bool PreloadReferencedContent(const String& text, const bool allowLists)
 }
 
 void PreloadContentByName(const String& text) { PreloadReferencedContent(text, true); }
+
+bool PreloadSwapAlternatives(const String& robotName)
+{
+    const LevelService* const level = GameServices::Level();
+    const SpawnManager* const spawns = level ? level->GetSpawnManager() : nullptr;
+    Vector<String, MemoryBudgets::Game> names;
+    // The list's own alternatives, never its next draw: a prefetch leaves the sequence as it is.
+    if (!spawns || robotName.IsEmpty() || !spawns->CollectSwapAlternatives(robotName, names))
+        return false;
+    for (const String& name : names)
+        RequestRobotSettingsFile(name);
+    return true;
+}
 
 bool GetContentTypeForFileType(const FileType::Type fileType, GameDirectory::Type& directory, const char*& contentType)
 {

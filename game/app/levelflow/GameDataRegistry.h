@@ -76,6 +76,9 @@ void UnregisterIniFileContentType();
 // was recognised. Nested tables are followed at most MaxTableNesting deep.
 bool PreloadReferencedContent(const String& text, bool allowLists);
 void PreloadContentByName(const String& text);
+// Requests the settings file of every robot type the spawn manager's swap list for the robot type may hand
+// out at the current difficulty rating, without drawing from it; false when the type has no swap list.
+bool PreloadSwapAlternatives(const String& robotName);
 
 // The content type and folder of the files of a type that settings values may name; false for other types.
 bool GetContentTypeForFileType(FileType::Type fileType, GameDirectory::Type& directory, const char*& contentType);

@@ -124,7 +124,7 @@ void CorvaneGameServices::RemoveSpawnedRobot(Robot& robot)
 
 String CorvaneGameServices::GetRobotSwap(const String& robotName) const
 {
-    const SpawnManager* const spawns = m_application.GetSpawnManager();
+    SpawnManager* const spawns = m_application.GetSpawnManager();
     return spawns ? spawns->GetRobotSwap(robotName) : robotName;
 }
 

@@ -1,6 +1,8 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "core/content/ContentLoadManager.h"
+#include "game/app/levelflow/GameDataRegistry.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
@@ -9,6 +11,7 @@
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/settings/SpawnList.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
@@ -288,6 +291,68 @@ TEST_F(SpawnComponentLevelTest, MaxCountsSpawnsNotTheirCopies)
     EXPECT_EQ(spawner->GetSpawnedObjectCount(), 6u);
     EXPECT_EQ(spawner->GetDuplicateCount(), 0u);
     EXPECT_FALSE(spawner->CanStillSpawn());
+}
+
+// A "SpawnList" spawner on the sample list draws robot types through the frame and pays for each out of its points
+// until they buy nothing more; the sample swap list for the test robot hands the test robot back at this rating.
+TEST_F(SpawnComponentLevelTest, ASpawnListSpawnerDrawsUntilItsPointsBuyNothing)
+{
+    const SpawnList* const list = m_application->GetLevelSettings().GetSpawnList(String("SampleRobots"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetEntries(0).GetSize(), 3u);
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    ASSERT_NE(spawns, nullptr);
+    ASSERT_NE(static_cast<const SpawnManager*>(spawns)->FindSwapList(String("TestBot")), nullptr) << "taken from the settings as the level loaded";
+    ASSERT_LE(m_application->GetDifficultyRating(), 80u) << "the sample swap row of the test robot alone";
+
+    SpawnComponent* const spawner = MakeSpawner("Spawn_List", Vector3D(1200.0f, 0.0f, 0.0f),
+                                                "Type=SpawnList\nSpawnListName=SampleRobots\nPoints=7\nInterval=0.1\n");
+    ASSERT_NE(spawner, nullptr);
+    spawner->SetRequiresTrigger(true);
+    spawner->SetActivated(true);
+    ASSERT_TRUE(spawner->CanStillSpawn());
+    std::vector<std::string> types;
+    ASSERT_TRUE(RunFramesUntil(600, [&] {
+        for (std::uint32_t i = types.size(); i < spawner->GetSpawnedObjectCount(); ++i) {
+            const Object* const object = spawner->GetSpawnedObject(i);
+            const auto* const robot = object ? dynamic_cast<const Robot*>(object->GetGameComponent()) : nullptr;
+            types.push_back(robot ? robot->GetRobotTypeName().CStr() : "?");
+        }
+        return !spawner->CanStillSpawn();
+    }));
+    RunFrames(10);
+    EXPECT_EQ(spawner->GetSpawnedObjectCount(), types.size()) << "nothing more once the points buy nothing";
+    std::uint32_t paid = 0;
+    for (const std::string& type : types) {
+        const std::uint32_t cost = type == "TestBot" ? 1u : type == "groundbot" ? 2u : type == "grunt" ? 3u : 0u;
+        EXPECT_NE(cost, 0u) << type << ": the list's types, the test robot by its swap list's name";
+        paid += cost;
+    }
+    EXPECT_EQ(paid, 7u) << "the cheapest type costs 1, so every point is spent";
+    EXPECT_EQ(spawner->GetPoints(), 0u);
+}
+
+// Content preloading asks the spawn lists and swap lists which robot types a value may bring, and requests their
+// settings files without drawing from a swap list, so the sequence of swaps stays as it was.
+TEST_F(SpawnComponentLevelTest, PreloadingSpawnAndSwapListsRequestsTheirRobotsWithoutDrawing)
+{
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    ASSERT_NE(spawns, nullptr);
+    const RobotSpawnSwapList* const list = static_cast<const SpawnManager*>(spawns)->FindSwapList(String("TestBot"));
+    ASSERT_NE(list, nullptr);
+    const std::int32_t cursor = list->GetCursor();
+    EXPECT_TRUE(PreloadReferencedContent(String("SampleRobots"), true));
+    EXPECT_TRUE(PreloadSwapAlternatives(String("testbot")));
+    EXPECT_TRUE(PreloadReferencedContent(String("TestBot"), true)) << "a robot type with a swap list";
+    EXPECT_FALSE(PreloadSwapAlternatives(String("Grunt"))) << "no swap list";
+    EXPECT_FALSE(PreloadReferencedContent(String("NoSuchList"), true));
+    EXPECT_EQ(list->GetCursor(), cursor) << "nothing drawn";
+    FilePath grunt;
+    ASSERT_TRUE(GameDataRegistry::FindConfigFile(String("ROBOTS\\GRUNT"), grunt));
+    const ContentLoadManager* const content = ContentLoadManager::GetInstance();
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->GetState(HString("IniFile"), ContentId(grunt)), ContentState::Unknown)
+        << "the sample list's grunt is requested";
 }
 
 // The host decides its own spawns: the clients' call is refused there and counted.

@@ -1,6 +1,8 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
+#include "core/settings/CSVFile.h"
+#include "core/settings/CSVTable.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
 #include "game/level/CheckpointComponent.h"
@@ -338,6 +340,70 @@ TEST_F(SpawnManagerTest, EarlyDestroyedIdsAreKeptOnClientsBoundedAndForAWhile)
     spawns.ForgetOldNetworkIds(119.8f);
     EXPECT_TRUE(spawns.IsEarlyDestroyedNetworkId(7));
     client.Disconnect();
+}
+
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+
+namespace {
+
+std::string SpawnManagerSwaps(SpawnManager& spawns, const char* robot, int draws)
+{
+    std::string out;
+    for (int i = 0; i < draws; ++i) {
+        std::uint32_t count = 0;
+        const String name = spawns.GetSwappedRobotName(String(robot), String("Spawn_Any"), count);
+        out += std::string(out.empty() ? "" : " ") + name.CStr() + (count == 1 ? "" : "x" + std::to_string(count));
+    }
+    return out;
+}
+
+} // namespace
+
+// A type's swap list (registered once, found in any letter case) hands out its row in turn with its counts; a
+// checkpoint saves the cursors, each level load restores them, and clearing the checkpoint starts them afresh. A
+// list without a usable row passes its placeholder on; a type without a list stays itself.
+TEST_F(SpawnManagerTest, SwapListsTakeTurnsAndRepeatFromTheCheckpoint)
+{
+    const std::string text = "Rating,Robot_1,Robot_2,SpawnCount_2,Robot_3\n1,A,B,2,C\n";
+    CSVTable table;
+    CSVFile reader;
+    ASSERT_TRUE(reader.ParseText(table, text.c_str(), static_cast<std::uint32_t>(text.size()), 1, 0, String("swap")));
+    EXPECT_TRUE(spawns.AddSwapList(String("Rider"), table));
+    CSVTable other;
+    EXPECT_FALSE(spawns.AddSwapList(String("rider"), other)) << "the first list of a name stays";
+    EXPECT_TRUE(spawns.AddSwapList(String("Broken"), other));
+    EXPECT_EQ(spawns.GetSwapListCount(), 2u);
+
+    CheckpointComponent& checkpoint = AddCheckpoint("levels\\test.First", 100.0f, "Spawns=Spawn_A0\n");
+    spawns.OnLevelLoaded();
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "RIDER", 2), "A Bx2");
+    spawns.SetActiveCheckpoint(&checkpoint);
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "rider", 3), "C A Bx2");
+    spawns.OnLevelLoaded();
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Rider", 2), "C A") << "a restart repeats what followed the checkpoint";
+    spawns.OnLevelLoaded();
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Rider", 1), "C");
+    spawns.SetActiveCheckpoint(nullptr);
+    spawns.OnLevelLoaded();
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Rider", 1), "A") << "a fresh start";
+
+    String peeked;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(spawns.PeekSwappedRobotName(String("Rider"), peeked, count));
+    EXPECT_EQ(peeked, String("B"));
+    EXPECT_EQ(count, 2u);
+    Vector<String, MemoryBudgets::Game> names;
+    ASSERT_TRUE(spawns.CollectSwapAlternatives(String("Rider"), names));
+    EXPECT_EQ(names.GetSize(), 3u);
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Rider", 1), "Bx2") << "the peek and the names took nothing";
+
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Broken", 1), "<Missing robot swap entry>");
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Gorilla", 1), "Gorilla");
+    EXPECT_FALSE(spawns.PeekSwappedRobotName(String("Gorilla"), peeked, count));
+    spawns.SetRobotSwap(String("Rider"), String("TestBot"));
+    EXPECT_EQ(SpawnManagerSwaps(spawns, "Rider", 2), "TestBot TestBot");
 }
 
 } // namespace Kestrum::Test

@@ -209,7 +209,7 @@ TEST_F(LevelSettingsLoadersTest, NamesSeenTwiceKeepTheFirstRecordInLowerCaseOrde
         {"drop list read first", settings.GetRPGDropList(HString("droplists\\farm")) != nullptr},
         {"pickup drop list", settings.GetPickupDropList(HString("pickupdroplists\\mine")) != nullptr},
         {"the empty drop-list name", settings.GetRPGDropList(HString("")) == nullptr},
-        {"spawn list by its lower-case reference", settings.GetSpawnList(String("spawnlists\\wave")) != nullptr},
+        {"spawn list by its file name, any letter case", settings.GetSpawnList(String("Wave")) != nullptr},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.found) << c.what;
