@@ -6,6 +6,7 @@
 #include "core/settings/CSVTable.h"
 #include "game/settings/LevelPhysicsSettings.h"
 #include "game/settings/CameraSettings.h"
+#include "game/settings/DropLists.h"
 #include "game/settings/HazardSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
@@ -31,8 +32,6 @@ struct SettingsTableList {
     String name;
     CSVTable rows;
 };
-using RPGDropList = SettingsTableList;
-using PickupDropList = SettingsTableList;
 using SpawnList = SettingsTableList;
 
 // Called after every file the start-up load reads, so a loading screen keeps moving.
@@ -173,8 +172,10 @@ public:
     // The interned lower-case name; null when absent.
     const WeaponSettings* GetWeaponSettings(HString name) const;
     const WeaponTable& GetRPGItemTable() const { return m_weapons; }
-    // Null for the empty name or an absent one.
+    // Null for the empty name or an absent one. A list is registered under its path below the configuration
+    // folder ("droplists\\farm"); a bare name ("farm", as missions and robots give it) finds it too.
     const RPGDropList* GetRPGDropList(HString name) const;
+    RPGDropList* GetRPGDropList(HString name);
     const PickupDropList* GetPickupDropList(HString name) const;
     // Exact (lower-case) name; null when absent.
     const SpawnList* GetSpawnList(const String& name) const;

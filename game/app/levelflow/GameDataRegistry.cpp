@@ -13,6 +13,8 @@
 #include "core/settings/SettingsFileCache.h"
 #include "engine/sound/SoundEvent.h"
 #include "fx/engine/FxReference.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +70,26 @@ void RequestContent(const char* contentType, const ContentId& id)
 
 bool PreloadReferencedContentAt(const String& text, bool allowLists, std::uint32_t depth);
 
+// The pickup type files of the pickup drop list the text names; false when it names none. Only names the game
+// has already interned can name a list, so the values looked at here never grow the name table.
+bool PreloadPickupDropListEntries(const String& text)
+{
+    LevelService* const level = GameServices::Level();
+    const HString name = HString::Find(text.ToLowerASCII().CStr());
+    const PickupDropList* const list =
+        level && !name.IsEmpty() ? level->GetLevelSettings().GetPickupDropList(name) : nullptr;
+    if (!list)
+        return false;
+    for (const PickupDropEntry& entry : list->GetEntries()) {
+        const String upper = String(entry.name.CStr()).ToUpperASCII();
+        FilePath file;
+        if (GameDataRegistry::FindConfigFile(upper, file) ||
+            GameDataRegistry::FindConfigFile(String("PICKUPS\\") + upper, file))
+            RequestContent(IniFileContentType, ContentId(file));
+    }
+    return true;
+}
+
 // Rule 1: an inline table requests its sound and effect, then each of its values on its own.
 bool PreloadTable(const String& text, const std::uint32_t depth, bool& recognised)
 {
@@ -116,23 +138,29 @@ bool PreloadReferencedContentAt(const String& text, const bool allowLists, const
     }
 
     // Rule 4: a list of such values.
-    if (!allowLists)
-        return false;
-    String list = text;
-    if (list.StartsWith(String("((")) && list.EndsWith(String("))")))
-        list = String(list.CStr() + 1, list.GetSize() - 2);
-    StringUtilsDetail::StringList pieces;
-    if (!SplitString(list, pieces))
-        return false;
-    if (pieces.GetSize() == 1)
-        return PreloadReferencedContentAt(pieces[0], false, depth + 1);
-    bool anyRecognised = false;
-    for (const String& piece : pieces) {
-        if (PreloadReferencedContentAt(piece, true, depth + 1))
-            anyRecognised = true;
+    if (allowLists) {
+        String list = text;
+        if (list.StartsWith(String("((")) && list.EndsWith(String("))")))
+            list = String(list.CStr() + 1, list.GetSize() - 2);
+        StringUtilsDetail::StringList pieces;
+        if (SplitString(list, pieces)) {
+            if (pieces.GetSize() == 1)
+                return PreloadReferencedContentAt(pieces[0], false, depth + 1);
+            bool anyRecognised = false;
+            for (const String& piece : pieces) {
+                if (PreloadReferencedContentAt(piece, true, depth + 1))
+                    anyRecognised = true;
+            }
+            if (anyRecognised)
+                return true;
+        }
     }
-    // The spawn lists, drop lists and spawn swap lists that a value may name come with their loaders.
-    return anyRecognised;
+
+    // Rule 6: a pickup drop list.
+    if (PreloadPickupDropListEntries(text))
+        return true;
+    // The spawn lists and spawn swap lists that a value may name come with their loaders.
+    return false;
 }
 
 class IniFileContentLoader : public BaseContentLoader {
