@@ -81,6 +81,9 @@ TEST_F(MissionDropFrameTest, TheMissionsLootRepeatsAfterARestartAtTheCheckpoint)
     ASSERT_NE(list, nullptr) << "the sample drop list is loaded";
     ASSERT_FALSE(list->GetEntries().IsEmpty());
     EXPECT_EQ(list->GetRandomIndex(), list->GetSeed() % StaticRandom::TableSize) << "the level's load resets it";
+    // Earlier games may have reseeded the list: the drops below start from a known place.
+    list->SetSeed(0);
+    list->ResetRandom();
 
     Player::GetPlayer(0)->PickupRPGItem(String("platedvest"));
     Player::GetPlayer(0)->PickupRPGItem(String("runnersboots"));

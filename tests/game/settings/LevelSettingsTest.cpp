@@ -175,7 +175,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 179 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 181 settings records loaded"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
         EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
         EXPECT_NE(messages.find("Settings: 7 projectiles, 21 robot types, 2 hazards, 14 weapons, 5 RPG items"),
