@@ -11,6 +11,7 @@
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/DropLists.h"
 #include "online/NetworkManager.h"
 #include "world/scene/DottedNames.h"
 #include "world/scene/SceneManager.h"
@@ -55,6 +56,13 @@ bool ReadScheduleTime(const CSVTable& table, const String& row, float& seconds)
             return std::isfinite(seconds);
     }
     return false;
+}
+
+// The current mission's drop list: its loot sequence restarts with the level and repeats from a checkpoint.
+RPGDropList* GetSpawnManagerMissionDropList()
+{
+    LevelService* const level = GameServices::Level();
+    return level ? level->GetMissionDropList() : nullptr;
 }
 
 } // namespace
@@ -112,6 +120,8 @@ void SpawnManager::OnLevelLoaded()
     for (RobotSpawnSwapList& list : m_swapLists)
         list.RestoreCursor();
     ClearCurrentSchedule();
+    if (RPGDropList* const drops = GetSpawnManagerMissionDropList())
+        drops->ResetRandom();
     const CheckpointComponent* const start = GetStartCheckpoint();
     std::fprintf(stderr, "Level: %u player spawn points, %u checkpoints (start \"%s\")%s\n", m_playerSpawns.GetSize(),
                  m_checkpoints.GetSize(), start && start->GetOwner() ? start->GetOwner()->GetName().CStr() : "",
@@ -292,7 +302,12 @@ bool SpawnManager::SetActiveCheckpoint(CheckpointComponent* const checkpoint)
     }
     m_respawnRecords.Clear();
     const Object* const owner = checkpoint ? checkpoint->GetOwner() : nullptr;
+    const bool newlyActive = owner && !(owner->GetHandle() == m_activeCheckpoint);
     m_activeCheckpoint = owner ? owner->GetHandle() : ObjectHandle();
+    if (RPGDropList* const drops = GetSpawnManagerMissionDropList(); drops && !checkpoint)
+        drops->Reseed();
+    else if (drops && newlyActive)
+        drops->SaveRandomPosition();
     std::uint32_t snapshots = 0;
     for (std::uint32_t index = 0; checkpoint && index < MaxPlayers; ++index) {
         RespawnRecord record;

@@ -7,7 +7,6 @@
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/progress/NutPickup.h"
-#include "game/progress/PickupDrops.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
@@ -256,9 +255,9 @@ void Robot::DropLoot(const DamageInfo& damage)
     if (!list)
         return;
     const ComboService* const combo = GameServices::Combo();
-    const String drop = ChooseDrop(*list, combo ? combo->GetComboLevel() : 1u);
-    if (drop != GetNoDropName())
-        level->CreateDrop(drop, GetPosition(), settings->pickupDropVelocity);
+    const HString drop = list->RollPickup(combo ? combo->GetComboLevel() : 1u);
+    if (IsPickupDrop(drop))
+        level->CreateDrop(String(drop.CStr()), GetPosition(), settings->pickupDropVelocity);
 }
 
 void Robot::Died()

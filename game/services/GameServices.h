@@ -31,6 +31,7 @@ class Object;
 class PlayerHUD;
 struct PlayerStateSnapshot;
 class Robot;
+class RPGDropList;
 class SpawnManager;
 class String;
 
@@ -70,6 +71,8 @@ public:
     virtual AdventureList* GetAdventureList() const = 0;
     virtual const MissionKey& GetCurrentMissionKey() const = 0;
     virtual std::uint32_t GetDifficultyRating() const = 0;
+    // The current mission's drop list, which every mission drop rolls; null when the mission names none.
+    virtual RPGDropList* GetMissionDropList() const { return nullptr; }
     virtual float GetPlayerPlaneY() const = 0;
     // A pickup of a loaded pickup type at the point, moving with the velocity; null for an unknown type.
     virtual Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity)

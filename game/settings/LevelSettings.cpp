@@ -73,6 +73,55 @@ void ReadNameList(const IniSection& section, const char* key, SettingsTextList& 
     section.GetValue(String(key), names);
 }
 
+// A list by its registered name, or by a bare name below the list folder ("farm" for "droplists\\farm").
+template <typename Table>
+auto FindDropListByName(Table& table, const char* const folderPrefix, const HString name) -> decltype(table.Begin()->value)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    auto found = table.Find(name);
+    if (found != table.End())
+        return found->value;
+    const String prefixed = (String(folderPrefix) + String(name.CStr())).ToLowerASCII();
+    // Find never adds a name: a lookup of an unknown list does not grow the name table.
+    const HString registered = HString::Find(prefixed.CStr());
+    if (registered.IsEmpty())
+        return nullptr;
+    found = table.Find(registered);
+    return found == table.End() ? nullptr : found->value;
+}
+
+// One list per CSV file of the folder, registered under its lower-case reference name; the first of a name
+// stays. False when the folder cannot be listed.
+template <typename List, typename Table>
+bool LoadDropListFolder(Table& table, const char* const folder, const LevelSettings& settings,
+                        const SettingsLoadingPump& pump)
+{
+    ConfigFolderEntryList entries;
+    if (!ScanConfigFolder(String(folder), String(), entries))
+        return false;
+    DropCandidateList candidates;
+    List::GetCandidates(settings, candidates);
+    for (const ConfigFolderEntry& entry : entries) {
+        if (entry.IsCSVFile()) {
+            CSVTable rows;
+            CSVFile reader;
+            const HString name(entry.GetReferenceName());
+            if (!reader.Parse(rows, entry.file, 1, 0)) {
+                std::fprintf(stderr, "Settings: drop list \"%s\" does not parse; it is not read\n", name.CStr());
+            } else if (table.Contains(name)) {
+                std::fprintf(stderr, "Settings: a second drop list \"%s\" is not read\n", name.CStr());
+            } else {
+                List* const list = new (MemoryBudgets::Game) List();
+                list->Load(rows, candidates);
+                table.Insert(name, list);
+            }
+        }
+        pump();
+    }
+    return true;
+}
+
 } // namespace
 
 LevelSettings::LevelSettings() = default;
@@ -613,27 +662,6 @@ void LevelSettings::CollectSpawnListRobotNames(SpawnList::NameList& names) const
     }
 }
 
-bool LevelSettings::LoadTableLists(const char* const folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists)
-{
-    ConfigFolderEntryList entries;
-    if (!ScanConfigFolder(String(folder), String(), entries))
-        return false;
-    for (const ConfigFolderEntry& entry : entries) {
-        if (entry.IsCSVFile()) {
-            SettingsTableList* const list = new (MemoryBudgets::Game) SettingsTableList();
-            CSVFile reader;
-            if (reader.Parse(list->rows, entry.file, 1, 0)) {
-                list->name = entry.GetReferenceName();
-                lists.PushBack(list);
-            } else {
-                delete list;
-            }
-        }
-        Pump();
-    }
-    return true;
-}
-
 bool LevelSettings::LoadSpawnLists()
 {
     DeleteValues(m_spawnLists);
@@ -675,26 +703,11 @@ void LevelSettings::ClearDropLists()
 bool LevelSettings::LoadDropLists()
 {
     ClearDropLists();
-    const struct {
-        const char* folder;
-        RPGDropListTable* table;
-    } kinds[] = {{"DropLists", &m_rpgDropLists}, {"PickupDropLists", &m_pickupDropLists}};
-    for (const auto& kind : kinds) {
-        Vector<SettingsTableList*, MemoryBudgets::Game> lists;
-        const bool listed = LoadTableLists(kind.folder, lists);
-        for (SettingsTableList* const list : lists) {
-            const HString name(list->name);
-            if (kind.table->Contains(name)) {
-                std::fprintf(stderr, "Settings: a second drop list \"%s\" is not read\n", name.CStr());
-                delete list;
-            } else {
-                kind.table->Insert(name, list);
-            }
-        }
-        if (!listed)
-            return false;
-    }
-    return true;
+    // The lists name items, weapons and pickup types: those are loaded before.
+    const bool rpgListed = LoadDropListFolder<RPGDropList>(m_rpgDropLists, "DropLists", *this, m_pump);
+    const bool pickupListed =
+        LoadDropListFolder<PickupDropList>(m_pickupDropLists, "PickupDropLists", *this, m_pump);
+    return rpgListed && pickupListed;
 }
 
 bool LevelSettings::LoadLevels(const FilePath& file)
@@ -888,18 +901,17 @@ const WeaponSettings* LevelSettings::GetWeaponSettings(const HString name) const
 
 const RPGDropList* LevelSettings::GetRPGDropList(const HString name) const
 {
-    if (name.IsEmpty())
-        return nullptr;
-    RPGDropListTable::ConstIterator found = m_rpgDropLists.Find(name);
-    return found == m_rpgDropLists.End() ? nullptr : found->value;
+    return FindDropListByName(m_rpgDropLists, "droplists\\", name);
+}
+
+RPGDropList* LevelSettings::GetRPGDropList(const HString name)
+{
+    return FindDropListByName(m_rpgDropLists, "droplists\\", name);
 }
 
 const PickupDropList* LevelSettings::GetPickupDropList(const HString name) const
 {
-    if (name.IsEmpty())
-        return nullptr;
-    PickupDropListTable::ConstIterator found = m_pickupDropLists.Find(name);
-    return found == m_pickupDropLists.End() ? nullptr : found->value;
+    return FindDropListByName(m_pickupDropLists, "pickupdroplists\\", name);
 }
 
 const SpawnList* LevelSettings::GetSpawnList(const String& name) const

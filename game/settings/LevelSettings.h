@@ -6,6 +6,7 @@
 #include "core/settings/CSVTable.h"
 #include "game/settings/LevelPhysicsSettings.h"
 #include "game/settings/CameraSettings.h"
+#include "game/settings/DropLists.h"
 #include "game/settings/HazardSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/ProjectileSettings.h"
@@ -25,16 +26,6 @@ class IniFile;
 
 // Rounds of ammunition a pickup type gives each player weapon.
 using AmmoTable = HashTable<HString, std::int32_t, MemoryBudgets::Game>;
-
-// A list read from one CSV file of a folder ("DropLists", "PickupDropLists"), registered
-// under the file's reference name. So far it keeps its rows as the file gives them; the entries' own
-// readers come with the loot and spawn systems.
-struct SettingsTableList {
-    String name;
-    CSVTable rows;
-};
-using RPGDropList = SettingsTableList;
-using PickupDropList = SettingsTableList;
 
 // Called after every file the start-up load reads, so a loading screen keeps moving.
 struct SettingsLoadingPump {
@@ -175,8 +166,10 @@ public:
     // The interned lower-case name; null when absent.
     const WeaponSettings* GetWeaponSettings(HString name) const;
     const WeaponTable& GetRPGItemTable() const { return m_weapons; }
-    // Null for the empty name or an absent one.
+    // Null for the empty name or an absent one. A list is registered under its path below the configuration
+    // folder ("droplists\\farm"); a bare name ("farm", as missions and robots give it) finds it too.
     const RPGDropList* GetRPGDropList(HString name) const;
+    RPGDropList* GetRPGDropList(HString name);
     const PickupDropList* GetPickupDropList(HString name) const;
     // The list of that file name without extension, any letter case; null when absent.
     const SpawnList* GetSpawnList(const String& name) const;
@@ -271,7 +264,6 @@ private:
     bool ParseTable(CSVTable& table, const FilePath& path, std::uint32_t keyColumns, std::uint32_t headerRow,
                     const char* what, const char* requiredName, CSVFile* reader = nullptr);
     void ReportMissingRequiredFile(const String& name);
-    bool LoadTableLists(const char* folder, Vector<SettingsTableList*, MemoryBudgets::Game>& lists);
     void Pump() const { m_pump(); }
 
     float m_resetOnDeathDelayTime = 0.0f;

@@ -431,6 +431,16 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
     const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));
     content->SetDefaultGroupMask(scene);
     QueueMenuMovies(scene);
+    // The loot the mission can hand out: the weapons' content and pickup textures (the items' pickup art comes
+    // with the item database's preload).
+    if (const RPGDropList* const drops = GetMissionDropList()) {
+        for (const RPGDropEntry& entry : drops->GetEntries()) {
+            if (const WeaponSettings* const weapon = m_levelSettings->GetWeaponSettings(entry.name)) {
+                weapon->PreloadContent();
+                weapon->PreloadPickupTexture();
+            }
+        }
+    }
     for (const FilePath& levelFile : levelFiles)
         content->Load(HString(QuenDataContentLoader::ContentType), ContentId(levelFile), scene, false);
     return WaitForContent();

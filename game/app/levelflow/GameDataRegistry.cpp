@@ -93,6 +93,26 @@ bool PreloadSpawnListRobots(const String& text)
     return true;
 }
 
+// The pickup type files of the pickup drop list the text names; false when it names none. Only names the game
+// has already interned can name a list, so the values looked at here never grow the name table.
+bool PreloadPickupDropListEntries(const String& text)
+{
+    LevelService* const level = GameServices::Level();
+    const HString name = HString::Find(text.ToLowerASCII().CStr());
+    const PickupDropList* const list =
+        level && !name.IsEmpty() ? level->GetLevelSettings().GetPickupDropList(name) : nullptr;
+    if (!list)
+        return false;
+    for (const PickupDropEntry& entry : list->GetEntries()) {
+        const String upper = String(entry.name.CStr()).ToUpperASCII();
+        FilePath file;
+        if (GameDataRegistry::FindConfigFile(upper, file) ||
+            GameDataRegistry::FindConfigFile(String("PICKUPS\\") + upper, file))
+            RequestContent(IniFileContentType, ContentId(file));
+    }
+    return true;
+}
+
 // Rule 1: an inline table requests its sound and effect, then each of its values on its own.
 bool PreloadTable(const String& text, const std::uint32_t depth, bool& recognised)
 {
@@ -161,6 +181,10 @@ bool PreloadReferencedContentAt(const String& text, const bool allowLists, const
 
     // Rule 5: a spawn list: the robot types of the current difficulty, or what their swap lists may hand out.
     if (PreloadSpawnListRobots(text))
+        return true;
+
+    // Rule 6: a pickup drop list.
+    if (PreloadPickupDropListEntries(text))
         return true;
 
     // Rule 7: a robot type with a swap list.

@@ -52,12 +52,12 @@ class GUIScreen;
 class IniFile;
 class IniSection;
 class LevelSettings;
+class RPGDropList;
 class Object;
 class SpawnManager;
 class CheckpointComponent;
 class AreaOfEffectDamageSettings;
 class PhysXScene;
-struct SettingsTableList;
 class Character;
 
 // The game's screen-shake and vibration managers, from start-up to shutdown; null otherwise.
@@ -443,13 +443,20 @@ public:
     // The velocity of the n-th (from 1) of the players' mission drops: the base (0, 0, speed) turned about
     // the y axis so that the drops fan out from -30 to +30 degrees; a single player's leaves at -30.
     static Vector3D GetMissionDropVelocity(float speed, std::uint32_t dropNumber, std::uint32_t playerCount);
-    // One drop from the current mission's drop list for each player whose roll yields an item.
+    // One roll of the current mission's drop list for each player, in player order: each roll that yields loot
+    // makes one item drop owned by that player, carrying the loot's name and nut value.
     void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity);
-    // The roll of a drop list for a player: true with the item's name when it yields one.
-    using DropRollFunction = bool (*)(const SettingsTableList& dropList, const Player& player, String& item);
-    void SetDropRollFunction(DropRollFunction roll) { m_dropRoll = roll; }
-    // The drop list of the current mission, by its name in the settings' drop lists.
+    // The roll of a drop list for a player: true with the loot's name and nut value when it yields loot.
+    using DropRollFunction = bool (*)(RPGDropList& dropList, const Player& player, String& item,
+                                      std::uint32_t& nutValue);
+    void SetDropRollFunction(DropRollFunction roll) { m_dropRoll = roll ? roll : &RollMissionDrop; }
+    // The mission drop's roll: "No Drop" yields nothing; an item or weapon the player has already keeps the
+    // entry's nut value (its pickup pays nuts instead), a new one carries none; a nut cache keeps its value.
+    static bool RollMissionDrop(RPGDropList& dropList, const Player& player, String& item, std::uint32_t& nutValue);
+    // The drop list of the current mission, by its name in the settings' drop lists; the empty name leaves it
+    // to the adventure list's current mission.
     void SetMissionDropList(HString name) { m_missionDropList = name; }
+    RPGDropList* GetMissionDropList() const;
     // Drop announcements refused because the pickup is not one the settings loaded, or no level is played.
     std::uint32_t GetRefusedDropCount() const { return m_refusedDrops; }
     // A pickup with its drop velocity (randomised on the authority), announced to every client by the
@@ -755,7 +762,7 @@ private:
     static void OnLoginConnectionLostEvent();
     Vector<ObjectHandle, MemoryBudgets::Game> m_loot;
     Vector3D m_lastDropVelocity;
-    DropRollFunction m_dropRoll = nullptr;
+    DropRollFunction m_dropRoll = &RollMissionDrop;
     HString m_missionDropList;
     std::uint32_t m_refusedDrops = 0;
     CareerStats* m_storedCareerStats[SessionPlayerCount] = {};

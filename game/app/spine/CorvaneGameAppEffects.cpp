@@ -10,9 +10,11 @@
 #include "game/characters/DamageInfo.h"
 #include "game/level/OilPool.h"
 #include "game/player/Player.h"
+#include "game/progress/AdventureList.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Projectile.h"
 #include "game/settings/AreaOfEffectDamageSettings.h"
+#include "game/settings/DropLists.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -157,10 +160,31 @@ Vector3D CorvaneGameApp::GetMissionDropVelocity(const float speed, const std::ui
     return Vector3D(speed * std::sin(angle), 0.0f, speed * std::cos(angle));
 }
 
+RPGDropList* CorvaneGameApp::GetMissionDropList() const
+{
+    if (!m_levelSettings)
+        return nullptr;
+    HString name = m_missionDropList;
+    if (name.IsEmpty() && m_adventureList)
+        name = m_adventureList->GetCurrentMissionDropListName();
+    return m_levelSettings->GetRPGDropList(name);
+}
+
+bool CorvaneGameApp::RollMissionDrop(RPGDropList& dropList, const Player& player, String& item,
+                                     std::uint32_t& nutValue)
+{
+    const RPGDropList::Drop drop = dropList.RollDrop();
+    if (!IsRPGDrop(drop.name))
+        return false;
+    item = String(drop.name.CStr());
+    const bool owned = player.HasRPGItem(drop.name) || player.HasWeapon(drop.name);
+    nutValue = (IsNutCache(drop.name) || owned) ? static_cast<std::uint32_t>(std::max(drop.nutValue, 0)) : 0u;
+    return true;
+}
+
 void CorvaneGameApp::SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity)
 {
-    const RPGDropList* const list =
-        m_missionDropList.IsEmpty() ? nullptr : m_levelSettings->GetRPGDropList(m_missionDropList);
+    RPGDropList* const list = GetMissionDropList();
     if (!list || !m_dropRoll)
         return;
     const float speed = velocity.Length();
@@ -169,10 +193,13 @@ void CorvaneGameApp::SpawnMissionDrop(const String& pickupName, const Vector3D& 
     for (std::uint32_t index = 0; index < players; ++index) {
         const Player* const player = Player::GetPlayer(index);
         String item;
-        if (!player || !m_dropRoll(*list, *player, item))
+        std::uint32_t nutValue = 0;
+        if (!player || !m_dropRoll(*list, *player, item, nutValue))
             continue;
         ++dropNumber;
-        CreateDrop(pickupName, item, position, GetMissionDropVelocity(speed, dropNumber, players), true, 0,
+        std::fprintf(stderr, "Corvane: mission drop \"%s\" (%u nuts) for player %d\n", item.CStr(), nutValue,
+                     player->GetPlayerID());
+        CreateDrop(pickupName, item, position, GetMissionDropVelocity(speed, dropNumber, players), true, nutValue,
                    static_cast<std::uint32_t>(player->GetPlayerID()));
     }
 }

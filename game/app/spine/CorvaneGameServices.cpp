@@ -94,6 +94,11 @@ const MissionKey& CorvaneGameServices::GetCurrentMissionKey() const
     return m_application.GetCurrentMissionKey();
 }
 
+RPGDropList* CorvaneGameServices::GetMissionDropList() const
+{
+    return m_application.GetMissionDropList();
+}
+
 std::uint32_t CorvaneGameServices::GetDifficultyRating() const
 {
     return m_application.GetDifficultyRating();

@@ -3,7 +3,6 @@
 #include "core/settings/CSVTable.h"
 #include "game/characters/DamageInfo.h"
 #include "game/progress/NutPickup.h"
-#include "game/progress/PickupDrops.h"
 #include "game/level/OilPool.h"
 #include "game/progress/MissionKey.h"
 #include "game/robots/GroundRobot.h"
@@ -299,40 +298,6 @@ TEST(RobotDeathEffectBudgetTest, EachKindMakesAtMostItsSoftCapOfPiecesAFrame)
             << "kind " << step.kind << ", " << step.pieces << " pieces in frame " << step.frame;
     for (std::uint32_t kind = 0; kind < 2; ++kind)
         Balancing::SetLimits(kind, saved[kind].hardCap, saved[kind].softCap, saved[kind].lifetimeSpeedUpFactor);
-}
-
-TEST(PickupDropTest, DropsAreChosenByWeightForTheComboLevel)
-{
-    PickupDropList list;
-    list.name = String("test");
-    const auto set = [&list](const char* row, const char* column, const char* text) {
-        CSVTableKey key;
-        key.Add(String(row));
-        key.Add(String(column));
-        ASSERT_TRUE(list.rows.SetString(key, String(text)));
-    };
-    const auto setNumber = [&list](const char* row, const char* column, float value) {
-        CSVTableKey key;
-        key.Add(String(row));
-        key.Add(String(column));
-        ASSERT_TRUE(list.rows.SetFloat(key, value));
-    };
-    EXPECT_EQ(ChooseDrop(list, 1, 0.5f), GetNoDropName()) << "an empty list";
-    set("1", "Name", "SmallAmmo");
-    setNumber("1", "Weight", 1.0f);
-    set("2", "Name", "LargeAmmo");
-    setNumber("2", "Weight", 3.0f);
-    setNumber("2", "MinComboLevel", 3.0f);
-    const struct {
-        std::uint32_t combo;
-        float roll;
-        const char* want;
-    } cases[] = {
-        {1, 0.0f, "SmallAmmo"}, {1, 0.99f, "SmallAmmo"}, {3, 0.2f, "SmallAmmo"},
-        {3, 0.3f, "LargeAmmo"}, {5, 0.999f, "LargeAmmo"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ChooseDrop(list, c.combo, c.roll), String(c.want)) << c.combo << " " << c.roll;
 }
 
 } // namespace

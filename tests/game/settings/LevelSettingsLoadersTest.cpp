@@ -180,8 +180,8 @@ TEST_F(LevelSettingsLoadersTest, NamesSeenTwiceKeepTheFirstRecordInLowerCaseOrde
     WriteConfigFile("Weapons/Launcher.ini", "[Launcher]\nObjectType=Projectile\n");
     WriteConfigFile("Weapons/Bad.ini", "[Bad]\nObjectType=weapon\n");
     WriteConfigFile("Weapons/sub/PISTOL.ini", "[PISTOL]\nObjectType=Weapon\n");
-    WriteConfigFile("DropLists/Farm.csv", "Item,DropProbability\nboots,0.5\n");
-    WriteConfigFile("DropLists/farm.csv", "Item,DropProbability\nhat,0.5\n");
+    WriteConfigFile("DropLists/Farm.csv", "Item,DropProbability,NutValue\nnutcache,0.5,5\n");
+    WriteConfigFile("DropLists/farm.csv", "Item,DropProbability,NutValue\nnutcache,0.5,7\n");
     WriteConfigFile("PickupDropLists/Mine.csv", "Key,Value\nA,1\n");
     WriteConfigFile("SpawnLists/Wave.csv", "Robot,Count\ngorilla,3\n");
     LevelSettings settings;
@@ -210,18 +210,74 @@ TEST_F(LevelSettingsLoadersTest, NamesSeenTwiceKeepTheFirstRecordInLowerCaseOrde
         {"pickup drop list", settings.GetPickupDropList(HString("pickupdroplists\\mine")) != nullptr},
         {"the empty drop-list name", settings.GetRPGDropList(HString("")) == nullptr},
         {"spawn list by its file name, any letter case", settings.GetSpawnList(String("Wave")) != nullptr},
+        {"a mission's bare drop-list name", settings.GetRPGDropList(HString("farm")) != nullptr},
+        {"a robot's bare pickup-list name", settings.GetPickupDropList(HString("mine")) != nullptr},
+        {"a pickup list is no RPG drop list", settings.GetRPGDropList(HString("mine")) == nullptr},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.found) << c.what;
     EXPECT_EQ(counts.dropLists, 2u);
-    CSVTableKey boots;
-    boots.Add(String("hat"));
-    boots.Add(String("DropProbability"));
-    float probability = 0.0f;
-    EXPECT_TRUE(settings.GetRPGDropList(HString("droplists\\farm"))->rows.GetFloat(boots, probability))
-        << "farm.csv sorts before Farm.csv";
+    const RPGDropList::Entries& farm = settings.GetRPGDropList(HString("droplists\\farm"))->GetEntries();
+    ASSERT_EQ(farm.GetSize(), 1u);
+    EXPECT_EQ(farm[0].nutValue, 7) << "farm.csv sorts before Farm.csv";
     for (const char* reported : {"Barrel.ini", "Farm.csv"})
         EXPECT_NE(messages.find(reported), std::string::npos) << reported << "\n" << messages;
+}
+
+// The drop lists are read after the items, weapons and pickup types they name: an RPG list's entries follow the
+// item database, then the player weapons by name, then the nut cache, whatever order the file gives; a pickup
+// list's follow the pickup files. Malformed files load without a crash and keep only what reads.
+TEST_F(LevelSettingsLoadersTest, DropListsFollowTheItemsWeaponsAndPickupsLoadedBeforeThem)
+{
+    WriteMinimalConfiguration();
+    WriteConfigFile("Weapons/Cannon.ini", "[Cannon]\nObjectType=Weapon\n");
+    WriteConfigFile("RPGItems/Hat.ini", "[Hat]\nObjectType=RPGItem\nSlot=Head\n");
+    WriteConfigFile("Pickups/Aid.ini", "[Aid]\n");
+    WriteConfigFile("DropLists/Mission.csv", "Name,DropProbability,NutValue\nnutcache,2,30\nrifle,1,20\n"
+                                             "pistol,1,10\nhat,2,40\nboots,2,50\ncannon,1,1\nghost,1,1\n");
+    WriteConfigFile("DropLists/Broken.csv", "Name,NutValue\nhat,1e40\nboots,-3\n");
+    WriteConfigFile("DropLists/Huge.csv", "Name,DropProbability,NutValue\nhat,1e30,1e30\nnutcache,1e30,2\n");
+    WriteConfigFile("PickupDropLists/Combo.csv",
+                    "Name,DropProbability_ComboLevel1,DropProbability_ComboLevel2,DropProbability_ComboLevel3,"
+                    "DropProbability_ComboLevel4,DropProbability_ComboLevel5\n"
+                    "no drop,1,1,1,1,1\nbox,1,-2,0,0,3\naid,x,1,1,1,1\nghost,1,1,1,1,1\n");
+    WriteConfigFile("PickupDropLists/Short.csv", "Name,DropProbability_ComboLevel1\nbox,1\n");
+    LevelSettings settings;
+    const LevelSettings::LoadCounts counts = [&] {
+        LevelSettings::LoadCounts loaded;
+        CaptureLoad(settings, &loaded);
+        return loaded;
+    }();
+    EXPECT_EQ(counts.dropLists, 5u);
+
+    const RPGDropList* const mission = settings.GetRPGDropList(HString("mission"));
+    ASSERT_NE(mission, nullptr);
+    std::vector<std::string> names;
+    for (const RPGDropEntry& entry : mission->GetEntries())
+        names.emplace_back(entry.name.CStr());
+    // Cannon is no player weapon and ghost no candidate at all.
+    EXPECT_EQ(names, (std::vector<std::string>{"boots", "hat", "pistol", "rifle", "nutcache"}));
+    float sum = 0.0f;
+    for (const RPGDropEntry& entry : mission->GetEntries())
+        sum += entry.probability;
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_NEAR(mission->GetEntries()[0].probability, 0.25f, 1e-6f);
+
+    ASSERT_NE(settings.GetRPGDropList(HString("broken")), nullptr);
+    EXPECT_TRUE(settings.GetRPGDropList(HString("broken"))->GetEntries().IsEmpty()) << "no DropProbability column";
+    const RPGDropList::Entries& huge = settings.GetRPGDropList(HString("huge"))->GetEntries();
+    ASSERT_EQ(huge.GetSize(), 2u);
+    EXPECT_EQ(huge[0].nutValue, 2147483647) << "a nut value past 32 bits is held to the largest";
+    EXPECT_NEAR(huge[0].probability + huge[1].probability, 1.0f, 1e-6f);
+
+    const PickupDropList* const combo = settings.GetPickupDropList(HString("combo"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetEntries().GetSize(), 2u) << "aid holds text, ghost is no pickup type";
+    EXPECT_EQ(combo->GetEntries()[0].name, HString("box")) << "pickup files first, then \"no drop\"";
+    EXPECT_EQ(combo->GetEntries()[0].probabilities[1], 0.0f) << "a negative weight counts 0";
+    EXPECT_EQ(combo->GetEntries()[1].probabilities[1], 1.0f);
+    EXPECT_NEAR(combo->GetEntries()[0].probabilities[4], 0.75f, 1e-6f);
+    EXPECT_TRUE(settings.GetPickupDropList(HString("short"))->GetEntries().IsEmpty()) << "four columns missing";
 }
 
 // Folder names, separators and the listing order do not depend on the file system.
