@@ -256,7 +256,8 @@ TEST_F(LevelSettingsLoadersTest, DropListsFollowTheItemsWeaponsAndPickupsLoadedB
     for (const RPGDropEntry& entry : mission->GetEntries())
         names.emplace_back(entry.name.CStr());
     // Cannon is no player weapon and ghost no candidate at all.
-    EXPECT_EQ(names, (std::vector<std::string>{"boots", "hat", "pistol", "rifle", "nutcache"}));
+    // The items in the database's order: same level and cost, the head slot before the lower body.
+    EXPECT_EQ(names, (std::vector<std::string>{"hat", "boots", "pistol", "rifle", "nutcache"}));
     float sum = 0.0f;
     for (const RPGDropEntry& entry : mission->GetEntries())
         sum += entry.probability;

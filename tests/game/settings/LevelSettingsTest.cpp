@@ -175,7 +175,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         testing::internal::CaptureStderr();
         application.Initialize();
         const std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find("Corvane: 181 settings records loaded"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Corvane: 185 settings records loaded"), std::string::npos) << messages;
         EXPECT_NE(messages.find("Settings: 2 spawn lists (15 entries over three difficulties), 1 robot spawn swap lists"),
                   std::string::npos) << messages;
         EXPECT_EQ(messages.find("could not be read"), std::string::npos) << messages;
