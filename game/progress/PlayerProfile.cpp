@@ -1,6 +1,9 @@
 #include "game/progress/PlayerProfile.h"
 
+#include "game/progress/AdventureList.h"
 #include "game/settings/RPGItemManager.h"
+
+#include <algorithm>
 
 namespace Kestrum {
 
@@ -45,6 +48,98 @@ bool PlayerProfile::AddPickedUpWeapon(const HString name)
         return false;
     AddName(m_newWeapons, name);
     return true;
+}
+
+const PlayerProfile::MissionWords* PlayerProfile::FindMissionWords(const HString adventure) const
+{
+    auto found = m_adventureProgress.Find(adventure);
+    return found != m_adventureProgress.End() ? &found.GetValue() : nullptr;
+}
+
+std::uint32_t PlayerProfile::GetMissionWordOrZero(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return 0;
+    const MissionWords* const words = FindMissionWords(key.GetAdventureName());
+    return words && key.GetMissionIndex() < words->GetSize() ? (*words)[key.GetMissionIndex()] : 0u;
+}
+
+std::uint32_t* PlayerProfile::GetMissionWord(const MissionKey& key)
+{
+    if (!key.IsValid())
+        return nullptr;
+    const HString adventure = key.GetAdventureName();
+    if (!m_adventureProgress.Contains(adventure))
+        m_adventureProgress.Insert(adventure, MissionWords());
+    MissionWords& words = m_adventureProgress.Find(adventure).GetValue();
+    while (words.GetSize() <= key.GetMissionIndex())
+        words.PushBack(0u);
+    return &words[key.GetMissionIndex()];
+}
+
+std::uint32_t PlayerProfile::GetMissionStars(const MissionKey& key) const
+{
+    return GetMissionWordOrZero(key) & MissionStarBits;
+}
+
+bool PlayerProfile::IsMissionCompleted(const MissionKey& key) const
+{
+    return (GetMissionWordOrZero(key) & MissionCompletedBit) != 0;
+}
+
+bool PlayerProfile::IsMissionNew(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return false;
+    const MissionWords* const words = FindMissionWords(key.GetAdventureName());
+    return words && key.GetMissionIndex() < words->GetSize() && ((*words)[key.GetMissionIndex()] & MissionPlayedBit) == 0;
+}
+
+void PlayerProfile::MarkMissionPlayed(const MissionKey& key)
+{
+    if (std::uint32_t* const word = GetMissionWord(key))
+        *word |= MissionPlayedBit;
+}
+
+void PlayerProfile::MarkMissionCompleted(const MissionKey& key)
+{
+    if (std::uint32_t* const word = GetMissionWord(key))
+        *word |= MissionCompletedBit;
+}
+
+void PlayerProfile::MergeMissionStars(const MissionKey& key, const std::uint32_t stars)
+{
+    std::uint32_t* const word = GetMissionWord(key);
+    if (!word)
+        return;
+    const std::uint32_t best = std::max(*word & MissionStarBits, std::min(stars, MissionStarBits));
+    *word = (*word & ~MissionStarBits) | best;
+}
+
+void PlayerProfile::MarkAdventureSeen(const HString adventure)
+{
+    if (adventure.IsEmpty() || m_adventureProgress.Contains(adventure))
+        return;
+    MissionWords words;
+    words.PushBack(0u);
+    m_adventureProgress.Insert(adventure, words);
+}
+
+bool PlayerProfile::IsMissionUnlocked(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return true;
+    const AdventureList* const list = AdventureList::GetInstance();
+    const auto adventure = list ? list->FindAdventure(key.GetAdventureName()) : AdventureList::Adventures::ConstIterator();
+    if (!list || adventure == list->GetAdventures().End())
+        return false;
+    const std::uint32_t count = adventure->missions.GetSize();
+    for (std::uint32_t index = std::min<std::uint32_t>(key.GetMissionIndex(), count); index > 0; --index) {
+        const MissionDefinition& earlier = adventure->missions[index - 1];
+        if (!earlier.IsDreamSequence())
+            return IsMissionCompleted(earlier.key);
+    }
+    return m_careerNumStars >= adventure->GetMinimumPlayerLevel();
 }
 
 } // namespace Kestrum
