@@ -142,15 +142,13 @@ private:
         const std::vector<std::string> robots = StemsOf(config / "Robots");
         const std::vector<std::string> pickups = StemsOf(config / "Pickups");
 
-        // The levels: every mission's level in the level table, and the adventures both as the levels file's
-        // "Adventure<n>" sections and as one CSV per adventure.
+        // The levels: every mission's level in the level table, and one CSV per adventure.
         std::string levels;
         {
             std::ifstream sample(config / "levels.ini", std::ios::binary);
             levels.assign(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>());
         }
         std::string levelNames;
-        std::string adventureSections;
         for (int adventure = 1; adventure <= AdventureCount; ++adventure) {
             std::string csv = "Level,Level_Order,Difficulty_Level,Difficulty_Rating,Minimum_Player_Level,"
                               "Level_End_Nut_Bonus,Level_End_Experience_Bonus,Drop_List,ShowEndGame";
@@ -159,11 +157,9 @@ private:
                     csv += ",StarReq_" + std::to_string(players) + "P_" + std::to_string(star) + "Star";
             }
             csv += ",Disabled\n";
-            std::string missions;
             for (int mission = 0; mission < MissionsPerAdventure; ++mission) {
                 const std::string level = LevelName(adventure, mission);
                 levelNames += level + "=Levels\\\\Bench\\\\" + level + ".ini\n";
-                missions += (mission ? ", " : "") + level;
                 csv += level + "," + std::to_string(mission + 1) + "," + DifficultyNames[mission % 3] + "," +
                        std::to_string((adventure * 5 + mission) % 101) + "," + std::to_string(mission) + ",500,250," +
                        "benchdrops" + std::to_string(mission % ListsPerKind) + "," +
@@ -175,9 +171,6 @@ private:
                 csv += ",0\n";
             }
             Write(config / "Adventures" / ("Adventure" + std::to_string(adventure + 100) + ".csv"), csv);
-            adventureSections += "\n[Adventure" + std::to_string(adventure + 100) + "]\nDisplayName=bench_adventure_" +
-                                 std::to_string(adventure) + "\nDifficultyLevel=" + std::to_string(adventure % 3) +
-                                 "\nMissions=" + missions + "\n";
         }
         // The sample's own level table stays; the bench levels join it.
         const std::string levelTable = "[LevelNames]\n";
@@ -186,7 +179,7 @@ private:
             levels += "\n" + levelTable + levelNames;
         else
             levels.insert(table + levelTable.size(), levelNames);
-        Write(config / "levels.ini", levels + adventureSections);
+        Write(config / "levels.ini", levels);
 
         // 200 items: ten item files of twenty, and their table.
         for (int file = 0; file < ItemCount / 20; ++file) {
@@ -267,14 +260,9 @@ AdventureTablesConfiguration& GetAdventureTables()
 // The adventure list's start-up load as the game application makes it after the settings.
 std::uint32_t LoadAdventureList(const LevelSettings& settings)
 {
-    FilePath path = settings.GetLevelsFile();
-    if (!path.IsValid())
-        path = FilePath::CreateConfigFilePath(String("levels.ini"));
-    IniFile levels;
-    if (!levels.Load(path, false, true))
-        return 0;
     AdventureList adventures;
-    if (!adventures.Load(levels, settings.GetLevelFiles()))
+    adventures.SetLevels(settings.GetLevelFiles());
+    if (!adventures.Load())
         return 0;
     std::uint32_t missions = 0;
     for (const Adventure& adventure : adventures.GetAdventures())

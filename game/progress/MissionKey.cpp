@@ -45,7 +45,7 @@ void MissionKey::LookUpLevelName()
 {
     const AdventureList* const list = AdventureList::GetInstance();
     if (IsValid()) {
-        m_levelName = list ? list->GetMissionLevelName(m_adventureName, m_missionIndex) : HString();
+        m_levelName = list ? list->GetLevelName(m_adventureName, m_missionIndex) : HString();
         return;
     }
     FilePath file;
@@ -56,7 +56,7 @@ void MissionKey::LookUpLevelFile()
 {
     const AdventureList* const list = AdventureList::GetInstance();
     if (IsValid()) {
-        m_levelFile = list ? list->GetMissionLevelFile(m_adventureName, m_missionIndex) : FilePath();
+        m_levelFile = list ? list->GetLevelFile(m_adventureName, m_missionIndex) : FilePath();
         return;
     }
     if (list && list->FindLevel(m_adventureName, m_levelFile))

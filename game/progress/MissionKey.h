@@ -44,6 +44,12 @@ public:
 
     // Looks the level name and file up again, as the level tables now give them.
     void Refresh();
+    // The level the adventure list found for the key's mission.
+    void SetLevel(HString levelName, const FilePath& levelFile)
+    {
+        m_levelName = levelName;
+        m_levelFile = levelFile;
+    }
 
 private:
     void LookUpLevelName();

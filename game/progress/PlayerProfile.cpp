@@ -1,6 +1,9 @@
 #include "game/progress/PlayerProfile.h"
 
+#include "game/progress/AdventureList.h"
 #include "game/settings/RPGItemManager.h"
+
+#include <algorithm>
 
 namespace Kestrum {
 
@@ -52,6 +55,7 @@ bool PlayerProfile::AddPickedUpWeapon(const HString name)
 namespace {
 
 constexpr std::int32_t CareerStatisticSpendableNuts = 3;
+constexpr std::int32_t CareerStatisticStars = 9;
 
 } // namespace
 
@@ -76,6 +80,8 @@ bool PlayerProfile::GetCareerStatistic(const HString name, double& value) const
     const std::int32_t index = FindCareerStatistic(name.CStr());
     if (index == CareerStatisticSpendableNuts)
         value = static_cast<double>(m_uNuts);
+    else if (index == CareerStatisticStars)
+        value = static_cast<double>(m_careerNumStars);
     else
         value = static_cast<double>(m_careerStatistics[index]);
     return true;
@@ -88,6 +94,8 @@ bool PlayerProfile::SetCareerStatistic(const HString name, const std::uint32_t v
         return false;
     if (index == CareerStatisticSpendableNuts)
         m_uNuts = value;
+    else if (index == CareerStatisticStars)
+        m_careerNumStars = value;
     else if (static_cast<std::uint32_t>(index) >= CareerCounterCount)
         m_careerStatistics[index] = value != 0 ? 1u : 0u;
     else
@@ -106,6 +114,98 @@ bool PlayerProfile::SetCareerStatisticAvailable(const HString name, const bool a
     else
         return false;
     return true;
+}
+
+const PlayerProfile::MissionWords* PlayerProfile::FindMissionWords(const HString adventure) const
+{
+    auto found = m_adventureProgress.Find(adventure);
+    return found != m_adventureProgress.End() ? &found.GetValue() : nullptr;
+}
+
+std::uint32_t PlayerProfile::GetMissionWordOrZero(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return 0;
+    const MissionWords* const words = FindMissionWords(key.GetAdventureName());
+    return words && key.GetMissionIndex() < words->GetSize() ? (*words)[key.GetMissionIndex()] : 0u;
+}
+
+std::uint32_t* PlayerProfile::GetMissionWord(const MissionKey& key)
+{
+    if (!key.IsValid())
+        return nullptr;
+    const HString adventure = key.GetAdventureName();
+    if (!m_adventureProgress.Contains(adventure))
+        m_adventureProgress.Insert(adventure, MissionWords());
+    MissionWords& words = m_adventureProgress.Find(adventure).GetValue();
+    while (words.GetSize() <= key.GetMissionIndex())
+        words.PushBack(0u);
+    return &words[key.GetMissionIndex()];
+}
+
+std::uint32_t PlayerProfile::GetMissionStars(const MissionKey& key) const
+{
+    return GetMissionWordOrZero(key) & MissionStarBits;
+}
+
+bool PlayerProfile::IsMissionCompleted(const MissionKey& key) const
+{
+    return (GetMissionWordOrZero(key) & MissionCompletedBit) != 0;
+}
+
+bool PlayerProfile::IsMissionNew(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return false;
+    const MissionWords* const words = FindMissionWords(key.GetAdventureName());
+    return words && key.GetMissionIndex() < words->GetSize() && ((*words)[key.GetMissionIndex()] & MissionPlayedBit) == 0;
+}
+
+void PlayerProfile::MarkMissionPlayed(const MissionKey& key)
+{
+    if (std::uint32_t* const word = GetMissionWord(key))
+        *word |= MissionPlayedBit;
+}
+
+void PlayerProfile::MarkMissionCompleted(const MissionKey& key)
+{
+    if (std::uint32_t* const word = GetMissionWord(key))
+        *word |= MissionCompletedBit;
+}
+
+void PlayerProfile::MergeMissionStars(const MissionKey& key, const std::uint32_t stars)
+{
+    std::uint32_t* const word = GetMissionWord(key);
+    if (!word)
+        return;
+    const std::uint32_t best = std::max(*word & MissionStarBits, std::min(stars, MissionStarBits));
+    *word = (*word & ~MissionStarBits) | best;
+}
+
+void PlayerProfile::MarkAdventureSeen(const HString adventure)
+{
+    if (adventure.IsEmpty() || m_adventureProgress.Contains(adventure))
+        return;
+    MissionWords words;
+    words.PushBack(0u);
+    m_adventureProgress.Insert(adventure, words);
+}
+
+bool PlayerProfile::IsMissionUnlocked(const MissionKey& key) const
+{
+    if (!key.IsValid())
+        return true;
+    const AdventureList* const list = AdventureList::GetInstance();
+    const auto adventure = list ? list->FindAdventure(key.GetAdventureName()) : AdventureList::Adventures::ConstIterator();
+    if (!list || adventure == list->GetAdventures().End())
+        return false;
+    const std::uint32_t count = adventure->missions.GetSize();
+    for (std::uint32_t index = std::min<std::uint32_t>(key.GetMissionIndex(), count); index > 0; --index) {
+        const MissionDefinition& earlier = adventure->missions[index - 1];
+        if (!earlier.IsDreamSequence())
+            return IsMissionCompleted(earlier.key);
+    }
+    return m_careerNumStars >= adventure->GetMinimumPlayerLevel();
 }
 
 } // namespace Kestrum

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/containers/HashTable.h"
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
 #include "game/progress/StatisticNames.h"
+#include "game/progress/MissionKey.h"
 
 #include <cstdint>
 
@@ -40,7 +42,41 @@ public:
     const Names& GetLoadoutWeapons() const { return m_loadoutWeapons; }
     void SetLoadoutWeapons(const Names& names) { m_loadoutWeapons = names; }
 
+    // Mission progress: one word per mission of an adventure, by mission index; bits 0-29 the best star count,
+    // bit 30 played, bit 31 completed. A missing word reads as 0 stars, not played, not completed.
+    static constexpr std::uint32_t MissionStarBits = 0x3FFFFFFFu;
+    static constexpr std::uint32_t MissionPlayedBit = 1u << 30;
+    static constexpr std::uint32_t MissionCompletedBit = 1u << 31;
+    using MissionWords = Vector<std::uint32_t, MemoryBudgets::Game>;
+
+    std::uint32_t GetMissionStars(const MissionKey& key) const;
+    bool IsMissionCompleted(const MissionKey& key) const;
+    // The adventure has an entry and the mission's word is there without the played bit.
+    bool IsMissionNew(const MissionKey& key) const;
+    void MarkMissionPlayed(const MissionKey& key);
+    void MarkMissionCompleted(const MissionKey& key);
+    // Keeps the best: the stored count never goes down.
+    void MergeMissionStars(const MissionKey& key, std::uint32_t stars);
+    bool IsAdventureNew(HString adventure) const { return !m_adventureProgress.Contains(adventure); }
+    void MarkAdventureSeen(HString adventure);
+    // A key that is not valid is open. Otherwise the nearest earlier mission that is no dream sequence must be
+    // completed; without one, the career stars must reach the adventure's minimum player level.
+    bool IsMissionUnlocked(const MissionKey& key) const;
+    std::uint32_t GetCareerNumStars() const { return m_careerNumStars; }
+    void SetCareerNumStars(std::uint32_t stars) { m_careerNumStars = stars; }
+    const MissionKey& GetLastLocalMission() const { return m_lastLocalMission; }
+    void SetLastLocalMission(const MissionKey& key) { m_lastLocalMission = key; }
+
 private:
+    const MissionWords* FindMissionWords(HString adventure) const;
+    // The key's word, the entry and words made as needed; null for a key that is not valid.
+    std::uint32_t* GetMissionWord(const MissionKey& key);
+    std::uint32_t GetMissionWordOrZero(const MissionKey& key) const;
+
+    HashTable<HString, MissionWords, MemoryBudgets::Game> m_adventureProgress;
+    std::uint32_t m_careerNumStars = 0;
+    MissionKey m_lastLocalMission;
+
     static bool Contains(const Names& names, HString name);
     static bool AddName(Names& names, HString name);
     static void Remove(Names& names, HString name);
@@ -68,7 +104,8 @@ public:
     bool SetCareerStatisticAvailable(HString name, bool available);
 
 private:
-    // In the career list's order; the spendable nuts' place is unused (m_uNuts holds them).
+    // In the career list's order; the places of the spendable nuts (m_uNuts) and the career stars
+    // (m_careerNumStars) are unused.
     std::uint32_t m_careerStatistics[CareerStatisticCount] = {};
     bool m_robotKillsAvailable = true;
     bool m_revivesAvailable = true;

@@ -713,7 +713,9 @@ bool LevelSettings::LoadDropLists()
 bool LevelSettings::LoadLevels(const FilePath& file)
 {
     IniFile parsed;
-    if (!file.IsValid() || !parsed.Load(file, false, false))
+    m_levelsFileRead = file.IsValid() && parsed.Load(file, false, false);
+    m_levelsSectionFound = m_levelsFileRead && parsed.GetSection(String("Levels"));
+    if (!m_levelsFileRead)
         return false;
     if (const IniSection* const levels = parsed.GetSection(String("Levels"))) {
         String defaultLevel;

@@ -182,6 +182,9 @@ public:
     // names that are not among them.
     void CollectSpawnListRobotNames(SpawnList::NameList& names) const;
     const LevelFileTable& GetLevelFiles() const { return m_levelFiles; }
+    // The levels file parsed; it had a "Levels" section.
+    bool WasLevelsFileRead() const { return m_levelsFileRead; }
+    bool HasLevelsSection() const { return m_levelsSectionFound; }
     HString GetDefaultLevel() const { return m_defaultLevel; }
     const SettingsTextList& GetLevelOrder() const { return m_levelOrder; }
     // The entry after the level in the level order; false when the level is absent or the last.
@@ -288,6 +291,8 @@ private:
     HazardTable m_hazards;
     WeaponTable m_weapons;
     LevelFileTable m_levelFiles;
+    bool m_levelsFileRead = false;
+    bool m_levelsSectionFound = false;
     HString m_defaultLevel;
     SettingsTextList m_levelOrder;
     CSVTable m_playerWeapons;

@@ -6,7 +6,6 @@
 #include "core/settings/IniSection.h"
 #include "game/services/GameServices.h"
 #include "game/characters/ObjectTemplate.h"
-#include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WeaponHit.h"
@@ -15,22 +14,13 @@
 #include "world/components/LevelComponentFactory.h"
 #include "world/scene/SceneManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kestrum {
 namespace {
 
 constexpr float AxisNormalizeTolerance = 1.4210855e-14f;
-
-// The difficulty level of the mission being played; 0 outside one.
-std::int32_t GetCurrentDifficultyLevel()
-{
-    const LevelService* const app = GameServices::Level();
-    const AdventureList* const adventures = app ? app->GetAdventureList() : nullptr;
-    if (!adventures || !adventures->IsMissionIndexValid(adventures->GetCurrentMissionKey()))
-        return 0;
-    return adventures->GetMission(adventures->GetCurrentMissionKey()).difficultyLevel;
-}
 
 } // namespace
 
@@ -78,8 +68,11 @@ void WorldWeaponComponent::OnPostLoad()
         m_sFireEndEvent = QualifyEventName(m_sFireEndEvent, GetOwner());
         ListenToEvent(m_sFireEndEvent, this, &WorldWeaponComponent::OnFireEndEvent);
     }
+    // The world's damage grows with the difficulty rating of the mission (or level) being played.
+    const LevelService* const level = GameServices::Level();
     if (const LevelSettings* const settings = GetWeaponWorld().settings)
-        m_fDamage *= GetWorldDamageScale(*settings, GetCurrentDifficultyLevel());
+        m_fDamage *= GetWorldDamageScale(
+            *settings, level ? static_cast<std::int32_t>(std::min<std::uint32_t>(level->GetDifficultyRating(), 0x7FFFFFFF)) : 0);
     CreateWeaponObject();
 }
 

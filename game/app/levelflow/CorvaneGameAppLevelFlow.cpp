@@ -315,7 +315,7 @@ String CorvaneGameApp::GetCurrentLevelName()
 {
     const MissionKey& pending = GetPendingMissionKey();
     if (pending.IsValid() && m_adventureList && m_adventureList->IsMissionIndexValid(pending))
-        return m_adventureList->GetMissionDisplayText(pending);
+        return m_adventureList->GetMissionDisplayName(pending);
     return String(pending.GetLevelName());
 }
 

@@ -131,6 +131,10 @@ void CorvaneGameApp::LoadLevelSettings()
     m_spawnManager->SetSpawnSwapListDuplicateSpawnDelay(m_levelSettings->GetSpawnSwapListDuplicateSpawnDelay());
     if (!levelFile.IsValid() || !LoadLevelFile(levelFile, maps))
         std::fprintf(stderr, "Corvane: the level file \"%s\" of \"%s\" could not be read\n", levelFile.GetAbsoluteFilename().CStr(), key.GetName().CStr());
+    // The level's objects are made for the mission they belong to.
+    if (m_adventureList)
+        m_adventureList->SetLevelDifficultyRating(m_difficultyRating);
+    SetCurrentMission(key, true);
 
     SceneManager* const scene = engine.GetSceneManager();
     // The level's content loads while the loading screen keeps moving.
@@ -171,14 +175,13 @@ void CorvaneGameApp::LoadLevelSettings()
         if (IsAuthority())
             UpdateGameplayPlayerCount();
         m_currentMission = key;
-        if (m_adventureList)
-            m_adventureList->SetCurrentMissionKey(key);
         ++m_levelLoadCount;
         std::fprintf(stderr, "Corvane: level \"%s\" loaded (%u maps)\n", key.GetName().CStr(), maps.GetSize());
         ReportLevelLoaded(key);
     } else {
         ++m_levelLoadFailureCount;
         m_levelLoadFailed = true;
+        SetCurrentMission(m_currentMission, false);
         if (m_adventureList)
             m_adventureList->ClearPendingMissionKey();
         HideLoadingScreen();
@@ -190,6 +193,35 @@ void CorvaneGameApp::LoadLevelSettings()
     if (longOperation)
         engine.EndLongOperation();
     ConfigureRenderer(m_rendererConfig);
+}
+
+std::uint32_t CorvaneGameApp::GetDifficultyRating() const
+{
+    return m_adventureList ? m_adventureList->GetCurrentDifficultyRating() : m_difficultyRating;
+}
+
+void CorvaneGameApp::SetCurrentMission(const MissionKey& key, const bool starting)
+{
+    if (!m_adventureList)
+        return;
+    m_adventureList->SetCurrentMission(key);
+    SetMissionDropList(m_adventureList->GetCurrentMissionDropListName());
+    if (!starting || !m_adventureList->IsMissionIndexValid(key))
+        return;
+    const MissionDefinition& mission = m_adventureList->GetMission(key);
+    String stars;
+    for (std::uint32_t players = 1; players <= MissionDefinition::MaxPlayers; ++players) {
+        String list;
+        list.Printf("%s%uP %u/%u/%u/%u/%u", players > 1 ? ", " : "", players, mission.GetStarRequirement(players, 1),
+                    mission.GetStarRequirement(players, 2), mission.GetStarRequirement(players, 3),
+                    mission.GetStarRequirement(players, 4), mission.GetStarRequirement(players, 5));
+        stars += list;
+    }
+    std::fprintf(stderr,
+                 "Adventures: mission %s %u (\"%s\") starts: difficulty %s, rating %u, drop list \"%s\", stars %s\n",
+                 key.GetAdventureName().CStr(), static_cast<std::uint32_t>(key.GetMissionIndex()),
+                 mission.levelName.CStr(), GetDifficultyNameToken(static_cast<std::int32_t>(mission.difficultyLevel)),
+                 mission.difficultyRating, mission.dropListName.CStr(), stars.CStr());
 }
 
 void CorvaneGameApp::ReportLevelLoaded(const MissionKey& key)
@@ -325,9 +357,9 @@ void CorvaneGameApp::UnloadLevelContent()
 // The localised name of the difficulty of the pending mission's adventure.
 void CorvaneGameApp::GetLocalizedDifficultyName(String& name) const
 {
-    const std::int32_t difficulty =
-        m_adventureList ? m_adventureList->GetHighestDifficultyLevel(GetPendingMissionKey()) : 0;
-    const char* const token = GetDifficultyNameToken(difficulty);
+    const std::uint32_t difficulty =
+        m_adventureList ? m_adventureList->GetAdventureDifficulty(GetPendingMissionKey().GetAdventureName()) : 0u;
+    const char* const token = GetDifficultyNameToken(static_cast<std::int32_t>(difficulty));
     const LocManager* const loc = LocManager::GetInstance();
     name = loc ? loc->Localize(HString(token)) : String(token);
 }

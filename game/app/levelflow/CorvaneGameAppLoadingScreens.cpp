@@ -270,8 +270,9 @@ void CorvaneGameApp::ShowLoadingScreen()
         const bool mission = key.IsValid() && m_adventureList && m_adventureList->IsMissionIndexValid(key);
         movie->SetVariable("_root.map_info._visible", Movie::Value::MakeBool(mission));
         if (mission) {
-            SetMovieText(*screen, "_root.map_info.mission.text", Localize(m_adventureList->GetMissionDisplayText(key)));
-            SetMovieText(*screen, "_root.map_info.adventure.text", Localize(m_adventureList->GetAdventureDisplayName(key)));
+            // The list holds both names localised.
+            SetMovieText(*screen, "_root.map_info.mission.text", m_adventureList->GetMissionDisplayName(key));
+            SetMovieText(*screen, "_root.map_info.adventure.text", m_adventureList->GetAdventureDisplayName(key));
             String difficulty;
             GetLocalizedDifficultyName(difficulty);
             SetMovieText(*screen, "_root.map_info.difficulty.text", difficulty);

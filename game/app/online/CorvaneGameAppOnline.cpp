@@ -177,6 +177,7 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
         quickMatch->AdvanceMission();
     TriggerOnlinePlayEvent("OnLevelCompleted");
     m_levelActive = false;
+    SetCurrentMission(m_currentMission, false);
     if (m_spawnManager)
         m_spawnManager->SetActiveCheckpoint(nullptr);
     if (authority) {

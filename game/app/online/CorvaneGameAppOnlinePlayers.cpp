@@ -397,9 +397,9 @@ void CorvaneGameApp::UpdateWaitInProgressScreen()
         return;
     Movie::Value field;
     if (movie->GetVariable(&field, "txtLevelName")) {
-        const MissionKey& key = m_adventureList ? m_adventureList->GetCurrentMissionKey() : MissionKey();
+        const MissionKey& key = m_adventureList ? m_adventureList->GetCurrentMission() : MissionKey();
         if (m_adventureList && key.IsValid() && m_adventureList->IsMissionIndexValid(key))
-            field.SetText(m_adventureList->GetMissionDisplayText(key).CStr());
+            field.SetText(m_adventureList->GetMissionDisplayName(key).CStr());
         else
             movie->SetVariable("txtLevelName._visible", Movie::Value::MakeBool(false));
     }

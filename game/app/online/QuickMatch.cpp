@@ -48,7 +48,7 @@ const QuickmatchMissionList& FindQuickMatchList(const HString name)
 String GetQuickMatchMissionText(const MissionKey& key)
 {
     const AdventureList* const adventures = GetQuickMatchAdventures();
-    return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) ? adventures->GetMissionDisplayText(key)
+    return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) ? adventures->GetMissionDisplayName(key)
                                                                                 : String();
 }
 
@@ -134,7 +134,7 @@ void QuickMatch::UpdateHUD()
     hud->SetMapStartTimer(GetCountdownSeconds());
     const AdventureList* const adventures = GetQuickMatchAdventures();
     if (key.IsSet() && key.IsValid() && adventures && adventures->IsMissionIndexValid(key)) {
-        hud->SetAdventureName(Localize(HString(adventures->GetAdventureDisplayName(key).CStr())));
+        hud->SetAdventureName(adventures->GetAdventureDisplayName(key));
         String next = GetQuickMatchMissionText(key);
         if (next == DreamSequenceText) {
             AdvanceMission();
@@ -152,11 +152,11 @@ void QuickMatch::UpdateHUD()
 bool QuickMatch::MissionListRatingOrder::operator()(const QuickmatchMissionList& a,
                                                     const QuickmatchMissionList& b) const
 {
-    const float distanceA = std::fabs(static_cast<float>(a.rating) - target);
-    const float distanceB = std::fabs(static_cast<float>(b.rating) - target);
+    const float distanceA = std::fabs(static_cast<float>(a.GetAverageDifficultyRating()) - target);
+    const float distanceB = std::fabs(static_cast<float>(b.GetAverageDifficultyRating()) - target);
     if (distanceA != distanceB)
         return distanceA < distanceB;
-    return String(a.name.CStr()).Compare(String(b.name.CStr())) < 0;
+    return String(a.GetName().CStr()).Compare(String(b.GetName().CStr())) < 0;
 }
 
 void QuickMatch::ChooseNextMissionList()
@@ -173,7 +173,7 @@ void QuickMatch::ChooseNextMissionList()
     MissionListRatingOrder order;
     order.target = application ? application->GetAveragePlayerLevel() : 0.0f;
     const SessionInterface* const session = application ? application->GetEngine().GetSession() : nullptr;
-    const std::uint32_t highest = adventures ? adventures->GetHighestMissionDifficultyRating() : 0;
+    const std::uint32_t highest = adventures ? adventures->GetMaxDifficultyRating() : 0;
     if (session && session->GetAverageLevelDivisor() > 0 && highest > 0)
         order.target = static_cast<float>(session->CallAverageLevelProvider()) /
                        static_cast<float>(session->GetAverageLevelDivisor()) * static_cast<float>(highest);
@@ -185,7 +185,7 @@ void QuickMatch::ChooseNextMissionList()
 
     std::uint32_t accepted = 0;
     for (std::uint32_t index = 0; index < candidates.GetSize() && accepted < CandidateCount;) {
-        if (IsRecent(candidates[index].name) || candidates[index].missions.IsEmpty())
+        if (IsRecent(candidates[index].GetName()) || candidates[index].GetMissions().IsEmpty())
             candidates.Erase(candidates.begin() + index);
         else
             ++index, ++accepted;
@@ -196,13 +196,13 @@ void QuickMatch::ChooseNextMissionList()
         const std::uint32_t count = std::min<std::uint32_t>(candidates.GetSize(), CandidateCount);
         std::int32_t index = static_cast<std::int32_t>(GlobalRandom::UniformRandomFloat32() * static_cast<float>(count));
         index = std::clamp(index, 0, static_cast<std::int32_t>(candidates.GetSize()) - 1);
-        if (IsRecent(candidates[index].name) || candidates[index].missions.IsEmpty())
+        if (IsRecent(candidates[index].GetName()) || candidates[index].GetMissions().IsEmpty())
             candidates.Erase(candidates.begin() + index);
         else
             chosen = &candidates[index];
     }
     if (chosen) {
-        m_listName = chosen->name;
+        m_listName = chosen->GetName();
         m_recentLists.PushBack(m_listName);
         m_missionIndex = 0;
     }
@@ -217,14 +217,14 @@ void QuickMatch::AdvanceMission()
         return;
     m_missionIndex = m_listName.IsEmpty() ? NoQuickMatchMission : m_missionIndex + 1;
     const QuickmatchMissionList& list = FindQuickMatchList(m_listName);
-    const std::uint32_t count = list.missions.GetSize();
+    const std::uint32_t count = list.GetMissions().GetSize();
     if (count == 0 || m_missionIndex >= count) {
         m_missionIndex = NoQuickMatchMission;
         m_listName = HString();
         return;
     }
-    while (m_missionIndex < count && list.missions[m_missionIndex].IsValid() &&
-           IsSkippedMission(list.missions[m_missionIndex]))
+    while (m_missionIndex < count && list.GetMissions()[m_missionIndex].IsValid() &&
+           IsSkippedMission(list.GetMissions()[m_missionIndex]))
         ++m_missionIndex;
     if (m_missionIndex >= count) {
         m_missionIndex = NoQuickMatchMission;
@@ -237,10 +237,10 @@ MissionKey QuickMatch::GetCurrentMissionKey() const
     if (m_listName.IsEmpty())
         return MissionKey();
     const QuickmatchMissionList& list = FindQuickMatchList(m_listName);
-    if (list.missions.IsEmpty() || m_missionIndex >= list.missions.GetSize() || !list.missions[m_missionIndex].IsValid() ||
-        ShowsEndGame(list.missions[m_missionIndex]))
+    if (list.GetMissions().IsEmpty() || m_missionIndex >= list.GetMissions().GetSize() || !list.GetMissions()[m_missionIndex].IsValid() ||
+        ShowsEndGame(list.GetMissions()[m_missionIndex]))
         return MissionKey();
-    return list.missions[m_missionIndex];
+    return list.GetMissions()[m_missionIndex];
 }
 
 void QuickMatch::Reset(const bool quickmatch)

@@ -9,7 +9,7 @@
 
 namespace Kestrum {
 
-struct QuickmatchMissionList;
+class QuickmatchMissionList;
 
 // The quick match: while on, the host picks a mission list whose rating suits the players and, each time the
 // countdown runs out with the players in the Van, starts the list's current mission. The host's flag, whole

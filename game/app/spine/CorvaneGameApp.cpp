@@ -303,24 +303,28 @@ void CorvaneGameApp::LoadGameSettings()
 
 bool CorvaneGameApp::LoadLevelsFile()
 {
+    // The settings read the levels file (its level table); the adventures come from their own tables.
     FilePath path = m_levelSettings->GetLevelsFile();
-    if (!path.IsValid())
+    if (!path.IsValid()) {
+        // Global settings that name no levels file leave it to the default name.
         path = FilePath::CreateConfigFilePath(String(DefaultLevelsFile));
-    IniFile levels;
-    if (!path.IsValid() || !levels.Load(path, false, true)) {
+        m_levelSettings->LoadLevels(path);
+    }
+    const char* const problem = !m_levelSettings->WasLevelsFileRead() ? "could not be read"
+                                : !m_levelSettings->HasLevelsSection() ? "has no \"Levels\" section"
+                                                                       : nullptr;
+    if (problem) {
         String message;
-        message.Printf("the levels file \"%s\" could not be read; the game cannot start",
-                       path.GetAbsoluteFilename().CStr());
+        message.Printf("the levels file \"%s\" %s; the game cannot start", path.GetAbsoluteFilename().CStr(), problem);
         FailStartUp(message.CStr());
         return false;
     }
-    if (!m_adventureList->Load(levels, m_levelSettings->GetLevelFiles())) {
-        String message;
-        message.Printf("the levels file \"%s\" has no \"Levels\" section; the game cannot start",
-                       path.GetAbsoluteFilename().CStr());
-        FailStartUp(message.CStr());
-        return false;
-    }
+    m_adventureList->SetLevels(m_levelSettings->GetLevelFiles());
+    const bool listed = m_adventureList->Load([this] { PumpLoadingScreen(); });
+    std::fprintf(stderr, "Adventures: %u adventures with %u missions, %u quick-match lists%s\n",
+                 m_adventureList->GetAdventures().GetSize(), m_adventureList->GetMissionCount(),
+                 m_adventureList->GetQuickmatchMissionLists().GetSize(),
+                 listed ? "" : " (the \"Adventures\" folder could not be listed)");
     return true;
 }
 

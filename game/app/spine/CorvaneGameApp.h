@@ -190,7 +190,8 @@ public:
     float GetPlayerPlaneY() const { return m_playerPlaneY; }
     const String& GetRendererConfigName() const { return m_rendererConfig; }
     float GetMasterVolume() const { return m_masterVolume; }
-    std::uint32_t GetDifficultyRating() const { return m_difficultyRating; }
+    // The current mission's difficulty rating; the level's own "DifficultyRating" outside a mission.
+    std::uint32_t GetDifficultyRating() const;
     GameMode* GetGameMode() const { return m_gameMode; }
     const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
     const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
@@ -596,6 +597,8 @@ private:
     void CollectSceneCameras();
     void UnloadLevelContent();
     void ReportLevelLoaded(const MissionKey& key);
+    // The adventure list's current mission, with the drop list the mission names; a mission's start is logged.
+    void SetCurrentMission(const MissionKey& key, bool starting);
     std::uint32_t CreateLocalPlayers();
     // The player factory: the player of the session user's slot, set up from the player settings, on a new
     // level object with its movement box at the user's spawn point; null when the player is refused.

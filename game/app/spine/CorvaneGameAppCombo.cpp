@@ -88,7 +88,7 @@ void CorvaneGameApp::OnCharacterKilled(Character& victim, Character* const kille
     RewardRobotKill(robot->GetComboPoints());
     const std::int32_t experience = robot->GetExperienceReward();
     const std::int32_t difficulty =
-        m_adventureList ? m_adventureList->GetHighestDifficultyLevel(GetCurrentMissionKey()) : 0;
+        m_adventureList ? static_cast<std::int32_t>(m_adventureList->GetCurrentAdventureDifficulty()) : 0;
     // Stored squared.
     const float reach = m_levelSettings ? m_levelSettings->GetPlayerSettings().maxDistanceToAwardXP : 0.0f;
     const Vector3D position = robot->GetPosition();

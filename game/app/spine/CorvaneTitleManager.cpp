@@ -111,7 +111,7 @@ void BuildLeaderboardFilter(const MissionKey& key, const std::int32_t playerCoun
 void BuildCurrentGameLeaderboardFilter(LeaderboardFilter& filter, const std::int32_t playerCount)
 {
     const AdventureList* const adventures = AdventureList::GetInstance();
-    BuildLeaderboardFilter(adventures ? adventures->GetCurrentMissionKey() : MissionKey(), playerCount, 0, filter);
+    BuildLeaderboardFilter(adventures ? adventures->GetCurrentMission() : MissionKey(), playerCount, 0, filter);
 }
 
 void DefineLeaderboardColumns(LeaderboardInfo& board)
@@ -138,7 +138,7 @@ bool CorvaneTitleManager::GetLeaderboardIdForCurrentGame(std::int32_t& id)
 {
     const AdventureList* const adventures = GetAdventures();
     const std::int32_t players = m_scoringPlayerCount ? m_scoringPlayerCount() : 1;
-    return GetLeaderboardIdForMission(adventures ? adventures->GetCurrentMissionKey() : MissionKey(), players, 0,
+    return GetLeaderboardIdForMission(adventures ? adventures->GetCurrentMission() : MissionKey(), players, 0,
                                       id);
 }
 
@@ -147,7 +147,7 @@ bool CorvaneTitleManager::GetLeaderboardIds(Vector<std::int32_t>& ids, const std
     ids.Clear();
     const AdventureList* const adventures = GetAdventures();
     LeaderboardFilter filter;
-    BuildLeaderboardFilter(adventures ? adventures->GetCurrentMissionKey() : MissionKey(), playerCount, 0, filter);
+    BuildLeaderboardFilter(adventures ? adventures->GetCurrentMission() : MissionKey(), playerCount, 0, filter);
     for (std::uint32_t row = 0; row < LeaderboardDefinitionCount; ++row) {
         const LeaderboardDefinition& definition = m_definitions[row];
         if (filter.Matches(definition.playerCountMask, definition.adventureNumber, definition.missionIndex))
@@ -352,14 +352,13 @@ Vector<HString> CorvaneTitleManager::CollectAdventures(const std::int32_t diffic
     const AdventureList* const adventures = GetAdventures();
     if (!adventures)
         return names;
-    for (const Adventure& adventure : adventures->GetAdventures()) {
-        if (adventure.missions.IsEmpty())
-            continue;
-        std::int32_t highest = adventure.missions[0].difficultyLevel;
-        for (const MissionDefinition& mission : adventure.missions)
-            if (mission.difficultyLevel > highest)
-                highest = mission.difficultyLevel;
-        if (highest == difficulty)
+    if (difficulty < 0)
+        return names;
+    AdventureList::Adventures collected;
+    adventures->CollectAdventures(static_cast<std::uint32_t>(difficulty), collected);
+    // An adventure without missions has no boards.
+    for (const Adventure& adventure : collected) {
+        if (!adventure.missions.IsEmpty())
             names.PushBack(adventure.name);
     }
     return names;

@@ -3,6 +3,7 @@
 #include "core/text/String.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/MissionKey.h"
+#include "tests/game/progress/AdventureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,9 @@ class MissionKeyLookupTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        IniFile file;
-        ASSERT_TRUE(file.ParseText(String("[Levels]\nDefaultLevel=Van\n[Adventure3]\nMissions=Crate, Van\n"),
-                                   String("levels"), false));
-        AdventureList::LevelFileTable levels;
-        levels.Insert(HString("Van"), Content("Levels\\Van.ini"));
-        levels.Insert(HString("Crate"), Content("Levels\\Crate.ini"));
         ASSERT_EQ(AdventureList::GetInstance(), &list);
-        ASSERT_TRUE(list.Load(file, levels));
+        ASSERT_TRUE(ReadAdventureTexts(list, LevelNameFiles{{"Van", ""}, {"Crate", ""}},
+                                       {{"Adventure3", "Level,Level_Order\nCrate,1\nVan,2\n"}}));
     }
     static FilePath Content(const char* path) { return FilePath::CreateContentFilePath(String(path)); }
 

@@ -28,6 +28,7 @@
 #include "platform/net/NetworkIDMember.h"
 #include "platform/window/Cursor.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/progress/AdventureTestSupport.h"
 #include "world/components/MovementComponent.h"
 #include "world/level/LevelInstance.h"
 #include "game/app/levelflow/LevelSpawnPoints.h"
@@ -114,19 +115,14 @@ TEST(LevelFlowTest, EachStateMovesAsTheTableSays)
     }
 }
 
-// An adventure list read from a levels file of two levels and one adventure of two missions.
+// An adventure list of two levels and one adventure of two missions.
 class MissionKeyTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        IniFile file;
-        ASSERT_TRUE(file.ParseText(String("[Levels]\nDefaultLevel=Van\n"
-                                          "[Adventure3]\nDisplayName=adventure_three\nMissions=Crate, Van, Unknown\n"),
-                                   String("levels"), false));
-        AdventureList::LevelFileTable levels;
-        levels.Insert(HString("Van"), FilePath::CreateContentFilePath(String("Levels\\Van.ini")));
-        levels.Insert(HString("Crate"), FilePath::CreateContentFilePath(String("Levels\\Crate.ini")));
-        ASSERT_TRUE(m_list.Load(file, levels));
+        // "Unknown" is no level of the table: its row is never read.
+        ASSERT_TRUE(ReadAdventureTexts(m_list, LevelNameFiles{{"Van", ""}, {"Crate", ""}},
+                                       {{"Adventure3", "Level,Level_Order\nCrate,1\nVan,2\nUnknown,3\n"}}));
     }
 
     AdventureList m_list;
@@ -196,7 +192,7 @@ TEST_F(MissionKeyTest, MissionLookupsCheckTheAdventureAndTheIndex)
     EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Adventure3"), 2)));
     EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Adventure4"), 0)));
     EXPECT_FALSE(m_list.IsMissionIndexValid(MissionKey(HString("Van"))));
-    EXPECT_EQ(m_list.GetAdventureDisplayName(MissionKey(HString("Adventure3"), 0)), String("adventure_three"));
+    EXPECT_EQ(m_list.GetAdventureDisplayName(MissionKey(HString("Adventure3"), 0)), String("Adventure3"));
 }
 
 // A key from another machine resolves only to what this machine knows; a local name keeps its fallback file
@@ -218,19 +214,16 @@ TEST_F(MissionKeyTest, KeysFromTheNetworkResolveOnlyToKnownLevels)
 }
 
 // Numbers a key cannot hold in its 16 bits, or that fall on its "none", are refused wherever the name comes from:
-// the levels file or another machine. Read as an int, "Adventure4294967298" would be adventure 2.
+// the adventure files or another machine. Read as an int, "Adventure4294967298" would be adventure 2.
 TEST(MissionKeyNumberTest, NumbersOutOfRangeMakeNoValidKey)
 {
-    IniFile file;
-    ASSERT_TRUE(file.ParseText(String("[Levels]\n[Adventure2]\nMissions=Crate\n[Adventure65534]\nMissions=Crate\n"
-                                      "[Adventure65535]\nMissions=Crate\n[Adventure65536]\nMissions=Crate\n"
-                                      "[Adventure4294967298]\nMissions=Crate\n[Adventure99999999999]\nMissions=Crate\n"),
-                               String("levels"), false));
-    AdventureList::LevelFileTable levels;
-    levels.Insert(HString("Crate"), FilePath::CreateContentFilePath(String("Levels\\Crate.ini")));
     AdventureList list;
     ASSERT_EQ(AdventureList::GetInstance(), &list);
-    ASSERT_TRUE(list.Load(file, levels));
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (const char* const name : {"Adventure2", "Adventure65534", "Adventure65535", "Adventure65536",
+                                   "Adventure4294967298", "Adventure99999999999"})
+        tables.emplace_back(name, "Level,Level_Order\nCrate,1\n");
+    ASSERT_TRUE(ReadAdventureTexts(list, LevelNameFiles{{"Crate", ""}}, tables));
 
     struct Case {
         const char* name;

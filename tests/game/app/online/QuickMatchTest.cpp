@@ -8,6 +8,7 @@
 #include "engine/SessionPlayer.h"
 #include "online/NetworkManager.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/progress/AdventureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,10 @@ namespace {
 QuickmatchMissionList MakeList(const char* const name, const std::int32_t rating, const std::uint32_t missions = 1)
 {
     QuickmatchMissionList list;
-    list.name = HString(name);
-    list.rating = rating;
+    list.SetName(HString(name));
+    list.SetAverageDifficultyRating(static_cast<std::uint32_t>(rating));
     for (std::uint32_t mission = 0; mission < missions; ++mission)
-        list.missions.PushBack(MissionKey(HString("Adventure1"), 0));
+        list.AddMission(MissionKey(HString("Adventure1"), 0));
     return list;
 }
 
@@ -37,7 +38,7 @@ std::vector<std::string> SortedNames(std::vector<QuickmatchMissionList> lists, c
     std::stable_sort(lists.begin(), lists.end(), order);
     std::vector<std::string> names;
     for (const QuickmatchMissionList& list : lists)
-        names.emplace_back(list.name.CStr());
+        names.emplace_back(list.GetName().CStr());
     return names;
 }
 
@@ -61,6 +62,8 @@ protected:
         quickMatch = m_application->GetQuickMatch();
         ASSERT_NE(quickMatch, nullptr);
         adventures = m_application->GetAdventureList();
+        // The choices below are among the lists each test adds.
+        adventures->ClearQuickmatchMissionLists();
         timer = m_application->GetLevelSettings().GetQuickmatchLevelStartTimer();
         // The offline game holds no player slot; the choice waits for one.
         if (GetOccupiedPlayerSlotCount() == 0) {
@@ -129,19 +132,18 @@ TEST_F(QuickMatchTest, TheCountdownChoosesAListThenStartsItsMissionInTheVan)
 }
 
 // Missions that end the game ("ShowEndGame" of the adventure) are never the list's current mission: advancing
-// walks past them (and past dream sequences), and a list standing on one has no mission to start.
+// walks past them, and a list standing on one has no mission to start.
 TEST_F(QuickMatchTest, EndGameMissionsAreSkippedAndNeverCurrent)
 {
-    IniFile levels;
-    ASSERT_TRUE(levels.ParseText(String("[Levels]\n[Adventure1]\nMissions=Crate\n[Adventure9]\n"
-                                        "Missions=Crate, Finale, Dream Sequence, Crate, Finale\nShowEndGame=Finale\n"),
-                                 String("levels"), false));
     AdventureList::LevelFileTable levelFiles;
-    for (const char* level : {"Crate", "Finale", "Dream Sequence"})
+    for (const char* level : {"Crate", "Finale", "Epilogue", "Crate2", "Finale2"})
         levelFiles.Insert(HString(level), FilePath::CreateContentFilePath(String("Levels\\Sample\\Crate.ini")));
-    ASSERT_TRUE(adventures->Load(levels, levelFiles));
+    ASSERT_TRUE(ReadAdventureTexts(*adventures, levelFiles,
+                                   {{"Adventure9", "Level,Level_Order,ShowEndGame\nCrate,1,0\nFinale,2,1\nEpilogue,3,1\n"
+                                                   "Crate2,4,0\nFinale2,5,1\n"}}));
     const auto key = [](const std::uint16_t index) { return MissionKey(HString("Adventure9"), index); };
     ASSERT_TRUE(adventures->GetMission(key(1)).showEndGame);
+    ASSERT_TRUE(adventures->GetMission(key(2)).showEndGame);
     ASSERT_FALSE(adventures->GetMission(key(3)).showEndGame);
 
     struct Step {
@@ -154,23 +156,23 @@ TEST_F(QuickMatchTest, EndGameMissionsAreSkippedAndNeverCurrent)
         // After the choice, then after each advance.
         std::vector<Step> steps;
     } cases[] = {
-        {"end game and dream sequence between", {0, 1, 2, 3, 4}, {{0, key(0)}, {3, key(3)}, {-1, MissionKey()}}},
+        {"two end games between", {0, 1, 2, 3, 4}, {{0, key(0)}, {3, key(3)}, {-1, MissionKey()}}},
         {"end game first", {1, 3}, {{0, MissionKey()}, {1, key(3)}, {-1, MissionKey()}}},
         {"only end game", {4, 1}, {{0, MissionKey()}, {-1, MissionKey()}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         QuickmatchMissionList list;
-        list.name = HString(test.name);
-        list.rating = 1;
+        list.SetName(HString(test.name));
+        list.SetAverageDifficultyRating(1);
         for (const std::uint16_t index : test.missions)
-            list.missions.PushBack(key(index));
+            list.AddMission(key(index));
         adventures->ClearQuickmatchMissionLists();
         AddLists({list});
         quickMatch->Reset(false);
         quickMatch->Reset(true);
         quickMatch->ChooseNextMissionList();
-        ASSERT_EQ(quickMatch->GetMissionListName(), list.name);
+        ASSERT_EQ(quickMatch->GetMissionListName(), list.GetName());
         for (std::size_t step = 0; step < test.steps.size(); ++step) {
             if (step > 0)
                 quickMatch->AdvanceMission();
@@ -182,12 +184,12 @@ TEST_F(QuickMatchTest, EndGameMissionsAreSkippedAndNeverCurrent)
     // In the Van, a countdown that runs out on an end-game mission starts nothing and restarts.
     adventures->ClearQuickmatchMissionLists();
     QuickmatchMissionList endGame;
-    endGame.name = HString("end game");
-    endGame.missions.PushBack(key(1));
+    endGame.SetName(HString("end game"));
+    endGame.AddMission(key(1));
     AddLists({endGame});
     quickMatch->Reset(true);
     quickMatch->ChooseNextMissionList();
-    ASSERT_EQ(quickMatch->GetMissionListName(), endGame.name);
+    ASSERT_EQ(quickMatch->GetMissionListName(), endGame.GetName());
     quickMatch->SetCountdown(0.0f);
     const std::uint32_t loads = m_application->GetLevelLoadCount();
     m_application->Update(0.016f);

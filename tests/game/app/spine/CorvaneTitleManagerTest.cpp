@@ -6,6 +6,8 @@
 #include "game/progress/AdventureList.h"
 #include "online/LeaderboardManager.h"
 
+#include "tests/game/progress/AdventureTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,18 +22,18 @@ class CorvaneTitleManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        IniFile levels;
-        std::string text = "[Levels]\nUnused=x\n";
+        const char* const names[] = {"", "normal", "hard", "insane"};
+        std::vector<std::pair<std::string, std::string>> tables;
         for (const auto& [adventure, difficulty] :
              std::vector<std::pair<const char*, int>>{{"Adventure02", 0}, {"Adventure04", 2}, {"Adventure05", 1},
-                                                      {"Adventure06", 0}})
-            text += std::string("[") + adventure + "]\nMissions=M1, M2, M3, M4, M5\nDifficultyLevel=" +
-                    std::to_string(difficulty) + "\n";
-        ASSERT_TRUE(levels.ParseText(String(text.c_str()), String("levels.ini"), false));
-        AdventureList::LevelFileTable files;
-        for (const char* const level : {"M1", "M2", "M3", "M4", "M5"})
-            files.Insert(HString(level), FilePath());
-        ASSERT_TRUE(adventures.Load(levels, files));
+                                                      {"Adventure06", 0}}) {
+            std::string text = "Level,Level_Order,Difficulty_Level\n";
+            for (int mission = 1; mission <= 5; ++mission)
+                text += "M" + std::to_string(mission) + "," + std::to_string(mission) + "," + names[difficulty + 1] + "\n";
+            tables.emplace_back(adventure, text);
+        }
+        ASSERT_TRUE(Kestrum::Test::ReadAdventureTexts(adventures, Kestrum::Test::LevelNameFiles{{"M1", ""}, {"M2", ""}, {"M3", ""}, {"M4", ""}, {"M5", ""}},
+                                       tables));
     }
 
     std::int32_t Browse(void (CorvaneTitleManager::*step)(std::int32_t&, std::int32_t, std::int32_t),
@@ -106,7 +108,7 @@ TEST_F(CorvaneTitleManagerTest, AMissionAndAPlayerCountLeadToOneBoard)
 
 TEST_F(CorvaneTitleManagerTest, TheCurrentGameCountsForItsBoardAndTheOverallBoard)
 {
-    adventures.SetCurrentMissionKey(MissionKey(HString("Adventure02"), 2));
+    adventures.SetCurrentMission(MissionKey(HString("Adventure02"), 2));
     Vector<std::int32_t> ids;
     ASSERT_TRUE(titles.GetLeaderboardIds(ids, 2));
     ASSERT_EQ(ids.GetSize(), 2u);
