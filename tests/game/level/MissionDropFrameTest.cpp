@@ -72,9 +72,9 @@ protected:
 TEST_F(MissionDropFrameTest, TheMissionsLootRepeatsAfterARestartAtTheCheckpoint)
 {
     CorvaneGameApp& application = *m_application;
-    application.SetMissionDropList(HString("samplemissiondrops"));
     application.SetDropRollFunction(&RecordMissionDropRoll);
-    const MissionKey mission(HString("Adventure1"), 0);
+    // The gameplay test mission names the sample drop list.
+    const MissionKey mission(HString("Adventure4"), 0);
     application.StartMission(mission);
     ASSERT_TRUE(RunFramesUntil(300, [&] { return application.GetCurrentMissionKey() == mission && IsPlayingWithOnePlayer(); }));
     RPGDropList* const list = application.GetMissionDropList();
