@@ -4,6 +4,7 @@
 // against reading the same files' bytes (goal: the load under 200 ms); and RPG item cells looked up by (row,
 // column) through CSVTable against std::unordered_map<std::pair<std::string, std::string>, float> built once.
 // The lines printed at the end give each engine/baseline ratio (above 1: the engine is slower).
+#include "bench/BenchConfigFolder.h"
 #include "bench/RatioReporter.h"
 #include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
@@ -86,40 +87,11 @@ std::string MakeItemTable()
 
 // The sample configuration copied into <temporary>/game/Data/Config and grown to the sizes above, with game
 // paths and the disk over it.
-class AdventureTablesConfiguration {
+class AdventureTablesConfiguration : public Bench::ConfigFolder {
 public:
-    AdventureTablesConfiguration()
-    {
-        m_root = std::filesystem::temp_directory_path() / ("kestrum_bench_adventures_" + std::to_string(::getpid()));
-        const std::filesystem::path config = m_root / "game" / "Data" / "Config";
-        std::filesystem::create_directories(config);
-        std::filesystem::copy(KESTRUM_SAMPLE_CONFIG_DIR, config, std::filesystem::copy_options::recursive);
-        ScaleUp(config);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
-            if (entry.is_regular_file())
-                m_files.push_back(entry.path().string());
-        }
-        std::sort(m_files.begin(), m_files.end());
-        FileManager::Create(nullptr);
-        GamePaths::CreateWithBaseDir(String((m_root / "game").c_str()) + "/");
-    }
-    ~AdventureTablesConfiguration()
-    {
-        GamePaths::Destroy();
-        FileManager::Destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    const std::vector<std::string>& GetFiles() const { return m_files; }
+    AdventureTablesConfiguration() : ConfigFolder("adventures", KESTRUM_SAMPLE_CONFIG_DIR, &ScaleUp) {}
 
 private:
-    static void Write(const std::filesystem::path& file, const std::string& text)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
     static std::vector<std::string> StemsOf(const std::filesystem::path& folder)
     {
         std::vector<std::string> stems;
@@ -246,9 +218,6 @@ private:
             Write(config / "QuickmatchMissionLists" / ("BenchQuick" + number + ".csv"), quick);
         }
     }
-
-    std::filesystem::path m_root;
-    std::vector<std::string> m_files;
 };
 
 AdventureTablesConfiguration& GetAdventureTables()

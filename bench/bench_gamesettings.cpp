@@ -6,6 +6,7 @@
 // against a std::string_view splitter into std::unordered_map; and the typed number reads (FromString of
 // an integer, a float and a vector) against bare std::from_chars. The lines printed at the end give each
 // engine/baseline ratio (above 1: the engine is slower).
+#include "bench/BenchConfigFolder.h"
 #include "bench/RatioReporter.h"
 #include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
@@ -37,39 +38,11 @@ namespace {
 using namespace Kestrum;
 
 // The sample configuration copied into <temporary>/game/Data/Config, with game paths and the disk over it.
-class SampleConfiguration {
+class SampleConfiguration : public Bench::ConfigFolder {
 public:
-    SampleConfiguration()
-    {
-        m_root = std::filesystem::temp_directory_path() / ("kestrum_bench_gamesettings_" + std::to_string(::getpid()));
-        const std::filesystem::path config = m_root / "game" / "Data" / "Config";
-        std::filesystem::create_directories(config);
-        std::filesystem::copy(KESTRUM_SAMPLE_CONFIG_DIR, config, std::filesystem::copy_options::recursive);
-        ScaleUp(config);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
-            if (entry.is_regular_file())
-                m_files.push_back(entry.path().string());
-        }
-        FileManager::Create(nullptr);
-        GamePaths::CreateWithBaseDir(String((m_root / "game").c_str()) + "/");
-    }
-    ~SampleConfiguration()
-    {
-        GamePaths::Destroy();
-        FileManager::Destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    const std::vector<std::string>& GetFiles() const { return m_files; }
+    SampleConfiguration() : ConfigFolder("gamesettings", KESTRUM_SAMPLE_CONFIG_DIR, &ScaleUp) {}
 
 private:
-    static void Write(const std::filesystem::path& file, const std::string& text)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
     // 80 weapon and 60 robot files; the robot, nut and player-weapon tables and the hazard's table at 500 rows.
     static void ScaleUp(const std::filesystem::path& config)
     {
@@ -117,9 +90,6 @@ private:
         Write(config / "PlayerWeapons.csv", playerWeapons);
         Write(config / "Hazards" / "ExplodingBarrel.csv", hazard);
     }
-
-    std::filesystem::path m_root;
-    std::vector<std::string> m_files;
 };
 
 SampleConfiguration& GetSample()

@@ -4,6 +4,7 @@
 // against splitting them into std::unordered_map sections; and the difficulty-row cell lookups of those
 // robots through CSVTableKey against std::unordered_map<std::string, float> with concatenated keys. The lines
 // printed at the end give each engine/baseline ratio (above 1: the engine is slower).
+#include "bench/BenchConfigFolder.h"
 #include "bench/RatioReporter.h"
 #include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
@@ -59,12 +60,13 @@ std::string RobotText(const int index)
 }
 
 // The configuration folder under <temporary>/game/Data/Config, with game paths and the disk over it.
-class RobotConfiguration {
+class RobotConfiguration : public Bench::ConfigFolder {
 public:
-    RobotConfiguration()
+    RobotConfiguration() : ConfigFolder("robotsettings", nullptr, &Fill) {}
+
+private:
+    static void Fill(const std::filesystem::path& config)
     {
-        m_root = std::filesystem::temp_directory_path() / ("kestrum_bench_robotsettings_" + std::to_string(::getpid()));
-        const std::filesystem::path config = m_root / "game" / "Data" / "Config";
         for (int index = 0; index < RobotFiles; ++index)
             Write(config / "Robots" / (RobotName(index) + ".ini"), RobotText(index));
         std::string robots = "Robot,Difficulty,Combo_Points";
@@ -84,32 +86,7 @@ public:
         }
         Write(config / "robots.csv", robots);
         Write(config / "robotnuts.csv", nuts);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
-            if (entry.is_regular_file())
-                m_files.push_back(entry.path().string());
-        std::sort(m_files.begin(), m_files.end());
-        FileManager::Create(nullptr);
-        GamePaths::CreateWithBaseDir(String((m_root / "game").c_str()) + "/");
     }
-    ~RobotConfiguration()
-    {
-        GamePaths::Destroy();
-        FileManager::Destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    const std::vector<std::string>& GetFiles() const { return m_files; }
-
-private:
-    static void Write(const std::filesystem::path& file, const std::string& text)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-    std::filesystem::path m_root;
-    std::vector<std::string> m_files;
 };
 
 RobotConfiguration& GetConfiguration()

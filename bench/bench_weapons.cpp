@@ -4,6 +4,7 @@
 // three levels of files with a 500-row "PlayerWeapons.csv" (LevelSettings::LoadWeapons, with the settings file
 // cache the game runs with, emptied before each load) against reading the same files' bytes. The lines printed at the end give each engine/baseline ratio (above 1: the engine is
 // slower) and the reallocations of the collector's list during the queries (0 expected).
+#include "bench/BenchConfigFolder.h"
 #include "bench/RatioReporter.h"
 #include "bench/SettingsBaselines.h"
 #include "core/files/FileManager.h"
@@ -113,12 +114,18 @@ void Collect_VectorSortUnique(benchmark::State& state)
 }
 
 // 80 weapon files: each inherits one of ten middle files, which inherit one base; 500 table rows.
-class WeaponConfiguration {
+class WeaponConfiguration : public Bench::ConfigFolder {
 public:
-    WeaponConfiguration()
+    WeaponConfiguration() : ConfigFolder("weapons", nullptr, &Fill)
     {
-        m_root = std::filesystem::temp_directory_path() / ("kestrum_bench_weapons_" + std::to_string(::getpid()));
-        const std::filesystem::path config = m_root / "game" / "Data" / "Config";
+        // As in the game: settings files read once keep their lines.
+        SettingsFileCache::Create();
+    }
+    ~WeaponConfiguration() { SettingsFileCache::Destroy(); }
+
+private:
+    static void Fill(const std::filesystem::path& config)
+    {
         Write(config / "Weapons" / "Base" / "Base.ini",
               "[Base]\nObjectType=Weapon\nPlayerWeapon=true\nProjectileType=Hitscan\nClass=Gun\n"
               "ShootSoundEvent=(SoundProject=Audio\\\\Corvane.fev, SoundName=Weapons/Fire)\nDisplayStats=a, b, c\n");
@@ -138,34 +145,7 @@ public:
             table += "weapon" + std::to_string(row) + ",100,2,60,120,3,0.2,1,5,0.1,25,20,15,20,25\n";
         Write(config / "PlayerWeapons.csv", table);
         Write(config / "projectiles.ini", "[Hitscan]\nHitscan=true\nMaxTravelDistance=3000\n");
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config)) {
-            if (entry.is_regular_file())
-                m_files.push_back(entry.path().string());
-        }
-        FileManager::Create(nullptr);
-        GamePaths::CreateWithBaseDir(String((m_root / "game").c_str()) + "/");
-        // As in the game: settings files read once keep their lines.
-        SettingsFileCache::Create();
     }
-    ~WeaponConfiguration()
-    {
-        SettingsFileCache::Destroy();
-        GamePaths::Destroy();
-        FileManager::Destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    const std::vector<std::string>& GetFiles() const { return m_files; }
-
-private:
-    static void Write(const std::filesystem::path& file, const std::string& text)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-    std::filesystem::path m_root;
-    std::vector<std::string> m_files;
 };
 
 WeaponConfiguration& GetConfiguration()
