@@ -249,15 +249,18 @@ void Robot::DropLoot(const DamageInfo& damage)
     if (!m_bDropsNuts || !settings || !level)
         return;
     const std::int32_t players = static_cast<std::int32_t>(GetPlayerCount());
-    if (GlobalRandom::UniformRandomFloat32() > settings->GetPickupDropProbability(players))
-        return;
-    const PickupDropList* const list = level->GetLevelSettings().GetPickupDropList(settings->pickupDropList);
-    if (!list)
-        return;
-    const ComboService* const combo = GameServices::Combo();
-    const HString drop = list->RollPickup(combo ? combo->GetComboLevel() : 1u);
-    if (IsPickupDrop(drop))
-        level->CreateDrop(String(drop.CStr()), GetPosition(), settings->pickupDropVelocity);
+    if (GlobalRandom::UniformRandomFloat32() <= settings->GetPickupDropProbability(players)) {
+        if (const PickupDropList* const list = level->GetLevelSettings().GetPickupDropList(settings->pickupDropList)) {
+            const ComboService* const combo = GameServices::Combo();
+            const HString drop = list->RollPickup(combo ? combo->GetComboLevel() : 1u);
+            if (IsPickupDrop(drop))
+                level->CreateDrop(String(drop.CStr()), GetPosition(), settings->pickupDropVelocity);
+        }
+    }
+    // The mission's loot is a second chance of its own.
+    const float missionChance = settings->chanceToDropRPGItems;
+    if (missionChance > FloatEpsilon && GlobalRandom::UniformRandomFloat32() <= missionChance)
+        level->SpawnMissionDrop(settings->rpgPickupName, GetPosition(), settings->pickupDropVelocity);
 }
 
 void Robot::Died()

@@ -98,6 +98,14 @@ public:
         (void)velocity;
         return nullptr;
     }
+    // The current mission's loot at the point: one drop of the pickup type for each player, rolled from the
+    // mission's drop list, told to the clients.
+    virtual void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity)
+    {
+        (void)pickupName;
+        (void)position;
+        (void)velocity;
+    }
     // Robot spawning: the scene object of a character made from its mesh file with a movement box (null when
     // the file makes none); the spawn manager's count of live robots; its substitute for a robot type name.
     virtual Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,

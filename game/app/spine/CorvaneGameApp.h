@@ -467,6 +467,8 @@ public:
     void ClientCreateDrop(std::uint16_t setId, std::uint64_t networkId, const char* pickupName, const char* itemName,
                           Vector3D position, Vector3D velocity, bool isItem, std::uint32_t item,
                           std::uint32_t ownerUserId);
+    static void ReportMissionDropMade(std::uint16_t setId, const String& itemName, std::uint32_t nutValue,
+                                      std::uint32_t ownerUserId);
     // A networked object from "Pickups\\<name>.ini"; null for an empty name or one the settings did not load.
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
                          std::uint32_t ownerUserId);

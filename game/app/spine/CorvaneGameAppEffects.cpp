@@ -16,6 +16,8 @@
 #include "game/settings/AreaOfEffectDamageSettings.h"
 #include "game/settings/DropLists.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/RPGItemManager.h"
+#include "game/settings/WeaponSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDMember.h"
 #include "world/components/OnlineComponent.h"
@@ -51,6 +53,18 @@ bool IsLoadedPickupName(const LevelSettings& settings, const String& name)
             return true;
     }
     return false;
+}
+
+// Mission loot a peer may name: an item of the database, a player weapon, or the nut cache.
+bool IsKnownMissionLoot(const LevelSettings& settings, const String& itemName)
+{
+    const HString name = HString::Find(itemName.CStr());
+    if (itemName.IsEmpty() || name.IsEmpty())
+        return false;
+    if (IsNutCache(name) || RPGItemManager::Get().FindItem(name).HasValidSlot())
+        return true;
+    const WeaponSettings* const weapon = settings.GetWeaponSettings(name);
+    return weapon && weapon->playerWeapon;
 }
 
 } // namespace
@@ -235,6 +249,8 @@ Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemN
             network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientCreateDrop), &m_networkObject, setId,
                              static_cast<std::uint64_t>(setId), pickupName.CStr(), itemName.CStr(), position,
                              dropVelocity, isItem, item, ownerUserId, Net::UnassignedNetworkGuid);
+        if (isItem)
+            ReportMissionDropMade(setId, itemName, item, ownerUserId);
     }
     return object;
 }
@@ -250,12 +266,30 @@ void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint
         ++m_refusedDrops;
         return;
     }
+    // Mission loot belongs to one of the players and is something this machine knows.
+    if (isItem && (ownerUserId >= Player::MaxPlayers ||
+                   !IsKnownMissionLoot(*m_levelSettings, String(itemName ? itemName : "")))) {
+        ++m_refusedDrops;
+        std::fprintf(stderr, "Corvane: mission drop \"%s\" for player %u refused\n", itemName ? itemName : "",
+                     ownerUserId);
+        return;
+    }
     Object* const object = CreateDrop(name, String(itemName ? itemName : ""), position, velocity, isItem, item,
                                       ownerUserId);
     if (!object)
         return;
     if (auto* const online = static_cast<OnlineComponent*>(object->GetOnlineComponent()))
         online->SetNetworkIDs(setId);
+    if (isItem)
+        ReportMissionDropMade(setId, String(itemName ? itemName : ""), item, ownerUserId);
+}
+
+// The same line on every machine for one piece of mission loot.
+void CorvaneGameApp::ReportMissionDropMade(const std::uint16_t setId, const String& itemName,
+                                           const std::uint32_t nutValue, const std::uint32_t ownerUserId)
+{
+    std::fprintf(stderr, "Corvane: mission drop %u \"%s\" (%u nuts) made for player %u\n",
+                 static_cast<unsigned>(setId), itemName.CStr(), nutValue, ownerUserId);
 }
 
 // The object of a loaded pickup type at the point; null for a type the level's settings did not load.

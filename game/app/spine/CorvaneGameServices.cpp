@@ -245,6 +245,12 @@ Object* CorvaneGameServices::CreateDrop(const String& dropName, const Vector3D& 
     return m_application.CreateDrop(dropName, String(), position, velocity, false, 0, 0);
 }
 
+void CorvaneGameServices::SpawnMissionDrop(const String& pickupName, const Vector3D& position,
+                                           const Vector3D& velocity)
+{
+    m_application.SpawnMissionDrop(pickupName, position, velocity);
+}
+
 MusicCueEventComponent* CorvaneGameServices::FindMusicCue(const HString name) const
 {
     return m_application.FindMusicCue(name);

@@ -42,6 +42,7 @@ public:
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
     void SetWeaponAimAngle(Character& holder, std::uint32_t weaponIndex, float radians) override;
     Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity) override;
+    void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
     Object* CreateOilPool(const Vector3D& position, Object* previous) override;
     Object* CreateCharacterObject(const FilePath& mesh, const CharacterControllerDesc& controller,
                                   const Vector3D& position, std::uint16_t controllerValue) override;
