@@ -125,6 +125,7 @@ void Player::TeleportToPosition(const Vector3D& position, const bool stopAfterTe
             movement->SetPositionFromBase(position);
             movement->SetGroundState(movement->IsOnGround(), movement->GetGroundNormal(), ObjectHandle());
         }
+        CarryCurrentWeapon();
     }
     if (!IsLocalPlayer()) {
         NetworkManager* const network = GetNetworkManager();
@@ -193,6 +194,7 @@ void Player::ClientSetTelportPosition(const Vector3D& position, const bool snapC
         object->SetPosition(position);
         if (auto* const movement = static_cast<MovementComponent*>(object->GetMovementComponent()))
             movement->SetPositionFromBase(position);
+        CarryCurrentWeapon();
     }
     if (snapCamera)
         SnapCameraToPlayers();

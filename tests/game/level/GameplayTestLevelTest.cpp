@@ -330,4 +330,20 @@ TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
 }
 
 } // namespace
+// A player put down elsewhere takes his gun with him: its object and the point his rounds leave from are where he
+// now stands, not where he was.
+TEST_F(GameplayTestLevelTest, ATeleportedPlayersGunFiresFromWhereHeNowStands)
+{
+    Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(RunFramesUntil(300, [&] { return player->GetCurrentWeaponComponent() != nullptr; }));
+    const Weapon* const gun = player->GetCurrentWeaponComponent();
+    const Vector3D target(player->GetPosition().x + 2000.0f, 0.0f, 2.0f);
+    player->TeleportToPosition(target, true, false);
+    EXPECT_LT(std::fabs(gun->GetMuzzlePosition().x - target.x), 100.0f);
+    EXPECT_LT(std::fabs(gun->GetFirePosition().x - target.x), 100.0f);
+    RunFrames(2);
+    EXPECT_LT(std::fabs(gun->GetFirePosition().x - target.x), 100.0f) << "and it stays with him";
+}
+
 } // namespace Kestrum::Test
