@@ -10,28 +10,6 @@ std::uint32_t g_partyWipeCount = 0;
 
 } // namespace
 
-HString GetNoDropItemName()
-{
-    static const HString name("No Drop");
-    return name;
-}
-
-HString GetNutCacheItemName()
-{
-    static const HString name("nutcache");
-    return name;
-}
-
-bool IsDropItemName(const HString name)
-{
-    return name != GetNoDropItemName();
-}
-
-bool IsNutCacheItemName(const HString name)
-{
-    return name == GetNutCacheItemName();
-}
-
 const char* GetTallyScreenName()
 {
     return "TallyScreen";

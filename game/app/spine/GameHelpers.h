@@ -8,13 +8,6 @@
 
 namespace Kestrum {
 
-// The names a drop roll yields besides items.
-HString GetNoDropItemName();
-HString GetNutCacheItemName();
-// True for every name but "No Drop" (the empty name too).
-bool IsDropItemName(HString name);
-bool IsNutCacheItemName(HString name);
-
 const char* GetTallyScreenName();
 // "FxGUIScreenModal" or "FxGUIScreenNonModal", each built once.
 const String& GetFxGUIScreenTypeName(bool modal);

@@ -10,6 +10,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,32 +27,6 @@ namespace Kestrum::Test {
 namespace {
 
 using Fatboy = RobotBehaviorFatboy;
-
-// The level's side of the pools: each an object of its own, linked after the previous one; a play plane at y 30.
-class OilPoolLevel final : public LevelService {
-public:
-    const LevelSettings& GetLevelSettings() const override { return m_settings; }
-    LevelSettings& GetLevelSettings() override { return m_settings; }
-    SpawnManager* GetSpawnManager() const override { return nullptr; }
-    MissingTargets* GetMissingTargetList() const override { return nullptr; }
-    AdventureList* GetAdventureList() const override { return nullptr; }
-    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
-    std::uint32_t GetDifficultyRating() const override { return 0; }
-    float GetPlayerPlaneY() const override { return 30.0f; }
-    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
-    {
-        auto object = std::make_unique<Object>();
-        object->SetPosition(position);
-        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
-        OilPool::Link(previous, object.get());
-        pools.push_back(std::move(object));
-        return pools.back().get();
-    }
-
-    LevelSettings m_settings;
-    MissionKey m_mission;
-    std::vector<std::unique_ptr<Object>> pools;
-};
 
 // A fatboy on a stationary robot at x 1000 z 100, outside any scene and offline, so this machine decides; its pools
 // come from the level above. No physics scene: the zones keep the robot's z.
@@ -73,7 +48,7 @@ protected:
     void TearDown() override
     {
         object.reset();
-        level.pools.clear();
+        level.m_pools.clear();
         GameServices::Set(nullptr);
         GameEventManager::Destroy();
         HandleTable::Destroy();
@@ -128,7 +103,8 @@ protected:
         return text;
     }
 
-    OilPoolLevel level;
+    // A play plane at y 30.
+    OilPoolLevel level{30.0f};
     GameServices services;
     RobotSettings settings;
     std::unique_ptr<Object> object;
@@ -207,7 +183,7 @@ TEST_F(FatboyOilTest, EachSafeZoneOilsTheOthersAndIgnitesTheOiledStretch)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zones << " zones, safe " << c.safe);
         settings.fatboy.numAttackZones = c.zones;
-        level.pools.clear();
+        level.m_pools.clear();
         Fatboy& added = AddFatboyWithPools();
         ASSERT_TRUE(added.AreOilPoolsPlaced());
         added.ApplyOilAttackPattern(c.safe);
@@ -348,16 +324,16 @@ TEST_F(FatboyOilTest, MissingPoolsCountAsSpentAndBurningPoolsSpreadAndBurnOut)
     added.FillOilPools();
     EXPECT_EQ(States(), "ooo-");
     EXPECT_FALSE(added.AreAllOilPoolsSpent());
-    level.pools[0].reset();
-    level.pools[1].reset();
-    level.pools[2].reset();
+    level.m_pools[0].reset();
+    level.m_pools[1].reset();
+    level.m_pools[2].reset();
     EXPECT_EQ(States(), "xxx-");
     EXPECT_TRUE(added.AreAllOilPoolsSpent()) << "the missing pools";
     added.IgniteOilPools();
     added.TickOilPools(1.0f);
     EXPECT_EQ(States(), "xxx-") << "nothing to ignite or tick";
 
-    level.pools.clear();
+    level.m_pools.clear();
     Fatboy& again = AddFatboyWithPools();
     again.ApplyOilAttackPattern(0);
     again.FillOilPools();

@@ -10,6 +10,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotDeathEffectLoadBalancing.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -213,37 +214,11 @@ TEST_F(RobotDeathTest, EachDeathModeRunsOnceAndARagdollBlocksTheOthers)
     }
 }
 
-// The level's side of the robot's oil pools: each pool an object of its own, linked after the previous one.
-class PoolLevel final : public LevelService {
-public:
-    const LevelSettings& GetLevelSettings() const override { return m_settings; }
-    LevelSettings& GetLevelSettings() override { return m_settings; }
-    SpawnManager* GetSpawnManager() const override { return nullptr; }
-    MissingTargets* GetMissingTargetList() const override { return nullptr; }
-    AdventureList* GetAdventureList() const override { return nullptr; }
-    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
-    std::uint32_t GetDifficultyRating() const override { return 0; }
-    float GetPlayerPlaneY() const override { return 0.0f; }
-    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
-    {
-        auto object = std::make_unique<Object>();
-        object->SetPosition(position);
-        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
-        OilPool::Link(previous, object.get());
-        m_pools.push_back(std::move(object));
-        return m_pools.back().get();
-    }
-
-    LevelSettings m_settings;
-    MissionKey m_mission;
-    std::vector<std::unique_ptr<Object>> m_pools;
-};
-
 TEST_F(RobotDeathTest, OilPoolsAreKeptOldestFirstAndLinked)
 {
     ASSERT_TRUE(HandleTable::Create());
     {
-        PoolLevel level;
+        OilPoolLevel level;
         GameServices services;
         services.level = &level;
         GameServices::Set(&services);

@@ -7,6 +7,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,8 @@ namespace Kestrum {
 namespace {
 
 // The level's side of a robot's loot: the mission drops asked for, with their pickup type and launch.
-class MissionDropLevel final : public LevelService {
+class MissionDropLevel final : public Test::QuietLevel {
 public:
-    const LevelSettings& GetLevelSettings() const override { return m_settings; }
-    LevelSettings& GetLevelSettings() override { return m_settings; }
-    SpawnManager* GetSpawnManager() const override { return nullptr; }
-    MissingTargets* GetMissingTargetList() const override { return nullptr; }
-    AdventureList* GetAdventureList() const override { return nullptr; }
-    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
-    std::uint32_t GetDifficultyRating() const override { return 0; }
-    float GetPlayerPlaneY() const override { return 0.0f; }
     void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override
     {
         m_drops.push_back({pickupName.CStr(), position, velocity});
@@ -38,8 +31,6 @@ public:
         Vector3D position;
         Vector3D velocity;
     };
-    LevelSettings m_settings;
-    MissionKey m_mission;
     std::vector<Drop> m_drops;
 };
 

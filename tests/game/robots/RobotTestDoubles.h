@@ -1,18 +1,24 @@
 #pragma once
 
-// Stand-ins the robot and behaviour tests share: a player character of its own object, and replicated sets that
-// record each variable's address by name on a host.
+// Stand-ins the robot and behaviour tests share: a player character of its own object, replicated sets that
+// record each variable's address by name on a host, and the level's side of a robot.
 
 #include "core/objects/Object.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/level/OilPool.h"
+#include "game/progress/MissionKey.h"
 #include "game/robots/Robot.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
 #include "world/components/OnlineComponent.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace Kestrum::Test {
 
@@ -142,6 +148,42 @@ public:
     {
         return new RecordingVariables();
     }
+};
+
+// The level a robot test needs: empty settings, no spawn manager or adventures, difficulty rating 0 and the
+// player plane at the height given.
+class QuietLevel : public LevelService {
+public:
+    explicit QuietLevel(const float planeY = 0.0f) : m_planeY(planeY) {}
+    const LevelSettings& GetLevelSettings() const override { return m_settings; }
+    LevelSettings& GetLevelSettings() override { return m_settings; }
+    SpawnManager* GetSpawnManager() const override { return nullptr; }
+    MissingTargets* GetMissingTargetList() const override { return nullptr; }
+    AdventureList* GetAdventureList() const override { return nullptr; }
+    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
+    std::uint32_t GetDifficultyRating() const override { return 0; }
+    float GetPlayerPlaneY() const override { return m_planeY; }
+
+    LevelSettings m_settings;
+    MissionKey m_mission;
+    float m_planeY;
+};
+
+// ... whose oil pools are objects of its own, each linked after the previous one.
+class OilPoolLevel final : public QuietLevel {
+public:
+    using QuietLevel::QuietLevel;
+    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
+    {
+        auto object = std::make_unique<Object>();
+        object->SetPosition(position);
+        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
+        OilPool::Link(previous, object.get());
+        m_pools.push_back(std::move(object));
+        return m_pools.back().get();
+    }
+
+    std::vector<std::unique_ptr<Object>> m_pools;
 };
 
 } // namespace Kestrum::Test

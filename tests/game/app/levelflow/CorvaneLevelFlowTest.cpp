@@ -353,13 +353,8 @@ TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
         HandleTable::Destroy();
 }
 
-TEST(GameHelpersTest, DropNamesScreenNamesAndThePlayerPlane)
+TEST(GameHelpersTest, ScreenNamesAndThePlayerPlane)
 {
-    EXPECT_TRUE(IsDropItemName(HString()));
-    EXPECT_TRUE(IsDropItemName(HString("shotgun")));
-    EXPECT_FALSE(IsDropItemName(HString("No Drop")));
-    EXPECT_TRUE(IsNutCacheItemName(HString("nutcache")));
-    EXPECT_FALSE(IsNutCacheItemName(HString("Nutcache")));
     EXPECT_EQ(&GetFxGUIScreenTypeName(true), &GetFxGUIScreenTypeName(true));
     EXPECT_NE(GetFxGUIScreenTypeName(true), GetFxGUIScreenTypeName(false));
     const Vector3D projected = ProjectOntoPlayerPlane(Vector3D(1.25f, 7.0f, -3.5f));
