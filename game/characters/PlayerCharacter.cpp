@@ -74,6 +74,15 @@ bool PlayerCharacter::IsAnyPlayerCharacterWithin7000(const Vector3D& point)
     return false;
 }
 
+bool AreAllPlayersDown()
+{
+    for (const PlayerCharacter* const player : GetPlayerCharacters()) {
+        if (!player->IsDead())
+            return false;
+    }
+    return true;
+}
+
 PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point, const float radius, const Frustum* const frustum)
 {
     PlayerCharacter* nearest = nullptr;

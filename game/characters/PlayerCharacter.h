@@ -47,6 +47,9 @@ protected:
     PlayerCharacter();
 };
 
+// The whole party is down: a session with a local user whose listed players are all dead, none of them being
+// revived (an empty list counts as down).
+bool AreAllPlayersDown();
 // The nearest player character that is not dead whose squared distance to the point is within radius squared
 // (a negative radius: any distance), counting only those whose movement box meets the frustum when one is
 // given; of equal distances the later in the list wins. Null when there is none.

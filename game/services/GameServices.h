@@ -158,6 +158,8 @@ public:
     virtual bool IsScriptedSequenceActive() const = 0;
     virtual bool IsInVan() const = 0;
     virtual bool IsLevelActive() const = 0;
+    // The game mode's answer: players in the hub collide and play differently, and their rounds hit each other.
+    virtual bool IsHubLevel() const { return IsInVan(); }
 };
 
 // Damage, pushes and notices over a sphere of the level's physics scene.

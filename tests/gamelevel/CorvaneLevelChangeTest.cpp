@@ -4,7 +4,7 @@
 #include "game/progress/MissionKey.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/physics/PhysXCollection.h"
 #include "world/physics/PhysXManager.h"

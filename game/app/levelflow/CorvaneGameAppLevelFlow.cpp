@@ -12,7 +12,7 @@
 #include "game/player/Player.h"
 #include "game/player/PlayerCollision.h"
 #include "game/progress/AdventureList.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/settings/RPGStatModifiers.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"

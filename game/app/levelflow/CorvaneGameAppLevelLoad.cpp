@@ -18,7 +18,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/settings/LevelSettings.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"

@@ -12,7 +12,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/progress/AdventureList.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"

@@ -45,7 +45,7 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/robots/AerialPatrolRobot.h"
 #include "game/robots/BrownTownRobot.h"
 #include "game/robots/GroundRobot.h"

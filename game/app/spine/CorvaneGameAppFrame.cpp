@@ -15,7 +15,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"

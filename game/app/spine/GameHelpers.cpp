@@ -4,12 +4,6 @@
 
 namespace Kestrum {
 
-namespace {
-
-std::uint32_t g_partyWipeCount = 0;
-
-} // namespace
-
 const char* GetTallyScreenName()
 {
     return "TallyScreen";
@@ -36,21 +30,6 @@ void ShowModalDialogBox(const HString message)
         request.modal = true;
         application->ShowDialogBox(request);
     }
-}
-
-std::uint32_t GetPartyWipeCount()
-{
-    return g_partyWipeCount;
-}
-
-void AddPartyWipe()
-{
-    ++g_partyWipeCount;
-}
-
-void ResetPartyWipeCount()
-{
-    g_partyWipeCount = 0;
 }
 
 const char* GetDifficultyNameToken(const std::int32_t difficulty)

@@ -18,11 +18,6 @@ Vector3D ProjectOntoPlayerPlane(const Vector3D& point);
 // Shows the message in the modal dialog box.
 void ShowModalDialogBox(HString message);
 
-// Whole-party deaths, counted by the game modes.
-std::uint32_t GetPartyWipeCount();
-void AddPartyWipe();
-void ResetPartyWipeCount();
-
 // The localised name of a difficulty: 1 hard, 2 insane, anything else normal.
 const char* GetDifficultyNameToken(std::int32_t difficulty);
 

@@ -14,7 +14,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
-#include "game/progress/GameMode.h"
+#include "game/modes/GameMode.h"
 #include "game/settings/LevelSettings.h"
 #include "game/ai/RobotBehaviors.h"
 #include "game/robots/AerialPatrolRobot.h"
