@@ -108,6 +108,16 @@ String MakePlainScoreName(const char* const text)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u)
             --length;
     }
+    // A sequence left incomplete at the end (a name cut elsewhere) goes too.
+    std::size_t lead = length;
+    while (lead > 0 && length - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0u) == 0x80u)
+        --lead;
+    if (lead > 0) {
+        const auto first = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t needed = first >= 0xF0u ? 4 : first >= 0xE0u ? 3 : first >= 0xC0u ? 2 : 1;
+        if (needed > 1 && length - (lead - 1) < needed)
+            length = lead - 1;
+    }
     std::string plain(text, length);
     for (char& byte : plain) {
         const auto code = static_cast<unsigned char>(byte);

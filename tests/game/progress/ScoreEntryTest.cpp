@@ -103,6 +103,7 @@ TEST(ScoreEntryTest, GamerTagIsCutAtACharacterAndKeptPlain)
         {"a two-byte character across the cut", std::string(62, 'a') + twoByte, std::string(62, 'a')},
         {"a two-byte character ending at the cut", std::string(61, 'a') + twoByte + "b", std::string(61, 'a') + twoByte},
         {"a three-byte character across the cut", std::string(61, 'a') + threeByte, std::string(61, 'a')},
+        {"an incomplete character at the end", "ab\xE2\x82", "ab"},
         {"control characters", "a\nb\tc\x7F", "a b c "},
         {"markup and format text stay as they are", "<b>%s%n</b>", "<b>%s%n</b>"},
     };
