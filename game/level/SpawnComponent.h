@@ -28,9 +28,10 @@ class NetworkIDObject;
 
 // A level's robot spawner. Made by the factory ("ObjectType" = "Spawn"), by level loading for "Spawn_<id>_<n>"
 // objects (the spawn settings' section "Spawn_<id>"), or by a robot for its own payload (driven by its owner).
-// Only the authority decides to spawn; each robot it makes is announced to the clients
-// ("SpawnComponent::ClientSpawnRobot": type name, robot id), which make the same robot under the same id. The
-// spawner answers remote calls as network sub-object 16 of its object's online component.
+// Only the authority decides to spawn, at most one robot a frame across the level from the bidding (see
+// ResetFrameBid). Each robot it makes is announced to the clients ("SpawnComponent::ClientSpawnRobot": type
+// name, robot id), which make the same robot under the same id. The spawner answers remote calls as network
+// sub-object 16 of its object's online component.
 class SpawnComponent : public Component, public ISpawn {
 public:
     enum class SpawnType : std::int32_t { None = 0, Robot = 1, SpawnList = 2, SpawnWaves = 3, Scripted = 4 };
@@ -125,6 +126,18 @@ public:
     void SetGroupName(const String& name) { m_groupName = name; }
     const String& GetGroupName() const { return m_groupName; }
 
+    // The frame's bid: every due spawner bids how overdue it is in Tick; only the highest bid of the frame (the
+    // first of equal ones) spawns, in the winner's PostTick, which resets the bid. A level load clears it.
+    static void ResetFrameBid();
+    static const SpawnComponent* GetFrameBidWinner();
+    static float GetFrameBestOverdue();
+    // The winning copy's place in the winner's queue; -1 for a regular spawn.
+    static std::int32_t GetFrameBidDuplicate();
+    // Whether the live-robot cap lets a winning bid spawn: no cap while no live robot is one the hard cap could
+    // remove; above the cap never; at the cap only for a bid more than a whole interval late.
+    static bool IsAllowedByLiveCap(std::uint32_t live, std::uint32_t cap, std::uint32_t hardCapRobots,
+                                   float overdue, float interval);
+
     // Queries of the spawning rules and the owners.
     bool IsRelevantForPlayerCount() const;
     bool CanStillSpawn() const;
@@ -196,7 +209,7 @@ private:
     static const SpawnList* FindSpawnList(const String& name);
     // A robot drawn from the list, its cost paid out of the points; null when nothing was drawn or affordable.
     Robot* SpawnFromList(const String& listName, std::uint32_t& points);
-    bool IsPlayerWithinActivateRadius() const;
+    bool IsPlayerWithinActivateRadius(const Vector3D& here) const;
     void HandOverToBehavior(Robot& robot);
     void JoinOnlineComponent();
     void ComputeSpawnPosition();
@@ -205,6 +218,11 @@ private:
     static std::uint32_t GetGameplayPlayerCount();
     static bool ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts);
     void ReadWaves(const IniSection& section);
+    // Regular work of the spawner's kind: a wave left, points that buy something, a robot type to make.
+    bool HasRegularWorkLeft() const;
+    void Bid(float overdue, std::int32_t duplicate);
+    bool IsAllowedByLiveCap(float overdue) const;
+    void SpawnFrameWinner(float overdue, std::int32_t duplicate);
 
     // Settings.
     String m_sectionName;
@@ -251,7 +269,6 @@ private:
     bool m_disabled = false;
     bool m_catapultOn = false;
     bool m_animatedSpawnerOpen = false;
-    bool m_spawnDue = false;
     Vector3D m_spawnPosition;
     Vector3D m_launchVelocity;
     Vector3D m_groundPoint;
@@ -261,7 +278,6 @@ private:
         float secondsLeft = 0.0f;
     };
     Vector<Duplicate, MemoryBudgets::Game> m_duplicates;
-    std::int32_t m_dueDuplicate = -1;
     struct QueuedSpawn {
         String robotType;
         float time = 0.0f;
