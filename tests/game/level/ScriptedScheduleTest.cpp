@@ -394,6 +394,24 @@ TEST_F(ScriptedScheduleTest, UnknownSpawnersAndRobotTypesAreSkippedWithOneMessag
     EXPECT_EQ(count("names 3 spawners that are no scripted spawner here (first \"Spawn_Nowhere_1\")"), 1u) << log;
 }
 
+// A start hands a spawner only the rows relevant for the game's player count.
+TEST_F(ScriptedScheduleTest, AStartHandsOverOnlyTheRowsOfThePlayerCount)
+{
+    SpawnComponent* const spawner = FindSpawner("Spawn_RoomBossWave_1");
+    ASSERT_NE(spawner, nullptr);
+    ScriptedSpawnSchedule schedule;
+    ASSERT_TRUE(LoadScheduleText(schedule, "SpawnSchedules\\Players.csv",
+                                 std::string(ScheduleHeader) +
+                                     "1,TestBot,1,0,Spawn_RoomBossWave_1,,1,1,1,0,1\n"
+                                     "2,TestBot,2,0,Spawn_RoomBossWave_1,,1,1,1,1,1\n"));
+    schedule.Start(FindObjectNamed("RoomBoss"), 3);
+    EXPECT_EQ(spawner->GetScheduledSpawnCount(), 1u);
+    EXPECT_EQ(schedule.GetStartedSpawnerCount(), 1u);
+    EXPECT_FALSE(schedule.IsFinished());
+    schedule.Start(FindObjectNamed("RoomBoss"), 4);
+    EXPECT_EQ(spawner->GetScheduledSpawnCount(), 3u);
+}
+
 // A further schedule started while a spawner still holds rows merges its rows by time on the running clock.
 TEST_F(ScriptedScheduleTest, AFurtherScheduleMergesItsRowsByTimeOnTheRunningClock)
 {
