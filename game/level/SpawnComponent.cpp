@@ -5,6 +5,7 @@
 #include "core/text/HString.h"
 #include "core/text/StringUtils.h"
 #include "engine/Engine.h"
+#include "game/level/ScriptedSpawnSchedule.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -21,6 +22,7 @@
 #include "world/physics/PhysXScene.h"
 #include "world/scene/SceneManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1009,12 +1011,17 @@ void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
 
 // Scripted spawning.
 
-void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time, const String& groupName,
+void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time, const HString group,
                                        const std::int32_t cost)
 {
-    if (m_type != SpawnType::Scripted || !std::isfinite(time))
+    if (m_type != SpawnType::Scripted || !std::isfinite(time) || robotType.IsEmpty())
         return;
-    m_scriptedQueue.PushBack({robotType, time + m_scriptedClock, groupName, cost});
+    const QueuedSpawn spawn{robotType, time + m_scriptedClock, group, cost > 0 ? cost : 0};
+    // Behind every row due at the same time or earlier: one schedule's rows arrive in order already, a further
+    // schedule's rows merge into the queue by time.
+    const auto at = std::upper_bound(m_scriptedQueue.begin(), m_scriptedQueue.end(), spawn.time,
+                                     [](const float when, const QueuedSpawn& queued) { return when < queued.time; });
+    m_scriptedQueue.Insert(at, spawn);
 }
 
 void SpawnComponent::TickScriptedClock(const float seconds)
@@ -1025,13 +1032,54 @@ void SpawnComponent::TickScriptedClock(const float seconds)
         spawns->RegisterScriptedSpawner(*GetOwner());
 }
 
+float SpawnComponent::GetNextScheduledTime() const
+{
+    return m_scriptedQueue.IsEmpty() ? -1.0f : m_scriptedQueue.Front().time;
+}
+
+void SpawnComponent::AdvanceScriptedClock(const float seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0.0f)
+        m_scriptedClock += seconds;
+}
+
+void SpawnComponent::SetAnimatedSpawnerLeadTime(const float seconds)
+{
+    m_animatedSpawnerLeadTime = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
+void SpawnComponent::SetAnimatedSpawnerOpen(const bool open)
+{
+    if (!GameServices::IsAuthority() || open == m_animatedSpawnerOpen)
+        return;
+    m_animatedSpawnerOpen = open;
+}
+
 void SpawnComponent::StepSchedule()
 {
-    if (m_disabled || m_scriptedQueue.IsEmpty() || m_scriptedQueue.Front().time > m_scriptedClock)
+    if (m_disabled || m_scriptedQueue.IsEmpty())
         return;
-    const QueuedSpawn spawn = m_scriptedQueue.Front();
-    m_scriptedQueue.Erase(m_scriptedQueue.Begin());
-    SpawnRobotByName(spawn.robotType, false, spawn.cost);
+    float clock = m_scriptedClock;
+    const QueuedSpawn& first = m_scriptedQueue.Front();
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    const bool ready = !spawns || spawns->IsScheduleGroupReady(first.group);
+    if (!ready) {
+        clock = std::min(clock, first.time - m_animatedSpawnerLeadTime - ScriptedHoldSeconds);
+    } else if (first.time <= clock) {
+        const QueuedSpawn spawn = first;
+        m_scriptedQueue.Erase(m_scriptedQueue.Begin());
+        const Robot* const robot = SpawnRobotByName(spawn.robotType, true, spawn.cost);
+        if (robot) {
+            const Object* const owner = GetOwner();
+            std::fprintf(stderr, "Spawning: scripted %s spawned %s (group %s)\n",
+                         owner ? owner->GetShortName().CStr() : m_sectionName.CStr(),
+                         robot->GetRobotTypeName().CStr(),
+                         spawn.group.IsEmpty() ? ScriptedSpawnSchedule::DefaultGroupName : spawn.group.CStr());
+        }
+    }
+    const bool opening = !m_scriptedQueue.IsEmpty() && m_scriptedQueue.Front().time <= clock + m_animatedSpawnerLeadTime;
+    SetAnimatedSpawnerOpen(opening);
+    m_scriptedClock = clock;
 }
 
 } // namespace Kestrum

@@ -7,6 +7,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/settings/IniFile.h"
+#include "core/text/HString.h"
 #include "core/text/String.h"
 #include "game/services/ISpawn.h"
 #include "game/settings/AttachmentSettings.h"
@@ -195,13 +196,29 @@ public:
     const AttachedObjectSettings& GetAttachTargetSettings() const { return m_attachTargetSettings; }
 
     // Scripted spawners ("Scripted") spawn the rows a schedule hands them, each due at its time on the spawner's
-    // own clock; the spawn manager steps the spawner once a frame, which spawns at most one due row.
-    void AddScheduledSpawn(const String& robotType, float time, const String& groupName = String(),
-                           std::int32_t cost = 1);
+    // own clock; the spawn manager steps the spawner once a frame, which spawns at most one due row, and only
+    // while the row's group is ready. The rows wait in order of time (a row handed over later that is due earlier
+    // goes before those due later).
+    // A row due that many seconds from the clock now; nothing for other types or a time that is not finite.
+    void AddScheduledSpawn(const String& robotType, float time, HString group = HString(), std::int32_t cost = 1);
+    // The frame's time on the clock; with rows queued the spawner asks the spawn manager for this frame's step.
     void TickScriptedClock(float seconds);
-    void StepSchedule();
+    // The clock time of the next row; -1 without one.
+    float GetNextScheduledTime() const;
     float GetScriptedClock() const { return m_scriptedClock; }
+    void AdvanceScriptedClock(float seconds);
+    // While the first row's group is not ready, the clock holds at the moment its animated spawner would start to
+    // open (the row's time less the lead time and 0.1 s); once ready and due, the row spawns. The animated spawner
+    // is open while a row is due within the lead time.
+    void StepSchedule();
     std::uint32_t GetScheduledSpawnCount() const { return m_scriptedQueue.GetSize(); }
+    static constexpr float ScriptedHoldSeconds = 0.1f;
+    // The animated spawner (a door that opens before a robot comes out): whether it is open, and how long before
+    // a spawn it starts to open.
+    void SetAnimatedSpawnerOpen(bool open);
+    bool IsAnimatedSpawnerOpen() const { return m_animatedSpawnerOpen; }
+    void SetAnimatedSpawnerLeadTime(float seconds);
+    float GetAnimatedSpawnerLeadTime() const { return m_animatedSpawnerLeadTime; }
 
 private:
     Robot* CreateSpawnedRobotWithId(const String& typeName, std::int32_t cost, std::uint16_t id);
@@ -278,14 +295,6 @@ private:
         float secondsLeft = 0.0f;
     };
     Vector<Duplicate, MemoryBudgets::Game> m_duplicates;
-    struct QueuedSpawn {
-        String robotType;
-        float time = 0.0f;
-        String groupName;
-        std::int32_t cost = 1;
-    };
-    Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
-    float m_scriptedClock = 0.0f;
 
     // Resolved names.
     bool m_namesResolved = false;
@@ -300,6 +309,17 @@ private:
     IniFile m_robotData;
     String m_userPropertiesName;
     String m_groupName;
+
+    // Scripted spawning.
+    struct QueuedSpawn {
+        String robotType;
+        float time = 0.0f;
+        HString group;
+        std::int32_t cost = 1;
+    };
+    Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
+    float m_scriptedClock = 0.0f;
+    float m_animatedSpawnerLeadTime = 0.0f;
 };
 
 } // namespace Kestrum
