@@ -3,6 +3,7 @@
 #include "core/containers/Vector.h"
 #include "core/math/AABB.h"
 #include "core/math/Frustum.h"
+#include "core/math/Matrix4D.h"
 #include "core/objects/Object.h"
 #include "core/threads/GameTimer.h"
 #include "engine/SessionInterface.h"
@@ -10,6 +11,7 @@
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Kestrum {
@@ -56,6 +58,21 @@ bool HasNoLocalUser()
     const NetworkManager* const network = NetworkManager::GetInstance();
     const SessionInterface* const session = network ? network->GetSession() : nullptr;
     return session && session->CountLocalPlayerUsers() == 0;
+}
+
+// The movement box centred on the object's origin, carried by its world transform: the box around the eight
+// placed corners, worked out from the centre and the absolute linear part.
+AABB PlacedMovementBox(const PlayerCharacter& player, const Object& owner)
+{
+    const Matrix4D world = Object::GetWorldTransform(&owner);
+    const Vector3D half = player.GetHalfExtents();
+    const Vector3D centre(world.m[12], world.m[13], world.m[14]);
+    Vector3D reach;
+    float* const axes[3] = {&reach.x, &reach.y, &reach.z};
+    for (std::uint32_t row = 0; row < 3; ++row)
+        *axes[row] = std::fabs(world.m[row]) * half.x + std::fabs(world.m[4 + row]) * half.y +
+                     std::fabs(world.m[8 + row]) * half.z;
+    return AABB(centre - reach, centre + reach);
 }
 
 } // namespace
@@ -130,21 +147,17 @@ PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point, const float radi
     bool limited = radius >= 0.0f;
     for (PlayerCharacter* const player : GetPlayerCharacters()) {
         const Object* const owner = player->GetOwner();
-        if (!owner)
-            continue;
-        if (frustum) {
-            const AABB local = AABB::CreateFromCenterAndHalfExtents(Vector3D(), player->GetHalfExtents());
-            if (frustum->Intersects(AABB::Transform(Object::GetWorldTransform(owner), local)) == Frustum::Outside)
-                continue;
-        }
-        if (player->IsDead())
+        if (!owner || player->IsDead())
             continue;
         const float squared = (player->GetPosition() - point).LengthSquared();
-        if (!limited || squared <= limit) {
-            nearest = player;
-            limit = squared;
-            limited = true;
-        }
+        if (limited && squared > limit)
+            continue;
+        // The view test costs most, so it runs only for a player that would be chosen.
+        if (frustum && frustum->Intersects(PlacedMovementBox(*player, *owner)) == Frustum::Outside)
+            continue;
+        nearest = player;
+        limit = squared;
+        limited = true;
     }
     return nearest;
 }
