@@ -62,7 +62,7 @@ CSVTableKey ContentCell(const std::string& row, const std::string& column)
 }
 
 // The text of the event a trigger object raises first; empty without one.
-std::string RaisedEvent(const char* const triggerName)
+std::string ContentRaisedEvent(const char* const triggerName)
 {
     const Object* const object = FindContentObject(triggerName);
     const TouchTriggerComponent* const trigger = object ? FindContentComponent<TouchTriggerComponent>(*object) : nullptr;
@@ -72,12 +72,12 @@ std::string RaisedEvent(const char* const triggerName)
 }
 
 // The event a section names, qualified as the level's names are (by the scope of the first checkpoint's trigger).
-std::string ListenedEvent(const IniSection& section)
+std::string ContentListenedEvent(const IniSection& section)
 {
     String name;
     if (!section.GetValue(String("EventName"), name))
         return std::string();
-    const std::string scope = RaisedEvent("Checkpoint1Trigger");
+    const std::string scope = ContentRaisedEvent("Checkpoint1Trigger");
     const std::size_t dot = scope.rfind('.');
     return (dot == std::string::npos ? std::string() : scope.substr(0, dot + 1)) + name.CStr();
 }
@@ -216,7 +216,7 @@ TEST_F(GameplayTestContentTest, TheLevelsCoordinatorExitWavesAndWorldWeaponAreWi
         ASSERT_TRUE(object->GetSettings(data));
         const IniSection* const section = FindContentSection(data, expected.type);
         ASSERT_NE(section, nullptr);
-        EXPECT_EQ(ListenedEvent(*section), RaisedEvent(expected.trigger));
+        EXPECT_EQ(ContentListenedEvent(*section), ContentRaisedEvent(expected.trigger));
     }
     IniFile exitData;
     ASSERT_TRUE(FindContentObject("GameplayTestExit")->GetSettings(exitData));
@@ -236,7 +236,7 @@ TEST_F(GameplayTestContentTest, TheLevelsCoordinatorExitWavesAndWorldWeaponAreWi
     const WorldWeaponComponent* const turret = FindContentComponent<WorldWeaponComponent>(*turretObject);
     ASSERT_NE(turret, nullptr);
     EXPECT_NE(turret->GetWeapon(), nullptr);
-    const std::string raised = RaisedEvent("WorldWeaponTrigger");
+    const std::string raised = ContentRaisedEvent("WorldWeaponTrigger");
     ASSERT_FALSE(raised.empty());
     EXPECT_EQ(raised, std::string(turret->GetFireStartEvent().CStr()));
 }
