@@ -174,8 +174,10 @@ TEST_F(GorillaFrameTest, AClientAttachesToTheBoneTheHostNamesByIndex)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(player->ClientAttachToRobot(id, static_cast<std::uint16_t>(animation->GetRigBoneCount()), Vector3D(),
                                              Vector3D()));
-    EXPECT_FALSE(player->ClientAttachToRobot(static_cast<std::uint16_t>(id + 1), static_cast<std::uint16_t>(arm),
-                                             Vector3D(), Vector3D()));
+    std::uint16_t unused = static_cast<std::uint16_t>(id + 1);
+    while (Robot::IsRobotNetworkId(unused) && Robot::FindRobotByNetworkId(unused))
+        ++unused;
+    EXPECT_FALSE(player->ClientAttachToRobot(unused, static_cast<std::uint16_t>(arm), Vector3D(), Vector3D()));
     EXPECT_FALSE(player->IsHeldByRobot());
     EXPECT_TRUE(player->ClientAttachToRobot(id, static_cast<std::uint16_t>(arm), Vector3D(0.0f, 0.0f, -40.0f),
                                             Vector3D()));
