@@ -1,5 +1,7 @@
 #include "core/objects/Object.h"
+#include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/app/spine/CorvaneTitleManager.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/modes/ChangeLevelEventComponent.h"
@@ -7,6 +9,7 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/services/GameServices.h"
+#include "online/LeaderboardManager.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -34,6 +38,59 @@ protected:
         }
         return nullptr;
     }
+};
+
+// Keeps the rows it is given; busy until told otherwise. Installed for its lifetime.
+class RecordingLeaderboards final : public LeaderboardManager {
+public:
+    struct Write {
+        std::int32_t id = 0;
+        std::int64_t nuts = -1;
+        std::int64_t robots = -1;
+        std::int64_t players = -1;
+        std::int64_t difficulty = -1;
+    };
+
+    RecordingLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
+    ~RecordingLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
+
+    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        return RequestFailed;
+    }
+    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
+    {
+        return ReadFailed;
+    }
+    bool UploadScores(const Vector<std::int32_t>& ids, const std::int32_t tag, const LeaderboardEntry& row) override
+    {
+        for (const std::int32_t id : ids)
+            UploadScore(id, tag, row);
+        return !ids.IsEmpty();
+    }
+    bool UploadScore(const std::int32_t id, std::int32_t, const LeaderboardEntry& row) override
+    {
+        Write write;
+        write.id = id;
+        LeaderboardValue value;
+        if (row.GetValue(HString("Nuts"), value))
+            write.nuts = value.GetInt64();
+        if (row.GetValue(HString("Robots"), value))
+            write.robots = value.GetInt64();
+        if (row.GetValue(HString("PlayerCount"), value))
+            write.players = value.GetInt64();
+        if (row.GetValue(HString("Difficulty"), value))
+            write.difficulty = value.GetInt64();
+        writes.push_back(write);
+        return true;
+    }
+    bool IsBusy() override { return busy; }
+
+    std::vector<Write> writes;
+    bool busy = true;
+
+private:
+    LeaderboardManager* m_previous;
 };
 
 class LevelEndVanTest : public SampleGameTest {
@@ -134,6 +191,49 @@ TEST_F(LevelEndMissionTest, CompletionRanksRewardsAndLogsThePlayersOnce)
     EXPECT_GE(ranked, 0) << log;
     EXPECT_GE(FindLine(lines, "GameMode: score to beat .*", static_cast<std::size_t>(std::max(ranked, 0))), 0) << log;
     EXPECT_TRUE(m_application->IsTallyScreenShown());
+}
+
+// Each local player writes a row to every leaderboard of the mission for the player count: the level's nuts, its
+// kills, the count and the difficulty. The tally's hand-shake hears this machine's writes are done only once the
+// manager has sent them.
+TEST_F(LevelEndMissionTest, CompletionWritesTheLeaderboardRowsAndFlushesThem)
+{
+    CorvanePC platform;
+    platform.CreatePlatformObjects();
+    struct PlatformObjects {
+        CorvanePC& platform;
+        ~PlatformObjects() { platform.DestroyPlatformObjects(); }
+    } const objects{platform};
+    CorvaneTitleManager* const titles = Corvane::GetCorvaneTitleManager();
+    ASSERT_NE(titles, nullptr);
+    Vector<std::int32_t> ids;
+    ASSERT_TRUE(titles->GetLeaderboardIds(ids, 1));
+    Player* const player = Player::FindPlayerByID(0);
+    ASSERT_NE(player, nullptr);
+    player->GetLevelStats().m_uNutsCollected = 75;
+    player->GetLevelStats().m_uRobotsKilled = 4;
+    RecordingLeaderboards leaderboards;
+
+    m_application->RequestLevelCompleted();
+
+    ASSERT_EQ(leaderboards.writes.size(), ids.GetSize());
+    for (std::uint32_t index = 0; index < ids.GetSize(); ++index) {
+        const RecordingLeaderboards::Write& write = leaderboards.writes[index];
+        EXPECT_EQ(write.robots, 4);
+        EXPECT_EQ(write.players, 1);
+        EXPECT_EQ(write.difficulty, 0);
+        if (write.id != 1) {
+            EXPECT_EQ(write.nuts, 75) << "board " << write.id;
+        }
+    }
+    EXPECT_EQ(m_application->GetLeaderboardWriteCount(), ids.GetSize());
+    EXPECT_TRUE(m_application->IsLeaderboardFlushPending());
+    RunFrames(3);
+    EXPECT_FALSE(m_application->AreLeaderboardFlushesComplete()) << "the manager is still sending";
+    leaderboards.busy = false;
+    RunFrames(1);
+    EXPECT_FALSE(m_application->IsLeaderboardFlushPending());
+    EXPECT_TRUE(m_application->AreLeaderboardFlushesComplete());
 }
 
 } // namespace
