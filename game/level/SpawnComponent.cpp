@@ -5,6 +5,7 @@
 #include "core/text/HString.h"
 #include "core/text/StringUtils.h"
 #include "engine/Engine.h"
+#include "game/level/ScriptedSpawnSchedule.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
@@ -21,6 +22,7 @@
 #include "world/physics/PhysXScene.h"
 #include "world/scene/SceneManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +45,12 @@ constexpr std::uint32_t SpawnGroundGroups = (1u << 1) | (1u << 14) | (1u << 21);
 constexpr float SpawnFlightEpsilon = 0.001f;
 
 std::uint32_t g_refusedClientSpawns = 0;
+
+// The frame's bid, shared by every spawner: the best overdue time so far, its spawner and its copy (-1 regular).
+constexpr float NoSpawnBid = -std::numeric_limits<float>::max();
+float g_spawnBidBest = NoSpawnBid;
+const SpawnComponent* g_spawnBidWinner = nullptr;
+std::int32_t g_spawnBidDuplicate = -1;
 
 bool IsSpawnCallFromHost()
 {
@@ -112,6 +120,9 @@ SpawnComponent::SpawnComponent() : Component(ComponentTypes::Spawn, String("Spaw
 
 SpawnComponent::~SpawnComponent()
 {
+    // A winner that goes before its PostTick must not hold the bid for good.
+    if (g_spawnBidWinner == this)
+        ResetFrameBid();
     // No robot reports to a spawner that is gone.
     const Object* const owner = GetOwner();
     for (const ObjectHandle handle : m_liveList) {
@@ -527,22 +538,30 @@ bool SpawnComponent::CanStillSpawn() const
 {
     if (m_type == SpawnType::None || m_disabled || !IsRelevantForPlayerCount())
         return false;
+    // Copies a swap list asked for are work of their own: "Max" does not count them.
     if (!m_duplicates.IsEmpty())
         return true;
     if (IsMaxUsedUp())
         return false;
+    // A waves spawner is not done while a wave remains, ready or not.
+    return m_type == SpawnType::SpawnWaves ? !m_waves.IsEmpty() : HasRegularWorkLeft();
+}
+
+bool SpawnComponent::HasRegularWorkLeft() const
+{
     switch (m_type) {
     case SpawnType::SpawnWaves:
-        return !m_waves.IsEmpty();
+        return IsWaveReady();
     case SpawnType::Scripted:
         return !m_scriptedQueue.IsEmpty();
     case SpawnType::SpawnList: {
-        // Until the points left buy nothing.
+        // Until the points left buy nothing at the game's difficulty.
         const SpawnList* const list = FindSpawnList(m_spawnListName);
         return list && list->CanDrawWithin(GameSettings::GetCurrentDifficulty(), m_points);
     }
     case SpawnType::Robot:
-        return true;
+        // Without a robot type every spawn would fail.
+        return !m_subType.IsEmpty();
     default:
         return false;
     }
@@ -606,12 +625,8 @@ Object* SpawnComponent::GetSpawnedObject(const std::uint32_t index) const
 
 // The frame.
 
-bool SpawnComponent::IsPlayerWithinActivateRadius() const
+bool SpawnComponent::IsPlayerWithinActivateRadius(const Vector3D& here) const
 {
-    const Object* const owner = GetOwner();
-    if (!owner)
-        return false;
-    const Vector3D here = owner->GetPosition();
     const float radiusSquared = m_activateRadius * m_activateRadius;
     for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         const Object* const object = *player ? (*player)->GetOwner() : nullptr;
@@ -621,61 +636,133 @@ bool SpawnComponent::IsPlayerWithinActivateRadius() const
     return false;
 }
 
+void SpawnComponent::ResetFrameBid()
+{
+    g_spawnBidBest = NoSpawnBid;
+    g_spawnBidWinner = nullptr;
+    g_spawnBidDuplicate = -1;
+}
+
+const SpawnComponent* SpawnComponent::GetFrameBidWinner()
+{
+    return g_spawnBidWinner;
+}
+
+float SpawnComponent::GetFrameBestOverdue()
+{
+    return g_spawnBidBest;
+}
+
+std::int32_t SpawnComponent::GetFrameBidDuplicate()
+{
+    return g_spawnBidDuplicate;
+}
+
+void SpawnComponent::Bid(const float overdue, const std::int32_t duplicate)
+{
+    // Equal bids keep the spawner that ticked first.
+    if (!(overdue >= 0.0f) || !(overdue > g_spawnBidBest))
+        return;
+    g_spawnBidBest = overdue;
+    g_spawnBidWinner = this;
+    g_spawnBidDuplicate = duplicate;
+}
+
+bool SpawnComponent::IsAllowedByLiveCap(const std::uint32_t live, const std::uint32_t cap,
+                                        const std::uint32_t hardCapRobots, const float overdue, const float interval)
+{
+    if (hardCapRobots == 0 || live < cap)
+        return true;
+    return live == cap && overdue > interval;
+}
+
+bool SpawnComponent::IsAllowedByLiveCap(const float overdue) const
+{
+    const SpawnManager* const spawns = SpawnManager::GetInstance();
+    if (!spawns)
+        return true;
+    const std::uint32_t live = spawns->GetLiveRobotCount();
+    const std::uint32_t cap = spawns->GetLiveRobotCap();
+    if (live < cap)
+        return true;
+    return IsAllowedByLiveCap(live, cap, spawns->CountHardCapRobots(), overdue, m_interval);
+}
+
 void SpawnComponent::Tick(const float seconds)
 {
-    m_spawnDue = false;
-    m_dueDuplicate = -1;
     const Object* const owner = GetOwner();
+    const Vector3D here = owner ? owner->GetPosition() : Vector3D();
     if (!m_catapultOn && owner)
-        m_spawnPosition = owner->GetPosition();
+        m_spawnPosition = here;
     if (!GameServices::IsAuthority() || m_disabled || !GameServices::Level())
         return;
     const GameStateService* const state = GameServices::State();
     if (state && !state->IsLevelActive())
         return;
     const float dt = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
-    if (!m_requiresTrigger && !m_activated && IsPlayerWithinActivateRadius())
+    if (!m_requiresTrigger && !m_activated && owner && IsPlayerWithinActivateRadius(here))
         m_activated = true;
+    // The timer runs before activation too, so a spawner woken late is overdue at once.
     m_timer += dt;
+    // A wave that is not ready makes no bid this frame; copies already bought still come.
+    bool waveHeld = false;
     if (m_type == SpawnType::SpawnWaves && !IsWaveReady()) {
         if (CanAdvanceWave())
             AdvanceWave();
-        return;
+        if (m_duplicates.IsEmpty())
+            return;
+        waveHeld = true;
     }
     if (!CanSpawn() || m_drivenByOwner)
         return;
-    // Until the level-wide bidding arrives, each due spawner spawns once a frame in its own PostTick: a due copy
-    // first, in queue order.
     for (std::uint32_t i = 0; i < m_duplicates.GetSize(); ++i) {
         m_duplicates[i].secondsLeft -= dt;
-        if (m_dueDuplicate < 0 && m_duplicates[i].secondsLeft <= 0.0f)
-            m_dueDuplicate = static_cast<std::int32_t>(i);
+        if (m_duplicates[i].secondsLeft <= 0.0f)
+            Bid(-m_duplicates[i].secondsLeft, static_cast<std::int32_t>(i));
     }
     if (m_type == SpawnType::Scripted) {
         TickScriptedClock(dt);
         return;
     }
-    if (m_dueDuplicate < 0 && !IsMaxUsedUp() && !IsAtMaxAlive() && IsSpawnDue())
-        m_spawnDue = true;
+    if (!waveHeld && !IsMaxUsedUp() && HasRegularWorkLeft() && !IsAtMaxAlive() && IsSpawnDue())
+        Bid(GetOverdueTime(), -1);
 }
 
 void SpawnComponent::PostTick(const float)
 {
-    const std::int32_t duplicate = m_dueDuplicate;
-    const bool due = m_spawnDue;
-    m_dueDuplicate = -1;
-    m_spawnDue = false;
-    if (!GameServices::IsAuthority())
+    if (g_spawnBidWinner != this)
         return;
-    if (duplicate >= 0 && static_cast<std::uint32_t>(duplicate) < m_duplicates.GetSize()) {
+    const float overdue = g_spawnBidBest;
+    const std::int32_t duplicate = g_spawnBidDuplicate;
+    ResetFrameBid();
+    // A spawn the cap refuses leaves the timer as it is: the spawner bids again, later still.
+    if (!GameServices::IsAuthority() || IsShuttingDown() || !IsAllowedByLiveCap(overdue))
+        return;
+    SpawnFrameWinner(overdue, duplicate);
+}
+
+void SpawnComponent::SpawnFrameWinner(const float overdue, const std::int32_t duplicate)
+{
+    Robot* robot = nullptr;
+    if (duplicate >= 0) {
+        if (static_cast<std::uint32_t>(duplicate) >= m_duplicates.GetSize())
+            return;
         const String robotType = m_duplicates[static_cast<std::uint32_t>(duplicate)].robotType;
         m_duplicates.Erase(m_duplicates.Begin() + duplicate);
         // A copy is not one of the spawns "Max" counts, whenever it comes.
-        ++m_copiesSpawned;
-        SpawnRobotByName(robotType, false, m_scriptedSpawnCost);
-    } else if (due) {
-        SpawnRobot();
+        const std::int32_t before = m_totalSpawned;
+        robot = SpawnRobotByName(robotType, false, m_scriptedSpawnCost);
+        if (m_totalSpawned != before)
+            ++m_copiesSpawned;
+    } else {
+        robot = SpawnRobot();
     }
+    if (!robot)
+        return;
+    const Object* const owner = GetOwner();
+    std::fprintf(stderr, "Spawning: %s won the frame's bid (%.2f s overdue) and spawned %s\n",
+                 owner ? owner->GetShortName().CStr() : m_sectionName.CStr(), static_cast<double>(overdue),
+                 robot->GetRobotTypeName().CStr());
 }
 
 // Spawning.
@@ -713,8 +800,9 @@ Robot* SpawnComponent::SpawnFromList(const String& listName, std::uint32_t& poin
         return nullptr;
     if (cost > points && !list->DrawAffordable(points, robotName, cost))
         return nullptr;
+    // The list's cost comes out of the points; the robot counts as the spawner's own cost while it lives.
     points -= cost;
-    return SpawnRobotByName(robotName, true, static_cast<std::int32_t>(cost));
+    return SpawnRobotByName(robotName, true, m_scriptedSpawnCost);
 }
 
 void SpawnComponent::QueueDuplicates(const String& typeName, const std::uint32_t copies)
@@ -923,12 +1011,17 @@ void SpawnComponent::OnSpawnedRobotRemoved(Robot& robot)
 
 // Scripted spawning.
 
-void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time, const String& groupName,
+void SpawnComponent::AddScheduledSpawn(const String& robotType, const float time, const HString group,
                                        const std::int32_t cost)
 {
-    if (m_type != SpawnType::Scripted || !std::isfinite(time))
+    if (m_type != SpawnType::Scripted || !std::isfinite(time) || robotType.IsEmpty())
         return;
-    m_scriptedQueue.PushBack({robotType, time + m_scriptedClock, groupName, cost});
+    const QueuedSpawn spawn{robotType, time + m_scriptedClock, group, cost > 0 ? cost : 0};
+    // Behind every row due at the same time or earlier: one schedule's rows arrive in order already, a further
+    // schedule's rows merge into the queue by time.
+    const auto at = std::upper_bound(m_scriptedQueue.begin(), m_scriptedQueue.end(), spawn.time,
+                                     [](const float when, const QueuedSpawn& queued) { return when < queued.time; });
+    m_scriptedQueue.Insert(at, spawn);
 }
 
 void SpawnComponent::TickScriptedClock(const float seconds)
@@ -939,13 +1032,54 @@ void SpawnComponent::TickScriptedClock(const float seconds)
         spawns->RegisterScriptedSpawner(*GetOwner());
 }
 
+float SpawnComponent::GetNextScheduledTime() const
+{
+    return m_scriptedQueue.IsEmpty() ? -1.0f : m_scriptedQueue.Front().time;
+}
+
+void SpawnComponent::AdvanceScriptedClock(const float seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0.0f)
+        m_scriptedClock += seconds;
+}
+
+void SpawnComponent::SetAnimatedSpawnerLeadTime(const float seconds)
+{
+    m_animatedSpawnerLeadTime = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
+void SpawnComponent::SetAnimatedSpawnerOpen(const bool open)
+{
+    if (!GameServices::IsAuthority() || open == m_animatedSpawnerOpen)
+        return;
+    m_animatedSpawnerOpen = open;
+}
+
 void SpawnComponent::StepSchedule()
 {
-    if (m_disabled || m_scriptedQueue.IsEmpty() || m_scriptedQueue.Front().time > m_scriptedClock)
+    if (m_disabled || m_scriptedQueue.IsEmpty())
         return;
-    const QueuedSpawn spawn = m_scriptedQueue.Front();
-    m_scriptedQueue.Erase(m_scriptedQueue.Begin());
-    SpawnRobotByName(spawn.robotType, false, spawn.cost);
+    float clock = m_scriptedClock;
+    const QueuedSpawn& first = m_scriptedQueue.Front();
+    SpawnManager* const spawns = SpawnManager::GetInstance();
+    const bool ready = !spawns || spawns->IsScheduleGroupReady(first.group);
+    if (!ready) {
+        clock = std::min(clock, first.time - m_animatedSpawnerLeadTime - ScriptedHoldSeconds);
+    } else if (first.time <= clock) {
+        const QueuedSpawn spawn = first;
+        m_scriptedQueue.Erase(m_scriptedQueue.Begin());
+        const Robot* const robot = SpawnRobotByName(spawn.robotType, true, spawn.cost);
+        if (robot) {
+            const Object* const owner = GetOwner();
+            std::fprintf(stderr, "Spawning: scripted %s spawned %s (group %s)\n",
+                         owner ? owner->GetShortName().CStr() : m_sectionName.CStr(),
+                         robot->GetRobotTypeName().CStr(),
+                         spawn.group.IsEmpty() ? ScriptedSpawnSchedule::DefaultGroupName : spawn.group.CStr());
+        }
+    }
+    const bool opening = !m_scriptedQueue.IsEmpty() && m_scriptedQueue.Front().time <= clock + m_animatedSpawnerLeadTime;
+    SetAnimatedSpawnerOpen(opening);
+    m_scriptedClock = clock;
 }
 
 } // namespace Kestrum

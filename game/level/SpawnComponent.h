@@ -7,6 +7,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/settings/IniFile.h"
+#include "core/text/HString.h"
 #include "core/text/String.h"
 #include "game/services/ISpawn.h"
 #include "game/settings/AttachmentSettings.h"
@@ -28,9 +29,10 @@ class NetworkIDObject;
 
 // A level's robot spawner. Made by the factory ("ObjectType" = "Spawn"), by level loading for "Spawn_<id>_<n>"
 // objects (the spawn settings' section "Spawn_<id>"), or by a robot for its own payload (driven by its owner).
-// Only the authority decides to spawn; each robot it makes is announced to the clients
-// ("SpawnComponent::ClientSpawnRobot": type name, robot id), which make the same robot under the same id. The
-// spawner answers remote calls as network sub-object 16 of its object's online component.
+// Only the authority decides to spawn, at most one robot a frame across the level from the bidding (see
+// ResetFrameBid). Each robot it makes is announced to the clients ("SpawnComponent::ClientSpawnRobot": type
+// name, robot id), which make the same robot under the same id. The spawner answers remote calls as network
+// sub-object 16 of its object's online component.
 class SpawnComponent : public Component, public ISpawn {
 public:
     enum class SpawnType : std::int32_t { None = 0, Robot = 1, SpawnList = 2, SpawnWaves = 3, Scripted = 4 };
@@ -125,6 +127,18 @@ public:
     void SetGroupName(const String& name) { m_groupName = name; }
     const String& GetGroupName() const { return m_groupName; }
 
+    // The frame's bid: every due spawner bids how overdue it is in Tick; only the highest bid of the frame (the
+    // first of equal ones) spawns, in the winner's PostTick, which resets the bid. A level load clears it.
+    static void ResetFrameBid();
+    static const SpawnComponent* GetFrameBidWinner();
+    static float GetFrameBestOverdue();
+    // The winning copy's place in the winner's queue; -1 for a regular spawn.
+    static std::int32_t GetFrameBidDuplicate();
+    // Whether the live-robot cap lets a winning bid spawn: no cap while no live robot is one the hard cap could
+    // remove; above the cap never; at the cap only for a bid more than a whole interval late.
+    static bool IsAllowedByLiveCap(std::uint32_t live, std::uint32_t cap, std::uint32_t hardCapRobots,
+                                   float overdue, float interval);
+
     // Queries of the spawning rules and the owners.
     bool IsRelevantForPlayerCount() const;
     bool CanStillSpawn() const;
@@ -182,13 +196,29 @@ public:
     const AttachedObjectSettings& GetAttachTargetSettings() const { return m_attachTargetSettings; }
 
     // Scripted spawners ("Scripted") spawn the rows a schedule hands them, each due at its time on the spawner's
-    // own clock; the spawn manager steps the spawner once a frame, which spawns at most one due row.
-    void AddScheduledSpawn(const String& robotType, float time, const String& groupName = String(),
-                           std::int32_t cost = 1);
+    // own clock; the spawn manager steps the spawner once a frame, which spawns at most one due row, and only
+    // while the row's group is ready. The rows wait in order of time (a row handed over later that is due earlier
+    // goes before those due later).
+    // A row due that many seconds from the clock now; nothing for other types or a time that is not finite.
+    void AddScheduledSpawn(const String& robotType, float time, HString group = HString(), std::int32_t cost = 1);
+    // The frame's time on the clock; with rows queued the spawner asks the spawn manager for this frame's step.
     void TickScriptedClock(float seconds);
-    void StepSchedule();
+    // The clock time of the next row; -1 without one.
+    float GetNextScheduledTime() const;
     float GetScriptedClock() const { return m_scriptedClock; }
+    void AdvanceScriptedClock(float seconds);
+    // While the first row's group is not ready, the clock holds at the moment its animated spawner would start to
+    // open (the row's time less the lead time and 0.1 s); once ready and due, the row spawns. The animated spawner
+    // is open while a row is due within the lead time.
+    void StepSchedule();
     std::uint32_t GetScheduledSpawnCount() const { return m_scriptedQueue.GetSize(); }
+    static constexpr float ScriptedHoldSeconds = 0.1f;
+    // The animated spawner (a door that opens before a robot comes out): whether it is open, and how long before
+    // a spawn it starts to open.
+    void SetAnimatedSpawnerOpen(bool open);
+    bool IsAnimatedSpawnerOpen() const { return m_animatedSpawnerOpen; }
+    void SetAnimatedSpawnerLeadTime(float seconds);
+    float GetAnimatedSpawnerLeadTime() const { return m_animatedSpawnerLeadTime; }
 
 private:
     Robot* CreateSpawnedRobotWithId(const String& typeName, std::int32_t cost, std::uint16_t id);
@@ -196,7 +226,7 @@ private:
     static const SpawnList* FindSpawnList(const String& name);
     // A robot drawn from the list, its cost paid out of the points; null when nothing was drawn or affordable.
     Robot* SpawnFromList(const String& listName, std::uint32_t& points);
-    bool IsPlayerWithinActivateRadius() const;
+    bool IsPlayerWithinActivateRadius(const Vector3D& here) const;
     void HandOverToBehavior(Robot& robot);
     void JoinOnlineComponent();
     void ComputeSpawnPosition();
@@ -205,6 +235,11 @@ private:
     static std::uint32_t GetGameplayPlayerCount();
     static bool ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts);
     void ReadWaves(const IniSection& section);
+    // Regular work of the spawner's kind: a wave left, points that buy something, a robot type to make.
+    bool HasRegularWorkLeft() const;
+    void Bid(float overdue, std::int32_t duplicate);
+    bool IsAllowedByLiveCap(float overdue) const;
+    void SpawnFrameWinner(float overdue, std::int32_t duplicate);
 
     // Settings.
     String m_sectionName;
@@ -251,7 +286,6 @@ private:
     bool m_disabled = false;
     bool m_catapultOn = false;
     bool m_animatedSpawnerOpen = false;
-    bool m_spawnDue = false;
     Vector3D m_spawnPosition;
     Vector3D m_launchVelocity;
     Vector3D m_groundPoint;
@@ -261,15 +295,6 @@ private:
         float secondsLeft = 0.0f;
     };
     Vector<Duplicate, MemoryBudgets::Game> m_duplicates;
-    std::int32_t m_dueDuplicate = -1;
-    struct QueuedSpawn {
-        String robotType;
-        float time = 0.0f;
-        String groupName;
-        std::int32_t cost = 1;
-    };
-    Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
-    float m_scriptedClock = 0.0f;
 
     // Resolved names.
     bool m_namesResolved = false;
@@ -284,6 +309,17 @@ private:
     IniFile m_robotData;
     String m_userPropertiesName;
     String m_groupName;
+
+    // Scripted spawning.
+    struct QueuedSpawn {
+        String robotType;
+        float time = 0.0f;
+        HString group;
+        std::int32_t cost = 1;
+    };
+    Vector<QueuedSpawn, MemoryBudgets::Game> m_scriptedQueue;
+    float m_scriptedClock = 0.0f;
+    float m_animatedSpawnerLeadTime = 0.0f;
 };
 
 } // namespace Kestrum

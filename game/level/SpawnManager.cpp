@@ -28,36 +28,6 @@ namespace {
 
 SpawnManager* g_spawnManager = nullptr;
 
-String GetScheduleName(const FilePath& file)
-{
-    return String(file.GetPathCStr()) + FileType::GetExtension(file.GetFileType());
-}
-
-// A schedule's rows: at most this many, read by their keys "1" to "2000".
-constexpr std::uint32_t MaxScheduleRows = 2000;
-// A larger schedule file is not read.
-constexpr std::uint32_t MaxScheduleFileSize = 1u << 20;
-
-bool ReadScheduleCell(const CSVTable& table, const String& row, const char* column, String& text)
-{
-    CSVTableKey key;
-    key.Add(row);
-    key.Add(String(column));
-    return table.GetString(key, text) && !text.IsEmpty();
-}
-
-bool ReadScheduleTime(const CSVTable& table, const String& row, float& seconds)
-{
-    for (const char* const column : {"SpawnTime", "Time"}) {
-        CSVTableKey key;
-        key.Add(row);
-        key.Add(String(column));
-        if (table.GetFloat(key, seconds))
-            return std::isfinite(seconds);
-    }
-    return false;
-}
-
 // The current mission's drop list: its loot sequence restarts with the level and repeats from a checkpoint.
 RPGDropList* GetSpawnManagerMissionDropList()
 {
@@ -101,7 +71,6 @@ void SpawnManager::Shutdown()
 void SpawnManager::ClearLevelLists()
 {
     ClearCurrentSchedule();
-    m_startedSpawners.Clear();
     m_scriptedSpawnersThisFrame.Clear();
     m_checkpoints.Clear();
     m_playerSpawns.Clear();
@@ -138,7 +107,6 @@ void SpawnManager::Reset()
     m_playerSpawns.Clear();
     m_schedules.Clear();
     ClearCurrentSchedule();
-    m_startedSpawners.Clear();
     ClearLiveRobots();
 }
 
@@ -749,10 +717,35 @@ std::uint32_t SpawnManager::SendSpawnedRobotsTo(const Net::NetworkGuid machine) 
 
 // Scripted spawn schedules.
 
-const SpawnManager::SpawnSchedule* SpawnManager::FindSchedule(const FilePath& file) const
+namespace {
+
+// Values at or below this count as zero (2^-23).
+constexpr float ScriptedSkipEpsilon = 1.1920929e-7f;
+
+SpawnComponent* FindScriptedStepSpawner(const Object& object)
 {
-    for (const SpawnSchedule& schedule : m_schedules) {
-        if (schedule.file == file)
+    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index) {
+        if (auto* const spawner = dynamic_cast<SpawnComponent*>(object.GetAttachment(index)))
+            return spawner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ScriptedSpawnSchedule* SpawnManager::FindSchedule(const FilePath& file)
+{
+    for (ScriptedSpawnSchedule& schedule : m_schedules) {
+        if (schedule.GetFile() == file)
+            return &schedule;
+    }
+    return nullptr;
+}
+
+const ScriptedSpawnSchedule* SpawnManager::FindSchedule(const FilePath& file) const
+{
+    for (const ScriptedSpawnSchedule& schedule : m_schedules) {
+        if (schedule.GetFile() == file)
             return &schedule;
     }
     return nullptr;
@@ -763,110 +756,46 @@ bool SpawnManager::HasSchedule(const FilePath& file) const
     return file.IsValid() && FindSchedule(file) != nullptr;
 }
 
+// A path is registered once: a later registration of it (a game mode merging the same table again) changes
+// nothing, so the running schedule keeps the table and the spawners keep their queues.
 void SpawnManager::AddScheduledSpawns(const FilePath& file)
 {
     if (!file.IsValid() || HasSchedule(file))
         return;
-    const String name = GetScheduleName(file);
-    const FileManager* const files = FileManager::GetInstance();
-    void* buffer = nullptr;
-    std::uint32_t size = 0;
-    if (!files || !files->Exists(file) || files->GetFileSize(file) > MaxScheduleFileSize ||
-        !files->ReadAll(file, buffer, size, 4, MemoryBudgets::Game, MaxScheduleFileSize)) {
-        std::fprintf(stderr, "Level: spawn schedule \"%s\" cannot be read (at most %u bytes)\n", name.CStr(),
-                     MaxScheduleFileSize);
-        return;
-    }
-    AddScheduledSpawnsFromText(file, static_cast<const char*>(buffer), size);
-    MemoryManager::Deallocate(buffer);
+    ScriptedSpawnSchedule schedule;
+    if (schedule.Load(file))
+        m_schedules.PushBack(schedule);
 }
 
 bool SpawnManager::AddScheduledSpawnsFromText(const FilePath& file, const char* const text, const std::uint32_t size)
 {
     if (!file.IsValid() || HasSchedule(file))
         return false;
-    const String name = GetScheduleName(file);
-    CSVTable table;
-    CSVFile reader;
-    if (!text || size > MaxScheduleFileSize || !reader.ParseText(table, text, size, 1, 0, name)) {
-        std::fprintf(stderr, "Level: spawn schedule \"%s\" does not parse\n", name.CStr());
+    ScriptedSpawnSchedule schedule;
+    if (!schedule.LoadText(file, text, size))
         return false;
-    }
-    SpawnSchedule schedule;
-    schedule.file = file;
-    std::uint32_t rows = 0;
-    char rowText[16];
-    for (std::uint32_t row = 1; row <= MaxScheduleRows; ++row) {
-        std::snprintf(rowText, sizeof(rowText), "%u", row);
-        const String key(rowText);
-        ScheduledSpawn spawn;
-        String spawnerName;
-        if (!ReadScheduleCell(table, key, "RobotType", spawn.robotType) || !ReadScheduleTime(table, key, spawn.time) ||
-            !ReadScheduleCell(table, key, "SpawnerName", spawnerName))
-            continue;
-        spawn.row = row;
-        SpawnerRows* rowsOfSpawner = nullptr;
-        for (SpawnerRows& spawner : schedule.spawners) {
-            if (spawner.spawnerName == spawnerName)
-                rowsOfSpawner = &spawner;
-        }
-        if (!rowsOfSpawner) {
-            schedule.spawners.PushBack(SpawnerRows{spawnerName, {}});
-            rowsOfSpawner = &schedule.spawners.Back();
-        }
-        rowsOfSpawner->spawns.PushBack(spawn);
-        ++rows;
-    }
-    for (SpawnerRows& spawner : schedule.spawners) {
-        std::sort(spawner.spawns.begin(), spawner.spawns.end(), [](const ScheduledSpawn& left, const ScheduledSpawn& right) {
-            return left.time < right.time || (left.time == right.time && left.row < right.row);
-        });
-    }
     m_schedules.PushBack(schedule);
-    std::fprintf(stderr, "Level: spawn schedule \"%s\" holds %u rows for %u spawners\n", name.CStr(), rows,
-                 schedule.spawners.GetSize());
     return true;
 }
 
 void SpawnManager::StartSchedule(Object* const context, const FilePath& file)
 {
     m_robotSpawned = false;
-    const SpawnSchedule* const schedule = FindSchedule(file);
-    if (!file.IsValid() || !schedule) {
+    ScriptedSpawnSchedule* const schedule = file.IsValid() ? FindSchedule(file) : nullptr;
+    if (!schedule) {
         ClearCurrentSchedule();
         return;
     }
     m_currentSchedule = file;
-    m_startedSpawners.Clear();
-    for (const SpawnerRows& rows : schedule->spawners) {
-        Object* const object = context ? SceneManager::FindObjectNear(*context, rows.spawnerName) : nullptr;
-        auto* const spawner =
-            object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
-        if (!spawner || spawner->GetType() != SpawnComponent::SpawnType::Scripted) {
-            std::fprintf(stderr, "Level: spawn schedule \"%s\" names \"%s\", which is no scripted spawner here\n",
-                         GetScheduleName(file).CStr(), rows.spawnerName.CStr());
-            continue;
-        }
-        for (const ScheduledSpawn& spawn : rows.spawns)
-            spawner->AddScheduledSpawn(spawn.robotType, spawn.time);
-        m_startedSpawners.PushBack(object->GetHandle());
-    }
-    std::fprintf(stderr, "Level: spawn schedule \"%s\" starts on %u spawners\n", GetScheduleName(file).CStr(),
-                 m_startedSpawners.GetSize());
+    schedule->Start(context);
 }
 
-bool SpawnManager::IsCurrentScheduleDone() const
+bool SpawnManager::IsScheduleFinished() const
 {
     if (!m_currentSchedule.IsValid())
         return true;
-    for (const ObjectHandle handle : m_startedSpawners) {
-        const Object* const object = handle.GetPtr();
-        const auto* const spawner =
-            object ? dynamic_cast<const SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
-        if (spawner && (spawner->CanStillSpawn() || spawner->GetAliveCount() > 0))
-            return false;
-    }
-    return true;
+    const ScriptedSpawnSchedule* const schedule = FindSchedule(m_currentSchedule);
+    return !schedule || schedule->IsFinished();
 }
 
 void SpawnManager::ClearCurrentSchedule()
@@ -875,34 +804,93 @@ void SpawnManager::ClearCurrentSchedule()
     m_currentSchedule = FilePath();
 }
 
+bool SpawnManager::IsScheduleGroupReady(const HString group)
+{
+    if (!m_currentSchedule.IsValid())
+        return true;
+    ScriptedSpawnSchedule* const schedule = FindSchedule(m_currentSchedule);
+    return !schedule || schedule->CanSpawnGroup(group);
+}
+
+// A spawner registered twice in a frame is stepped once (the step drops the repeats once they are sorted).
 void SpawnManager::RegisterScriptedSpawner(const Object& spawner)
 {
-    if (m_scriptedSpawnersThisFrame.Find(spawner.GetHandle()) == m_scriptedSpawnersThisFrame.End())
-        m_scriptedSpawnersThisFrame.PushBack(spawner.GetHandle());
+    m_scriptedSpawnersThisFrame.PushBack(spawner.GetHandle());
+}
+
+SpawnManager::ScriptedSpawnerKey SpawnManager::GetScriptedSpawnerKey(const ObjectHandle handle)
+{
+    ScriptedSpawnerKey key;
+    key.handle = handle.GetValue();
+    if (Object* const object = handle.GetPtr()) {
+        key.spawner = FindScriptedStepSpawner(*object);
+        if (key.spawner) {
+            key.clock = key.spawner->GetScriptedClock();
+            key.nextTime = key.spawner->GetNextScheduledTime();
+        }
+    }
+    return key;
+}
+
+bool SpawnManager::ScriptedSpawnerOrder(const ScriptedSpawnerKey& a, const ScriptedSpawnerKey& b)
+{
+    if (!a.spawner || !b.spawner)
+        return a.spawner != nullptr && b.spawner == nullptr;
+    if (a.clock != b.clock)
+        return a.clock < b.clock;
+    return a.handle > b.handle;
+}
+
+bool SpawnManager::ScriptedSpawnerOrder(const ObjectHandle a, const ObjectHandle b)
+{
+    return ScriptedSpawnerOrder(GetScriptedSpawnerKey(a), GetScriptedSpawnerKey(b));
+}
+
+float SpawnManager::ComputeScriptedSkip(const ScriptedSpawnerKey* const keys, const std::uint32_t count)
+{
+    bool counted = false;
+    float smallest = 0.0f;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const ScriptedSpawnerKey& key = keys[index];
+        if (!key.spawner || !(key.nextTime > ScriptedSkipEpsilon))
+            continue;
+        const float wait = key.nextTime - key.clock;
+        if (!counted || wait < smallest) {
+            smallest = wait;
+            counted = true;
+        }
+        if (smallest <= ScriptedSkipLeadSeconds)
+            return 0.0f;
+    }
+    return counted && smallest > ScriptedSkipLeadSeconds ? smallest - ScriptedSkipLeadSeconds : 0.0f;
 }
 
 void SpawnManager::StepScriptedSpawners()
 {
     if (m_scriptedSpawnersThisFrame.IsEmpty())
         return;
-    const auto spawnerOf = [](const ObjectHandle handle) -> SpawnComponent* {
-        Object* const object = handle.GetPtr();
-        return object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
-    };
-    // The spawner that has waited least steps first; those that are gone last.
-    std::stable_sort(m_scriptedSpawnersThisFrame.begin(), m_scriptedSpawnersThisFrame.end(),
-                     [&](const ObjectHandle left, const ObjectHandle right) {
-                         const SpawnComponent* const a = spawnerOf(left);
-                         const SpawnComponent* const b = spawnerOf(right);
-                         if (!a || !b)
-                             return a != nullptr && b == nullptr;
-                         return a->GetScriptedClock() < b->GetScriptedClock();
-                     });
-    const Vector<ObjectHandle, MemoryBudgets::Game> spawners = m_scriptedSpawnersThisFrame;
+    // The keys are taken once, so that the sort does not look the spawners up again.
+    m_scriptedStep.Clear();
+    for (const ObjectHandle handle : m_scriptedSpawnersThisFrame)
+        m_scriptedStep.PushBack(GetScriptedSpawnerKey(handle));
     m_scriptedSpawnersThisFrame.Clear();
-    for (const ObjectHandle handle : spawners) {
-        if (SpawnComponent* const spawner = spawnerOf(handle))
-            spawner->StepSchedule();
+    std::sort(m_scriptedStep.begin(), m_scriptedStep.end(),
+              [](const ScriptedSpawnerKey& a, const ScriptedSpawnerKey& b) { return ScriptedSpawnerOrder(a, b); });
+    const auto repeats = std::unique(m_scriptedStep.begin(), m_scriptedStep.end(),
+                                     [](const ScriptedSpawnerKey& a, const ScriptedSpawnerKey& b) {
+                                         return a.handle == b.handle;
+                                     });
+    m_scriptedStep.Erase(repeats, m_scriptedStep.end());
+    const float skip = m_liveCost == 0 && m_robotSpawned
+                           ? ComputeScriptedSkip(m_scriptedStep.begin(), m_scriptedStep.GetSize())
+                           : 0.0f;
+    // A spawn may end objects: a spawner whose object is gone by its turn is passed over.
+    for (const ScriptedSpawnerKey& key : m_scriptedStep) {
+        if (!key.spawner || !ObjectHandle(key.handle).IsValid())
+            continue;
+        if (skip > ScriptedSkipEpsilon)
+            key.spawner->AdvanceScriptedClock(skip);
+        key.spawner->StepSchedule();
     }
 }
 

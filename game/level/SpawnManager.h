@@ -6,6 +6,7 @@
 #include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
+#include "game/level/ScriptedSpawnSchedule.h"
 #include "game/player/PlayerSnapshot.h"
 #include "game/services/MissingTargets.h"
 #include "game/settings/RobotSpawnSwapList.h"
@@ -201,26 +202,49 @@ public:
     // the level's spawners first, then those on robots already announced (a robot's own payload); the number.
     std::uint32_t SendSpawnedRobotsTo(Net::NetworkGuid machine) const;
 
-    // Scripted spawn schedules: CSV tables keyed by the row numbers "1" to "2000" with "RobotType", "SpawnTime"
-    // (else "Time", seconds after the start) and "SpawnerName"; rows without one of them are left out. A schedule
-    // is registered once per file until the level ends; one at a time is current.
+    // Scripted spawn schedules (ScriptedSpawnSchedule): one registered per file until the level ends; one at a time
+    // is current. A file registered already is not read again: its table stays as first loaded, and a caller that
+    // merges more rows into a running schedule starts the further file, whose rows join the spawners' queues on
+    // their running clocks.
     // Registers and loads the file unless it is registered already; a file that does not load is not registered.
     void AddScheduledSpawns(const FilePath& file);
-    // The same for the file's text, registered under the path.
+    // The same for the file's text, registered under the path; true when it was registered now.
     bool AddScheduledSpawnsFromText(const FilePath& file, const char* text, std::uint32_t size);
     bool HasSchedule(const FilePath& file) const;
+    const ScriptedSpawnSchedule* FindSchedule(const FilePath& file) const;
     // Makes the schedule current and hands each scripted spawner it names (found relative to the context's path)
     // its rows, in order of time and then of row; an unknown schedule clears the current one.
     void StartSchedule(Object* context, const FilePath& file);
-    // Done without a current schedule, else when no spawner it started has a row left or a robot of its alive.
-    bool IsCurrentScheduleDone() const;
+    // Finished without a current schedule, else when no spawner it started has a row left or a robot alive.
+    bool IsScheduleFinished() const;
+    bool IsCurrentScheduleDone() const { return IsScheduleFinished(); }
+    // No schedule is current (the spawners keep what they were handed): every group is ready.
     void ClearCurrentSchedule();
+    void StopSchedule() { ClearCurrentSchedule(); }
     // The invalid path without a current schedule.
     const FilePath& GetCurrentSchedule() const { return m_currentSchedule; }
+    // Ready without a current schedule, else when the current schedule lets the group start.
+    bool IsScheduleGroupReady(HString group);
     // A scripted spawner with rows queued asks to be stepped this frame; StepScriptedSpawners, once a frame from
-    // the game's frame, lets each spawn at most one robot.
+    // the game's frame, lets each spawn at most one robot. While no robot lives after one spawned since the
+    // schedule started, the spawners' clocks skip ahead so that the next row comes 1.5 s later.
     void RegisterScriptedSpawner(const Object& spawner);
     void StepScriptedSpawners();
+    static constexpr float ScriptedSkipLeadSeconds = 1.5f;
+    // Ascending scripted clock; equal clocks put the larger handle value first; spawners that are gone go last.
+    struct ScriptedSpawnerKey {
+        SpawnComponent* spawner = nullptr;
+        float clock = 0.0f;
+        // The time of the spawner's next row; -1 without one.
+        float nextTime = -1.0f;
+        std::uint32_t handle = 0;
+    };
+    static ScriptedSpawnerKey GetScriptedSpawnerKey(ObjectHandle handle);
+    static bool ScriptedSpawnerOrder(const ScriptedSpawnerKey& a, const ScriptedSpawnerKey& b);
+    static bool ScriptedSpawnerOrder(ObjectHandle a, ObjectHandle b);
+    // The clock skip of a frame's step while no robot lives: over the spawners with a next row (a next time above
+    // 2^-23), the smallest wait for it less 1.5 s when that wait is longer; else 0.
+    static float ComputeScriptedSkip(const ScriptedSpawnerKey* keys, std::uint32_t count);
 
 private:
     struct EarlyDestroyedId {
@@ -264,24 +288,11 @@ private:
     bool m_settingsSwapListsTaken = false;
 
     // Scripted spawn schedules.
-    struct ScheduledSpawn {
-        String robotType;
-        float time = 0.0f;
-        std::uint32_t row = 0;
-    };
-    struct SpawnerRows {
-        String spawnerName;
-        Vector<ScheduledSpawn, MemoryBudgets::Game> spawns;
-    };
-    struct SpawnSchedule {
-        FilePath file;
-        Vector<SpawnerRows, MemoryBudgets::Game> spawners;
-    };
-    const SpawnSchedule* FindSchedule(const FilePath& file) const;
-    Vector<SpawnSchedule, MemoryBudgets::Game> m_schedules;
+    ScriptedSpawnSchedule* FindSchedule(const FilePath& file);
+    Vector<ScriptedSpawnSchedule, MemoryBudgets::Game> m_schedules;
     FilePath m_currentSchedule;
-    Vector<ObjectHandle, MemoryBudgets::Game> m_startedSpawners;
     Vector<ObjectHandle, MemoryBudgets::Game> m_scriptedSpawnersThisFrame;
+    Vector<ScriptedSpawnerKey, MemoryBudgets::Game> m_scriptedStep;
 };
 
 } // namespace Kestrum

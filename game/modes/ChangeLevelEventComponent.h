@@ -9,11 +9,12 @@ class IniSection;
 class Object;
 
 // Ends a level ("ChangeLevelEvent"): "Delay" seconds after its event fires, the host asks the current game mode to
-// advance to the next level. A client only counts. The first object carrying one is the end of the traversal
-// mode's progress.
+// advance to the next level, once per activation. A client only counts. The first object carrying one is the end
+// of the traversal mode's progress.
 class ChangeLevelEventComponent : public EventComponent {
 public:
     ChangeLevelEventComponent();
+    ~ChangeLevelEventComponent() override;
 
     bool NeedsTick() const override { return true; }
     void Tick(float seconds) override;
@@ -21,10 +22,13 @@ public:
     void ClientActivate() override;
 
     float GetDelay() const { return m_delay; }
+    // Seconds left; below 0 while idle.
     float GetCountdown() const { return m_countdown; }
 
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
+    // The component of the first live object, in the object list, that carries one; null without one.
+    static ChangeLevelEventComponent* FindFirstInLevel();
 
 private:
     float m_delay = 0.0f;

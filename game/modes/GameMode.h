@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/settings/CSVTable.h"
 #include "core/text/HString.h"
 #include "core/text/String.h"
 #include "game/progress/ScoreEntry.h"
@@ -11,6 +12,7 @@ namespace Kestrum {
 
 class GameMode;
 class IniSection;
+class LeaderboardEntry;
 class Player;
 class PlayerHUD;
 
@@ -45,6 +47,20 @@ class GameMode {
 public:
     enum class Kind : std::uint8_t { Traversal, Objective, Survival, Caravan };
     using PlayerList = Vector<Player*, MemoryBudgets::Game>;
+    using ScoreRowList = Vector<ScoreEntry, MemoryBudgets::Game>;
+
+    static constexpr std::uint32_t NoLeaderboard = 0xFFFFFFFFu;
+    static constexpr std::int32_t ScoreRowRequestCount = 100;
+
+    // What decides a player's place at the level's end; an absent key stands for a missing player.
+    struct RankKey {
+        bool present = false;
+        std::uint32_t kills = 0;
+        std::uint32_t nuts = 0;
+        std::uint32_t deaths = 0;
+        float damage = 0.0f;
+        std::int32_t sessionIndex = -1;
+    };
 
     virtual ~GameMode() = default;
 
@@ -80,14 +96,56 @@ public:
     virtual void OnCheckpointChanged();
     virtual bool LimitsLiveRobotsWhenCongested() const;
 
+    // The rules, without a game.
+    // a places before b: more kills, more nuts, fewer deaths, more damage (totals less than 1 apart are
+    // equal), lower session index; absent keys last.
+    static bool RanksBefore(const RankKey& a, const RankKey& b);
+    static RankKey MakeRankKey(const Player* player);
+    // Orders the players by RanksBefore. An insertion sort: the damage rule is no strict weak order (0, 0.6
+    // and 1.2 would be equal in turn but not overall), which a library sort may not be given.
+    static void SortRanked(PlayerList& players);
+    // The shares of the total for the rank weights, in rank order: weights below 0 (or not numbers) count as
+    // 0; weights summing to 0 are equal; each share is truncated and capped so that the shares never add up
+    // to more than the total; the first rank gets what rounding left over. A total of 0 gives no shares.
+    static void ComputeNutShares(const Vector<float, MemoryBudgets::Game>& weights, std::uint64_t total,
+                                 Vector<std::uint64_t, MemoryBudgets::Game>& shares);
+    // (players - start) * 100 / (end - start), truncated, within 0..100; 50 for a zero span or a result that
+    // is not a number.
+    static std::int32_t ComputeProgressPercent(float startX, float endX, float playersX);
+    // Higher rank first (the best row last), equal ranks by the bytes of their names.
+    static void SortScoreRows(ScoreRowList& rows);
+
+    // The leaderboard callback: a row kept when it reads and its rank is above 0.
+    void AddScoreRow(const LeaderboardEntry& row);
+    // The party-wipe watch of Update: partyDown is the whole party being down with at least one player.
+    void WatchPartyWipe(float frameSeconds, bool partyDown);
+    // Logs each ranked player's place, kills and nuts (after the share-out) and the party's score to beat.
+    void LogRanking(const PlayerList& ranked);
+
+    std::uint32_t GetLeaderboardId() const { return m_leaderboardId; }
+    const ScoreRowList& GetScoreRows() const { return m_scoreRows; }
+    float GetWipeTimer() const { return m_wipeTimer; }
+    bool IsWipeCounted() const { return m_wipeCounted; }
+    bool AreScoreRowsRead() const { return m_scoreRowsRead; }
     std::uint32_t GetLevelStartCount() const { return m_levelStarts; }
     float GetSeconds() const { return m_seconds; }
 
 protected:
     explicit GameMode(Kind kind) : m_kind(kind) {}
 
+    // The level settings' "ResetOnDeathDelayTime" (0 without a level) and quick-match wipe limit (3).
+    static float GetResetOnDeathDelay();
+    static std::uint32_t GetMaxQuickMatchWipes();
+
 private:
+    void ReadScoreRows();
+
     Kind m_kind;
+    std::uint32_t m_leaderboardId = NoLeaderboard;
+    ScoreRowList m_scoreRows;
+    float m_wipeTimer = -1.0f;
+    bool m_wipeCounted = false;
+    bool m_scoreRowsRead = true;
     std::uint32_t m_levelStarts = 0;
     float m_seconds = 0.0f;
 };
@@ -101,9 +159,23 @@ public:
     void GetRankedPlayers(PlayerList& out) const override;
     void ComputeNutDistribution(const PlayerList& ranked) override;
     std::int32_t GetTeamTotal() const override;
+    std::int32_t GetProgressPercent() const override;
+    void Update(float frameSeconds) override;
+    void OnWipeTimerExpired() override;
+    void OnCheckpointChanged() override;
+
+    // The weights of the ranks 1..playerCount for that many players: row "<count>", columns "Rank_<n>"; a
+    // missing cell is 0.
+    void ReadNutWeights(std::uint32_t playerCount, Vector<float, MemoryBudgets::Game>& weights) const;
+    CSVTable& GetNutDistributionTable() { return m_nutDistribution; }
+    float GetQuickMatchEndTimer() const { return m_quickMatchEndTimer; }
 
 protected:
     explicit TraversalGameMode(Kind kind) : GameMode(kind) {}
+
+private:
+    CSVTable m_nutDistribution;
+    float m_quickMatchEndTimer = -1.0f;
 };
 
 // Until their own rules come, the other modes play as traversal under their own names.

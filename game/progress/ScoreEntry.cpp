@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace Kestrum {
 
@@ -96,6 +97,36 @@ std::uint64_t ReadScoreCount(const LeaderboardEntry& row, const HString column)
 
 } // namespace
 
+String MakePlainScoreName(const char* const text)
+{
+    if (!text)
+        return String();
+    std::size_t length = std::strlen(text);
+    if (length > ScoreEntry::MaxNameBytes) {
+        length = ScoreEntry::MaxNameBytes;
+        // Back to the start of a sequence the cut would split: the byte after the cut continues it.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u)
+            --length;
+    }
+    // A sequence left incomplete at the end (a name cut elsewhere) goes too.
+    std::size_t lead = length;
+    while (lead > 0 && length - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0u) == 0x80u)
+        --lead;
+    if (lead > 0) {
+        const auto first = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t needed = first >= 0xF0u ? 4 : first >= 0xE0u ? 3 : first >= 0xC0u ? 2 : 1;
+        if (needed > 1 && length - (lead - 1) < needed)
+            length = lead - 1;
+    }
+    std::string plain(text, length);
+    for (char& byte : plain) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20u || code == 0x7Fu)
+            byte = ' ';
+    }
+    return String(plain.c_str());
+}
+
 bool ReadScoreEntry(const LeaderboardEntry& row, ScoreEntry& entry)
 {
     static const HString rankColumn("Rank");
@@ -118,7 +149,7 @@ bool ReadScoreEntry(const LeaderboardEntry& row, ScoreEntry& entry)
         rank >= std::numeric_limits<std::int32_t>::min() && rank <= std::numeric_limits<std::int32_t>::max())
         read.Rank = static_cast<std::int32_t>(rank);
     if (row.GetValue(gamerTagColumn, value))
-        read.Name = value.ToString();
+        read.Name = MakePlainScoreName(value.ToString().CStr());
     entry = read;
     return true;
 }

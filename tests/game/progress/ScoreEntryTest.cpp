@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace Kestrum {
 namespace {
@@ -83,6 +84,37 @@ TEST(ScoreEntryTest, UnreadableOrNegativeColumnsReadAsNothing)
     row.SetValue(HString("Rank"), LeaderboardValue()) = LeaderboardValue(String("-2"));
     ASSERT_TRUE(ReadScoreEntry(row, entry));
     EXPECT_EQ(entry.Rank, -2);
+}
+
+// A name is kept as plain text of at most 63 bytes, cut before a character that would not fit whole.
+TEST(ScoreEntryTest, GamerTagIsCutAtACharacterAndKeptPlain)
+{
+    const std::string twoByte = "\xC3\xA9"; // e with an acute accent
+    const std::string threeByte = "\xE2\x82\xAC"; // the euro sign
+    struct Case {
+        const char* what;
+        std::string tag;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short", "Pelnox", "Pelnox"},
+        {"exactly 63", std::string(63, 'a'), std::string(63, 'a')},
+        {"64 ASCII", std::string(64, 'a'), std::string(63, 'a')},
+        {"a two-byte character across the cut", std::string(62, 'a') + twoByte, std::string(62, 'a')},
+        {"a two-byte character ending at the cut", std::string(61, 'a') + twoByte + "b", std::string(61, 'a') + twoByte},
+        {"a three-byte character across the cut", std::string(61, 'a') + threeByte, std::string(61, 'a')},
+        {"an incomplete character at the end", "ab\xE2\x82", "ab"},
+        {"control characters", "a\nb\tc\x7F", "a b c "},
+        {"markup and format text stay as they are", "<b>%s%n</b>", "<b>%s%n</b>"},
+    };
+    for (const Case& c : cases) {
+        LeaderboardEntry row;
+        FillScoreRow(row, LeaderboardValue(2, 1));
+        row.SetValue(HString("GamerTag"), LeaderboardValue()) = LeaderboardValue(String(c.tag.c_str()));
+        ScoreEntry entry;
+        ASSERT_TRUE(ReadScoreEntry(row, entry)) << c.what;
+        EXPECT_EQ(std::string(entry.Name.CStr()), c.expected) << c.what;
+    }
 }
 
 } // namespace
