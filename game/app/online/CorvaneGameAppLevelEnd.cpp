@@ -104,8 +104,8 @@ void CorvaneGameApp::RewardRankedPlayers()
     }
 }
 
-// The ranks as this machine sees them: the host's own order, or on a client the mode's order over the statistics
-// the host sent. Shares are the players' level nuts after the share-out.
+// The ranks as this machine sees them. The host's mode logged its ranking as it shared the nuts out; a client
+// ranks the players by the statistics the host sent (after the share-out) and logs that.
 void CorvaneGameApp::LogLevelEndRanks(const bool ranked)
 {
     if (!ranked) {
@@ -114,6 +114,7 @@ void CorvaneGameApp::LogLevelEndRanks(const bool ranked)
             return;
         GameMode::PlayerList players;
         m_gameMode->GetRankedPlayers(players);
+        m_gameMode->LogRanking(players);
         std::uint32_t rank = 0;
         for (const Player* const player : players) {
             if (!player)
@@ -132,18 +133,10 @@ void CorvaneGameApp::LogLevelEndRanks(const bool ranked)
         entry.kills = stats.m_uRobotsKilled;
         entry.nuts = stats.m_uNutsCollected;
         entry.bonusNuts = stats.m_uBonusNuts;
-        std::fprintf(stderr, "GameMode: rank %u %s kills %u nuts %u bonus nuts %u experience bonus %u\n", entry.rank,
-                     LevelEndPlayerName(*player), entry.kills, entry.nuts, entry.bonusNuts, entry.experienceBonus);
+        if (ranked)
+            std::fprintf(stderr, "Corvane: rank %u %s: %u bonus nuts, %u level-end experience\n", entry.rank,
+                         LevelEndPlayerName(*player), entry.bonusNuts, entry.experienceBonus);
     }
-    if (!m_gameMode)
-        return;
-    const std::int32_t team = m_gameMode->GetTeamTotal();
-    ScoreEntry toBeat;
-    if (m_gameMode->GetNextScoreToBeat(static_cast<std::uint32_t>(team < 0 ? 0 : team), toBeat))
-        std::fprintf(stderr, "GameMode: score to beat %llu by \"%s\" (team total %d)\n",
-                     static_cast<unsigned long long>(toBeat.Nuts), toBeat.Name.CStr(), team);
-    else
-        std::fprintf(stderr, "GameMode: score to beat none (team total %d)\n", team);
 }
 
 // Each local player writes one row to every leaderboard of the mission for the player count; true when the

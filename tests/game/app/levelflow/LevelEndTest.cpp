@@ -154,6 +154,33 @@ TEST_F(LevelEndMissionTest, AReloadBringsThePlayerBackAtTheActiveCheckpoint)
     EXPECT_LT(std::fabs(player->GetOwner()->GetPosition().x - start->GetPosition().x), 50.0f);
 }
 
+// Every player down: the mode counts the wipe once and, after its delay, the host reloads the level; the counter
+// lives on across the reload.
+TEST_F(LevelEndMissionTest, APartyWipeIsCountedOnceAndReloadsTheLevel)
+{
+    ResetPartyWipeCount();
+    Player* const player = Player::FindPlayerByID(0);
+    ASSERT_NE(player, nullptr);
+    const std::uint32_t loads = m_application->GetLevelLoadCount();
+    testing::internal::CaptureStderr();
+    player->TakeDamage(player->GetMaxHealth() * 10.0f);
+    const bool reloaded = RunFramesUntil(1800, [&] {
+        return m_application->GetLevelLoadCount() > loads && m_application->IsPlaying() && Player::GetPlayerCount() > 0;
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reloaded) << log;
+    const std::vector<std::string> lines = SplitLines(log);
+    const int wipe = FindLine(lines, "GameMode: party wipe 1, the level restarts in .* s");
+    EXPECT_GE(wipe, 0) << log;
+    EXPECT_LT(FindLine(lines, "GameMode: party wipe 2.*"), 0) << log;
+    EXPECT_GE(FindLine(lines, "Corvane: the level reloads from .*", static_cast<std::size_t>(std::max(wipe, 0))), 0)
+        << log;
+    EXPECT_EQ(m_application->GetLevelReloadRequestCount(), 1u);
+    EXPECT_EQ(GetPartyWipeCount(), 1u);
+    ASSERT_NE(Player::FindPlayerByID(0), nullptr);
+    EXPECT_FALSE(Player::FindPlayerByID(0)->IsDead());
+}
+
 // The mode's advance completes the level on the host once: the party-wipe counter starts again, the player is ranked
 // first with the mission's level-end nut bonus added, and the ranks and the score to beat are logged.
 TEST_F(LevelEndMissionTest, CompletionRanksRewardsAndLogsThePlayersOnce)
