@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,9 +84,11 @@ TEST_F(TraversalWinScriptTest, TheLevelsEndCompletesItWithRanksAndShares)
     const std::vector<std::string> lines = SplitLines(log);
     const int completed = FindLine(lines, "Corvane: level \".*\" completed for 1 players");
     ASSERT_GE(completed, 0) << log;
-    const int ranked = FindLine(lines, "GameMode: rank 1 \\S+ kills [0-9]+ nuts [0-9]+ .*", static_cast<std::size_t>(completed));
+    // The mode logs its ranking as it shares the nuts out, before the completion's own line.
+    const int ranked = FindLine(lines, "GameMode: rank 1 \\S+ kills [0-9]+ nuts [0-9]+ .*");
     EXPECT_GE(ranked, 0) << log;
-    EXPECT_GE(FindLine(lines, "GameMode: score to beat .*", static_cast<std::size_t>(completed)), 0) << log;
+    EXPECT_LT(ranked, completed) << log;
+    EXPECT_GE(FindLine(lines, "GameMode: score to beat .*", static_cast<std::size_t>(std::max(ranked, 0))), 0) << log;
     EXPECT_FALSE(m_application->IsLevelActive());
     ASSERT_EQ(m_application->GetLastLevelEndRanks().GetSize(), 1u);
     EXPECT_EQ(m_application->GetLastLevelEndRanks()[0].rank, 1u);

@@ -62,19 +62,17 @@ TEST(LevelEndProcess, TheHostsCompletionReachesTheClientWithTheSameRanks)
     const int onClient =
         client.WaitForLine(completed, GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel));
     ASSERT_GE(onClient, 0) << pair.Logs();
-    // Both rank lines follow the completion line on each machine.
-    EXPECT_GE(host.WaitForLine("GameMode: rank 2 .*", GameProcess::DefaultWait, static_cast<std::size_t>(onHost)), 0)
-        << pair.Logs();
-    EXPECT_GE(
-        client.WaitForLine("GameMode: rank 2 .*", GameProcess::DefaultWait, static_cast<std::size_t>(onClient)), 0)
-        << pair.Logs();
-    const std::vector<std::string> hostRanks = RankLines(host, static_cast<std::size_t>(onHost));
-    const std::vector<std::string> clientRanks = RankLines(client, static_cast<std::size_t>(onClient));
+    // The host's mode logs its ranking as it shares the nuts out, before its completion line; the client ranks by
+    // the statistics the host sent once it hears of the completion.
+    const auto hostFrom = static_cast<std::size_t>(hostLevel);
+    const auto clientFrom = static_cast<std::size_t>(onClient);
+    EXPECT_GE(host.WaitForLine("GameMode: rank 2 .*", GameProcess::DefaultWait, hostFrom), 0) << pair.Logs();
+    EXPECT_GE(client.WaitForLine("GameMode: rank 2 .*", GameProcess::DefaultWait, clientFrom), 0) << pair.Logs();
+    const std::vector<std::string> hostRanks = RankLines(host, hostFrom);
+    const std::vector<std::string> clientRanks = RankLines(client, clientFrom);
     ASSERT_EQ(hostRanks.size(), 2u) << pair.Logs();
     EXPECT_EQ(clientRanks, hostRanks) << pair.Logs();
-    EXPECT_GE(host.WaitForLine("GameMode: score to beat .*", GameProcess::DefaultWait, static_cast<std::size_t>(onHost)),
-              0)
-        << pair.Logs();
+    EXPECT_GE(host.WaitForLine("GameMode: score to beat .*", GameProcess::DefaultWait, hostFrom), 0) << pair.Logs();
 
     EXPECT_EQ(client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();
