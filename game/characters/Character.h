@@ -215,6 +215,7 @@ public:
     float GetMeleeImmunityTimer() const { return m_fMeleeImmunityTimer; }
     // The movement box's half extents (zero without a movement component).
     Vector3D GetCollisionExtents() const;
+    Vector3D GetHalfExtents() const { return GetCollisionExtents(); }
     void SetCollisionExtents(const Vector3D& extents);
     // Where robots aim and health bars sit.
     virtual Vector3D GetTargetPoint(const Vector3D& offset) const { return GetPosition() + offset; }

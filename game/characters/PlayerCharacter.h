@@ -42,19 +42,33 @@ public:
     virtual std::uint32_t GetPlayerLevel() const = 0;
     // A kill of the multi-kill tally of that id.
     virtual void AddKillTally(std::uint32_t killTallyId) = 0;
+    // The revive countdown of a player being revived: 0 or more while it runs, negative otherwise.
+    virtual float GetReviveTimer() const { return -1.0f; }
+    // The feat of one punched bullet killing "PunchManyBulletsKillCount" robots.
+    virtual void CompletedPunchManyBullets() {}
 
 protected:
     PlayerCharacter();
 };
 
 // The whole party is down: a session with a local user whose listed players are all dead, none of them being
-// revived (an empty list counts as down).
+// revived (an empty list counts as down). Without a network session the local users are taken as present.
 bool AreAllPlayersDown();
-// The nearest player character that is not dead whose squared distance to the point is within radius squared
-// (a negative radius: any distance), counting only those whose movement box meets the frustum when one is
-// given; of equal distances the later in the list wins. Null when there is none.
+// The nearest player character in the world that is not dead whose squared distance to the point is within
+// radius squared (a negative radius: any distance), counting only those whose movement box, placed by the
+// object's world transform, is not wholly outside the frustum when one is given; of equal distances the later
+// in the list wins. Null when there is none.
 PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point, float radius, const Frustum* frustum);
 // The same at any distance, without a frustum.
 PlayerCharacter* FindNearestLivingPlayer(const Vector3D& point);
+
+// A robot killed by a round punched back by a player's melee attack of that id. The kills of one attack are
+// counted for 30 seconds of game time; the "PunchManyBulletsKillCount"th completes the player's feat and ends
+// the count, so a further kill of the same id starts a new one; a count older than that is dropped. Host only; null players and id 0 count nothing.
+void CountPunchedBulletKill(std::int32_t attackId, PlayerCharacter* player);
+// The same at a given time of the count's clock, in seconds.
+void CountPunchedBulletKill(std::int32_t attackId, PlayerCharacter* player, double nowSeconds);
+// Forgets every count (a level ends).
+void ClearPunchedBulletKills();
 
 } // namespace Kestrum

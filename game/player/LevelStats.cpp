@@ -96,4 +96,34 @@ bool PlayerLevelStats::Decode(const LevelStats& in, PlayerLevelStats& out)
     return true;
 }
 
+void ComputeLevelEndFeats(PlayerLevelStats& stats, const LevelEndFeatFacts& facts)
+{
+    const auto worn = [&facts](const HString name) {
+        for (const HString item : facts.outfit) {
+            if (!item.IsEmpty() && item == name)
+                return true;
+        }
+        return false;
+    };
+    if (facts.pinkTankOutfit && !facts.pinkTankOutfit->IsEmpty()) {
+        bool all = true;
+        for (const HString name : *facts.pinkTankOutfit)
+            all = all && worn(name);
+        stats.m_bPinkTankOutfit = stats.m_bPinkTankOutfit || all;
+    }
+    if (facts.fatherhoodOutfit) {
+        for (const HString name : *facts.fatherhoodOutfit)
+            stats.m_bFatherhoodOutfit = stats.m_bFatherhoodOutfit || worn(name);
+    }
+    if (facts.environmentalistMaps && facts.playedWithOthers && !facts.levelName.IsEmpty()) {
+        for (const HString map : *facts.environmentalistMaps) {
+            if (facts.levelName.CompareASCIICaseInsensitive(map.CStr()) == 0)
+                stats.m_bEnvironmentalistMap = true;
+        }
+    }
+    if (facts.difficulty >= 1 && stats.m_uDeaths == 0 && stats.m_uHealthPacksUsed == 0)
+        stats.m_bFlawlessHardLevel = true;
+    stats.m_bLevelEndDone = true;
+}
+
 } // namespace Kestrum

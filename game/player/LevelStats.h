@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/containers/Vector.h"
+#include "core/text/HString.h"
+#include "core/text/String.h"
 #include "online/RPCArguments.h"
 
 #include <cstdint>
@@ -42,5 +45,23 @@ struct PlayerLevelStats {
 
     bool operator==(const PlayerLevelStats&) const = default;
 };
+
+// What the level-end feats are decided from: the names of the items worn in the outfit slots (4, 3 and 2; empty
+// for an empty slot), the settings' lists, the level, whether the level was played with others (more than one
+// player, or as a client) and the difficulty index.
+struct LevelEndFeatFacts {
+    using NameList = Vector<HString, MemoryBudgets::Game>;
+    HString outfit[3];
+    const NameList* pinkTankOutfit = nullptr;
+    const NameList* fatherhoodOutfit = nullptr;
+    const NameList* environmentalistMaps = nullptr;
+    String levelName;
+    bool playedWithOthers = false;
+    std::int32_t difficulty = 0;
+};
+
+// Sets the outfit, map and flawless-hard-level feats (a feat already earned stays) and marks the level end done.
+// Level names match without regard to case.
+void ComputeLevelEndFeats(PlayerLevelStats& stats, const LevelEndFeatFacts& facts);
 
 } // namespace Kestrum

@@ -485,8 +485,15 @@ public:
     void LeaveStateSnapshot() const;
     void SendLevelStats();
     void ClientReceiveLevelStats(const LevelStats& stats);
+    // The host and the local player keep whether this was first of four players; the host tells every peer.
     void NotifyLevelEndRank(std::uint32_t rank);
-    void CompletedPunchManyBullets();
+    void CompletedPunchManyBullets() override;
+    // The handlers of those calls: only from the host, a rank of 1 to 4.
+    void ClientNotifyLevelEndRank(std::uint32_t rank);
+    void ClientCompletedPunchManyBullets();
+    // The local player's feats of the finished level: the outfits worn, the environmentalist map, a flawless
+    // hard level. Marks the level end done.
+    void ComputeLevelEndFeats();
 
     // Progress exchange: the career counters and the names of the owned items, weapons and equipment.
     static constexpr std::uint32_t MaxProgressNames = 256;
@@ -862,7 +869,7 @@ public:
     bool IsWaitingForRevive() const;
     bool IsReviving() const { return m_fReviveTimer >= 0.0f; }
     void UpdateReviveRange();
-    float GetReviveTimer() const { return m_fReviveTimer; }
+    float GetReviveTimer() const override { return m_fReviveTimer; }
     bool IsTeamMateInReviveRange() const { return m_bTeamMateInReviveRange; }
     std::uint32_t GetDeaths() const { return m_uDeaths; }
     std::uint32_t GetRevives() const { return m_uRevives; }

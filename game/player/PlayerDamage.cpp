@@ -375,10 +375,8 @@ bool Player::CheckDeath()
     m_bDeathHandled = true;
     Died();
     SendDied();
-    for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player) {
-        if (!(*player)->IsDead())
-            return true;
-    }
+    if (!AreAllPlayersDown())
+        return true;
     if (ComboService* const app = GameServices::Combo())
         app->ResetComboMeter();
     return true;

@@ -4,6 +4,8 @@
 
 #include "core/objects/Object.h"
 #include "game/player/PlayerMoveFlags.h"
+#include "game/services/GameServices.h"
+#include "game/settings/LevelSettings.h"
 #include "game/settings/RPGStatModifiers.h"
 #include "world/components/MovementComponent.h"
 #include "world/physics/PhysXScene.h"
@@ -165,10 +167,16 @@ std::uint32_t Player::GetMovementCollisionMask() const
         return 0;
     std::uint32_t mask = Character::GetMovementCollisionMask();
     mask &= ~(0x200u | 0x400u | 0x20000000u);
-    // Robots and their shields stop a player everywhere but in the hub.
-    mask &= ~(0x80u | 0x100u);
+    const GameStateService* const state = GameServices::State();
+    if (!state || !state->IsHubLevel())
+        mask &= ~(0x80u | 0x100u);
     mask &= ~(0x800u | 0x20u | 0x1000u | 0x8000u | 0x40000000u | 0x2000u | 0x2000000u | 0x10000u);
-    mask &= ~0x40u;
+    // Robots block a player only where the level lets players collide with them, and never through an attack
+    // or a client's slide.
+    const LevelService* const level = GameServices::Level();
+    const bool collideWithRobots = !level || level->GetLevelSettings().GetPlayersCollideWithRobots();
+    if (!collideWithRobots || IsInMeleeOrBodySlam() || (!IsNetworkAuthority() && IsSliding()))
+        mask &= ~0x40u;
     mask &= ~0x20000u;
     return mask;
 }

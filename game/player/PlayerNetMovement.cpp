@@ -154,8 +154,8 @@ void Player::BindRemoteCalls(NetworkManager& network)
     network.BindRPC<RPCNames::Player_ClientReceiveLevelStats>(&Player::ClientReceiveLevelStats);
     network.BindRPC<RPCNames::Player_ServerReceivePlayerProgress>(&Player::ServerReceivePlayerProgress);
     network.BindRPC<RPCNames::Player_ClientReceivePlayerProgress>(&Player::ClientReceivePlayerProgress);
-    network.BindRPC<RPCNames::Player_NotifyLevelEndRank>(&Player::NotifyLevelEndRank);
-    network.BindRPC<RPCNames::Player_CompletedPunchManyBullets>(&Player::CompletedPunchManyBullets);
+    network.BindRPC<RPCNames::Player_NotifyLevelEndRank>(&Player::ClientNotifyLevelEndRank);
+    network.BindRPC<RPCNames::Player_CompletedPunchManyBullets>(&Player::ClientCompletedPunchManyBullets);
 }
 
 bool Player::IsFromOwnerPeer() const

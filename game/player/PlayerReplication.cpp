@@ -1,4 +1,6 @@
 #include "core/objects/Object.h"
+#include "engine/GameApp.h"
+#include "game/settings/GameSettings.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
 #include "game/player/Player.h"
@@ -221,6 +223,48 @@ void Player::CompletedPunchManyBullets()
     if (authority && network)
         network->CallRPC(GetRPCName(RPCNames::Player_CompletedPunchManyBullets), GetNetworkObject(),
                          Net::UnassignedNetworkGuid);
+}
+
+void Player::ClientNotifyLevelEndRank(const std::uint32_t rank)
+{
+    if (!IsFromHostPeer() || rank < 1 || rank > MaxPlayers) {
+        ++m_oNetMoveCounts.messagesRefused;
+        return;
+    }
+    NotifyLevelEndRank(rank);
+}
+
+void Player::ClientCompletedPunchManyBullets()
+{
+    if (!IsFromHostPeer()) {
+        ++m_oNetMoveCounts.messagesRefused;
+        return;
+    }
+    CompletedPunchManyBullets();
+}
+
+void Player::ComputeLevelEndFeats()
+{
+    if (!IsLocalPlayer())
+        return;
+    LevelEndFeatFacts facts;
+    const std::int32_t outfitSlots[] = {4, 3, 2};
+    for (std::uint32_t index = 0; index < 3; ++index) {
+        if (m_oEquippedItems.IsSlotFilled(outfitSlots[index]))
+            facts.outfit[index] = m_oEquippedItems.GetItem(outfitSlots[index]).name;
+    }
+    if (const LevelService* const level = GameServices::Level()) {
+        const LevelSettings& settings = level->GetLevelSettings();
+        facts.pinkTankOutfit = &settings.GetPinkTankOutfitItems();
+        facts.fatherhoodOutfit = &settings.GetFatherhoodOutfitItems();
+        facts.environmentalistMaps = &settings.GetEnvironmentalistMaps();
+    }
+    if (GameApp* const application = GameApp::GetInstance())
+        facts.levelName = application->GetCurrentLevelName();
+    const NetworkManager* const network = GetNetworkManager();
+    facts.playedWithOthers = GetPlayerCount() > 1 || (network && !network->IsServer());
+    facts.difficulty = GameSettings::GetCurrentDifficulty();
+    Kestrum::ComputeLevelEndFeats(m_oLevelStats, facts);
 }
 
 void Player::WriteProgressNames(Net::BitStream& stream, const ProgressNames& names)

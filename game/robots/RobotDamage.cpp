@@ -386,6 +386,8 @@ void Robot::TakeDamage(const DamageInfo& info)
     if (copy.KillTallyId != 0 && player && player->GetSessionPlayerIndex() >= 0 &&
         SessionPlayerHandle(player->GetSessionPlayerIndex()).IsValid())
         player->AddKillTally(copy.KillTallyId);
+    if (copy.DeflectingAttackId != 0 && player)
+        CountPunchedBulletKill(copy.DeflectingAttackId, player);
     Died();
 }
 

@@ -18,7 +18,7 @@ CombatState Get()
     if (!app || !level)
         return s_fallback;
     CombatState state;
-    state.inHub = app->IsInVan();
+    state.inHub = app->IsHubLevel();
     state.levelActive = app->IsLevelActive();
     state.combatPaused = app->IsCombatPaused();
     state.tutorial = level->GetCurrentMissionKey().GetName() == HString("Tutorial");

@@ -2,9 +2,9 @@
 
 namespace Kestrum {
 
-// What damage and rounds ask of the running game: the hub ("Van"), whether the level is active, combat paused,
-// the tutorial mission. Read from the game application while it exists; otherwise from the values a test or
-// tool sets here (by default an active level outside the hub).
+// What damage and rounds ask of the running game: the hub (the game mode's answer), whether the level is active,
+// combat paused, the tutorial mission. Read from the game application while it exists; otherwise from the values
+// a test or tool sets here (by default an active level outside the hub).
 struct CombatState {
     bool inHub = false;
     bool levelActive = true;
