@@ -70,9 +70,16 @@ void CorvaneGameApp::RequestLevelReload()
     m_missionChangeRequested = true;
     m_playTimeCounting = false;
     ++m_levelReloadRequests;
+    // After an earlier reload the checkpoint's object is gone, but its respawn records stay.
     const Object* const checkpoint = m_spawnManager ? m_spawnManager->GetActiveCheckpoint() : nullptr;
-    std::fprintf(stderr, "Corvane: the level reloads from %s%s%s\n", checkpoint ? "checkpoint \"" : "its start",
-                 checkpoint ? checkpoint->GetName().CStr() : "", checkpoint ? "\"" : "");
+    const SpawnManager::RespawnRecord* const record = m_spawnManager ? m_spawnManager->GetRespawnRecord(0) : nullptr;
+    if (checkpoint)
+        std::fprintf(stderr, "Corvane: the level reloads from checkpoint \"%s\"\n", checkpoint->GetName().CStr());
+    else if (record)
+        std::fprintf(stderr, "Corvane: the level reloads from the last checkpoint's spawn points (\"%s\" first)\n",
+                     record->spawnName.CStr());
+    else
+        std::fprintf(stderr, "Corvane: the level reloads from its start\n");
 }
 
 // Host: the mode ranks the players and shares the level's nuts out; each ranked player takes the mission's
