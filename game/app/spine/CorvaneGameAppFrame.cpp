@@ -141,9 +141,6 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     Player::UpdateAll(frameSeconds);
     if (scene)
         scene->TickUpTo(200);
-    // Every spawner has bid and its winner spawned: the scripted spawners whose clocks ran spawn what is due.
-    if (m_spawnManager)
-        m_spawnManager->StepScriptedSpawners();
     if (physics)
         physics->BeginSimulation(frameSeconds);
     if (m_fxManager)
@@ -159,6 +156,8 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->EndTick();
         ++m_sceneTickCount;
     }
+    if (m_spawnManager)
+        m_spawnManager->StepScriptedSpawners();
     ReturnFallenPlayers();
     UpdateGameMode(frameSeconds);
     TickComboMeter(frameSeconds);
