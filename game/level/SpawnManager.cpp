@@ -300,6 +300,8 @@ bool SpawnManager::SetActiveCheckpoint(CheckpointComponent* const checkpoint)
         std::fprintf(stderr, "Level: checkpoint \"%s\" reached; respawn records for %u players (%u with their state)\n",
                      owner ? owner->GetName().CStr() : "", MaxPlayers, snapshots);
     }
+    if (LevelService* const level = GameServices::Level(); changed && level)
+        level->OnActiveCheckpointChanged();
     return changed;
 }
 

@@ -144,6 +144,8 @@ public:
     // The level's events told to the clients: on the host, the name of an event that fired here goes to every
     // client ("CorvaneGameApp::ClientTriggerEvent"); nothing elsewhere.
     virtual void SendTriggerEvent(const String& eventName) { (void)eventName; }
+    // The spawn manager's active checkpoint changed: the game mode hears of it.
+    virtual void OnActiveCheckpointChanged() {}
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

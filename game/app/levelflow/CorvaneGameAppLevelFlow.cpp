@@ -305,9 +305,8 @@ CheckpointComponent* CorvaneGameApp::RestartFromCheckpoint(const ObjectHandle ch
         return nullptr;
     }
     m_spawnManager->SetActiveCheckpoint(component);
-    m_missionChangeRequested = true;
-    m_playTimeCounting = false;
     std::fprintf(stderr, "Corvane: the level restarts at checkpoint \"%s\"\n", object->GetName().CStr());
+    RequestLevelReload();
     return component;
 }
 

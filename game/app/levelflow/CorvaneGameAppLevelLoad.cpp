@@ -68,7 +68,7 @@ bool CorvaneGameApp::LoadLevelFile(const FilePath& levelFile, SceneManager::Leve
         defaults->GetValue(String("GameMode"), mode);
     m_gameMode = GameMode::Create(GameMode::KindFromName(mode));
     // The survival mode caps live robots lower while the network is congested.
-    m_spawnManager->SetLimitsLiveRobotsWhenCongested(m_gameMode && m_gameMode->GetKind() == GameMode::Kind::Survival);
+    m_spawnManager->SetLimitsLiveRobotsWhenCongested(m_gameMode && m_gameMode->LimitsLiveRobotsWhenCongested());
     if (defaults) {
         defaults->GetValue(String("RendererConfig"), m_rendererConfig);
         defaults->GetValue(String("DifficultyRating"), m_difficultyRating);
@@ -100,7 +100,7 @@ void CorvaneGameApp::CreateLevelPhysics(const SceneManager::LevelFileList& maps)
     LevelPairSettings pairs;
     pairs.playersCollideWithRobots = m_levelSettings->GetPlayersCollideWithRobots();
     pairs.robotsCollideWithRobots = m_levelSettings->GetRobotsCollideWithRobots();
-    pairs.inVan = m_inVan;
+    pairs.inVan = QueryGameModeFlag(true);
     if (!CreateLevelPhysicsScene(*physics, physicsSettings, bounds, pairs))
         std::fprintf(stderr, "Corvane: the level's physics scene could not be made\n");
 }

@@ -16,6 +16,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/modes/GameMode.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "online/GameInfo.h"
@@ -170,6 +171,7 @@ void CorvaneGameApp::RequestLevelCompleted()
 // The level's end, on the host and, told by it, on every client; a second report on the host does nothing.
 void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
 {
+    ResetPartyWipeCount();
     const bool authority = IsAuthority();
     if (authority && !m_levelActive)
         return;
@@ -180,6 +182,9 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     SetCurrentMission(m_currentMission, false);
     if (m_spawnManager)
         m_spawnManager->SetActiveCheckpoint(nullptr);
+    m_levelEndRanks.Clear();
+    if (authority)
+        RewardRankedPlayers();
     if (authority) {
         ClearFlushedMachines();
         if (NetworkManager* const network = NetworkManager::GetInstance(); network && GetConnectionCount() > 0)
@@ -188,6 +193,9 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     }
     std::fprintf(stderr, "Corvane: level \"%s\" completed for %d players\n", m_currentMission.GetName().CStr(),
                  playerCount);
+    LogLevelEndRanks(authority);
+    if (WriteLeaderboards(playerCount))
+        m_leaderboardFlushPending = true;
     for (std::uint32_t user = 0; user < NoUser; ++user) {
         if (GetSaveGameSlot(user))
             SaveProfile(user);
@@ -215,6 +223,7 @@ void CorvaneGameApp::AfterLevelCompleted()
 
 void CorvaneGameApp::ResetLevelState()
 {
+    ResetPartyWipeCount();
     if (m_spawnManager)
         m_spawnManager->SetActiveCheckpoint(nullptr);
     Unpause();

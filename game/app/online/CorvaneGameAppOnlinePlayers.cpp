@@ -169,6 +169,8 @@ void CorvaneGameApp::OnClientLoadedLevel(const Net::NetworkGuid machine)
         CreateSessionPlayers();
     } else {
         network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientWaitInProgress), &m_networkObject, machine);
+        if (m_gameMode)
+            m_gameMode->OnPeerJoined(machine.g);
         network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceivePlayerCountForGameplayInitialization),
                          &m_networkObject, static_cast<std::int32_t>(m_gameplayPlayerCount), machine);
     }
@@ -396,6 +398,12 @@ void CorvaneGameApp::UpdateWaitInProgressScreen()
     if (!movie)
         return;
     Movie::Value field;
+    if (movie->GetVariable(&field, "txtPercentage")) {
+        const std::int32_t progress = m_gameMode ? m_gameMode->GetProgressPercent() : 0;
+        char percent[16];
+        std::snprintf(percent, sizeof(percent), "%d%%", progress < 0 ? 0 : (progress > 100 ? 100 : progress));
+        field.SetText(percent);
+    }
     if (movie->GetVariable(&field, "txtLevelName")) {
         const MissionKey& key = m_adventureList ? m_adventureList->GetCurrentMission() : MissionKey();
         if (m_adventureList && key.IsValid() && m_adventureList->IsMissionIndexValid(key))

@@ -125,6 +125,7 @@ void CorvaneGameApp::TickPlatformServices()
         m_achievementManager->Tick();
     if (LeaderboardManager* const leaderboards = LeaderboardManager::GetInstance())
         leaderboards->Tick();
+    FlushLeaderboardWrites();
     if (CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance())
         matchmaker->Update(0.0f);
     NoticeDepartedMachines();

@@ -45,7 +45,9 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
+#include "game/modes/ChangeLevelEventComponent.h"
 #include "game/modes/GameMode.h"
+#include "game/app/spine/CorvaneGameModeHost.h"
 #include "game/robots/AerialPatrolRobot.h"
 #include "game/robots/BrownTownRobot.h"
 #include "game/robots/GroundRobot.h"
@@ -152,6 +154,9 @@ CorvaneGameApp::~CorvaneGameApp()
     EndEffects();
     delete m_gameMode;
     m_gameMode = nullptr;
+    if (m_gameModeHost && GameMode::GetHost() == m_gameModeHost.get())
+        GameMode::SetHost(nullptr);
+    m_gameModeHost.reset();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
     GameDataRegistry::Destroy();
     UnregisterIniFileContentType();
@@ -197,6 +202,8 @@ void CorvaneGameApp::Initialize()
     // The level object factory's rows; the room-boss fight's coordinator and parts network themselves.
     RegisterLevelObjectTypes(&IsLevelBeingPlayedHere,
                              {{String("RoomBoss"), &RoomBossCoordinator::CreateForLevelObject, JoinsAsFurtherComponent},
+                              {String("ChangeLevelEvent"), &ChangeLevelEventComponent::CreateForLevelObject,
+                               JoinsAsFurtherComponent},
                               {String("RoomBossTurret"), &RoomBossBaseComponent::CreateTurretForLevelObject,
                                ComponentTypes::Game},
                               {String("RoomBossOverlord"), &RoomBossBaseComponent::CreateOverlordForLevelObject,
@@ -272,6 +279,8 @@ void CorvaneGameApp::Initialize()
     delete m_gameMode;
     m_gameMode = GameMode::Create(GameMode::Kind::Traversal);
     m_gameMode->LoadTables(nullptr);
+    m_gameModeHost = std::make_unique<CorvaneGameModeHost>(*this);
+    GameMode::SetHost(m_gameModeHost.get());
     RegisterGameEvents();
     StartOnlineGameServices();
     StopLoadingScreenClock();
@@ -734,6 +743,9 @@ void CorvaneGameApp::Shutdown()
     m_ownHUD.reset();
     delete m_gameMode;
     m_gameMode = nullptr;
+    if (GameMode::GetHost() == m_gameModeHost.get())
+        GameMode::SetHost(nullptr);
+    m_gameModeHost.reset();
     if (m_adventureList)
         m_adventureList->Clear();
     m_adventureList.reset();

@@ -44,6 +44,7 @@ struct PlatformDependentSessionInfo;
 class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class CorvaneGameServices;
+class CorvaneGameModeHost;
 class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
@@ -193,6 +194,16 @@ public:
     // The current mission's difficulty rating; the level's own "DifficultyRating" outside a mission.
     std::uint32_t GetDifficultyRating() const;
     GameMode* GetGameMode() const { return m_gameMode; }
+    // The game mode's hub answer, the van flag without a mode.
+    bool IsHubLevel() const;
+    // With ask, the mode's hub answer (which collision groups meet); false without a mode or when not asked.
+    bool QueryGameModeFlag(bool ask) const;
+    // The spawn manager's active checkpoint changed (or not): the mode hears of a change.
+    void NotifyCheckpointChanged(bool changed);
+    // The host ends the level on the next update and loads the current mission again, the players starting at
+    // the active checkpoint's respawn records; its clients follow the host's level flow. Nothing on a client.
+    void RequestLevelReload();
+    std::uint32_t GetLevelReloadRequestCount() const { return m_levelReloadRequests; }
     const LevelPhysicsSettings& GetLevelPhysicsSettings() const;
     const LevelSettings& GetLevelSettings() const { return *m_levelSettings; }
     LevelSettings& GetLevelSettings() { return *m_levelSettings; }
@@ -361,6 +372,19 @@ public:
     void AfterLevelCompleted();
     void ResetLevelState();
     void ClientExitToLobby();
+    // One ranked player of the last level completion, as this machine saw it.
+    struct LevelEndRank {
+        std::int32_t playerId = -1;
+        std::uint32_t rank = 0;
+        std::uint32_t kills = 0;
+        std::uint32_t nuts = 0;
+        std::uint32_t bonusNuts = 0;
+        std::uint32_t experienceBonus = 0;
+    };
+    const Vector<LevelEndRank, MemoryBudgets::Game>& GetLastLevelEndRanks() const { return m_levelEndRanks; }
+    // Leaderboard rows the last level completion wrote and the manager accepted.
+    std::uint32_t GetLeaderboardWriteCount() const { return m_leaderboardWrites; }
+    bool IsLeaderboardFlushPending() const { return m_leaderboardFlushPending; }
     // A client asks the host; the host starts the mission.
     void SwitchToLevel(const MissionKey& key);
     // Only a mission of a known adventure is started; anything else a client names is refused.
@@ -583,6 +607,12 @@ private:
 
     // The world update and its parts.
     void UpdateStartCountdown(float frameSeconds);
+    void UpdateGameMode(float frameSeconds);
+    // Level completion: the host ranks the players and rewards them; every machine logs the ranks it sees.
+    void RewardRankedPlayers();
+    void LogLevelEndRanks(bool ranked);
+    bool WriteLeaderboards(std::int32_t playerCount);
+    void FlushLeaderboardWrites();
     void UpdateWorld(float frameSeconds);
     void UpdateWithoutWorld(float frameSeconds);
     void ReturnFallenPlayers();
@@ -644,6 +674,11 @@ private:
     std::unique_ptr<SpawnManager> m_spawnManager;
     std::unique_ptr<HUD> m_ownHUD;
     GameMode* m_gameMode = nullptr;
+    std::unique_ptr<CorvaneGameModeHost> m_gameModeHost;
+    Vector<LevelEndRank, MemoryBudgets::Game> m_levelEndRanks;
+    std::uint32_t m_leaderboardWrites = 0;
+    bool m_leaderboardFlushPending = false;
+    std::uint32_t m_levelReloadRequests = 0;
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
 

@@ -12,7 +12,7 @@
 #include "core/threads/GameTimer.h"
 #include "game/app/platform/CorvanePC.h"
 #include "game/characters/CharacterUpdateQueue.h"
-#include "game/level/SpawnManager.h"
+#include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/modes/GameMode.h"
@@ -156,12 +156,10 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->EndTick();
         ++m_sceneTickCount;
     }
-    // The scripted spawners whose clocks ran this frame spawn what is due.
     if (m_spawnManager)
         m_spawnManager->StepScriptedSpawners();
     ReturnFallenPlayers();
-    if (m_gameMode)
-        m_gameMode->Update(frameSeconds);
+    UpdateGameMode(frameSeconds);
     TickComboMeter(frameSeconds);
     UpdatePlayerServices(frameSeconds);
     Robot::EndFrameCounters();
@@ -171,6 +169,19 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         m_spawnManager->ForgetOldNetworkIds(m_playTime);
         m_spawnManager->EnforceHardCap();
     }
+}
+
+// The mode watches for a party wipe and reads its leaderboard while the session holds a player; its HUD step
+// runs every frame.
+void CorvaneGameApp::UpdateGameMode(const float frameSeconds)
+{
+    if (!m_gameMode)
+        return;
+    if (!IsPaused() && (GetOccupiedPlayerSlotCount() > 0 || CountPlayers() > 0))
+        m_gameMode->Update(frameSeconds);
+    // The mode may have asked for the level's end or reload; it stays the same object until the level loads.
+    if (m_gameMode && m_ownHUD)
+        m_gameMode->UpdateHUD(*m_ownHUD);
 }
 
 // A player wholly below the level's lower bound by more than "FallOutOfWorldTolerance" would fall for ever: the

@@ -185,6 +185,16 @@ bool CorvaneGameServices::IsLevelActive() const
     return m_application.IsLevelActive();
 }
 
+bool CorvaneGameServices::IsHubLevel() const
+{
+    return m_application.IsHubLevel();
+}
+
+void CorvaneGameServices::OnActiveCheckpointChanged()
+{
+    m_application.NotifyCheckpointChanged(true);
+}
+
 std::uint32_t CorvaneGameServices::ApplyAreaEffect(Object* const excluded, Character* const source,
                                                    const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
                                                    const std::uint32_t collisionMask, AreaEffectHits& found,

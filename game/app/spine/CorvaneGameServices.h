@@ -52,6 +52,7 @@ public:
     void StorePlayerSnapshot(std::int32_t playerIndex, const PlayerStateSnapshot& snapshot) override;
     bool GetPlayerSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const override;
     void SendTriggerEvent(const String& eventName) override;
+    void OnActiveCheckpointChanged() override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
@@ -60,6 +61,7 @@ public:
     bool IsScriptedSequenceActive() const override;
     bool IsInVan() const override;
     bool IsLevelActive() const override;
+    bool IsHubLevel() const override;
 
     std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
                                   const AreaOfEffectDamageSettings& settings, std::uint32_t collisionMask,
