@@ -12,8 +12,9 @@ using Kestrum::Testing::GameProcess;
 
 namespace {
 
-// The host's player is put down in the room, on the trigger that starts the fight (the fatboy blocks the walk).
+// Once the client's player is in the level too, the host's player is put down in the room, on the trigger that starts the fight (the fatboy blocks the walk).
 constexpr const char* StartTheRoomBossFight = "mission Adventure3 5\n"
+                                              "players 2\n"
                                               "1.00 teleport 3300 0 20\n";
 
 } // namespace
