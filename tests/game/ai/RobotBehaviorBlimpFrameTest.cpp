@@ -20,7 +20,8 @@ class BlimpFrameTest : public SampleGameTest {
 protected:
     BlimpFrameTest() : SampleGameTest("blimp-frame", "mission Adventure3 4\n") {}
 
-    // Takes every robot but the blimp away; the blimp when there is one.
+    // Takes every robot but the cruising blimp away; that blimp when there is one. The range's other blimp, woken
+    // too, spawns a frame apart from it.
     static Robot* KeepOnlyTheBlimp()
     {
         Robot* blimp = nullptr;
@@ -28,7 +29,9 @@ protected:
             auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
             if (!robot || robot->IsDead())
                 continue;
-            if (robot->GetRobotTypeName() == String("Blimp"))
+            const Object* const spawner = robot->GetSpawner();
+            if (robot->GetRobotTypeName() == String("Blimp") && spawner &&
+                std::string(spawner->GetName().CStr()).find("Spawn_BlimpCruiser_1") != std::string::npos)
                 blimp = robot;
             else
                 robot->DestroyWithoutDeathEffects();
