@@ -7,6 +7,7 @@
 #include "core/math/Matrix4D.h"
 #include "core/objects/Object.h"
 #include "game/characters/PlayerCharacter.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include "bench/RatioReporter.h"
 
@@ -26,22 +27,6 @@ constexpr std::uint32_t RobotCount = 200;
 constexpr std::uint32_t PlayerCount = 4;
 constexpr float AggroRadius = 1200.0f;
 
-class BenchPlayer final : public PlayerCharacter {
-public:
-    explicit BenchPlayer(const std::int32_t id) : m_id(id) {}
-    std::int32_t GetPlayerID() const override { return m_id; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return m_id; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
-
-private:
-    std::int32_t m_id;
-};
-
 // Four players spread along the level in front of a camera at y -1500 looking along +y, one of them dead, and
 // the robots scattered around them.
 struct Scene {
@@ -58,7 +43,7 @@ struct Scene {
         for (std::uint32_t index = 0; index < PlayerCount; ++index) {
             auto object = std::make_unique<Object>(true);
             object->SetPosition(Vector3D(-900.0f + 600.0f * static_cast<float>(index), 0.0f, 0.0f));
-            auto* const player = new (MemoryBudgets::Game) BenchPlayer(static_cast<std::int32_t>(index));
+            auto* const player = new (MemoryBudgets::Game) Test::StandInPlayer(static_cast<std::int32_t>(index));
             object->SetGameComponent(player);
             player->SetMaxHealth(100.0f);
             player->SetHealth(index == 2 ? 0.0f : 100.0f);

@@ -356,6 +356,25 @@ struct GamePair {
         return true;
     }
 
+    // Starts both, then waits for the host and then the client to log the level loaded, at the lines given back;
+    // false (with the logs in `why`) otherwise.
+    bool StartOnLevel(const std::vector<std::string>& hostArguments, const std::vector<std::string>& clientArguments,
+                      const std::string& level, int& hostLevel, int& clientLevel, std::string& why)
+    {
+        hostLevel = -1;
+        clientLevel = -1;
+        if (!Start(hostArguments, clientArguments, why))
+            return false;
+        hostLevel = host.WaitForLevelLoaded(level);
+        if (hostLevel >= 0)
+            clientLevel = client.WaitForLevelLoaded(level);
+        if (clientLevel < 0) {
+            why = "level \"" + level + "\" did not load on " + (hostLevel < 0 ? "the host" : "the client") + "\n" + Logs();
+            return false;
+        }
+        return true;
+    }
+
     std::string Logs() const { return host.Log("host") + client.Log("client"); }
 };
 

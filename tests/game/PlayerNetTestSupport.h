@@ -109,4 +109,68 @@ struct PlayerOnObject {
     Player* player = nullptr;
 };
 
+// A host and a client manager in this process joined on 127.0.0.1, with four players: the host's own player and
+// its mirror on the client share a call id and a set id; the client's own player and its copy on the host, owned
+// by the client, share the next ones. The manager made last is the process's one: the client's unless the host is
+// asked for.
+class LoopbackPlayers {
+public:
+    enum class ProcessManager { Client, Host };
+
+    explicit LoopbackPlayers(const ProcessManager processManager = ProcessManager::Client)
+        : m_madeFirst(std::make_unique<NetworkManager>())
+        , m_madeLast(std::make_unique<NetworkManager>())
+        , host(processManager == ProcessManager::Host ? *m_madeLast : *m_madeFirst)
+        , client(processManager == ProcessManager::Host ? *m_madeFirst : *m_madeLast)
+    {
+    }
+
+    // Connects the managers and makes the four players; true once both see each other and every player exists.
+    bool ConnectPlayers()
+    {
+        if (!ConnectOnLoopback(host, client))
+            return false;
+        hostsOwn = std::make_unique<PlayerOnObject>(0, true, &host);
+        mirror = std::make_unique<PlayerOnObject>(1, false, &client);
+        clientsOwn = std::make_unique<PlayerOnObject>(2, true, &client);
+        hostsCopy = std::make_unique<PlayerOnObject>(3, false, &host);
+        return hostsOwn->player && mirror->player && clientsOwn->player && hostsCopy->player;
+    }
+
+    // The host's pair takes the call id and set id given, the client's pair the next ones.
+    bool AttachPlayers(const Net::NetworkID callId, const std::uint16_t setId)
+    {
+        hostsCopy->player->SetOwnerPeer(client.GetLocalGUID());
+        const Net::NetworkID clientsCallId = static_cast<Net::NetworkID>(callId + 1);
+        const auto clientsSetId = static_cast<std::uint16_t>(setId + 1);
+        return hostsOwn->Attach(callId, setId) && mirror->Attach(callId, setId) &&
+               clientsOwn->Attach(clientsCallId, clientsSetId) && hostsCopy->Attach(clientsCallId, clientsSetId);
+    }
+
+    // The players go first, then both managers disconnect.
+    void ReleasePlayers()
+    {
+        hostsCopy.reset();
+        clientsOwn.reset();
+        mirror.reset();
+        hostsOwn.reset();
+        client.Disconnect();
+        host.Disconnect();
+    }
+
+    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
+
+private:
+    std::unique_ptr<NetworkManager> m_madeFirst;
+    std::unique_ptr<NetworkManager> m_madeLast;
+
+public:
+    NetworkManager& host;
+    NetworkManager& client;
+    std::unique_ptr<PlayerOnObject> hostsOwn;
+    std::unique_ptr<PlayerOnObject> mirror;
+    std::unique_ptr<PlayerOnObject> clientsOwn;
+    std::unique_ptr<PlayerOnObject> hostsCopy;
+};
+
 } // namespace Kestrum::Test

@@ -40,9 +40,8 @@ const char* const OverlordTestBundle = "kbundle 1\n"
                                        "end\n";
 
 // The boss bar as the HUD is told of it.
-class OverlordRecordingHUD : public PlayerHUD {
+class OverlordRecordingHUD : public QuietPlayerHUD {
 public:
-    void AddRobotHealthBar(ObjectHandle, const Vector3D&, const Vector2D&) override {}
     void SetBossBarVisible(const bool visible) override
     {
         barVisible = visible;
@@ -53,34 +52,11 @@ public:
         health = fraction;
         ++healthCalls;
     }
-    void UpdatePlayerPanel(std::uint32_t, const String&) override {}
-    void RefreshPlayerPanel(std::uint32_t, bool) override {}
-    void HidePlayerHealthInfo(std::uint32_t) override {}
-    void SetHealthItemBottle(std::uint32_t, std::int32_t) override {}
-    void SetWeapon(std::uint32_t, const String&) override {}
-    void UpdateAmmo(std::uint32_t, std::int32_t) override {}
-    void FlashAmmo(std::uint32_t) override {}
-    void ShowHitDamage(std::uint32_t, bool) override {}
-    void ShowLevelUp(std::uint32_t) override {}
-    void UpdateComboMeter(float) override {}
-    void ShowComboLevelChange(std::int32_t, std::int32_t) override {}
-    const DamageNumberSettings& GetDamageNumberSettings() const override { return numbers; }
-    void AddDamageNumber(const Vector3D&, std::int32_t, std::uint32_t, float, bool) override {}
 
     bool barVisible = false;
     std::uint32_t visibilityCalls = 0;
     float health = -1.0f;
     std::uint32_t healthCalls = 0;
-    DamageNumberSettings numbers;
-};
-
-class OverlordRecordingView : public ViewService {
-public:
-    PlayerHUD* GetGameHUD() const override { return hud; }
-    Camera* GetCamera() const override { return nullptr; }
-    GameCamera* GetGameCamera() const override { return nullptr; }
-    Vector3D GetAveragePlayerPosition(bool) const override { return Vector3D(); }
-    PlayerHUD* hud = nullptr;
 };
 
 // An overlord on a stationary robot of 100 health whose network knows "Emerge" and two poses, offline, with a HUD
@@ -155,7 +131,7 @@ protected:
     bool m_ownHandles = false;
     RecordingOnlineServices onlineServices;
     OverlordRecordingHUD hud;
-    OverlordRecordingView view;
+    HUDOnlyView view;
     GameServices services;
     RobotSettings settings;
     std::vector<std::unique_ptr<Object>> objects;

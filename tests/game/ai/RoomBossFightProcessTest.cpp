@@ -30,14 +30,13 @@ TEST(RoomBossFightProcess, TheHostsFirstSequenceReachesTheClient)
     Kestrum::Test::WriteTextFile(script, StartTheRoomBossFight);
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:5"}, why))
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:5"},
+                                  "Adventure3", hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure3");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
     const auto hostFrom = static_cast<std::size_t>(hostLevel);
     const auto clientFrom = static_cast<std::size_t>(clientLevel);
 

@@ -19,25 +19,14 @@ namespace Kestrum::Test {
 namespace {
 
 // A player character whose id, revive countdown and feats the test sets and reads.
-class QueriedPlayer final : public PlayerCharacter {
+class QueriedPlayer final : public StandInPlayer {
 public:
-    explicit QueriedPlayer(const std::int32_t id) : m_id(id) {}
-    std::int32_t GetPlayerID() const override { return m_id; }
-    std::uint32_t GetSessionSlot() const override { return 0; }
-    Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
-    Vector3D GetAimCursorPosition() const override { return Vector3D(); }
-    float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return m_id; }
-    std::uint32_t GetPlayerLevel() const override { return 1; }
-    void AddKillTally(std::uint32_t) override {}
+    using StandInPlayer::StandInPlayer;
     float GetReviveTimer() const override { return reviveTimer; }
     void CompletedPunchManyBullets() override { ++feats; }
 
     float reviveTimer = -1.0f;
     std::uint32_t feats = 0;
-
-private:
-    std::int32_t m_id;
 };
 
 // One player of a case: where it stands (the centre of a 20 x 20 x 40 box), whether it is down and whether a

@@ -11,6 +11,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/WorldWeaponComponent.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/LevelObjectSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,37 +22,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-Object* FindContentObject(const char* const name)
-{
-    const String wanted(name);
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject())
-        if (GetObjectLocalName(*object) == wanted)
-            return object;
-    return nullptr;
-}
-
-// The object's data section whose "ObjectType" is the type; null when it has none.
-const IniSection* FindContentSection(const IniFile& data, const char* const type)
-{
-    for (const auto& entry : data.GetSections()) {
-        String value;
-        if (entry.value->GetValue(String("ObjectType"), value) && value == String(type))
-            return entry.value;
-    }
-    return nullptr;
-}
-
-template <class Wanted>
-Wanted* FindContentComponent(const Object& object)
-{
-    if (auto* const game = dynamic_cast<Wanted*>(object.GetGameComponent()))
-        return game;
-    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index)
-        if (auto* const component = dynamic_cast<Wanted*>(object.GetAttachment(index)))
-            return component;
-    return nullptr;
-}
 
 CSVTableKey ContentCell(const std::string& row, const std::string& column)
 {
@@ -64,8 +34,8 @@ CSVTableKey ContentCell(const std::string& row, const std::string& column)
 // The text of the event a trigger object raises first; empty without one.
 std::string ContentRaisedEvent(const char* const triggerName)
 {
-    const Object* const object = FindContentObject(triggerName);
-    const TouchTriggerComponent* const trigger = object ? FindContentComponent<TouchTriggerComponent>(*object) : nullptr;
+    const Object* const object = FindLevelObjectNamed(triggerName);
+    const TouchTriggerComponent* const trigger = object ? FindObjectComponent<TouchTriggerComponent>(*object) : nullptr;
     if (!trigger || trigger->GetTriggeredEvents().IsEmpty())
         return std::string();
     return trigger->GetTriggeredEvents().Front().CStr();
@@ -106,8 +76,8 @@ TEST_F(GameplayTestContentTest, TheScheduleNamesScriptedSpawnersAndItsGroupsFitT
     CSVTable table;
     CSVFile reader;
     ASSERT_TRUE(reader.Parse(table, file, 1, 0));
-    const float checkpoint2 = FindContentObject("Checkpoint2")->GetPosition().x;
-    const float checkpoint3 = FindContentObject("Checkpoint3")->GetPosition().x;
+    const float checkpoint2 = FindLevelObjectNamed("Checkpoint2")->GetPosition().x;
+    const float checkpoint3 = FindLevelObjectNamed("Checkpoint3")->GetPosition().x;
     // Group costs by player count, and the rows that count for each.
     std::map<std::string, std::int32_t> costs[4];
     std::uint32_t rows = 0;
@@ -124,9 +94,9 @@ TEST_F(GameplayTestContentTest, TheScheduleNamesScriptedSpawnersAndItsGroupsFitT
         EXPECT_TRUE(std::isfinite(time) && time >= 0.0f);
         String spawnerName;
         ASSERT_TRUE(table.GetString(ContentCell(key, "SpawnerName"), spawnerName));
-        const Object* const spawnerObject = FindContentObject(spawnerName.CStr());
+        const Object* const spawnerObject = FindLevelObjectNamed(spawnerName.CStr());
         ASSERT_NE(spawnerObject, nullptr) << spawnerName.CStr();
-        const SpawnComponent* const spawner = FindContentComponent<SpawnComponent>(*spawnerObject);
+        const SpawnComponent* const spawner = FindObjectComponent<SpawnComponent>(*spawnerObject);
         ASSERT_NE(spawner, nullptr) << spawnerName.CStr();
         EXPECT_EQ(spawner->GetType(), SpawnComponent::SpawnType::Scripted);
         EXPECT_GT(spawnerObject->GetPosition().x, checkpoint2);
@@ -210,30 +180,30 @@ TEST_F(GameplayTestContentTest, TheLevelsCoordinatorExitWavesAndWorldWeaponAreWi
     };
     for (const Listener& expected : listeners) {
         SCOPED_TRACE(expected.object);
-        const Object* const object = FindContentObject(expected.object);
+        const Object* const object = FindLevelObjectNamed(expected.object);
         ASSERT_NE(object, nullptr);
         IniFile data;
         ASSERT_TRUE(object->GetSettings(data));
-        const IniSection* const section = FindContentSection(data, expected.type);
+        const IniSection* const section = FindTypedSection(data, expected.type);
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(ContentListenedEvent(*section), ContentRaisedEvent(expected.trigger));
     }
     IniFile exitData;
-    ASSERT_TRUE(FindContentObject("GameplayTestExit")->GetSettings(exitData));
+    ASSERT_TRUE(FindLevelObjectNamed("GameplayTestExit")->GetSettings(exitData));
     float delay = 0.0f;
-    EXPECT_TRUE(FindContentSection(exitData, "ChangeLevelEvent")->GetValue(String("Delay"), delay));
+    EXPECT_TRUE(FindTypedSection(exitData, "ChangeLevelEvent")->GetValue(String("Delay"), delay));
     EXPECT_EQ(delay, 2.0f);
 
-    const Object* const wavesObject = FindContentObject("Spawn_GameplayWaves_1");
+    const Object* const wavesObject = FindLevelObjectNamed("Spawn_GameplayWaves_1");
     ASSERT_NE(wavesObject, nullptr);
-    const SpawnComponent* const waves = FindContentComponent<SpawnComponent>(*wavesObject);
+    const SpawnComponent* const waves = FindObjectComponent<SpawnComponent>(*wavesObject);
     ASSERT_NE(waves, nullptr);
     EXPECT_EQ(waves->GetType(), SpawnComponent::SpawnType::SpawnWaves);
     EXPECT_EQ(waves->GetWaveCount(), 2u) << "both waves name a list the level holds and have points";
 
-    const Object* const turretObject = FindContentObject("WorldWeaponTurret");
+    const Object* const turretObject = FindLevelObjectNamed("WorldWeaponTurret");
     ASSERT_NE(turretObject, nullptr);
-    const WorldWeaponComponent* const turret = FindContentComponent<WorldWeaponComponent>(*turretObject);
+    const WorldWeaponComponent* const turret = FindObjectComponent<WorldWeaponComponent>(*turretObject);
     ASSERT_NE(turret, nullptr);
     EXPECT_NE(turret->GetWeapon(), nullptr);
     const std::string raised = ContentRaisedEvent("WorldWeaponTrigger");

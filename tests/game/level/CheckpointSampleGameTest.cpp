@@ -8,6 +8,7 @@
 #include "game/player/Player.h"
 #include "game/progress/MissionKey.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/LevelObjectSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-// The level's object of that name (without its map's scope); null when there is none.
-Object* FindCheckpointLevelObject(const char* const name)
-{
-    const String wanted(name);
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject())
-        if (GetObjectLocalName(*object) == wanted)
-            return object;
-    return nullptr;
-}
-
-template <class Wanted>
-Wanted* FindCheckpointLevelComponent(const Object& object)
-{
-    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index)
-        if (auto* const component = dynamic_cast<Wanted*>(object.GetAttachment(index)))
-            return component;
-    return nullptr;
-}
 
 // The sample game with a second local user, who joins in the van as the game joins its first user; both then
 // play the gameplay test level ("Adventure4"), whose second checkpoint stands at x 3200 with its trigger ahead.
@@ -57,12 +39,12 @@ TEST_F(CheckpointSampleGameTest, ASecondPlayerDownedBeforeACheckpointIsRevivedBe
     Player& second = *Player::FindBySlot(1);
     ASSERT_TRUE(first.IsLocalPlayer() && second.IsLocalPlayer());
 
-    Object* const checkpointObject = FindCheckpointLevelObject("Checkpoint2");
-    Object* const triggerObject = FindCheckpointLevelObject("Checkpoint2Trigger");
-    Object* const flag = FindCheckpointLevelObject("Checkpoint2Flag");
+    Object* const checkpointObject = FindLevelObjectNamed("Checkpoint2");
+    Object* const triggerObject = FindLevelObjectNamed("Checkpoint2Trigger");
+    Object* const flag = FindLevelObjectNamed("Checkpoint2Flag");
     ASSERT_TRUE(checkpointObject && triggerObject && flag);
     auto* const checkpoint = dynamic_cast<CheckpointComponent*>(checkpointObject->GetGameComponent());
-    const auto* const trigger = FindCheckpointLevelComponent<TouchTriggerComponent>(*triggerObject);
+    const auto* const trigger = FindAttachedComponent<TouchTriggerComponent>(*triggerObject);
     ASSERT_TRUE(checkpoint && trigger);
     ASSERT_EQ(checkpoint->GetEffectObject(), flag->GetHandle());
 

@@ -17,6 +17,7 @@
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Weapon.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/LevelObjectSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,36 +27,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-// The level's object of that name (without its map's scope); null when there is none.
-Object* FindGameplayObject(const char* const name)
-{
-    const String wanted(name);
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject())
-        if (GetObjectLocalName(*object) == wanted)
-            return object;
-    return nullptr;
-}
-
-// The object's data section whose "ObjectType" is the type; null when it has none.
-const IniSection* FindTypedSection(const IniFile& data, const char* const type)
-{
-    for (const auto& entry : data.GetSections()) {
-        String value;
-        if (entry.value->GetValue(String("ObjectType"), value) && value == String(type))
-            return entry.value;
-    }
-    return nullptr;
-}
-
-template <class Wanted>
-Wanted* FindFurtherComponent(const Object& object)
-{
-    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index)
-        if (auto* const component = dynamic_cast<Wanted*>(object.GetAttachment(index)))
-            return component;
-    return nullptr;
-}
 
 // The game on the packed sample content, on the gameplay test level ("Adventure4").
 class GameplayTestLevelTest : public SampleGameTest {
@@ -95,7 +66,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
     };
     for (const Expected& expected : objects) {
         SCOPED_TRACE(expected.name);
-        const Object* const object = FindGameplayObject(expected.name);
+        const Object* const object = FindLevelObjectNamed(expected.name);
         ASSERT_NE(object, nullptr);
         EXPECT_NEAR(object->GetPosition().x, expected.x, 0.01f);
         EXPECT_EQ(object->IsHidden(), expected.hidden);
@@ -105,9 +76,9 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         ASSERT_TRUE(object->GetSettings(data));
         EXPECT_NE(FindTypedSection(data, expected.objectType), nullptr);
         if (std::string(expected.objectType) == "TouchTrigger") {
-            EXPECT_NE(FindFurtherComponent<TouchTriggerComponent>(*object), nullptr);
+            EXPECT_NE(FindAttachedComponent<TouchTriggerComponent>(*object), nullptr);
         } else if (std::string(expected.objectType) == "PlayerSpawn") {
-            EXPECT_NE(FindFurtherComponent<PlayerSpawnComponent>(*object), nullptr);
+            EXPECT_NE(FindAttachedComponent<PlayerSpawnComponent>(*object), nullptr);
         } else if (std::string(expected.objectType) == "Checkpoint") {
             EXPECT_NE(dynamic_cast<const CheckpointComponent*>(object->GetGameComponent()), nullptr);
         }
@@ -119,7 +90,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
     float previousX = -1.0e9f;
     for (const char* const name : checkpoints) {
         SCOPED_TRACE(name);
-        const Object* const checkpoint = FindGameplayObject(name);
+        const Object* const checkpoint = FindLevelObjectNamed(name);
         ASSERT_NE(checkpoint, nullptr);
         EXPECT_GT(checkpoint->GetPosition().x, previousX) << "the checkpoints are reached in their order";
         previousX = checkpoint->GetPosition().x;
@@ -131,7 +102,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         ASSERT_TRUE(section->GetValue(String("Spawns"), spawns));
         ASSERT_EQ(spawns.GetSize(), 4u);
         for (const String& spawn : spawns) {
-            const Object* const point = FindGameplayObject(spawn.CStr());
+            const Object* const point = FindLevelObjectNamed(spawn.CStr());
             ASSERT_NE(point, nullptr) << spawn.CStr();
             EXPECT_LT(std::fabs(point->GetPosition().x - checkpoint->GetPosition().x), 300.0f) << spawn.CStr();
             IniFile pointData;
@@ -140,7 +111,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         }
         String flagName;
         ASSERT_TRUE(section->GetValue(String("ActivatedEffectObjectName"), flagName));
-        const Object* const flag = FindGameplayObject(flagName.CStr());
+        const Object* const flag = FindLevelObjectNamed(flagName.CStr());
         ASSERT_NE(flag, nullptr);
         EXPECT_FALSE(flag->IsHidden());
         for (const char* const key : {"IdleEffect", "ActivatedEffect"}) {
@@ -155,7 +126,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         EXPECT_EQ(beginLevel, name == checkpoints[0]);
 
         const std::string triggerName = std::string(name) + "Trigger";
-        const Object* const trigger = FindGameplayObject(triggerName.c_str());
+        const Object* const trigger = FindLevelObjectNamed(triggerName.c_str());
         ASSERT_NE(trigger, nullptr);
         EXPECT_GT(trigger->GetPosition().x, checkpoint->GetPosition().x);
         IniFile triggerData;
@@ -172,7 +143,7 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
         ASSERT_TRUE(event->GetValue(String("Checkpoint"), target));
         EXPECT_EQ(raised, listened);
         EXPECT_EQ(target, String(name));
-        const auto* const reach = FindFurtherComponent<CheckpointEventComponent>(*trigger);
+        const auto* const reach = FindAttachedComponent<CheckpointEventComponent>(*trigger);
         ASSERT_NE(reach, nullptr);
         EXPECT_EQ(reach->GetCheckpointObject(), checkpoint->GetHandle()) << "its event resolved to this checkpoint";
     }
@@ -193,9 +164,9 @@ TEST_F(GameplayTestLevelTest, TheLevelHoldsItsCheckpointsSpawnersAndPlayerSpawnP
     };
     for (const Spawner& expected : spawners) {
         SCOPED_TRACE(expected.object);
-        const Object* const object = FindGameplayObject(expected.object);
+        const Object* const object = FindLevelObjectNamed(expected.object);
         ASSERT_NE(object, nullptr);
-        EXPECT_NE(FindFurtherComponent<SpawnComponent>(*object), nullptr) << "made from its section at load";
+        EXPECT_NE(FindAttachedComponent<SpawnComponent>(*object), nullptr) << "made from its section at load";
         const IniSection* const section = spawns.GetSection(String(expected.section));
         ASSERT_NE(section, nullptr);
         String type;

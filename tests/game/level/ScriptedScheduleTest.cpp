@@ -5,7 +5,7 @@
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/robots/Robot.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/level/SpawnTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -209,30 +209,13 @@ TEST(ScriptedSpawnScheduleTest, SpawnersStepInClockOrderAndDeadTimeIsSkippedToOn
 // The game on the packed sample content, on the boss level, whose room holds the scripted spawner
 // "Spawn_RoomBossWave_1" (the players start far from it). The tests step the spawners' clocks themselves, as the
 // game's frame does, without running the scene.
-class ScriptedScheduleTest : public SampleGameTest {
+class ScriptedScheduleTest : public SpawnSampleGameTest {
 protected:
-    ScriptedScheduleTest() : SampleGameTest("scripted-schedule", "mission Adventure3 5\n") {}
+    ScriptedScheduleTest() : SpawnSampleGameTest("scripted-schedule", "mission Adventure3 5\n") {}
 
-    static Object* FindObjectNamed(const char* name)
-    {
-        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-            if (object->GetShortName() == String(name) && !object->IsPendingDeletion())
-                return object;
-        }
-        return nullptr;
-    }
-    static SpawnComponent* FindSpawner(const char* name)
-    {
-        Object* const object = FindObjectNamed(name);
-        return object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
-    }
-    SpawnManager& GetSpawns() const { return *m_application->GetSpawnManager(); }
     FilePath AddSchedule(const char* name, const std::string& rows)
     {
-        const std::string text = std::string(ScheduleHeader) + rows;
-        const FilePath file = FilePath::CreateConfigFilePath(String(name));
-        EXPECT_TRUE(GetSpawns().AddScheduledSpawnsFromText(file, text.c_str(), static_cast<std::uint32_t>(text.size())));
-        return file;
+        return AddScheduleText(name, std::string(ScheduleHeader) + rows);
     }
     // One frame of the scripted spawners: the spawner's clock, then the manager's step.
     void Step(SpawnComponent& spawner, const float seconds)

@@ -5,7 +5,7 @@
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/level/SpawnTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ namespace {
 // The robot test level, one player; the tests make spawners of their own far from the player (they wake when a
 // timeline says so) and run their frames by hand: every spawner's Tick in order, then every PostTick, as the
 // scene's band of priority 150 does.
-class SpawnBiddingTest : public SampleGameTest {
+class SpawnBiddingTest : public SpawnSampleGameTest {
 protected:
-    SpawnBiddingTest() : SampleGameTest("spawn-bidding", "mission Adventure3 0\n") {}
+    SpawnBiddingTest() : SpawnSampleGameTest("spawn-bidding", "mission Adventure3 0\n") {}
 
     SpawnComponent* MakeBiddingSpawner(const std::string& name, const std::string& keys)
     {
@@ -49,19 +49,6 @@ protected:
                 robots.push_back(robot);
         }
         return robots;
-    }
-
-    static void KillRobotsOf(const SpawnComponent& spawner)
-    {
-        std::vector<Robot*> robots;
-        for (std::uint32_t index = 0; index < spawner.GetSpawnedObjectCount(); ++index)
-            robots.push_back(dynamic_cast<Robot*>(spawner.GetSpawnedObject(index)->GetGameComponent()));
-        for (Robot* const robot : robots) {
-            if (robot && !robot->IsDead()) {
-                robot->SetHealth(0.0f);
-                robot->Died();
-            }
-        }
     }
 
     std::list<IniFile> m_sections;
@@ -167,7 +154,7 @@ TEST_F(SpawnBiddingTest, SpawnerTimelines)
                     spawners[index]->SetActivated(true);
                 for (const int kill : plan.killFrames) {
                     if (kill == frame)
-                        KillRobotsOf(*spawners[index]);
+                        KillSpawnedRobots(*spawners[index]);
                 }
             }
             if (timeline.nothingRemovable) {
@@ -204,7 +191,7 @@ TEST_F(SpawnBiddingTest, SpawnerTimelines)
         if (timeline.capAtLive)
             spawns->SetLiveRobotCap(SpawnManager::DefaultLiveRobotCap);
         for (SpawnComponent* const spawner : spawners)
-            KillRobotsOf(*spawner);
+            KillSpawnedRobots(*spawner);
     }
 }
 

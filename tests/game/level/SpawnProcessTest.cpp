@@ -51,16 +51,14 @@ TEST(SpawnProcess, TheClientsPlayerWakesTheHostsSpawnersAndTheirRobotsAppearOnTh
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
-                                std::string("-inputscript=") + KESTRUM_SCRIPTS_DIR "/GameplayTestWalk.input"},
-                           why))
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_TRUE(pair.StartOnLevel({}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
+                                       std::string("-inputscript=") + KESTRUM_SCRIPTS_DIR "/GameplayTestWalk.input"},
+                                  "Adventure4", hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure4");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure4");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
     const auto hostFrom = static_cast<std::size_t>(hostLevel);
     const auto clientFrom = static_cast<std::size_t>(clientLevel);
 

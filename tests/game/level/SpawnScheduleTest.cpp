@@ -3,7 +3,7 @@
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/robots/Robot.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/level/SpawnTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +16,13 @@ namespace {
 // The game on the packed sample content, on the boss level, whose room holds the scripted spawner
 // "Spawn_RoomBossWave_1" at x 5000 (the players start at the origin, out of every robot's reach). The tests hand
 // the spawn manager schedules of their own and run the game's frames.
-class SpawnScheduleTest : public SampleGameTest {
+class SpawnScheduleTest : public SpawnSampleGameTest {
 protected:
-    SpawnScheduleTest() : SampleGameTest("spawn-schedule", "mission Adventure3 5\n") {}
+    SpawnScheduleTest() : SpawnSampleGameTest("spawn-schedule", "mission Adventure3 5\n") {}
 
-    static Object* FindObjectNamed(const char* name)
-    {
-        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-            if (object->GetShortName() == String(name) && !object->IsPendingDeletion())
-                return object;
-        }
-        return nullptr;
-    }
-    static SpawnComponent* FindSpawner(const char* name)
-    {
-        Object* const object = FindObjectNamed(name);
-        return object ? dynamic_cast<SpawnComponent*>(object->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
-    }
-    SpawnManager& GetSpawns() const { return *m_application->GetSpawnManager(); }
     FilePath AddSchedule(const char* name, const std::string& rows)
     {
-        const std::string text = "Row,RobotType,SpawnTime,SpawnerName,Comment\n" + rows;
-        const FilePath file = FilePath::CreateConfigFilePath(String(name));
-        EXPECT_TRUE(GetSpawns().AddScheduledSpawnsFromText(file, text.c_str(), static_cast<std::uint32_t>(text.size())));
-        return file;
-    }
-    // Dying takes a robot off its spawner's list.
-    static void KillAll(const SpawnComponent& spawner)
-    {
-        std::vector<Robot*> robots;
-        for (std::uint32_t index = 0; index < spawner.GetSpawnedObjectCount(); ++index)
-            robots.push_back(dynamic_cast<Robot*>(spawner.GetSpawnedObject(index)->GetGameComponent()));
-        for (Robot* const robot : robots) {
-            if (robot && !robot->IsDead()) {
-                robot->SetHealth(0.0f);
-                robot->Died();
-            }
-        }
+        return AddScheduleText(name, "Row,RobotType,SpawnTime,SpawnerName,Comment\n" + rows);
     }
 };
 
@@ -96,7 +66,7 @@ TEST_F(SpawnScheduleTest, RowsSpawnInRowOrderOneAFrameAndTheScheduleIsDoneWhenTh
     EXPECT_LT(turret, testBot) << "row 1 before row 2";
 
     EXPECT_FALSE(GetSpawns().IsCurrentScheduleDone()) << "its robots live";
-    KillAll(*spawner);
+    KillSpawnedRobots(*spawner);
     EXPECT_TRUE(GetSpawns().IsCurrentScheduleDone());
     GetSpawns().ClearCurrentSchedule();
     EXPECT_FALSE(GetSpawns().GetCurrentSchedule().IsValid());

@@ -60,38 +60,12 @@ public:
 };
 
 // The mode's HUD calls.
-class ModeTestHUD final : public PlayerHUD {
+class ModeTestHUD final : public QuietPlayerHUD {
 public:
-    void AddRobotHealthBar(ObjectHandle, const Vector3D&, const Vector2D&) override {}
-    void SetBossBarVisible(bool) override {}
-    void SetBossHealth(float) override {}
-    void UpdatePlayerPanel(std::uint32_t, const String&) override {}
-    void RefreshPlayerPanel(std::uint32_t, bool) override {}
-    void HidePlayerHealthInfo(std::uint32_t) override {}
-    void SetHealthItemBottle(std::uint32_t, std::int32_t) override {}
-    void SetWeapon(std::uint32_t, const String&) override {}
-    void UpdateAmmo(std::uint32_t, std::int32_t) override {}
-    void FlashAmmo(std::uint32_t) override {}
-    void ShowHitDamage(std::uint32_t, bool) override {}
-    void ShowLevelUp(std::uint32_t) override {}
-    void UpdateComboMeter(float) override {}
-    void ShowComboLevelChange(std::int32_t, std::int32_t) override {}
-    const DamageNumberSettings& GetDamageNumberSettings() const override { return numbers; }
-    void AddDamageNumber(const Vector3D&, std::int32_t, std::uint32_t, float, bool) override {}
     void ShowSurvivalLost(const bool quickMatch) override { calls.push_back(quickMatch ? "Lost quick" : "Lost"); }
     void RequestScoreToBeatRefresh() override { calls.push_back("ScoreToBeatRefresh"); }
 
-    DamageNumberSettings numbers;
     std::vector<std::string> calls;
-};
-
-class ModeTestView final : public ViewService {
-public:
-    PlayerHUD* GetGameHUD() const override { return hud; }
-    Camera* GetCamera() const override { return nullptr; }
-    GameCamera* GetGameCamera() const override { return nullptr; }
-    Vector3D GetAveragePlayerPosition(bool) const override { return Vector3D(); }
-    PlayerHUD* hud = nullptr;
 };
 
 class ModeTestLevel final : public QuietLevel {
@@ -236,7 +210,7 @@ protected:
 
     ModeTestHost host;
     ModeTestHUD hud;
-    ModeTestView view;
+    HUDOnlyView view;
     ModeTestLevel level;
     GameServices services;
     SpawnManager spawns;

@@ -33,19 +33,16 @@ bool HasHUDCall(const HUD& hud, const std::string& call)
 // A host and a client in this process on 127.0.0.1. The host's own player is mirrored on the client (call id
 // 7200, set 3200); the client's own player is mirrored on the host, owned by the client (7201, set 3201). The
 // host's manager is made last, so that it is the process's one: the damage rules ask that one who decides.
-class PlayerDamageNetwork : public testing::Test {
+class PlayerDamageNetwork : public testing::Test, protected LoopbackPlayers {
 protected:
+    PlayerDamageNetwork() : LoopbackPlayers(ProcessManager::Host) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(GameEventManager::Create());
         CombatRules::SetFallback(CombatState());
         ASSERT_EQ(NetworkManager::GetInstance(), &host);
-        ASSERT_TRUE(ConnectOnLoopback(host, client));
-        hostsOwn = std::make_unique<PlayerOnObject>(0, true, &host);
-        mirror = std::make_unique<PlayerOnObject>(1, false, &client);
-        clientsOwn = std::make_unique<PlayerOnObject>(2, true, &client);
-        hostsCopy = std::make_unique<PlayerOnObject>(3, false, &host);
-        ASSERT_TRUE(hostsOwn->player && mirror->player && clientsOwn->player && hostsCopy->player);
+        ASSERT_TRUE(ConnectPlayers());
         for (PlayerOnObject* each : {hostsOwn.get(), mirror.get(), clientsOwn.get(), hostsCopy.get()}) {
             each->settings.damageCooldown = 0.5f;
             each->settings.hitEffectDuration = 0.2f;
@@ -54,11 +51,7 @@ protected:
             each->settings.healthPackRestorationRatio = 0.3f;
             each->settings.healthPackMaxInventory = 2;
         }
-        hostsCopy->player->SetOwnerPeer(client.GetLocalGUID());
-        ASSERT_TRUE(hostsOwn->Attach(7200, 3200));
-        ASSERT_TRUE(mirror->Attach(7200, 3200));
-        ASSERT_TRUE(clientsOwn->Attach(7201, 3201));
-        ASSERT_TRUE(hostsCopy->Attach(7201, 3201));
+        ASSERT_TRUE(AttachPlayers(7200, 3200));
         mirror->player->SetHUD(&mirrorHUD);
         clientsOwn->player->SetHUD(&clientHUD);
         damager.SetPosition(Vector3D(50.0f, 0.0f, 0.0f));
@@ -66,17 +59,10 @@ protected:
 
     void TearDown() override
     {
-        hostsCopy.reset();
-        clientsOwn.reset();
-        mirror.reset();
-        hostsOwn.reset();
-        client.Disconnect();
-        host.Disconnect();
+        ReleasePlayers();
         CombatRules::SetFallback(CombatState());
         GameEventManager::Destroy();
     }
-
-    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
 
     DamageInfo Hit(const float amount)
     {
@@ -89,15 +75,9 @@ protected:
         return info;
     }
 
-    NetworkManager client;
-    NetworkManager host;
     HUD mirrorHUD;
     HUD clientHUD;
     Object damager{true};
-    std::unique_ptr<PlayerOnObject> hostsOwn;
-    std::unique_ptr<PlayerOnObject> mirror;
-    std::unique_ptr<PlayerOnObject> clientsOwn;
-    std::unique_ptr<PlayerOnObject> hostsCopy;
 };
 
 // The host decides the hit on the client's player; the owner's machine is stunned, pushed and shows the hit. The

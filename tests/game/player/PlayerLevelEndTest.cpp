@@ -155,44 +155,21 @@ TEST(PlayerLevelEndFeats, AreTheLocalPlayersAlone)
 
 // A host and a client in this process on 127.0.0.1: the host's own player (7100) and the client's player
 // (7101, owned by the client), each with its copy on the other machine.
-class PlayerLevelEndNetwork : public testing::Test {
+class PlayerLevelEndNetwork : public testing::Test, protected LoopbackPlayers {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(GameEventManager::Create());
-        ASSERT_TRUE(ConnectOnLoopback(host, client));
-        hostsOwn = std::make_unique<PlayerOnObject>(0, true, &host);
-        mirror = std::make_unique<PlayerOnObject>(1, false, &client);
-        clientsOwn = std::make_unique<PlayerOnObject>(2, true, &client);
-        hostsCopy = std::make_unique<PlayerOnObject>(3, false, &host);
-        ASSERT_TRUE(hostsOwn->player && mirror->player && clientsOwn->player && hostsCopy->player);
-        hostsCopy->player->SetOwnerPeer(client.GetLocalGUID());
-        ASSERT_TRUE(hostsOwn->Attach(7100, 3100));
-        ASSERT_TRUE(mirror->Attach(7100, 3100));
-        ASSERT_TRUE(clientsOwn->Attach(7101, 3101));
-        ASSERT_TRUE(hostsCopy->Attach(7101, 3101));
+        ASSERT_TRUE(ConnectPlayers());
+        ASSERT_TRUE(AttachPlayers(7100, 3100));
     }
 
     void TearDown() override
     {
-        hostsCopy.reset();
-        clientsOwn.reset();
-        mirror.reset();
-        hostsOwn.reset();
-        client.Disconnect();
-        host.Disconnect();
+        ReleasePlayers();
         GameEventManager::Destroy();
         RPGItemManager::Get().Clear();
     }
-
-    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
-
-    NetworkManager host;
-    NetworkManager client;
-    std::unique_ptr<PlayerOnObject> hostsOwn;
-    std::unique_ptr<PlayerOnObject> mirror;
-    std::unique_ptr<PlayerOnObject> clientsOwn;
-    std::unique_ptr<PlayerOnObject> hostsCopy;
 };
 
 // The host's rank and feat reach the client's own player; the same calls are refused on the host, so a client

@@ -159,46 +159,24 @@ TEST(PlayerLevelEnd, TheFourPlayerWinNeedsFourPlayersAndTheFirstRank)
 
 // A host and a client in this process on 127.0.0.1. The host's own player is mirrored on the client (ids
 // 7100 and set 3100); the client's player is mirrored on the host, owned by the client (7101, set 3101).
-class PlayerReplication : public testing::Test {
+class PlayerReplication : public testing::Test, protected LoopbackPlayers {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(GameEventManager::Create());
-        ASSERT_TRUE(ConnectOnLoopback(host, client));
-        hostsOwn = std::make_unique<PlayerOnObject>(0, true, &host);
-        mirror = std::make_unique<PlayerOnObject>(1, false, &client);
-        clientsOwn = std::make_unique<PlayerOnObject>(2, true, &client);
-        hostsCopy = std::make_unique<PlayerOnObject>(3, false, &host);
-        ASSERT_TRUE(hostsOwn->player && mirror->player && clientsOwn->player && hostsCopy->player);
-        hostsCopy->player->SetOwnerPeer(client.GetLocalGUID());
-        ASSERT_TRUE(hostsOwn->Attach(7100, 3100));
-        ASSERT_TRUE(mirror->Attach(7100, 3100));
-        ASSERT_TRUE(clientsOwn->Attach(7101, 3101));
-        ASSERT_TRUE(hostsCopy->Attach(7101, 3101));
+        ASSERT_TRUE(ConnectPlayers());
+        ASSERT_TRUE(AttachPlayers(7100, 3100));
         mirror->player->SetHUD(&hud);
     }
 
     void TearDown() override
     {
-        hostsCopy.reset();
-        clientsOwn.reset();
-        mirror.reset();
-        hostsOwn.reset();
-        client.Disconnect();
-        host.Disconnect();
+        ReleasePlayers();
         GameEventManager::Destroy();
         RPGItemManager::Get().Clear();
     }
 
-    bool UpdateUntil(const std::function<bool()>& done) { return UpdateBothUntil(host, client, done); }
-
-    NetworkManager host;
-    NetworkManager client;
     HUD hud;
-    std::unique_ptr<PlayerOnObject> hostsOwn;
-    std::unique_ptr<PlayerOnObject> mirror;
-    std::unique_ptr<PlayerOnObject> clientsOwn;
-    std::unique_ptr<PlayerOnObject> hostsCopy;
 };
 
 // A copy takes the host's values and reacts to them; a movement state past the sixteen is refused.

@@ -11,6 +11,7 @@
 #include "game/progress/MissionKey.h"
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
+#include "game/services/PlayerHUD.h"
 #include "game/settings/LevelSettings.h"
 #include "game/weapons/Weapon.h"
 #include "world/components/OnlineComponent.h"
@@ -22,17 +23,21 @@
 
 namespace Kestrum::Test {
 
-// A player character standing on an object of its own.
+// A player character standing on an object of its own; its id is also its session player index.
 class StandInPlayer : public PlayerCharacter {
 public:
-    std::int32_t GetPlayerID() const override { return 0; }
+    explicit StandInPlayer(const std::int32_t id = 0) : m_id(id) {}
+    std::int32_t GetPlayerID() const override { return m_id; }
     std::uint32_t GetSessionSlot() const override { return 0; }
     Net::NetworkGuid GetOwnerMachineGUID() const override { return Net::NetworkGuid(); }
     Vector3D GetAimCursorPosition() const override { return Vector3D(); }
     float GetAimCursorBlend() const override { return 0.0f; }
-    std::int32_t GetSessionPlayerIndex() const override { return 0; }
+    std::int32_t GetSessionPlayerIndex() const override { return m_id; }
     std::uint32_t GetPlayerLevel() const override { return 1; }
     void AddKillTally(std::uint32_t) override {}
+
+private:
+    std::int32_t m_id;
 };
 
 // A living stand-in player (100 of 100 health) as the game component of the object, made a player object at the
@@ -184,6 +189,39 @@ public:
     }
 
     std::vector<std::unique_ptr<Object>> m_pools;
+};
+
+// A HUD that shows nothing; tests override the calls they record.
+class QuietPlayerHUD : public PlayerHUD {
+public:
+    void AddRobotHealthBar(ObjectHandle, const Vector3D&, const Vector2D&) override {}
+    void SetBossBarVisible(bool) override {}
+    void SetBossHealth(float) override {}
+    void UpdatePlayerPanel(std::uint32_t, const String&) override {}
+    void RefreshPlayerPanel(std::uint32_t, bool) override {}
+    void HidePlayerHealthInfo(std::uint32_t) override {}
+    void SetHealthItemBottle(std::uint32_t, std::int32_t) override {}
+    void SetWeapon(std::uint32_t, const String&) override {}
+    void UpdateAmmo(std::uint32_t, std::int32_t) override {}
+    void FlashAmmo(std::uint32_t) override {}
+    void ShowHitDamage(std::uint32_t, bool) override {}
+    void ShowLevelUp(std::uint32_t) override {}
+    void UpdateComboMeter(float) override {}
+    void ShowComboLevelChange(std::int32_t, std::int32_t) override {}
+    const DamageNumberSettings& GetDamageNumberSettings() const override { return numbers; }
+    void AddDamageNumber(const Vector3D&, std::int32_t, std::uint32_t, float, bool) override {}
+
+    DamageNumberSettings numbers;
+};
+
+// The view as far as the HUD goes: no camera, the players' mean at the origin.
+class HUDOnlyView final : public ViewService {
+public:
+    PlayerHUD* GetGameHUD() const override { return hud; }
+    Camera* GetCamera() const override { return nullptr; }
+    GameCamera* GetGameCamera() const override { return nullptr; }
+    Vector3D GetAveragePlayerPosition(bool) const override { return Vector3D(); }
+    PlayerHUD* hud = nullptr;
 };
 
 } // namespace Kestrum::Test

@@ -46,15 +46,14 @@ TEST(LevelEndProcess, TheHostsCompletionReachesTheClientWithTheSameRanks)
     Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\nplayers 2\n2.00 teleport 6100 0 200\n");
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + hostScript}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0"},
-                           why))
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
+                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0"}, "Adventure4", hostLevel,
+                                  clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
-    const int hostLevel = host.WaitForLevelLoaded("Adventure4");
-    ASSERT_GE(hostLevel, 0) << pair.Logs();
-    const int clientLevel = client.WaitForLevelLoaded("Adventure4");
-    ASSERT_GE(clientLevel, 0) << pair.Logs();
 
     const std::string completed = "Corvane: level \".*\" completed for 2 players";
     const int onHost = host.WaitForLine(completed, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
