@@ -666,9 +666,9 @@ public:
     float GetDamageTaken() const { return m_fDamageTaken; }
     float GetStunDurationOverride() const { return m_fStunDurationOverride; }
     std::uint32_t GetStunRequestCount() const { return m_uStunRequests; }
-    float GetDamageDealt() const { return m_fDamageDealt; }
-    float GetLargestHit() const { return m_fLargestHit; }
-    std::uint32_t GetRobotKills() const { return m_uRobotKills; }
+    float GetDamageDealt() const { return m_oLevelStats.m_fDamageDealt; }
+    float GetLargestHit() const { return m_oLevelStats.m_fLargestHit; }
+    std::uint32_t GetRobotKills() const { return m_oLevelStats.m_uRobotsKilled; }
     std::uint32_t GetHealthPacksUsed() const { return m_uHealthPacksUsed; }
     // What the last damage effects showed: the damage sound (PlayerSoundCount for none), the hit effect's damage
     // type (-1 for none) and whether a damage number appeared; and whether the low-health cue runs.
@@ -808,8 +808,8 @@ public:
     // The stun duration of entering state from previous; the pending override decides for Stunned.
     void SetStunDurationOverride(float seconds) { m_fStunDurationOverride = seconds; }
     // The "NumRobotsKilled" statistic of the level.
-    std::int32_t GetNumRobotsKilled() const { return static_cast<std::int32_t>(m_uRobotKills); }
-    void AddRobotKill() { ++m_uRobotKills; }
+    std::int32_t GetNumRobotsKilled() const { return static_cast<std::int32_t>(m_oLevelStats.m_uRobotsKilled); }
+    void AddRobotKill() { ++m_oLevelStats.m_uRobotsKilled; }
     // The multi-kill tally: kills of one id in a row; another id starts it again.
     void AddKillTally(std::uint32_t killTallyId) override;
     std::uint32_t GetKillTallyId() const { return m_uKillTallyId; }
@@ -871,7 +871,7 @@ public:
     void UpdateReviveRange();
     float GetReviveTimer() const override { return m_fReviveTimer; }
     bool IsTeamMateInReviveRange() const { return m_bTeamMateInReviveRange; }
-    std::uint32_t GetDeaths() const { return m_uDeaths; }
+    std::uint32_t GetDeaths() const { return m_oLevelStats.m_uDeaths; }
     std::uint32_t GetRevives() const { return m_uRevives; }
     bool HasRevivedSomeone() const { return m_bRevivedSomeone; }
     void SetRespawnNearTeam(bool near) { m_bRespawnNearTeam = near; }
@@ -1060,10 +1060,7 @@ private:
     float m_fStunDurationOverride = -1.0f;
     float m_fOnFireTimer = 0.0f;
     std::uint32_t m_uStunRequests = 0;
-    std::uint32_t m_uRobotKills = 0;
     bool m_bKilledThisUpdate = false;
-    float m_fDamageDealt = 0.0f;
-    float m_fLargestHit = 0.0f;
     std::uint32_t m_uHealthPacksUsed = 0;
     std::uint32_t m_uHealthPackFails = 0;
     PlayerSound m_eLastDamageSound = PlayerSoundCount;
@@ -1133,7 +1130,6 @@ private:
     float m_fReviveTimer = -1.0f;
     ObjectHandle m_hRevivePartner;
     bool m_bTeamMateInReviveRange = false;
-    std::uint32_t m_uDeaths = 0;
     std::uint32_t m_uRevives = 0;
     bool m_bRevivedSomeone = false;
     bool m_bRespawnNearTeam = false;

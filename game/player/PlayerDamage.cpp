@@ -391,7 +391,7 @@ float Player::GetHealthRegenDelay() const
 void Player::OnKilledCharacter(const Character* const victim)
 {
     if (victim && victim->GetOwner() && victim->GetOwner()->GetObjectType() == ObjectType_Robot) {
-        ++m_uRobotKills;
+        ++m_oLevelStats.m_uRobotsKilled;
         m_bKilledThisUpdate = true;
     }
 }
@@ -408,9 +408,9 @@ void Player::OnDamageDealt(Character* const victim, const DamageInfo& info)
 {
     if (!IsPlayerHost() || !dynamic_cast<const Robot*>(victim))
         return;
-    m_fDamageDealt += info.Amount;
-    if (info.Amount > m_fLargestHit)
-        m_fLargestHit = info.Amount;
+    m_oLevelStats.m_fDamageDealt += info.Amount;
+    if (info.Amount > m_oLevelStats.m_fLargestHit)
+        m_oLevelStats.m_fLargestHit = info.Amount;
 }
 
 std::int32_t Player::GetHealthPackCapacity() const

@@ -40,7 +40,7 @@ void Player::Died()
     m_fReviveTimer = -1.0f;
     m_hRevivePartner = ObjectHandle();
     if (IsNetworkAuthority())
-        ++m_uDeaths;
+        ++m_oLevelStats.m_uDeaths;
     if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Incapacitated))
         m_pMovementStateManager->SetState(MovementStateType::Incapacitated);
     if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)

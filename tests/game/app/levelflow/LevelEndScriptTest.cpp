@@ -85,7 +85,8 @@ TEST_F(TraversalWinScriptTest, TheLevelsEndCompletesItWithRanksAndShares)
     const int completed = FindLine(lines, "Corvane: level \".*\" completed for 1 players");
     ASSERT_GE(completed, 0) << log;
     // The mode logs its ranking as it shares the nuts out, before the completion's own line.
-    const int ranked = FindLine(lines, "GameMode: rank 1 \\S+ kills [0-9]+ nuts [0-9]+ .*");
+    // The robots the walk shot down count as the player's kills, their damage as his.
+    const int ranked = FindLine(lines, "GameMode: rank 1 \\S+ kills [1-9][0-9]* nuts [0-9]+ deaths 0 damage [1-9].*");
     EXPECT_GE(ranked, 0) << log;
     EXPECT_LT(ranked, completed) << log;
     EXPECT_GE(FindLine(lines, "GameMode: score to beat .*", static_cast<std::size_t>(std::max(ranked, 0))), 0) << log;
