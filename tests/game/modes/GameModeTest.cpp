@@ -82,7 +82,7 @@ struct ModeScoreRow {
     bool withPlatformId = true;
 };
 
-void FillModeScoreRow(LeaderboardEntry& row, const ModeScoreRow& spec);
+void FillModeScoreRow(LeaderboardEntry& row, const ModeScoreRow& wanted);
 
 // A leaderboard download: the request is recorded; the rows come once the manager is no longer busy.
 class ModeTestLeaderboards final : public LeaderboardManager {
@@ -96,9 +96,9 @@ public:
     std::int32_t ReadScores(const RowCallback& callback, std::int32_t&, std::int32_t&, std::int32_t&) override
     {
         ++reads;
-        for (const ModeScoreRow& spec : rows) {
+        for (const ModeScoreRow& wanted : rows) {
             LeaderboardEntry row;
-            FillModeScoreRow(row, spec);
+            FillModeScoreRow(row, wanted);
             callback(row);
         }
         return ReadDone;
@@ -121,13 +121,13 @@ public:
     int reads = 0;
 };
 
-void FillModeScoreRow(LeaderboardEntry& row, const ModeScoreRow& spec)
+void FillModeScoreRow(LeaderboardEntry& row, const ModeScoreRow& wanted)
 {
-    row.SetValue(HString("Rank"), LeaderboardValue(0, static_cast<std::uint32_t>(spec.rank)));
-    row.SetValue(HString("GamerTag"), LeaderboardValue(String(spec.name)));
-    row.SetValue(HString("Nuts"), LeaderboardValue(2, spec.nuts));
-    if (spec.withPlatformId)
-        row.SetValue(HString("PlatformID"), LeaderboardValue(2, 7656119800000000ull + static_cast<std::uint64_t>(spec.rank)));
+    row.SetValue(HString("Rank"), LeaderboardValue(0, static_cast<std::uint32_t>(wanted.rank)));
+    row.SetValue(HString("GamerTag"), LeaderboardValue(String(wanted.name)));
+    row.SetValue(HString("Nuts"), LeaderboardValue(2, wanted.nuts));
+    if (wanted.withPlatformId)
+        row.SetValue(HString("PlatformID"), LeaderboardValue(2, 7656119800000000ull + static_cast<std::uint64_t>(wanted.rank)));
 }
 
 // A traversal mode with a host, a HUD and a level whose reset delay is 3 s and whose quick-match wipe limit is 3;
