@@ -245,7 +245,7 @@ std::uint32_t ScriptedSpawnSchedule::ClampPlayerCount(const std::uint32_t player
 
 std::uint32_t ScriptedSpawnSchedule::GetPlayerCountForGameplay()
 {
-    return ClampPlayerCount(Player::GetPlayerCount());
+    return SpawnComponent::GetGameplayPlayerCount();
 }
 
 void ScriptedSpawnSchedule::Start(const Object* const context)

@@ -519,7 +519,9 @@ void SpawnComponent::ComputeSpawnPosition()
 
 std::uint32_t SpawnComponent::GetGameplayPlayerCount()
 {
-    const std::uint32_t count = Player::GetPlayerCount();
+    const LevelService* const level = GameServices::Level();
+    const std::uint32_t gameplay = level ? level->GetPlayerCountForGameplay() : 0u;
+    const std::uint32_t count = gameplay > 0 ? gameplay : Player::GetPlayerCount();
     return count < 1 ? 1 : (count > AllPlayerCounts ? AllPlayerCounts : count);
 }
 

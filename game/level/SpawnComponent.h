@@ -140,6 +140,8 @@ public:
                                    float overdue, float interval);
 
     // Queries of the spawning rules and the owners.
+    // The player count the level's spawning is set for: the application's, else the players in the game; 1-4.
+    static std::uint32_t GetGameplayPlayerCount();
     bool IsRelevantForPlayerCount() const;
     bool CanStillSpawn() const;
     bool CanSpawn() const;
@@ -232,7 +234,6 @@ private:
     void ComputeSpawnPosition();
     void PlayAnimatedSpawner() {}
     void RefuseClientSpawn(const char* why) const;
-    static std::uint32_t GetGameplayPlayerCount();
     static bool ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts);
     void ReadWaves(const IniSection& section);
     // Regular work of the spawner's kind: a wave left, points that buy something, a robot type to make.

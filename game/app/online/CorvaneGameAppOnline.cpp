@@ -313,6 +313,12 @@ void CorvaneGameApp::ClientReceivePlayerCountForGameplayInitialization(const std
     TriggerOnlinePlayEvent(OnlinePlayerCountEventName);
 }
 
+std::uint32_t CorvaneGameApp::GetPlayerCountForGameplay() const
+{
+    const std::uint32_t players = CountPlayers();
+    return m_gameplayPlayerCount > players ? m_gameplayPlayerCount : players;
+}
+
 std::int32_t CorvaneGameApp::GetPlayerCountForScoring() const
 {
     std::uint32_t count = m_gameplayPlayerCount;

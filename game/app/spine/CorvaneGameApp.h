@@ -263,6 +263,8 @@ public:
     CareerStats& GetLocalCareerStats() { return *m_localCareerStats; }
     // The players the current game is scored for, at least one.
     std::int32_t GetPlayerCountForScoring() const;
+    // The session's players the level is set for, never fewer than the players in it; 0 without either.
+    std::uint32_t GetPlayerCountForGameplay() const;
     // How often the frame ticked the achievement and leaderboard managers.
     std::uint32_t GetPlatformTickCount() const { return m_platformTickCount; }
 

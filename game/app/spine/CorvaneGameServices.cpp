@@ -99,6 +99,11 @@ RPGDropList* CorvaneGameServices::GetMissionDropList() const
     return m_application.GetMissionDropList();
 }
 
+std::uint32_t CorvaneGameServices::GetPlayerCountForGameplay() const
+{
+    return m_application.GetPlayerCountForGameplay();
+}
+
 std::uint32_t CorvaneGameServices::GetDifficultyRating() const
 {
     return m_application.GetDifficultyRating();

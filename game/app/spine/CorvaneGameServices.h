@@ -37,6 +37,7 @@ public:
     AdventureList* GetAdventureList() const override;
     const MissionKey& GetCurrentMissionKey() const override;
     std::uint32_t GetDifficultyRating() const override;
+    std::uint32_t GetPlayerCountForGameplay() const override;
     RPGDropList* GetMissionDropList() const override;
     float GetPlayerPlaneY() const override;
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
