@@ -194,6 +194,10 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     std::fprintf(stderr, "Corvane: level \"%s\" completed for %d players\n", m_currentMission.GetName().CStr(),
                  playerCount);
     LogLevelEndRanks(authority);
+    // Each local player records the feats of the level that ended; kill counts of punched rounds end with it.
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
+        (*player)->ComputeLevelEndFeats();
+    ClearPunchedBulletKills();
     if (WriteLeaderboards(playerCount))
         m_leaderboardFlushPending = true;
     for (std::uint32_t user = 0; user < NoUser; ++user) {

@@ -1,6 +1,7 @@
 #include "core/math/GlobalRandom.h"
 #include "game/characters/DamageInfo.h"
 #include "game/hud/HUD.h"
+#include "game/level/SpawnComponent.h"
 #include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/settings/LevelSettings.h"
@@ -33,6 +34,18 @@ protected:
         RunFrames(2);
         return robot;
     }
+    // The level's own spawners stop and its robots go without death effects, so that only the walkers the test
+    // spawns die and leave bodies (the death-effect caps count every body).
+    void QuietTheLevel()
+    {
+        for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+            if (auto* const spawner = dynamic_cast<SpawnComponent*>(object->GetGameComponent()))
+                spawner->DisablePermanently();
+            else if (auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent()); robot && !robot->IsDead())
+                robot->DestroyWithoutDeathEffects();
+        }
+        RunFrames(1);
+    }
     // A round of the player's from the robot's left, stunning and pushing.
     static DamageInfo Round(const Robot& robot, const float amount)
     {
@@ -47,12 +60,18 @@ protected:
         hit.Knockback = Vector3D(300.0f, 0.0f, 0.0f);
         return hit;
     }
-    // The damage states the robot passes through, frame by frame, until it is in the state (at most 150 frames).
+    // The damage states the robot passes through, frame by frame, until it is in the state (at most 150 frames);
+    // "Gone" ends the list when the robot's object went meanwhile.
     std::vector<std::string> StatesUntil(Robot& robot, const std::int32_t last)
     {
+        const ObjectHandle body = robot.GetOwner()->GetHandle();
         std::vector<std::string> seen{RobotDamageBehavior::GetDamageStateName(robot.GetDamageBehavior()->GetDamageState())};
         for (int frame = 0; frame < 150 && robot.GetDamageBehavior()->GetDamageState() != last; ++frame) {
             RunFrames(1);
+            if (!body.GetPtr()) {
+                seen.push_back("Gone");
+                break;
+            }
             const std::string state = RobotDamageBehavior::GetDamageStateName(robot.GetDamageBehavior()->GetDamageState());
             if (state != seen.back())
                 seen.push_back(state);
@@ -101,6 +120,7 @@ TEST_F(RobotDamageStateFrameTest, AStunningRoundRunsTheWalkersStunChain)
 // leaves the scene.
 TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
 {
+    QuietTheLevel();
     GlobalRandom::Seed(20261215);
     Robot* const gibbed = SpawnWalker(300.0f);
     ASSERT_NE(gibbed, nullptr);
@@ -140,12 +160,18 @@ TEST_F(RobotDamageStateFrameTest, AWalkerDiesByGibRagdollOrCorpse)
         // The walker's death effects: the first gibs at its end, the second leaves the corpse.
         ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::DeathEffect);
         if (damage.GetCurDeathEffectIndex() == 0) {
-            StatesUntil(*robot, RobotDamageBehavior::Gibb);
-            EXPECT_TRUE(robot->HasExploded());
+            // Gibbed at the end of its death effect; it may leave the scene in that same frame.
+            if (StatesUntil(*robot, RobotDamageBehavior::Gibb).back() != "Gone") {
+                EXPECT_TRUE(robot->HasExploded());
+            }
             EXPECT_TRUE(RunUntilGone(body));
             continue;
         }
-        StatesUntil(*robot, RobotDamageBehavior::CorpseDecay);
+        const std::vector<std::string> states = StatesUntil(*robot, RobotDamageBehavior::CorpseDecay);
+        std::string passed;
+        for (const std::string& state : states)
+            passed += state + "; ";
+        ASSERT_NE(states.back(), "Gone") << "the corpse stays: " << passed;
         corpseSeen = true;
         ASSERT_EQ(damage.GetDamageState(), RobotDamageBehavior::CorpseDecay);
         EXPECT_EQ(robot->GetCollisionGroup(), 17u);

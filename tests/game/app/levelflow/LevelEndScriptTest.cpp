@@ -94,6 +94,8 @@ TEST_F(TraversalWinScriptTest, TheLevelsEndCompletesItWithRanksAndShares)
     ASSERT_EQ(m_application->GetLastLevelEndRanks().GetSize(), 1u);
     EXPECT_EQ(m_application->GetLastLevelEndRanks()[0].rank, 1u);
     EXPECT_EQ(GetPartyWipeCount(), 0u);
+    ASSERT_NE(Player::GetPlayer(0), nullptr);
+    EXPECT_TRUE(Player::GetPlayer(0)->GetLevelStats().m_bLevelEndDone) << "the local player recorded its feats";
 }
 
 } // namespace
