@@ -21,6 +21,7 @@
 #include "world/physics/PhysXScene.h"
 
 #include "bench/RatioReporter.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,32 +33,6 @@ namespace {
 
 constexpr float Dt = 1.0f / 30.0f;
 constexpr int FramesPerAttack = 90;
-
-// The level's side of the pools: each an object of its own, linked after the previous one.
-class BenchLevel final : public LevelService {
-public:
-    const LevelSettings& GetLevelSettings() const override { return m_settings; }
-    LevelSettings& GetLevelSettings() override { return m_settings; }
-    SpawnManager* GetSpawnManager() const override { return nullptr; }
-    MissingTargets* GetMissingTargetList() const override { return nullptr; }
-    AdventureList* GetAdventureList() const override { return nullptr; }
-    const MissionKey& GetCurrentMissionKey() const override { return m_mission; }
-    std::uint32_t GetDifficultyRating() const override { return 0; }
-    float GetPlayerPlaneY() const override { return 0.0f; }
-    Object* CreateOilPool(const Vector3D& position, Object* const previous) override
-    {
-        auto object = std::make_unique<Object>();
-        object->SetPosition(position);
-        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
-        OilPool::Link(previous, object.get());
-        pools.push_back(std::move(object));
-        return pools.back().get();
-    }
-
-    LevelSettings m_settings;
-    MissionKey m_mission;
-    std::vector<std::unique_ptr<Object>> pools;
-};
 
 struct FatboyWorld {
     FatboyWorld()
@@ -108,7 +83,7 @@ struct FatboyWorld {
     ~FatboyWorld()
     {
         object.reset();
-        level.pools.clear();
+        level.m_pools.clear();
         GameServices::Set(nullptr);
         floor.reset();
         physics.Shutdown();
@@ -148,7 +123,7 @@ struct FatboyWorld {
     PhysXManager physics;
     PhysXScene* scene = nullptr;
     std::unique_ptr<Object> floor;
-    BenchLevel level;
+    Test::OilPoolLevel level;
     GameServices services;
     RobotSettings settings;
     std::unique_ptr<Object> object;
