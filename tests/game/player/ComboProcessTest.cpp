@@ -11,9 +11,9 @@ using namespace Kestrum::Testing;
 
 namespace {
 
-// The host plays the movement test level from its start: its player sits on the level's seat and gets up (the
-// seat gives it the ability items), waits 20 s for the client to join, then every 3 s walks a little to the left,
-// jumps and body-slams, so that it reaches the robot stand-ins behind the start and slams them down.
+// The host plays the movement test level from its start once the client's player is in: its player sits on the
+// level's seat and gets up (the seat gives it the ability items), then every 3 s walks a little to the left, jumps
+// and body-slams, so that it reaches the robot stand-ins behind the start and slams them down.
 std::string WriteSlamScript()
 {
     char path[] = "/tmp/corvane_slam_XXXXXX";
@@ -21,9 +21,9 @@ std::string WriteSlamScript()
     if (fd < 0)
         return {};
     // Taps last 0.3 s: a frame is at most 0.1 s of game time, so a shorter tap may start and end in one frame.
-    std::string text = "mission Adventure2 0\n0.50 key E 1\n0.80 key E 0\n1.50 key E 1\n1.80 key E 0\n";
+    std::string text = "mission Adventure2 0\nplayers 2\n0.50 key E 1\n0.80 key E 0\n1.50 key E 1\n1.80 key E 0\n";
     for (int round = 0; round < 30; ++round) {
-        const double t = 20.0 + round * 3.0;
+        const double t = 4.0 + round * 3.0;
         char lines[192];
         std::snprintf(lines, sizeof(lines),
                       "%.2f key A 1\n%.2f key A 0\n%.2f key Space 1\n%.2f key Space 0\n%.2f key S 1\n%.2f key S 0\n", t,
@@ -45,7 +45,7 @@ TEST(ComboProcess, AComboLevelUpOnTheHostIsSeenOnTheClient)
     ASSERT_FALSE(script.empty());
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob"}, why)) << why;
+    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const int playing = host.WaitForLevelLoaded("Adventure2");
