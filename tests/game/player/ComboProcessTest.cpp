@@ -45,7 +45,8 @@ TEST(ComboProcess, AComboLevelUpOnTheHostIsSeenOnTheClient)
     ASSERT_FALSE(script.empty());
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why)) << why;
+    ASSERT_TRUE(pair.Start({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:0"}, why))
+        << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const int playing = host.WaitForLevelLoaded("Adventure2");
