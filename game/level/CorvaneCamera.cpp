@@ -1,9 +1,6 @@
 #include "game/level/CorvaneCamera.h"
 
 #include "core/math/MathFunctions.h"
-#include "core/objects/Object.h"
-#include "game/player/Player.h"
-#include "world/components/MovementComponent.h"
 
 #include <cmath>
 
@@ -11,54 +8,56 @@ namespace Kestrum {
 
 CorvaneCamera::CorvaneCamera() : Camera(true)
 {
-    ApplySettings(m_settings, 4.0f / 3.0f);
+    m_targetSettings.CopyValues(m_currentSettings);
+    SetPerspective(DegreesToRadians(m_defaultSettings.fieldOfView), 4.0f / 3.0f, m_defaultSettings.nearPlane,
+                   m_defaultSettings.farPlane);
+    ResetToPosition(Vector3D::Zero);
 }
 
-void CorvaneCamera::ApplySettings(const CameraSettings& settings, const float aspect)
+CorvaneCamera::~CorvaneCamera() = default;
+
+void CorvaneCamera::ApplyProjectionSettings(const CameraSettings* const settings, const float width,
+                                            const float height)
 {
-    m_settings = settings;
-    SetPerspective(DegreesToRadians(settings.fieldOfView), aspect, settings.nearPlane, settings.farPlane);
-    ResetToPosition(m_target);
+    if (!settings)
+        return;
+    m_defaultSettings.CopyValues(*settings);
+    const float aspect = std::fabs(height) < 2.220446e-16f ? width : width / height;
+    SetPerspective(DegreesToRadians(settings->fieldOfView), aspect, settings->nearPlane, settings->farPlane);
 }
 
-void CorvaneCamera::ResetToPosition(const Vector3D& target)
+void CorvaneCamera::Update(float) {}
+
+void CorvaneCamera::ResetToPosition(const Vector3D& focus)
 {
-    m_target = target;
-    SetPosition(target + m_settings.offset);
-    LookAt(target);
+    m_currentSettings.CopyValues(m_defaultSettings);
+    m_lastTarget = focus + m_currentSettings.offset;
+    m_lastFocus = focus;
+    SetPosition(m_lastTarget);
+    LookAt(focus);
+    m_unshakenFrustum = GetFrustum();
 }
 
-void CorvaneCamera::Update(const float dt)
+void CorvaneCamera::TransitionTo(const String&, float) {}
+void CorvaneCamera::RequestTransition(const String&, float) {}
+void CorvaneCamera::ClientTransition(std::uint32_t, float) {}
+void CorvaneCamera::DisableTransition(const String&) {}
+void CorvaneCamera::ServerDisableTransition(std::uint32_t) {}
+void CorvaneCamera::ClientDisableTransition(std::uint32_t) {}
+bool CorvaneCamera::FindVolumeIndex(const String&, std::uint32_t&) const { return false; }
+bool CorvaneCamera::IsAtMaxZoom() const { return false; }
+void CorvaneCamera::ReleaseCampfireController(Campfire_FxCameraController* controller, bool)
 {
-    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
-        Player* const player = Player::GetPlayer(index);
-        const Object* const owner = player->GetOwner();
-        if (!owner)
-            continue;
-        const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent());
-        const Vector3D extents = movement ? movement->GetExtents() : player->GetBaseCollisionSize();
-        const AABB box = AABB::CreateFromCenterAndHalfExtents(player->GetPosition(), extents);
-        if (GetFrustum().Intersects(box) != Frustum::Outside) {
-            player->SetOffScreen(false);
-            player->SetOffScreenTime(0.0f);
-            continue;
-        }
-        player->SetOffScreen(true);
-        if (std::isfinite(dt) && dt > 0.0f)
-            player->SetOffScreenTime(player->GetOffScreenTime() + dt);
-    }
+    if (controller == m_campfireController)
+        m_campfireController = nullptr;
 }
-
-void CorvaneCamera::ClearLevelCameras()
-{
-    m_sceneCameras.Clear();
-    m_volumes.Clear();
-}
-
-void CorvaneCamera::SetZoomRatio(const float ratio)
-{
-    if (std::isfinite(ratio))
-        m_zoomRatio = ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
-}
+Vector3D CorvaneCamera::GetPosition() const { return Vector3D(GetCameraPosition().x, m_lastFocus.y, GetCameraPosition().z); }
+void CorvaneCamera::ApplyScreenShake() { Camera::ApplyScreenShake(); }
+void CorvaneCamera::SetZoomRatio(float) {}
+String CorvaneCamera::GetCurrentVolumeName() const { return String(); }
+void CorvaneCamera::BlendStep(float) {}
+void CorvaneCamera::FinishBlend() {}
+void CorvaneCamera::DisableVolumeByIndex(std::uint32_t) {}
+void CorvaneCamera::UpdateOffScreenArrows(float) {}
 
 } // namespace Kestrum

@@ -2,60 +2,167 @@
 
 #include "core/containers/Vector.h"
 #include "core/math/AABB.h"
-#include "core/objects/ObjectHandle.h"
+#include "core/math/Frustum.h"
 #include "core/text/String.h"
+#include "game/level/CameraVolumeTree.h"
 #include "game/services/GameCamera.h"
 #include "game/settings/CameraSettings.h"
 #include "render/draw/Camera.h"
 
+#include <cfloat>
+#include <cstdint>
+
 namespace Kestrum {
 
-// The game camera: it looks at a point of the level from its settings' offset, and keeps the level's scene
-// cameras and camera volumes for the camera behaviour that grows from it.
+class Campfire_FxCameraController;
+class NurbsCurve;
+
+// The game camera: it frames the local players from the side, inside the level's camera volumes (curves it
+// travels along and boxes it is held in), blending to each volume's settings as the players reach it. It is a
+// network object with a fixed id, so that the host's transitions reach the same camera on every peer.
 class CorvaneCamera : public Camera, public GameCamera {
 public:
-    struct Volume {
-        String name;
-        AABB box;
-        CameraSettings settings;
-    };
-    struct SceneCamera {
-        ObjectHandle object;
+    static constexpr std::uint32_t NetworkId = 17;
+    // A volume id: the kind in the low 16 bits, the index into that kind's list in the high 16 bits.
+    enum VolumeKind : std::uint32_t { NoVolume = 0, SplineKind = 1, BoxKind = 2 };
+    static std::uint32_t MakeVolumeId(VolumeKind kind, std::uint32_t index) { return kind | (index << 16); }
+
+    struct SplineVolume {
+        const NurbsCurve* curve = nullptr;
         CameraSettings settings;
     };
 
     CorvaneCamera();
+    ~CorvaneCamera() override;
 
-    // Takes the settings' field of view, planes and offset for the given back-buffer aspect.
-    void ApplySettings(const CameraSettings& settings, float aspect);
-    const CameraSettings& GetSettings() const { return m_settings; }
-    // Puts the camera at the point plus the offset, looking at the point.
-    void ResetToPosition(const Vector3D& target) override;
-    const Vector3D& GetTarget() const { return m_target; }
+    // Takes the settings' field of view and planes (held to sensible ranges) and the viewport's aspect; the
+    // record becomes the base of every volume's settings. A null record changes nothing.
+    void ApplyProjectionSettings(const CameraSettings* settings, float width, float height);
+    // The record ApplyProjectionSettings stored.
+    const CameraSettings& GetDefaultSettings() const { return m_defaultSettings; }
+    const CameraSettings& GetCurrentSettings() const { return m_currentSettings; }
 
-    void ClearLevelCameras();
-    void AddSceneCamera(const SceneCamera& camera) { m_sceneCameras.PushBack(camera); }
-    void AddVolume(const Volume& volume) { m_volumes.PushBack(volume); }
-    const Vector<SceneCamera, MemoryBudgets::Game>& GetSceneCameras() const { return m_sceneCameras; }
-    const Vector<Volume, MemoryBudgets::Game>& GetVolumes() const { return m_volumes; }
-    // Keeps every player's off-screen flag and time: a player whose movement box lies wholly outside the view
-    // counts the frame's time, one inside or touching it starts again from 0.
+    // One frame of tracking: focus, look target, zoom, framing, blend, off-screen arrows and the volume search.
     void Update(float dt);
+    // Snaps the camera onto a focus point (level start, respawns, teleports).
+    void ResetToPosition(const Vector3D& focus) override;
 
-    // How far the camera has zoomed out, from 0 (closest) to 1 (widest); until the camera zooms by itself it
-    // stays where it was set, closest by default. Values outside [0, 1] are held there, non-finite ones refused.
+    // Starts a blend to the named volume (spline volumes first, then boxes; names compare without ASCII case).
+    void TransitionTo(const String& volumeName, float blendSeconds);
+    // Host only: sends the transition to every peer by the volume's index.
+    void RequestTransition(const String& volumeName, float blendSeconds);
+    void ClientTransition(std::uint32_t volumeIndex, float blendSeconds);
+    // Disables the volume everywhere: on the host at once and for its clients, on a client through the host.
+    void DisableTransition(const String& volumeName);
+    void ServerDisableTransition(std::uint32_t volumeIndex);
+    void ClientDisableTransition(std::uint32_t volumeIndex);
+    // The combined index of a volume by name (spline volumes first); false when no volume has it.
+    bool FindVolumeIndex(const String& volumeName, std::uint32_t& index) const;
+
+    bool IsBlending() const { return m_blendActive; }
+    bool IsUnderScriptedControl() const override { return m_currentSettings.locked; }
+    bool IsAtMaxZoom() const;
+    void SetCampfireController(Campfire_FxCameraController* controller) { m_campfireController = controller; }
+    void ReleaseCampfireController(Campfire_FxCameraController* controller, bool snap);
+    Campfire_FxCameraController* GetCampfireController() const { return m_campfireController; }
+
+    // The position on the plane of the players' focus.
+    Vector3D GetPosition() const override;
+    void ApplyScreenShake() override;
+    virtual Frustum GetUnshakenFrustum() const { return m_unshakenFrustum; }
+
+    // What the players' moves ask: the side planes of the unshaken view hold a player while zoomed out fully.
+    bool IsFullyZoomedOut() const override { return IsAtMaxZoom(); }
+    const Frustum& GetViewFrustum() const override { return m_unshakenFrustum; }
+    // For tests of what the players do at the edge: sets the zoom distance to that share of its widest.
     void SetZoomRatio(float ratio);
-    float GetZoomRatio() const { return m_zoomRatio; }
-    // At its widest: the ratio above 0.99.
-    bool IsFullyZoomedOut() const override { return m_zoomRatio > 0.99f; }
-    const Frustum& GetViewFrustum() const override { return GetFrustum(); }
+
+    // Camera volumes.
+    void AddSplineVolume(const NurbsCurve* curve);
+    void ClearSplineVolumes();
+    void AddBoxVolume(const String& name, const AABB& box, const CameraSettings& settings);
+    void ClearBoxVolumes();
+    bool HasBoxVolume(const String& name) const;
+    // Orders the spline volumes from player 0's spawn point and builds the tree; nothing without that point.
+    void RebuildVolumeTree();
+    // The search around a point without hysteresis.
+    void SelectVolumeAt(const Vector3D& point);
+    // The per-frame search around the current target.
+    void CheckAutoTransition(const AABB& queryBox, const Vector3D& focus, float distanceSquared);
+    // Both lists, at the level's end.
+    void ClearLevelCameras()
+    {
+        ClearSplineVolumes();
+        ClearBoxVolumes();
+    }
+
+    const Vector<SplineVolume, MemoryBudgets::Game>& GetSplineVolumes() const { return m_splineVolumes; }
+    const Vector<AABB, MemoryBudgets::Game>& GetBoxVolumes() const { return m_boxVolumes; }
+    const Vector<String, MemoryBudgets::Game>& GetBoxVolumeNames() const { return m_boxVolumeNames; }
+    const Vector<CameraSettings, MemoryBudgets::Game>& GetBoxVolumeSettings() const { return m_boxVolumeSettings; }
+    const SplineVolume* GetCurrentSpline() const { return m_currentSpline; }
+    const AABB* GetCurrentBox() const { return m_currentBox; }
+    const String& GetCurrentBoxName() const { return m_currentBoxName; }
+    // The current volume's name: its curve's or its box's; empty without one.
+    String GetCurrentVolumeName() const;
+    const CameraVolumeTree& GetVolumeTree() const { return m_volumeTree; }
+    float GetSplineDistance() const { return m_splineDistance; }
+    float GetZoomDistance() const { return m_zoomDistance; }
+    const Vector3D& GetLastTarget() const { return m_lastTarget; }
+    const Vector3D& GetLastFocus() const { return m_lastFocus; }
+    const Vector3D& GetFramingOffset() const { return m_framingOffset; }
+    float GetSmoothedForwardVelocity() const { return m_smoothedForwardVelocity; }
+    std::int32_t GetFramingState() const { return m_framingState; }
+    bool IncludesDeadPlayers() const { return m_includeDeadPlayers; }
+    // The target of the last update or reset (the look point before framing).
+    const Vector3D& GetTarget() const { return m_lastTarget; }
 
 private:
-    CameraSettings m_settings;
-    Vector3D m_target = Vector3D::Zero;
-    Vector<SceneCamera, MemoryBudgets::Game> m_sceneCameras;
-    Vector<Volume, MemoryBudgets::Game> m_volumes;
-    float m_zoomRatio = 0.0f;
+    // The step of a running blend: the current settings move from the previous towards the target settings.
+    void BlendStep(float dt);
+    void FinishBlend();
+    // Marks the volume of a combined index disabled (and the current settings when it is current).
+    void DisableVolumeByIndex(std::uint32_t index);
+    // The curve point at the arc length, and the arc length at the curve parameter nearest an x.
+    void UpdateOffScreenArrows(float dt);
+
+    CameraSettings m_defaultSettings;
+    CameraSettings m_targetSettings;
+    CameraSettings m_previousSettings;
+    CameraSettings m_currentSettings;
+    bool m_blendActive = false;
+    float m_blendDuration = 0.0f;
+    float m_blendElapsed = 0.0f;
+    Vector3D m_viewDirection = Vector3D(0.0f, 1.0f, 0.0f);
+    Vector3D m_blendStartPosition = Vector3D::Zero;
+    Vector3D m_blendStartDirection = Vector3D(0.0f, 1.0f, 0.0f);
+    Vector3D m_lastTarget = Vector3D::Zero;
+    float m_zoomDistance = 0.0f;
+    Vector3D m_lastCameraPosition = Vector3D::Zero;
+    Vector3D m_lastFocus = Vector3D::Zero;
+    Vector<SplineVolume, MemoryBudgets::Game> m_splineVolumes;
+    const SplineVolume* m_currentSpline = nullptr;
+    float m_splineDistance = 0.0f;
+    CameraVolumeTree m_volumeTree;
+    Vector<AABB, MemoryBudgets::Game> m_boxVolumes;
+    Vector<String, MemoryBudgets::Game> m_boxVolumeNames;
+    Vector<CameraSettings, MemoryBudgets::Game> m_boxVolumeSettings;
+    const AABB* m_currentBox = nullptr;
+    String m_currentBoxName;
+    Frustum m_unshakenFrustum;
+    Vector3D m_unshakenPosition = Vector3D::Zero;
+    Vector3D m_unshakenAngles = Vector3D::Zero;
+    Vector3D m_framingOffset = Vector3D::Zero;
+    Campfire_FxCameraController* m_campfireController = nullptr;
+    bool m_controllerHidesArrows = false;
+    float m_bestCandidateDistance = FLT_MAX;
+    std::uint32_t m_bestCandidateId = 0;
+    bool m_bestCandidatePrioritized = false;
+    float m_smoothedForwardVelocity = 0.0f;
+    float m_postDeathTimer = FLT_MAX;
+    std::int32_t m_livingLocalPlayerCount = 0;
+    bool m_includeDeadPlayers = false;
+    std::int32_t m_framingState = 0;
 };
 
 } // namespace Kestrum

@@ -237,13 +237,6 @@ void CorvaneGameApp::CollectSceneCameras()
     if (!camera || !scene || !scene->GetRootInstance())
         return;
     camera->ClearLevelCameras();
-    LevelInstance::ObjectHandleList objects;
-    scene->GetRootInstance()->CollectObjects(objects, true);
-    for (const ObjectHandle handle : objects) {
-        const Object* const object = handle.GetPtr();
-        if (object && GetObjectLocalName(*object).StartsWith(String("Camera")))
-            camera->AddSceneCamera({handle, m_levelSettings->GetCameraSettings()});
-    }
 }
 
 void CorvaneGameApp::ReadLevelSpawnPoints()

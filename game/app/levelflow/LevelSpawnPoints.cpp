@@ -58,7 +58,7 @@ void ReadSpawnPointsOf(Object* const* const objects, const std::uint32_t count, 
         if (name.StartsWithASCIICaseInsensitive(cameraVolume)) {
             if (camera && object.GetModelComponent()) {
                 const AABB box = AABB::Transform(Object::GetWorldTransform(&object), object.GetBounds());
-                camera->AddVolume({object.GetName(), box, cameraSettings});
+                camera->AddBoxVolume(object.GetName(), box, cameraSettings);
                 HideModel(object);
             }
         } else if (spawns && SplitSpawnName(name, kind, type) && kind == spawnKind) {

@@ -227,7 +227,7 @@ void CorvaneGameApp::Initialize()
     StartPlayerServices();
     LoadGameSettings();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
-        camera->ApplySettings(m_levelSettings->GetCameraSettings(), camera->GetAspectRatio());
+        camera->ApplyProjectionSettings(&m_levelSettings->GetCameraSettings(), camera->GetAspectRatio(), 1.0f);
         UpdateCameraAspect();
     }
     if (g_vibrationManager && !m_levelSettings->IsControllerVibrationEnabled())
