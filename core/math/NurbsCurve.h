@@ -7,6 +7,7 @@
 #include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
 #include "core/math/Vector4D.h"
+#include "core/settings/NamedIniRegistry.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
 
     const String& GetName() const { return m_name; }
     void SetName(const String& name) { m_name = name; }
+    // The registry key of the settings text the curve's level data gave it; empty when it has none.
+    const NamedIniKey& GetSettingsKey() const { return m_settingsKey; }
+    void SetSettingsKey(const NamedIniKey& key) { m_settingsKey = key; }
 
     // The number of control points influencing one span: 2 linear, 3 quadratic, 4 cubic. Resizes the knots.
     std::int32_t GetOrder() const { return m_order; }
@@ -130,6 +134,7 @@ private:
     static float GetSampleFraction(std::uint32_t sample, std::uint32_t count);
 
     String m_name;
+    NamedIniKey m_settingsKey;
     std::int32_t m_order = 2;
     bool m_looping = false;
     Vector<Vector4D, MemoryBudgets::Curves> m_controlPoints;

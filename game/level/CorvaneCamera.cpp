@@ -1,8 +1,11 @@
 #include "game/level/CorvaneCamera.h"
 
 #include "core/math/MathFunctions.h"
+#include "core/math/NurbsCurve.h"
+#include "game/services/GameServices.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -38,7 +41,60 @@ void CorvaneCamera::ResetToPosition(const Vector3D& focus)
     m_unshakenFrustum = GetFrustum();
 }
 
-void CorvaneCamera::TransitionTo(const String&, float) {}
+void CorvaneCamera::TransitionTo(const String& volumeName, const float blendSeconds)
+{
+    if (volumeName.CompareASCIICaseInsensitive(GetCurrentVolumeName()) == 0 && (m_currentSpline || m_currentBox))
+        return;
+    const CameraSettings* target = nullptr;
+    for (const SplineVolume& volume : m_splineVolumes) {
+        if (volume.curve->GetName().CompareASCIICaseInsensitive(volumeName) != 0)
+            continue;
+        if (volume.settings.cameraMark)
+            return;
+        m_currentSpline = &volume;
+        m_currentBox = nullptr;
+        m_currentBoxName = String();
+        target = &volume.settings;
+        if (target->locked) {
+            m_splineDistance = 0.0f;
+        } else {
+            const ViewService* const view = GameServices::View();
+            const float x = view ? view->GetAveragePlayerPosition(m_includeDeadPlayers).x : m_lastFocus.x;
+            m_splineDistance = volume.curve->GetLengthAtParameter(volume.curve->GetParameterAtX(x));
+        }
+        break;
+    }
+    if (!target) {
+        for (std::uint32_t index = 0; index < m_boxVolumes.GetSize(); ++index) {
+            if (m_boxVolumeNames[index].CompareASCIICaseInsensitive(volumeName) != 0)
+                continue;
+            if (m_boxVolumeSettings[index].cameraMark)
+                return;
+            m_currentBox = &m_boxVolumes[index];
+            m_currentBoxName = m_boxVolumeNames[index];
+            m_currentSpline = nullptr;
+            target = &m_boxVolumeSettings[index];
+            break;
+        }
+    }
+    if (!target)
+        return;
+    m_previousSettings.CopyValues(m_currentSettings);
+    m_targetSettings.CopyValues(*target);
+    m_currentSettings.locked = target->locked;
+    m_currentSettings.doNotAutoTransition = target->doNotAutoTransition;
+    m_currentSettings.prioritize = target->prioritize;
+    m_currentSettings.useVolumeCenterX = target->useVolumeCenterX;
+    m_currentSettings.cameraMark = target->cameraMark;
+    m_blendStartPosition = m_lastCameraPosition;
+    m_blendStartDirection = m_viewDirection;
+    m_blendActive = true;
+    m_blendElapsed = 0.0f;
+    m_blendDuration = blendSeconds;
+    m_framingOffset = Vector3D::Zero;
+    std::fprintf(stderr, "Camera: transition to \"%s\" over %g s\n", GetCurrentVolumeName().CStr(),
+                 static_cast<double>(blendSeconds));
+}
 void CorvaneCamera::RequestTransition(const String&, float) {}
 void CorvaneCamera::ClientTransition(std::uint32_t, float) {}
 void CorvaneCamera::DisableTransition(const String&) {}
@@ -54,7 +110,12 @@ void CorvaneCamera::ReleaseCampfireController(Campfire_FxCameraController* contr
 Vector3D CorvaneCamera::GetPosition() const { return Vector3D(GetCameraPosition().x, m_lastFocus.y, GetCameraPosition().z); }
 void CorvaneCamera::ApplyScreenShake() { Camera::ApplyScreenShake(); }
 void CorvaneCamera::SetZoomRatio(float) {}
-String CorvaneCamera::GetCurrentVolumeName() const { return String(); }
+String CorvaneCamera::GetCurrentVolumeName() const
+{
+    if (m_currentSpline)
+        return m_currentSpline->curve->GetName();
+    return m_currentBox ? m_currentBoxName : String();
+}
 void CorvaneCamera::BlendStep(float) {}
 void CorvaneCamera::FinishBlend() {}
 void CorvaneCamera::DisableVolumeByIndex(std::uint32_t) {}

@@ -294,6 +294,7 @@ void LevelInstance::BuildCurves(const LevelDataReader& data)
         NurbsCurve* const curve = new (MemoryBudgets::Curves) NurbsCurve();
         curve->CopyControlData(source);
         curve->SetName(JoinDottedName(prefix, source.GetName()));
+        curve->SetSettingsKey(data.GetCurveSettingsKey(i));
         curve->Build(m_transform, true);
         m_scene.AddCurve(curve);
     }

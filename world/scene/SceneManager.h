@@ -97,6 +97,7 @@ public:
     // Takes ownership.
     void AddCurve(NurbsCurve* curve);
     std::uint32_t GetCurveCount() const { return m_curves.GetSize(); }
+    NurbsCurve* GetCurve(std::uint32_t index) const { return m_curves[index]; }
 
     // What objects report (IObjectOwner); passed on only while the object is in the scene and not queued
     // for destruction, and applied at the next ProcessPendingChanges.

@@ -237,6 +237,7 @@ void CorvaneGameApp::CollectSceneCameras()
     if (!camera || !scene || !scene->GetRootInstance())
         return;
     camera->ClearLevelCameras();
+    AddSceneSplineVolumes(*scene, *camera);
 }
 
 void CorvaneGameApp::ReadLevelSpawnPoints()
@@ -258,7 +259,7 @@ void CorvaneGameApp::ReadLevelSpawnPoints()
             objects.PushBack(object);
     }
     ReadSpawnPointsOf(objects.GetData(), objects.GetSize(), spawnsLoaded ? &spawns : nullptr,
-                      static_cast<CorvaneCamera*>(GetCamera()), m_levelSettings->GetCameraSettings(), *m_spawnManager);
+                      static_cast<CorvaneCamera*>(GetCamera()), *m_spawnManager);
 }
 
 // The templates the level's pickups and effects are made from, each only when its settings were loaded.

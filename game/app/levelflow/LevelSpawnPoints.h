@@ -4,10 +4,10 @@
 
 namespace Kestrum {
 
-class CameraSettings;
 class CorvaneCamera;
 class IniFile;
 class Object;
+class SceneManager;
 class SpawnManager;
 class String;
 
@@ -16,11 +16,17 @@ String GetObjectLocalName(const Object& object);
 // Splits "<kind>_<type>_<rest>": false unless the name has two underscores.
 bool SplitSpawnName(const String& name, String& kind, String& type);
 
-// What the level's objects become once the level is built, by name: "cameravolume..." objects with a model
-// become camera volumes; "Spawn_<type>_<n>" objects spawners from the spawn settings' section
+// A level curve that the camera travels along: its own name (after the last ".") begins with "Camera".
+bool IsCameraCurveName(const String& name);
+// Gives the camera a spline volume for each of the scene's camera curves, in the scene's order.
+void AddSceneSplineVolumes(const SceneManager& scene, CorvaneCamera& camera);
+
+// What the level's objects become once the level is built, by name: "cameravolume..." objects whose mesh has
+// registered settings become box volumes of the camera, with the settings' "Camera" section over the camera's
+// defaults, and their models are hidden; "Spawn_<type>_<n>" objects spawners from the spawn settings' section
 // "Spawn_<type>"; every other object gets its components from its own data; "Spawn_Player..." objects are
 // hidden and become the player spawn points. Without spawn settings, spawn objects are other objects.
 void ReadSpawnPointsOf(Object* const* objects, std::uint32_t count, const IniFile* spawns, CorvaneCamera* camera,
-                       const CameraSettings& cameraSettings, SpawnManager& spawnManager);
+                       SpawnManager& spawnManager);
 
 } // namespace Kestrum

@@ -332,7 +332,7 @@ TEST(LevelLoadTest, SpawnObjectsGetSpawnersFromTheirSections)
         }
         SpawnManager spawnManager;
         ReadSpawnPointsOf(objects.data(), static_cast<std::uint32_t>(objects.size()), withFile ? &spawns : nullptr, nullptr,
-                          CameraSettings(), spawnManager);
+                          spawnManager);
         for (std::size_t index = 0; index < objects.size(); ++index) {
             SCOPED_TRACE(testing::Message() << names[index] << (withFile ? " with" : " without") << " spawn settings");
             const auto* const spawner =
