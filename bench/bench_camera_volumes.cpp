@@ -80,6 +80,21 @@ void TreeQuery(benchmark::State& state)
         benchmark::DoNotOptimize(reported);
     }
     state.SetItemsProcessed(state.iterations() * QueryCount);
+    // What one search costs the tree: nodes visited and items tested.
+    double visited = 0.0;
+    double tested = 0.0;
+    double reported = 0.0;
+    for (const AABB& query : queries) {
+        CameraVolumeTree::QueryStatistics statistics;
+        tree.Query(&statistics, query, nullptr, 0xFFFFFFFFu, nullptr, nullptr, nullptr);
+        visited += statistics.nodesVisited;
+        tested += statistics.itemsMatched;
+        reported += statistics.itemsReported;
+    }
+    state.counters["nodes"] = visited / QueryCount;
+    state.counters["tested"] = tested / QueryCount;
+    state.counters["reported"] = reported / QueryCount;
+    state.counters["tree_nodes"] = double(tree.GetNodes().GetSize());
 }
 
 void LinearQuery(benchmark::State& state)
