@@ -11,7 +11,6 @@
 #include "game/settings/LevelPhysicsSettings.h"
 #include "game/app/levelflow/LevelSpawnPoints.h"
 #include "game/level/SpawnManager.h"
-#include "game/settings/CameraSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,14 +86,12 @@ LevelObjects& GetLevelObjects()
 void SpawnPoints_Engine(benchmark::State& state)
 {
     LevelObjects& level = GetLevelObjects();
-    const CameraSettings cameraSettings;
     for (auto _ : state) {
         state.PauseTiming();
         level.Make();
         SpawnManager spawnManager;
         state.ResumeTiming();
-        ReadSpawnPointsOf(level.GetObjects().data(), ObjectCount, &level.GetSpawns(), nullptr, cameraSettings,
-                          spawnManager);
+        ReadSpawnPointsOf(level.GetObjects().data(), ObjectCount, &level.GetSpawns(), nullptr, spawnManager);
         benchmark::DoNotOptimize(spawnManager.GetPlayerSpawnCount());
     }
     state.SetItemsProcessed(state.iterations() * ObjectCount);
