@@ -68,10 +68,9 @@ TEST_F(CollisionSwitchPhysicsTest, ACrateFallsThroughASwitchedOffWallAndLandsOnA
         Object& owner = *sceneManager->CreateObject(String("Room.Switch"));
 
         IniFile file;
-        ASSERT_TRUE(file.ParseText(String(std::string("[Switch]\nTargetObjectNames=Wall, Missing\nEnableCollision=") +
-                                          (c.enable ? "true" : "false") + "\n")
-                                       .c_str()),
-                                   String("test"), false));
+        const std::string text =
+            std::string("[Switch]\nTargetObjectNames=Wall, Missing\nEnableCollision=") + (c.enable ? "true\n" : "false\n");
+        ASSERT_TRUE(file.ParseText(String(text.c_str()), String("test"), false));
         auto* const component =
             static_cast<EnableDisableCollisionEventComponent*>(EnableDisableCollisionEventComponent::CreateForLevelObject(owner));
         component->LoadSettings(*file.GetSection(String("Switch")));
