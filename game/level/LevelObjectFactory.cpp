@@ -5,12 +5,16 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/characters/CampfireGameComponent.h"
 #include "game/level/CheckpointComponent.h"
+#include "game/level/CameraEventComponent.h"
+#include "game/level/CatchupEventComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/EnableDisableCollisionEventComponent.h"
 #include "game/level/HazardComponent.h"
-#include "game/level/LevelMusicCueComponent.h"
+#include "game/level/MusicCueEventComponent.h"
 #include "game/level/OilPool.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/SeatComponent.h"
+#include "game/level/SpawnEventComponent.h"
 #include "game/level/SpawnComponent.h"
 #include "game/level/TouchTriggerComponent.h"
 #include "game/progress/NutPickup.h"
@@ -72,7 +76,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("Spawn"), &CreateFurtherLevelComponent<SpawnComponent>, further},
         {String("PlayerSpawn"), &PlayerSpawnComponent::CreateForLevelObject, further},
         {String("CheckpointEvent"), &CheckpointEventComponent::CreateForLevelObject, further},
-        {String("MusicCue"), &LevelMusicCueComponent::CreateForLevelObject, further},
+        {String("MusicCue"), &MusicCueEventComponent::CreateForLevelObject, further},
         {String("Checkpoint"), &CheckpointComponent::CreateForLevelObject, game},
         {String("Weapon"), &CreateGameLevelComponent<Weapon>, game},
         {String("NutPickup"), &CreateGameLevelComponent<NutPickup>, game},
@@ -81,6 +85,10 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},
         {String("BlimpAnchorPoint"), &HideLevelObject},
+        {String("CatchupEvent"), &CatchupEventComponent::CreateForLevelObject, further},
+        {String("CameraEvent"), &CameraEventComponent::CreateForLevelObject, further},
+        {String("SpawnEvent"), &SpawnEventComponent::CreateForLevelObject, further},
+        {String("EnableDisableCollisionEvent"), &EnableDisableCollisionEventComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},

@@ -9,7 +9,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
-#include "game/player/MusicCueEventComponent.h"
+#include "game/player/GameMusicCue.h"
 #include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "online/ReplicatedVariableSet.h"
@@ -340,7 +340,7 @@ void ComboInfo::Tick(const float seconds)
 void ComboInfo::SetMusicIntensity(const float value)
 {
     const MusicCueService* const cues = GameServices::MusicCues();
-    MusicCueEventComponent* const cue = cues ? cues->FindMusicCue(m_globalMusicCue) : nullptr;
+    GameMusicCue* const cue = cues ? cues->FindMusicCue(m_globalMusicCue) : nullptr;
     if (!cue || m_musicParameter.IsEmpty())
         return;
     std::fprintf(stderr, "Corvane: combo music \"%s\" %s %g\n", m_globalMusicCue.CStr(), m_musicParameter.CStr(),

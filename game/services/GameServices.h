@@ -26,7 +26,7 @@ class GameCamera;
 class LevelSettings;
 class MissingTargets;
 class MissionKey;
-class MusicCueEventComponent;
+class GameMusicCue;
 class Object;
 class PlayerHUD;
 struct PlayerStateSnapshot;
@@ -34,6 +34,7 @@ class Robot;
 class RPGDropList;
 class SpawnManager;
 class String;
+struct SoundEventRef;
 
 // The effects the application's effects manager plays. Each starter does nothing (false or null) when the
 // settings name no effect.
@@ -164,6 +165,9 @@ public:
     virtual bool IsLevelActive() const = 0;
     // The game mode's answer: players in the hub collide and play differently, and their rounds hit each other.
     virtual bool IsHubLevel() const { return IsInVan(); }
+    // The level-start event ("OnLevelStarted") is being fired: what its listeners do is being done by every
+    // peer at once, so they need not tell each other.
+    virtual bool IsDispatchingLevelStart() const { return false; }
 };
 
 // Damage, pushes and notices over a sphere of the level's physics scene.
@@ -192,13 +196,15 @@ public:
     virtual void ResetComboMeter() = 0;
 };
 
-// The level's music cues by name; a cue registers while it exists.
+// The game's music cues by name. AddMusicCue makes the cue for a sound (or gives an existing cue of that name
+// the new sound) and keeps it until the level ends; a cue owned elsewhere registers while it exists.
 class MusicCueService {
 public:
     virtual ~MusicCueService() = default;
-    virtual MusicCueEventComponent* FindMusicCue(HString name) const = 0;
-    virtual bool RegisterMusicCue(HString name, MusicCueEventComponent* cue) = 0;
-    virtual void UnregisterMusicCue(const MusicCueEventComponent* cue) = 0;
+    virtual GameMusicCue* FindMusicCue(HString name) const = 0;
+    virtual GameMusicCue* AddMusicCue(HString name, const SoundEventRef& sound) = 0;
+    virtual bool RegisterMusicCue(HString name, GameMusicCue* cue) = 0;
+    virtual void UnregisterMusicCue(const GameMusicCue* cue) = 0;
 };
 
 // The services the application gives the game's lower folders: set by the application for its lifetime (as

@@ -251,8 +251,11 @@ void CorvaneGameApp::BeginGameplay()
         m_gameMode->OnLevelStarted();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         const std::int32_t started = events->FindEvent(String("OnLevelStarted"));
-        if (started >= 0 && events->IsEventRegistered(started))
+        if (started >= 0 && events->IsEventRegistered(started)) {
+            m_dispatchingLevelStart = true;
             events->TriggerEvent(started);
+            m_dispatchingLevelStart = false;
+        }
     }
     m_playTimeCounting = true;
     m_levelActive = true;

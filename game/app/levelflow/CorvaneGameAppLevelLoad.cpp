@@ -322,6 +322,7 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
     m_hazardDamageQueue.Clear();
     Player::DestroyAll();
     ResetComboMeter();
+    DropLevelMusicCues();
     if (SceneManager* const scene = GetEngine().GetSceneManager())
         scene->ClearScene();
     if (PhysXManager* const physics = GetEngine().GetPhysicsManager())

@@ -37,7 +37,6 @@
 #include "game/level/CorvaneCamera.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/LevelObjectFactory.h"
-#include "game/level/LevelMusicCueComponent.h"
 #include "game/level/SeatComponent.h"
 #include "game/level/SpawnManager.h"
 #include "game/level/TouchTriggerComponent.h"

@@ -16,6 +16,7 @@
 #include "game/settings/EffectSettings.h"
 #include "game/app/levelflow/LevelFlow.h"
 #include "game/settings/LevelPhysicsSettings.h"
+#include "game/player/GameMusicCue.h"
 #include "game/progress/MissionKey.h"
 #include "game/app/online/QuickMatch.h"
 #include "game/level/HazardDamageQueue.h"
@@ -30,7 +31,7 @@ class AchievementManager;
 class AreaOfEffectDamageSettings;
 class Character;
 class ComboInfo;
-class MusicCueEventComponent;
+class GameMusicCue;
 class Player;
 class SaveGame;
 class SaveGameLeaderboardData;
@@ -167,6 +168,8 @@ public:
     bool IsMissionChangeRequested() const { return m_missionChangeRequested; }
     bool IsInVan() const { return m_inVan; }
     bool IsLevelActive() const { return m_levelActive; }
+    // "OnLevelStarted" is being fired.
+    bool IsDispatchingLevelStart() const { return m_dispatchingLevelStart; }
     // Seconds the host waits, once everyone has loaded, before it sends the players' state; -1 when off.
     float GetStartCountdown() const { return m_startCountdown; }
     const MissionKey& GetCurrentMissionKey() const { return m_currentMission; }
@@ -581,10 +584,16 @@ public:
     void OnCharacterKilled(Character& victim, Character* killer);
     // Every player is down, or the level ends: the meter starts again from nothing.
     void ResetComboMeter();
-    // The level's music cue kept under the name; null when absent. Cues register while they exist.
-    MusicCueEventComponent* FindMusicCue(HString name) const;
-    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue);
-    void UnregisterMusicCue(const MusicCueEventComponent* cue);
+    // The music cue kept under the name; null when absent.
+    GameMusicCue* FindMusicCue(HString name) const;
+    // Loads the sound's event; when it loads, the cue of that name takes it (a new cue, kept until the level
+    // ends, when there is none). Null, with nothing changed, when the event does not load or the table is full.
+    GameMusicCue* AddMusicCue(HString name, const SoundEventRef& sound);
+    // A cue owned by the caller, kept under the name until unregistered; false when the name is taken.
+    bool RegisterMusicCue(HString name, GameMusicCue* cue);
+    void UnregisterMusicCue(const GameMusicCue* cue);
+    // Every cue AddMusicCue made goes (its music stops).
+    void DropLevelMusicCues();
 
 private:
     // Start-up steps.
@@ -693,6 +702,7 @@ private:
     bool m_missionChangeRequested = false;
     bool m_inVan = false;
     bool m_levelActive = false;
+    bool m_dispatchingLevelStart = false;
     bool m_playTimeCounting = false;
     float m_playTime = 0.0f;
     float m_startCountdown = -1.0f;
@@ -839,7 +849,8 @@ private:
     static constexpr std::uint32_t MaxMusicCues = 8;
     std::unique_ptr<ComboInfo> m_comboInfo;
     HString m_musicCueNames[MaxMusicCues];
-    MusicCueEventComponent* m_musicCues[MaxMusicCues] = {};
+    GameMusicCue* m_musicCues[MaxMusicCues] = {};
+    std::unique_ptr<GameMusicCue> m_ownedMusicCues[MaxMusicCues];
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

@@ -190,6 +190,11 @@ bool CorvaneGameServices::IsLevelActive() const
     return m_application.IsLevelActive();
 }
 
+bool CorvaneGameServices::IsDispatchingLevelStart() const
+{
+    return m_application.IsDispatchingLevelStart();
+}
+
 bool CorvaneGameServices::IsHubLevel() const
 {
     return m_application.IsHubLevel();
@@ -266,17 +271,22 @@ void CorvaneGameServices::SpawnMissionDrop(const String& pickupName, const Vecto
     m_application.SpawnMissionDrop(pickupName, position, velocity);
 }
 
-MusicCueEventComponent* CorvaneGameServices::FindMusicCue(const HString name) const
+GameMusicCue* CorvaneGameServices::FindMusicCue(const HString name) const
 {
     return m_application.FindMusicCue(name);
 }
 
-bool CorvaneGameServices::RegisterMusicCue(const HString name, MusicCueEventComponent* const cue)
+GameMusicCue* CorvaneGameServices::AddMusicCue(const HString name, const SoundEventRef& sound)
+{
+    return m_application.AddMusicCue(name, sound);
+}
+
+bool CorvaneGameServices::RegisterMusicCue(const HString name, GameMusicCue* const cue)
 {
     return m_application.RegisterMusicCue(name, cue);
 }
 
-void CorvaneGameServices::UnregisterMusicCue(const MusicCueEventComponent* const cue)
+void CorvaneGameServices::UnregisterMusicCue(const GameMusicCue* const cue)
 {
     m_application.UnregisterMusicCue(cue);
 }

@@ -62,6 +62,7 @@ public:
     bool IsScriptedSequenceActive() const override;
     bool IsInVan() const override;
     bool IsLevelActive() const override;
+    bool IsDispatchingLevelStart() const override;
     bool IsHubLevel() const override;
 
     std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,
@@ -75,9 +76,10 @@ public:
     void OnCharacterKilled(Character& victim, Character* killer) override;
     std::uint32_t GetComboLevel() const override;
 
-    MusicCueEventComponent* FindMusicCue(HString name) const override;
-    bool RegisterMusicCue(HString name, MusicCueEventComponent* cue) override;
-    void UnregisterMusicCue(const MusicCueEventComponent* cue) override;
+    GameMusicCue* FindMusicCue(HString name) const override;
+    GameMusicCue* AddMusicCue(HString name, const SoundEventRef& sound) override;
+    bool RegisterMusicCue(HString name, GameMusicCue* cue) override;
+    void UnregisterMusicCue(const GameMusicCue* cue) override;
 
 private:
     CorvaneGameApp& m_application;

@@ -1,8 +1,8 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
 #include "game/app/spine/InputScript.h"
-#include "game/level/LevelMusicCueComponent.h"
-#include "game/player/MusicCueEventComponent.h"
+#include "game/level/MusicCueEventComponent.h"
+#include "game/player/GameMusicCue.h"
 #include "game/level/SeatComponent.h"
 #include "game/player/ComboInfo.h"
 #include "game/characters/DamageInfo.h"
@@ -156,10 +156,11 @@ TEST_F(AbilityLevelObjectsTest, KillingTheRobotStandInsRaisesTheComboAndTheLevel
     // The level's cue is the one the combo meter finds, at its own intensity.
     Object* const music = FindLevelObject("LevelMusic");
     ASSERT_NE(music, nullptr);
-    LevelMusicCueComponent* const cue = FindComponent<LevelMusicCueComponent>(*music);
-    ASSERT_NE(cue, nullptr);
-    EXPECT_EQ(m_application->FindMusicCue(HString("LevelMusic")), &cue->GetCue());
-    EXPECT_FLOAT_EQ(cue->GetCue().GetParameter(HString("intensity")), 0.5f);
+    ASSERT_NE(FindComponent<MusicCueEventComponent>(*music), nullptr);
+    GameMusicCue* const cue = m_application->FindMusicCue(HString("LevelMusic"));
+    ASSERT_NE(cue, nullptr) << "made at level start from the component's sound";
+    EXPECT_TRUE(cue->GetEvent().HasEvent());
+    EXPECT_FLOAT_EQ(cue->GetParameter(HString("intensity")), 0.5f);
 
     DamageInfo hit;
     hit.Source = &player;
@@ -186,32 +187,46 @@ TEST_F(AbilityLevelObjectsTest, KillingTheRobotStandInsRaisesTheComboAndTheLevel
     hit.Amount = 50.0f;
     RobotOf(*far).TakeDamage(hit);
     EXPECT_EQ(combo->GetComboLevel(), 3u);
-    EXPECT_FLOAT_EQ(cue->GetCue().GetComboRequest(), 0.8f);
-    EXPECT_FLOAT_EQ(cue->GetCue().GetParameter(HString("intensity")), 0.8f) << "the request outweighs the cue's own";
+    EXPECT_FLOAT_EQ(cue->GetComboRequest(), 0.8f);
+    EXPECT_FLOAT_EQ(cue->GetParameter(HString("intensity")), 0.8f) << "the request outweighs the cue's own";
 }
 
-TEST_F(AbilityLevelObjectsTest, AMusicCueLeavesTheGamesTableWithItsLevel)
+TEST_F(AbilityLevelObjectsTest, AMusicCueOfTheSameNameTakesTheNewSoundAndTheCuesLeaveWithTheLevel)
 {
+    GameMusicCue* const level = m_application->FindMusicCue(HString("LevelMusic"));
+    ASSERT_NE(level, nullptr);
+    const String sound("(SoundProject=Audio\\Corvane.fev, SoundName=Music/Level)");
     {
-        LevelMusicCueComponent second;
-        IniSection settings{String("Test")};
-        settings.SetValue(String("MusicCue"), String("LevelMusic"));
-        second.LoadSettings(settings);
+        IniSection same{String("Test")};
+        same.SetValue(String("MusicCue"), String("LevelMusic"));
+        same.SetValue(String("SoundEvent"), sound);
+        same.SetValue(String("Action"), String("Play"));
+        MusicCueEventComponent second;
+        second.LoadSettings(same);
         second.OnPostLoad();
-        EXPECT_FALSE(second.IsRegistered()) << "the level's own cue keeps the name";
+        second.ClientActivate();
+        EXPECT_EQ(m_application->FindMusicCue(HString("LevelMusic")), level)
+            << "the level's cue keeps its place and takes the sound";
+        EXPECT_TRUE(level->GetEvent().IsActive()) << "playing";
+        EXPECT_FLOAT_EQ(level->GetParameter(HString("intensity")), 0.5f) << "what it was set to before";
+
         IniSection other{String("Test")};
         other.SetValue(String("MusicCue"), String("BossMusic"));
+        other.SetValue(String("SoundEvent"), sound);
         other.SetValue(String("ActivateAtLevelStart"), String("true"));
         other.SetValue(String("SetParamName"), String("intensity"));
         other.SetValue(String("SetParamValue"), String("0.25"));
-        LevelMusicCueComponent boss;
+        MusicCueEventComponent boss;
         boss.LoadSettings(other);
         boss.OnPostLoad();
-        EXPECT_EQ(m_application->FindMusicCue(HString("BossMusic")), &boss.GetCue());
-        EXPECT_FLOAT_EQ(boss.GetCue().GetIntensity(), 0.25f);
+        GameMusicCue* const bossCue = m_application->FindMusicCue(HString("BossMusic"));
+        ASSERT_NE(bossCue, nullptr);
+        EXPECT_FLOAT_EQ(bossCue->GetIntensity(), 0.25f);
     }
+    EXPECT_NE(m_application->FindMusicCue(HString("BossMusic")), nullptr) << "the game keeps a cue past its component";
+    m_application->DropLevelMusicCues();
     EXPECT_EQ(m_application->FindMusicCue(HString("BossMusic")), nullptr);
-    EXPECT_NE(m_application->FindMusicCue(HString("LevelMusic")), nullptr);
+    EXPECT_EQ(m_application->FindMusicCue(HString("LevelMusic")), nullptr);
 }
 
 } // namespace

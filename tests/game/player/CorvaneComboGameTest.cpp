@@ -2,7 +2,7 @@
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
-#include "game/player/MusicCueEventComponent.h"
+#include "game/player/GameMusicCue.h"
 #include "game/player/ComboInfo.h"
 #include "game/player/Player.h"
 #include "tests/game/GameTestSupport.h"
@@ -33,7 +33,7 @@ TEST_F(CorvaneComboGameTest, KillsRaiseTheComboLevelAndTheMusicThenItDrainsFrame
     ASSERT_EQ(Player::GetPlayerCount(), 1u);
     EXPECT_FLOAT_EQ(combo->GetRequiredPoints(), 10.0f) << "the one-player row";
 
-    MusicCueEventComponent cue;
+    GameMusicCue cue;
     cue.SetIntensity(0.9f);
     ASSERT_TRUE(application.RegisterMusicCue(HString("LevelMusic"), &cue));
     EXPECT_EQ(application.FindMusicCue(HString("LevelMusic")), &cue);

@@ -1,19 +1,17 @@
-#include "game/player/MusicCueEventComponent.h"
+#include "game/player/GameMusicCue.h"
 
 #include "core/math/MathFunctions.h"
-#include "engine/sound/SoundManager.h"
 
 namespace Kestrum {
 
-void MusicCueEventComponent::ApplyIntensity()
+void GameMusicCue::ApplyIntensity()
 {
     SetParameter(HString("intensity"), Max(m_fIntensity, m_fComboRequest));
 }
 
-void MusicCueEventComponent::SetParameter(const HString name, const float value)
+void GameMusicCue::SetParameter(const HString name, const float value)
 {
-    if (SoundManager* const sound = SoundManager::GetInstance())
-        sound->SetMusicParameter(name, value);
+    m_event.SetParameter(name, value);
     for (std::uint32_t index = 0; index < m_uParameterCount; ++index) {
         if (m_aNames[index] == name) {
             m_aValues[index] = value;
@@ -26,13 +24,27 @@ void MusicCueEventComponent::SetParameter(const HString name, const float value)
     }
 }
 
-float MusicCueEventComponent::GetParameter(const HString name) const
+float GameMusicCue::GetParameter(const HString name) const
 {
     for (std::uint32_t index = 0; index < m_uParameterCount; ++index) {
         if (m_aNames[index] == name)
             return m_aValues[index];
     }
     return -1.0f;
+}
+
+bool GameMusicCue::Play()
+{
+    if (!m_event.Start(Vector3D::Zero, Vector3D::Zero, true))
+        return false;
+    for (std::uint32_t index = 0; index < m_uParameterCount; ++index)
+        m_event.SetParameter(m_aNames[index], m_aValues[index]);
+    return true;
+}
+
+void GameMusicCue::Stop()
+{
+    m_event.Stop(false);
 }
 
 } // namespace Kestrum
