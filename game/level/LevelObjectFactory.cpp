@@ -3,14 +3,18 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/CampfireGameComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/CorvaneLightEventComponent.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/OilPool.h"
+#include "game/level/ParticleEventComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/SeatComponent.h"
+#include "game/level/SoundEventComponent.h"
 #include "game/level/SpawnComponent.h"
 #include "game/level/TouchTriggerComponent.h"
 #include "game/progress/NutPickup.h"
@@ -81,6 +85,10 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},
         {String("BlimpAnchorPoint"), &HideLevelObject},
+        {String("LightEvent"), &CorvaneLightEventComponent::CreateForLevelObject, further},
+        {String("SoundEvent"), &SoundEventComponent::CreateForLevelObject, further},
+        {String("ParticleEvent"), &ParticleEventComponent::CreateForLevelObject, further},
+        {String("AnimTriggeredEventComponent"), &AnimTriggeredEventComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
