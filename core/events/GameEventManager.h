@@ -169,6 +169,9 @@ public:
 
     // By name, for events without arguments: an unknown name gets a placeholder entry that holds the callback
     // until the event is registered. False when the event has arguments or the table is full.
+    // RegisterComponentCallback with a method of parameters is the typed form: it joins only an entry of that
+    // name whose argument count and codes equal the method's (RobotKilled(Robot*) joins "RobotKilled" only
+    // while it takes one robot); an unknown name or a placeholder is not made to wait for it.
     bool AddCallback(const String& name, FunctionCallback function);
     template <typename Object, typename Method>
     bool RegisterComponentCallback(const String& name, Object* component, Method method);
@@ -341,8 +344,13 @@ void GameEventManager::RemoveFunctionCallback(std::int32_t id, void (*function)(
 template <typename Object, typename Method>
 bool GameEventManager::RegisterComponentCallback(const String& name, Object* component, Method method)
 {
-    static_assert(SignatureOf<Method>::Type::count == 0, "callbacks by name take no arguments");
-    return AddCallbackByName(name, MakeMemberCallback(component, method));
+    using Types = typename SignatureOf<Method>::Type;
+    static_assert(Types::count <= MaxArguments, "an event has at most 8 arguments");
+    if constexpr (Types::count == 0)
+        return AddCallbackByName(name, MakeMemberCallback(component, method));
+    else
+        return AddCallbackWithSignature(FindEvent(name), Types::count, Types::codes,
+                                        MakeMemberCallback(component, method));
 }
 
 template <typename Object, typename Method>

@@ -3,19 +3,23 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/CampfireGameComponent.h"
-#include "game/level/CheckpointComponent.h"
 #include "game/level/CameraEventComponent.h"
 #include "game/level/CatchupEventComponent.h"
+#include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/CorvaneLightEventComponent.h"
 #include "game/level/EnableDisableCollisionEventComponent.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/MusicCueEventComponent.h"
 #include "game/level/OilPool.h"
+#include "game/level/ParticleEventComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/SeatComponent.h"
-#include "game/level/SpawnEventComponent.h"
+#include "game/level/SoundEventComponent.h"
 #include "game/level/SpawnComponent.h"
+#include "game/level/SpawnEventComponent.h"
 #include "game/level/TouchTriggerComponent.h"
 #include "game/progress/NutPickup.h"
 #include "game/robots/Robot.h"
@@ -89,6 +93,10 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("CameraEvent"), &CameraEventComponent::CreateForLevelObject, further},
         {String("SpawnEvent"), &SpawnEventComponent::CreateForLevelObject, further},
         {String("EnableDisableCollisionEvent"), &EnableDisableCollisionEventComponent::CreateForLevelObject, further},
+        {String("LightEvent"), &CorvaneLightEventComponent::CreateForLevelObject, further},
+        {String("SoundEvent"), &SoundEventComponent::CreateForLevelObject, further},
+        {String("ParticleEvent"), &ParticleEventComponent::CreateForLevelObject, further},
+        {String("AnimTriggeredEventComponent"), &AnimTriggeredEventComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},

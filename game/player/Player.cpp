@@ -1,5 +1,7 @@
 #include "game/player/Player.h"
 
+#include "game/characters/AnimTriggeredEventComponent.h"
+
 #include "core/content/ContentLoadManager.h"
 #include "core/math/MathFunctions.h"
 #include "core/memory/MemoryManager.h"
@@ -9,6 +11,7 @@
 #include "engine/input/InputManager.h"
 #include "engine/input/MouseDevice.h"
 #include "engine/sound/SoundManager.h"
+#include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/services/GameServices.h"
 #include "game/settings/RPGStatModifiers.h"
 #include "render/draw/Camera.h"
@@ -96,6 +99,9 @@ Player::~Player()
 {
     delete m_pMovementStateManager;
     m_pMovementStateManager = nullptr;
+    if (!m_bTriggeredEventsJoined)
+        delete m_pTriggeredEvents;
+    m_pTriggeredEvents = nullptr;
     PlayerList& players = GetPlayers();
     for (auto entry = players.begin(); entry != players.end(); ++entry) {
         if (*entry == this) {
@@ -206,9 +212,24 @@ HString Player::GetTypeName() const
 
 void Player::SetOwner(Object* const owner)
 {
+    // A component that joined another object stays with it: that object owns it.
+    if (m_bTriggeredEventsJoined && m_pTriggeredEvents && m_pTriggeredEvents->GetOwner() != owner) {
+        m_pTriggeredEvents = nullptr;
+        m_bTriggeredEventsJoined = false;
+    }
     Character::SetOwner(owner);
     if (owner)
         m_oEquippedItems.SetOwner(owner->GetHandle());
+    JoinTriggeredEventsToOwner();
+}
+
+void Player::JoinTriggeredEventsToOwner()
+{
+    Object* const owner = GetOwner();
+    if (!owner || !m_pTriggeredEvents || m_bTriggeredEventsJoined)
+        return;
+    owner->AddComponent(m_pTriggeredEvents);
+    m_bTriggeredEventsJoined = true;
 }
 
 void Player::BeginShutdown()
@@ -244,6 +265,13 @@ void Player::ApplySettings(const PlayerSettings& settings, const PlayerSetupCont
     m_fJumpApexSpeed = std::isfinite(apexSquared) && apexSquared > 0.0f ? std::sqrt(apexSquared) : 0.0f;
     m_bUseMetaMap = settings.useMetaMap;
     m_fDropThroughCooldown = settings.dropThroughCooldownTime;
+
+    if (m_pTriggeredEvents) {
+        m_pTriggeredEvents->SetEvents(settings.triggeredEvent);
+    } else if (!settings.triggeredEvent.events.IsEmpty()) {
+        m_pTriggeredEvents = new (MemoryBudgets::Game) AnimTriggeredEventComponent(settings.triggeredEvent);
+        JoinTriggeredEventsToOwner();
+    }
 
     for (std::uint32_t sound = 0; sound < PlayerSoundCount; ++sound)
         BindSound(m_aSounds[sound], settings.*SoundKeys[sound], context);

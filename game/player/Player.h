@@ -27,6 +27,7 @@
 
 namespace Kestrum {
 
+class AnimTriggeredEventComponent;
 class Camera;
 struct DamageInfo;
 class Projectile;
@@ -218,6 +219,9 @@ public:
     std::uint32_t CountBoundSounds() const;
 
     MovementStateManager* GetMovementStateManager() const { return m_pMovementStateManager; }
+    // The effects and sounds the animation fires by number, made from the settings' triggered events; null
+    // when they have none. It joins the player's object as soon as the player has one.
+    AnimTriggeredEventComponent* GetTriggeredEventComponent() const { return m_pTriggeredEvents; }
     void SetBaseCollisionSize(const Vector3D& size) { m_vBaseCollisionSize = size; }
     const Vector3D& GetBaseCollisionSize() const { return m_vBaseCollisionSize; }
     // The object's position raised by the vertical extent of its movement box.
@@ -945,6 +949,9 @@ public:
     ModelComponent* GetBodyModel() const;
 
 private:
+    // Adds the triggered-event component to the owner object once there are both.
+    void JoinTriggeredEventsToOwner();
+
     Player(std::uint32_t slot, bool local);
 
     void SetCampfireBit(std::uint32_t bit, bool on);
@@ -969,6 +976,9 @@ private:
     SoundEvent m_aSounds[PlayerSoundCount];
     SoundEvent m_aBuffSounds[BuffTypeCount][3];
     MovementStateManager* m_pMovementStateManager = nullptr;
+    AnimTriggeredEventComponent* m_pTriggeredEvents = nullptr;
+    // Once joined, the object owns it.
+    bool m_bTriggeredEventsJoined = false;
     Vector3D m_vBaseCollisionSize;
     PlayerInput m_oInput;
     PlayerInput m_oLocalInput;

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "fx/engine/FxParticleComponent.h"
+#include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/CampfireMoment.h"
 #include "game/characters/PlayerCharacter.h"
@@ -217,6 +218,15 @@ void Robot::ApplyRobotSettings()
     m_bCanBeKilledByHardCap = settings.canBeKilledByHardCap;
 
     if (Object* const owner = GetOwner()) {
+        if (!settings.triggeredEvents.events.IsEmpty()) {
+            AnimTriggeredEventComponent* triggered = nullptr;
+            for (std::uint32_t index = 0; index < owner->GetAttachmentCount() && !triggered; ++index)
+                triggered = dynamic_cast<AnimTriggeredEventComponent*>(owner->GetAttachment(index));
+            if (triggered)
+                triggered->SetEvents(settings.triggeredEvents);
+            else
+                owner->AddComponent(new (MemoryBudgets::Game) AnimTriggeredEventComponent(settings.triggeredEvents));
+        }
         Vector<ObjectHandle, MemoryBudgets::Game> created;
         for (const AttachedObjectSettings& attached : settings.attachedObjects) {
             CreateAttachedObjects(attached, *owner, created);

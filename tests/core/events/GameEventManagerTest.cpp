@@ -18,6 +18,9 @@ struct Stream {
     std::vector<int> values;
     std::uint32_t readPosition = 0;
 };
+struct Victim {
+    int id;
+};
 
 } // namespace EventTest
 } // namespace Kestrum
@@ -26,6 +29,7 @@ KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::EventTest::Device*, 75);
 KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::EventTest::ButtonCode, 77);
 KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::EventTest::ButtonEventType, 79);
 KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::EventTest::Stream, 95);
+KESTRUM_EVENT_ARGUMENT_TYPE(Kestrum::EventTest::Victim*, 85);
 
 namespace Kestrum {
 namespace EventTest {
@@ -52,6 +56,7 @@ struct Listener {
         calls->push_back(name + ":axis" + std::to_string(device->index) + "=" + std::to_string(int(value)));
     }
     void OnTick(float seconds) { calls->push_back(name + ":tick" + std::to_string(int(seconds))); }
+    void OnKilled(Victim* victim) { calls->push_back(name + ":killed" + std::to_string(victim->id)); }
     void OnReceive(std::uint16_t id, Stream& stream)
     {
         calls->push_back(name + ":receive" + std::to_string(id) + "=" + std::to_string(stream.values[stream.readPosition]));
@@ -567,6 +572,49 @@ TEST(GameEventManagerInstance, CreateAndDestroyTheProcessWideManager)
     GameEventManager::Destroy();
     EXPECT_EQ(GameEventManager::GetInstance(), nullptr);
     GameEventManager::Destroy();
+}
+
+// The typed form by name joins only an entry of exactly its signature, and never waits in a placeholder.
+TEST_F(GameEventManagerTest, TypedComponentCallbacksByNameJoinOnlyTheirExactSignature)
+{
+    Listener waiting{"waiting"};
+    ASSERT_TRUE(manager.RegisterComponentCallback("Level.Waiting", &waiting, &Listener::OnEvent));
+    manager.RegisterEvent("RobotKilled", 1, 85);
+    manager.RegisterEvent("RobotKilledBy", 2, 85, 63);
+    manager.RegisterEvent("RobotScore", 1, 63);
+    manager.RegisterEvent("Plain");
+
+    Listener listener{"l"};
+    struct Case {
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"RobotKilled", true},     // one argument of code 85
+        {"RobotKilledBy", false},  // one argument too many
+        {"RobotScore", false},     // another code
+        {"Plain", false},          // no arguments
+        {"Level.Waiting", false},  // a placeholder
+        {"Level.Unknown", false},  // no entry: none is made for it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(manager.RegisterComponentCallback(c.name, &listener, &Listener::OnKilled), c.expected) << c.name;
+    }
+    EXPECT_EQ(manager.FindEvent("Level.Unknown"), GameEventManager::InvalidEventId);
+    EXPECT_EQ(manager.GetEntry(manager.FindEvent("Level.Waiting"))->callbacks.GetSize(), 1u);
+
+    // The untyped form refuses the typed entry.
+    EXPECT_FALSE(manager.RegisterComponentCallback("RobotKilled", &listener, &Listener::OnEvent));
+
+    const std::int32_t killed = manager.FindEvent("RobotKilled");
+    Victim victim{7};
+    manager.TriggerEvent(killed, &victim);
+    manager.TriggerEvent(killed);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"l:killed7"}));
+
+    // Registered again under another signature, the entry lets the typed callback go.
+    manager.RegisterEvent("RobotKilled", 1, 63);
+    EXPECT_TRUE(manager.GetEntry(killed)->callbacks.IsEmpty());
 }
 
 } // namespace
