@@ -211,6 +211,83 @@ TEST_F(GameplayTestContentTest, TheLevelsCoordinatorExitWavesAndWorldWeaponAreWi
     EXPECT_EQ(raised, std::string(turret->GetFireStartEvent().CStr()));
 }
 
+// The level's scripting: each listener's section listens to an event that its trigger raises, the objects the
+// sections name are in the level, the triggers and the switched wall have physics actors, and the wall and the lift
+// stand behind the line the players walk on, so neither can block the walk.
+TEST_F(GameplayTestContentTest, TheLevelsScriptingListensToItsTriggersAndStaysOffTheWalkLine)
+{
+    struct Listener {
+        const char* object;
+        const char* type;
+        const char* trigger;  // null: its event comes from a section of the same object
+        const char* nameKey;  // the key naming another object of the level; null: none
+    };
+    const Listener listeners[] = {
+        {"WallSwitchTrigger", "EnableDisableCollisionEvent", "WallSwitchTrigger", "TargetObjectNames"},
+        {"Lift", "DynamicWorldGeometry", "WallSwitchTrigger", nullptr},
+        {"CatchupTrigger", "CatchupEvent", "CatchupTrigger", "Destination"},
+        {"GruntsKilled", "MusicCue", nullptr, nullptr},
+        {"CameraExitTrigger", "CameraEvent", "CameraExitTrigger", "CameraTransition"},
+    };
+    for (const Listener& expected : listeners) {
+        SCOPED_TRACE(expected.object);
+        const Object* const object = FindLevelObjectNamed(expected.object);
+        ASSERT_NE(object, nullptr);
+        IniFile data;
+        ASSERT_TRUE(object->GetSettings(data));
+        const IniSection* const section = FindTypedSection(data, expected.type);
+        ASSERT_NE(section, nullptr);
+        String listened;
+        ASSERT_TRUE(section->GetValue(String("EventName"), listened));
+        if (expected.trigger) {
+            const Object* const triggerObject = FindLevelObjectNamed(expected.trigger);
+            ASSERT_NE(triggerObject, nullptr);
+            const auto* const trigger = FindObjectComponent<TouchTriggerComponent>(*triggerObject);
+            ASSERT_NE(trigger, nullptr);
+            EXPECT_NE(triggerObject->GetPhysXActorComponent(), nullptr) << "its volume is a physics actor";
+            bool raised = false;
+            for (const auto& event : trigger->GetTriggeredEvents()) {
+                const std::string name(event.CStr());
+                const std::size_t dot = name.rfind('.');
+                raised = raised || (dot == std::string::npos ? name : name.substr(dot + 1)) == listened.CStr();
+            }
+            EXPECT_TRUE(raised) << listened.CStr();
+        } else {
+            const IniSection* const killed = FindTypedSection(data, "KilledRobotsTrigger");
+            ASSERT_NE(killed, nullptr);
+            String raised;
+            ASSERT_TRUE(killed->GetValue(String("TriggeredEvents"), raised));
+            EXPECT_EQ(raised, listened);
+            String tags;
+            ASSERT_TRUE(killed->GetValue(String("RobotTags"), tags));
+            EXPECT_NE(std::string(tags.CStr()).find("GameplayGrunt"), std::string::npos);
+        }
+        if (expected.nameKey) {
+            String named;
+            ASSERT_TRUE(section->GetValue(String(expected.nameKey), named));
+            EXPECT_NE(FindLevelObjectNamed(named.CStr()), nullptr) << named.CStr();
+        }
+    }
+
+    // The grunt spawner gives its robots the tag the killed-robots trigger counts.
+    IniFile spawns;
+    ASSERT_TRUE(spawns.Load(m_application->GetLevelSettings().GetSpawnsFile(), false, false));
+    const IniSection* const grunts = spawns.GetSection(String("Spawn_GameplayGrunt"));
+    ASSERT_NE(grunts, nullptr);
+    String gruntTags;
+    ASSERT_TRUE(grunts->GetValue(String("RobotTags"), gruntTags));
+    EXPECT_EQ(gruntTags, String("GameplayGrunt"));
+
+    const Object* const wall = FindLevelObjectNamed("BackWall");
+    const Object* const lift = FindLevelObjectNamed("Lift");
+    ASSERT_TRUE(wall && lift);
+    EXPECT_NE(wall->GetPhysXActorComponent(), nullptr) << "the wall is solid until it is switched";
+    for (const Object* const object : {wall, lift}) {
+        SCOPED_TRACE(object->GetName().CStr());
+        EXPECT_GE(object->GetPosition().y, 250.0f) << "behind the walk line at y 0";
+    }
+}
+
 // A player put down in the world weapon's trigger, as the loss script puts him, stays in its fire until he is down.
 TEST_F(GameplayTestContentTest, APlayerInTheWorldWeaponsTriggerGoesDown)
 {
