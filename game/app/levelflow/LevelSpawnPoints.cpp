@@ -93,8 +93,8 @@ void ReadSpawnPointsOf(Object* const* const objects, const std::uint32_t count, 
         const String name = GetObjectLocalName(object);
         if (name.StartsWithASCIICaseInsensitive(cameraVolume)) {
             if (camera && ReadBoxVolumeSettings(object, camera->GetDefaultSettings(), volumeSettings)) {
-                const AABB box = AABB::Transform(Object::GetWorldTransform(&object), object.GetBounds());
-                camera->AddBoxVolume(object.GetName(), box, volumeSettings);
+                // The scene keeps an object's bounds in world space already.
+                camera->AddBoxVolume(object.GetName(), object.GetBounds(), volumeSettings);
                 HideModel(object);
             }
         } else if (spawns && SplitSpawnName(name, kind, type) && kind == spawnKind) {
