@@ -7,6 +7,7 @@
 #include "game/level/CameraVolumeTree.h"
 #include "game/services/GameCamera.h"
 #include "game/settings/CameraSettings.h"
+#include "platform/net/NetworkIDObject.h"
 #include "render/draw/Camera.h"
 
 #include <cfloat>
@@ -15,6 +16,7 @@
 namespace Kestrum {
 
 class Campfire_FxCameraController;
+class NetworkManager;
 class NurbsCurve;
 
 // The game camera: it frames the local players from the side, inside the level's camera volumes (curves it
@@ -116,6 +118,14 @@ public:
     bool IncludesDeadPlayers() const { return m_includeDeadPlayers; }
     // The target of the last update or reset (the look point before framing).
     const Vector3D& GetTarget() const { return m_lastTarget; }
+    // The pose before this frame's screen shake: what the shake moves about.
+    const Vector3D& GetUnshakenPosition() const { return m_unshakenPosition; }
+    const Vector3D& GetUnshakenAngles() const { return m_unshakenAngles; }
+
+    // Joins the manager's objects under the fixed id and binds the three remote calls there; null leaves it.
+    void AttachNetwork(NetworkManager* network);
+    // Remote calls dropped by their checks (wrong side or sender, unknown index, bad time, too often).
+    std::uint32_t GetRefusedCallCount() const { return m_refusedCalls; }
 
 private:
     // The step of a running blend: the current settings move from the previous towards the target settings.
@@ -123,8 +133,12 @@ private:
     void FinishBlend();
     // Marks the volume of a combined index disabled (and the current settings when it is current).
     void DisableVolumeByIndex(std::uint32_t index);
-    // The curve point at the arc length, and the arc length at the curve parameter nearest an x.
     void UpdateOffScreenArrows(float dt);
+    // The host's side of disabling: here, then on every client.
+    void DisableOnHostAndClients(std::uint32_t index);
+    // Counts and logs a dropped remote call; false for the handler to return.
+    bool RefuseCall(const char* call, const char* reason);
+    std::uint32_t GetVolumeCount() const { return m_splineVolumes.GetSize() + m_boxVolumes.GetSize(); }
 
     CameraSettings m_defaultSettings;
     CameraSettings m_targetSettings;
@@ -163,6 +177,26 @@ private:
     std::int32_t m_livingLocalPlayerCount = 0;
     bool m_includeDeadPlayers = false;
     std::int32_t m_framingState = 0;
+
+    // Networking: the object remote calls address, the calls refused, and when each client last asked the
+    // host to disable a volume (game time of the camera's own clock).
+    struct DisableRequest {
+        std::uint64_t sender = 0;
+        float time = 0.0f;
+    };
+    Net::NetworkIDObject m_networkObject;
+    NetworkManager* m_network = nullptr;
+    std::uint32_t m_refusedCalls = 0;
+    float m_clock = 0.0f;
+    Vector<DisableRequest, MemoryBudgets::Game> m_disableRequests;
+    // What the HUD was last told of each player's off-screen arrow, so that it hears only of changes: the kind
+    // shown (-1 hidden, as a new HUD starts) and the two screen components in hundredths.
+    struct ArrowState {
+        std::int32_t kind = -1;
+        std::int32_t horizontal = 0;
+        std::int32_t vertical = 0;
+    };
+    ArrowState m_arrows[4];
 };
 
 } // namespace Kestrum

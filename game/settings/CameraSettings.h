@@ -39,8 +39,8 @@ public:
     bool locked = false;
     bool doNotAutoTransition = false;
     bool prioritize = false;
-    // Set by the game camera on records it keeps; never read from a section.
-    bool cameraMark = false;
+    // Set at run time when a volume is disabled; never read from a section.
+    bool disabled = false;
     bool useVolumeCenterX = false;
 
     // The process-wide delay before the camera leaves a dead player; -1 until a "Camera" section names it.

@@ -8,6 +8,7 @@
 #include "game/app/online/CorvaneMatchmaker.h"
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneTitleManager.h"
+#include "game/level/CorvaneCamera.h"
 #include "game/progress/CorvaneAchievementSet.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/weapons/Weapon.h"
@@ -112,6 +113,8 @@ void CorvaneGameApp::EndPlatformServices()
     if (NetworkManager* const network = NetworkManager::GetInstance())
         network->SetLostConnectionToHostHandler(nullptr);
     m_networkObject.SetNetworkIDManager(nullptr);
+    if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera()))
+        camera->AttachNetwork(nullptr);
     delete m_achievementManager;
     m_achievementManager = nullptr;
     m_statsEnumerator.reset();

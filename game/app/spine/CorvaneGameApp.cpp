@@ -226,8 +226,13 @@ void CorvaneGameApp::Initialize()
     StartPlayerServices();
     LoadGameSettings();
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
-        camera->ApplyProjectionSettings(&m_levelSettings->GetCameraSettings(), camera->GetAspectRatio(), 1.0f);
-        UpdateCameraAspect();
+        const RenderDevice* const device = GetEngine().GetRenderDevice();
+        const Viewport* const viewport = device ? &device->GetBackBufferViewport() : nullptr;
+        if (viewport && viewport->height > 0)
+            camera->ApplyProjectionSettings(&m_levelSettings->GetCameraSettings(),
+                                            static_cast<float>(viewport->width), static_cast<float>(viewport->height));
+        else
+            camera->ApplyProjectionSettings(&m_levelSettings->GetCameraSettings(), 4.0f, 3.0f);
     }
     if (g_vibrationManager && !m_levelSettings->IsControllerVibrationEnabled())
         g_vibrationManager->Disable();
@@ -510,6 +515,7 @@ void CorvaneGameApp::CreateCamera()
 {
     auto* const camera = new (MemoryBudgets::Game) CorvaneCamera();
     SetCamera(camera);
+    camera->AttachNetwork(NetworkManager::GetInstance());
     UpdateCameraAspect();
     if (!m_cameraAspectOnReset)
         m_cameraAspectOnReset = std::make_unique<CameraAspectOnReset>(*this);

@@ -74,8 +74,12 @@ void CorvaneGameApp::Update(const float frameSeconds)
     else
         UpdateWithoutWorld(frameSeconds);
     if (!IsPaused()) {
-        if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera()))
+        if (auto* const camera = dynamic_cast<CorvaneCamera*>(GetCamera())) {
             camera->Update(frameSeconds);
+            m_cameraBase = CameraPose{camera->GetUnshakenPosition(), camera->GetUnshakenAngles()};
+            m_cameraShaken = CameraPose{camera->GetCameraPosition(), camera->GetEulerAngles()};
+            m_cameraShakeApplied = true;
+        }
     }
     HandleFlowWord();
     UpdateLevelFlow(frameSeconds);
@@ -457,8 +461,12 @@ void CorvaneGameApp::ShakeCamera()
     if (!camera)
         return;
     const CameraPose current{camera->GetCameraPosition(), camera->GetEulerAngles()};
-    if (!m_cameraShakeApplied || !SamePoint(current.position, m_cameraShaken.position) ||
-        !SamePoint(current.angles, m_cameraShaken.angles))
+    // The game camera keeps its own pose before the shake (its update shakes it too, from the same pose); any
+    // other camera's pose that someone else set becomes the base.
+    if (const auto* const gameCamera = dynamic_cast<const CorvaneCamera*>(camera))
+        m_cameraBase = CameraPose{gameCamera->GetUnshakenPosition(), gameCamera->GetUnshakenAngles()};
+    else if (!m_cameraShakeApplied || !SamePoint(current.position, m_cameraShaken.position) ||
+             !SamePoint(current.angles, m_cameraShaken.angles))
         m_cameraBase = current;
     camera->SetPosition(m_cameraBase.position);
     camera->SetEulerAngles(m_cameraBase.angles.x, m_cameraBase.angles.y, m_cameraBase.angles.z);

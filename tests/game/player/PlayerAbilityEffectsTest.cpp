@@ -182,7 +182,7 @@ TEST_F(PlayerAbilityEffectsTest, GoingDownAndBeingRevivedShowOnTheHUDAndSnapTheC
     const std::vector<std::string> expected = {"RefreshPlayerPanel " + slot + " 1", "RefreshPlayerPanel " + slot + " 0",
                                                "HidePlayerHealthInfo " + slot};
     EXPECT_EQ(lines, expected);
-    EXPECT_TRUE(camera->GetTarget().Equals(player->GetPosition(), 0.01f)) << "the one local player alive";
+    EXPECT_TRUE(camera->GetLastFocus().Equals(player->GetPosition(), 0.01f)) << "the one local player alive";
     EXPECT_EQ(player->GetLastAttachedEffect(), &player->GetSettings()->reviverCompletedEffect);
 }
 

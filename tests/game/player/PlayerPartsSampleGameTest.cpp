@@ -105,7 +105,12 @@ TEST_F(PlayerPartsGame, APlayerLeftOffScreenDiesOnlyWhenTheTimeIsSet)
     EXPECT_FALSE(player.IsOffScreen());
     EXPECT_EQ(player.GetOffScreenTime(), 0.0f);
 
-    camera->ResetToPosition(player.GetPosition() + Vector3D(0.0f, 0.0f, 100000.0f));
+    // A locked volume far above holds the camera away from the player.
+    CameraSettings away = camera->GetDefaultSettings();
+    away.locked = true;
+    const Vector3D above = player.GetPosition() + Vector3D(0.0f, 0.0f, 100000.0f);
+    camera->AddBoxVolume(String("FarAbove"), AABB::CreateFromCenterAndHalfExtents(above, Vector3D(100, 100, 100)), away);
+    camera->TransitionTo(String("FarAbove"), 0.0f);
     ASSERT_EQ(Tuning().maxOffScreenTime, 0.0f);
     RunFrames(45);
     EXPECT_TRUE(player.IsOffScreen());

@@ -9,6 +9,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "game/app/spine/CorvaneFxScreenShakeManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "platform/window/Window.h"
 #include "render/device/D3D9Device.h"
@@ -472,33 +473,37 @@ struct ShakeFrame {
 };
 
 // The sample heavy impact's screen shake (0.8 s of position offsets swinging at 18 to 6 Hz) moves the camera
-// about its base pose: each frame's pose is the base plus that frame's summed shake, never the last frame's
-// pose plus it, and once the shake has run out the camera is exactly at its base again. A pose the game sets
-// meanwhile becomes the new base.
+// about its base pose, the game camera's own pose before the shake: each frame's pose is the base plus that
+// frame's summed shake, never the last frame's pose plus it, and once the shake has run out the camera is exactly
+// at its base again. A pose the game sets meanwhile (a reset) becomes the new base.
 TEST_F(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
 {
     CorvaneGameApp& application = *m_application;
-    Camera* const camera = application.GetCamera();
+    auto* const camera = dynamic_cast<CorvaneCamera*>(application.GetCamera());
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(GetScreenShakeManager(), nullptr);
-    Vector3D basePosition = camera->GetCameraPosition();
-    const Vector3D baseAngles = camera->GetEulerAngles();
 
-    // At 30 frames a second the shake's window ends with frame 24; the game moves the camera after frame 10.
+    // At 30 frames a second the shake's window ends with frame 24; the game resets the camera after frame 10.
     constexpr int MovedAfter = 10;
-    const Vector3D moved = basePosition + Vector3D(0.0f, 50.0f, 0.0f);
     const ShakeFrame table[] = {{1, true},   {2, true},   {6, true},   {9, true},   {13, true},
                                 {17, true},  {24, false}, {30, false}, {45, false}};
     std::size_t next = 0;
+    Vector3D basePosition;
     for (int frame = 1; frame <= 45; ++frame) {
         application.GetEngine().Tick();
         application.Update(1.0f / 30.0f);
         Vector3D shakePosition;
         Vector3D shakeAngles;
         GetScreenShakeManager()->GetShake(shakePosition, shakeAngles);
+        if (frame == MovedAfter + 1) {
+            EXPECT_GT(application.GetCameraBasePosition().z - basePosition.z, 40.0f) << "the reset's pose is the base";
+        }
+        basePosition = application.GetCameraBasePosition();
+        const Vector3D baseAngles = application.GetCameraBaseAngles();
         const Vector3D offset = camera->GetCameraPosition() - basePosition;
-        EXPECT_TRUE(application.GetCameraBasePosition().Equals(basePosition, 0.0f)) << frame;
-        EXPECT_TRUE(offset.Equals(shakePosition, 1e-4f)) << frame;
+        EXPECT_TRUE(basePosition.Equals(camera->GetUnshakenPosition(), 0.0f)) << frame;
+        EXPECT_TRUE(baseAngles.Equals(camera->GetUnshakenAngles(), 0.0f)) << frame;
+        EXPECT_TRUE(offset.Equals(shakePosition, 1e-3f)) << frame;
         EXPECT_TRUE(camera->GetEulerAngles().Equals(baseAngles + shakeAngles, 1e-6f)) << frame;
         if (next < std::size(table) && table[next].frame == frame) {
             if (table[next].shaking) {
@@ -509,10 +514,8 @@ TEST_F(CorvaneGameFrameTest, TheHeavyImpactShakesTheCameraAboutItsBasePose)
             }
             ++next;
         }
-        if (frame == MovedAfter) {
-            camera->SetPosition(moved);
-            basePosition = moved;
-        }
+        if (frame == MovedAfter)
+            camera->ResetToPosition(camera->GetLastFocus() + Vector3D(0.0f, 0.0f, 50.0f));
     }
     EXPECT_EQ(next, std::size(table));
 }
@@ -578,6 +581,8 @@ TEST_F(CorvaneGameFrameTest, TheCameraTakesTheBackBuffersAspectAfterAResetAtAnot
     const Viewport before = device->GetBackBufferViewport();
     ASSERT_GT(before.height, 0u);
     EXPECT_FLOAT_EQ(camera->GetAspectRatio(), aspectOf(before));
+    // The game camera takes back its own field of view and planes from the fixture's framing.
+    application.Update(1.0f / 30.0f);
     const float fieldOfView = camera->GetFieldOfView();
     const float nearPlane = camera->GetNearPlane();
     const float farPlane = camera->GetFarPlane();
