@@ -315,6 +315,8 @@ void kdTreeSceneManager::RefreshUpdatedBounds()
 
 void kdTreeSceneManager::BeginTickQuery()
 {
+    // What CanBeginTickQuery prepares for the job must not change under a query still running.
+    m_job.WaitUntilJobIsNotRunning();
     if (!CanBeginTickQuery())
         return;
     m_cameraFrustum = m_gameCameraFrustum;

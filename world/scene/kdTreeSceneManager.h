@@ -56,7 +56,7 @@ public:
     void RebuildTree();
 
     // Hooks for the game layer. By default a query may always start, no object is relevant and a rebuild
-    // needs no follow-up.
+    // needs no follow-up. CanBeginTickQuery runs on the main thread while no query runs.
     virtual bool CanBeginTickQuery() { return true; }
     virtual void OnTreeRebuilt() {}
     // Called on the worker: only read shared state.

@@ -35,6 +35,7 @@
 #include "game/hud/HUD.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/level/CorvaneKdTreeSceneManager.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/LevelObjectFactory.h"
 #include "game/level/SeatComponent.h"
@@ -236,7 +237,7 @@ void CorvaneGameApp::Initialize()
     }
     if (g_vibrationManager && !m_levelSettings->IsControllerVibrationEnabled())
         g_vibrationManager->Disable();
-    GetEngine().SetSceneManager(new (MemoryBudgets::Game) kdTreeSceneManager(&GetEngine()));
+    GetEngine().SetSceneManager(new (MemoryBudgets::Game) CorvaneKdTreeSceneManager(&GetEngine()));
     AddPrimaryLocalUser();
     StartUserSaves(GetFirstSignedInUser());
     ConfigureRenderer();

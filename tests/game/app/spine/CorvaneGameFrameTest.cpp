@@ -434,11 +434,11 @@ TEST_F(CorvaneGameFrameTest, TheSceneCullsAgainstTheGameCameraAndTheKeyLight)
         Vector3D position;
         const char* what;
     };
-    // In front of the camera; far behind it and below the ground, out of every view; to the camera's left,
-    // out of its view but inside the key light's box around it.
+    // In front of the camera; far behind it and below the ground, out of every view; behind the camera to its
+    // right, out of its view but inside the key light's box around the scene.
     const Place places[] = {{Vector3D(300.0f, 0.0f, 60.0f), "in view"},
                             {Vector3D(0.0f, -40000.0f, -20000.0f), "out of every view"},
-                            {Vector3D(-1500.0f, 600.0f, 60.0f), "beside the view"},
+                            {Vector3D(700.0f, -750.0f, 100.0f), "beside the view"},
                             {Vector3D(250.0f, 100.0f, 60.0f), "back in view"}};
     bool sawKeyLightOnly = false;
     for (const Place& place : places) {
