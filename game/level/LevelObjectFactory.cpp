@@ -6,7 +6,9 @@
 #include "game/characters/CampfireGameComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
+#include "game/level/KilledRobotsTrigger.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/OilPool.h"
 #include "game/level/PlayerSpawnComponent.h"
@@ -81,6 +83,8 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},
         {String("BlimpAnchorPoint"), &HideLevelObject},
+        {String("KilledRobotsTrigger"), &KilledRobotsTrigger::CreateForLevelObject, further},
+        {String("EventTrigger"), &EventTriggerComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
