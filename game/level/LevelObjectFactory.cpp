@@ -11,7 +11,9 @@
 #include "game/level/CheckpointEventComponent.h"
 #include "game/level/CorvaneLightEventComponent.h"
 #include "game/level/EnableDisableCollisionEventComponent.h"
+#include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
+#include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
@@ -97,6 +99,8 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("SoundEvent"), &SoundEventComponent::CreateForLevelObject, further},
         {String("ParticleEvent"), &ParticleEventComponent::CreateForLevelObject, further},
         {String("AnimTriggeredEventComponent"), &AnimTriggeredEventComponent::CreateForLevelObject, further},
+        {String("KilledRobotsTrigger"), &KilledRobotsTrigger::CreateForLevelObject, further},
+        {String("EventTrigger"), &EventTriggerComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},

@@ -29,14 +29,19 @@ void TriggerComponentBase::LoadSettings(const IniSection& section)
     section.GetValue(String("StartDisabled"), m_disabled);
     ListenForSwitch(section, "EnableEvent", m_enableEvent, &TriggerComponentBase::Enable);
     ListenForSwitch(section, "DisableEvent", m_disableEvent, &TriggerComponentBase::Disable);
+    if (hasTriggeredEvents)
+        ReplaceTriggeredEvents(triggeredEvents);
+}
+
+void TriggerComponentBase::ReplaceTriggeredEvents(const EventNameList& names)
+{
     // The trigger holds its events' names until it goes or loads others.
-    if (hasTriggeredEvents) {
-        ReleaseEventNames(m_triggeredEvents);
-        m_triggeredEvents.Clear();
-        for (const String& name : triggeredEvents)
-            m_triggeredEvents.PushBack(QualifyEventName(name, GetOwner()));
-        RegisterEventNames(m_triggeredEvents);
-    }
+    EventNameList qualified;
+    for (const String& name : names)
+        qualified.PushBack(QualifyEventName(name, GetOwner()));
+    RegisterEventNames(qualified);
+    ReleaseEventNames(m_triggeredEvents);
+    m_triggeredEvents = qualified;
 }
 
 void TriggerComponentBase::ListenForSwitch(const IniSection& section, const char* key, String& eventName,

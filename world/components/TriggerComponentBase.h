@@ -46,6 +46,13 @@ public:
 protected:
     // The engine time through the owner's scene manager; 0 without one.
     double GetEngineTime() const;
+    // For subclasses with keys of their own over the base's: the names are qualified and registered, and
+    // the names held before are released.
+    void ReplaceTriggeredEvents(const EventNameList& names);
+    void SetMaxTriggerCount(std::int32_t count) { m_maxTriggerCount = count; }
+    void SetTriggerCooldown(double seconds) { m_triggerCooldown = seconds; }
+    // Firing events of its own restarts the cooldown the same as a triggering.
+    void SetLastTriggerTime(double time) { m_lastTriggerTime = time; }
 
 private:
     void ListenForSwitch(const IniSection& section, const char* key, String& eventName, void (TriggerComponentBase::*callback)());
