@@ -6,6 +6,7 @@
 #include "game/characters/CampfireGameComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/DynamicWorldGeometry.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/LevelMusicCueComponent.h"
 #include "game/level/OilPool.h"
@@ -19,6 +20,7 @@
 #include "game/weapons/WorldWeaponComponent.h"
 #include "world/components/LifetimeComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/WorldGeometryComponent.h"
 
 namespace Kestrum {
 namespace {
@@ -81,6 +83,8 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},
         {String("BlimpAnchorPoint"), &HideLevelObject},
+        {String("DefaultWorldGeometry"), &CreateGameLevelComponent<WorldGeometryComponent>, game},
+        {String("DynamicWorldGeometry"), &CreateGameLevelComponent<DynamicWorldGeometry>, game},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
