@@ -13,9 +13,11 @@
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/WorldGeometryComponent.h"
 #include "world/physics/PhysXScene.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -192,7 +194,10 @@ void Character::HandleEvent(const HString name)
         if (!IsLocalPlayer() && m_bAppliesReplicatedFacing)
             SetFacingDirection(m_iReplicatedFacing == 1 ? 1 : 0, 0.0f);
     } else if (name == collisionGroup) {
-        if (m_iReplicatedCollisionGroup < 0 || m_iReplicatedCollisionGroup > 0xFFFF) {
+        if (!WorldGeometryComponent::IsCollisionGroupInRange(m_iReplicatedCollisionGroup)) {
+            std::fprintf(stderr, "Character: replicated collision group %d of \"%s\" refused: groups are 0 to %d\n",
+                         static_cast<int>(m_iReplicatedCollisionGroup),
+                         GetOwner() ? GetOwner()->GetName().CStr() : "", WorldGeometryComponent::MaxCollisionGroup);
             m_iReplicatedCollisionGroup = m_uCollisionGroup;
             return;
         }

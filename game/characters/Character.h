@@ -197,11 +197,14 @@ public:
     void IntegrateVelocity(const Vector3D& acceleration, float dt);
     // The ground contact and normal of the movement component; a character standing on moving world geometry
     // is carried along with it once a frame (CarriedByPlatform, cleared by ClearCarriedByPlatform at the
-    // start of each frame's update).
+    // start of each frame's update): by the geometry's last move along x when it is a MovingGeometry, else by
+    // how far the object stood on moved along x since the last ground update on it.
     void UpdateGroundState();
     UpdateQueueSlot& GetUpdateQueueSlot(std::uint32_t queue) { return m_aQueueSlots[queue & 1u]; }
     bool IsCarriedByPlatform() const { return m_bCarriedByPlatform; }
     void SetCarriedByPlatform(bool carried) { m_bCarriedByPlatform = carried; }
+    // Moving geometry that lifted the character this update: it takes no sideways move from it as well.
+    void SetCarriedByGeometry(bool carried) { m_bCarriedByPlatform = carried; }
     void ClearCarriedByPlatform() { m_bCarriedByPlatform = false; }
     const Vector3D& GetPlatformVelocity() const { return m_vPlatformVelocity; }
     void SetPlatformVelocity(const Vector3D& velocity) { m_vPlatformVelocity = velocity; }

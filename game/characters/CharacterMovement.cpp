@@ -5,6 +5,7 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "game/characters/CharacterUpdateQueue.h"
+#include "game/characters/MovingGeometry.h"
 #include "game/services/GameServices.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
@@ -186,8 +187,10 @@ void Character::UpdateGroundState()
     }
     if (ground && ground->GetObjectType() == ObjectType_DynamicWorldGeometry) {
         // Carried along the level by the geometry's move since the last ground update on it.
-        if (!m_bCarriedByPlatform && m_hPlatform == ground->GetHandle()) {
-            const float moved = ground->GetPosition().x - m_vPlatformPosition.x;
+        const auto* const geometry = dynamic_cast<const MovingGeometry*>(ground->GetGameComponent());
+        if (!m_bCarriedByPlatform && (geometry || m_hPlatform == ground->GetHandle())) {
+            const float moved =
+                geometry ? geometry->GetLastMove().x : ground->GetPosition().x - m_vPlatformPosition.x;
             if (std::isfinite(moved) && moved != 0.0f)
                 MoveBy(Vector3D(moved, 0.0f, 0.0f));
             m_bCarriedByPlatform = true;

@@ -10,6 +10,7 @@
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
 #include "game/level/CorvaneLightEventComponent.h"
+#include "game/level/DynamicWorldGeometry.h"
 #include "game/level/EnableDisableCollisionEventComponent.h"
 #include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
@@ -29,6 +30,7 @@
 #include "game/weapons/WorldWeaponComponent.h"
 #include "world/components/LifetimeComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/WorldGeometryComponent.h"
 
 namespace Kestrum {
 namespace {
@@ -101,6 +103,8 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("AnimTriggeredEventComponent"), &AnimTriggeredEventComponent::CreateForLevelObject, further},
         {String("KilledRobotsTrigger"), &KilledRobotsTrigger::CreateForLevelObject, further},
         {String("EventTrigger"), &EventTriggerComponent::CreateForLevelObject, further},
+        {String("DefaultWorldGeometry"), &CreateGameLevelComponent<WorldGeometryComponent>, game},
+        {String("DynamicWorldGeometry"), &CreateGameLevelComponent<DynamicWorldGeometry>, game},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},

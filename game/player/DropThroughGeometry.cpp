@@ -1,12 +1,16 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
+#include "world/components/WorldGeometryComponent.h"
 
 namespace Kestrum {
 
-// Until world geometry carries its "CanDropThrough" flag, a platform is one by its physics actor's name.
-bool IsDropThroughGeometry(const Object*, const String& actorName)
+// A platform players may drop through: world geometry whose "CanDropThrough" is set. A shape without an object
+// is never one.
+bool IsDropThroughGeometry(const Object* object, const String&)
 {
-    return actorName.StartsWith(String("DropThrough"));
+    const auto* const geometry =
+        object ? dynamic_cast<const WorldGeometryComponent*>(object->GetGameComponent()) : nullptr;
+    return geometry && geometry->CanDropThrough();
 }
 
 } // namespace Kestrum

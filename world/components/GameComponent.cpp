@@ -1,5 +1,7 @@
 #include "world/components/GameComponent.h"
 
+#include "core/objects/Object.h"
+
 namespace Kestrum {
 
 GameComponent::GameComponent()
@@ -46,6 +48,13 @@ void GameComponent::OnObjectDetached(ObjectHandle) {}
 float GameComponent::GetReplicationInterval() const
 {
     return 0.1f;
+}
+
+PhysXContactListener* GameComponent::GetWorldDamageComponent() const
+{
+    const Object* const owner = GetOwner();
+    Component* const damage = owner ? owner->GetComponentByType(ComponentTypes::WorldDamage) : nullptr;
+    return dynamic_cast<PhysXContactListener*>(damage);
 }
 
 } // namespace Kestrum

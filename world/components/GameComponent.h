@@ -39,6 +39,8 @@ public:
     virtual void OnObjectDetached(ObjectHandle child);
     // Seconds between replication updates; 0.1 in the base. Values at or below about 1.19e-7 mean none.
     virtual float GetReplicationInterval() const;
+    // The owner's world damage component (type 17) as the listener of contacts; null when there is none.
+    PhysXContactListener* GetWorldDamageComponent() const;
 };
 
 } // namespace Kestrum

@@ -12,6 +12,7 @@
 #include "tests/world/WorldTestSupport.h"
 #include "world/components/LifetimeComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/components/WorldGeometryComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ TEST_F(LevelObjectFactoryTest, EachSectionMakesWhatItsObjectTypeNames)
         // The network place of the component that takes part online: the game component's, or the spawner's own.
         std::int32_t place = ComponentTypes::Game;
     };
-    const std::string none = "none";
+    // An object left without a game component by its sections is plain world geometry.
+    const std::string none = typeid(WorldGeometryComponent).name();
     const std::string lifetime = typeid(LifetimeComponent).name();
     const Case cases[] = {
         // The spawner brings its own online component for its remote calls.
