@@ -440,9 +440,8 @@ public:
     bool IsCombatPaused() const { return m_combatPaused; }
     void SetCombatPaused(bool paused) { m_combatPaused = paused; }
     // The campfire flag is set or the camera is under scripted control.
-    bool IsScriptedSequenceActive() const { return m_campfireActive || m_cameraScripted; }
+    bool IsScriptedSequenceActive() const;
     void SetCampfireActive(bool active) { m_campfireActive = active; }
-    void SetCameraScripted(bool scripted) { m_cameraScripted = scripted; }
     void SetRequestFlags(std::int32_t flags) { m_flowWord = flags; }
     // Once a frame: the van's player count, the players' full state after a machine joined, the waiting screen.
     void UpdateOnlinePlay();
@@ -799,7 +798,6 @@ private:
     bool m_componentRefresh = false;
     bool m_combatPaused = false;
     bool m_campfireActive = false;
-    bool m_cameraScripted = false;
     float m_attractIdleTime = 0.0f;
     bool m_attractMoviePlaying = false;
     // Area effects, drops, career stats, resends, quick match and console commands.

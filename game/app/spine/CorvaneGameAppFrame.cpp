@@ -445,6 +445,14 @@ SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
     return session->GetState();
 }
 
+bool CorvaneGameApp::IsScriptedSequenceActive() const
+{
+    if (m_campfireActive)
+        return true;
+    const auto* const camera = dynamic_cast<const CorvaneCamera*>(GetCamera());
+    return camera && camera->IsUnderScriptedControl();
+}
+
 void CorvaneGameApp::HandCameraToScene()
 {
     auto* const tree = dynamic_cast<kdTreeSceneManager*>(GetEngine().GetSceneManager());

@@ -110,7 +110,9 @@ TEST_F(PlayerPartsGame, APlayerLeftOffScreenDiesOnlyWhenTheTimeIsSet)
     away.locked = true;
     const Vector3D above = player.GetPosition() + Vector3D(0.0f, 0.0f, 100000.0f);
     camera->AddBoxVolume(String("FarAbove"), AABB::CreateFromCenterAndHalfExtents(above, Vector3D(100, 100, 100)), away);
+    ASSERT_FALSE(m_application->IsScriptedSequenceActive());
     camera->TransitionTo(String("FarAbove"), 0.0f);
+    EXPECT_TRUE(m_application->IsScriptedSequenceActive()) << "a locked volume holds the camera: robots hold back";
     ASSERT_EQ(Tuning().maxOffScreenTime, 0.0f);
     RunFrames(45);
     EXPECT_TRUE(player.IsOffScreen());
