@@ -3,6 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
+#include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "game/settings/RPGItemManager.h"
 #include "render/device/D3D9Device.h"
@@ -11,6 +12,7 @@
 #include "render/draw/Renderer.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/HeldCameraSupport.h"
 #include "world/components/ModelComponent.h"
 #include "world/scene/SceneManager.h"
 
@@ -54,14 +56,14 @@ protected:
         DrawFrames(30);
     }
 
-    // Looks straight along +y at the point from the given distance, with a 60 degree view.
+    // Looks straight along +y at the point from the given distance, with a 60 degree view: the game camera is
+    // held there from the next frame on, and the frame after it is drawn from there.
     void LookAt(const Vector3D& point, const float distance)
     {
-        Camera* const camera = m_application->GetCamera();
+        auto* const camera = dynamic_cast<CorvaneCamera*>(m_application->GetCamera());
         ASSERT_NE(camera, nullptr);
         camera->SetPerspective(Pi / 3.0f, camera->GetAspectRatio(), 10.0f, 10000.0f);
-        camera->SetPosition(point - Vector3D(0.0f, distance, 0.0f));
-        camera->LookAt(point);
+        HoldGameCamera(*camera, point - Vector3D(0.0f, distance, 0.0f), point, 60.0f);
     }
     void DrawFrames(const int frames)
     {

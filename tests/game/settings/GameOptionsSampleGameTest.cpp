@@ -8,6 +8,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/HeldCameraSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,9 @@ TEST_F(GameOptionsSampleGame, APlayersSoundBeyondTheDistanceDoesNotPlay)
     auto* const camera = static_cast<CorvaneCamera*>(m_application->GetCamera());
     ASSERT_NE(camera, nullptr);
 
-    camera->ResetToPosition(player.GetPosition() + Vector3D(0.0f, 0.0f, 20000.0f));
+    // The camera follows the player: held far above it, as a locked volume holds it.
+    const Vector3D above = player.GetPosition() + Vector3D(0.0f, 0.0f, 20000.0f);
+    HoldGameCamera(*camera, above - Vector3D(0.0f, 400.0f, 0.0f), above, camera->GetDefaultSettings().fieldOfView);
     RunFrames(2);
     EXPECT_FALSE(GameSettings::IsWithinSoundEventDistance(player.GetPosition()));
     player.Jump();

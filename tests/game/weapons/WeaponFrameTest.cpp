@@ -1,10 +1,12 @@
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "game/weapons/Weapon.h"
 #include "render/device/D3D9Device.h"
 #include "render/draw/Camera.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/HeldCameraSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ protected:
         ASSERT_NE(m_player, nullptr);
         m_device = static_cast<D3D9Device*>(m_application->GetEngine().GetRenderDevice());
         ASSERT_NE(m_device, nullptr);
+        FramePlayer();
     }
     void TearDown() override
     {
@@ -47,13 +50,18 @@ protected:
         FramePlayer();
         m_application->Render(1.0f / 30.0f);
     }
+    // The game camera is held on the player, from the next frame on; held again only once the player has moved.
     void FramePlayer()
     {
-        Camera* const camera = m_application->GetCamera();
+        auto* const camera = dynamic_cast<CorvaneCamera*>(m_application->GetCamera());
+        ASSERT_NE(camera, nullptr);
         const Vector3D target = m_player->GetPosition() + Vector3D(150.0f, 0.0f, 40.0f);
+        if (m_held && target.Equals(m_heldTarget, 1.0f))
+            return;
         camera->SetPerspective(Pi / 3.0f, camera->GetAspectRatio(), 10.0f, 10000.0f);
-        camera->SetPosition(target + Vector3D(0.0f, -400.0f, 0.0f));
-        camera->LookAt(target);
+        HoldGameCamera(*camera, target + Vector3D(0.0f, -400.0f, 0.0f), target, 60.0f);
+        m_held = true;
+        m_heldTarget = target;
     }
     std::vector<std::uint8_t> ReadFrame()
     {
@@ -100,6 +108,8 @@ protected:
     std::unique_ptr<CorvaneGameApp> m_application;
     Player* m_player = nullptr;
     D3D9Device* m_device = nullptr;
+    bool m_held = false;
+    Vector3D m_heldTarget;
 };
 
 // The beam gun's ray reaches the frame: held fire shows the beam mesh stretched from the muzzle along the aim,

@@ -17,6 +17,7 @@
 #include "render/draw/Camera.h"
 #include "render/draw/Renderer.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/level/HeldCameraSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/LightComponent.h"
 #include "world/components/ModelComponent.h"
@@ -105,13 +106,15 @@ protected:
     }
 
     // The sample content at the origin, seen from the front and above.
+    static inline const Vector3D SampleFramingEye{0.0f, -600.0f, 300.0f};
+    static inline const Vector3D SampleFramingLook{330.0f, 0.0f, 120.0f};
     void FrameSampleContent()
     {
         Camera* const camera = m_application->GetCamera();
         ASSERT_NE(camera, nullptr);
         camera->SetPerspective(Pi / 3.0f, camera->GetAspectRatio(), 10.0f, 10000.0f);
-        camera->SetPosition(Vector3D(0.0f, -600.0f, 300.0f));
-        camera->LookAt(Vector3D(330.0f, 0.0f, 120.0f));
+        camera->SetPosition(SampleFramingEye);
+        camera->LookAt(SampleFramingLook);
     }
     // Sparks thrown up from the barrel's lid (30 units above its origin) and a heavy landing's shake.
     void PlaySampleEffects()
@@ -298,8 +301,13 @@ TEST_F(CorvaneGameFrameTest, TheSampleMapsModelsAreLitAtTheirProjectedPlaces)
         ASSERT_TRUE(device->GetGfxDevice().ReadPixels(nullptr, 0, 0, backBuffer.targetWidth, backBuffer.targetHeight,
                                                       pixels));
     };
-    // The heavy impact's shake has run out: the camera rests at its base pose.
+    // The game camera follows the player: held at the fixture's framing, as a locked volume holds it. The heavy
+    // impact's shake has run out: the camera rests at its base pose.
+    auto* const gameCamera = dynamic_cast<CorvaneCamera*>(application.GetCamera());
+    ASSERT_NE(gameCamera, nullptr);
+    HoldGameCamera(*gameCamera, SampleFramingEye, SampleFramingLook, 60.0f);
     runFrames(30);
+    ASSERT_TRUE(camera->GetCameraPosition().Equals(SampleFramingEye, 0.05f));
 
     struct ModelPoint {
         const char* object;
