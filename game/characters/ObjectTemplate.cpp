@@ -33,7 +33,7 @@ Object* CreateObjectAndComponents(SceneManager& scene, const IniFile& data, cons
                      prototypeName.CStr());
         return nullptr;
     }
-    CreateComponentsFromIni(*object, data, asPrototype);
+    CreateComponentsFromIni(*object, data, asPrototype, false);
     return object;
 }
 

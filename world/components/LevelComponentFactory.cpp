@@ -251,7 +251,7 @@ Component* CreateComponent(const String& typeName, Object& object)
     return type ? CreateFromRow(*type, object, String(), nullptr) : nullptr;
 }
 
-void CreateComponentsFromIni(Object& object, const IniFile& data, const bool asPrototype)
+void CreateComponentsFromIni(Object& object, const IniFile& data, const bool asPrototype, const bool asLevelObject)
 {
     static const String objectType("ObjectType");
     Vector<const IniSection*, MemoryBudgets::Game> sections;
@@ -275,7 +275,7 @@ void CreateComponentsFromIni(Object& object, const IniFile& data, const bool asP
         if (Component* const component = CreateFromRow(*type, object, section->GetName(), &filledThisPass))
             component->LoadSettings(*section);
     }
-    if (!object.GetGameComponent()) {
+    if (asLevelObject && !object.GetGameComponent()) {
         static const String defaultGeometry("DefaultWorldGeometry");
         const LevelComponentRow* const type = FindType(types, defaultGeometry);
         Component* const geometry = type ? CreateFromRow(*type, object, String(), nullptr) : nullptr;

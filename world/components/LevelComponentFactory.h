@@ -93,11 +93,12 @@ void SetNetworkPlaceClass(Object& object, ComponentClass& component, const std::
 Component* CreateComponent(const String& typeName, Object& object);
 // One component per section with a registered "ObjectType", in file order, each loaded from its section;
 // a second section for a typed slot filled by an earlier section is refused with a message, and an unknown
-// type is reported once per level. Then, when the object has no game component, a "DefaultWorldGeometry" (if
-// registered) loaded from "DefaultSection"; then the network set-up (ids on every peer while no level is
-// played, else from the authority) and the announcement of a new animation component. A prototype keeps both
+// type is reported once per level. Then, for a level object (asLevelObject) without a game component, a
+// "DefaultWorldGeometry" (if registered) loaded from "DefaultSection": objects the game makes from templates get
+// their game component from the code that makes them. Then the network set-up (ids on every peer while no level
+// is played, else from the authority) and the announcement of a new animation component. A prototype keeps both
 // pending for its copies.
-void CreateComponentsFromIni(Object& object, const IniFile& data, bool asPrototype);
+void CreateComponentsFromIni(Object& object, const IniFile& data, bool asPrototype, bool asLevelObject = true);
 // CreateComponentsFromIni on the object's own settings (its mesh's merged with its content's, its own keys
 // winning); nothing when it has none.
 void CreateObjectComponents(Object& object);
