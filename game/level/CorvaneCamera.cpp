@@ -522,18 +522,20 @@ bool CorvaneCamera::RefuseCall(const char* const call, const char* const reason)
     return false;
 }
 
+bool CorvaneCamera::AcceptsHostCall(const char* const call, const std::uint8_t rpcId, const std::uint32_t volumeIndex)
+{
+    if (!m_network || m_network->IsServer() || !m_network->IsRPCSenderAllowed(rpcId, m_network->GetRPCSender()))
+        return RefuseCall(call, "not from the host to a client");
+    if (volumeIndex >= GetVolumeCount())
+        return RefuseCall(call, "no such volume");
+    return true;
+}
+
 void CorvaneCamera::ClientTransition(const std::uint32_t volumeIndex, const float blendSeconds)
 {
     constexpr const char* call = "ClientTransition";
-    const auto id = static_cast<std::uint8_t>(RPCNames::CorvaneCamera_ClientTransition);
-    if (!m_network || m_network->IsServer() || !m_network->IsRPCSenderAllowed(id, m_network->GetRPCSender())) {
-        RefuseCall(call, "not from the host to a client");
+    if (!AcceptsHostCall(call, static_cast<std::uint8_t>(RPCNames::CorvaneCamera_ClientTransition), volumeIndex))
         return;
-    }
-    if (volumeIndex >= GetVolumeCount()) {
-        RefuseCall(call, "no such volume");
-        return;
-    }
     if (!std::isfinite(blendSeconds) || blendSeconds < 0.0f) {
         RefuseCall(call, "bad blend time");
         return;
@@ -599,17 +601,9 @@ void CorvaneCamera::ServerDisableTransition(const std::uint32_t volumeIndex)
 
 void CorvaneCamera::ClientDisableTransition(const std::uint32_t volumeIndex)
 {
-    constexpr const char* call = "ClientDisableTransition";
     const auto id = static_cast<std::uint8_t>(RPCNames::CorvaneCamera_ClientDisableTransition);
-    if (!m_network || m_network->IsServer() || !m_network->IsRPCSenderAllowed(id, m_network->GetRPCSender())) {
-        RefuseCall(call, "not from the host to a client");
-        return;
-    }
-    if (volumeIndex >= GetVolumeCount()) {
-        RefuseCall(call, "no such volume");
-        return;
-    }
-    DisableVolumeByIndex(volumeIndex);
+    if (AcceptsHostCall("ClientDisableTransition", id, volumeIndex))
+        DisableVolumeByIndex(volumeIndex);
 }
 
 void CorvaneCamera::DisableVolumeByIndex(const std::uint32_t index)

@@ -138,6 +138,8 @@ private:
     void DisableOnHostAndClients(std::uint32_t index);
     // Counts and logs a dropped remote call; false for the handler to return.
     bool RefuseCall(const char* call, const char* reason);
+    // A host-to-client call on a client, from the host, for an index below the volume count; else refused.
+    bool AcceptsHostCall(const char* call, std::uint8_t rpcId, std::uint32_t volumeIndex);
     std::uint32_t GetVolumeCount() const { return m_splineVolumes.GetSize() + m_boxVolumes.GetSize(); }
 
     CameraSettings m_defaultSettings;
