@@ -15,6 +15,7 @@
 #include "platform/sound/EventSystem.h"
 #include "platform/sound/WaveData.h"
 #include "render/draw/Camera.h"
+#include "tests/game/level/LevelObjectSupport.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/components/EventNames.h"
 #include "world/scene/BasicSceneManager.h"
@@ -116,14 +117,7 @@ protected:
     template <class Type>
     Type* Make(const std::string& name, const std::string& keys, const Vector3D& position = Vector3D())
     {
-        IniFile file;
-        if (!file.ParseText(String(("[" + name + "]\n" + keys).c_str()), String("test"), false))
-            return nullptr;
-        Object* const object = scene.CreateObject(String(name.c_str()));
-        object->SetPosition(position);
-        auto* const component = static_cast<Type*>(Type::CreateForLevelObject(*object));
-        component->LoadSettings(*file.GetSection(String(name.c_str())));
-        return component;
+        return MakeLevelComponent<Type>(scene, name, keys, position);
     }
 
     // The event as a trigger of the level fires it.

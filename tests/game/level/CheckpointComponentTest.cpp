@@ -11,6 +11,7 @@
 #include "game/settings/EffectSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "online/NetworkManager.h"
+#include "tests/game/level/LevelObjectSupport.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/EventNames.h"
@@ -106,14 +107,7 @@ protected:
     template <class Type>
     Type* Make(const std::string& name, const std::string& keys, const Vector3D& position = Vector3D())
     {
-        IniFile file;
-        if (!file.ParseText(String(("[" + name + "]\n" + keys).c_str()), String("test"), false))
-            return nullptr;
-        Object* const object = scene.CreateObject(String(name.c_str()));
-        object->SetPosition(position);
-        auto* const component = static_cast<Type*>(Type::CreateForLevelObject(*object));
-        component->LoadSettings(*file.GetSection(String(name.c_str())));
-        return component;
+        return MakeLevelComponent<Type>(scene, name, keys, position);
     }
     // An effect object of that name with the flag's animation network.
     Object& MakeFlag(const char* name, const Vector3D& position)

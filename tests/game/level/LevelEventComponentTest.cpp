@@ -14,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/services/GameServices.h"
 #include "game/settings/PlayerSettings.h"
+#include "tests/game/level/LevelObjectSupport.h"
 #include "world/components/EventNames.h"
 #include "world/scene/BasicSceneManager.h"
 
@@ -77,14 +78,7 @@ protected:
     template <class Type>
     Type* Make(const std::string& name, const std::string& keys, const Vector3D& position = Vector3D())
     {
-        IniFile file;
-        if (!file.ParseText(String(("[" + name + "]\n" + keys).c_str()), String("test"), false))
-            return nullptr;
-        Object* const object = scene.CreateObject(String(name.c_str()));
-        object->SetPosition(position);
-        auto* const component = static_cast<Type*>(Type::CreateForLevelObject(*object));
-        component->LoadSettings(*file.GetSection(String(name.c_str())));
-        return component;
+        return MakeLevelComponent<Type>(scene, name, keys, position);
     }
     Object& MakeObject(const char* name, const Vector3D& position)
     {

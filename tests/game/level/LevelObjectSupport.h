@@ -5,10 +5,12 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "core/math/Vector3D.h"
 #include "core/text/String.h"
 #include "game/app/levelflow/LevelSpawnPoints.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Kestrum::Test {
 
@@ -50,6 +52,22 @@ Wanted* FindObjectComponent(const Object& object)
     if (auto* const game = dynamic_cast<Wanted*>(object.GetGameComponent()))
         return game;
     return FindAttachedComponent<Wanted>(object);
+}
+
+// The component of the section "[name]" with the keys, made by its level creator on a new object of that name in
+// the scene and loaded from the section, not post-loaded; null when the keys do not parse.
+template <class Type, class Scene>
+Type* MakeLevelComponent(Scene& scene, const std::string& name, const std::string& keys,
+                         const Vector3D& position = Vector3D())
+{
+    IniFile file;
+    if (!file.ParseText(String(("[" + name + "]\n" + keys).c_str()), String("test"), false))
+        return nullptr;
+    Object* const object = scene.CreateObject(String(name.c_str()));
+    object->SetPosition(position);
+    auto* const component = static_cast<Type*>(Type::CreateForLevelObject(*object));
+    component->LoadSettings(*file.GetSection(String(name.c_str())));
+    return component;
 }
 
 } // namespace Kestrum::Test
