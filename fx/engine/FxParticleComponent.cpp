@@ -13,9 +13,11 @@ namespace Kestrum {
 
 namespace {
 
+// An endless phase still ahead of the instance: the one it plays or a later one. A stopped instance has left its
+// phases and only lets its particles fade out, so it is not endless.
 bool HasEndlessPhase(const Lumora::FxInstance& instance)
 {
-    for (std::uint32_t phase = 0; phase < instance.GetPhaseCount(); ++phase) {
+    for (std::uint32_t phase = instance.GetPhaseIndex(); phase < instance.GetPhaseCount(); ++phase) {
         if (instance.GetPhaseRepeatLimit(phase) < 0)
             return true;
     }

@@ -136,7 +136,14 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
                 continue;
             std::fprintf(stderr, "Corvane: input script teleports player %u to (%.0f, %.0f, %.0f)\n", index,
                          teleport[0], teleport[1], teleport[2]);
-            player->TeleportToPosition(Vector3D(teleport[0], teleport[1], teleport[2]), true, true);
+            // A joining machine's request to teleport is the host's to grant, which it does only to bring a revived
+            // player to its team; a scripted move of this machine's own player is placed here, as the host's
+            // teleport of it would be.
+            const Vector3D target(teleport[0], teleport[1], teleport[2]);
+            if (IsAuthority())
+                player->TeleportToPosition(target, true, true);
+            else
+                player->ClientSetTelportPosition(target, true);
             break;
         }
     }

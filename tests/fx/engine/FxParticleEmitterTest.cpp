@@ -40,7 +40,12 @@ constexpr const char* BurstBank = R"(
         phase Looping 1 repeat -1
         component ParticleEmitter start 0 end 1 { }
     }
-    fx Once id 4 duration 1 { component ParticleEmitter start 0 end 1 { } })";
+    fx Once id 4 duration 1 { component ParticleEmitter start 0 end 1 { } }
+    fx Intro id 5 duration 2 {
+        phase Opening 1
+        phase Holding 1 repeat -1
+        component ParticleEmitter start 0 end 2 { }
+    })";
 
 // The oldest live particle's age.
 float OldestAge(const ParticleEmitterInstance& instance)
@@ -415,6 +420,29 @@ TEST_F(FxParticleComponentTest, OutOfViewEndlessEffectsAreNotUpdated)
     m_component->Tick(0.25f);
     EXPECT_FLOAT_EQ(loop->GetInstance().GetTime(), 0.75f);
     EXPECT_FLOAT_EQ(once->GetInstance().GetTime(), 0.25f);
+}
+
+// An effect counts as endless while an endless phase lies ahead of it; stopped, it only lets its particles fade and
+// is no longer reported, though it stays until they are gone.
+TEST_F(FxParticleComponentTest, AStoppedLoopIsNotEndlessWhileItsParticlesFade)
+{
+    m_host.Precache(m_host.Reference("Loop"));
+    FxEffectListener* const intro = Spawn(m_host, *m_component, "Intro");
+    EXPECT_STREQ(m_component->FindEndlessFx(), "Intro") << "its endless phase comes after the opening";
+    intro->GetInstance().Destroy();
+    FxEffectListener* const loop = Spawn(m_host, *m_component, "Loop");
+    m_object.SetInView(true);
+    m_component->Tick(0.1f);
+    m_app.NextFrame();
+    m_component->Tick(0.1f); // the burst: particles now live for ten seconds
+    EXPECT_STREQ(m_component->FindEndlessFx(), "Loop");
+
+    m_component->StopFx(m_host.Reference("loop"));
+    m_app.NextFrame();
+    m_component->Tick(0.1f);
+    EXPECT_EQ(m_component->FindEndlessFx(), nullptr);
+    ASSERT_EQ(m_component->GetEffectCount(), 1u);
+    EXPECT_FALSE(loop->GetInstance().IsFinished()) << "its particles still fade out";
 }
 
 TEST_F(FxParticleComponentTest, EmittersFollowTheObjectThenTheirLocalTransform)
