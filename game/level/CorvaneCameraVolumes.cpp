@@ -16,16 +16,6 @@ namespace {
 // How far a point may lie outside a box and still count as inside it.
 constexpr float CameraVolumeInsideTolerance = 1.1920929e-7f;
 
-// The run-time "disabled" flag of a volume's settings; keeps building whichever name the record gives it.
-template <typename Settings>
-bool IsCameraVolumeDisabled(const Settings& settings)
-{
-    if constexpr (requires { settings.disabled; })
-        return settings.disabled;
-    else
-        return settings.cameraMark;
-}
-
 Vector3D ClosestPointOnCameraCurve(const Vector3D& point, const NurbsCurve& curve, const bool locked)
 {
     if (locked)
@@ -198,7 +188,7 @@ void CorvaneCamera::SelectVolumeAt(const Vector3D& point)
 
 void CorvaneCamera::CheckAutoTransition(const AABB& queryBox, const Vector3D& focus, const float distanceSquared)
 {
-    const bool currentDisabled = IsCameraVolumeDisabled(m_currentSettings);
+    const bool currentDisabled = m_currentSettings.disabled;
     if (!currentDisabled && m_currentSettings.doNotAutoTransition)
         return;
     m_bestCandidateDistance = FLT_MAX;
@@ -218,7 +208,7 @@ void CorvaneCamera::CheckAutoTransition(const AABB& queryBox, const Vector3D& fo
         if (kind == SplineKind && index < m_splineVolumes.GetSize()) {
             const SplineVolume& volume = m_splineVolumes[index];
             const CameraSettings& settings = volume.settings;
-            const bool disabled = IsCameraVolumeDisabled(settings);
+            const bool disabled = settings.disabled;
             prioritized = settings.prioritize && !disabled;
             valid = true;
             if (&volume != m_currentSpline && !settings.doNotAutoTransition && !disabled) {
@@ -232,7 +222,7 @@ void CorvaneCamera::CheckAutoTransition(const AABB& queryBox, const Vector3D& fo
         } else if (kind == BoxKind && index < m_boxVolumes.GetSize()) {
             const AABB& box = m_boxVolumes[index];
             const CameraSettings& settings = m_boxVolumeSettings[index];
-            const bool disabled = IsCameraVolumeDisabled(settings);
+            const bool disabled = settings.disabled;
             if (&box != m_currentBox && !settings.doNotAutoTransition && !disabled) {
                 bool ok = true;
                 if (m_currentSpline) {

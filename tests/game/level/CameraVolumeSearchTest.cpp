@@ -22,16 +22,6 @@
 namespace Kestrum::Test {
 namespace {
 
-// The run-time "disabled" flag of a volume's settings, whichever name the record gives it.
-template <typename Settings>
-void DisableCameraVolumeSettings(Settings& settings)
-{
-    if constexpr (requires { settings.disabled; })
-        settings.disabled = true;
-    else
-        settings.cameraMark = true;
-}
-
 // The level of these tests: its spawn manager holds player 0's spawn point.
 class CameraVolumeLevel final : public QuietLevel {
 public:
@@ -135,7 +125,7 @@ protected:
         settings.priorityMinimumDistance = spec.priorityMinimumDistance;
         settings.doNotAutoTransition = spec.doNotAutoTransition;
         if (spec.disabled)
-            DisableCameraVolumeSettings(settings);
+            settings.disabled = true;
         camera->AddBoxVolume(String(spec.name), AABB({spec.minX, -100.0f, minZ}, {spec.maxX, 100.0f, maxZ}), settings);
     }
     std::string CurrentVolume() const { return camera->GetCurrentVolumeName().CStr(); }
