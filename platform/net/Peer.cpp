@@ -104,6 +104,8 @@ struct Connection {
     ENetAddress target{};
     enet_uint32 since = 0;
     enet_uint32 lastRelease = 0;
+    // The clock is 32-bit milliseconds and wraps: before the first delayed send, 0 is no release time.
+    bool released = false;
     std::uint32_t baseTimeout = 0;
 };
 
@@ -930,9 +932,10 @@ std::uint32_t Peer::Send(const std::uint8_t* const data, const std::uint32_t len
                     ? static_cast<std::uint32_t>(impl.NextRandom() * (impl.simulatedPingVariance + 1))
                     : 0;
             enet_uint32 release = now + impl.simulatedMinimumPing + variance;
-            if (static_cast<std::int32_t>(target->lastRelease - release) > 0)
+            if (target->released && static_cast<std::int32_t>(target->lastRelease - release) > 0)
                 release = target->lastRelease;
             target->lastRelease = release;
+            target->released = true;
             impl.delayed.push_back(
                 DelayedSend{release, target->peer, target->peer->connectID, channel, priority, packet});
             continue;

@@ -214,8 +214,19 @@ TEST_F(TwoPeers, FullLossDropsEverythingUntilItIsLifted)
     })) << "the reliable ones are sent again";
 }
 
-TEST_F(TwoPeers, ExtraLatencyKeepsTheOrder)
+// The 32-bit millisecond clock runs from the epoch: half the time it reads above 2^31, where a release time of 0
+// must not count as one in the future.
+class TwoPeersOnTheClock : public TwoPeers, public testing::WithParamInterface<enet_uint32> {};
+
+TEST_P(TwoPeersOnTheClock, ExtraLatencyKeepsTheOrder)
 {
+    const enet_uint32 saved = enet_time_get();
+    enet_time_set(GetParam());
+    struct RestoreClock {
+        enet_uint32 saved;
+        enet_uint32 from;
+        ~RestoreClock() { enet_time_set(saved + (enet_time_get() - from)); }
+    } restore{saved, GetParam()};
     ConnectClient();
     client.ApplyNetworkSimulator(0.0f, 5, 30);
     for (std::uint8_t i = 0; i < 20; ++i) {
@@ -237,6 +248,8 @@ TEST_F(TwoPeers, ExtraLatencyKeepsTheOrder)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClockStarts, TwoPeersOnTheClock, testing::Values(1000u, 0x80001000u));
 
 TEST_F(TwoPeers, TheAdmissionHooksRefuseInTheirOrder)
 {
