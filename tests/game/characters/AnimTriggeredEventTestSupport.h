@@ -121,15 +121,7 @@ protected:
     }
 
     // The event as a trigger of the level fires it.
-    static void Fire(const char* name)
-    {
-        EventNameList names;
-        names.PushBack(String(name));
-        RegisterEventNames(names);
-        GameEventManager& events = *GameEventManager::GetInstance();
-        events.TriggerEvent(events.FindEvent(String(name)));
-        ReleaseEventNames(names);
-    }
+    static void Fire(const char* name) { FireLevelEvent(name); }
 
     // Mixes the time, so that short sounds end, then runs the frame's listener update from the camera.
     void Mix(const float seconds)

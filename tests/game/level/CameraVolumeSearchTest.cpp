@@ -39,7 +39,7 @@ public:
     Vector3D players = Vector3D::Zero;
 };
 
-struct BoxSpec {
+struct BoxVolumeCase {
     const char* name;
     float minX;
     float maxX;
@@ -118,15 +118,15 @@ protected:
         return curve;
     }
     // A box across the player plane (y and z from -100 to 100) between two x.
-    void AddBox(const BoxSpec& spec, const float minZ = -100.0f, const float maxZ = 100.0f)
+    void AddBox(const BoxVolumeCase& box, const float minZ = -100.0f, const float maxZ = 100.0f)
     {
         CameraSettings settings;
-        settings.prioritize = spec.prioritize;
-        settings.priorityMinimumDistance = spec.priorityMinimumDistance;
-        settings.doNotAutoTransition = spec.doNotAutoTransition;
-        if (spec.disabled)
+        settings.prioritize = box.prioritize;
+        settings.priorityMinimumDistance = box.priorityMinimumDistance;
+        settings.doNotAutoTransition = box.doNotAutoTransition;
+        if (box.disabled)
             settings.disabled = true;
-        camera->AddBoxVolume(String(spec.name), AABB({spec.minX, -100.0f, minZ}, {spec.maxX, 100.0f, maxZ}), settings);
+        camera->AddBoxVolume(String(box.name), AABB({box.minX, -100.0f, minZ}, {box.maxX, 100.0f, maxZ}), settings);
     }
     std::string CurrentVolume() const { return camera->GetCurrentVolumeName().CStr(); }
     std::vector<std::string> SplineOrder() const
@@ -157,7 +157,7 @@ TEST_F(CameraVolumeSearchTest, TheCandidateRulesPickTheVolumeThatTakesOver)
 {
     struct Case {
         const char* name;
-        std::vector<BoxSpec> boxes;
+        std::vector<BoxVolumeCase> boxes;
         const char* current;
         float currentDistance;
         float hysteresis;
@@ -186,7 +186,7 @@ TEST_F(CameraVolumeSearchTest, TheCandidateRulesPickTheVolumeThatTakesOver)
         SCOPED_TRACE(test.name);
         camera = std::make_unique<CorvaneCamera>();
         UseDefaults(test.hysteresis);
-        for (const BoxSpec& box : test.boxes)
+        for (const BoxVolumeCase& box : test.boxes)
             AddBox(box);
         camera->RebuildVolumeTree();
         if (*test.current) {

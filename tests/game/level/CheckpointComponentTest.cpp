@@ -135,15 +135,7 @@ protected:
         return *player;
     }
     // The event as a trigger of the level fires it.
-    static void Fire(const char* name)
-    {
-        EventNameList names;
-        names.PushBack(String(name));
-        RegisterEventNames(names);
-        GameEventManager& events = *GameEventManager::GetInstance();
-        events.TriggerEvent(events.FindEvent(String(name)));
-        ReleaseEventNames(names);
-    }
+    static void Fire(const char* name) { FireLevelEvent(name); }
     static void Down(Player& player)
     {
         player.SetHealth(0.0f);

@@ -8,6 +8,7 @@
 #include "core/math/Vector3D.h"
 #include "core/text/String.h"
 #include "game/app/levelflow/LevelSpawnPoints.h"
+#include "world/components/EventNames.h"
 
 #include <cstdint>
 #include <string>
@@ -68,6 +69,17 @@ Type* MakeLevelComponent(Scene& scene, const std::string& name, const std::strin
     auto* const component = static_cast<Type*>(Type::CreateForLevelObject(*object));
     component->LoadSettings(*file.GetSection(String(name.c_str())));
     return component;
+}
+
+// Fires the event as a trigger of the level does: registered for the call, then released.
+inline void FireLevelEvent(const char* const name)
+{
+    EventNameList names;
+    names.PushBack(String(name));
+    RegisterEventNames(names);
+    GameEventManager& events = *GameEventManager::GetInstance();
+    events.TriggerEvent(events.FindEvent(String(name)));
+    ReleaseEventNames(names);
 }
 
 } // namespace Kestrum::Test
