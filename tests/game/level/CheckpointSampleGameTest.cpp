@@ -9,6 +9,7 @@
 #include "game/progress/MissionKey.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/TwoLocalPlayersSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,18 @@ namespace {
 
 // The sample game with a second local user, who joins in the van as the game joins its first user; both then
 // play the gameplay test level ("Adventure4"), whose second checkpoint stands at x 3200 with its trigger ahead.
-class CheckpointSampleGameTest : public SampleGameTest {
+class CheckpointSampleGameTest : public TwoLocalPlayersOnGameplayTest {
 protected:
-    CheckpointSampleGameTest() : SampleGameTest("checkpoint-second-user") {}
+    CheckpointSampleGameTest() : TwoLocalPlayersOnGameplayTest("checkpoint-second-user") {}
 };
 
 TEST_F(CheckpointSampleGameTest, ASecondPlayerDownedBeforeACheckpointIsRevivedBesideTheFirst)
 {
-    SessionInterface& session = *m_application->GetEngine().GetSession();
-    session.SetLocalPlayerUser(1, true);
-    session.JoinGame(1);
-    ASSERT_TRUE(RunFramesUntil(300, [] { return Player::FindBySlot(1) && Player::FindBySlot(1)->GetOwner(); }));
-    m_application->RequestMission(MissionKey::FromNetworkText(String("Adventure4"), 0));
-    ASSERT_TRUE(RunFramesUntil(600, [&] {
-        return m_application->GetLevelLoadCount() == 2 && m_application->IsPlaying() && Player::GetPlayerCount() == 2 &&
-               Player::FindBySlot(0)->GetOwner() && Player::FindBySlot(1)->GetOwner();
-    }));
+    StartBothOnTheLevel();
+    if (HasFatalFailure())
+        return;
     Player& first = *Player::FindBySlot(0);
     Player& second = *Player::FindBySlot(1);
-    ASSERT_TRUE(first.IsLocalPlayer() && second.IsLocalPlayer());
 
     Object* const checkpointObject = FindLevelObjectNamed("Checkpoint2");
     Object* const triggerObject = FindLevelObjectNamed("Checkpoint2Trigger");

@@ -7,6 +7,7 @@
 #include "game/progress/MissionKey.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/TwoLocalPlayersSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +130,9 @@ TEST_F(GameplayTestScriptingTest, TheWalkSwitchesTheWallLiftMusicCatchUpAndCamer
 namespace {
 
 // The sample game with a second local user, who joins in the van; both then play the gameplay test level.
-class GameplayTestTwoPlayerCameraTest : public SampleGameTest {
+class GameplayTestTwoPlayerCameraTest : public TwoLocalPlayersOnGameplayTest {
 protected:
-    GameplayTestTwoPlayerCameraTest() : SampleGameTest("gameplay-test-two-players") {}
+    GameplayTestTwoPlayerCameraTest() : TwoLocalPlayersOnGameplayTest("gameplay-test-two-players") {}
 };
 
 } // namespace
@@ -140,18 +141,11 @@ protected:
 // the camera zoom out to hold both in view.
 TEST_F(GameplayTestTwoPlayerCameraTest, TheCameraZoomsOutWhenThePlayersAreApart)
 {
-    SessionInterface& session = *m_application->GetEngine().GetSession();
-    session.SetLocalPlayerUser(1, true);
-    session.JoinGame(1);
-    ASSERT_TRUE(RunFramesUntil(300, [] { return Player::FindBySlot(1) && Player::FindBySlot(1)->GetOwner(); }));
-    m_application->RequestMission(MissionKey::FromNetworkText(String("Adventure4"), 0));
-    ASSERT_TRUE(RunFramesUntil(600, [&] {
-        return m_application->GetLevelLoadCount() == 2 && m_application->IsPlaying() && Player::GetPlayerCount() == 2 &&
-               Player::FindBySlot(0)->GetOwner() && Player::FindBySlot(1)->GetOwner();
-    }));
+    StartBothOnTheLevel();
+    if (HasFatalFailure())
+        return;
     Player& first = *Player::FindBySlot(0);
     Player& second = *Player::FindBySlot(1);
-    ASSERT_TRUE(first.IsLocalPlayer() && second.IsLocalPlayer());
     const CorvaneCamera* const camera = dynamic_cast<const CorvaneCamera*>(m_application->GetCamera());
     ASSERT_NE(camera, nullptr);
 
