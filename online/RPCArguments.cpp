@@ -140,8 +140,10 @@ void WriteRPCArgument(Net::BitStream& stream, const PlatformDependentSessionInfo
 
 void WriteRPCArgument(Net::BitStream& stream, const CareerStats& value)
 {
-    for (const std::int32_t field : value.fields)
-        stream.Write(field);
+    std::uint32_t words[CareerStats::WireWordCount];
+    value.ToWireWords(words);
+    for (const std::uint32_t word : words)
+        stream.Write(word);
 }
 void WriteRPCArgument(Net::BitStream& stream, const LevelStats& value) { WriteBlock(stream, value); }
 
@@ -251,12 +253,12 @@ bool ReadRPCArgument(Net::BitStream& stream, PlatformDependentSessionInfo& value
 
 bool ReadRPCArgument(Net::BitStream& stream, CareerStats& value)
 {
-    CareerStats read;
-    for (std::int32_t& field : read.fields) {
-        if (!stream.Read(field))
+    std::uint32_t words[CareerStats::WireWordCount];
+    for (std::uint32_t& word : words) {
+        if (!stream.Read(word))
             return false;
     }
-    value = read;
+    value = CareerStats::FromWireWords(words);
     return true;
 }
 bool ReadRPCArgument(Net::BitStream& stream, LevelStats& value) { return ReadBlock(stream, value); }

@@ -298,11 +298,9 @@ bool Player::ReadProgressNames(Net::BitStream& stream, ProgressNames& names)
 bool Player::AcceptProgress(const CareerStats& progress)
 {
     CareerStats taken = progress;
-    std::int32_t& experience = taken.fields[CareerStats::ExperienceField];
     const std::uint32_t maxLevel = GetMaxPlayerLevel();
     const std::uint32_t most = maxLevel > 0 ? GetExperienceForPlayerLevel(maxLevel) : 0u;
-    const auto ceiling = static_cast<std::int32_t>(most > 0x7FFFFFFFu ? 0x7FFFFFFFu : most);
-    experience = experience < 0 ? 0 : (experience > ceiling ? ceiling : experience);
+    taken.careerExperience = taken.careerExperience > most ? most : taken.careerExperience;
     m_oProgress = taken;
     return true;
 }

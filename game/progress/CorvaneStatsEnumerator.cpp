@@ -7,9 +7,9 @@ bool CorvaneStatsEnumerator::EnumerateStats(StatsCallback& callback)
     CareerStats* const stats = m_source.IsBound() ? m_source() : nullptr;
     if (!stats)
         return false;
-    CareerStats copy = *stats;
-    const bool result = callback.OnIntStat(RobotsKilledStatName, copy.fields[CareerStats::RobotsKilledField]);
-    *stats = copy;
+    auto kills = static_cast<std::int32_t>(stats->careerRobotKills);
+    const bool result = callback.OnIntStat(RobotsKilledStatName, kills);
+    stats->careerRobotKills = static_cast<std::uint32_t>(kills);
     return result;
 }
 

@@ -208,4 +208,14 @@ bool PlayerProfile::IsMissionUnlocked(const MissionKey& key) const
     return m_careerNumStars >= adventure->GetMinimumPlayerLevel();
 }
 
+bool PlayerProfile::Save(GameSaveFile&) const
+{
+    return true;
+}
+
+bool PlayerProfile::Load(const GameSaveFile&)
+{
+    return true;
+}
+
 } // namespace Kestrum

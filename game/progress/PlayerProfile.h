@@ -5,16 +5,35 @@
 #include "core/text/HString.h"
 #include "game/progress/StatisticNames.h"
 #include "game/progress/MissionKey.h"
+#include "online/CareerStats.h"
 
 #include <cstdint>
 
 namespace Kestrum {
 
+class GameSaveFile;
+namespace Net {
+class BitStream;
+}
+
 // A player's profile: the items and weapons it unlocked, picked up and has not looked at yet, its nuts and
 // the weapon loadout it starts a level with. Names are lower case.
-class PlayerProfile {
+class PlayerProfile : public CareerStats {
 public:
     using Names = Vector<HString, MemoryBudgets::Game>;
+
+    // The key/value form in a save file: false as soon as one write fails; Load's result is that of the
+    // adventure progress alone.
+    bool Save(GameSaveFile& data) const;
+    bool Load(const GameSaveFile& data);
+    // The byte form of the adventure progress and of a name list between peers; a read that fails leaves the
+    // table or list empty.
+    void WriteAdventureProgress(Net::BitStream& stream) const;
+    bool ReadAdventureProgress(Net::BitStream& stream);
+    static void WriteNameList(const Names& names, Net::BitStream& stream);
+    static bool ReadNameList(Names& names, Net::BitStream& stream);
+    const Names& GetPickedUpItems() const { return m_pickedUpItems; }
+    const Names& GetPickedUpWeapons() const { return m_pickedUpWeapons; }
 
     // Skips a name already present and a name of no item (RPGItemManager).
     bool AddUnlockedItem(HString name);

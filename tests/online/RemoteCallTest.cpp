@@ -317,7 +317,7 @@ public:
     }
     void ReceiveProgress(const CareerStats& stats, Net::BitStream& stream)
     {
-        calls.push_back("Progress " + std::to_string(stats.fields[CareerStats::ExperienceField]) + " " +
+        calls.push_back("Progress " + std::to_string(stats.careerExperience) + " " +
                         std::to_string(stream.GetNumberOfBitsUsed()));
     }
     void Stun(float seconds, bool) { calls.push_back("Stun " + std::to_string(seconds)); }
@@ -421,7 +421,7 @@ TEST_F(RemoteCalls, ACallReachesItsObjectByNetworkId)
     EXPECT_TRUE(host.CallRPC(level, &hostTarget->object, static_cast<const char*>(nullptr), std::uint16_t(0xFFFF),
                              Net::UnassignedNetworkGuid));
     CareerStats stats;
-    stats.fields[CareerStats::ExperienceField] = 42;
+    stats.careerExperience = 42;
     Net::BitStream progress;
     progress.WriteBits(std::vector<std::uint8_t>{0xFF, 0x80}.data(), 9, false);
     EXPECT_TRUE(host.CallRPC(GetRPCName(RPCNames::Player_ClientReceivePlayerProgress), &hostTarget->object, stats,

@@ -40,8 +40,8 @@ std::int32_t CorvaneGameApp::GetPlayerLevel(const std::int32_t user) const
 {
     if (user < 0 || static_cast<std::uint32_t>(user) >= NoUser)
         return 0;
-    const std::int32_t experience = user == 0 && m_localCareerStats ? m_localCareerStats->fields[CareerStats::ExperienceField] : 0;
-    return static_cast<std::int32_t>(GetPlayerLevelForExperience(static_cast<std::uint32_t>(std::max(experience, 0))));
+    const std::uint32_t experience = user == 0 && m_localCareerStats ? m_localCareerStats->careerExperience : 0u;
+    return static_cast<std::int32_t>(GetPlayerLevelForExperience(experience));
 }
 
 // The highest tier among the weapons the user's profile owns and the items the user's player wears; 0 while the

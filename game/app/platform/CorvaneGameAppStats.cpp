@@ -97,8 +97,8 @@ void CorvaneGameApp::ServerReceivePlayerProgress(const std::uint32_t sessionInde
     CareerStats* const copy = new (MemoryBudgets::Game) CareerStats(stats);
     delete m_storedCareerStats[sessionIndex];
     m_storedCareerStats[sessionIndex] = copy;
-    std::fprintf(stderr, "Corvane: career progress of session player %u received (experience %d)\n",
-                 static_cast<unsigned>(sessionIndex), static_cast<int>(stats.fields[CareerStats::ExperienceField]));
+    std::fprintf(stderr, "Corvane: career progress of session player %u received (experience %u)\n",
+                 static_cast<unsigned>(sessionIndex), stats.careerExperience);
 }
 
 float CorvaneGameApp::GetAveragePlayerLevel() const
@@ -108,16 +108,15 @@ float CorvaneGameApp::GetAveragePlayerLevel() const
     for (const CareerStats* const stats : m_storedCareerStats) {
         if (!stats)
             continue;
-        sum += GetPlayerLevelForExperience(static_cast<std::uint32_t>(stats->fields[CareerStats::ExperienceField]));
+        sum += GetPlayerLevelForExperience(stats->careerExperience);
         ++count;
     }
     if (const SessionInterface* const session = GetEngine().GetSession()) {
         for (std::uint32_t user = 0; user < NoUser; ++user) {
             if (!session->IsLocalUserPlaying(static_cast<std::int32_t>(user)))
                 continue;
-            const std::int32_t experience =
-                user == 0 && m_localCareerStats ? m_localCareerStats->fields[CareerStats::ExperienceField] : 0;
-            sum += GetPlayerLevelForExperience(static_cast<std::uint32_t>(experience));
+            const std::uint32_t experience = user == 0 && m_localCareerStats ? m_localCareerStats->careerExperience : 0u;
+            sum += GetPlayerLevelForExperience(experience);
             ++count;
         }
     }

@@ -3,6 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
+#include "game/settings/PlayerLevelTables.h"
 #include "game/settings/RPGItemManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -284,15 +285,16 @@ TEST_F(PlayerReplication, ProgressIsCheckedBeforeTheHostTakesIt)
 
     Player& owner = *clientsOwn->player;
     CareerStats progress;
-    progress.fields[CareerStats::ExperienceField] = -40;
-    progress.fields[CareerStats::RobotsKilledField] = 12;
+    progress.careerExperience = 0xFFFFFFD8u;
+    progress.careerRobotKills = 12;
     owner.SetProgress(progress);
     owner.GetProgressNames(0).PushBack(HString("helmet"));
     owner.GetProgressNames(2).PushBack(HString("boots"));
     owner.SendPlayerProgress(Net::UnassignedNetworkGuid);
     ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetProgressNames(2).GetSize() == 1; }));
-    EXPECT_EQ(hostsCopy->player->GetProgress().fields[CareerStats::RobotsKilledField], 12);
-    EXPECT_EQ(hostsCopy->player->GetProgress().fields[CareerStats::ExperienceField], 0) << "held at 0";
+    EXPECT_EQ(hostsCopy->player->GetProgress().careerRobotKills, 12u);
+    const std::uint32_t most = GetMaxPlayerLevel() > 0 ? GetExperienceForPlayerLevel(GetMaxPlayerLevel()) : 0u;
+    EXPECT_EQ(hostsCopy->player->GetProgress().careerExperience, most) << "held at the highest level's";
     EXPECT_EQ(hostsCopy->player->GetProgressNames(0)[0], HString("helmet"));
 
     struct Case {

@@ -32,8 +32,9 @@ public:
 TEST(CorvaneStatsEnumerator, ReadsAndWritesOnlyTheRobotsKilledCounter)
 {
     CareerStats stats;
-    for (std::uint32_t i = 0; i < CareerStats::FieldCount; ++i)
-        stats.fields[i] = static_cast<std::int32_t>(100 + i);
+    stats.careerExperience = 100;
+    stats.careerRobotKills = 104;
+    stats.revives = 109;
     g_playerStats = &stats;
     CorvaneStatsEnumerator enumerator(CorvaneStatsEnumerator::CareerStatsSource::FromFunction(&PlayerStats));
 
@@ -41,15 +42,16 @@ TEST(CorvaneStatsEnumerator, ReadsAndWritesOnlyTheRobotsKilledCounter)
     EXPECT_TRUE(enumerator.EnumerateStats(writer));
     EXPECT_EQ(writer.names, "stat_robots_killed");
     EXPECT_EQ(writer.seen, 104);
-    EXPECT_EQ(stats.fields[4], 104);
+    EXPECT_EQ(stats.careerRobotKills, 104u);
 
     RecordingCallback reader;
     reader.store = true;
     reader.stored = 250;
     reader.answer = false;
     EXPECT_FALSE(enumerator.EnumerateStats(reader)) << "the callback's answer";
-    for (std::uint32_t i = 0; i < CareerStats::FieldCount; ++i)
-        EXPECT_EQ(stats.fields[i], i == 4 ? 250 : static_cast<std::int32_t>(100 + i));
+    EXPECT_EQ(stats.careerRobotKills, 250u);
+    EXPECT_EQ(stats.careerExperience, 100u) << "the other counters stay";
+    EXPECT_EQ(stats.revives, 109u);
 
     g_playerStats = nullptr;
     RecordingCallback none;

@@ -51,8 +51,7 @@ TEST_F(MatchmakingRatingTest, ARatingIsTheWeightedLevelAndHighestTierAndFillsThe
     options.levelRatingWeight = 100;
     options.itemRatingWeight = 10;
 
-    m_application->GetLocalCareerStats().fields[CareerStats::ExperienceField] =
-        static_cast<std::int32_t>(GetExperienceForPlayerLevel(3));
+    m_application->GetLocalCareerStats().careerExperience = GetExperienceForPlayerLevel(3);
     EXPECT_EQ(m_application->GetPlayerLevel(0), 3);
     Player* const player = GetFirstUsersPlayer();
     ASSERT_NE(player, nullptr);

@@ -205,7 +205,7 @@ TEST_F(SampleGameHost, ForgedLayerIdsAndAFloodOfMissionNamesLeaveTheHostAsItWas)
     }
     // Behind them on the same channel: the client's progress, stored once the host has read everything before it.
     CareerStats stats;
-    stats.fields[CareerStats::ExperienceField] = 321;
+    stats.careerExperience = 321;
     first.Call(RPCNames::CorvaneGameApp_ServerReceivePlayerProgress, static_cast<std::uint32_t>(SessionIndex), stats);
     ASSERT_TRUE(Run([&] { return m_application->GetStoredCareerStats(SessionIndex) != nullptr; }));
 

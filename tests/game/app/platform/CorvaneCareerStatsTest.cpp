@@ -29,7 +29,7 @@ using TestSupport::WaitUntil;
 CareerStats StatsWithExperience(const std::int32_t experience)
 {
     CareerStats stats;
-    stats.fields[CareerStats::ExperienceField] = experience;
+    stats.careerExperience = static_cast<std::uint32_t>(experience);
     return stats;
 }
 
@@ -73,7 +73,7 @@ TEST_F(CorvaneCareerStatsTest, AveragesAreZeroWithoutPlayersAndCountStoredAndLoc
     // A later report of an index replaces the earlier one.
     m_application->ServerReceivePlayerProgress(3, StatsWithExperience(high));
     ASSERT_NE(m_application->GetStoredCareerStats(3), nullptr);
-    EXPECT_EQ(m_application->GetStoredCareerStats(3)->fields[CareerStats::ExperienceField], high);
+    EXPECT_EQ(m_application->GetStoredCareerStats(3)->careerExperience, static_cast<std::uint32_t>(high));
     EXPECT_EQ(m_application->GetStoredCareerStats(16), nullptr);
     EXPECT_FLOAT_EQ(m_application->GetAveragePlayerLevel(), (level(high) + level(low)) / 2.0f);
 
@@ -322,7 +322,7 @@ TEST(CorvaneHostCareerStatsTest, AClientStoresOnlyTheStatsOfItsOwnPlayers)
         frame();
         return application.GetStoredCareerStats(9) != nullptr;
     }));
-    EXPECT_EQ(application.GetStoredCareerStats(9)->fields[CareerStats::ExperienceField], 444);
+    EXPECT_EQ(application.GetStoredCareerStats(9)->careerExperience, 444u);
     EXPECT_EQ(application.GetStoredCareerStats(10), nullptr) << "the host's own player";
     EXPECT_EQ(application.GetStoredCareerStats(11), nullptr) << "nobody's";
     application.Shutdown();

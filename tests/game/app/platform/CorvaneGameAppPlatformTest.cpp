@@ -110,7 +110,7 @@ TEST_F(CorvaneGameAppPlatformTest, AchievementsAndStatisticsAreKeptFromRunToRun)
         auto* const earned = new EarnedAchievementSet();
         ASSERT_TRUE(earned->AddAchievement(new EarnedAchievement(HString("Slayer"), String("ACH_SLAYER"))));
         manager->AddAchievementSet(earned);
-        application.GetLocalCareerStats().fields[CareerStats::RobotsKilledField] = 12;
+        application.GetLocalCareerStats().careerRobotKills = 12;
         manager->OnStatsChanged();
         ASSERT_TRUE(RunUntil(application, [earned] { return earned->IsGranted(0, 0); }));
         ASSERT_TRUE(RunUntil(application, [manager] { return !manager->AreStatsDirty(); }));
@@ -123,7 +123,7 @@ TEST_F(CorvaneGameAppPlatformTest, AchievementsAndStatisticsAreKeptFromRunToRun)
         auto* const manager = dynamic_cast<SteamAchievementManager*>(application.GetAchievementManager());
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(RunUntil(application, [manager] { return manager->AreStatsReceived(); }));
-        EXPECT_EQ(application.GetLocalCareerStats().fields[CareerStats::RobotsKilledField], 12);
+        EXPECT_EQ(application.GetLocalCareerStats().careerRobotKills, 12u);
         Steam::UserStats* const stats = Steam::SteamUserStats();
         ASSERT_NE(stats, nullptr);
         bool achieved = false;
