@@ -1,8 +1,37 @@
 #include "online/CareerStats.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Kestrum {
 
 namespace {
+
+const char* const CareerStatisticNameTable[CareerStats::StatisticCount] = {
+    "experience",
+    "careernumnuts",
+    "leaderboardnumnuts",
+    "currentnumnuts",
+    "numrobotskilled",
+    "careernumlevelscompleted",
+    "careernumlevelscompletedwithouttakingdamage",
+    "numdeflectedbullets",
+    "numrevives",
+    "careernumstars",
+    "happy50th_complete",
+    "pinktank_complete",
+    "fatherhood_complete",
+    "soberslaughter_complete",
+    "punchmanybullets_complete",
+    "environmentalist_complete",
+    "makemanyfriends_complete",
+    "numberonepelnox_complete",
+};
+
+void AddCounter(std::uint32_t& counter, const std::uint64_t amount)
+{
+    counter = static_cast<std::uint32_t>(std::min<std::uint64_t>(counter + amount, 0xFFFFFFFFu));
+}
 
 std::uint32_t PackBytes(const bool first, const bool second = false, const bool third = false, const bool fourth = false)
 {
@@ -58,6 +87,83 @@ CareerStats CareerStats::FromWireWords(const std::uint32_t (&words)[WireWordCoun
         stats.achievements[index] = ByteOf(words[offset / 4], offset % 4);
     }
     return stats;
+}
+
+void CareerStats::AddSpendableNuts(const std::uint32_t amount)
+{
+    AddCounter(spendableNuts, amount);
+}
+
+void CareerStats::AddLevelResults(const LevelResults& results, const std::uint32_t experienceCap)
+{
+    AddCounter(careerExperience, static_cast<std::uint64_t>(results.experience) + results.bonusExperience);
+    careerExperience = std::min(careerExperience, experienceCap);
+    const std::uint64_t nuts = static_cast<std::uint64_t>(results.nuts) + results.bonusNuts;
+    AddCounter(careerNuts, nuts);
+    AddCounter(spendableNuts, nuts);
+    AddCounter(leaderboardNuts, results.nuts);
+    AddCounter(careerRobotKills, results.robotKills);
+    robotKillsAvailable = robotKillsAvailable || results.robotKills > 0;
+    AddCounter(levelsCompleted, 1);
+    if (results.damageTaken == 0.0f)
+        AddCounter(levelsCompletedWithoutDamage, 1);
+    AddCounter(deflectedBullets, results.bulletsDeflected);
+    AddCounter(revives, results.revives);
+    revivesAvailable = revivesAvailable || results.revives > 0;
+    for (std::uint32_t index = 0; index < AchievementCount; ++index)
+        achievements[index] = achievements[index] || results.achievements[index];
+}
+
+std::int32_t CareerStats::FindStatistic(const char* const name)
+{
+    if (!name)
+        return -1;
+    for (std::uint32_t index = 0; index < StatisticCount; ++index) {
+        if (std::strcmp(CareerStatisticNameTable[index], name) == 0)
+            return static_cast<std::int32_t>(index);
+    }
+    return -1;
+}
+
+const char* CareerStats::GetStatisticName(const std::uint32_t index)
+{
+    return index < StatisticCount ? CareerStatisticNameTable[index] : "";
+}
+
+bool CareerStats::IsStatisticAvailable(const HString name) const
+{
+    switch (FindStatistic(name.CStr())) {
+    case 4:
+        return robotKillsAvailable;
+    case 8:
+        return revivesAvailable;
+    case 9:
+        return careerStarsAvailable;
+    default:
+        return true;
+    }
+}
+
+std::uint32_t CareerStats::GetStatisticValue(const std::uint32_t index) const
+{
+    const std::uint32_t counters[CounterCount] = {careerExperience,  careerNuts,       leaderboardNuts,
+                                                  spendableNuts,     careerRobotKills, levelsCompleted,
+                                                  levelsCompletedWithoutDamage,        deflectedBullets,
+                                                  revives,           careerStars};
+    if (index < CounterCount)
+        return counters[index];
+    if (index < StatisticCount)
+        return achievements[index - CounterCount] ? 1u : 0u;
+    return 0;
+}
+
+bool CareerStats::GetStatistic(const HString name, double& value) const
+{
+    const std::int32_t index = FindStatistic(name.CStr());
+    if (index < 0)
+        return false;
+    value = static_cast<double>(GetStatisticValue(static_cast<std::uint32_t>(index)));
+    return true;
 }
 
 } // namespace Kestrum

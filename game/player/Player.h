@@ -740,8 +740,17 @@ public:
     bool HasMeleeCooldownAndEnergyBuff() const;
 
     // Experience and levels. Career experience is the profile's, level experience this level's.
-    void SetCareerExperience(std::uint32_t experience) { m_uCareerExperience = experience; }
-    std::uint32_t GetLevelExperience() const { return m_uLevelExperience; }
+    // The level's experience is the replicated "Experience" of its level statistics.
+    std::uint32_t GetLevelExperience() const { return m_oLevelStats.m_uExperience; }
+    // The mission's level-end experience bonus, stored at the level's end before the results are recorded.
+    void SetLevelEndExperience(std::uint32_t experience) { m_uLevelEndExperience = experience; }
+    std::uint32_t GetLevelEndExperience() const { return m_uLevelEndExperience; }
+    // The finished level's results: the level statistics with the feats, the bonus nuts and the level-end
+    // experience.
+    LevelResults GetLevelResults() const;
+    // A local player's level completion, once per level: the profile records the results with the scoring player
+    // count and the team's total, and the experience check runs.
+    void RecordLevelResults(std::uint32_t playerCount, std::uint32_t teamTotal);
     void AddExperience(std::uint32_t amount);
     std::uint32_t GetTotalExperience() const;
     std::uint32_t GetLevelProgressPercent() const;
@@ -1108,8 +1117,8 @@ private:
     bool m_bNearTeamTeleportAllowed = false;
     float m_fPostTeleportStunTime = 0.0f;
     BuffState m_aBuffs[BuffTypeCount];
-    std::uint32_t m_uCareerExperience = 0;
-    std::uint32_t m_uLevelExperience = 0;
+    std::uint32_t m_uLevelEndExperience = 0;
+    bool m_bLevelResultsRecorded = false;
     std::uint32_t m_uKillTallyId = 0;
     std::uint32_t m_uKillTallyCount = 0;
     std::uint32_t m_uPlayerLevel = 1;

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
+#include "game/progress/AdventureList.h"
 #include "game/services/GameServices.h"
 #include "game/services/ScreenRequests.h"
 #include "game/services/PlayerHUD.h"
@@ -37,6 +38,15 @@ PlayerHUD* GetPlayerHUD()
 void Player::BeginLevel()
 {
     ++m_levelsBegun;
+    m_bLevelResultsRecorded = false;
+    if (IsLocalPlayer()) {
+        bool everyPlayerLocal = true;
+        for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player)
+            everyPlayerLocal = everyPlayerLocal && (*player)->IsLocalPlayer();
+        m_oProfile.RememberLastLocalMission(everyPlayerLocal);
+        if (const AdventureList* const list = AdventureList::GetInstance())
+            m_oProfile.MarkMissionPlayed(list->GetCurrentMission());
+    }
     UpdateExperience(false);
     UpdateAbilityFlags();
     UpdateMaxHealth();
@@ -54,7 +64,7 @@ PlayerStateSnapshot Player::TakeStateSnapshot() const
 {
     PlayerStateSnapshot snapshot;
     snapshot.levelStats = m_oLevelStats;
-    snapshot.levelExperience = m_uLevelExperience;
+    snapshot.levelExperience = m_oLevelStats.m_uExperience;
     snapshot.healthPacks = m_iHealthPacks;
     return snapshot;
 }
@@ -62,7 +72,7 @@ PlayerStateSnapshot Player::TakeStateSnapshot() const
 void Player::RestoreStateSnapshot(const PlayerStateSnapshot& snapshot)
 {
     m_oLevelStats = snapshot.levelStats;
-    m_uLevelExperience = snapshot.levelExperience;
+    m_oLevelStats.m_uExperience = snapshot.levelExperience;
     const std::int32_t capacity = GetHealthPackCapacity();
     m_iHealthPacks = std::clamp(snapshot.healthPacks, 0, capacity > 0 ? capacity : 0);
     UpdateExperience(false);
@@ -70,14 +80,16 @@ void Player::RestoreStateSnapshot(const PlayerStateSnapshot& snapshot)
 
 void Player::AddExperience(const std::uint32_t amount)
 {
-    const std::uint32_t room = 0xFFFFFFFFu - m_uLevelExperience;
-    m_uLevelExperience += amount < room ? amount : room;
+    std::uint32_t& experience = m_oLevelStats.m_uExperience;
+    const std::uint32_t room = 0xFFFFFFFFu - experience;
+    experience += amount < room ? amount : room;
     UpdateExperience(true);
 }
 
 std::uint32_t Player::GetTotalExperience() const
 {
-    const std::uint64_t total = static_cast<std::uint64_t>(m_uCareerExperience) + m_uLevelExperience;
+    const std::uint32_t level = m_bLevelResultsRecorded ? 0u : m_oLevelStats.m_uExperience;
+    const std::uint64_t total = static_cast<std::uint64_t>(m_oProfile.careerExperience) + level;
     const std::uint32_t highest = GetMaxPlayerLevel();
     if (highest == 0)
         return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(total);
@@ -98,6 +110,43 @@ std::uint32_t Player::GetLevelProgressPercent() const
         return 0;
     const std::uint64_t percent = static_cast<std::uint64_t>(total - current) * 100u / (next - current);
     return percent > 100u ? 100u : static_cast<std::uint32_t>(percent);
+}
+
+LevelResults Player::GetLevelResults() const
+{
+    const PlayerLevelStats& stats = m_oLevelStats;
+    LevelResults results;
+    results.experience = stats.m_uExperience;
+    results.nuts = stats.m_uNutsCollected;
+    results.bonusNuts = stats.m_uBonusNuts;
+    results.bonusExperience = m_uLevelEndExperience;
+    results.robotKills = stats.m_uRobotsKilled;
+    results.revives = stats.m_uRevives;
+    results.damageTaken = stats.m_fDamageTaken;
+    results.bulletsDeflected = stats.m_uMeleeDeflects;
+    // In the profile's flag order; making many friends is earned by invitations, not in a level.
+    const bool feats[CareerStats::AchievementCount] = {
+        m_bLevelMilestone,          stats.m_bPinkTankOutfit,      stats.m_bFatherhoodOutfit,
+        stats.m_bFlawlessHardLevel, stats.m_bPunchedBulletsFeat, stats.m_bEnvironmentalistMap,
+        false,                      stats.m_bWonFourPlayerGame,
+    };
+    for (std::uint32_t index = 0; index < CareerStats::AchievementCount; ++index)
+        results.achievements[index] = feats[index];
+    return results;
+}
+
+void Player::RecordLevelResults(const std::uint32_t playerCount, const std::uint32_t teamTotal)
+{
+    if (!IsLocalPlayer())
+        return;
+    if (m_bLevelResultsRecorded)
+        return;
+    m_oProfile.RecordLevelResults(GetLevelResults(), playerCount, teamTotal);
+    // The level's experience is the career's now.
+    m_bLevelResultsRecorded = true;
+    UpdateExperience(true);
+    std::fprintf(stderr, "Progress: player %d career %u experience, %u robots, %u levels\n", m_iPlayerIndex,
+                 m_oProfile.careerExperience, m_oProfile.careerRobotKills, m_oProfile.levelsCompleted);
 }
 
 void Player::UpdateExperience(const bool showEffects)

@@ -3,7 +3,7 @@
 #include "core/containers/HashTable.h"
 #include "core/containers/Vector.h"
 #include "core/text/HString.h"
-#include "game/progress/StatisticNames.h"
+#include "core/text/String.h"
 #include "game/progress/MissionKey.h"
 #include "online/CareerStats.h"
 
@@ -16,16 +16,22 @@ namespace Net {
 class BitStream;
 }
 
-// A player's profile: the items and weapons it unlocked, picked up and has not looked at yet, its nuts and
-// the weapon loadout it starts a level with. Names are lower case.
+// A player's profile: its career, the items and weapons it unlocked, picked up and has not looked at yet, the
+// progress of every adventure's missions, the last mission chosen in a local game, and the weapon loadout it
+// starts a level with. Names are lower case.
 class PlayerProfile : public CareerStats {
 public:
     using Names = Vector<HString, MemoryBudgets::Game>;
 
+    static constexpr const char* AdventureKeyPrefix = "__ADVENTURE_";
+
     // The key/value form in a save file: false as soon as one write fails; Load's result is that of the
-    // adventure progress alone.
+    // adventure progress alone. Progress saved for an adventure the adventure list does not hold is kept as it
+    // was read and written back.
     bool Save(GameSaveFile& data) const;
     bool Load(const GameSaveFile& data);
+    // The adventure-progress step of Load: false, the table empty, for a malformed value of a known adventure.
+    bool LoadAdventureProgress(const GameSaveFile& data);
     // The byte form of the adventure progress and of a name list between peers; a read that fails leaves the
     // table or list empty.
     void WriteAdventureProgress(Net::BitStream& stream) const;
@@ -35,10 +41,13 @@ public:
     const Names& GetPickedUpItems() const { return m_pickedUpItems; }
     const Names& GetPickedUpWeapons() const { return m_pickedUpWeapons; }
 
-    // Skips a name already present and a name of no item (RPGItemManager).
+    // Item names must name an item with a valid slot (RPGItemManager), weapon names a player weapon of the
+    // level settings; a name already present is skipped.
+    static bool IsKnownItem(HString name);
+    static bool IsKnownWeapon(HString name);
     bool AddUnlockedItem(HString name);
     bool IsItemUnlocked(HString name) const { return Contains(m_unlockedItems, name); }
-    // The caller checks that the weapon's settings exist; a name already present is skipped.
+    const Names& GetUnlockedItems() const { return m_unlockedItems; }
     bool AddUnlockedWeapon(HString name);
     bool IsWeaponUnlocked(HString name) const { return Contains(m_unlockedWeapons, name); }
     const Names& GetUnlockedWeapons() const { return m_unlockedWeapons; }
@@ -51,11 +60,17 @@ public:
     bool IsWeaponNew(HString name) const { return Contains(m_newWeapons, name); }
     void ClearItemNew(HString name) { Remove(m_newItems, name); }
     void ClearWeaponNew(HString name) { Remove(m_newWeapons, name); }
+    const Names& GetNewItems() const { return m_newItems; }
+    const Names& GetNewWeapons() const { return m_newWeapons; }
 
-    std::uint32_t GetNuts() const { return m_uNuts; }
-    void SetNuts(std::uint32_t nuts) { m_uNuts = nuts; }
-    // Never below 0.
-    void SpendNuts(std::uint32_t price) { m_uNuts = price < m_uNuts ? m_uNuts - price : 0u; }
+    // The spendable nuts.
+    std::uint32_t GetNuts() const { return spendableNuts; }
+    void SetNuts(std::uint32_t nuts) { spendableNuts = nuts; }
+
+    bool GetShowTutorialInInventory() const { return m_showTutorialInInventory; }
+    void SetShowTutorialInInventory(bool show) { m_showTutorialInInventory = show; }
+    bool GetShowTutorialInMetaMap() const { return m_showTutorialInMetaMap; }
+    void SetShowTutorialInMetaMap(bool show) { m_showTutorialInMetaMap = show; }
 
     // Empty: the level starts with the settings' weapons.
     const Names& GetLoadoutWeapons() const { return m_loadoutWeapons; }
@@ -81,20 +96,40 @@ public:
     // A key that is not valid is open. Otherwise the nearest earlier mission that is no dream sequence must be
     // completed; without one, the career stars must reach the adventure's minimum player level.
     bool IsMissionUnlocked(const MissionKey& key) const;
-    std::uint32_t GetCareerNumStars() const { return m_careerNumStars; }
-    void SetCareerNumStars(std::uint32_t stars) { m_careerNumStars = stars; }
+    std::uint32_t GetCareerNumStars() const { return careerStars; }
+    void SetCareerNumStars(std::uint32_t stars) { careerStars = stars; }
     const MissionKey& GetLastLocalMission() const { return m_lastLocalMission; }
     void SetLastLocalMission(const MissionKey& key) { m_lastLocalMission = key; }
+    // The words of an adventure; null without an entry.
+    const MissionWords* FindMissionWords(HString adventure) const;
+
+    // At the start of gameplay: the adventure list's current mission becomes the last local mission when every
+    // player plays on this machine and the mission is valid.
+    void RememberLastLocalMission(bool everyPlayerLocal);
+    // A completed level: the results join the career (experience capped at the highest player level), the
+    // current mission is marked played and completed with its stars for the score merged in, and the career
+    // stars are counted again.
+    void RecordLevelResults(const LevelResults& results, std::uint32_t playerCount, std::uint32_t teamTotal);
+    // The stars of every mission of every adventure of the list; the count is then available. Nothing without
+    // an adventure list.
+    void RecomputeCareerStars();
 
 private:
-    const MissionWords* FindMissionWords(HString adventure) const;
     // The key's word, the entry and words made as needed; null for a key that is not valid.
     std::uint32_t* GetMissionWord(const MissionKey& key);
     std::uint32_t GetMissionWordOrZero(const MissionKey& key) const;
 
+    // A saved "__ADVENTURE_" value of an adventure the list did not hold when it was read: its key and text.
+    struct KeptAdventureText {
+        String key;
+        String text;
+    };
+
     HashTable<HString, MissionWords, MemoryBudgets::Game> m_adventureProgress;
-    std::uint32_t m_careerNumStars = 0;
+    Vector<KeptAdventureText, MemoryBudgets::Game> m_keptAdventureTexts;
     MissionKey m_lastLocalMission;
+    bool m_showTutorialInInventory = true;
+    bool m_showTutorialInMetaMap = true;
 
     static bool Contains(const Names& names, HString name);
     static bool AddName(Names& names, HString name);
@@ -107,28 +142,6 @@ private:
     Names m_newItems;
     Names m_newWeapons;
     Names m_loadoutWeapons;
-    std::uint32_t m_uNuts = 0;
-
-    // Career statistics by name.
-public:
-    // A name of the career list (IsCareerStatisticName) whose value is available: robot kills, revives and
-    // career stars can be marked unavailable; every other name is always available.
-    bool HasCareerStatistic(HString name) const;
-    // The counter, or the flag as 0 or 1; false, value untouched, when HasCareerStatistic is false.
-    // "currentnumnuts" is the spendable nuts.
-    bool GetCareerStatistic(HString name, double& value) const;
-    // A counter, or a flag set by any value but 0; false for a name of no career statistic.
-    bool SetCareerStatistic(HString name, std::uint32_t value);
-    // Only robot kills, revives and career stars take an availability; false for other names.
-    bool SetCareerStatisticAvailable(HString name, bool available);
-
-private:
-    // In the career list's order; the places of the spendable nuts (m_uNuts) and the career stars
-    // (m_careerNumStars) are unused.
-    std::uint32_t m_careerStatistics[CareerStatisticCount] = {};
-    bool m_robotKillsAvailable = true;
-    bool m_revivesAvailable = true;
-    bool m_careerStarsAvailable = true;
 };
 
 } // namespace Kestrum

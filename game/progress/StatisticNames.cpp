@@ -8,27 +8,6 @@ namespace Kestrum {
 
 namespace {
 
-const char* const CareerStatisticNames[CareerStatisticCount] = {
-    "experience",
-    "careernumnuts",
-    "leaderboardnumnuts",
-    "currentnumnuts",
-    "numrobotskilled",
-    "careernumlevelscompleted",
-    "careernumlevelscompletedwithouttakingdamage",
-    "numdeflectedbullets",
-    "numrevives",
-    "careernumstars",
-    "happy50th_complete",
-    "pinktank_complete",
-    "fatherhood_complete",
-    "soberslaughter_complete",
-    "punchmanybullets_complete",
-    "environmentalist_complete",
-    "makemanyfriends_complete",
-    "numberonepelnox_complete",
-};
-
 const char* const LevelStatisticNames[] = {
     "experience",
     "levelnumnutscollected",
@@ -53,18 +32,12 @@ const char* const LevelStatisticNames[] = {
 
 std::int32_t FindCareerStatistic(const char* const name)
 {
-    if (!name)
-        return -1;
-    for (std::uint32_t index = 0; index < CareerStatisticCount; ++index) {
-        if (std::strcmp(CareerStatisticNames[index], name) == 0)
-            return static_cast<std::int32_t>(index);
-    }
-    return -1;
+    return CareerStats::FindStatistic(name);
 }
 
 const char* GetCareerStatisticName(const std::uint32_t index)
 {
-    return index < CareerStatisticCount ? CareerStatisticNames[index] : "";
+    return CareerStats::GetStatisticName(index);
 }
 
 bool IsCareerStatisticName(const char* const name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/CareerStats.h"
+
 #include <cstdint>
 
 namespace Kestrum {
@@ -14,8 +16,8 @@ bool IsLevelStatisticName(const char* name);
 bool IsLevelStatisticName(HString name);
 
 // The career names in their fixed order: ten counters, then the eight achievement flags.
-constexpr std::uint32_t CareerStatisticCount = 18;
-constexpr std::uint32_t CareerCounterCount = 10;
+constexpr std::uint32_t CareerStatisticCount = CareerStats::StatisticCount;
+constexpr std::uint32_t CareerCounterCount = CareerStats::CounterCount;
 // The name's place in that order; -1 for a name of no career statistic.
 std::int32_t FindCareerStatistic(const char* name);
 const char* GetCareerStatisticName(std::uint32_t index);

@@ -101,6 +101,7 @@ void CorvaneGameApp::RewardRankedPlayers()
         const std::uint32_t experienceBonus =
             m_adventureList ? m_adventureList->GetLevelEndExperienceBonus(profile) : 0u;
         player->SetBonusNuts(player->GetBonusNuts() + nutBonus);
+        player->SetLevelEndExperience(experienceBonus);
         player->SendLevelStats();
         player->NotifyLevelEndRank(rank);
         LevelEndRank entry;
@@ -177,10 +178,7 @@ bool CorvaneGameApp::WriteLeaderboards(const std::int32_t playerCount)
         const std::uint32_t robots = player.GetLevelStats().m_uRobotsKilled;
         const auto tag = static_cast<std::int32_t>(player.GetSessionSlot());
         if (careerBoard) {
-            double career = 0.0;
-            player.GetProfile().GetCareerStatistic(HString("careernumnuts"), career);
-            const std::uint32_t careerNuts =
-                career > 0.0 && career < 4294967296.0 ? static_cast<std::uint32_t>(career) : 0u;
+            const std::uint32_t careerNuts = player.GetProfile().careerNuts;
             LeaderboardEntry row;
             FillLevelEndRow(row, playerCount, careerNuts, robots, difficulty);
             if (leaderboards->UploadScore(CareerNutsLeaderboardId, tag, row))

@@ -194,9 +194,18 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     std::fprintf(stderr, "Corvane: level \"%s\" completed for %d players\n", m_currentMission.GetName().CStr(),
                  playerCount);
     LogLevelEndRanks(authority);
-    // Each local player records the feats of the level that ended; kill counts of punched rounds end with it.
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
-        (*player)->ComputeLevelEndFeats();
+    // Each local player records the feats and results of the level that ended in its profile; kill counts of
+    // punched rounds end with it. A client's players take their level-end experience here, as the host's did
+    // when they were ranked.
+    const std::int32_t teamTotal = m_gameMode ? m_gameMode->GetTeamTotal() : 0;
+    for (Player* const* entry = Player::GetAllPlayersBegin(); entry != Player::GetAllPlayersEnd(); ++entry) {
+        Player& player = **entry;
+        player.ComputeLevelEndFeats();
+        if (!authority && player.IsLocalPlayer() && m_adventureList)
+            player.SetLevelEndExperience(m_adventureList->GetLevelEndExperienceBonus(player.GetProfile()));
+        player.RecordLevelResults(playerCount > 0 ? static_cast<std::uint32_t>(playerCount) : 0u,
+                                  teamTotal > 0 ? static_cast<std::uint32_t>(teamTotal) : 0u);
+    }
     ClearPunchedBulletKills();
     if (WriteLeaderboards(playerCount))
         m_leaderboardFlushPending = true;

@@ -100,7 +100,7 @@ TEST_F(PlayerDamageSampleGame, MaximumHealthFollowsThePlayersLevel)
     const float levelOne = player.GetMaxHealth();
     ASSERT_FLOAT_EQ(GetHealthBonusForPlayerLevel(1), 1.0f);
     // Reaching the level gives its health bonus and a full bar at once.
-    player.SetCareerExperience(GetExperienceForPlayerLevel(5));
+    player.GetProfile().careerExperience = GetExperienceForPlayerLevel(5);
     player.UpdateExperience(false);
     ASSERT_EQ(player.GetPlayerLevel(), 5u);
     EXPECT_FLOAT_EQ(player.GetMaxHealth(), levelOne * GetHealthBonusForPlayerLevel(5));
@@ -116,7 +116,7 @@ TEST_F(PlayerDamageSampleGame, AHubHitScalesWithTheShootersLevel)
     Player& player = *Player::GetPlayer(0);
     const std::int32_t most = GetMaxDamageLevelDifference();
     ASSERT_GT(most, 4);
-    player.SetCareerExperience(GetExperienceForPlayerLevel(5));
+    player.GetProfile().careerExperience = GetExperienceForPlayerLevel(5);
     player.UpdateExperience(false);
     ASSERT_EQ(player.GetPlayerLevel(), 5u);
     DamageInfo hit;

@@ -187,7 +187,7 @@ TEST_F(PlayerPartsGame, ADeflectedRoundScalesByThePlayersLevel)
 {
     Player& player = GetPlayer();
     ASSERT_GE(GetMaxPlayerLevel(), 3u);
-    player.SetCareerExperience(GetExperienceForPlayerLevel(3));
+    player.GetProfile().careerExperience = GetExperienceForPlayerLevel(3);
     player.UpdateExperience(false);
     ASSERT_EQ(player.GetPlayerLevel(), 3u);
     const float factor = GetPlayerLevelValue(3, 1);

@@ -304,7 +304,7 @@ TEST_F(PlayerExperienceTest, RewardsCrossOneOrTwoLevelsWithOneLevelUp)
 
 TEST_F(PlayerExperienceTest, TheLevelStartShowsNoLevelUpForAStaleLevel)
 {
-    player->SetCareerExperience(300);
+    player->GetProfile().careerExperience = 300;
     player->BeginLevel();
     EXPECT_EQ(player->GetPlayerLevel(), 3u);
     EXPECT_EQ(player->GetLevelUpEffectCount(), 0u);
