@@ -19,6 +19,7 @@
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
+#include "game/level/RPGPickup.h"
 #include "game/level/SeatComponent.h"
 #include "game/level/SoundEventComponent.h"
 #include "game/level/SpawnComponent.h"
@@ -88,6 +89,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("Checkpoint"), &CheckpointComponent::CreateForLevelObject, game},
         {String("Weapon"), &CreateGameLevelComponent<Weapon>, game},
         {String("NutPickup"), &CreateGameLevelComponent<NutPickup>, game},
+        {String("RPGPickup"), &CreateGameLevelComponent<RPGPickup>, game, game},
         {String("OilPool"), &CreateGameLevelComponent<OilPool>, game, game, &FinishOilPoolObject},
         {String("HazardObject"), &HazardComponent::CreateForLevelObject, game, game, &FinishHazardObject},
         {String("SixPackSpawn"), &CreateNothing},

@@ -54,10 +54,12 @@ public:
     // object goes.
     void ClientOnPickup(std::uint16_t playerNetworkId);
     void CopyTo(Pickup& other) const;
+    const SoundEventRef& GetSound() const { return m_sound; }
 
 protected:
     // This machine decides collections: the host, or a game without a session.
     static bool IsAuthority();
+    void SetSound(const SoundEventRef& sound) { m_sound = sound; }
 
 private:
     SoundEventRef m_sound;

@@ -230,6 +230,17 @@ bool ModelComponent::SetTextureParameter(const TextureHandle texture, const std:
     return ForOwnMaterials(part, [&](Material& material) { material.SetTexture(name, texture); });
 }
 
+void ModelComponent::SetMaterialTexture(const HString name, const TextureHandle texture, const std::int32_t materialId)
+{
+    const bool one = materialId >= 0 && static_cast<std::uint32_t>(materialId) < GetMaterialCount();
+    ForOwnMaterials(one ? materialId : -1, [&](Material& material) { material.SetTexture(name, texture); });
+}
+
+std::uint32_t ModelComponent::GetMaterialCount() const
+{
+    return m_data ? m_data->GetMaterials().GetSize() : 0u;
+}
+
 bool ModelComponent::SetFloatParameter(const float value, const std::int32_t part, const HString name)
 {
     return ForOwnMaterials(part, [&](Material& material) { material.SetFloat(name, value); });

@@ -50,6 +50,10 @@ public:
     // the copies are made first when the model has none. False, with nothing set, for a part the mesh's
     // material list does not have.
     bool SetTextureParameter(TextureHandle texture, std::int32_t part, HString name);
+    // A texture parameter on the model's own copy of the material of that id, or of every material for -1 or
+    // an id at or past the material count.
+    void SetMaterialTexture(HString name, TextureHandle texture, std::int32_t materialId);
+    std::uint32_t GetMaterialCount() const;
     // The same for a number parameter.
     bool SetFloatParameter(float value, std::int32_t part, HString name);
 

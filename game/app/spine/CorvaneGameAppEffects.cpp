@@ -9,6 +9,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
 #include "game/level/OilPool.h"
+#include "game/level/RPGPickup.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/robots/Robot.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace Kestrum {
 
@@ -65,6 +67,25 @@ bool IsKnownMissionLoot(const LevelSettings& settings, const String& itemName)
         return true;
     const WeaponSettings* const weapon = settings.GetWeaponSettings(name);
     return weapon && weapon->playerWeapon;
+}
+
+// Mission loot belongs to the player of that index and holds the nut value, or else the item or weapon.
+void FillMissionDropPickup(Object& object, const String& itemName, const std::uint32_t nutValue,
+                           const std::uint32_t ownerUserId)
+{
+    auto* const pickup = dynamic_cast<RPGPickup*>(object.GetGameComponent());
+    if (!pickup)
+        return;
+    if (ownerUserId < Player::MaxPlayers)
+        pickup->SetOwnerPlayerIndex(static_cast<std::int32_t>(ownerUserId));
+    const Player* const owner = Player::FindPlayerByID(static_cast<std::int32_t>(ownerUserId));
+    if (!pickup->HasOwnerPlayer() && owner && owner->GetSessionPlayerIndex() >= 0)
+        pickup->SetOwnerPlayer(SessionPlayerHandle(owner->GetSessionPlayerIndex()));
+    constexpr std::uint32_t largestNutCache = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    if (nutValue != 0)
+        pickup->SetNutCache(static_cast<std::int32_t>(std::min(nutValue, largestNutCache)));
+    else
+        pickup->SetItem(itemName);
 }
 
 } // namespace
@@ -238,6 +259,7 @@ Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemN
                 scene->DestroyObject(object);
             return nullptr;
         }
+        FillMissionDropPickup(*object, itemName, item, ownerUserId);
         if (authority)
             AddLoot(object->GetHandle());
     }
