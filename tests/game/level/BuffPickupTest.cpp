@@ -181,6 +181,7 @@ TEST_F(BuffPickupTest, AHealthPickupHealsAndGivesNoBuff)
     dead.SetHealth(0.0f);
     Player& hurt = MakePlayer(Vector3D(500.0f, 0.0f, 0.0f));
     hurt.SetHealth(40.0f);
+    const std::int32_t packs = hurt.GetHealthPackCount();
     HealthPickup& pickup = MakePickup<HealthPickup>("[Pickup]\nBuffType=Crit\nBuffDuration=10\nBuffAmount=1\n");
 
     pickup.Tick(0.016f);
@@ -190,7 +191,7 @@ TEST_F(BuffPickupTest, AHealthPickupHealsAndGivesNoBuff)
     static_cast<MovementComponent*>(hurt.GetOwner()->GetMovementComponent())->SetPosition(Vector3D());
     pickup.Tick(0.016f);
     EXPECT_FLOAT_EQ(hurt.GetHealth(), 70.0f) << "30% of the maximum";
-    EXPECT_EQ(hurt.GetHealthPackCount(), 0) << "the player's own stock is not touched";
+    EXPECT_EQ(hurt.GetHealthPackCount(), packs) << "the player's own stock is not touched";
     EXPECT_EQ(hurt.GetHealthPacksUsed(), 0u);
     EXPECT_FLOAT_EQ(hurt.GetBuffTimeLeft(BuffCrit), 0.0f);
     EXPECT_FLOAT_EQ(hurt.GetBuffAmount(BuffCrit), 0.0f);
