@@ -5,6 +5,8 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/CampfireGameComponent.h"
+#include "game/level/AmmoPickup.h"
+#include "game/level/BuffPickup.h"
 #include "game/level/CameraEventComponent.h"
 #include "game/level/CatchupEventComponent.h"
 #include "game/level/CheckpointComponent.h"
@@ -14,6 +16,7 @@
 #include "game/level/EnableDisableCollisionEventComponent.h"
 #include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
+#include "game/level/HealthPickup.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
 #include "game/level/OilPool.h"
@@ -72,6 +75,17 @@ void FinishOilPoolObject(Object& object, Component& pool)
     AddInactiveLifetime(object);
 }
 
+void FinishBuffPickupObject(Object& object, Component& pickup)
+{
+    // The pickup base's remote calls reach the place through the class's own tag.
+    if (auto* const ammo = dynamic_cast<AmmoPickup*>(&pickup))
+        SetNetworkPlaceClass(object, *ammo, ComponentTypes::Game);
+    else if (auto* const health = dynamic_cast<HealthPickup*>(&pickup))
+        SetNetworkPlaceClass(object, *health, ComponentTypes::Game);
+    else if (auto* const buff = dynamic_cast<BuffPickup*>(&pickup))
+        SetNetworkPlaceClass(object, *buff, ComponentTypes::Game);
+}
+
 void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
                               const std::initializer_list<LevelComponentRow> rowsFromAbove)
 {
@@ -91,6 +105,9 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("NutPickup"), &CreateGameLevelComponent<NutPickup>, game},
         {String("RPGPickup"), &CreateGameLevelComponent<RPGPickup>, game, game},
         {String("OilPool"), &CreateGameLevelComponent<OilPool>, game, game, &FinishOilPoolObject},
+        {String("BuffPickup"), &CreateGameLevelComponent<BuffPickup>, game, game, &FinishBuffPickupObject},
+        {String("HealthPickup"), &CreateGameLevelComponent<HealthPickup>, game, game, &FinishBuffPickupObject},
+        {String("AmmoPickup"), &CreateGameLevelComponent<AmmoPickup>, game, game, &FinishBuffPickupObject},
         {String("HazardObject"), &HazardComponent::CreateForLevelObject, game, game, &FinishHazardObject},
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},

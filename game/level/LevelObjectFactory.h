@@ -23,5 +23,7 @@ void RegisterLevelObjectTypes(LevelPlayingQuery isPlaying, std::initializer_list
 void FinishHazardObject(Object& object, Component& hazard);
 // An oil pool: an inactive lifetime component unless it has one.
 void FinishOilPoolObject(Object& object, Component& pool);
+// A buff, health or ammo pickup: its network place answers to the pickup base's remote calls.
+void FinishBuffPickupObject(Object& object, Component& pickup);
 
 } // namespace Kestrum
