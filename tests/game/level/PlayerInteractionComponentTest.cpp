@@ -75,7 +75,7 @@ private:
     int m_made = 0;
 };
 
-// The reach is a circle in x and z: depth never counts, and the key's value is squared once.
+// The reach is a circle in x and z: the depth (y) never counts, and the key's value is squared once.
 TEST_F(PlayerInteractionTest, RangeIsMeasuredInTheGroundPlaneAgainstTheSquaredRange)
 {
     struct Case {
@@ -87,8 +87,9 @@ TEST_F(PlayerInteractionTest, RangeIsMeasuredInTheGroundPlaneAgainstTheSquaredRa
         {"Range = 3\n", Vector3D(3.0f, 0.0f, 0.0f), true},
         {"Range = 3\n", Vector3D(3.1f, 0.0f, 0.0f), false},
         {"Range = 3\n", Vector3D(-3.0f, 0.0f, 0.0f), true},
-        {"Range = 3\n", Vector3D(0.0f, 0.0f, 5000.0f), true},   // straight above
-        {"Range = 3\n", Vector3D(0.0f, 900.0f, 0.0f), true},    // deeper into the screen
+        {"Range = 3\n", Vector3D(0.0f, 900.0f, 0.0f), true},    // same x and z, any depth
+        {"Range = 3\n", Vector3D(0.0f, -900.0f, 3.0f), true},
+        {"Range = 3\n", Vector3D(0.0f, 0.0f, 3.1f), false},    // z is the level's height: it counts
         {"Range = 3\n", Vector3D(2.1f, 0.0f, 2.1f), true},      // 8.82 against 9
         {"Range = 3\n", Vector3D(2.2f, 0.0f, 2.2f), false},     // 9.68 against 9
         {"", Vector3D(200.0f, 0.0f, 0.0f), true},               // 200 without the key
