@@ -21,6 +21,7 @@
 #include "game/level/MusicCueEventComponent.h"
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
+#include "game/level/PlayerInteractionComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/RPGPickup.h"
 #include "game/level/SeatComponent.h"
@@ -127,6 +128,8 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
+        {String("PlayerInteraction"), &PlayerInteractionComponent::CreateForLevelObject, further,
+         PlayerInteractionComponent::NetworkPlace, &PlayerInteractionComponent::FinishLevelObject},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);

@@ -1,6 +1,5 @@
 #include "game/level/SeatComponent.h"
 
-#include "core/events/GameEventManager.h"
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniSection.h"
@@ -13,10 +12,7 @@ namespace Kestrum {
 
 SeatComponent::SeatComponent() : Component(ComponentTypes::Unknown, String("Seat")) {}
 
-SeatComponent::~SeatComponent()
-{
-    StopListening();
-}
+SeatComponent::~SeatComponent() = default;
 
 void SeatComponent::LoadSettings(const IniSection& section)
 {
@@ -30,33 +26,17 @@ void SeatComponent::LoadSettings(const IniSection& section)
     Vector<String, MemoryBudgets::Game> items;
     if (section.GetValue(String("Items"), items))
         m_aItems = items;
+    if (const Object* const owner = GetOwner()) {
+        if (PlayerInteractionComponent* const interaction = PlayerInteractionComponent::FindOn(*owner))
+            interaction->SetRange(m_fReach);
+    }
 }
 
-void SeatComponent::OnPostLoad()
+bool SeatComponent::OnPlayerInteract(const ObjectHandle player)
 {
-    StopListening();
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (!events)
-        return;
-    const std::int32_t id = events->FindEvent(String("PlayerInteractEvent"));
-    if (id != GameEventManager::InvalidEventId &&
-        events->AddCallback(id, this, &SeatComponent::OnPlayerInteractEvent))
-        m_iInteractEvent = id;
-}
-
-void SeatComponent::StopListening()
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (events && m_iInteractEvent != GameEventManager::InvalidEventId)
-        events->RemoveCallback(m_iInteractEvent, this, &SeatComponent::OnPlayerInteractEvent);
-    m_iInteractEvent = GameEventManager::InvalidEventId;
-}
-
-void SeatComponent::OnPlayerInteractEvent(void* const playerObject)
-{
-    Object* const object = static_cast<Object*>(playerObject);
-    if (Player* const player = object ? dynamic_cast<Player*>(object->GetGameComponent()) : nullptr)
-        Interact(*player);
+    Object* const object = player.GetPtr();
+    Player* const seated = object ? dynamic_cast<Player*>(object->GetGameComponent()) : nullptr;
+    return seated && Interact(*seated);
 }
 
 bool SeatComponent::Interact(Player& player)
@@ -91,6 +71,11 @@ bool SeatComponent::Interact(Player& player)
 
 Component* SeatComponent::CreateForLevelObject(Object& object)
 {
+    if (!PlayerInteractionComponent::FindOn(object)) {
+        Component* const interaction = PlayerInteractionComponent::CreateForLevelObject(object);
+        if (RegisterNetworkedComponent(object, *interaction, PlayerInteractionComponent::NetworkPlace))
+            PlayerInteractionComponent::FinishLevelObject(object, *interaction);
+    }
     return CreateFurtherLevelComponent<SeatComponent>(object);
 }
 

@@ -5,6 +5,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
+#include "game/level/PlayerInteractionComponent.h"
 
 #include <cstdint>
 
@@ -17,17 +18,20 @@ class Player;
 // owner object through the player's attachment component, and gets up by pressing interact again. One player
 // at a time. The least a level needs until the caravan and the level's interaction objects come: the
 // seat also stands in for the inventory that sitting down opens, equipping the items its data names.
-// Interaction is decided on the host, where the players' interact presses arrive.
-class SeatComponent : public Component {
+// The press reaches the seat through the object's interaction component (made with the seat when the object has
+// none, its range the seat's reach), which decides on the host and plays the interaction on every machine.
+class SeatComponent : public Component, public PlayerInteractionHandler {
 public:
     SeatComponent();
     ~SeatComponent() override;
 
     // "Reach" (world units, 100), "Offset" (Vector3D from the owner to the seated player, zero),
-    // "AttachmentName" ("SeatAttachment") and "Items" (item names, comma separated, none).
+    // "AttachmentName" ("SeatAttachment") and "Items" (item names, comma separated, none). The reach becomes the
+    // interaction component's range.
     void LoadSettings(const IniSection& section) override;
-    // Starts listening to the players' interact presses.
-    void OnPostLoad() override;
+
+    // The interaction component's offer: the player's Interact.
+    bool OnPlayerInteract(ObjectHandle player) override;
 
     // A player pressed interact: the seated player gets up; a player within reach of the free seat sits
     // down and the seat's items are unlocked for it and equipped. False when nothing changed.
@@ -37,20 +41,16 @@ public:
     float GetReach() const { return m_fReach; }
     std::uint32_t GetItemCount() const { return m_aItems.GetSize(); }
 
-    // The factory's creator: a further component of the object.
+    // The factory's creator: a further component of the object, with an interaction component networked at
+    // place 26 unless the object has one.
     static Component* CreateForLevelObject(Object& object);
-    // Makes the factory create it for "Seat".
 
 private:
-    void OnPlayerInteractEvent(void* playerObject);
-    void StopListening();
-
     float m_fReach = 100.0f;
     Vector3D m_vOffset;
     String m_sAttachmentName{"SeatAttachment"};
     Vector<String, MemoryBudgets::Game> m_aItems;
     ObjectHandle m_hSeated;
-    std::int32_t m_iInteractEvent = -1;
 };
 
 } // namespace Kestrum

@@ -779,6 +779,8 @@ public:
     void UpdateTintAndSounds(float seconds);
     void UpdateTint(float seconds);
     void UpdateHangTimeTrail(float seconds);
+    // A sprite of the settings' hang-time sprite record behind the player; counted when made.
+    void SpawnHangTimeSprite();
     void UpdateSoundPositions();
     const Vector4D& GetTint() const { return m_vTint; }
     void SetHitEffectTimer(float seconds) { m_fHitEffectTimer = seconds; }

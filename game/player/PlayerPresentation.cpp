@@ -7,8 +7,12 @@
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/LevelSettings.h"
+#include "game/settings/SpriteSettings.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
+#include "world/components/Sprite.h"
+#include "world/scene/SceneManager.h"
 
 namespace Kestrum {
 
@@ -95,10 +99,30 @@ void Player::UpdateHangTimeTrail(const float seconds)
         g_hangTimeSpriteTimer -= seconds;
         if (g_hangTimeSpriteTimer <= 0.0f) {
             g_hangTimeSpriteTimer = HangTimeSpritePeriod;
-            ++g_hangTimeSprites;
+            SpawnHangTimeSprite();
             StartPlayerSound(m_aSounds[PlayerSoundShiftHangTime]);
         }
     }
+}
+
+void Player::SpawnHangTimeSprite()
+{
+    const Object* const owner = GetOwner();
+    SceneManager* const scene = owner ? dynamic_cast<SceneManager*>(owner->GetOwner()) : nullptr;
+    const LevelService* const level = GameServices::Level();
+    if (!m_pSettings || m_pSettings->shiftHangTimeSprite.IsEmpty() || !scene || !level)
+        return;
+    const SpriteSettings* const record = level->GetLevelSettings().FindRecordByName(m_pSettings->shiftHangTimeSprite);
+    if (!record)
+        return;
+    // Turned to face the camera, trailing behind the player on the side it comes from.
+    const Matrix4D turn =
+        Matrix4D::CreateRotationX(DegreesToRadians(-90.0f)) * Matrix4D::CreateRotationY(DegreesToRadians(-90.0f));
+    const Matrix4D shift = Matrix4D::CreateTranslation(-5.0f, IsFacingRight() ? 25.0f : -25.0f, 0.0f);
+    const Matrix4D transform = Matrix4D::CreateTranslation(GetPosition()) * turn * shift;
+    if (SpawnSpriteObject(*scene, String("HangTimeTrail"), record->width * 0.7f, record->height * 0.7f,
+                          record->duration, record->texture, transform))
+        ++g_hangTimeSprites;
 }
 
 void Player::UpdateSoundPositions()
