@@ -499,22 +499,15 @@ public:
     // hard level. Marks the level end done.
     void ComputeLevelEndFeats();
 
-    // Progress exchange: the career counters and the names of the owned items, weapons and equipment.
-    static constexpr std::uint32_t MaxProgressNames = 256;
-    using ProgressNames = Vector<HString, MemoryBudgets::Game>;
-    const CareerStats& GetProgress() const { return m_oProgress; }
-    void SetProgress(const CareerStats& progress) { m_oProgress = progress; }
-    ProgressNames& GetProgressNames(std::uint32_t list) { return m_aProgressNames[list < 3 ? list : 2]; }
-    const ProgressNames& GetProgressNames(std::uint32_t list) const { return m_aProgressNames[list < 3 ? list : 2]; }
-    // A list stream: a UInt16 count, then the names as strings.
-    static void WriteProgressNames(Net::BitStream& stream, const ProgressNames& names);
-    // False for a stream cut short, past MaxProgressNames, or naming what neither the item nor the weapon
-    // records hold; names is then untouched.
-    static bool ReadProgressNames(Net::BitStream& stream, ProgressNames& names);
+    // Progress exchange: the profile's career block, its adventure progress and its picked-up items and weapons
+    // in the profile's byte forms. The host keeps what a client sends in that player's profile and passes the
+    // career block and the adventure progress on to the other machines.
     void SendPlayerProgress(Net::NetworkGuid recipient);
-    void ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first, Net::BitStream& second,
-                                     Net::BitStream& third);
-    void ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first);
+    void ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& adventures, Net::BitStream& items,
+                                     Net::BitStream& weapons);
+    void ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& adventures);
+    // Progress messages of this player refused as forged or out of range.
+    std::uint32_t GetRefusedProgressCount() const { return m_uRefusedProgress; }
 
     // Online play: the session player (0-15) the player belongs to; -1 for none.
     void SetSessionPlayerIndex(std::int32_t index) { m_sessionPlayerIndex = index; }
@@ -1035,8 +1028,13 @@ private:
     bool IsFromHostPeer() const;
     // Replays a record's one-shot actions; true when one of them jumped.
     bool ReplayActions(std::uint16_t actions);
-    // Takes the progress when the experience fits the level table; false changes nothing.
-    bool AcceptProgress(const CareerStats& progress);
+    // The adventure progress of a message reads whole and names only adventures and missions of the adventure
+    // list; the stream is left where it was.
+    bool IsReceivedAdventureProgressSound(Net::BitStream& stream) const;
+    // Takes the sound adventure progress and the career block, its experience held at the highest level's and
+    // its stars at what the adventures give.
+    void AcceptProgress(const CareerStats& progress, Net::BitStream& adventures);
+    void RefuseProgress(const char* why);
 
     NetworkManager* m_pNetwork = nullptr;
     Net::NetworkGuid m_ownerPeer;
@@ -1059,8 +1057,7 @@ private:
     float m_aBuffAmounts[BuffTypeCount] = {};
     Vector3D m_vNetVelocity;
     PlayerLevelStats m_oLevelStats;
-    CareerStats m_oProgress;
-    ProgressNames m_aProgressNames[3];
+    std::uint32_t m_uRefusedProgress = 0;
 
     // Online play.
     std::int32_t m_sessionPlayerIndex = -1;

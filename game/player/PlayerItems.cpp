@@ -96,9 +96,10 @@ void Player::RemoteEquipRPGItem(const char* const name)
         return;
     }
     if (network->IsServer()) {
-        // The host's record of what the owner unlocked: its profile copy or the names it sent with its progress.
-        const bool unlocked = m_oProfile.IsItemUnlocked(item) || GetProgressNames(0).Contains(item) ||
-                              GetProgressNames(2).Contains(item);
+        // The host's record of what the owner unlocked: what it unlocked here, the items it picked up (sent
+        // with its progress) and the player settings' default loadout.
+        const bool unlocked = m_oProfile.IsItemUnlocked(item) || m_oProfile.HasPickedUpItem(item) ||
+                              (m_pSettings && m_pSettings->defaultLoadout.Contains(item));
         if (!RPGItemManager::Get().FindItem(item).HasValidSlot() || !unlocked) {
             RefuseLoadoutCall("item equip", name);
             return;

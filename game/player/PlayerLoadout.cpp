@@ -125,7 +125,7 @@ bool Player::MayHoldWeapon(const HString name) const
     if (!settings || !settings->playerWeapon)
         return false;
     return m_aLoadoutWeaponNames.Contains(name) || (m_pSettings && m_pSettings->weapons.Contains(name)) ||
-           m_oProfile.IsWeaponUnlocked(name) || GetProgressNames(1).Contains(name);
+           m_oProfile.IsWeaponUnlocked(name) || m_oProfile.HasPickedUpWeapon(name);
 }
 
 void Player::EquipWeapon(const HString name)

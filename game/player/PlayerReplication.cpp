@@ -4,6 +4,9 @@
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
 #include "game/player/Player.h"
+#include "game/progress/AdventureList.h"
+#include "game/settings/WeaponSettings.h"
+#include "platform/net/BitStream.h"
 #include "game/settings/RPGItemManager.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
@@ -51,12 +54,16 @@ OnlineComponent* GetOnline(const Player& player)
     return owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
 }
 
-bool IsKnownProgressName(const HString name)
+bool IsKnownProgressItem(const HString name)
 {
-    if (RPGItemManager::Get().FindItem(name).HasValidSlot())
-        return true;
+    return RPGItemManager::Get().FindItem(name).HasValidSlot();
+}
+
+bool IsKnownProgressWeapon(const HString name)
+{
     const LevelService* const app = GameServices::Level();
-    return app && app->GetLevelSettings().GetWeaponSettings(name) != nullptr;
+    const WeaponSettings* const settings = app ? app->GetLevelSettings().GetWeaponSettings(name) : nullptr;
+    return settings && settings->playerWeapon;
 }
 
 } // namespace
@@ -267,42 +274,41 @@ void Player::ComputeLevelEndFeats()
     Kestrum::ComputeLevelEndFeats(m_oLevelStats, facts);
 }
 
-void Player::WriteProgressNames(Net::BitStream& stream, const ProgressNames& names)
+void Player::RefuseProgress(const char* const why)
 {
-    const std::uint32_t count = names.GetSize() < MaxProgressNames ? names.GetSize() : MaxProgressNames;
-    stream.Write(static_cast<std::uint16_t>(count));
-    for (std::uint32_t index = 0; index < count; ++index)
-        WriteRPCArgument(stream, String(names[index].CStr()));
+    ++m_uRefusedProgress;
+    ++m_oNetMoveCounts.messagesRefused;
+    // The first refusal and then one in 256, so a flood cannot fill the log.
+    if ((m_uRefusedProgress & 0xFFu) == 1)
+        std::fprintf(stderr, "Progress: progress of player %d refused: %s\n", GetPlayerID(), why);
 }
 
-bool Player::ReadProgressNames(Net::BitStream& stream, ProgressNames& names)
+// Read twice: once into a scratch profile to check it, then, when it is sound, into the player's own, so a
+// refused message leaves the profile as it was.
+bool Player::IsReceivedAdventureProgressSound(Net::BitStream& stream) const
 {
-    std::uint16_t count = 0;
-    if (!stream.Read(count) || count > MaxProgressNames)
-        return false;
-    ProgressNames read;
-    read.Reserve(count);
-    for (std::uint16_t index = 0; index < count; ++index) {
-        String text;
-        if (!ReadRPCArgument(stream, text))
-            return false;
-        const HString name = HString::Find(text.ToLowerASCII().CStr());
-        if (!IsKnownProgressName(name))
-            return false;
-        read.PushBack(name);
-    }
-    names = read;
-    return true;
+    const std::uint32_t start = stream.GetReadOffset();
+    PlayerProfile scratch;
+    const bool sound = scratch.ReadAdventureProgress(stream) &&
+                       scratch.IsAdventureProgressKnown(AdventureList::GetInstance());
+    stream.SetReadOffset(start);
+    return sound;
 }
 
-bool Player::AcceptProgress(const CareerStats& progress)
+void Player::AcceptProgress(const CareerStats& progress, Net::BitStream& adventures)
 {
     CareerStats taken = progress;
     const std::uint32_t maxLevel = GetMaxPlayerLevel();
     const std::uint32_t most = maxLevel > 0 ? GetExperienceForPlayerLevel(maxLevel) : 0u;
     taken.careerExperience = taken.careerExperience > most ? most : taken.careerExperience;
-    m_oProgress = taken;
-    return true;
+    if (const AdventureList* const list = AdventureList::GetInstance()) {
+        const std::uint64_t stars = static_cast<std::uint64_t>(list->GetMissionCount()) * MissionDefinition::StarCount;
+        taken.careerStars = taken.careerStars > stars ? static_cast<std::uint32_t>(stars) : taken.careerStars;
+    }
+    m_oProfile.ReadAdventureProgress(adventures);
+    static_cast<CareerStats&>(m_oProfile) = taken;
+    SetCareerExperience(taken.careerExperience);
+    UpdateExperience(false);
 }
 
 void Player::SendPlayerProgress(const Net::NetworkGuid recipient)
@@ -311,54 +317,84 @@ void Player::SendPlayerProgress(const Net::NetworkGuid recipient)
     if (!network)
         return;
     const Net::NetworkIDObject* const object = GetNetworkObject();
+    const CareerStats career = m_oProfile;
+    Net::BitStream adventures;
+    m_oProfile.WriteAdventureProgress(adventures);
     if (network->IsServer()) {
-        Net::BitStream first;
-        WriteProgressNames(first, m_aProgressNames[0]);
         const RPCName& call = GetRPCName(RPCNames::Player_ClientReceivePlayerProgress);
         if (IsLocalPlayer() || recipient.IsAssigned()) {
-            network->CallRPC(call, object, m_oProgress, first, recipient);
+            network->CallRPC(call, object, career, adventures, recipient);
             return;
         }
         for (const Net::NetworkGuid peer : network->GetConnections()) {
             if (!(peer == m_ownerPeer))
-                network->CallRPC(call, object, m_oProgress, first, peer);
+                network->CallRPC(call, object, career, adventures, peer);
         }
         return;
     }
     if (!IsLocalPlayer())
         return;
-    Net::BitStream lists[3];
-    for (std::uint32_t list = 0; list < 3; ++list)
-        WriteProgressNames(lists[list], m_aProgressNames[list]);
-    network->CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress), object, m_oProgress, lists[0],
-                     lists[1], lists[2], Net::UnassignedNetworkGuid);
+    Net::BitStream items;
+    Net::BitStream weapons;
+    PlayerProfile::WriteNameList(m_oProfile.GetPickedUpItems(), items);
+    PlayerProfile::WriteNameList(m_oProfile.GetPickedUpWeapons(), weapons);
+    network->CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress), object, career, adventures, items,
+                     weapons, Net::UnassignedNetworkGuid);
 }
 
-void Player::ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first, Net::BitStream& second,
-                                         Net::BitStream& third)
+// The host takes a client's progress only from the machine that owns the player, and only whole: every adventure
+// and mission known, every name an item or player weapon of this game. What the player has unlocked stays this
+// player's: the names fill its own profile, nobody else's.
+void Player::ServerReceivePlayerProgress(const CareerStats& progress, Net::BitStream& adventures,
+                                         Net::BitStream& items, Net::BitStream& weapons)
 {
-    ProgressNames read[3];
-    if (!IsFromOwnerPeer() || !ReadProgressNames(first, read[0]) || !ReadProgressNames(second, read[1]) ||
-        !ReadProgressNames(third, read[2])) {
-        ++m_oNetMoveCounts.messagesRefused;
-        std::fprintf(stderr, "Corvane: progress of player %d refused\n", GetPlayerID());
+    if (!IsFromOwnerPeer()) {
+        RefuseProgress("not from the machine that owns the player");
         return;
     }
-    AcceptProgress(progress);
-    for (std::uint32_t list = 0; list < 3; ++list)
-        m_aProgressNames[list] = read[list];
+    PlayerProfile::Names itemNames;
+    PlayerProfile::Names weaponNames;
+    if (!IsReceivedAdventureProgressSound(adventures)) {
+        RefuseProgress("malformed or unknown adventure progress");
+        return;
+    }
+    if (!PlayerProfile::ReadNameList(itemNames, items) || !PlayerProfile::ReadNameList(weaponNames, weapons)) {
+        RefuseProgress("malformed item or weapon list");
+        return;
+    }
+    for (const HString item : itemNames) {
+        if (!IsKnownProgressItem(item)) {
+            RefuseProgress("an unknown item");
+            return;
+        }
+    }
+    for (const HString weapon : weaponNames) {
+        if (!IsKnownProgressWeapon(weapon)) {
+            RefuseProgress("an unknown weapon");
+            return;
+        }
+    }
+    for (const HString item : itemNames)
+        m_oProfile.AddPickedUpItem(item);
+    for (const HString weapon : weaponNames)
+        m_oProfile.AddPickedUpWeapon(weapon);
+    AcceptProgress(progress, adventures);
+    std::fprintf(stderr, "Progress: progress of player %d taken: %u experience, %u items, %u weapons picked up\n",
+                 GetPlayerID(), m_oProfile.careerExperience, itemNames.GetSize(), weaponNames.GetSize());
     SendPlayerProgress(Net::UnassignedNetworkGuid);
 }
 
-void Player::ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& first)
+void Player::ClientReceivePlayerProgress(const CareerStats& progress, Net::BitStream& adventures)
 {
-    ProgressNames read;
-    if (IsLocalPlayer() || !IsFromHostPeer() || !ReadProgressNames(first, read)) {
-        ++m_oNetMoveCounts.messagesRefused;
+    if (IsLocalPlayer() || !IsFromHostPeer()) {
+        RefuseProgress("not the host's, or for a player of this machine");
         return;
     }
-    AcceptProgress(progress);
-    m_aProgressNames[0] = read;
+    if (!IsReceivedAdventureProgressSound(adventures)) {
+        RefuseProgress("malformed or unknown adventure progress");
+        return;
+    }
+    AcceptProgress(progress, adventures);
 }
 
 } // namespace Kestrum

@@ -11,6 +11,7 @@
 
 namespace Kestrum {
 
+class AdventureList;
 class GameSaveFile;
 namespace Net {
 class BitStream;
@@ -38,6 +39,9 @@ public:
     bool ReadAdventureProgress(Net::BitStream& stream);
     static void WriteNameList(const Names& names, Net::BitStream& stream);
     static bool ReadNameList(Names& names, Net::BitStream& stream);
+    // Every adventure of the progress is one of the list's, with no more words than it has missions and no
+    // more stars in a word than a mission gives. Without a list, only empty progress is.
+    bool IsAdventureProgressKnown(const AdventureList* adventures) const;
     const Names& GetPickedUpItems() const { return m_pickedUpItems; }
     const Names& GetPickedUpWeapons() const { return m_pickedUpWeapons; }
 

@@ -159,8 +159,10 @@ void CorvaneGameApp::OnClientLoadedLevel(const Net::NetworkGuid machine)
         return;
     std::fprintf(stderr, "Corvane: machine %016llx joins the running level\n",
                  static_cast<unsigned long long>(machine.g));
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         SendPlayerTo(**player, machine);
+        SendPlayerBelongingsTo(**player, machine);
+    }
     // The robots already about, under their ids; where they are and how they fare follows by replication.
     if (m_spawnManager)
         m_spawnManager->SendSpawnedRobotsTo(machine);
@@ -256,6 +258,8 @@ void CorvaneGameApp::RegisterPlayer(Object& object)
         return;
     player->SetFacingDirection(true);
     LogPlayerObject(*player, "joined");
+    if (player->IsLocalPlayer())
+        player->SendPlayerProgress(Net::UnassignedNetworkGuid);
 }
 
 void CorvaneGameApp::RPC_InternalClientReceivePlayer(const std::uint32_t sessionIndex, const std::uint16_t setId,

@@ -75,7 +75,11 @@ void CorvaneGameApp::SendPlayerProgressToHost()
         if (m_progressSent[user] || !session->IsLocalUserPlaying(static_cast<std::int32_t>(user)))
             continue;
         const SessionPlayerHandle player = FindSessionPlayerByLocalUser(static_cast<std::int32_t>(user));
-        const CareerStats stats = user == 0 && m_localCareerStats ? *m_localCareerStats : CareerStats();
+        // The user's player's profile once it has one; before that, what the first user's files held.
+        const Player* const own = Player::FindBySessionPlayerIndex(player.GetIndex());
+        CareerStats stats = user == 0 && m_localCareerStats ? *m_localCareerStats : CareerStats();
+        if (own)
+            stats = own->GetProfile();
         network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerReceivePlayerProgress), &m_networkObject,
                          static_cast<std::uint32_t>(player.GetIndex()), stats, Net::UnassignedNetworkGuid);
         m_progressSent[user] = true;
@@ -86,13 +90,20 @@ void CorvaneGameApp::SendPlayerProgressToHost()
 // writes the stats of another's players.
 void CorvaneGameApp::ServerReceivePlayerProgress(const std::uint32_t sessionIndex, const CareerStats stats)
 {
-    if (sessionIndex >= SessionPlayerCount)
+    if (sessionIndex >= SessionPlayerCount) {
+        std::fprintf(stderr, "Progress: career progress for session player %u refused: no such index\n",
+                     static_cast<unsigned>(sessionIndex));
         return;
+    }
     if (const NetworkManager* const network = NetworkManager::GetInstance();
         network && network->GetRPCSender() != Net::UnassignedNetworkGuid) {
         const SessionPlayerHandle player(static_cast<std::int32_t>(sessionIndex), GetStatsSession());
-        if (!player.IsValid() || player.GetMachineGUID() != network->GetRPCSender())
+        if (!player.IsValid() || player.GetMachineGUID() != network->GetRPCSender()) {
+            std::fprintf(stderr,
+                         "Progress: career progress for session player %u refused: not from its machine\n",
+                         static_cast<unsigned>(sessionIndex));
             return;
+        }
     }
     CareerStats* const copy = new (MemoryBudgets::Game) CareerStats(stats);
     delete m_storedCareerStats[sessionIndex];
@@ -266,6 +277,24 @@ void CorvaneGameApp::SendWeaponResend(Character& character, const Net::NetworkGu
             network->CallRPC(GetRPCName(RPCNames::Character_ClientReceiveWeapon), target, weapon->GetName().CStr(),
                              setId, weaponId, recipient);
         ++m_lastWeaponResendCount;
+    }
+}
+
+// The joining machine's own players are left out: it knows their progress, and makes their weapons and items
+// itself.
+void CorvaneGameApp::SendPlayerBelongingsTo(Player& player, const Net::NetworkGuid machine)
+{
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network || !machine.IsAssigned() || player.GetOwnerPeer() == machine)
+        return;
+    player.SendPlayerProgress(machine);
+    SendWeaponResend(player, machine);
+    const Net::NetworkIDObject* const target = player.GetNetworkObject();
+    const EquippedItems& items = player.GetEquippedItems();
+    for (std::int32_t slot = 0; target && slot < RPGItemSlotCount; ++slot) {
+        if (items.IsSlotFilled(slot))
+            network->CallRPC(GetRPCName(RPCNames::Player_RemoteEquipRPGItem), target,
+                             items.GetItem(slot).name.CStr(), machine);
     }
 }
 

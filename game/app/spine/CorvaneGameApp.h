@@ -805,6 +805,8 @@ private:
     void StartOnlineGameServices();
     void EndOnlineGameServices();
     void SendWeaponResend(Character& character, Net::NetworkGuid recipient);
+    // A machine joining a running level learns a player's progress, weapons and worn items.
+    void SendPlayerBelongingsTo(Player& player, Net::NetworkGuid machine);
     bool MayResendWeaponsTo(Net::NetworkGuid machine, std::uint64_t networkId);
     bool MayResendRobotSpawnTo(Net::NetworkGuid machine, std::uint64_t networkId);
     static void OnMissingTarget(std::uint64_t networkId, std::uint8_t callId);

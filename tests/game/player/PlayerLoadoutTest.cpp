@@ -335,7 +335,7 @@ TEST_F(PlayerLoadoutOnlineTest, TheHostGivesOnlyItsOwnersPlayerAWeaponItMayHold)
     check = [&] { return remote->IsWeaponCarried(HString("rifle")); };
     Send(RPCNames::Player_ServerEquipWeapon, true, "Rifle");
 
-    remote->GetProgressNames(1).PushBack(HString("deep"));
+    remote->GetProfile().AddPickedUpWeapon(HString("deep"));
     check = [&] { return remote->IsWeaponCarried(HString("deep")); };
     Send(RPCNames::Player_ServerEquipWeapon, true, "deep");
 
@@ -351,7 +351,7 @@ TEST_F(PlayerLoadoutOnlineTest, ItemEquipsAndClearsComeOnlyFromTheOwnerForItemsI
     EXPECT_FALSE(remote->IsRPGItemEquipped(HString("helmet"))) << "not unlocked";
     Send(RPCNames::Player_RemoteEquipRPGItem, false, "nothing");
 
-    remote->GetProgressNames(0).PushBack(HString("helmet"));
+    ASSERT_TRUE(remote->GetProfile().AddPickedUpItem(HString("helmet")));
     check = [&] { return remote->IsRPGItemEquipped(HString("helmet")); };
     Send(RPCNames::Player_RemoteEquipRPGItem, true, "helmet");
 

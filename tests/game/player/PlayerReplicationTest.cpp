@@ -3,6 +3,8 @@
 #include "core/settings/IniFile.h"
 #include "game/hud/HUD.h"
 #include "game/player/Player.h"
+#include "game/progress/AdventureList.h"
+#include "game/progress/PlayerProfile.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/settings/RPGItemManager.h"
 #include "online/NetworkManager.h"
@@ -10,6 +12,7 @@
 #include "online/ReplicatedVariableSet.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/PlayerNetTestSupport.h"
+#include "tests/game/progress/AdventureTestSupport.h"
 #include "world/components/OnlineComponent.h"
 
 #include <gtest/gtest.h>
@@ -272,8 +275,27 @@ TEST_F(PlayerReplication, LevelStatisticsReachTheCopies)
     EXPECT_EQ(hostsCopy->player->GetLevelStats().m_uDeaths, 0u);
 }
 
-// The client's progress reaches the host only from the player's own machine, with lists of known names
-// no longer than the bound and the experience held within the level table.
+// Forged progress streams for the player's calls: an adventure entry of the given words, then the two lists.
+void WriteForgedProgress(Net::BitStream (&streams)[3], const char* adventure, const std::vector<std::uint32_t>& words,
+                         const char* item)
+{
+    streams[0].Write(std::uint32_t(1));
+    streams[0].Write(static_cast<std::uint32_t>(std::strlen(adventure) + 1));
+    for (const char* byte = adventure; *byte; ++byte)
+        streams[0].Write(static_cast<std::uint8_t>(*byte));
+    streams[0].Write(std::uint8_t{0});
+    streams[0].Write(static_cast<std::uint32_t>(words.size()));
+    for (const std::uint32_t word : words)
+        streams[0].Write(word);
+    PlayerProfile::Names items;
+    items.PushBack(HString(item));
+    PlayerProfile::WriteNameList(items, streams[1]);
+    PlayerProfile::WriteNameList(PlayerProfile::Names(), streams[2]);
+}
+
+// The client's progress fills its player's profile on the host only from the player's own machine, whole, with
+// known adventures, missions and items and the experience held within the level table; the host's own progress
+// reaches the copies on the clients.
 TEST_F(PlayerReplication, ProgressIsCheckedBeforeTheHostTakesIt)
 {
     IniFile items;
@@ -282,60 +304,76 @@ TEST_F(PlayerReplication, ProgressIsCheckedBeforeTheHostTakesIt)
                                 String("items.ini"), false));
     ASSERT_EQ(RPGItemManager::Get().Load(items), 2u);
     RPGItemManager::Get().FinishLoading();
+    AdventureList adventures;
+    ASSERT_TRUE(ReadAdventureTexts(adventures, LevelNameFiles{{"Alpha", ""}, {"Beta", ""}},
+                                   {{"Adventure1", "Level,Level_Order\nAlpha,1\nBeta,2\n"}}));
+    const MissionKey first(HString("Adventure1"), 0);
+    HString("crown");
+    HString("Adventure7");
 
     Player& owner = *clientsOwn->player;
-    CareerStats progress;
-    progress.careerExperience = 0xFFFFFFD8u;
-    progress.careerRobotKills = 12;
-    owner.SetProgress(progress);
-    owner.GetProgressNames(0).PushBack(HString("helmet"));
-    owner.GetProgressNames(2).PushBack(HString("boots"));
+    CareerStats& career = owner.GetProfile();
+    career.careerExperience = 0xFFFFFFD8u;
+    career.careerRobotKills = 12;
+    ASSERT_TRUE(owner.GetProfile().AddPickedUpItem(HString("helmet")));
+    owner.GetProfile().MarkMissionPlayed(first);
+    owner.GetProfile().MergeMissionStars(first, 3);
     owner.SendPlayerProgress(Net::UnassignedNetworkGuid);
-    ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetProgressNames(2).GetSize() == 1; }));
-    EXPECT_EQ(hostsCopy->player->GetProgress().careerRobotKills, 12u);
+    const PlayerProfile& taken = hostsCopy->player->GetProfile();
+    ASSERT_TRUE(UpdateUntil([&] { return taken.HasPickedUpItem(HString("helmet")); }));
+    EXPECT_EQ(taken.careerRobotKills, 12u);
     const std::uint32_t most = GetMaxPlayerLevel() > 0 ? GetExperienceForPlayerLevel(GetMaxPlayerLevel()) : 0u;
-    EXPECT_EQ(hostsCopy->player->GetProgress().careerExperience, most) << "held at the highest level's";
-    EXPECT_EQ(hostsCopy->player->GetProgressNames(0)[0], HString("helmet"));
+    EXPECT_EQ(taken.careerExperience, most) << "held at the highest level's";
+    EXPECT_EQ(taken.GetMissionStars(first), 3u);
+    EXPECT_TRUE(taken.IsItemNew(HString("helmet")));
+    EXPECT_FALSE(taken.IsItemUnlocked(HString("helmet"))) << "a pick-up is no unlock";
 
     struct Case {
         const char* what;
-        std::function<void(Player&)> spoil;
+        const char* adventure;
+        std::vector<std::uint32_t> words;
+        const char* item;
     };
     const Case cases[] = {
-        {"an unknown name", [](Player& p) { p.GetProgressNames(1).PushBack(HString("crown")); }},
-        {"a list past the bound",
-         [](Player& p) {
-             for (std::uint32_t index = 0; index <= Player::MaxProgressNames; ++index)
-                 p.GetProgressNames(1).PushBack(HString("boots"));
-         }},
+        {"six stars", "Adventure1", {6}, "boots"},
+        {"a third mission of two", "Adventure1", {0, 0, 1}, "boots"},
+        {"an adventure of no list", "Adventure7", {1}, "boots"},
+        {"a name of no item", "Adventure1", {5}, "crown"},
     };
     std::uint32_t refused = 0;
     for (const Case& test : cases) {
-        owner.GetProgressNames(1).Clear();
-        test.spoil(owner);
-        if (owner.GetProgressNames(1).GetSize() > Player::MaxProgressNames) {
-            // The writer cuts at the bound; a forged stream says more.
-            Net::BitStream lists[3];
-            lists[1].Write(std::uint16_t(Player::MaxProgressNames + 1));
-            Player::WriteProgressNames(lists[0], owner.GetProgressNames(0));
-            Player::WriteProgressNames(lists[2], owner.GetProgressNames(2));
-            ASSERT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress),
-                                       owner.GetNetworkObject(), progress, lists[0], lists[1], lists[2],
-                                       Net::UnassignedNetworkGuid));
-        } else {
-            owner.SendPlayerProgress(Net::UnassignedNetworkGuid);
-        }
+        Net::BitStream streams[3];
+        WriteForgedProgress(streams, test.adventure, test.words, test.item);
+        CareerStats forged;
+        forged.careerRobotKills = 999;
+        ASSERT_TRUE(client.CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress), owner.GetNetworkObject(),
+                                   forged, streams[0], streams[1], streams[2], Net::UnassignedNetworkGuid));
         ++refused;
-        ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetNetMoveCounts().messagesRefused == refused; }))
-            << test.what;
-        EXPECT_TRUE(hostsCopy->player->GetProgressNames(1).IsEmpty()) << test.what;
+        ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetRefusedProgressCount() == refused; })) << test.what;
+        EXPECT_EQ(taken.careerRobotKills, 12u) << test.what;
+        EXPECT_EQ(taken.GetMissionStars(first), 3u) << test.what;
+        EXPECT_FALSE(taken.HasPickedUpItem(HString("boots"))) << test.what;
     }
 
     // From a machine that does not own the player.
-    owner.GetProgressNames(1).Clear();
     hostsCopy->player->SetOwnerPeer(Net::NetworkGuid{client.GetLocalGUID().g + 1});
     owner.SendPlayerProgress(Net::UnassignedNetworkGuid);
-    ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetNetMoveCounts().messagesRefused == refused + 1; }));
+    ASSERT_TRUE(UpdateUntil([&] { return hostsCopy->player->GetRefusedProgressCount() == refused + 1; }));
+    hostsCopy->player->SetOwnerPeer(client.GetLocalGUID());
+
+    // The host's own progress reaches its copy on the client, the host's progress meant for the client's own
+    // player is refused there.
+    Player& hostsPlayer = *hostsOwn->player;
+    hostsPlayer.GetProfile().MarkMissionCompleted(first);
+    hostsPlayer.GetProfile().MergeMissionStars(first, 5);
+    static_cast<CareerStats&>(hostsPlayer.GetProfile()).revives = 4;
+    hostsPlayer.SendPlayerProgress(Net::UnassignedNetworkGuid);
+    ASSERT_TRUE(UpdateUntil([&] { return mirror->player->GetProfile().IsMissionCompleted(first); }));
+    EXPECT_EQ(mirror->player->GetProfile().GetMissionStars(first), 5u);
+    EXPECT_EQ(mirror->player->GetProfile().revives, 4u);
+    hostsCopy->player->SendPlayerProgress(client.GetLocalGUID());
+    ASSERT_TRUE(UpdateUntil([&] { return owner.GetRefusedProgressCount() == 1; }));
+    EXPECT_EQ(owner.GetProfile().careerRobotKills, 12u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/progress/MissionKey.h"
 #include "game/characters/Character.h"
 #include "game/player/Player.h"
+#include "game/progress/PlayerProfile.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/WeaponSettings.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -276,10 +278,13 @@ TEST_F(SampleGameHost, TextsFromOtherMachinesAreMatchedNeverInterned)
     Player& player = *Player::GetPlayer(0);
     const auto readProgress = [](const char* text) {
         Net::BitStream stream;
-        stream.Write(std::uint16_t(1));
-        WriteRPCArgument(stream, String(text));
-        Player::ProgressNames names;
-        return Player::ReadProgressNames(stream, names);
+        stream.Write(std::uint32_t(1));
+        stream.Write(static_cast<std::uint32_t>(std::strlen(text) + 1));
+        for (const char* byte = text; *byte; ++byte)
+            stream.Write(static_cast<std::uint8_t>(*byte));
+        stream.Write(std::uint8_t{0});
+        PlayerProfile::Names names;
+        return PlayerProfile::ReadNameList(names, stream);
     };
     struct Row {
         const char* what;
