@@ -323,6 +323,9 @@ public:
     float GetHangTimeDuration() const;
     // The reach of the nut pickups' pull towards the player.
     float GetNutSuckRadius() const;
+    float GetNutAttractionRange() const { return GetNutSuckRadius(); }
+    // Where nuts are drawn to: the position raised by the vertical velocity.
+    Vector3D GetNutAttractionPoint() const { return GetPosition() + Vector3D(0.0f, 0.0f, GetVelocity().z); }
 
     MovementStateType GetMovementState() const;
     bool IsInMovementState(MovementStateType state) const { return GetMovementState() == state; }
@@ -512,6 +515,7 @@ public:
     // Online play: the session player (0-15) the player belongs to; -1 for none.
     void SetSessionPlayerIndex(std::int32_t index) { m_sessionPlayerIndex = index; }
     std::int32_t GetSessionPlayerIndex() const override { return m_sessionPlayerIndex; }
+    SessionPlayerHandle GetSessionPlayerHandle() const { return SessionPlayerHandle(m_sessionPlayerIndex); }
     static Player* FindBySessionPlayerIndex(std::int32_t index)
     {
         for (Player* const* player = GetAllPlayersBegin(); player != GetAllPlayersEnd(); ++player)

@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/PlayerCharacter.h"
-#include "game/progress/NutPickup.h"
+#include "game/progress/NutTable.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
@@ -130,8 +130,8 @@ float Robot::GetNutReward() const
     if (!m_bDropsNuts)
         return 0.0f;
     const ComboService* const combo = GameServices::Combo();
-    return m_fNutPoints * NutPickup::GetComboMultiplier(combo ? combo->GetComboLevel() : 1u) *
-           NutPickup::GetPlayerCountMultiplier(GetPlayerCount());
+    return m_fNutPoints * NutTable::GetComboMultiplier(combo ? combo->GetComboLevel() : 1u) *
+           NutTable::GetPlayerCountMultiplier(GetPlayerCount());
 }
 
 float Robot::GetCorpseNutReward() const
@@ -145,9 +145,7 @@ std::uint16_t Robot::PlanNuts(const std::uint32_t amount, std::uint16_t seed, co
     out.Clear();
     if (amount == 0 || seed < FirstNutSeed || seed > LastNutSeed)
         return seed;
-    Vector<std::uint32_t, MemoryBudgets::Game> counts;
-    NutPickup::SplitAmount(std::min(amount, MaxNutAmount), counts);
-    const NutPickup::Tables& tables = NutPickup::GetTables();
+    const NutTable::Counts counts = NutTable::SplitNuts(std::min(amount, MaxNutAmount));
     Vector3D low;
     Vector3D high(500.0f, 0.0f, 500.0f);
     if (const RobotSettings* const settings = GetSettings()) {
@@ -157,16 +155,14 @@ std::uint16_t Robot::PlanNuts(const std::uint32_t amount, std::uint16_t seed, co
     StaticRandom& generator = NutGenerator();
     generator.Seed(seed);
     for (std::uint32_t k = 0; k < counts.GetSize(); ++k) {
-        const auto& names = tables.templates[k];
+        const NutTable::NameList& names = NutTable::GetNutObjectNames(k);
         if (names.IsEmpty())
             continue;
         for (std::uint32_t n = 0; n < counts[k]; ++n) {
             NutSpawn nut;
             const float r0 = generator.UniformRandomFloat32();
-            const auto variant = std::min(static_cast<std::uint32_t>(static_cast<float>(names.GetSize()) * r0),
-                                          names.GetSize() - 1);
-            nut.templateName = names[variant];
-            nut.value = tables.values[k];
+            nut.templateName = names[NutTable::GetNutObjectIndex(k, r0)];
+            nut.value = static_cast<std::uint32_t>(NutTable::GetNutPoints(k));
             nut.position = origin;
             const float r1 = generator.UniformRandomFloat32();
             const float r2 = generator.UniformRandomFloat32();
@@ -197,19 +193,8 @@ std::uint32_t Robot::DropNuts(const std::int32_t amount, const std::uint16_t see
         if (!host && made >= MaxClientNutsPerDrop)
             break;
         ++made;
-        Object* const object = level ? level->CreatePickup(String(nut.templateName.CStr()), nut.position, nut.velocity)
-                                     : nullptr;
-        if (!object)
-            continue;
-        auto* pickup = dynamic_cast<NutPickup*>(object->GetGameComponent());
-        if (!pickup && !object->GetGameComponent()) {
-            pickup = new (MemoryBudgets::Game) NutPickup();
-            object->SetGameComponent(pickup);
-        }
-        if (pickup) {
-            pickup->SetActivationDelay(delay);
-            pickup->SetValue(nut.value);
-        }
+        if (level)
+            level->CreateNutPickup(String(nut.templateName.CStr()), nut.position, nut.velocity, nut.value, delay);
     }
     m_uNutPickupsMade += made;
     if (host) {

@@ -85,6 +85,18 @@ public:
         (void)velocity;
         return nullptr;
     }
+    // A robot's nut: a pickup of that name every machine makes for itself, worth value nuts and collectable
+    // after the delay (seconds); null when none was made.
+    virtual Object* CreateNutPickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                                    std::uint32_t value, float activationDelay)
+    {
+        (void)pickupName;
+        (void)position;
+        (void)velocity;
+        (void)value;
+        (void)activationDelay;
+        return nullptr;
+    }
     // An oil pool at the point, following the previous one of the same robot (none for null); null when none was
     // made.
     virtual Object* CreateOilPool(const Vector3D& position, Object* previous)

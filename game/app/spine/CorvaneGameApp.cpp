@@ -3,6 +3,7 @@
 
 #include "game/app/spine/InputScript.h"
 #include "game/characters/CharacterUpdateQueue.h"
+#include "game/level/NutPickup.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "world/level/LevelInstance.h"
 
@@ -300,6 +301,8 @@ void CorvaneGameApp::LoadGameSettings()
     // The options' defaults come from "GlobalSettings"; the user's settings save follows.
     GameSettings::Create();
     const LevelSettings::LoadCounts counts = m_levelSettings->LoadAll();
+    NutPickup::LoadNutTables(*m_levelSettings);
+    m_levelSettings->ReleaseNutParameters();
     // A cap below 2 asks for no updates at all; the queues hold it to one a frame.
     SetCharacterUpdatesPerFrame(m_levelSettings->GetCharacterUpdatesPerFrame());
     LogRobotHealth(*m_levelSettings);

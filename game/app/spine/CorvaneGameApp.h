@@ -497,12 +497,19 @@ public:
                           std::uint32_t ownerUserId);
     static void ReportMissionDropMade(std::uint16_t setId, const String& itemName, std::uint32_t nutValue,
                                       std::uint32_t ownerUserId);
-    // A networked object from "Pickups\\<name>.ini"; null for an empty name or one the settings did not load.
+    // A networked object from "Pickups\\<name>.ini" (the name taken in lower case), launched without depth,
+    // owned by the player of that id (NoPickupOwner: anyone may collect it); null for an empty name or one the
+    // settings did not load.
+    static constexpr std::uint32_t NoPickupOwner = 0xFFFFFFFFu;
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
                          std::uint32_t ownerUserId);
     // A pickup every machine makes alike for itself, without network ids (a robot's nuts).
-    Object* CreateLocalPickup(const String& pickupName, const Vector3D& position);
-    Object* MakePickupObject(const String& pickupName, const String& loadedName, const Vector3D& position);
+    Object* CreateLocalPickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity);
+    // A robot's nut worth value, collectable after the delay; null when the name makes no nut pickup.
+    Object* CreateNutPickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                            std::uint32_t value, float activationDelay);
+    Object* MakePickupObject(const String& pickupName, const Vector3D& position);
+    void SetUpPickup(Object& object, const Vector3D& position, const Vector3D& velocity, std::uint32_t ownerUserId);
     Object* SpawnOilPool(const Vector3D& position);
     // A networked oil pool linked after the previous one of its robot (none for null).
     Object* CreateOilPool(const Vector3D& position, Object* previous);

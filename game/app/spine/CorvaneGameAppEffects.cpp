@@ -8,8 +8,10 @@
 #include "game/characters/ObjectTemplate.h"
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
+#include "game/level/NutPickup.h"
 #include "game/level/OilPool.h"
 #include "game/level/RPGPickup.h"
+#include "game/level/Pickup.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "game/robots/Robot.h"
@@ -25,6 +27,7 @@
 #include "world/physics/PhysXActorComponent.h"
 #include "world/physics/PhysXManager.h"
 #include "world/physics/PhysXScene.h"
+#include "world/physics/PhysXShapeDesc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,8 @@ namespace {
 constexpr float AreaFalloffEpsilon = 2.220446e-16f;
 constexpr float AreaKnockbackEpsilon = 1.1920929e-7f;
 constexpr const char* FatboyOilPoolTemplate = "Effects\\FatboyOilPool.ini";
+// The body of a pickup whose data gives it none.
+constexpr float PickupBodyRadius = 10.0f;
 
 // The direction from the centre to the object, flat in y; straight up for an object at the centre.
 Vector3D GetAreaEffectDirection(const Vector3D& offset, const float distance)
@@ -314,11 +319,12 @@ void CorvaneGameApp::ReportMissionDropMade(const std::uint16_t setId, const Stri
                  static_cast<unsigned>(setId), itemName.CStr(), nutValue, ownerUserId);
 }
 
-// The object of a loaded pickup type at the point; null for a type the level's settings did not load.
-Object* CorvaneGameApp::MakePickupObject(const String& pickupName, const String& loadedName, const Vector3D& position)
+// The object of a loaded pickup type (its lower-case name) at the point; null for a type the level's settings
+// did not load. A pickup whose data gives it no body rolls as a small sphere.
+Object* CorvaneGameApp::MakePickupObject(const String& pickupName, const Vector3D& position)
 {
     SceneManager* const scene = GetEngine().GetSceneManager();
-    if (!scene || !IsLoadedPickupName(*m_levelSettings, loadedName))
+    if (!scene || !IsLoadedPickupName(*m_levelSettings, pickupName))
         return nullptr;
     String path("Pickups\\");
     path += pickupName;
@@ -332,28 +338,97 @@ Object* CorvaneGameApp::MakePickupObject(const String& pickupName, const String&
     object->SetName(pickupName);
     object->SetObjectType(ObjectType_Pickup);
     object->SetPosition(position);
+    PhysXScene* const physics = scene->GetPhysicsScene();
+    if (!object->GetPhysXActorComponent() && physics) {
+        PhysXShapeDesc desc;
+        desc.kind = PhysXShapeDesc::Sphere;
+        desc.sphereRadius = PickupBodyRadius;
+        desc.density = 1.0f;
+        desc.position = position;
+        desc.owner = object->GetHandle();
+        if (PhysXActorComponent* const actor = physics->CreateActor(desc))
+            object->SetPhysXActorComponent(actor);
+    }
     return object;
 }
 
-Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D&,
-                                     const std::uint32_t)
+// The launch without depth, the owner (a player id; none for NoPickupOwner or an id no player has) and the body.
+void CorvaneGameApp::SetUpPickup(Object& object, const Vector3D& position, const Vector3D& velocity,
+                                 const std::uint32_t ownerUserId)
 {
-    Object* const object = MakePickupObject(pickupName, pickupName, position);
+    auto* const pickup = dynamic_cast<Pickup*>(object.GetGameComponent());
+    if (!pickup)
+        return;
+    Vector3D launch = velocity;
+    launch.y = 0.0f;
+    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
+        if (ownerUserId != NoPickupOwner && *player &&
+            static_cast<std::uint32_t>((*player)->GetPlayerID()) == ownerUserId) {
+            pickup->SetOwnerPlayer((*player)->GetSessionPlayerHandle());
+            break;
+        }
+    }
+    pickup->InitializePhysics(launch, position);
+}
+
+Object* CorvaneGameApp::CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                                     const std::uint32_t ownerUserId)
+{
+    Object* const object = MakePickupObject(pickupName.ToLowerASCII(), position);
     if (!object)
         return nullptr;
-    auto* const online = new (MemoryBudgets::Network) OnlineComponent();
-    object->SetOnlineComponent(online);
+    auto* online = static_cast<OnlineComponent*>(object->GetOnlineComponent());
+    if (!online) {
+        online = new (MemoryBudgets::Network) OnlineComponent();
+        object->SetOnlineComponent(online);
+    }
+    // The pickup's calls reach it on the game component's network object.
+    if (auto* const pickup = dynamic_cast<Pickup*>(object->GetGameComponent())) {
+        if (!online->IsSubObjectSlotUsed(ComponentTypes::Game))
+            online->SetNetworkObject(ComponentTypes::Game, pickup);
+        if (Net::NetworkIDObject* const subObject = online->GetNetworkObject(ComponentTypes::Game))
+            subObject->SetParent(pickup);
+    }
     online->AssignNetworkIDs(false);
+    SetUpPickup(*object, position, velocity, ownerUserId);
     if (IsPlaying())
         object->OnPostLoad();
     return object;
 }
 
-Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position)
+Object* CorvaneGameApp::CreateLocalPickup(const String& pickupName, const Vector3D& position,
+                                          const Vector3D& velocity)
 {
-    Object* const object = MakePickupObject(pickupName, pickupName.ToLowerASCII(), position);
-    if (object && IsPlaying())
+    Object* const object = MakePickupObject(pickupName.ToLowerASCII(), position);
+    if (!object)
+        return nullptr;
+    SetUpPickup(*object, position, velocity, NoPickupOwner);
+    if (IsPlaying())
         object->OnPostLoad();
+    return object;
+}
+
+Object* CorvaneGameApp::CreateNutPickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                                        const std::uint32_t value, const float activationDelay)
+{
+    Object* object = CreateLocalPickup(pickupName, position, velocity);
+    if (!object)
+        return nullptr;
+    auto* nut = dynamic_cast<NutPickup*>(object->GetGameComponent());
+    if (!nut && !object->GetGameComponent()) {
+        // A nut file without its component still makes a nut.
+        nut = new (MemoryBudgets::Game) NutPickup();
+        object->SetGameComponent(nut);
+        SetUpPickup(*object, position, velocity, NoPickupOwner);
+    }
+    if (!nut) {
+        std::fprintf(stderr, "Loot: \"%s\" is no nut pickup; the nut is not made\n", pickupName.CStr());
+        if (SceneManager* const scene = GetEngine().GetSceneManager())
+            scene->DestroyObject(object);
+        return nullptr;
+    }
+    nut->SetValue(static_cast<std::int32_t>(std::min<std::uint32_t>(value, INT32_MAX)));
+    nut->SetActivationDelay(activationDelay);
     return object;
 }
 

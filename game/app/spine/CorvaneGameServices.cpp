@@ -245,8 +245,14 @@ std::uint32_t CorvaneGameServices::GetComboLevel() const
 Object* CorvaneGameServices::CreatePickup(const String& pickupName, const Vector3D& position,
                                           const Vector3D& velocity)
 {
-    (void)velocity;
-    return m_application.CreateLocalPickup(pickupName, position);
+    return m_application.CreateLocalPickup(pickupName, position, velocity);
+}
+
+Object* CorvaneGameServices::CreateNutPickup(const String& pickupName, const Vector3D& position,
+                                             const Vector3D& velocity, const std::uint32_t value,
+                                             const float activationDelay)
+{
+    return m_application.CreateNutPickup(pickupName, position, velocity, value, activationDelay);
 }
 
 void CorvaneGameServices::SetWeaponAimAngle(Character& holder, const std::uint32_t weaponIndex, const float radians)
@@ -262,7 +268,8 @@ Object* CorvaneGameServices::CreateOilPool(const Vector3D& position, Object* con
 
 Object* CorvaneGameServices::CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity)
 {
-    return m_application.CreateDrop(dropName, String(), position, velocity, false, 0, 0);
+    return m_application.CreateDrop(dropName, String(), position, velocity, false, 0,
+                                    CorvaneGameApp::NoPickupOwner);
 }
 
 void CorvaneGameServices::SpawnMissionDrop(const String& pickupName, const Vector3D& position,

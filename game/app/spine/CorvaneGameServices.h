@@ -41,6 +41,8 @@ public:
     RPGDropList* GetMissionDropList() const override;
     float GetPlayerPlaneY() const override;
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
+    Object* CreateNutPickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity,
+                            std::uint32_t value, float activationDelay) override;
     void SetWeaponAimAngle(Character& holder, std::uint32_t weaponIndex, float radians) override;
     Object* CreateDrop(const String& dropName, const Vector3D& position, const Vector3D& velocity) override;
     void SpawnMissionDrop(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;

@@ -2,7 +2,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
-#include "game/progress/NutPickup.h"
+#include "tests/game/level/NutTableSupport.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
@@ -36,7 +36,7 @@ protected:
     {
         ASSERT_TRUE(HandleTable::Create());
         ASSERT_TRUE(GameEventManager::Create());
-        NutPickup::ResetTables();
+        UseSampleNutTable();
         host = std::make_unique<NetworkManager>();
         client = std::make_unique<NetworkManager>();
         for (NetworkManager* network : {host.get(), client.get()}) {
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(RobotCalls, TheHostsDeathRunsOnceOnTheClientWithItsNuts)
 {
-    // 31 = 25 + 5 + 1: three nuts from seed 800.
+    // 31 = 20 + 10 + 1: three nuts from seed 800.
     ASSERT_TRUE(HostSends(RPCNames::Robot_ClientDiedDropNuts, Robot::PackNutDrop(800, 31)));
     ASSERT_TRUE(HostSends(RPCNames::Robot_ClientDiedDropNuts, Robot::PackNutDrop(900, 31)));
     // Both arrive in order on one channel: once the explosion that follows is in, so are both deaths.

@@ -4,7 +4,7 @@
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
-#include "game/progress/NutPickup.h"
+#include "tests/game/level/NutTableSupport.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
@@ -39,7 +39,7 @@ protected:
     {
         ASSERT_TRUE(HandleTable::Create());
         ASSERT_TRUE(GameEventManager::Create());
-        NutPickup::ResetTables();
+        UseSampleNutTable();
     }
     void TearDown() override
     {
@@ -213,23 +213,23 @@ TEST_F(RobotDamageStateTest, TheDamageStateTimeline)
         {"an overkill of a corpse of 100 destroys it in the killing blow",
          leaveCorpse, 100.0f, 200.0f, 0.0f,
          {{S::Hit, 130.0f, S::State, "Gibb"}, {S::Update, 0.1f, S::State, "Not In Damage State"}}},
-        // The death drops the robot's own 4 nuts (of 1 each); the corpse's come after them.
+        // The death drops the robot's own 4 nuts (two of 2); the corpse's come after them.
         {"a corpse worth 4 nuts sheds one per 25 health and the rest when it is destroyed", leaveCorpse, 100.0f,
          200.0f, 4.0f,
-         {{S::Hit, 100.0f, S::Corpse, "Corpse Decay, corpse 100, 4 nuts left, 4 made"},
-          {S::Hit, 30.0f, S::Corpse, "Corpse Decay, corpse 70, 3 nuts left, 5 made"},
-          {S::Hit, 30.0f, S::Corpse, "Corpse Decay, corpse 40, 2 nuts left, 6 made"},
-          {S::Hit, 5.0f, S::Corpse, "Corpse Decay, corpse 35, 2 nuts left, 6 made"},
-          {S::Hit, 50.0f, S::Corpse, "Gibb, corpse 0, 0 nuts left, 8 made"},
-          {S::Hit, 50.0f, S::Corpse, "Gibb, corpse 0, 0 nuts left, 8 made"}}},
+         {{S::Hit, 100.0f, S::Corpse, "Corpse Decay, corpse 100, 4 nuts left, 2 made"},
+          {S::Hit, 30.0f, S::Corpse, "Corpse Decay, corpse 70, 3 nuts left, 3 made"},
+          {S::Hit, 30.0f, S::Corpse, "Corpse Decay, corpse 40, 2 nuts left, 4 made"},
+          {S::Hit, 5.0f, S::Corpse, "Corpse Decay, corpse 35, 2 nuts left, 4 made"},
+          {S::Hit, 50.0f, S::Corpse, "Gibb, corpse 0, 0 nuts left, 5 made"},
+          {S::Hit, 50.0f, S::Corpse, "Gibb, corpse 0, 0 nuts left, 5 made"}}},
         {"a corpse that may not gib decays once destroyed",
          [](RobotSettings& r) {
              r.damage.leaveCorpse = true;
              r.damage.canCorpseGib = false;
          },
          100.0f, 200.0f, 2.0f,
-         {{S::Hit, 100.0f, S::Corpse, "Corpse Decay, corpse 100, 2 nuts left, 2 made"},
-          {S::Hit, 120.0f, S::Corpse, "Corpse Decay, corpse 0, 0 nuts left, 4 made"}}},
+         {{S::Hit, 100.0f, S::Corpse, "Corpse Decay, corpse 100, 2 nuts left, 1 made"},
+          {S::Hit, 120.0f, S::Corpse, "Corpse Decay, corpse 0, 0 nuts left, 2 made"}}},
         {"death effects of weights 1 and 3: about a quarter of deaths take the first",
          [](RobotSettings& r) { Weighted(r, 1.0f, 3.0f); }, 100.0f, 1000.0f, 0.0f,
          {{S::Deaths, 400.0f, S::Share, "about a quarter"}}},

@@ -1,6 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/player/Player.h"
-#include "game/progress/NutPickup.h"
+#include "game/level/NutPickup.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"

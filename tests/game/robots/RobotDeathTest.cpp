@@ -2,7 +2,7 @@
 #include "core/objects/Object.h"
 #include "core/settings/CSVTable.h"
 #include "game/characters/DamageInfo.h"
-#include "game/progress/NutPickup.h"
+#include "tests/game/level/NutTableSupport.h"
 #include "game/level/OilPool.h"
 #include "game/progress/MissionKey.h"
 #include "game/robots/GroundRobot.h"
@@ -58,7 +58,7 @@ class RobotDeathTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        NutPickup::ResetTables();
+        UseSampleNutTable();
         m_object = std::make_unique<Object>();
         m_object->SetObjectType(ObjectType_Robot);
         m_object->SetPosition(Vector3D(100.0f, 0.0f, 50.0f));
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        NutPickup::ResetTables();
+        UseSampleNutTable();
         Robot::SetNextNutSeed(Robot::FirstNutSeed);
     }
 
@@ -80,7 +80,7 @@ protected:
 TEST_F(RobotDeathTest, SeedsWrapFrom1396To373AndAdvanceOnlyByTheNutsMade)
 {
     Vector<Robot::NutSpawn, MemoryBudgets::Game> nuts;
-    EXPECT_EQ(m_robot->PlanNuts(3, 1396, Vector3D(), nuts), 375u) << "three nuts from 1396: 1396, 373, 374";
+    EXPECT_EQ(m_robot->PlanNuts(8, 1396, Vector3D(), nuts), 375u) << "8 = 5 + 2 + 1 from 1396: 1396, 373, 374";
     EXPECT_EQ(nuts.GetSize(), 3u);
     EXPECT_EQ(m_robot->PlanNuts(0, 500, Vector3D(), nuts), 500u);
     EXPECT_TRUE(nuts.IsEmpty());
@@ -90,7 +90,7 @@ TEST_F(RobotDeathTest, SeedsWrapFrom1396To373AndAdvanceOnlyByTheNutsMade)
         EXPECT_EQ(m_robot->DropNuts(10, outside, false), 0u) << outside;
     }
 
-    // 31 = 25 + 5 + 1: one nut of each of three denominations, ascending.
+    // 31 = 20 + 10 + 1: one nut of each of three denominations, ascending.
     Robot::SetNextNutSeed(1395);
     EXPECT_EQ(m_robot->DropNuts(31, Robot::GetNextNutSeed(), false), 3u);
     EXPECT_EQ(Robot::GetNextNutSeed(), 374u);
@@ -119,7 +119,7 @@ TEST_F(RobotDeathTest, TwoPeersMakeTheSameNutsFromOnePackedWord)
     client->PlanNuts(amount, clientSeed, origin, copy);
 
     ASSERT_EQ(copy.GetSize(), host.GetSize());
-    ASSERT_EQ(host.GetSize(), 6u) << "137 = 100 + 25 + 2 x 5 + 2 x 1";
+    ASSERT_EQ(host.GetSize(), 5u) << "137 = 100 + 20 + 10 + 5 + 2";
     std::uint32_t total = 0;
     bool anyFlipped = false;
     for (std::uint32_t i = 0; i < host.GetSize(); ++i) {
@@ -139,36 +139,46 @@ TEST_F(RobotDeathTest, TwoPeersMakeTheSameNutsFromOnePackedWord)
     EXPECT_LE(host[0].value, host[host.GetSize() - 1].value) << "denominations ascend";
 }
 
-TEST_F(RobotDeathTest, DenominationsWithoutTemplatesAreSkipped)
+TEST_F(RobotDeathTest, RefusedDenominationsAreSkippedAndATableWithoutAnyDropsNothing)
 {
-    NutPickup::GetTables().templates[1].Clear();
+    NutTable::SetNutPoints(3, 0);
     Vector<Robot::NutSpawn, MemoryBudgets::Game> nuts;
-    EXPECT_EQ(m_robot->PlanNuts(11, 400, Vector3D(), nuts), 401u) << "two fives have no pickup; one 1 is made";
-    ASSERT_EQ(nuts.GetSize(), 1u);
+    EXPECT_EQ(m_robot->PlanNuts(11, 400, Vector3D(), nuts), 403u) << "no 10: 11 = 5 + 5 + 1";
+    ASSERT_EQ(nuts.GetSize(), 3u);
     EXPECT_EQ(nuts[0].value, 1u);
+    EXPECT_EQ(nuts[1].value, 5u);
+    EXPECT_EQ(nuts[2].value, 5u);
+
+    // A missing "nutparameters.csv": every denomination refused, a death drops nothing and divides by nothing.
+    NutTable::Reset();
+    EXPECT_EQ(m_robot->PlanNuts(11, 400, Vector3D(), nuts), 400u);
+    EXPECT_TRUE(nuts.IsEmpty());
+    m_robot->SetNutPoints(12.0f, 0.5f);
+    Robot::SetNextNutSeed(1000);
+    m_robot->Died();
+    EXPECT_TRUE(m_robot->HasDied());
+    EXPECT_EQ(m_robot->GetNutPickupsMade(), 0u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1000u);
 }
 
 TEST_F(RobotDeathTest, TheRewardAndItsRoundingDecideTheDeathDrop)
 {
-    NutPickup::Tables& tables = NutPickup::GetTables();
-    tables.comboMultipliers.Clear();
-    tables.comboMultipliers.PushBack(1.5f);
-    tables.playerCountMultipliers.Clear();
-    tables.playerCountMultipliers.PushBack(1.25f);
+    NutTable::SetComboMultiplier(1, 1.5f);
+    NutTable::SetPlayerCountMultiplier(1, 1.25f);
     m_robot->SetNutPoints(12.0f, 0.5f);
     EXPECT_FLOAT_EQ(m_robot->GetNutReward(), 22.5f);
     EXPECT_FLOAT_EQ(m_robot->GetCorpseNutReward(), 11.25f);
 
     Robot::SetNextNutSeed(1000);
     m_robot->Died();
-    // 23 = 4 x 5 + 3 x 1.
-    EXPECT_EQ(m_robot->GetNutPickupsMade(), 7u);
-    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+    // 23 = 20 + 2 + 1.
+    EXPECT_EQ(m_robot->GetNutPickupsMade(), 3u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1003u);
     EXPECT_TRUE(m_robot->HasDied());
     // A second death changes nothing: no second drop.
     m_robot->Died();
-    EXPECT_EQ(m_robot->GetNutPickupsMade(), 7u);
-    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+    EXPECT_EQ(m_robot->GetNutPickupsMade(), 3u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1003u);
 
     auto fallenObject = std::make_unique<Object>();
     auto* const fallen = new (MemoryBudgets::Game) GroundRobot();
@@ -179,7 +189,7 @@ TEST_F(RobotDeathTest, TheRewardAndItsRoundingDecideTheDeathDrop)
     fallen->Died();
     fallen->DropNutsIfAllowed(50);
     EXPECT_EQ(fallen->GetNutPickupsMade(), 0u) << "a robot that fell out of the level drops nothing";
-    EXPECT_EQ(Robot::GetNextNutSeed(), 1007u);
+    EXPECT_EQ(Robot::GetNextNutSeed(), 1003u);
 }
 
 TEST_F(RobotDeathTest, EachDeathModeRunsOnceAndARagdollBlocksTheOthers)
