@@ -307,7 +307,6 @@ void Player::AcceptProgress(const CareerStats& progress, Net::BitStream& adventu
     }
     m_oProfile.ReadAdventureProgress(adventures);
     static_cast<CareerStats&>(m_oProfile) = taken;
-    SetCareerExperience(taken.careerExperience);
     UpdateExperience(false);
 }
 
