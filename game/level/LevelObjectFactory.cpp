@@ -30,6 +30,7 @@
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnEventComponent.h"
 #include "game/level/TouchTriggerComponent.h"
+#include "game/level/WorldDamageComponent.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Weapon.h"
 #include "game/weapons/WorldWeaponComponent.h"
@@ -125,6 +126,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("EventTrigger"), &EventTriggerComponent::CreateForLevelObject, further},
         {String("DefaultWorldGeometry"), &CreateGameLevelComponent<WorldGeometryComponent>, game},
         {String("DynamicWorldGeometry"), &CreateGameLevelComponent<DynamicWorldGeometry>, game},
+        {String("WorldDamage"), &WorldDamageComponent::CreateForLevelObject, further},
         // The game's own: robots standing in the level and seats.
         {String("GroundRobot"), &Robot::CreateForLevelObject, game},
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},

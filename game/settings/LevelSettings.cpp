@@ -27,9 +27,7 @@ const char* const PlayerWeaponGlobalsFileName = "PlayerWeaponGlobals.csv";
 const char* const AmmoDepotTypesFileName = "ammodepottypes.ini";
 const char* const AchievementsFileName = "achievements.ini";
 const char* const CombosFileName = "combos.ini";
-const char* const WorldDamageScaleFileName = "worlddamagescale.csv";
 const char* const RPGItemsTableFileName = "RPGItems.csv";
-constexpr std::uint32_t HighestWorldDamageLevel = 100;
 
 template <typename Table>
 void DeleteValues(Table& table)
@@ -361,27 +359,12 @@ void LevelSettings::LoadWorldDamageScale()
 {
     CSVTable table;
     CSVFile reader;
-    if (!reader.Parse(table, FilePath::CreateConfigFilePath(String(WorldDamageScaleFileName)), 1, 0))
+    if (!reader.Parse(table, FilePath::CreateConfigFilePath(String(WorldDamageScaleTable::FileName)), 1, 0)) {
+        // Without the file the level's damage stays as its data gives it.
+        m_worldDamageScale.Clear();
         return;
-    m_worldDamageScale.Clear();
-    float scale = 1.0f;
-    for (std::uint32_t level = 0; level <= HighestWorldDamageLevel; ++level) {
-        char levelText[12];
-        std::snprintf(levelText, sizeof(levelText), "%u", level);
-        CSVTableKey key;
-        key.Add(String(levelText));
-        key.Add(String("DamageScale"));
-        table.GetFloat(key, scale);
-        m_worldDamageScale.PushBack(scale);
     }
-}
-
-float GetWorldDamageScale(const LevelSettings& settings, const std::int32_t level)
-{
-    const SettingsNumberList& scales = settings.GetWorldDamageScaleList();
-    if (scales.IsEmpty())
-        return 1.0f;
-    return scales[std::min(static_cast<std::uint32_t>(std::clamp(level, 0, static_cast<std::int32_t>(HighestWorldDamageLevel))), scales.GetSize() - 1)];
+    m_worldDamageScale.Load(table);
 }
 
 bool LevelSettings::LoadPlayerSettings(const FilePath& file)

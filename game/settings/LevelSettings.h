@@ -15,6 +15,7 @@
 #include "game/settings/SpawnList.h"
 #include "game/settings/SpriteSettings.h"
 #include "game/settings/WeaponSettings.h"
+#include "game/settings/WorldDamageScaleTable.h"
 
 #include <cstdint>
 
@@ -194,8 +195,9 @@ public:
     bool GetRobotTableValue(float& value, const CSVTableKey& key) const { return m_robotTable.GetFloat(key, value); }
     bool GetRobotNutsValue(float& value, const CSVTableKey& key) const { return m_robotNutTable.GetFloat(key, value); }
     bool GetNutParameterValue(float& value, const CSVTableKey& key) const { return m_nutParameterTable.GetFloat(key, value); }
-    // 101 entries, one per difficulty level 0 to 100, once Load has read "worlddamagescale.csv".
-    const SettingsNumberList& GetWorldDamageScaleList() const { return m_worldDamageScale; }
+    // The damage factor of each difficulty rating, once Load has read "worlddamagescale.csv".
+    const WorldDamageScaleTable& GetWorldDamageScaleTable() const { return m_worldDamageScale; }
+    WorldDamageScaleTable& GetWorldDamageScaleTable() { return m_worldDamageScale; }
 
     FilePath GetSpawnsFile() const { return m_spawnsFile; }
     FilePath GetDebugFile() const { return m_debugFile; }
@@ -287,7 +289,7 @@ private:
     PickupDropListTable m_pickupDropLists;
     SpawnListTable m_spawnLists;
     RobotSpawnSwapListList m_robotSpawnSwapLists;
-    SettingsNumberList m_worldDamageScale;
+    WorldDamageScaleTable m_worldDamageScale;
     HazardTable m_hazards;
     WeaponTable m_weapons;
     LevelFileTable m_levelFiles;
@@ -340,8 +342,5 @@ private:
     // Combo meter.
     SettingsSectionReader* m_comboInfo = nullptr;
 };
-
-// The world damage scale of a difficulty level (held to 0 to 100); 1.0 while the list is empty.
-float GetWorldDamageScale(const LevelSettings& settings, std::int32_t level);
 
 } // namespace Kestrum

@@ -71,8 +71,7 @@ void WorldWeaponComponent::OnPostLoad()
     // The world's damage grows with the difficulty rating of the mission (or level) being played.
     const LevelService* const level = GameServices::Level();
     if (const LevelSettings* const settings = GetWeaponWorld().settings)
-        m_fDamage *= GetWorldDamageScale(
-            *settings, level ? static_cast<std::int32_t>(std::min<std::uint32_t>(level->GetDifficultyRating(), 0x7FFFFFFF)) : 0);
+        m_fDamage *= settings->GetWorldDamageScaleTable().GetScaleForRating(level ? level->GetDifficultyRating() : 0);
     CreateWeaponObject();
 }
 

@@ -416,7 +416,7 @@ TEST_F(LevelSettingsLoadersTest, GlobalValuesLimitsAndTheWorldDamageScale)
     IniFile noSection;
     ASSERT_TRUE(noSection.ParseText(String("[Paths]\nPlayerIni=hero.ini\n"), String("g"), false));
     LevelSettings settings;
-    EXPECT_EQ(GetWorldDamageScale(settings, 50), 1.0f) << "an empty scale";
+    EXPECT_EQ(settings.GetWorldDamageScaleTable().GetScale(50), 1.0f) << "an empty scale";
     settings.Load(noSection);
     EXPECT_EQ(RobotDeathEffectLoadBalancingComponent::GetLimits(1).hardCap, 3u);
     EXPECT_EQ(settings.GetPlayerFile(), FilePath::CreateConfigFilePath(String("hero.ini")));
@@ -439,12 +439,12 @@ TEST_F(LevelSettingsLoadersTest, GlobalValuesLimitsAndTheWorldDamageScale)
     settings.Load(noSection);
     const std::pair<std::int32_t, float> scales[] = {{-5, 1.0f}, {0, 1.0f}, {9, 1.0f}, {10, 2.5f}, {100, 2.5f}, {400, 2.5f}};
     for (const auto& [level, scale] : scales)
-        EXPECT_EQ(GetWorldDamageScale(settings, level), scale) << level;
+        EXPECT_EQ(settings.GetWorldDamageScaleTable().GetScale(level), scale) << level;
     WriteConfigFile("worlddamagescale.csv", "Level,DamageScale\n5,3\n");
     IniFile::InvalidateCachedFile(FilePath::CreateConfigFilePath(String("worlddamagescale.csv")));
     settings.Load(noSection);
-    EXPECT_EQ(GetWorldDamageScale(settings, 4), 1.0f);
-    EXPECT_EQ(GetWorldDamageScale(settings, 5), 3.0f);
+    EXPECT_EQ(settings.GetWorldDamageScaleTable().GetScale(4), 1.0f);
+    EXPECT_EQ(settings.GetWorldDamageScaleTable().GetScale(5), 3.0f);
 }
 
 TEST_F(LevelSettingsLoadersTest, LevelsAndTheNextLevel)

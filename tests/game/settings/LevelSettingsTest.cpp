@@ -276,7 +276,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         EXPECT_STREQ(next.CStr(), "Crate");
         EXPECT_EQ(settings.GetPinkTankOutfitItems().GetSize(), 1u);
         EXPECT_EQ(settings.GetEnvironmentalistMaps().GetSize(), 1u);
-        EXPECT_EQ(GetWorldDamageScale(settings, 30), 1.5f);
+        EXPECT_EQ(settings.GetWorldDamageScaleTable().GetScale(30), 1.5f);
         EXPECT_EQ(settings.GetMatchmakingPingCutoff(), 250);
         std::int32_t rounds = 0;
         EXPECT_TRUE(settings.GetAmmoAmounts(HString("LargeAmmo")).GetValue(HString("rifle"), rounds));

@@ -172,7 +172,7 @@ TEST_F(WorldWeaponSampleGame, TheWeaponFiresBetweenItsTwoEventsWithItsMask)
     Weapon& weapon = *component.GetWeapon();
     // "HitRobots = false": the holder-less mask without the robots' bits, handed to the weapon.
     EXPECT_EQ(component.GetCollisionMask(), 0xa060001eu);
-    EXPECT_FLOAT_EQ(component.GetDamage(), 10.0f * GetWorldDamageScale(m_application->GetLevelSettings(), 0));
+    EXPECT_FLOAT_EQ(component.GetDamage(), 10.0f * m_application->GetLevelSettings().GetWorldDamageScaleTable().GetScale(0));
     EXPECT_NEAR(weapon.GetAimAngle(), 0.0f, 1e-4f) << "an unturned gun aims along +X";
     const Object* const gun = component.GetWeaponObject().GetPtr();
     ASSERT_NE(gun, nullptr);
