@@ -31,6 +31,17 @@ SaveValue SaveValue::FromUInt32(const std::uint32_t value)
     return result;
 }
 
+SaveValue SaveValue::FromBytes(const void* const bytes, const std::uint32_t count, const String& text)
+{
+    SaveValue result;
+    const auto* const first = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t index = 0; index < count; ++index)
+        result.m_bytes.PushBack(first[index]);
+    result.m_byteCount = count;
+    result.m_text = text;
+    return result;
+}
+
 SaveValue SaveValue::FromString(const String& text)
 {
     SaveValue result;

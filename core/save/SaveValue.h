@@ -17,6 +17,8 @@ public:
 
     // Count 4, the four bytes little-endian, the text "%u" of the value.
     static SaveValue FromUInt32(std::uint32_t value);
+    // The bytes as they are, with the text kept beside.
+    static SaveValue FromBytes(const void* bytes, std::uint32_t count, const String& text);
     // Four bytes per code point, each little-endian, in text order; the text is kept beside.
     static SaveValue FromString(const String& text);
 

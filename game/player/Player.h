@@ -614,6 +614,9 @@ public:
     void SwitchToPrimaryWeapon();
     PlayerProfile& GetProfile() { return m_oProfile; }
     const PlayerProfile& GetProfile() const { return m_oProfile; }
+    // Set once the player's save slot first loaded the profile.
+    bool IsProfileLoaded() const { return m_bProfileLoaded; }
+    void SetProfileLoaded(bool loaded) { m_bProfileLoaded = loaded; }
     const Vector<HString, MemoryBudgets::Game>& GetPickedUpItems() const { return m_aPickedUpItems; }
     const Vector<HString, MemoryBudgets::Game>& GetPickedUpWeapons() const { return m_aPickedUpWeapons; }
     std::int32_t GetPendingWeaponIndex() const { return m_iPendingWeaponIndex; }
@@ -1174,6 +1177,7 @@ private:
     void RequestWeaponSwitchAnimation(PlayerAnimation request);
 
     PlayerProfile m_oProfile;
+    bool m_bProfileLoaded = false;
     Vector<HString, MemoryBudgets::Game> m_aPickedUpItems;
     Vector<HString, MemoryBudgets::Game> m_aPickedUpWeapons;
     Vector<HString, MemoryBudgets::Game> m_aLoadoutWeaponNames;

@@ -1,10 +1,32 @@
 #include "game/settings/SaveGameSettings.h"
 
+#include "game/settings/GameSettings.h"
+
 #include "core/text/FromString.h"
 
 #include <cstring>
 
 namespace Kestrum {
+
+bool SaveGameSettings::LoadUserOptions()
+{
+    WaitForPendingOperation();
+    GameSettings* const options = GameSettings::GetInstance();
+    return options && options->LoadUserOptions(*this);
+}
+
+bool SaveGameSettings::SaveUserOptions()
+{
+    WaitForPendingOperation();
+    ClearData();
+    const GameSettings* const options = GameSettings::GetInstance();
+    if (!options)
+        return false;
+    if (options->SaveUserOptions(*this))
+        return true;
+    ClearData();
+    return false;
+}
 
 bool SaveGameSettings::SetFloat(const String& key, const float value)
 {

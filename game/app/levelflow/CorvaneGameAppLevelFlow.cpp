@@ -263,6 +263,7 @@ void CorvaneGameApp::BeginGameplay()
         for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot)
             m_ownHUD->ShowPlayerPanel(slot, Player::FindBySlot(slot) != nullptr);
     }
+    LoadOrSaveLocalProfiles();
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
         Player& player = *Player::GetPlayer(index);
         player.BeginLevel();

@@ -14,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/modes/GameMode.h"
 #include "game/progress/AdventureList.h"
+#include "game/settings/PlayerSettings.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -257,6 +258,15 @@ void CorvaneGameApp::RegisterPlayer(Object& object)
     if (!player)
         return;
     player->SetFacingDirection(true);
+    // The settings' "DefaultLoadout" goes into the profile; a local player wears it, then its saved profile loads.
+    player->GiveDefaultLoadoutItems();
+    if (player->IsLocalPlayer()) {
+        if (const PlayerSettings* const settings = player->GetSettings()) {
+            for (const HString& item : settings->defaultLoadout)
+                player->EquipRPGItem(item);
+        }
+        LoadOrSaveProfileOfUser(player->GetLocalUserIndex());
+    }
     LogPlayerObject(*player, "joined");
     if (player->IsLocalPlayer())
         player->SendPlayerProgress(Net::UnassignedNetworkGuid);

@@ -3,12 +3,10 @@
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "engine/SessionPlayer.h"
-#include "game/player/Player.h"
+#include "game/progress/SaveGameSlot.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
-#include "game/settings/WeaponSettings.h"
-#include "online/CareerStats.h"
 
 #include <algorithm>
 
@@ -23,44 +21,22 @@ std::int32_t GetLocalUserMatchmakingRating(const std::int32_t localUser)
     return application ? application->GetMatchmakingRating(localUser) : 0;
 }
 
-const Player* FindLocalPlayerOfUser(const std::int32_t user)
-{
-    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
-        const Player* const player = Player::GetPlayer(index);
-        if (player && player->IsLocalPlayer() && player->GetLocalUserIndex() == static_cast<std::uint32_t>(user))
-            return player;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-// The local profile is that of the first user signed in; another user counts with no experience.
+// Both come from the user's save slot, read without waiting for a running save; a user without a slot counts
+// with level 0 and no excess.
 std::int32_t CorvaneGameApp::GetPlayerLevel(const std::int32_t user) const
 {
-    if (user < 0 || static_cast<std::uint32_t>(user) >= NoUser)
-        return 0;
-    const std::uint32_t experience = user == 0 && m_localCareerStats ? m_localCareerStats->careerExperience : 0u;
-    return static_cast<std::int32_t>(GetPlayerLevelForExperience(experience));
+    const SaveGameSlot* const slot = user >= 0 ? GetSaveGameSlot(static_cast<std::uint32_t>(user)) : nullptr;
+    return slot ? static_cast<std::int32_t>(slot->GetSavedPlayerLevel()) : 0;
 }
 
-// The highest tier among the weapons the user's profile owns and the items the user's player wears; 0 while the
-// user has no player.
-std::int32_t CorvaneGameApp::GetHighestItemLevel(const std::int32_t user) const
+std::int32_t CorvaneGameApp::GetExcessItemTier(const std::int32_t user) const
 {
-    const Player* const player = FindLocalPlayerOfUser(user);
-    if (!player)
+    const SaveGameSlot* const slot = user >= 0 ? GetSaveGameSlot(static_cast<std::uint32_t>(user)) : nullptr;
+    if (!slot || !m_levelSettings)
         return 0;
-    std::int32_t highest = 0;
-    for (const HString weapon : player->GetProfile().GetUnlockedWeapons()) {
-        if (const WeaponSettings* const settings = m_levelSettings->GetWeaponSettings(weapon))
-            highest = std::max(highest, settings->GetTier());
-    }
-    for (std::int32_t slot = 0; slot < RPGItemSlotCount; ++slot) {
-        if (player->GetEquippedItems().IsSlotFilled(slot))
-            highest = std::max(highest, player->GetEquippedItems().GetItem(slot).GetTier());
-    }
-    return highest;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(slot->GetSavedExcessTier(*m_levelSettings), 0x7FFFFFFFu));
 }
 
 std::int32_t CorvaneGameApp::GetMatchmakingRating(const std::int32_t user) const
@@ -68,7 +44,7 @@ std::int32_t CorvaneGameApp::GetMatchmakingRating(const std::int32_t user) const
     const GameSettings* const options = GameSettings::GetInstance();
     if (!options)
         return 0;
-    return options->ComputeMatchmakingRating(GetPlayerLevel(user), GetHighestItemLevel(user));
+    return options->ComputeMatchmakingRating(GetPlayerLevel(user), GetExcessItemTier(user));
 }
 
 // The quick match scales the players' average rating by the second number stored with the provider. Scaled by
@@ -82,8 +58,10 @@ void CorvaneGameApp::InstallMatchmakingRating()
         return;
     session->SetPlayerLevelProvider(&GetLocalUserMatchmakingRating);
     const std::int32_t largest =
-        options ? options->GetMaxMatchmakingRating(static_cast<std::int32_t>(GetMaxPlayerLevel()),
-                                                   m_levelSettings->GetMaxItemTier())
+        options ? options->ComputeMatchmakingRating(
+                      static_cast<std::int32_t>(GetMaxPlayerLevel()),
+                      static_cast<std::int32_t>(std::min<std::uint32_t>(
+                          SaveGameSlot::GetMaxExcessTierRating(*m_levelSettings), 0x7FFFFFFFu)))
                 : 0;
     const std::int32_t searchStep = options ? options->GetRatingSearchStep() : 0;
     session->SetAverageLevelProvider(&GetAverageSessionPlayerRating, searchStep, largest);

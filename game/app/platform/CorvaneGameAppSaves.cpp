@@ -4,10 +4,12 @@
 #include "engine/SessionInterface.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/platform/SaveFollowUp.h"
+#include "game/player/Player.h"
 #include "game/progress/SaveGameLeaderboardData.h"
 #include "game/settings/SaveGameSettings.h"
 #include "game/progress/SaveGameSlot.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/PlayerSettings.h"
 
 #include <cstdio>
 
@@ -15,7 +17,6 @@ namespace Kestrum {
 
 namespace {
 
-constexpr std::uint32_t UserSaveVersion = 1;
 constexpr const char* UserSettingsFileName = "Settings.sav";
 constexpr const char* UserProfileFileName = "Profile.sav";
 constexpr const char* UserLeaderboardDataFileName = "LeaderboardData.sav";
@@ -32,6 +33,50 @@ std::uint32_t GetUserOfSave(const SaveGame& save)
 {
     const ImplPlatformContent* const content = save.GetPlatformContent();
     return content ? content->GetUser() : CorvaneGameApp::NoUser;
+}
+
+// The slot's view of a player.
+class PlayerSaveSlotView final : public SaveSlotPlayer {
+public:
+    explicit PlayerSaveSlotView(Player& player)
+        : m_player(player)
+    {
+    }
+
+    PlayerProfile& GetProfile() override { return m_player.GetProfile(); }
+    bool IsProfileLoaded() const override { return m_player.IsProfileLoaded(); }
+    void SetProfileLoaded() override { m_player.SetProfileLoaded(true); }
+    void GetWeaponNames(Names& names) const override { m_player.GetLoadoutWeaponNames(names); }
+    void GetSettingsWeaponNames(Names& names) const override
+    {
+        names.Clear();
+        if (const PlayerSettings* const settings = m_player.GetSettings())
+            names = settings->weapons;
+    }
+    void SetWeaponLoadout(const Names& names) override
+    {
+        m_player.SetWeaponLoadout(names);
+        m_player.RefreshEquipment();
+    }
+    const RPGItemInterface* GetEquippedItem(const std::int32_t slot) const override
+    {
+        const EquippedItems& items = m_player.GetEquippedItems();
+        return items.IsSlotFilled(slot) ? &items.GetItem(slot) : nullptr;
+    }
+    void EquipRPGItem(const HString name) override { m_player.EquipRPGItem(name); }
+
+private:
+    Player& m_player;
+};
+
+Player* FindLocalPlayerOfSaveUser(const std::uint32_t user)
+{
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        Player* const player = Player::GetPlayer(index);
+        if (player && player->IsLocalPlayer() && player->GetLocalUserIndex() == user)
+            return player;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -66,12 +111,12 @@ void CorvaneGameApp::CreateUserSaves(const std::uint32_t user)
 {
     if (user >= NoUser || m_settingsSaves[user])
         return;
-    m_settingsSaves[user] =
-        new (MemoryBudgets::Game) SaveGameSettings(MakeUserSaveRecord(user, UserSettingsFileName), UserSaveVersion);
-    m_profileSaves[user] =
-        new (MemoryBudgets::Game) SaveGameSlot(MakeUserSaveRecord(user, UserProfileFileName), UserSaveVersion, 0);
-    m_leaderboardSaves[user] = new (MemoryBudgets::Game)
-        SaveGameLeaderboardData(MakeUserSaveRecord(user, UserLeaderboardDataFileName), UserSaveVersion);
+    m_settingsSaves[user] = new (MemoryBudgets::Game)
+        SaveGameSettings(MakeUserSaveRecord(user, UserSettingsFileName), SaveGameSettings::DataVersion);
+    m_profileSaves[user] = new (MemoryBudgets::Game)
+        SaveGameSlot(MakeUserSaveRecord(user, UserProfileFileName), SaveGameSlot::DataVersion, 0);
+    m_leaderboardSaves[user] = new (MemoryBudgets::Game) SaveGameLeaderboardData(
+        MakeUserSaveRecord(user, UserLeaderboardDataFileName), SaveGameLeaderboardData::DataVersion);
 }
 
 // The platform reports its signed-in user with its first frame, so the first sign-in may come after start-up.
@@ -126,27 +171,60 @@ void CorvaneGameApp::SaveSettings(const std::uint32_t user)
     SaveGameSettings* const save = GetSaveGameSettings(user);
     if (!save)
         return;
-    save->ClearValues();
-    if (const GameSettings* const options = GameSettings::GetInstance()) {
-        if (!options->SaveUserOptions(*save))
-            save->ClearValues();
-    }
-    save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsSaved));
+    save->SaveUserOptions();
+    save->SaveWithTexts(SaveGameSettings::DetailsKey,
+                        SaveGameCallback::FromMember(this, &CorvaneGameApp::OnSettingsSaved));
 }
 
-// A profile whose save was switched off (it could not be read) is not overwritten.
+bool CorvaneGameApp::LoadOrSaveProfileOfUser(const std::uint32_t user)
+{
+    SaveGameSlot* const save = GetSaveGameSlot(user);
+    Player* const player = FindLocalPlayerOfSaveUser(user);
+    if (!save || !player)
+        return false;
+    PlayerSaveSlotView view(*player);
+    const bool done = save->LoadOrSaveProfile(&view);
+    // A profile that does not read is kept as the file has it: a copy aside, and no save over it.
+    if (save->HasUnreadableProfile() && m_profileSaveEnabled[user]) {
+        m_profileSaveEnabled[user] = false;
+        String copy;
+        save->KeepCopyOfLoadedBytes(copy);
+        std::fprintf(stderr, "Progress: the profile in the slot of user %u does not read; the slot is not saved\n",
+                     user);
+    }
+    return done;
+}
+
+void CorvaneGameApp::LoadOrSaveLocalProfiles()
+{
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        const Player* const player = Player::GetPlayer(index);
+        if (player && player->IsLocalPlayer())
+            LoadOrSaveProfileOfUser(player->GetLocalUserIndex());
+    }
+}
+
+// A profile whose save was switched off (it could not be read) is not overwritten. Without a local player of the
+// user the data is saved as it is; a fill that fails saves nothing.
 void CorvaneGameApp::SaveProfile(const std::uint32_t user)
 {
     SaveGameSlot* const save = GetSaveGameSlot(user);
-    if (save && m_profileSaveEnabled[user])
-        save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnProfileSaved));
+    if (save && m_profileSaveEnabled[user]) {
+        if (FindLocalPlayerOfSaveUser(user) && !LoadOrSaveProfileOfUser(user)) {
+            std::fprintf(stderr, "Progress: the slot of user %u could not be filled; it is not saved\n", user);
+        } else if (m_profileSaveEnabled[user]) {
+            save->SaveWithTexts(SaveGameSlot::DescriptionKey,
+                                SaveGameCallback::FromMember(this, &CorvaneGameApp::OnProfileSaved));
+        }
+    }
     RefreshMatchmakingRating(user);
 }
 
 void CorvaneGameApp::SaveLeaderboardData(const std::uint32_t user)
 {
     if (SaveGameLeaderboardData* const save = GetSaveGameLeaderboardData(user))
-        save->Save(SaveGameCallback::FromMember(this, &CorvaneGameApp::OnLeaderboardDataSaved));
+        save->SaveWithTexts(SaveGameLeaderboardData::DetailsKey,
+                            SaveGameCallback::FromMember(this, &CorvaneGameApp::OnLeaderboardDataSaved));
 }
 
 void CorvaneGameApp::SaveAllLeaderboardData()
@@ -162,8 +240,8 @@ void CorvaneGameApp::OnSettingsLoaded(SaveGame& save, const SaveGameResult resul
     switch (DecideLoadFollowUp(SaveKind::Settings, result)) {
     case SaveFollowUp::ApplySettings:
         m_settingsApplied = true;
-        if (GameSettings* const options = GameSettings::GetInstance()) {
-            const bool read = options->LoadUserOptions(static_cast<const SaveGameSettings&>(save));
+        if (const GameSettings* const options = GameSettings::GetInstance()) {
+            const bool read = static_cast<SaveGameSettings&>(save).LoadUserOptions();
             std::fprintf(stderr, "GameSettings: options %s the settings save: music %g, sound %g\n",
                          read ? "read from" : "not all read from", static_cast<double>(options->musicVolume),
                          static_cast<double>(options->soundVolume));
@@ -184,15 +262,39 @@ void CorvaneGameApp::OnProfileLoaded(SaveGame& save, const SaveGameResult result
                                      std::int64_t)
 {
     const std::uint32_t user = GetUserOfSave(save);
+    auto& slot = static_cast<SaveGameSlot&>(save);
     switch (DecideLoadFollowUp(SaveKind::Profile, result)) {
     case SaveFollowUp::MarkUserReady:
-        if (IsRunning())
+        if (user < NoUser)
+            m_profileSaveEnabled[user] = true;
+        if (IsRunning()) {
+            LoadOrSaveProfileOfUser(user);
             MarkUserReady(user);
+        }
         break;
     case SaveFollowUp::WriteNew:
         if (IsRunning())
             SaveProfile(user);
         break;
+    case SaveFollowUp::KeepCopyOfProfile: {
+        // A file of another version gives way to defaults once its copy is kept; a damaged one is kept as it is.
+        String copy;
+        const bool kept = slot.KeepCopyOfLoadedBytes(copy);
+        std::uint32_t version = 0;
+        const bool otherVersion = slot.ReadLoadedVersion(version) && version != slot.GetExpectedVersion();
+        if (kept && otherVersion) {
+            std::fprintf(stderr, "Progress: the slot of user %u holds version %u; it starts afresh at version %u\n",
+                         user, version, slot.GetExpectedVersion());
+            if (IsRunning())
+                SaveProfile(user);
+            break;
+        }
+        if (user < NoUser)
+            m_profileSaveEnabled[user] = false;
+        if (IsRunning())
+            ShowSaveResult(result);
+        break;
+    }
     case SaveFollowUp::ShowProfileLoadError:
         if (user < NoUser)
             m_profileSaveEnabled[user] = false;
@@ -224,6 +326,11 @@ void CorvaneGameApp::OnProfileSaved(SaveGame& save, const SaveGameResult result,
     if (!IsRunning())
         return;
     const SaveFollowUp followUp = DecideSaveFollowUp(SaveKind::Profile, result);
+    if (result == SaveGameResult::Success) {
+        const ImplPlatformContent* const content = save.GetPlatformContent();
+        std::fprintf(stderr, "Progress: slot of user %u saved (%u bytes)\n", GetUserOfSave(save),
+                     content ? content->GetData().GetSize() : 0u);
+    }
     if (followUp == SaveFollowUp::MarkUserReady)
         MarkUserReady(GetUserOfSave(save));
     else if (followUp == SaveFollowUp::ShowSaveResult)

@@ -21,13 +21,18 @@ SaveFollowUp DecideLoadFollowUp(const SaveKind kind, const SaveGameResult result
             return SaveFollowUp::ApplySettings;
         if (result == SaveGameResult::CreateFailed)
             return SaveFollowUp::MarkSettingsCorrupt;
-        return IsNoSaveYet(result) ? SaveFollowUp::WriteNew : SaveFollowUp::None;
+        // Options that do not read (damaged, or of another version) are written anew from the current ones.
+        return IsNoSaveYet(result) || result == SaveGameResult::VersionMismatch ? SaveFollowUp::WriteNew
+                                                                                 : SaveFollowUp::None;
     case SaveKind::Profile:
         if (IsSaveSuccess(result))
             return SaveFollowUp::MarkUserReady;
+        if (result == SaveGameResult::VersionMismatch)
+            return SaveFollowUp::KeepCopyOfProfile;
         return IsNoSaveYet(result) ? SaveFollowUp::WriteNew : SaveFollowUp::ShowProfileLoadError;
     case SaveKind::LeaderboardData:
-        return IsNoSaveYet(result) ? SaveFollowUp::WriteNew : SaveFollowUp::None;
+        return IsNoSaveYet(result) || result == SaveGameResult::VersionMismatch ? SaveFollowUp::WriteNew
+                                                                                 : SaveFollowUp::None;
     }
     return SaveFollowUp::None;
 }

@@ -24,6 +24,8 @@ enum class SaveFollowUp : std::int32_t {
     MarkUserReady,
     // The profile cannot be used: its saves are switched off and the user is told.
     ShowProfileLoadError,
+    // The profile file did not read (damaged or of another version): a copy of its bytes is kept first.
+    KeepCopyOfProfile,
     // A write failed: the user is told why.
     ShowSaveResult,
 };

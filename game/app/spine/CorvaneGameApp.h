@@ -284,7 +284,12 @@ public:
     void LoadProfile(std::uint32_t user);
     void LoadLeaderboardData(std::uint32_t user);
     void SaveSettings(std::uint32_t user);
+    // Fills the slot from the local player of the user (when there is one) and saves it; nothing while the
+    // user's profile saves are off.
     void SaveProfile(std::uint32_t user);
+    // The slot of the user loads the profile of the user's local player the first time, later fills from it.
+    bool LoadOrSaveProfileOfUser(std::uint32_t user);
+    void LoadOrSaveLocalProfiles();
     void SaveLeaderboardData(std::uint32_t user);
     void SaveAllLeaderboardData();
     void OnSettingsLoaded(SaveGame& save, SaveGameResult result, std::int32_t, std::int32_t, std::int64_t);
@@ -536,12 +541,11 @@ public:
     const CareerStats* GetStoredCareerStats(std::uint32_t sessionIndex) const;
     // 0 when there is nothing to count.
     float GetAveragePlayerLevel() const;
-    // Matchmaking: a local user's level (from the profile's career experience), the highest tier among the
-    // profile's weapons and the worn items, and the rating made of both with the game settings' weights, which
-    // the session puts in the user's record; Install gives the session its providers at start-up, Refresh
-    // corrects a record whose rating changed.
+    // Matchmaking: a local user's saved player level and excess item tier (from the user's save slot), and the
+    // rating made of both with the game settings' weights, which the session puts in the user's record; Install
+    // gives the session its providers at start-up, Refresh corrects a record whose rating changed.
     std::int32_t GetPlayerLevel(std::int32_t user) const;
-    std::int32_t GetHighestItemLevel(std::int32_t user) const;
+    std::int32_t GetExcessItemTier(std::int32_t user) const;
     std::int32_t GetMatchmakingRating(std::int32_t user) const;
     void InstallMatchmakingRating();
     void RefreshMatchmakingRating(std::uint32_t user);

@@ -94,6 +94,7 @@ TEST(SaveGameSlotTextTest, OnlyNumberConversionsTakeTheIndex)
         EXPECT_EQ(std::string(SaveGameSlot::InsertNumber(String(test.text), 7).CStr()), test.expected) << test.text;
 }
 
+// Each file takes at most 65,536 bytes; twice that is the room asked of the platform for a new user.
 TEST(SaveGameFileTest, EachSaveFileRefusesBlobsAboveItsLimit)
 {
     PlatformContentRecord record;
@@ -102,8 +103,9 @@ TEST(SaveGameFileTest, EachSaveFileRefusesBlobsAboveItsLimit)
     const SaveGameLeaderboardData leaderboard(record, 1);
     const SaveGame* const saves[] = {&slot, &settings, &leaderboard};
     for (const SaveGame* save : saves) {
-        EXPECT_TRUE(save->HasSpaceFor(131072));
-        EXPECT_FALSE(save->HasSpaceFor(131073));
+        EXPECT_TRUE(save->HasSpaceFor(65536));
+        EXPECT_FALSE(save->HasSpaceFor(65537));
+        EXPECT_FALSE(save->HasSpaceFor(GameSaveFile::StorageRoomPerUser));
     }
 }
 
