@@ -193,7 +193,7 @@ void Pickup::OnContact(Object* const other, const char*, const char*, const std:
     auto* const player = dynamic_cast<Player*>(other->GetGameComponent());
     if (!player || player->IsDead())
         return;
-    if (HasOwnerPlayer() && !(player->GetSessionPlayerHandle() == m_hOwnerPlayer))
+    if (!IsOwnedBy(*player))
         return;
     OnPickup(*player);
 }
@@ -206,7 +206,7 @@ bool Pickup::OnPlayerInteract(const ObjectHandle playerHandle)
     auto* const player = object ? dynamic_cast<Player*>(object->GetGameComponent()) : nullptr;
     if (!player || player->IsDead())
         return false;
-    if (HasOwnerPlayer() && !(player->GetSessionPlayerHandle() == m_hOwnerPlayer))
+    if (!IsOwnedBy(*player))
         return false;
     OnPickup(*player);
     return true;
@@ -296,11 +296,26 @@ void Pickup::CopyTo(Pickup& other) const
     other.m_bRequiresInteraction = m_bRequiresInteraction;
     other.m_aRelevantPlayers = m_aRelevantPlayers;
     other.m_hOwnerPlayer = m_hOwnerPlayer;
+    other.m_iOwnerPlayerIndex = m_iOwnerPlayerIndex;
 }
 
 bool Pickup::IsAuthority()
 {
     return GameServices::IsAuthority();
+}
+
+bool Pickup::IsOwnedBy(const Player& player) const
+{
+    if (m_hOwnerPlayer.IsValid())
+        return player.GetSessionPlayerHandle() == m_hOwnerPlayer;
+    return m_iOwnerPlayerIndex < 0 || player.GetPlayerID() == m_iOwnerPlayerIndex;
+}
+
+Player* Pickup::FindOwnerPlayer() const
+{
+    if (m_hOwnerPlayer.IsValid())
+        return Player::FindBySessionPlayerIndex(m_hOwnerPlayer.GetIndex());
+    return m_iOwnerPlayerIndex >= 0 ? Player::FindPlayerByID(m_iOwnerPlayerIndex) : nullptr;
 }
 
 } // namespace Kestrum

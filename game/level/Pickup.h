@@ -46,7 +46,13 @@ public:
     bool RequiresInteraction() const { return m_bRequiresInteraction; }
     void SetOwnerPlayer(const SessionPlayerHandle& owner) { m_hOwnerPlayer = owner; }
     const SessionPlayerHandle& GetOwnerPlayer() const { return m_hOwnerPlayer; }
-    bool HasOwnerPlayer() const { return m_hOwnerPlayer.IsValid(); }
+    // A game without a session has no session players: its pickups keep the owner's player index as well.
+    void SetOwnerPlayerIndex(std::int32_t index) { m_iOwnerPlayerIndex = index; }
+    bool HasOwnerPlayer() const { return m_hOwnerPlayer.IsValid() || m_iOwnerPlayerIndex >= 0; }
+    // True for every player when the pickup has no owner.
+    bool IsOwnedBy(const Player& player) const;
+    // The owner's player object; null without an owner or when it has none.
+    Player* FindOwnerPlayer() const;
     void SetActivationDelay(float seconds) { m_fActivationDelay = seconds; }
     float GetActivationDelay() const { return m_fActivationDelay; }
     const PlayerCounts& GetRelevantPlayerCounts() const { return m_aRelevantPlayers; }
@@ -67,6 +73,7 @@ private:
     bool m_bRequiresInteraction = false;
     PlayerCounts m_aRelevantPlayers;
     SessionPlayerHandle m_hOwnerPlayer;
+    std::int32_t m_iOwnerPlayerIndex = -1;
 };
 
 } // namespace Kestrum

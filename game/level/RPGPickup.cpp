@@ -128,7 +128,6 @@ GameComponent* RPGPickup::CloneGameComponent() const
     copy->m_itemSound = m_itemSound;
     copy->m_weaponSound = m_weaponSound;
     copy->m_fPickupDelay = m_fPickupDelay;
-    copy->m_ownerPlayerIndex = m_ownerPlayerIndex;
     return copy;
 }
 
@@ -240,9 +239,9 @@ void RPGPickup::ApplyOwnerBorder()
 
 std::int32_t RPGPickup::GetOwnerPlayerIndex() const
 {
-    if (const Player* const player = FindOwner())
+    if (const Player* const player = FindOwnerPlayer())
         return player->GetPlayerID();
-    return HasOwnerPlayer() ? GetOwnerPlayer().GetPlayerSlot() : m_ownerPlayerIndex;
+    return GetOwnerPlayer().IsValid() ? GetOwnerPlayer().GetPlayerSlot() : -1;
 }
 
 void RPGPickup::Tick(const float seconds)
@@ -260,7 +259,7 @@ void RPGPickup::Tick(const float seconds)
         if (m_fPickupDelay > 0.0f)
             return;
     }
-    Player* const player = FindOwner();
+    Player* const player = FindOwnerPlayer();
     if (!player || player->IsDead())
         return;
     const AABB playerBox = GetMovementBox(*player);
@@ -274,13 +273,6 @@ ModelComponent* RPGPickup::GetModel() const
 {
     const Object* const owner = GetOwner();
     return owner ? dynamic_cast<ModelComponent*>(owner->GetModelComponent()) : nullptr;
-}
-
-Player* RPGPickup::FindOwner() const
-{
-    if (HasOwnerPlayer())
-        return Player::FindBySessionPlayerIndex(GetOwnerPlayer().GetIndex());
-    return m_ownerPlayerIndex >= 0 ? Player::FindPlayerByID(m_ownerPlayerIndex) : nullptr;
 }
 
 } // namespace Kestrum

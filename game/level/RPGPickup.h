@@ -59,7 +59,6 @@ public:
     const FilePath& GetBorderDiffuseTexture(std::int32_t index) const { return m_borderDiffuse[index]; }
     const FilePath& GetBorderEmissiveTexture(std::int32_t index) const { return m_borderEmissive[index]; }
     // The owner by its player index as well: a game without session records has no session player handles.
-    void SetOwnerPlayerIndex(std::int32_t index) { m_ownerPlayerIndex = index; }
     // The owner's player index 0 to 3; -1 without an owner.
     std::int32_t GetOwnerPlayerIndex() const;
 
@@ -67,7 +66,6 @@ private:
     // Model, icon, owner border and physics, once the content is set.
     void FinishContent(TextureHandle icon);
     ModelComponent* GetModel() const;
-    Player* FindOwner() const;
 
     Vector3D m_launchVelocity;
     Vector3D m_spawnPosition;
@@ -85,7 +83,6 @@ private:
     SoundEventRef m_itemSound;
     SoundEventRef m_weaponSound;
     float m_fPickupDelay = 0.0f;
-    std::int32_t m_ownerPlayerIndex = -1;
 };
 
 } // namespace Kestrum

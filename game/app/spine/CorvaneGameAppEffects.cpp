@@ -74,18 +74,12 @@ bool IsKnownMissionLoot(const LevelSettings& settings, const String& itemName)
     return weapon && weapon->playerWeapon;
 }
 
-// Mission loot belongs to the player of that index and holds the nut value, or else the item or weapon.
-void FillMissionDropPickup(Object& object, const String& itemName, const std::uint32_t nutValue,
-                           const std::uint32_t ownerUserId)
+// Mission loot (its owner set with the pickup) holds the nut value, or else the item or weapon.
+void FillMissionDropPickup(Object& object, const String& itemName, const std::uint32_t nutValue)
 {
     auto* const pickup = dynamic_cast<RPGPickup*>(object.GetGameComponent());
     if (!pickup)
         return;
-    if (ownerUserId < Player::MaxPlayers)
-        pickup->SetOwnerPlayerIndex(static_cast<std::int32_t>(ownerUserId));
-    const Player* const owner = Player::FindPlayerByID(static_cast<std::int32_t>(ownerUserId));
-    if (!pickup->HasOwnerPlayer() && owner && owner->GetSessionPlayerIndex() >= 0)
-        pickup->SetOwnerPlayer(SessionPlayerHandle(owner->GetSessionPlayerIndex()));
     constexpr std::uint32_t largestNutCache = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     if (nutValue != 0)
         pickup->SetNutCache(static_cast<std::int32_t>(std::min(nutValue, largestNutCache)));
@@ -264,7 +258,7 @@ Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemN
                 scene->DestroyObject(object);
             return nullptr;
         }
-        FillMissionDropPickup(*object, itemName, item, ownerUserId);
+        FillMissionDropPickup(*object, itemName, item);
         if (authority)
             AddLoot(object->GetHandle());
     }
@@ -361,6 +355,8 @@ void CorvaneGameApp::SetUpPickup(Object& object, const Vector3D& position, const
         return;
     Vector3D launch = velocity;
     launch.y = 0.0f;
+    if (ownerUserId < Player::MaxPlayers)
+        pickup->SetOwnerPlayerIndex(static_cast<std::int32_t>(ownerUserId));
     for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         if (ownerUserId != NoPickupOwner && *player &&
             static_cast<std::uint32_t>((*player)->GetPlayerID()) == ownerUserId) {
