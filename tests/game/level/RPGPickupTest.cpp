@@ -71,7 +71,7 @@ protected:
     // An empty sample pickup given the keys as its definition.
     RPGPickup* Define(const std::string& keys, Object*& object, const Vector3D* at = nullptr)
     {
-        object = m_application->CreatePickup(String("rpgpickup"), at ? *at : AbovePlayer(0), Vector3D(), 0);
+        object = m_application->CreatePickup(String("rpgpickup"), at ? *at : AbovePlayer(0), Vector3D(), CorvaneGameApp::NoPickupOwner);
         auto* const pickup = object ? dynamic_cast<RPGPickup*>(object->GetGameComponent()) : nullptr;
         IniFile file;
         if (!pickup || !file.ParseText(String(("[RPGPickup]\n" + keys).c_str()), String("test"), false))
