@@ -55,6 +55,9 @@ void BuffPickup::Tick(const float seconds)
             online->ApplyServerPosition(seconds, 0);
         return;
     }
+    // One that needs the interact button is not collected by walking over it either.
+    if (RequiresInteraction())
+        return;
     const AABB bounds = GetPickupBounds();
     if (!bounds.IsValid())
         return;

@@ -259,7 +259,8 @@ void RPGPickup::Tick(const float seconds)
         if (m_fPickupDelay > 0.0f)
             return;
     }
-    Player* const player = FindOwnerPlayer();
+    // One that needs the interact button is not collected by walking over it either.
+    Player* const player = RequiresInteraction() ? nullptr : FindOwnerPlayer();
     if (!player || player->IsDead())
         return;
     const AABB playerBox = GetMovementBox(*player);

@@ -180,13 +180,25 @@ bool SaveGameSlot::LoadProfile(SaveSlotPlayer& player)
             player.EquipRPGItem(HString(item));
     }
 
-    std::uint32_t unlockedItems = 0;
-    if (!GetUInt32(String("UnlockedItemCount"), unlockedItems))
-        unlockedItems = 0;
     const ImplPlatformContent* const content = GetPlatformContent();
-    std::fprintf(stderr, "Progress: slot of user %u loaded: %u experience, %u nuts, %u items unlocked\n",
+    const auto joinNames = [](std::initializer_list<const PlayerProfile::Names*> lists) {
+        String joined;
+        for (const PlayerProfile::Names* const names : lists) {
+            for (const HString name : *names) {
+                joined += joined.IsEmpty() ? "" : ", ";
+                joined += name.CStr();
+            }
+        }
+        return joined.IsEmpty() ? String("nothing") : joined;
+    };
+    const String unlocked = joinNames({&profile.GetUnlockedItems(), &profile.GetUnlockedWeapons()});
+    const String pickedUp = joinNames({&profile.GetPickedUpItems(), &profile.GetPickedUpWeapons()});
+    std::fprintf(stderr,
+                 "Progress: slot of user %u loaded: %u experience, %u nuts, %u items unlocked; career %u robots, "
+                 "%u levels, %u stars; unlocked: %s; picked up: %s\n",
                  content ? content->GetUser() : PlatformContentRecord::NoUser, profile.careerExperience,
-                 profile.GetNuts(), unlockedItems);
+                 profile.GetNuts(), profile.GetUnlockedItems().GetSize(), profile.careerRobotKills,
+                 profile.levelsCompleted, profile.careerStars, unlocked.CStr(), pickedUp.CStr());
     return true;
 }
 

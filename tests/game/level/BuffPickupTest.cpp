@@ -156,6 +156,7 @@ TEST_F(BuffPickupTest, TheFirstLivingPlayerOnThePickupTakesIt)
         {"a dead player first", "Speed", {on, on}, {true, false}, atOrigin, {0.0f, 8.0f}},
         {"no bounds", "Speed", {on}, {false}, AABB::Empty, {0.0f}},
         {"lower-case name", "speed", {on}, {false}, atOrigin, {0.0f}},
+        {"needs the interact button", "Speed\nRequirePlayerInteractionToPickup=true", {on}, {false}, atOrigin, {0.0f}},
     };
     for (const Case& row : cases) {
         Player::DestroyAll();
