@@ -15,6 +15,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/PlayerSettings.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/ScenePlayerSupport.h"
 #include "world/components/EventNames.h"
 #include "world/scene/BasicSceneManager.h"
 
@@ -94,14 +95,7 @@ protected:
     }
     Player& AddPlayer(const bool local, const Vector3D& position)
     {
-        const std::uint32_t slot = Player::GetPlayerCount();
-        Player* const player = Player::Create(slot, local);
-        player->ApplySettings(playerSettings, PlayerSetupContext());
-        Object* const object = scene.CreateObject(String(("Player_" + std::to_string(slot)).c_str()));
-        object->SetObjectType(ObjectType_Player);
-        object->SetGameComponent(player);
-        object->SetPosition(position);
-        return *player;
+        return AddScenePlayer(scene, playerSettings, position, local);
     }
     // The event as a trigger of the level fires it.
     static void Fire(const char* name) { FireLevelEvent(name); }

@@ -12,6 +12,7 @@
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/PlayerNetTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/ScenePlayerSupport.h"
 #include "world/components/LevelComponentFactory.h"
 #include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
@@ -57,14 +58,7 @@ protected:
     }
     Player& AddPlayer(const Vector3D& position, const bool local = true)
     {
-        const std::uint32_t slot = Player::GetPlayerCount();
-        Player* const player = Player::Create(slot, local);
-        player->ApplySettings(playerSettings, PlayerSetupContext());
-        Object* const object = scene.CreateObject(String(("Player_" + std::to_string(slot)).c_str()));
-        object->SetObjectType(ObjectType_Player);
-        object->SetGameComponent(player);
-        object->SetPosition(position);
-        return *player;
+        return AddScenePlayer(scene, playerSettings, position, local);
     }
 
     BasicSceneManager scene;
