@@ -55,7 +55,7 @@ void BuffPickup::Tick(const float seconds)
             online->ApplyServerPosition(seconds, 0);
         return;
     }
-    // One that needs the interact button is not collected by walking over it either.
+    // An interaction-only pickup is taken with the interact button, never by standing on it.
     if (RequiresInteraction())
         return;
     const AABB bounds = GetPickupBounds();
@@ -63,7 +63,8 @@ void BuffPickup::Tick(const float seconds)
         return;
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
         Player* const player = Player::GetPlayer(index);
-        if (!player || player->IsDead())
+        // Loot made for one player is that player's alone.
+        if (!player || player->IsDead() || !IsOwnedBy(*player))
             continue;
         const AABB box = BuffPickupMovementBox(*player);
         if (box.IsValid() && box.Intersects(bounds)) {

@@ -79,32 +79,45 @@ void NutPickup::Tick(const float seconds)
     Object* const owner = GetOwner();
     if (!owner || IsPickupGoing(*this))
         return;
-    if (m_fAge > GetActivationDelay() && !m_bHasTarget) {
+    const bool looking = m_fAge > GetActivationDelay() && !m_bHasTarget;
+    if (!looking && !m_bHasTarget)
+        return;
+    // Read once: a nut with a body takes its position from the body's pose.
+    const Vector3D position = owner->GetPosition();
+    if (looking) {
         // Every player in range is tried: the last one in the list wins.
         for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
             if (!*player || (*player)->IsDead())
                 continue;
-            const Vector3D offset = (*player)->GetNutAttractionPoint() - owner->GetPosition();
-            if ((*player)->GetNutAttractionRange() >= offset.Length())
+            const float distanceSquared = ((*player)->GetNutAttractionPoint() - position).LengthSquared();
+            const float range = (*player)->GetNutAttractionRange();
+            if (range >= 0.0f && range * range >= distanceSquared)
                 SetTargetPlayer(**player);
         }
     }
     if (!m_bHasTarget)
         return;
-    Object* const targetObject = m_hTargetPlayer.GetPtr();
-    auto* const target = targetObject ? dynamic_cast<Player*>(targetObject->GetGameComponent()) : nullptr;
+    const Object* const targetObject = m_hTargetPlayer.GetPtr();
+    Player* target = nullptr;
+    for (Player* const* player = Player::GetAllPlayersBegin(); targetObject && player != Player::GetAllPlayersEnd();
+         ++player) {
+        if (*player && (*player)->GetOwner() == targetObject) {
+            target = *player;
+            break;
+        }
+    }
     // A target that died, or left the game, takes the nut with it.
     if (!target || target->IsDead()) {
         DestroyPickupObject(owner);
         return;
     }
-    FlyToTarget(*target, seconds);
+    FlyToTarget(*target, position, seconds);
 }
 
-void NutPickup::FlyToTarget(Player& target, const float seconds)
+void NutPickup::FlyToTarget(Player& target, const Vector3D& position, const float seconds)
 {
     Object* const owner = GetOwner();
-    const Vector3D offset = target.GetPosition() - owner->GetPosition();
+    const Vector3D offset = target.GetPosition() - position;
     if (offset.LengthSquared() <= target.GetHalfExtents().LengthSquared()) {
         OnPickup(target);
         return;
@@ -121,7 +134,7 @@ void NutPickup::FlyToTarget(Player& target, const float seconds)
     Vector3D step = velocity * seconds;
     if (step.LengthSquared() > offset.LengthSquared())
         step = offset;
-    owner->SetPosition(owner->GetPosition() + step);
+    owner->SetPosition(position + step);
 }
 
 void NutPickup::OnPickup(Player& player)

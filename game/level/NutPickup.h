@@ -70,7 +70,7 @@ public:
 
 private:
     // The flight towards the living target, or its collection on arrival.
-    void FlyToTarget(Player& target, float seconds);
+    void FlyToTarget(Player& target, const Vector3D& position, float seconds);
 
     std::int32_t m_iValue = 1;
     ObjectHandle m_hTargetPlayer;
