@@ -33,8 +33,8 @@ NutPickup::NutPickup()
 
 NutPickup::~NutPickup()
 {
-    if (m_bCounted)
-        --g_liveNutPickups;
+    if (m_bCounted && --g_liveNutPickups == 0)
+        std::fprintf(stderr, "Loot: no nut pickups left\n");
 }
 
 GameComponent* NutPickup::CloneGameComponent() const

@@ -283,7 +283,15 @@ void Pickup::ClientOnPickup(const std::uint16_t playerNetworkId)
                      owner ? owner->GetName().CStr() : "");
         return;
     }
-    if (Player* const player = FindPickupPlayerByNetworkId(playerNetworkId))
+    const Object* const owner = GetOwner();
+    Player* const player = FindPickupPlayerByNetworkId(playerNetworkId);
+    if (player)
+        std::fprintf(stderr, "Loot: the host's collection of \"%s\" by player %d (session slot %u)\n",
+                     owner ? owner->GetName().CStr() : "", player->GetPlayerID(), player->GetSessionSlot());
+    else
+        std::fprintf(stderr, "Loot: the host's collection of \"%s\" by a player not here\n",
+                     owner ? owner->GetName().CStr() : "");
+    if (player)
         OnPickup(*player);
     else
         DestroyPickupObject(GetOwner());

@@ -173,9 +173,12 @@ void Player::HandleEvent(const HString name)
     } else if (name == names.replicatedTouchingFloor) {
         if (copy)
             SetGroundProbe(m_bTouchingFloor, m_bTouchingFloor ? Vector3D(0.0f, 0.0f, 1.0f) : Vector3D::Zero);
+    } else if (name == names.numNutsCollected) {
+        std::fprintf(stderr, "Loot: the host counts %u nuts for player %d (session slot %u)\n",
+                     m_oLevelStats.m_uNutsCollected, GetPlayerID(), GetSessionSlot());
     } else if (name == names.meleeEnergy || name == names.aimAngle || name == names.currentMeleeState ||
                name == names.abilityFlags || name == names.animationFlags || name == names.campfireTargetPosition ||
-               name == names.netFXFlags || name == names.experience || name == names.numNutsCollected ||
+               name == names.netFXFlags || name == names.experience ||
                name == names.numRobotsKilled || name == names.numRevives) {
         // Taken as they are; their reactions come with the operations that own them.
     } else {

@@ -266,10 +266,21 @@ Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemN
         NetworkManager* const network = NetworkManager::GetInstance();
         const auto* const online = static_cast<const OnlineComponent*>(object->GetOnlineComponent());
         const std::uint16_t setId = online ? online->GetReplicationId() : NoNetworkObjectId;
+        // Player indices are each machine's own (its local players first): the owner travels as its session slot.
+        std::uint32_t ownerSlot = ownerUserId;
+        if (ownerUserId < Player::MaxPlayers) {
+            if (const Player* const owner = Player::FindPlayerByID(static_cast<std::int32_t>(ownerUserId)))
+                ownerSlot = owner->GetSessionSlot();
+        }
+        // The pickup's calls go to the network object at its game component's place: the client's copy takes
+        // that object's id as well as the set's.
+        const Net::NetworkIDObject* const callTarget =
+            online ? online->GetNetworkObject(ComponentTypes::Game) : nullptr;
+        const std::uint64_t networkId = callTarget ? callTarget->GetNetworkID() : static_cast<std::uint64_t>(setId);
         if (network)
             network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientCreateDrop), &m_networkObject, setId,
-                             static_cast<std::uint64_t>(setId), pickupName.CStr(), itemName.CStr(), position,
-                             dropVelocity, isItem, item, ownerUserId, Net::UnassignedNetworkGuid);
+                             networkId, pickupName.CStr(), itemName.CStr(), position,
+                             dropVelocity, isItem, item, ownerSlot, Net::UnassignedNetworkGuid);
         if (isItem)
             ReportMissionDropMade(setId, itemName, item, ownerUserId);
     }
@@ -278,15 +289,25 @@ Object* CorvaneGameApp::CreateDrop(const String& pickupName, const String& itemN
 
 // A client makes the host's drop with the host's velocity and ids, and only a pickup the settings loaded: the
 // name becomes a file path, so nothing else a peer sends is opened.
-void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint64_t, const char* const pickupName,
+void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint64_t networkId,
+                                      const char* const pickupName,
                                       const char* const itemName, const Vector3D position, const Vector3D velocity,
                                       const bool isItem, const std::uint32_t item, const std::uint32_t ownerUserId)
 {
-    const String name(pickupName ? pickupName : "");
-    if (!IsPlaying() || !m_gameMode || !IsLoadedPickupName(*m_levelSettings, name)) {
+    // Pickup types are loaded under their lower-case names.
+    const String name = String(pickupName ? pickupName : "").ToLowerASCII();
+    if (!IsPlaying() || !m_gameMode) {
         ++m_refusedDrops;
         return;
     }
+    if (!IsLoadedPickupName(*m_levelSettings, name)) {
+        ++m_refusedDrops;
+        std::fprintf(stderr, "Corvane: drop of pickup \"%s\" refused: no such pickup type is loaded\n", name.CStr());
+        return;
+    }
+    // The host names the owner by session slot; here it is the index this machine gave that player.
+    const Player* const owner = ownerUserId < Player::MaxPlayers ? Player::FindBySlot(ownerUserId) : nullptr;
+    const std::uint32_t ownerIndex = owner ? static_cast<std::uint32_t>(owner->GetPlayerID()) : ownerUserId;
     // Mission loot belongs to one of the players and is something this machine knows.
     if (isItem && (ownerUserId >= Player::MaxPlayers ||
                    !IsKnownMissionLoot(*m_levelSettings, String(itemName ? itemName : "")))) {
@@ -296,11 +317,17 @@ void CorvaneGameApp::ClientCreateDrop(const std::uint16_t setId, const std::uint
         return;
     }
     Object* const object = CreateDrop(name, String(itemName ? itemName : ""), position, velocity, isItem, item,
-                                      ownerUserId);
+                                      ownerIndex);
     if (!object)
         return;
-    if (auto* const online = static_cast<OnlineComponent*>(object->GetOnlineComponent()))
+    if (auto* const online = static_cast<OnlineComponent*>(object->GetOnlineComponent())) {
         online->SetNetworkIDs(setId);
+        Net::NetworkIDObject* const callTarget = online->GetNetworkObject(ComponentTypes::Game);
+        if (callTarget && networkId != static_cast<std::uint64_t>(setId) && !callTarget->SetNetworkID(networkId))
+            std::fprintf(stderr, "Corvane: drop %u keeps network id %llu: the host's id %llu is taken here\n",
+                         static_cast<unsigned>(setId), static_cast<unsigned long long>(callTarget->GetNetworkID()),
+                         static_cast<unsigned long long>(networkId));
+    }
     if (isItem)
         ReportMissionDropMade(setId, String(itemName ? itemName : ""), item, ownerUserId);
 }
