@@ -176,10 +176,14 @@ TEST(LootProcess,
   const std::string hostScript = (folder.GetPath() / "host.input").string();
   const std::string clientScript = (folder.GetPath() / "client.input").string();
   Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\nplayers 2\n");
+  // The walk is held long and fires ahead: a shooter on the way stuns the player
+  // now and then, more often on a loaded machine.
   Kestrum::Test::WriteTextFile(clientScript, "players 2\n"
-                                             "2.00 teleport 400 0 20\n"
-                                             "2.50 axis LeftX 1\n"
-                                             "4.50 axis LeftX 0\n");
+                                             "2.00 axis RightX 1\n"
+                                             "2.00 axis LeftX 1\n"
+                                             "2.10 axis RightTrigger 1\n"
+                                             "14.00 axis LeftX 0\n"
+                                             "14.00 axis RightTrigger 0\n");
   GamePair pair;
   std::string why;
   int hostLevel = -1;
