@@ -239,9 +239,12 @@ void RPGPickup::ApplyOwnerBorder()
 
 std::int32_t RPGPickup::GetOwnerPlayerIndex() const
 {
-    if (const Player* const player = FindOwnerPlayer())
-        return player->GetPlayerID();
-    return GetOwnerPlayer().IsValid() ? GetOwnerPlayer().GetPlayerSlot() : -1;
+    // The session slot where there is one: every machine numbers its own players local-first, so only the slot
+    // gives the owner the same border everywhere.
+    if (GetOwnerPlayer().IsValid())
+        return GetOwnerPlayer().GetPlayerSlot();
+    const Player* const player = FindOwnerPlayer();
+    return player ? player->GetPlayerID() : -1;
 }
 
 void RPGPickup::Tick(const float seconds)

@@ -58,8 +58,7 @@ public:
     const FilePath& GetNutCacheTexture() const { return m_nutCacheTexture; }
     const FilePath& GetBorderDiffuseTexture(std::int32_t index) const { return m_borderDiffuse[index]; }
     const FilePath& GetBorderEmissiveTexture(std::int32_t index) const { return m_borderEmissive[index]; }
-    // The owner by its player index as well: a game without session records has no session player handles.
-    // The owner's player index 0 to 3; -1 without an owner.
+    // The owner's player index 0 to 3 (its session slot in a session); -1 without an owner.
     std::int32_t GetOwnerPlayerIndex() const;
 
 private:

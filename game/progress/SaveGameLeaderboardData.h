@@ -6,7 +6,7 @@
 
 namespace Kestrum {
 
-// The game's leaderboard data of a user: a save file without a title holding, per leaderboard name N, the last
+// The game's leaderboard data of a user, titled as the settings file, holding per leaderboard name N the last
 // known rank and score (N + "_rank", N + "_score") and the update time (N + "_updateTime"). Each accessor first
 // waits for a running save or load of the file; a second write of a name overwrites the first.
 class SaveGameLeaderboardData : public GameSaveFile {
@@ -14,7 +14,10 @@ public:
     static constexpr std::uint32_t DataVersion = 0;
     static constexpr const char* DetailsKey = "gearfall_save_leaderboard_details";
 
-    using GameSaveFile::GameSaveFile;
+    SaveGameLeaderboardData(const PlatformContentRecord& record, std::uint32_t expectedVersion)
+        : GameSaveFile(record, expectedVersion, SettingsFileTitleKey)
+    {
+    }
 
     struct Entry {
         std::uint32_t rank = 0;

@@ -19,7 +19,12 @@ public:
     static constexpr const char* SaveTitleKey = "gearfall_save_title";
     static constexpr const char* MakerKey = "gearfall_save_maker";
 
+    // The title the settings file and the leaderboard data carry.
+    static constexpr const char* SettingsFileTitleKey = "gearfall_settings_file_name";
+
     using SaveGame::SaveGame;
+    // With the title of the key, localised now.
+    GameSaveFile(const PlatformContentRecord& record, std::uint32_t expectedVersion, const char* titleKey);
 
     bool HasSpaceFor(std::uint64_t byteSize) const override { return byteSize <= FileSizeLimit; }
 

@@ -8,6 +8,13 @@
 
 namespace Kestrum {
 
+GameSaveFile::GameSaveFile(const PlatformContentRecord& record, const std::uint32_t expectedVersion,
+                           const char* const titleKey)
+    : SaveGame(record, expectedVersion)
+{
+    SetTitle(Localize(HString(titleKey)));
+}
+
 namespace {
 
 // Decimal digits only, no sign and no spaces, at most the limit.

@@ -4,13 +4,16 @@
 
 namespace Kestrum {
 
-// The game's settings file of a user: a save file without a title, holding the user's options.
+// The game's settings file of a user, holding the user's options.
 class SaveGameSettings : public GameSaveFile {
 public:
     static constexpr std::uint32_t DataVersion = 9;
     static constexpr const char* DetailsKey = "gearfall_save_setting_details";
 
-    using GameSaveFile::GameSaveFile;
+    SaveGameSettings(const PlatformContentRecord& record, std::uint32_t expectedVersion)
+        : GameSaveFile(record, expectedVersion, SettingsFileTitleKey)
+    {
+    }
 
     // Waits for a running save or load, then the game settings read their options from this data; false
     // without the game settings.

@@ -44,10 +44,11 @@ protected:
     ScopedEnvironment m_lcAll{"LC_ALL", std::string("en_GB.UTF-8")};
 };
 
-TEST_F(SaveGameSlotTest, TheSlotTitlesItselfThroughItsKeysAndTheOthersStayUntitled)
+TEST_F(SaveGameSlotTest, TheSlotTitlesItselfThroughItsKeysAndTheOthersCarryTheSettingsTitle)
 {
     StartLocalisation("gearfall_save_file_name=Corvane profile %u\n"
-                      "gearfall_save_slot_details=Weapons and loadout of slot %u (100%%)\n");
+                      "gearfall_save_slot_details=Weapons and loadout of slot %u (100%%)\n"
+                      "gearfall_settings_file_name=Corvane settings\n");
     PlatformContentRecord record;
     record.user = 0;
     SaveGameSlot slot(record, 1, 2);
@@ -57,10 +58,10 @@ TEST_F(SaveGameSlotTest, TheSlotTitlesItselfThroughItsKeysAndTheOthersStayUntitl
 
     SaveGameSettings settings(record, 1);
     settings.BuildTitle();
-    EXPECT_TRUE(settings.GetTitle().IsEmpty());
+    EXPECT_EQ(Text(settings.GetTitle()), "Corvane settings");
     SaveGameLeaderboardData leaderboard(record, 1);
     leaderboard.BuildTitle();
-    EXPECT_TRUE(leaderboard.GetTitle().IsEmpty());
+    EXPECT_EQ(Text(leaderboard.GetTitle()), "Corvane settings");
 }
 
 TEST_F(SaveGameSlotTest, MissingStringsShowTheirKeys)
