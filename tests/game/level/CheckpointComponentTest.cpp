@@ -12,6 +12,7 @@
 #include "game/settings/PlayerSettings.h"
 #include "online/NetworkManager.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/ScenePlayerSupport.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/EventNames.h"
@@ -77,7 +78,7 @@ public:
 
 // Level objects of a scene of their own, offline (this machine decides), with the spawn manager and the game's
 // named events; players on objects of their own.
-class CheckpointTest : public AnimationTest::AnimationFixture {
+class CheckpointTest : public AnimationTest::AnimationFixture, protected ScenePlayers {
 protected:
     void SetUp() override
     {
@@ -85,21 +86,14 @@ protected:
         Write("Flag.mor", FlagBundle);
         Write("FlagIdle.nsa", FlagIdleText);
         Write("FlagRaise.nsa", FlagRaiseText);
-        m_ownHandles = HandleTable::Create();
-        ASSERT_TRUE(GameEventManager::Create());
+        ASSERT_TRUE(OpenScene());
         services.effects = &effects;
         GameServices::Set(&services);
-        playerSettings.health = 100.0f;
     }
     void TearDown() override
     {
-        Player::DestroyAll();
-        scene.DestroyAllObjects();
-        scene.Flush(true);
+        CloseScene();
         GameServices::Set(nullptr);
-        GameEventManager::Destroy();
-        if (m_ownHandles)
-            HandleTable::Destroy();
         AnimationFixture::TearDown();
     }
 
@@ -122,17 +116,11 @@ protected:
     }
     Player& AddPlayer(const bool local, const std::uint64_t machine, const Vector3D& position)
     {
-        const std::uint32_t slot = Player::GetPlayerCount();
-        Player* const player = Player::Create(slot, local);
-        player->ApplySettings(playerSettings, PlayerSetupContext());
+        Player& player = AddScenePlayer(scene, playerSettings, position, local);
         // Machine 0: a remote player whose machine is not known.
         if (!local && machine != 0)
-            player->SetOwnerPeer(Net::NetworkGuid{machine});
-        Object* const object = scene.CreateObject(String(("Player_" + std::to_string(slot)).c_str()));
-        object->SetObjectType(ObjectType_Player);
-        object->SetGameComponent(player);
-        object->SetPosition(position);
-        return *player;
+            player.SetOwnerPeer(Net::NetworkGuid{machine});
+        return player;
     }
     // The event as a trigger of the level fires it.
     static void Fire(const char* name) { FireLevelEvent(name); }
@@ -142,12 +130,9 @@ protected:
         player.Died();
     }
 
-    bool m_ownHandles = false;
-    BasicSceneManager scene;
     SpawnManager spawns;
     RecordingCheckpointEffects effects;
     GameServices services;
-    PlayerSettings playerSettings;
 };
 
 // Activation with the players as the table gives them: the dead are downed before every activation. The first

@@ -54,25 +54,18 @@ public:
 
 // Level objects in a scene of their own, offline (this machine decides), with the spawn manager, the game's
 // named events and the music cues; players on objects of their own.
-class LevelEventComponentTest : public testing::Test {
+class LevelEventComponentTest : public testing::Test, protected ScenePlayers {
 protected:
     void SetUp() override
     {
-        m_ownHandles = HandleTable::Create();
-        ASSERT_TRUE(GameEventManager::Create());
+        ASSERT_TRUE(OpenScene());
         services.musicCues = &music;
         GameServices::Set(&services);
-        playerSettings.health = 100.0f;
     }
     void TearDown() override
     {
-        Player::DestroyAll();
-        scene.DestroyAllObjects();
-        scene.Flush(true);
+        CloseScene();
         GameServices::Set(nullptr);
-        GameEventManager::Destroy();
-        if (m_ownHandles)
-            HandleTable::Destroy();
     }
 
     // The component of the section "[name]" with the keys, on a new object of that name; loaded, not post-loaded.
@@ -106,12 +99,9 @@ protected:
     }
     static float X(const Player& player) { return player.GetOwner()->GetPosition().x; }
 
-    bool m_ownHandles = false;
-    BasicSceneManager scene;
     SpawnManager spawns;
     TableOfMusicCues music;
     GameServices services;
-    PlayerSettings playerSettings;
 };
 
 // "global." drops the prefix and the scope; other names take the owner's scope when it has one. A name a sender

@@ -29,24 +29,14 @@ namespace {
 
 // Interaction objects of a scene of their own with the game's named events, offline unless a test gives the
 // component a network manager; players on objects of their own.
-class PlayerInteractionTest : public testing::Test {
+class PlayerInteractionTest : public testing::Test, protected ScenePlayers {
 protected:
     void SetUp() override
     {
-        m_ownHandles = HandleTable::Create();
-        ASSERT_TRUE(GameEventManager::Create());
+        ASSERT_TRUE(OpenScene());
         GameEventManager::GetInstance()->RegisterEvent(String("PlayerInteractEvent"), 1, EventArgumentCode<void*>);
-        playerSettings.health = 100.0f;
     }
-    void TearDown() override
-    {
-        Player::DestroyAll();
-        scene.DestroyAllObjects();
-        scene.Flush(true);
-        GameEventManager::Destroy();
-        if (m_ownHandles)
-            HandleTable::Destroy();
-    }
+    void TearDown() override { CloseScene(); }
 
     PlayerInteractionComponent& Make(const std::string& keys, const Vector3D& position = Vector3D())
     {
@@ -61,11 +51,7 @@ protected:
         return AddScenePlayer(scene, playerSettings, position, local);
     }
 
-    BasicSceneManager scene;
-    PlayerSettings playerSettings;
-
 private:
-    bool m_ownHandles = false;
     int m_made = 0;
 };
 
