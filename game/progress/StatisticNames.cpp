@@ -8,6 +8,7 @@ namespace Kestrum {
 
 namespace {
 
+// The level's own names; the eight achievement flags of the career list are level statistics too.
 const char* const LevelStatisticNames[] = {
     "experience",
     "levelnumnutscollected",
@@ -18,14 +19,6 @@ const char* const LevelStatisticNames[] = {
     "leveldamagedealt",
     "levellargestsingledamagedealt",
     "numdeflectedbullets",
-    "happy50th_complete",
-    "pinktank_complete",
-    "fatherhood_complete",
-    "soberslaughter_complete",
-    "punchmanybullets_complete",
-    "environmentalist_complete",
-    "makemanyfriends_complete",
-    "numberonepelnox_complete",
 };
 
 } // namespace
@@ -58,7 +51,7 @@ bool IsLevelStatisticName(const char* const name)
         if (std::strcmp(known, name) == 0)
             return true;
     }
-    return false;
+    return FindCareerStatistic(name) >= static_cast<std::int32_t>(CareerCounterCount);
 }
 
 bool IsLevelStatisticName(const HString name)
