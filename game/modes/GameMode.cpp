@@ -6,7 +6,10 @@
 #include "core/settings/CSVFile.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/level/SpawnManager.h"
+#include "game/modes/CaravanGameMode.h"
 #include "game/modes/ChangeLevelEventComponent.h"
+#include "game/modes/ObjectiveGameMode.h"
+#include "game/modes/SurvivalGameMode.h"
 #include "game/player/Player.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
@@ -26,13 +29,6 @@ namespace {
 
 GameModeHost* s_host = nullptr;
 std::uint32_t s_partyWipeCount = 0;
-
-const String& StaticName(const char* text, String& storage)
-{
-    if (storage.IsEmpty())
-        storage = String(text);
-    return storage;
-}
 
 // A frame time that can be counted down: not a number or below 0 counts as 0.
 float CountableSeconds(const float seconds)
@@ -486,22 +482,11 @@ void TraversalGameMode::OnCheckpointChanged()
     ResetPartyWipeCount();
 }
 
-const String& ObjectiveGameMode::GetName() const
+const String& GameMode::StaticName(const char* text, String& storage)
 {
-    static String name;
-    return StaticName("Objective", name);
-}
-
-const String& SurvivalGameMode::GetName() const
-{
-    static String name;
-    return StaticName("Survival", name);
-}
-
-const String& CaravanGameMode::GetName() const
-{
-    static String name;
-    return StaticName("Caravan", name);
+    if (storage.IsEmpty())
+        storage = String(text);
+    return storage;
 }
 
 std::uint32_t GetPartyWipeCount()

@@ -38,6 +38,8 @@ public:
     virtual bool GetLeaderboardIdForCurrentGame(std::int32_t& id) = 0;
     // A signed-in local user; false without one.
     virtual bool GetSignedInLocalUser(std::uint32_t& user) const = 0;
+    // Loot that was dropped and is still flying or lying in the level.
+    virtual bool IsLootOutstanding() const { return false; }
 };
 
 // How a level is played: the ranking and nut share-out at its end, the tally texts, the progress shown on the
@@ -136,6 +138,8 @@ protected:
     // The level settings' "ResetOnDeathDelayTime" (0 without a level) and quick-match wipe limit (3).
     static float GetResetOnDeathDelay();
     static std::uint32_t GetMaxQuickMatchWipes();
+    // A mode's name, built on first use.
+    static const String& StaticName(const char* text, String& storage);
 
 private:
     void ReadScoreRows();
@@ -176,26 +180,6 @@ protected:
 private:
     CSVTable m_nutDistribution;
     float m_quickMatchEndTimer = -1.0f;
-};
-
-// Until their own rules come, the other modes play as traversal under their own names.
-class ObjectiveGameMode : public TraversalGameMode {
-public:
-    ObjectiveGameMode() : TraversalGameMode(Kind::Objective) {}
-    const String& GetName() const override;
-};
-
-class SurvivalGameMode : public TraversalGameMode {
-public:
-    SurvivalGameMode() : TraversalGameMode(Kind::Survival) {}
-    const String& GetName() const override;
-    bool LimitsLiveRobotsWhenCongested() const override { return true; }
-};
-
-class CaravanGameMode : public TraversalGameMode {
-public:
-    CaravanGameMode() : TraversalGameMode(Kind::Caravan) {}
-    const String& GetName() const override;
 };
 
 // Whole-party deaths, counted by the game modes, shared by all of them and outliving each.

@@ -61,6 +61,16 @@ public:
 };
 
 // The level being played: its settings, spawn manager, adventure list, mission, difficulty and player plane.
+// The caravan game mode as the level's caravan reaches it: the caravan registers its object (null forgets it),
+// gives the mode its time limit and, on the host, reports its progress along the path (0 to 1).
+class CaravanTracker {
+public:
+    virtual ~CaravanTracker() = default;
+    virtual void SetCaravan(Object* caravan) = 0;
+    virtual void SetTimeLimit(float seconds) = 0;
+    virtual void SetProgress(float progress) = 0;
+};
+
 class LevelService {
 public:
     virtual ~LevelService() = default;
@@ -161,6 +171,11 @@ public:
     virtual void SendTriggerEvent(const String& eventName) { (void)eventName; }
     // The spawn manager's active checkpoint changed: the game mode hears of it.
     virtual void OnActiveCheckpointChanged() {}
+    // The current game mode when it escorts a caravan; null otherwise.
+    virtual CaravanTracker* GetCaravanTracker() const { return nullptr; }
+    // Set while a level's survival waves run, from the first wave until the last is cleared.
+    virtual void SetSurvivalWavesActive(bool active) { (void)active; }
+    virtual bool AreSurvivalWavesActive() const { return false; }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

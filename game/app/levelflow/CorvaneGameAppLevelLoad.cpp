@@ -320,6 +320,7 @@ void CorvaneGameApp::EndLevel(const bool keepPendingMission, const bool changeLe
     if (m_fxManager)
         m_fxManager->DestroyAllFx();
     m_hazardDamageQueue.Clear();
+    m_survivalWavesActive = false;
     Player::DestroyAll();
     ResetComboMeter();
     DropLevelMusicCues();

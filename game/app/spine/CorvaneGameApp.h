@@ -520,6 +520,9 @@ public:
     Object* CreateOilPool(const Vector3D& position, Object* previous);
     void AddLoot(ObjectHandle loot) { m_loot.PushBack(loot); }
     bool HasLootRemaining() const;
+    // The survival waves of the level are running; cleared when the level ends.
+    void SetSurvivalWavesActive(bool active) { m_survivalWavesActive = active; }
+    bool AreSurvivalWavesActive() const { return m_survivalWavesActive; }
     std::uint32_t GetLootCount() const { return m_loot.GetSize(); }
     // The drop velocity CreateDrop gave its last object, after randomising.
     const Vector3D& GetLastDropVelocity() const { return m_lastDropVelocity; }
@@ -711,6 +714,7 @@ private:
     bool m_vanLoadFailed = false;
     bool m_missionChangeRequested = false;
     bool m_inVan = false;
+    bool m_survivalWavesActive = false;
     bool m_levelActive = false;
     bool m_dispatchingLevelStart = false;
     bool m_playTimeCounting = false;

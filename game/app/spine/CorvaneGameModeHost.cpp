@@ -61,4 +61,9 @@ bool CorvaneGameModeHost::GetSignedInLocalUser(std::uint32_t& user) const
     return true;
 }
 
+bool CorvaneGameModeHost::IsLootOutstanding() const
+{
+    return m_application.HasLootRemaining();
+}
+
 } // namespace Kestrum

@@ -21,6 +21,7 @@ public:
     void ExitToLobby() override;
     bool GetLeaderboardIdForCurrentGame(std::int32_t& id) override;
     bool GetSignedInLocalUser(std::uint32_t& user) const override;
+    bool IsLootOutstanding() const override;
 
 private:
     CorvaneGameApp& m_application;

@@ -5,6 +5,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
+#include "game/modes/CaravanGameMode.h"
 #include "game/player/ComboInfo.h"
 #include "game/weapons/Weapon.h"
 
@@ -203,6 +204,21 @@ bool CorvaneGameServices::IsHubLevel() const
 void CorvaneGameServices::OnActiveCheckpointChanged()
 {
     m_application.NotifyCheckpointChanged(true);
+}
+
+CaravanTracker* CorvaneGameServices::GetCaravanTracker() const
+{
+    return dynamic_cast<CaravanGameMode*>(m_application.GetGameMode());
+}
+
+void CorvaneGameServices::SetSurvivalWavesActive(const bool active)
+{
+    m_application.SetSurvivalWavesActive(active);
+}
+
+bool CorvaneGameServices::AreSurvivalWavesActive() const
+{
+    return m_application.AreSurvivalWavesActive();
 }
 
 std::uint32_t CorvaneGameServices::ApplyAreaEffect(Object* const excluded, Character* const source,

@@ -56,6 +56,9 @@ public:
     bool GetPlayerSnapshot(std::int32_t playerIndex, PlayerStateSnapshot& snapshot) const override;
     void SendTriggerEvent(const String& eventName) override;
     void OnActiveCheckpointChanged() override;
+    CaravanTracker* GetCaravanTracker() const override;
+    void SetSurvivalWavesActive(bool active) override;
+    bool AreSurvivalWavesActive() const override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
