@@ -5,12 +5,15 @@
 namespace Kestrum {
 
 class Component;
+class FilePath;
+class IniFile;
 class IniSection;
 class Object;
 
 // Ends a level ("ChangeLevelEvent"): "Delay" seconds after its event fires, the host asks the current game mode to
-// advance to the next level, once per activation. A client only counts. The first object carrying one is the end
-// of the traversal mode's progress.
+// advance to the next level, once per activation. A client only counts. Before the delay runs, the change is held
+// while dropped loot is outstanding or nut pickups lie in the level, for at most the shared safety delay. The first
+// object carrying one is the end of the traversal mode's progress.
 class ChangeLevelEventComponent : public EventComponent {
 public:
     ChangeLevelEventComponent();
@@ -24,6 +27,15 @@ public:
     float GetDelay() const { return m_delay; }
     // Seconds left; below 0 while idle.
     float GetCountdown() const { return m_countdown; }
+    // Seconds the change may still be held for loot; below 0 while idle.
+    float GetSafetyCountdown() const { return m_safetyCountdown; }
+
+    // The safety delay of every instance: "SafetyDelay" of the section "ChangeLevelEventComponent"; 0 when the key
+    // is absent, and 0 (logged) when it is no number, not finite or negative.
+    static void LoadSafetyDelay(const IniFile& mainIni);
+    // The same from the file; 0 when it cannot be read.
+    static void LoadSafetyDelay(const FilePath& mainIniFile);
+    static float GetSafetyDelay();
 
     // The factory's creator: a further component of the object.
     static Component* CreateForLevelObject(Object& object);
@@ -33,6 +45,9 @@ public:
 private:
     float m_delay = 0.0f;
     float m_countdown = -1.0f;
+    float m_safetyCountdown = -1.0f;
+    // Whether the last tick held the change, so that a hold is logged once.
+    bool m_holding = false;
 };
 
 } // namespace Kestrum

@@ -227,6 +227,7 @@ void CorvaneGameApp::Initialize()
     CreateCamera();
     StartPlayerServices();
     LoadGameSettings();
+    ChangeLevelEventComponent::LoadSafetyDelay(FilePath::CreateConfigFilePath(String("globals.ini")));
     if (auto* const camera = static_cast<CorvaneCamera*>(GetCamera())) {
         const RenderDevice* const device = GetEngine().GetRenderDevice();
         const Viewport* const viewport = device ? &device->GetBackBufferViewport() : nullptr;
