@@ -186,7 +186,7 @@ TEST_F(KillboxWaveTest, CountdownsBeforeEachWave)
     quick.Tick(2.9f);
     EXPECT_EQ(hud.banners.back(), "Done hud_survival_goodjob") << "wave 2 not announced before its time";
     quick.Tick(0.2f);
-    EXPECT_EQ(hud.banners.back(), "Next 2 of 0 hud_survival_bonusround bonus");
+    EXPECT_EQ(hud.banners.back(), "Next 2 of 2 hud_survival_bonusround bonus");
     quick.ClientActivate();
     EXPECT_LT(quick.GetCountdown(), 0.0f) << "no countdown after the last wave";
 }

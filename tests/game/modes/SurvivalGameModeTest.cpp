@@ -89,12 +89,13 @@ protected:
         auto* const killbox =
             static_cast<KillboxWaveEventComponent*>(KillboxWaveEventComponent::CreateForLevelObject(object));
         IniFile file;
-        EXPECT_TRUE(file.ParseText(String(("[Killbox]\nEventName=global.SurvivalModeStart\n" + keys).c_str()),
+        EXPECT_TRUE(file.ParseText(String(("[Killbox]\n" + keys).c_str()),
                                    String("test"), false));
         killbox->LoadSettings(*file.GetSection(String("Killbox")));
         return *killbox;
     }
-    // A wipe counted now and its delay run out.
+    // A wipe counted now and its delay run out. The arenas of these tests hear another event than
+    // "SurvivalModeStart", which each level start fires.
     void Wipe()
     {
         mode->OnLevelStarted();
@@ -118,9 +119,9 @@ protected:
 TEST_F(SurvivalGameModeTest, WaveSequencesReachTheKillboxOfSurvivalMode)
 {
     IniFile file;
-    ASSERT_TRUE(file.ParseText(String("[Level]\nWave1Sequence=SpawnSchedules\\SurvivalOne.csv\n"
-                                      "Wave3Sequence=SpawnSchedules\\SurvivalThree.csv\n"
-                                      "Wave26Sequence=SpawnSchedules\\SurvivalLate.csv\n"),
+    ASSERT_TRUE(file.ParseText(String("[Level]\nWave1Sequence=SpawnSchedules\\\\SurvivalOne.csv\n"
+                                      "Wave3Sequence=SpawnSchedules\\\\SurvivalThree.csv\n"
+                                      "Wave26Sequence=SpawnSchedules\\\\SurvivalLate.csv\n"),
                                String("level"), false));
     mode->LoadTables(file.GetSection(String("Level")));
     ASSERT_EQ(mode->GetWaveSequences().GetSize(), 2u);
@@ -129,8 +130,8 @@ TEST_F(SurvivalGameModeTest, WaveSequencesReachTheKillboxOfSurvivalMode)
     EXPECT_EQ(mode->GetWaveSequences()[1].schedule,
               FilePath::CreateConfigFilePath(String("SpawnSchedules\\SurvivalThree.csv")));
 
-    KillboxWaveEventComponent& killbox = AddArena("NumWaves=4\nMissionTargetWave=2\nStartupDelayTime=5\n",
-                                                  "survivalmode");
+    KillboxWaveEventComponent& killbox = AddArena(
+        "EventName=global.SurvivalModeStart\nNumWaves=4\nMissionTargetWave=2\nStartupDelayTime=5\n", "survivalmode");
     mode->OnLevelStarted();
     EXPECT_EQ(mode->GetSurvivalModeObject().GetPtr(), objects.back().get());
     EXPECT_EQ(mode->GetNumWaves(), 4);
