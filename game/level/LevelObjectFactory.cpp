@@ -17,6 +17,7 @@
 #include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/HealthPickup.h"
+#include "game/level/KillboxWaveEventComponent.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
 #include "game/level/NutPickup.h"
@@ -118,6 +119,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("CameraEvent"), &CameraEventComponent::CreateForLevelObject, further},
         {String("SpawnEvent"), &SpawnEventComponent::CreateForLevelObject, further},
         {String("EnableDisableCollisionEvent"), &EnableDisableCollisionEventComponent::CreateForLevelObject, further},
+        {String("KillboxWaveEvent"), &KillboxWaveEventComponent::CreateForLevelObject, further},
         {String("LightEvent"), &CorvaneLightEventComponent::CreateForLevelObject, further},
         {String("SoundEvent"), &SoundEventComponent::CreateForLevelObject, further},
         {String("ParticleEvent"), &ParticleEventComponent::CreateForLevelObject, further},
