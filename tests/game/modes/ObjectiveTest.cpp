@@ -130,6 +130,7 @@ protected:
     {
         Object* const object = scene.CreateObject(String(("Robot_" + std::to_string(++made)).c_str()));
         object->SetPosition(position);
+        object->SetObjectType(ObjectType_Robot);
         auto* const robot = new (MemoryBudgets::Game) GroundRobot();
         object->SetGameComponent(robot);
         robot->SetSettings(&robotSettings);
@@ -284,7 +285,7 @@ TEST_F(ObjectiveTest, TargetPositionsFollowTheLevel)
     first.GetOwner()->SetPosition(Vector3D(150.0f, 0.0f, 0.0f));
     Object* gone = third.GetOwner();
     scene.DestroyObject(gone);
-    scene.Flush(true);
+    scene.Flush(false);
     lever.GetTargetPositions(cached);
     lever.FindTargetPositionsInLevel(walked);
     EXPECT_EQ(xs(cached), (std::vector<float>{150.0f}));
@@ -448,11 +449,12 @@ TEST_F(ObjectiveModeTest, AWipedPartyRespawnsInPlace)
     }
     ASSERT_TRUE(AreAllPlayersDown());
     mode->Update(0.1f);
-    EXPECT_FLOAT_EQ(mode->GetRespawnTimer(), 3.0f);
-    mode->Update(2.9f);
+    EXPECT_FLOAT_EQ(mode->GetRespawnTimer(), 2.9f) << "set and counted in the frame of the wipe";
+    mode->Update(2.8f);
     EXPECT_EQ(mode->GetRespawnCount(), 0u);
     mode->Update(0.2f);
     EXPECT_EQ(mode->GetRespawnCount(), 1u);
+    EXPECT_FLOAT_EQ(mode->GetRespawnTimer(), -1.0f);
     const float expected[] = {-300.0f, -350.0f, -400.0f, -300.0f};
     for (std::size_t index = 0; index < players.size(); ++index) {
         EXPECT_FALSE(players[index]->IsDead()) << index;
