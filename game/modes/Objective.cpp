@@ -163,8 +163,10 @@ void Objective::RefreshTargets()
     if (GetVerb() != ObjectiveVerb::Interact || m_nounText.IsEmpty())
         return;
     for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
-        if (!object->IsPendingDeletion() && CountTargetComponents(*object) > 0)
-            m_targets.PushBack(TargetObject{object->GetHandle()});
+        if (object->IsPendingDeletion())
+            continue;
+        if (const std::uint32_t components = CountTargetComponents(*object))
+            m_targets.PushBack(TargetObject{object->GetHandle(), components});
     }
 }
 
@@ -184,14 +186,14 @@ void Objective::GetTargetPositions(PositionList& out) const
     }
     if (GetVerb() != ObjectiveVerb::Interact)
         return;
-    // The noted objects keep their list order; one gone or no longer firing the event drops out.
+    // The noted objects keep their list order; one that is gone drops out.
     for (const TargetObject& target : m_targets) {
         const Object* const object = target.object.GetPtr();
         if (!object || object->IsPendingDeletion())
             continue;
-        const std::uint32_t count = CountTargetComponents(*object);
-        for (std::uint32_t index = 0; index < count; ++index)
-            out.PushBack(object->GetPosition());
+        const Vector3D position = object->GetPosition();
+        for (std::uint32_t index = 0; index < target.components; ++index)
+            out.PushBack(position);
     }
 }
 

@@ -122,7 +122,7 @@ public:
     void Deactivate();
 
     // The points the HUD's arrows point at: Kill, the living robots tagged with the noun; Interact, the noted
-    // objects that still fire the noun's event, once per such interaction component, where they stand now.
+    // objects still in the level, once per interaction component that fires the noun's event, where they stand now.
     void GetTargetPositions(PositionList& out) const;
     // The same answer found by walking every level object and its components.
     void FindTargetPositionsInLevel(PositionList& out) const;
@@ -151,8 +151,10 @@ public:
     std::int32_t GetObjectiveProgressEventId() const { return m_objectiveProgressEventId; }
 
 private:
+    // An interaction object and how many of its components fire the noun's event.
     struct TargetObject {
         ObjectHandle object;
+        std::uint32_t components = 0;
     };
 
     bool CountsRobot(const Robot& robot) const;
