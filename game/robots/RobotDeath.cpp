@@ -297,11 +297,15 @@ void Robot::Died()
 void Robot::RemoveFromPlay()
 {
     RemoveFromAllTags();
+    // The spawner is told first, but its listeners of "RobotKilled" still ask who made the robot.
+    const ObjectHandle spawner = m_spawner;
     TellSpawnerRemoved();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         Robot* const removed = this;
+        m_spawner = spawner;
         if (GetRobotKilledEventId() >= 0)
             events->TriggerEvent(GetRobotKilledEventId(), removed);
+        m_spawner = ObjectHandle();
     }
     ClearTags();
     if (LevelService* const level = GameServices::Level())
