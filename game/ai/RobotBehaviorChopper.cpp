@@ -46,8 +46,8 @@ void RobotBehaviorSuicideChopper::Tick(const float dt)
     Robot& robot = GetRobot();
     Object* const owner = robot.GetOwner();
     HazardComponent* const tank = GetFuelTank();
-    if (owner && tank && !tank->IsAttachedToRobot()) {
-        tank->AttachToRobot(*owner);
+    if (owner && tank && !tank->IsAttached()) {
+        tank->AttachTo(*owner);
         if (const RobotSettings* const settings = GetRobotSettings())
             robot.SetTakesDamageFromRobots(settings->canTakeDamageFromRobots);
     }
@@ -75,7 +75,7 @@ void RobotBehaviorSuicideChopper::OnStateChanged()
         attacking = true;
         passThrough = true;
         if (HazardComponent* const tank = host ? GetFuelTank() : nullptr)
-            tank->JumpToLastDamageStage();
+            tank->AdvanceToLastLevel();
         break;
     case State_PostAttack:
         m_fAttackDuration = 0.0f;
@@ -89,7 +89,7 @@ void RobotBehaviorSuicideChopper::OnStateChanged()
         if (ground)
             ground->SetAggro(true);
         if (HazardComponent* const tank = host && !m_bFuelTankArmed ? GetFuelTank() : nullptr) {
-            tank->AdvanceDamageStage();
+            tank->AdvanceOneLevel();
             m_bFuelTankArmed = true;
         }
         break;

@@ -2,6 +2,12 @@
 
 namespace Kestrum {
 
+namespace {
+
+HazardDamageQueue* g_activeHazardQueue = nullptr;
+
+} // namespace
+
 void HazardDamageQueue::Queue(const HazardDamageEntry& entry)
 {
     m_entries.PushBack(entry);
@@ -14,19 +20,56 @@ std::uint32_t HazardDamageQueue::GetPendingCount() const
 
 void HazardDamageQueue::ProcessOne()
 {
-    if (GetPendingCount() == 0)
+    while (GetPendingCount() > 0) {
+        const HazardDamageEntry entry = m_entries[m_head++];
+        if (m_head == m_entries.GetSize())
+            Clear();
+        if (m_staleCheck.IsBound() && m_staleCheck(entry))
+            continue;
+        if (m_applier.IsBound())
+            m_applier(entry);
         return;
-    const HazardDamageEntry entry = m_entries[m_head++];
-    if (m_head == m_entries.GetSize())
-        Clear();
-    if (m_applier.IsBound())
-        m_applier(entry);
+    }
+}
+
+bool HazardDamageQueue::ProcessNext()
+{
+    ProcessOne();
+    return GetPendingCount() > 0;
 }
 
 void HazardDamageQueue::Clear()
 {
     m_entries.Clear();
     m_head = 0;
+}
+
+HazardDamageQueue* HazardDamageQueue::GetActive()
+{
+    return g_activeHazardQueue;
+}
+
+void HazardDamageQueue::SetActive(HazardDamageQueue* const queue)
+{
+    g_activeHazardQueue = queue;
+}
+
+bool ProcessHazardDamageQueue()
+{
+    HazardDamageQueue* const queue = HazardDamageQueue::GetActive();
+    return queue && queue->ProcessNext();
+}
+
+std::uint32_t GetHazardDamageQueueSize()
+{
+    const HazardDamageQueue* const queue = HazardDamageQueue::GetActive();
+    return queue ? queue->GetPendingCount() : 0u;
+}
+
+void ClearHazardDamageQueue()
+{
+    if (HazardDamageQueue* const queue = HazardDamageQueue::GetActive())
+        queue->Clear();
 }
 
 } // namespace Kestrum

@@ -123,11 +123,10 @@ void BrownTownRobot::OnContact(Object* const other, const char*, const char*, st
     auto* const victim = dynamic_cast<Character*>(other->GetGameComponent());
     if (!victim)
         return;
-    static const HString hazardType("HazardComponent");
     float amount = 0.0f;
     if (other->GetObjectType() == ObjectType_Player)
         amount = PlayerContactDamage;
-    else if (victim->GetTypeName() == hazardType)
+    else if (other->GetObjectType() == ObjectType_DamageableGeometry)
         amount = HazardContactDamage;
     else
         return;

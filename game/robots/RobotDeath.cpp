@@ -273,12 +273,8 @@ void Robot::Died()
     auto* const tank = host && m_fuelTank.GetPtr() ? dynamic_cast<Character*>(m_fuelTank.GetPtr()->GetGameComponent())
                                                    : nullptr;
     if (tank && !tank->IsDead()) {
-        DamageInfo end;
-        end.Source = tank;
-        end.IsSelfDamage = true;
-        end.Amount = tank->GetHealth();
-        end.Type = DamageType_World;
-        tank->TakeDamage(end);
+        static const HString explodeNow("ExplodeNow");
+        tank->HandleEvent(explodeNow);
     }
     if (RobotBehavior* const behavior = GetBehavior())
         behavior->OnRobotDied();
@@ -549,9 +545,8 @@ void Robot::SpawnFuelTank()
     Vector<ObjectHandle, MemoryBudgets::Game> created;
     CreateAttachedObjects(settings->fuelTank, *owner, created);
     Object* const tank = created.IsEmpty() ? nullptr : created[0].GetPtr();
-    const Component* const game = tank ? tank->GetGameComponent() : nullptr;
-    static const HString hazardType("HazardComponent");
-    if (!game || game->GetTypeName() != hazardType)
+    const auto* const game = tank ? dynamic_cast<const Character*>(tank->GetGameComponent()) : nullptr;
+    if (!game || tank->GetObjectType() != ObjectType_DamageableGeometry)
         return;
     m_fuelTank = tank->GetHandle();
     SetHazardAttachedToRobot(m_fuelTank, true);

@@ -136,6 +136,9 @@ CorvaneGameApp::CorvaneGameApp(Engine& engine)
     RegisterIniFileContentType();
     GameDataRegistry::Create();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, &m_hazardDamageQueue);
+    m_hazardDamageQueue.SetApplier(HazardDamageQueue::Applier::FromFunction(&HazardComponent::ApplyQueuedDamage),
+                                   HazardDamageQueue::StaleCheck::FromFunction(&HazardComponent::IsQueuedDamageStale));
+    HazardDamageQueue::SetActive(&m_hazardDamageQueue);
     g_application = this;
     m_services = std::make_unique<CorvaneGameServices>(*this);
     GameServices::Set(&m_services->GetRegistry());
@@ -159,6 +162,8 @@ CorvaneGameApp::~CorvaneGameApp()
         GameMode::SetHost(nullptr);
     m_gameModeHost.reset();
     GetEngine().SetDeferredQueue(DeferredQueueSlot::HazardDamage, nullptr);
+    if (HazardDamageQueue::GetActive() == &m_hazardDamageQueue)
+        HazardDamageQueue::SetActive(nullptr);
     GameDataRegistry::Destroy();
     UnregisterIniFileContentType();
     if (NamedIniRegistry* const registry = GetEngine().GetNamedIniRegistry())

@@ -84,7 +84,7 @@ TEST_F(ChargerFrameTest, TheChargerChargesAndTheChopperDiesByItsTank)
 
     const std::string chopper = "Robots: \".*\" \\(robot [0-9]+\\) SuicideChopper state ";
     const int chopperChase = FindLine(lines, chopper + "ChaseTarget from Patrol");
-    const int leaking = FindLine(lines, "Hazards: \".*FuelTank\" damage stage 0 \"Leaking\", health .*");
+    const int leaking = FindLine(lines, "Hazards: \".*FuelTank\" damage level 1");
     const int chopperCharge = FindLine(lines, chopper + "Attack from PreAttack");
     const int exploded = FindLine(lines, "Hazards: \".*FuelTank\" exploded at .*");
     EXPECT_GE(chopperChase, 0) << log;

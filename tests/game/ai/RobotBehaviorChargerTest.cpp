@@ -7,6 +7,7 @@
 #include "game/robots/Robot.h"
 #include "game/robots/RobotSpawning.h"
 #include "game/services/GameServices.h"
+#include "game/settings/HazardSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "game/weapons/Projectile.h"
@@ -401,18 +402,22 @@ TEST_F(ChargerTest, AStepOfNoTimeGivesAFiniteAcceleration)
 }
 
 // Hits on the charger's shield, a hazard the robot owns, mark the robot with a damage number: here for a hit of
-// this machine's player or of no player, on the dealer's machine for another machine's player, at most once per
-// update of the robot. Hits on a hazard that is not the shield, or from the shield itself, change nothing.
+// this machine's player, on the dealer's machine for another machine's player, at most once per
+// update of the robot. Hits on a hazard that is not the shield, from the shield itself or from no source change
+// nothing.
 TEST_F(ChargerTest, ShieldHitsShowOneDamageNumberWhereTheDealerPlays)
 {
     RobotBehaviorCharger* const charger = MakeCharger(Vector3D(300.0f, 0.0f, 0.0f));
     ASSERT_NE(charger, nullptr);
     GroundRobot& robot = RobotOf(*charger);
+    HazardComponentSettings kind;
+    kind.damageStates.PushBack(HazardDamageState());
     const auto makeHazard = [&](const char* name) {
         Object* const object = GetScene().CreateObject(String(name));
         auto* const hazard = new (MemoryBudgets::Game) HazardComponent();
         object->SetGameComponent(hazard);
-        hazard->AttachToRobot(*robot.GetOwner());
+        hazard->SetHazardSettings(&kind);
+        hazard->AttachTo(*robot.GetOwner());
         return hazard;
     };
     HazardComponent* const shield = makeHazard("Shield");
@@ -421,6 +426,10 @@ TEST_F(ChargerTest, ShieldHitsShowOneDamageNumberWhereTheDealerPlays)
     Player* const remote = Player::Create(3, false);
     ASSERT_NE(remote, nullptr);
     ASSERT_FALSE(remote->IsLocalPlayer());
+    // The hazard takes a player's hit only from a player with an object.
+    Object* const remoteObject = GetScene().CreateObject(String("RemotePlayer"));
+    remoteObject->SetObjectType(ObjectType_Player);
+    remote->Component::SetOwner(remoteObject);
 
     DamageInfo hit;
     hit.Amount = 1.0f;
@@ -434,7 +443,7 @@ TEST_F(ChargerTest, ShieldHitsShowOneDamageNumberWhereTheDealerPlays)
     };
     const Case cases[] = {
         {"this machine's player", shield, &GetPlayer(), false, 1u, false},
-        {"no player", shield, nullptr, false, 1u, false},
+        {"no source: the hazard refuses it", shield, nullptr, false, 0u, false},
         {"another machine's player", shield, remote, false, 0u, true},
         {"a hazard that is not the shield", other, &GetPlayer(), false, 0u, false},
         {"the shield itself", shield, shield, true, 0u, false},
@@ -444,13 +453,14 @@ TEST_F(ChargerTest, ShieldHitsShowOneDamageNumberWhereTheDealerPlays)
         const std::uint32_t before = robot.GetDamageNumberCount();
         hit.Source = row.source;
         hit.IsSelfDamage = row.self;
-        row.hazard->TakeDamage(hit);
-        row.hazard->TakeDamage(hit);
+        row.hazard->ProcessDamage(hit);
+        row.hazard->ProcessDamage(hit);
         EXPECT_EQ(robot.GetDamageNumberCount() - before, 2u * row.shown) << row.what;
         EXPECT_EQ(charger->IsDamageNumberSent(), row.sent) << row.what;
     }
     charger->Tick(Step);
     EXPECT_FALSE(charger->IsDamageNumberSent()) << "each update may send again";
+    remote->Component::SetOwner(nullptr);
     Player::Destroy(remote);
 }
 

@@ -63,29 +63,30 @@ TEST_F(ChopperTest, TheFuelTankArmsOnceAndTheChargeSetsItOff)
     HazardComponent* const tank = chopper->GetFuelTank();
     ASSERT_NE(tank, nullptr) << "the sample tank is a hazard";
     ASSERT_NE(tank->GetHazardSettings(), nullptr);
-    ASSERT_EQ(tank->GetDamageStageCount(), 2u);
+    ASSERT_EQ(tank->GetLevelCount(), 3);
     chopper->Tick(ChopperStep);
-    EXPECT_TRUE(tank->IsAttachedToRobot());
+    EXPECT_TRUE(tank->IsAttached());
     const float full = tank->GetMaxHealth();
     ASSERT_GT(full, 0.0f);
 
     testing::internal::CaptureStderr();
     chopper->SetState(RobotBehaviorCharger::State_Patrol);
-    EXPECT_EQ(tank->GetDamageStage(), -1) << "patrolling leaves the tank alone";
+    EXPECT_EQ(tank->GetCurrentLevel(), 0) << "patrolling leaves the tank intact";
     chopper->SetState(RobotBehaviorCharger::State_ChaseTarget);
     EXPECT_TRUE(chopper->IsFuelTankArmed());
-    EXPECT_EQ(tank->GetDamageStage(), 0);
+    EXPECT_EQ(tank->GetCurrentLevel(), 1);
     EXPECT_FLOAT_EQ(tank->GetHealth(), full * 0.5f);
     chopper->SetState(RobotBehaviorCharger::State_Patrol);
     chopper->SetState(RobotBehaviorCharger::State_ChaseTarget);
-    EXPECT_EQ(tank->GetDamageStage(), 0) << "armed only the first time";
+    EXPECT_EQ(tank->GetCurrentLevel(), 1) << "armed only the first time";
 
     chopper->SetState(RobotBehaviorCharger::State_PreAttack);
     chopper->SetState(RobotBehaviorCharger::State_Attack);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tank->GetDamageStage(), 1);
+    EXPECT_EQ(tank->GetCurrentLevel(), 2);
+    EXPECT_TRUE(tank->IsAtLastLevel());
     EXPECT_TRUE(tank->IsDead());
-    EXPECT_TRUE(tank->HasExploded()) << log;
+    EXPECT_NE(log.find("exploded at"), std::string::npos) << log;
     EXPECT_TRUE(robot->IsDead()) << "the tank's blast ends its robot\n" << log;
     EXPECT_EQ(chopper->GetState(), RobotBehaviorCharger::State_TakingDamage);
 }

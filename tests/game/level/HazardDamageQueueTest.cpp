@@ -12,7 +12,7 @@ HazardDamageEntry Damage(std::int32_t hazard)
 {
     HazardDamageEntry entry;
     entry.hazardHandle = hazard;
-    entry.amount = 10.0f;
+    entry.damage.Amount = 10.0f;
     return entry;
 }
 

@@ -242,9 +242,10 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
         const HazardComponentSettings* const barrel = settings.GetHazardSettings(String("ExplodingBarrel"));
         ASSERT_NE(barrel, nullptr);
         EXPECT_EQ(settings.GetHazardSettings(String("explodingbarrel")), nullptr);
-        ASSERT_EQ(barrel->damageStates.GetSize(), 2u);
-        EXPECT_STREQ(barrel->damageStates[0].name.CStr(), "Dented");
-        EXPECT_TRUE(barrel->damageStates[0].particleEffect.IsValid());
+        ASSERT_EQ(barrel->damageStates.GetSize(), 4u);
+        EXPECT_STREQ(barrel->damageStates[0].name.CStr(), "Intact");
+        EXPECT_STREQ(barrel->damageStates[1].name.CStr(), "Dented");
+        EXPECT_TRUE(barrel->damageStates[1].particleEffect.IsValid());
         EXPECT_EQ(barrel->chanceToDropRPGItems, 1.0f);
         EXPECT_TRUE(barrel->projectileHitSoundEvent.IsValid());
         EXPECT_EQ(barrel->difficultyRows.GetSize(), 5u);
