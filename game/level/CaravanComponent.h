@@ -63,6 +63,8 @@ public:
     float GetDecelerationTimer() const { return m_decelerationTimer; }
     bool IsActive() const { return m_active; }
     const NurbsCurve* GetPath() const { return m_path; }
+    // The path without a scene to find it in (tools, tests); the caravan is not moved.
+    void SetPath(NurbsCurve* path) { m_path = path; }
     const String& GetPathName() const { return m_pathName; }
     ObjectHandle GetRider(std::uint32_t place) const { return place < PlaceCount ? m_riders[place] : ObjectHandle(); }
     std::uint32_t CountRiders() const;
