@@ -151,8 +151,10 @@ void CaravanGameMode::Broadcast(const std::uint32_t call)
     NetworkManager* const network = GetNetwork();
     if (!network || !network->IsServer() || network->GetConnectionCount() == 0)
         return;
-    network->CallRPC(GetRPCName(static_cast<RPCNames::Id>(call)), &m_networkObject, m_progress, m_elapsedTime,
-                     Net::UnassignedNetworkGuid);
+    const RPCName& name = GetRPCName(static_cast<RPCNames::Id>(call));
+    if (!network->CallRPC(name, &m_networkObject, m_progress, m_elapsedTime, Net::UnassignedNetworkGuid))
+        std::fprintf(stderr, "Caravan: \"%s\" could not be sent (network id %llu)\n", name.GetName().CStr(),
+                     static_cast<unsigned long long>(m_networkObject.GetNetworkID()));
 }
 
 void CaravanGameMode::OnCaravanCompleted()
