@@ -8,6 +8,7 @@
 #include "game/level/AmmoPickup.h"
 #include "game/level/BuffPickup.h"
 #include "game/level/CameraEventComponent.h"
+#include "game/level/CaravanComponent.h"
 #include "game/level/CatchupEventComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
@@ -71,6 +72,17 @@ void FinishHazardObject(Object& object, Component& hazard)
     AddInactiveLifetime(object);
 }
 
+void FinishCaravanObject(Object& object, Component& caravan)
+{
+    if (auto* const component = dynamic_cast<CaravanComponent*>(&caravan))
+        SetNetworkPlaceClass(object, *component, ComponentTypes::Game);
+    if (auto* const online = dynamic_cast<OnlineComponent*>(object.GetOnlineComponent())) {
+        online->RegisterOrientation(object.GetRotation());
+        online->RegisterPosition(object.GetPosition(), true);
+        online->SetApplyOrientation(true);
+    }
+}
+
 void FinishOilPoolObject(Object& object, Component& pool)
 {
     if (auto* const component = dynamic_cast<OilPool*>(&pool))
@@ -112,6 +124,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("HealthPickup"), &CreateGameLevelComponent<HealthPickup>, game, game, &FinishBuffPickupObject},
         {String("AmmoPickup"), &CreateGameLevelComponent<AmmoPickup>, game, game, &FinishBuffPickupObject},
         {String("HazardObject"), &HazardComponent::CreateForLevelObject, game, game, &FinishHazardObject},
+        {String("Caravan"), &CreateGameLevelComponent<CaravanComponent>, game, game, &FinishCaravanObject},
         {String("SixPackSpawn"), &CreateNothing},
         {String("FlyerMovementVolume"), &HideLevelObject},
         {String("BlimpAnchorPoint"), &HideLevelObject},

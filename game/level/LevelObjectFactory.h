@@ -21,6 +21,9 @@ void RegisterLevelObjectTypes(LevelPlayingQuery isPlaying, std::initializer_list
 // A hazard: its rotation replicated ("OrientationCache"), a particle component unless it has one, and an
 // inactive lifetime component unless it has one.
 void FinishHazardObject(Object& object, Component& hazard);
+// A caravan: its rotation ("OrientationCache") and position ("PositionCache") replicated, the rotation applied
+// on clients.
+void FinishCaravanObject(Object& object, Component& caravan);
 // An oil pool: an inactive lifetime component unless it has one.
 void FinishOilPoolObject(Object& object, Component& pool);
 // A buff, health or ammo pickup: its network place answers to the pickup base's remote calls.

@@ -53,6 +53,9 @@ bool SeatComponent::Interact(Player& player)
         std::fprintf(stderr, "Seat: \"%s\" lets player %d get up\n", seat->GetName().CStr(), player.GetPlayerID());
         return true;
     }
+    // A player already riding something (a caravan) is that ride's: the seat gives way.
+    if (player.GetAttachedTo().IsValid() && player.GetAttachedTo() != seat->GetHandle())
+        return false;
     const Vector3D apart = player.GetPosition() - seat->GetPosition();
     if (apart.x * apart.x + apart.z * apart.z > m_fReach * m_fReach || player.IsDead())
         return false;

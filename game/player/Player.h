@@ -903,6 +903,9 @@ public:
     void AttachToObject(Object& parent, const String& parentBone, const Vector3D& offset, const Quaternion& rotation,
                         const String& attachmentName);
     void DetachFromObject();
+    // Holding on to what the player is attached to: a local player's interact input, a remote player's
+    // replicated interact flags.
+    bool WantsToStayAttached() const { return IsInteractHeld(); }
     void ClearHeldInput();
     void ClearAttachedInput();
     bool IsThrownByRobot() const { return IsInMovementState(MovementStateType::ThrownByRobot); }

@@ -64,6 +64,9 @@ Component* OnlineComponent::Clone() const
     clone->m_positionPending.store(IsPositionPending(), std::memory_order_release);
     clone->m_sendPosition = m_sendPosition;
     clone->m_sendOrientation = m_sendOrientation;
+    clone->m_restoreOrientation = m_restoreOrientation;
+    clone->m_storedOrientation = m_storedOrientation;
+    clone->m_snapOnTeleport = m_snapOnTeleport;
     clone->m_replicationInterval = m_replicationInterval;
     if (m_replicationInterval > 0.0f)
         clone->m_replicationDelay = GlobalRandom::UniformRandomFloat32() * m_replicationInterval;
@@ -139,6 +142,27 @@ void OnlineComponent::SetServerPosition(const Vector3D& position)
     HandleEvent(GetPositionVariableName());
 }
 
+void OnlineComponent::SetRestoreOrientation(const bool restore)
+{
+    m_restoreOrientation = restore;
+    if (const Object* const owner = GetOwner(); owner && restore)
+        m_storedOrientation = owner->GetRotation();
+}
+
+void OnlineComponent::Reset()
+{
+    Object* const owner = GetOwner();
+    if (owner && m_restoreOrientation)
+        owner->SetRotation(m_storedOrientation);
+}
+
+void OnlineComponent::Teleported()
+{
+    m_blendTime = BlendSeconds;
+    if (m_snapOnTeleport)
+        m_snapArmed = true;
+}
+
 void OnlineComponent::ApplyServerPosition(const float seconds, const std::uint32_t moveArgument)
 {
     Object* const owner = GetOwner();
@@ -148,7 +172,9 @@ void OnlineComponent::ApplyServerPosition(const float seconds, const std::uint32
         m_blendStart = owner->GetPosition();
         m_blendTarget = m_positionCache;
         const Vector3D jump = m_blendTarget - m_blendStart;
-        if (jump.LengthSquared() <= SnapDistance * SnapDistance && m_smoothing) {
+        const bool snap = m_snapArmed;
+        m_snapArmed = false;
+        if (!snap && jump.LengthSquared() <= SnapDistance * SnapDistance && m_smoothing) {
             m_blendTime = 0.0f;
         } else {
             owner->SetPosition(m_blendTarget);

@@ -149,6 +149,17 @@ public:
     void SetSmoothing(bool smoothing) { m_smoothing = smoothing; }
     void SetSendPosition(bool send) { m_sendPosition = send; }
     void SetSendOrientation(bool send) { m_sendOrientation = send; }
+    // On: Reset turns the object back to the rotation it had when the option was switched on.
+    void SetRestoreOrientation(bool restore);
+    // On: Teleported makes the next position from the host be taken at once, however near it is.
+    void SetSnapOnTeleport(bool snap) { m_snapOnTeleport = snap; }
+    bool GetRestoreOrientation() const { return m_restoreOrientation; }
+    bool GetSnapOnTeleport() const { return m_snapOnTeleport; }
+    bool IsSnapArmed() const { return m_snapArmed; }
+    // The object was put back to its start (a restarted run): the stored rotation, when restoring is on.
+    void Reset();
+    // The object jumped: a running blend stops and, with snapping on, the next received position snaps.
+    void Teleported();
     bool GetApplyOrientation() const { return m_applyOrientation; }
     bool GetApplyPosition() const { return m_applyPosition; }
     bool IsPositionPending() const { return m_positionPending.load(std::memory_order_acquire); }
@@ -222,6 +233,10 @@ private:
     float m_replicationInterval = DefaultReplicationInterval;
     float m_replicationDelay = 0.0f;
     bool m_positionReceived = false;
+    bool m_restoreOrientation = false;
+    Quaternion m_storedOrientation;
+    bool m_snapOnTeleport = false;
+    bool m_snapArmed = false;
 };
 
 } // namespace Kestrum

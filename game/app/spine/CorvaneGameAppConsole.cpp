@@ -15,6 +15,8 @@
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 
+#include <cstdio>
+
 namespace Kestrum {
 
 namespace {
@@ -112,6 +114,9 @@ void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>&)
     for (const GameConsoleCommandText& command : GameConsoleCommands) {
         if (name.CompareASCIICaseInsensitive(command.name) == 0) {
             ++m_consoleCommandCalls;
+            // A run is reset only by its own end: a reset by hand would let a party skip the time limit.
+            if (name.CompareASCIICaseInsensitive("reset_caravan") == 0)
+                std::fprintf(stderr, "Caravan: \"reset_caravan\" changes nothing\n");
             return;
         }
     }
