@@ -78,6 +78,8 @@ public:
     float GetIconOffset() const { return m_fIconOffset; }
     bool IsDisableAfterInteraction() const { return m_bDisableAfterInteraction; }
     bool IsActivateOnClients() const { return m_bActivateOnClients; }
+    // The host fires the triggered events on the clients too (as "ActivateOnClients" in the settings).
+    void SetActivateOnClients(const bool activate) { m_bActivateOnClients = activate; }
     // Interactions this component took; interaction effects it played (here or as told by the host).
     std::uint32_t GetInteractionCount() const { return m_uInteractions; }
     std::uint32_t GetPlayedEffectCount() const { return m_uPlayedEffects; }

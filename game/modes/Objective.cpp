@@ -165,8 +165,24 @@ void Objective::RefreshTargets()
     for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
         if (object->IsPendingDeletion())
             continue;
-        if (const std::uint32_t components = CountTargetComponents(*object))
+        if (const std::uint32_t components = CountTargetComponents(*object)) {
             m_targets.PushBack(TargetObject{object->GetHandle(), components});
+            ShareInteractions(*object);
+        }
+    }
+}
+
+void Objective::ShareInteractions(Object& object) const
+{
+    // Every machine keeps this objective, but only the host decides interactions: the noun's event has to fire on
+    // the clients as well, or theirs is never met.
+    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index) {
+        auto* const interaction = dynamic_cast<PlayerInteractionComponent*>(object.GetAttachment(index));
+        if (!interaction || interaction->IsActivateOnClients() || !interaction->HasTriggeredEvent(m_nounText))
+            continue;
+        interaction->SetActivateOnClients(true);
+        std::fprintf(stderr, "Objective: \"%s\" has \"%s\" fire its events on every machine\n", m_name.CStr(),
+                     object.GetName().CStr());
     }
 }
 

@@ -126,7 +126,8 @@ public:
     void GetTargetPositions(PositionList& out) const;
     // The same answer found by walking every level object and its components.
     void FindTargetPositionsInLevel(PositionList& out) const;
-    // Notes the interaction objects again (objects made after activation).
+    // Notes the interaction objects again (objects made after activation); their interactions that fire the noun's
+    // event are made to fire it on the clients too.
     void RefreshTargets();
 
     // The listeners.
@@ -160,6 +161,7 @@ private:
     bool CountsRobot(const Robot& robot) const;
     // Interaction components of the object that fire the noun's event.
     std::uint32_t CountTargetComponents(const Object& object) const;
+    void ShareInteractions(Object& object) const;
     void RaiseMet();
     void RaiseProgress();
 

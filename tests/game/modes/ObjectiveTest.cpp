@@ -258,6 +258,34 @@ TEST_F(ObjectiveTest, InteractFiresEveryTimeAndListenersGo)
     EXPECT_TRUE(announced.lines.empty()) << "no objective left to hear them";
 }
 
+// Only the host decides interactions, yet every machine keeps the objectives: the interactions that fire an Interact
+// noun are made to fire it on the clients too; others, and those of a Kill objective's noun, stay as loaded.
+TEST_F(ObjectiveTest, TheNounsInteractionsFireOnEveryMachine)
+{
+    GameEventManager& events = *GameEventManager::GetInstance();
+    events.RegisterEvent(String("Lever"));
+    events.RegisterEvent(String("TestBot"));
+    PlayerInteractionComponent& lever = AddSwitch("Lever", Vector3D(100.0f, 0.0f, 0.0f));
+    PlayerInteractionComponent& other = AddSwitch("Other", Vector3D(200.0f, 0.0f, 0.0f));
+    PlayerInteractionComponent& both = AddSwitch("Other, Lever", Vector3D(300.0f, 0.0f, 0.0f));
+    PlayerInteractionComponent& named = AddSwitch("TestBot", Vector3D(400.0f, 0.0f, 0.0f));
+    for (const PlayerInteractionComponent* const component : {&lever, &other, &both, &named})
+        ASSERT_FALSE(component->IsActivateOnClients());
+
+    MakeObjective("lever", ObjectiveVerb::Interact, "Lever", 0);
+    MakeObjective("bots", ObjectiveVerb::Kill, "TestBot", 1);
+    EXPECT_TRUE(lever.IsActivateOnClients());
+    EXPECT_TRUE(both.IsActivateOnClients());
+    EXPECT_FALSE(other.IsActivateOnClients());
+    EXPECT_FALSE(named.IsActivateOnClients());
+
+    // A switch made after activation is found when the objective looks again.
+    PlayerInteractionComponent& late = AddSwitch("Lever", Vector3D(500.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(late.IsActivateOnClients());
+    objectives.front()->RefreshTargets();
+    EXPECT_TRUE(late.IsActivateOnClients());
+}
+
 // Arrows point at the robots tagged with a Kill noun and at the interaction objects that fire an Interact noun,
 // once per such component, where they stand now; the cached answer stays the walk's when objects move or go.
 TEST_F(ObjectiveTest, TargetPositionsFollowTheLevel)
