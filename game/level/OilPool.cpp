@@ -365,6 +365,8 @@ void OilPool::ApplyState()
     if (m_iState == m_iAppliedState)
         return;
     m_iAppliedState = m_iState;
+    if (!GameServices::IsAuthority())
+        std::fprintf(stderr, "Oil: pool \"%s\" takes state %s from the host\n", ObjectName(), OilStateName(m_iState));
     Object* const owner = GetOwner();
     if (m_iState == Oil) {
         RandomiseDecalAngle();
