@@ -108,13 +108,17 @@ struct FatboyWorld {
             const float angle = 0.3f + 2.5f * static_cast<float>(frame % FramesPerAttack) / FramesPerAttack;
             const OilPool* const before = fatboy->GetOilPoolComponent(static_cast<std::uint32_t>(
                 RobotBehaviorFatboy::GetZoneForHeadAngle(angle, 0.5f, 2.6f, 4)));
-            const bool wasSpent = before && before->GetState() == OilPool::Spent;
+            const bool wasSpent = before && before->GetState() == OilPool::Gone;
             fatboy->SprayOilFrom(Vector3D(1000.0f, 0.0f, 300.0f),
                                  Vector3D(-std::cos(angle), std::sin(angle), -1.0f));
-            oiled = wasSpent && before->GetState() == OilPool::Oiled ? 1u : 0u;
+            oiled = wasSpent && before->GetState() == OilPool::Oil ? 1u : 0u;
             RobotBehaviorFatboy::ComputeAttackZones(scene, Vector3D(1000.0f, 0.0f, 100.0f), 0.0f, 4, 800.0f, zones);
         }
         fatboy->TickOilPools(Dt);
+        for (const auto& pool : level.m_pools) {
+            if (auto* const component = pool ? dynamic_cast<OilPool*>(pool->GetGameComponent()) : nullptr)
+                component->Tick(Dt);
+        }
         benchmark::DoNotOptimize(fatboy->AreAllOilPoolsSpent());
         return oiled;
     }

@@ -15,6 +15,7 @@
 #include "game/characters/AttachedObjects.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/level/OilPool.h"
 #include "game/robots/StationaryRobot.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"
@@ -1027,9 +1028,10 @@ void RobotBehaviorFatboy::DrawDebug() const
     if (const Object* const head = m_headTarget.GetPtr())
         debug->AddBox(Vector4D(0.7f, 1.0f, 0.7f, 0.1f),
                       AABB::CreateFromCenterAndHalfExtents(head->GetPosition(), targetExtents), false, DebugBoxLifetime);
-    for (const Vector3D& zone : m_attackZones)
-        debug->AddBox(Vector4D(0.0f, 0.0f, 1.0f, 0.1f),
-                      AABB::CreateFromCenterAndHalfExtents(zone, Vector3D(20.0f, 20.0f, 20.0f)), false, DebugBoxLifetime);
+    for (std::uint32_t index = 0; index < GetRobot().GetOilPoolCount(); ++index) {
+        if (const OilPool* const pool = GetOilPoolComponent(index); pool && pool->IsPlaced())
+            pool->DrawDebug();
+    }
     if (const PhysXDamageCollisionComponent* const volumes = DamageVolumesOf(GetRobot().GetOwner())) {
         for (std::uint32_t index = 0; index < volumes->GetVolumeCount(); ++index)
             debug->AddBox(Vector4D(0.0f, 1.0f, 1.0f, 0.0f), volumes->GetVolumeBounds(index), false, DebugBoxLifetime);

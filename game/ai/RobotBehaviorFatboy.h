@@ -206,6 +206,11 @@ public:
     // The spray and the ignition while in VomitOil or IgniteOil, every peer.
     void UpdateOilSpray(float dt);
     std::int32_t GetOilAttackPatternIndex() const { return CurrentOilAttackPatternIdx; }
+    // The zone the last applied pattern keeps free of oil.
+    bool IsSafeZone(std::uint32_t index) const
+    {
+        return m_iSafeZone >= 0 && static_cast<std::uint32_t>(m_iSafeZone) == index;
+    }
     const Vector<Vector3D, MemoryBudgets::Game>& GetAttackZones() const { return m_attackZones; }
 
     // ---- Oil attack: zones, safe-zone choice, spray and checks (RobotBehaviorFatboyOil.cpp).
@@ -303,6 +308,7 @@ protected:
 
     // Replicated.
     std::int32_t CurrentOilAttackPatternIdx = -1;
+    std::int32_t m_iSafeZone = -1;
     std::int32_t TrackedPlayerGlobalActiveUserIndex_Head = 0;
 
     FatboyLimbControls RightArm;

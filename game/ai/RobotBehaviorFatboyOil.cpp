@@ -119,13 +119,13 @@ std::uint32_t RobotBehaviorFatboy::ChoosePoolsToIgnite(const std::int32_t* const
 {
     if (!states || count == 0)
         return 0;
-    if (states[0] == OilPool::Spent || states[count - 1] == OilPool::Spent) {
+    if (states[0] == OilPool::Gone || states[count - 1] == OilPool::Gone) {
         // An end is spent (the safe zone, or no oil at all): the fire starts from the middle, at the oiled pool
         // nearest to it. The middle itself may be the spent safe pool (two zones), so look outward.
         const auto middle = static_cast<std::int64_t>(count / 2);
         for (std::int64_t distance = 0; distance < static_cast<std::int64_t>(count); ++distance) {
             for (const std::int64_t index : {middle - distance, middle + distance}) {
-                if (index >= 0 && index < static_cast<std::int64_t>(count) && states[index] == OilPool::Oiled) {
+                if (index >= 0 && index < static_cast<std::int64_t>(count) && states[index] == OilPool::Oil) {
                     first = static_cast<std::uint32_t>(index);
                     return 1;
                 }
@@ -135,14 +135,14 @@ std::uint32_t RobotBehaviorFatboy::ChoosePoolsToIgnite(const std::int32_t* const
     }
     std::uint32_t found = 0;
     for (std::uint32_t index = 0; index < count; ++index) {
-        if (states[index] == OilPool::Oiled) {
+        if (states[index] == OilPool::Oil) {
             first = index;
             found = 1;
             break;
         }
     }
     for (std::uint32_t index = count; index-- > 0;) {
-        if (states[index] == OilPool::Oiled) {
+        if (states[index] == OilPool::Oil) {
             if (found == 0) {
                 first = index;
                 return 1;
@@ -242,9 +242,11 @@ void RobotBehaviorFatboy::PlaceOilPools()
     }
     const float width = settings->scaleOilExtentsForAttackZone ? settings->attackZoneWidth / static_cast<float>(count)
                                                                : -1.0f;
-    for (std::uint32_t index = 0; index < count; ++index)
-        GetOilPoolComponent(index)->Place(m_attackZones[index], width, robot.GetOwner() ? robot.GetOwner()->GetHandle()
-                                                                                          : ObjectHandle());
+    for (std::uint32_t index = 0; index < count; ++index) {
+        OilPool* const pool = GetOilPoolComponent(index);
+        pool->SetRobotFlag(true);
+        pool->Place(m_attackZones[index], width, &robot);
+    }
     m_bOilPoolsPlaced = true;
 }
 
@@ -253,7 +255,7 @@ bool RobotBehaviorFatboy::AreAllOilPoolsSpent() const
     const std::uint32_t count = GetAttackZoneCount();
     for (std::uint32_t index = 0; index < count; ++index) {
         const OilPool* const pool = GetOilPoolComponent(index);
-        if (pool && pool->GetState() != OilPool::Spent)
+        if (pool && pool->GetState() != OilPool::Gone)
             return false;
     }
     return true;
@@ -261,14 +263,9 @@ bool RobotBehaviorFatboy::AreAllOilPoolsSpent() const
 
 void RobotBehaviorFatboy::TickOilPools(const float dt)
 {
+    // The pools tick themselves with their objects.
+    (void)dt;
     PlaceOilPools();
-    if (!m_bOilPoolsPlaced)
-        return;
-    const std::uint32_t count = GetRobot().GetOilPoolCount();
-    for (std::uint32_t index = 0; index < count; ++index) {
-        if (OilPool* const pool = GetOilPoolComponent(index))
-            pool->Tick(dt);
-    }
 }
 
 void RobotBehaviorFatboy::ClearOilPools()
@@ -276,7 +273,7 @@ void RobotBehaviorFatboy::ClearOilPools()
     const std::uint32_t count = GetRobot().GetOilPoolCount();
     for (std::uint32_t index = 0; index < count; ++index) {
         if (OilPool* const pool = GetOilPoolComponent(index))
-            pool->SetState(OilPool::Spent);
+            pool->Remove();
     }
 }
 
@@ -286,10 +283,10 @@ void RobotBehaviorFatboy::FillOilPools()
     String filled;
     for (std::uint32_t index = 0; index < count; ++index) {
         OilPool* const pool = GetOilPoolComponent(index);
-        if (!pool || pool->IsSafe() || pool->GetState() != OilPool::Spent)
+        if (!pool || IsSafeZone(index) || pool->GetState() != OilPool::Gone)
             continue;
-        pool->SetState(OilPool::Oiled);
-        if (pool->GetState() == OilPool::Oiled) {
+        pool->Spill();
+        if (pool->GetState() == OilPool::Oil) {
             String number;
             number.Printf(" %u", index);
             filled += number;
@@ -314,17 +311,16 @@ void RobotBehaviorFatboy::ChooseNextOilAttackPattern()
 void RobotBehaviorFatboy::ApplyOilAttackPattern(const std::int32_t index)
 {
     const std::uint32_t count = GetAttackZoneCount();
+    m_iSafeZone = IsValidOilPatternIndex(index) ? index : -1;
     for (std::uint32_t pool = 0; pool < count; ++pool) {
-        if (OilPool* const component = GetOilPoolComponent(pool)) {
-            component->SetSafe(static_cast<std::int64_t>(pool) == index);
-            component->SetNextToSafe(false);
-        }
+        if (OilPool* const component = GetOilPoolComponent(pool))
+            component->SetAtSafeEdge(false);
     }
     for (const std::int64_t neighbour : {static_cast<std::int64_t>(index) - 1, static_cast<std::int64_t>(index) + 1}) {
         if (neighbour < 0 || neighbour >= static_cast<std::int64_t>(count))
             continue;
         if (OilPool* const component = GetOilPoolComponent(static_cast<std::uint32_t>(neighbour)))
-            component->SetNextToSafe(true);
+            component->SetAtSafeEdge(true);
     }
     if (IsValidOilPatternIndex(index))
         std::fprintf(stderr, "Robots: \"%s\" oil safe zone %d of %u\n", RobotObjectName(GetRobot()), index, count);
@@ -454,7 +450,7 @@ void RobotBehaviorFatboy::SprayOilFrom(const Vector3D& position, const Vector3D&
     if (!pool)
         return;
     m_iSprayedZone = static_cast<std::int32_t>(zone);
-    if (pool->IsSafe())
+    if (IsSafeZone(zone))
         return;
     const Object* const poolObject = pool->GetOwner();
     const Vector3D target = poolObject ? poolObject->GetPosition() : position;
@@ -465,8 +461,8 @@ void RobotBehaviorFatboy::SprayOilFrom(const Vector3D& position, const Vector3D&
         carrier->SetRotation(Quaternion::CreateFromDirections(toPool * (1.0f / distance), Down));
     if (FxParticleComponent* const particles = ParticlesOf(carrier); particles && settings->vomitOilEffect.IsValid())
         particles->SetEmitterTarget(settings->vomitOilEffect.effect, true, target);
-    if (pool->GetState() == OilPool::Spent)
-        pool->SetState(OilPool::Oiled);
+    if (pool->GetState() == OilPool::Gone)
+        pool->Spill();
 }
 
 } // namespace Kestrum

@@ -467,7 +467,16 @@ Object* CorvaneGameApp::CreateOilPool(const Vector3D& position, Object* const pr
         object->SetOnlineComponent(online);
         online->AssignNetworkIDs(false);
     }
-    OilPool::Link(previous, object);
+    auto* const pool = dynamic_cast<OilPool*>(object->GetGameComponent());
+    if (!pool) {
+        std::fprintf(stderr, "Oil: \"%s\" made no oil pool\n", FatboyOilPoolTemplate);
+        if (SceneManager* const scene = GetEngine().GetSceneManager()) {
+            Object* doomed = object;
+            scene->DestroyObject(doomed);
+        }
+        return nullptr;
+    }
+    OilPool::LinkPools(previous ? dynamic_cast<OilPool*>(previous->GetGameComponent()) : nullptr, pool);
     return object;
 }
 

@@ -25,7 +25,7 @@ protected:
         std::string text;
         for (std::uint32_t index = 0; index < fatboy.GetRobot().GetOilPoolCount(); ++index) {
             const OilPool* const pool = fatboy.GetOilPoolComponent(index);
-            text += !pool ? 'x' : pool->GetState() == OilPool::Oiled ? 'o' : pool->GetState() == OilPool::Burning ? 'b' : '-';
+            text += !pool ? 'x' : pool->GetState() == OilPool::Oil ? 'o' : pool->GetState() == OilPool::Burning ? 'b' : '-';
         }
         return text;
     }
@@ -61,7 +61,7 @@ TEST_F(FatboyOilFrameTest, TheSampleFatboyFloodsEveryZoneButTheSafeOneAndIgnites
         const OilPool* const pool = fatboy->GetOilPoolComponent(index);
         ASSERT_NE(pool, nullptr) << index;
         EXPECT_NEAR(pool->GetOwner()->GetPosition().x, zones[index].x, 0.01f);
-        EXPECT_FLOAT_EQ(pool->GetWidth(), width / 4.0f) << "\"ScaleOilExtentsForAttackZone\"";
+        EXPECT_FLOAT_EQ(pool->GetFireExtents().x, width / 4.0f) << "\"ScaleOilExtentsForAttackZone\"";
     }
     EXPECT_EQ(States(*fatboy), "----");
 

@@ -83,13 +83,21 @@ protected:
         EXPECT_NE(pool, nullptr) << "pool " << index;
         return *pool;
     }
+    // The level's pools tick with their objects; these are in no scene.
+    void TickPools(const float seconds)
+    {
+        for (const auto& pool : level.m_pools) {
+            if (auto* const component = pool ? dynamic_cast<OilPool*>(pool->GetGameComponent()) : nullptr)
+                component->Tick(seconds);
+        }
+    }
     // The pools' states as a text: "o" oiled, "b" burning, "-" spent, "x" missing.
     std::string States() const
     {
         std::string text;
         for (std::uint32_t index = 0; index < robot->GetOilPoolCount(); ++index) {
             const OilPool* const pool = fatboy->GetOilPoolComponent(index);
-            text += !pool ? 'x' : pool->GetState() == OilPool::Oiled ? 'o' : pool->GetState() == OilPool::Burning ? 'b' : '-';
+            text += !pool ? 'x' : pool->GetState() == OilPool::Oil ? 'o' : pool->GetState() == OilPool::Burning ? 'b' : '-';
         }
         return text;
     }
@@ -98,7 +106,7 @@ protected:
         std::string text;
         for (std::uint32_t index = 0; index < robot->GetOilPoolCount(); ++index) {
             const OilPool* const pool = fatboy->GetOilPoolComponent(index);
-            text += !pool ? 'x' : pool->IsSafe() ? 'S' : pool->IsNextToSafe() ? 'n' : '.';
+            text += !pool ? 'x' : fatboy->IsSafeZone(index) ? 'S' : pool->IsAtSafeEdge() ? 'n' : '.';
         }
         return text;
     }
@@ -151,9 +159,9 @@ TEST_F(FatboyOilTest, ZonesAreSpacedAboutTheFatboyAndEachGetsAPlacedPool)
         const Vector3D at = Pool(index).GetOwner()->GetPosition();
         EXPECT_FLOAT_EQ(at.x, xs[index]);
         EXPECT_FLOAT_EQ(at.y, 30.0f) << "the level's play plane";
-        EXPECT_FLOAT_EQ(Pool(index).GetWidth(), 200.0f);
-        EXPECT_EQ(Pool(index).GetRobot(), object->GetHandle());
-        EXPECT_EQ(Pool(index).GetState(), OilPool::Spent);
+        EXPECT_FLOAT_EQ(Pool(index).GetFireExtents().x, 200.0f) << "the zone's share of the width";
+        EXPECT_TRUE(Pool(index).HasRobotFlag());
+        EXPECT_EQ(Pool(index).GetState(), OilPool::Gone);
     }
     EXPECT_TRUE(added.AreAllOilPoolsSpent());
 }
@@ -204,12 +212,12 @@ TEST(FatboyOilIgnitionTest, TheFireStartsAtTheOiledEndsOrNearestTheMiddle)
         std::vector<std::int32_t> states;
         std::uint32_t found, first, second;
     } cases[] = {
-        {{OilPool::Spent, OilPool::Oiled}, 1, 1, 0},
-        {{OilPool::Oiled, OilPool::Spent}, 1, 0, 0},
-        {{OilPool::Spent, OilPool::Spent, OilPool::Spent}, 0, 0, 0},
-        {{OilPool::Oiled}, 2, 0, 0},
-        {{OilPool::Spent, OilPool::Oiled, OilPool::Spent, OilPool::Spent, OilPool::Spent}, 1, 1, 0},
-        {{OilPool::Oiled, OilPool::Spent, OilPool::Oiled}, 2, 0, 2},
+        {{OilPool::Gone, OilPool::Oil}, 1, 1, 0},
+        {{OilPool::Oil, OilPool::Gone}, 1, 0, 0},
+        {{OilPool::Gone, OilPool::Gone, OilPool::Gone}, 0, 0, 0},
+        {{OilPool::Oil}, 2, 0, 0},
+        {{OilPool::Gone, OilPool::Oil, OilPool::Gone, OilPool::Gone, OilPool::Gone}, 1, 1, 0},
+        {{OilPool::Oil, OilPool::Gone, OilPool::Oil}, 2, 0, 2},
     };
     for (const auto& c : cases) {
         std::uint32_t first = 0;
@@ -331,6 +339,7 @@ TEST_F(FatboyOilTest, MissingPoolsCountAsSpentAndBurningPoolsSpreadAndBurnOut)
     EXPECT_TRUE(added.AreAllOilPoolsSpent()) << "the missing pools";
     added.IgniteOilPools();
     added.TickOilPools(1.0f);
+    TickPools(1.0f);
     EXPECT_EQ(States(), "xxx-") << "nothing to ignite or tick";
 
     level.m_pools.clear();
@@ -339,13 +348,13 @@ TEST_F(FatboyOilTest, MissingPoolsCountAsSpentAndBurningPoolsSpreadAndBurnOut)
     again.FillOilPools();
     again.IgniteOilPools();
     EXPECT_EQ(States(), "-obo");
-    again.TickOilPools(0.125f);
+    TickPools(0.25f);
     EXPECT_EQ(States(), "-obo");
-    again.TickOilPools(0.125f);
-    EXPECT_EQ(States(), "-bbb") << "the fire spreads to the oiled neighbours";
+    TickPools(0.25f);
+    EXPECT_EQ(States(), "-bbb") << "the fire spreads to the oiled neighbours after \"OilFireIgniteNeighborDelay\"";
     EXPECT_FALSE(again.AreAllOilPoolsSpent());
     for (int step = 0; step < 100 && !again.AreAllOilPoolsSpent(); ++step)
-        again.TickOilPools(0.125f);
+        TickPools(0.125f);
     EXPECT_EQ(States(), "----");
     EXPECT_TRUE(again.AreAllOilPoolsSpent());
 
@@ -438,7 +447,7 @@ TEST_F(FatboyOilTest, OnlySafeZonesInsideTheZonesAreValid)
         added.ApplyOilAttackPattern(index);
         std::uint32_t safe = 0;
         for (std::uint32_t pool = 0; pool < 4; ++pool)
-            safe += Pool(pool).IsSafe() ? 1 : 0;
+            safe += added.IsSafeZone(pool) ? 1 : 0;
         ASSERT_EQ(safe, inside ? 1u : 0u) << index;
     }
     settings.fatboy.numAttackZones = 0;

@@ -246,9 +246,11 @@ TEST_F(RobotDeathTest, OilPoolsAreKeptOldestFirstAndLinked)
         EXPECT_FALSE(robot->GetOilPool(3).IsValid()) << "past the end";
         const auto* const middle = dynamic_cast<const OilPool*>(second.GetPtr()->GetGameComponent());
         ASSERT_NE(middle, nullptr);
-        EXPECT_EQ(middle->GetPrevious(), first);
-        EXPECT_EQ(middle->GetNext(), third);
-        EXPECT_EQ(middle->GetState(), OilPool::Spent) << "a new pool starts spent";
+        ASSERT_NE(middle->GetPreviousPool(), nullptr);
+        ASSERT_NE(middle->GetNextPool(), nullptr);
+        EXPECT_EQ(middle->GetPreviousPool()->GetOwner()->GetHandle(), first);
+        EXPECT_EQ(middle->GetNextPool()->GetOwner()->GetHandle(), third);
+        EXPECT_EQ(middle->GetState(), OilPool::Gone) << "a new pool starts spent";
 
         level.m_pools[0].reset();
         EXPECT_FALSE(robot->GetOilPool(0).IsValid()) << "a pool that is gone";

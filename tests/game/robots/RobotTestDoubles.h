@@ -182,8 +182,9 @@ public:
     {
         auto object = std::make_unique<Object>();
         object->SetPosition(position);
-        object->SetGameComponent(new (MemoryBudgets::Game) OilPool());
-        OilPool::Link(previous, object.get());
+        auto* const pool = new (MemoryBudgets::Game) OilPool();
+        object->SetGameComponent(pool);
+        OilPool::LinkPools(previous ? dynamic_cast<OilPool*>(previous->GetGameComponent()) : nullptr, pool);
         m_pools.push_back(std::move(object));
         return m_pools.back().get();
     }
