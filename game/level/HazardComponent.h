@@ -96,6 +96,8 @@ public:
     ObjectHandle GetLastDamager() const { return m_lastDamager; }
     const Vector3D& GetAcceleration() const { return m_vAcceleration; }
     float GetSpawnTimer() const { return m_fSpawnTimer; }
+    // A swapped model's physics is being rebuilt.
+    bool IsPhysicsPending() const { return m_bPhysicsPending; }
     bool WasHitEffectPlayed() const { return m_bHitEffectPlayed; }
     std::uint32_t GetHitEffectCount() const { return m_uHitEffects; }
     std::uint32_t GetHitSoundCount() const { return m_uHitSounds; }
