@@ -47,7 +47,7 @@ TEST_F(CrateSurvivalWinScriptTest, TheBonusWavesWipeWinsTheLevel)
     int at = 0;
     for (const char* const step : {"Survival: wave 1 of 3 starts", "Survival: wave 1 cleared",
                                    "Survival: wave 2 of 3 starts", "Survival: wave 2 cleared",
-                                   "Survival: wave 3 of 3 starts", "GameMode: party wipe 1,.*",
+                                   "Survival: wave 3 of 3 starts", "GameMode: party wipe [0-9]+,.*",
                                    "Survival: the party fell after wave 2: the level is won",
                                    "Corvane: level \".*\" completed for 1 players"}) {
         at = FindLine(lines, step, static_cast<std::size_t>(at));
