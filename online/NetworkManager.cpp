@@ -12,6 +12,7 @@
 #include "platform/net/Peer.h"
 #include "world/components/RPCName.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -61,7 +62,15 @@ bool PlayerCountTrampoline(void* context, std::uint32_t playersJoining)
 
 bool SenderCheckTrampoline(void* context, const std::uint8_t functionId, const Net::NetworkGuid sender)
 {
-    return static_cast<const NetworkManager*>(context)->IsRPCSenderAllowed(functionId, sender);
+    if (static_cast<const NetworkManager*>(context)->IsRPCSenderAllowed(functionId, sender))
+        return true;
+    // The first refusals are named; a machine that keeps sending them is not allowed to flood the log.
+    static std::atomic<std::uint32_t> s_loggedRefusals{0};
+    if (s_loggedRefusals.fetch_add(1) < 64) {
+        std::fprintf(stderr, "Kestrum: remote call \"%s\" from %016llx refused: not from a sender it allows\n",
+                     GetRPCIdName(functionId), static_cast<unsigned long long>(sender.g));
+    }
+    return false;
 }
 
 void MissingTargetTrampoline(void* context, const std::uint32_t lowWord, const std::uint32_t highWord,

@@ -139,6 +139,9 @@ void KillboxWaveEventComponent::LoadSettings(const IniSection& section)
     LoadKillboxSound(section, "BeginMissionWaveSoundEvent", m_missionWaveSound);
     LoadKillboxSound(section, "BeginBonusWaveSoundEvent", m_bonusWaveSound);
     LoadKillboxSound(section, "EndWaveSoundEvent", m_endWaveSound);
+    std::fprintf(stderr, "Survival: killbox \"%s\" counts %d waves, target %d, network id %llu\n", GetOwnerName(),
+                 static_cast<int>(m_numWaves), static_cast<int>(m_missionTargetWave),
+                 static_cast<unsigned long long>(m_identity.GetNetworkID()));
 }
 
 void KillboxWaveEventComponent::ClientActivate()
