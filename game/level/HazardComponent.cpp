@@ -497,7 +497,7 @@ void HazardComponent::PlayHitEffect(const Vector3D& position, const std::uint16_
     NetworkManager* const network = NetworkManager::GetInstance();
     const OnlineComponent* const online = HazardOnline(GetOwner());
     if (network && network->IsServer() && network->GetConnectionCount() > 0 && online) {
-        if (const Net::NetworkIDObject* const target = online->GetNetworkObject(0))
+        if (const Net::NetworkIDObject* const target = online->GetNetworkObject(ComponentTypes::Game))
             network->CallRPC(GetRPCName(RPCNames::HazardComponent_PlayHitEffect), target, position, packedDirection,
                              damageType, Net::UnassignedNetworkGuid);
     }
