@@ -34,19 +34,11 @@ EnableDisableCollisionEventComponent::RequestClock g_collisionRequestClock = &St
 EnableDisableCollisionEventComponent::EnableDisableCollisionEventComponent()
     : EventComponent(String("Unknown EnableDisableCollisionEventComponent"))
 {
-    m_identity.SetParent(this);
-    if (NetworkManager* const network = NetworkManager::GetInstance()) {
-        m_identity.SetNetworkIDManager(network->GetNetworkIDManager());
-        BindRemoteCalls(*network);
-    }
-    // Every peer makes the level's components in the same order: the ids agree without being sent.
-    if (AreStaticNetworkIDsEnabled())
-        AssignStaticNetworkID(m_identity);
+    m_calls.Attach(this);
 }
 
 EnableDisableCollisionEventComponent::~EnableDisableCollisionEventComponent()
 {
-    m_identity.SetNetworkIDManager(nullptr);
 }
 
 void EnableDisableCollisionEventComponent::BindRemoteCalls(NetworkManager& network)
@@ -59,18 +51,12 @@ void EnableDisableCollisionEventComponent::BindRemoteCalls(NetworkManager& netwo
 
 void EnableDisableCollisionEventComponent::SetNetworkManager(NetworkManager* const network)
 {
-    m_network = network;
-    const Net::NetworkID id = m_identity.GetNetworkID();
-    m_identity.SetNetworkIDManager(network ? network->GetNetworkIDManager() : nullptr);
-    if (id != Net::UnassignedNetworkID)
-        m_identity.SetNetworkID(id);
-    if (network)
-        BindRemoteCalls(*network);
+    m_calls.SetNetworkManager(network);
 }
 
 NetworkManager* EnableDisableCollisionEventComponent::GetNetworkManager() const
 {
-    return m_network ? m_network : NetworkManager::GetInstance();
+    return m_calls.GetNetworkManager();
 }
 
 void EnableDisableCollisionEventComponent::LoadSettings(const IniSection& section)
@@ -106,10 +92,10 @@ void EnableDisableCollisionEventComponent::ClientActivate()
     NetworkManager* const network = GetNetworkManager();
     if (network && network->GetConnectionCount() > 0) {
         if (network->IsServer()) {
-            network->CallRPC(GetRPCName(RPCNames::EnableDisableCollisionEventComponent_ClientActivate), &m_identity,
+            network->CallRPC(GetRPCName(RPCNames::EnableDisableCollisionEventComponent_ClientActivate), &m_calls.GetIdentity(),
                              Net::UnassignedNetworkGuid);
         } else if (!IsHoldingRequests()) {
-            network->CallRPC(GetRPCName(RPCNames::EnableDisableCollisionEventComponent_ServerActivate), &m_identity,
+            network->CallRPC(GetRPCName(RPCNames::EnableDisableCollisionEventComponent_ServerActivate), &m_calls.GetIdentity(),
                              network->GetConnections()[0]);
         }
     }

@@ -4,7 +4,7 @@
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
 #include "platform/net/NetTypes.h"
-#include "platform/net/NetworkIDObject.h"
+#include "game/level/StaticCallIdentity.h"
 #include "world/components/EventComponent.h"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ public:
     // binds the two calls there.
     void SetNetworkManager(NetworkManager* network);
     NetworkManager* GetNetworkManager() const;
-    Net::NetworkIDObject& GetNetworkIdentity() { return m_identity; }
+    Net::NetworkIDObject& GetNetworkIdentity() { return m_calls.GetIdentity(); }
 
     const Vector<String, MemoryBudgets::Game>& GetTargetNames() const { return m_targetNames; }
     const Vector<ObjectHandle, MemoryBudgets::Game>& GetTargets() const { return m_targets; }
@@ -79,8 +79,7 @@ private:
     // The client's own sends are held while everyone does the same: the level start and the join wait.
     static bool IsHoldingRequests();
 
-    Net::NetworkIDObject m_identity;
-    NetworkManager* m_network = nullptr;
+    StaticCallIdentity m_calls{&BindRemoteCalls};
     Vector<String, MemoryBudgets::Game> m_targetNames;
     Vector<ObjectHandle, MemoryBudgets::Game> m_targets;
     Vector<SenderRecord, MemoryBudgets::Game> m_senders;

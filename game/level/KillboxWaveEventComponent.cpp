@@ -60,13 +60,7 @@ void LoadKillboxSound(const IniSection& section, const char* const key, SoundEve
 
 KillboxWaveEventComponent::KillboxWaveEventComponent() : EventComponent(String("Unknown KillboxWaveEventComponent"))
 {
-    m_identity.SetParent(this);
-    if (NetworkManager* const network = NetworkManager::GetInstance()) {
-        m_identity.SetNetworkIDManager(network->GetNetworkIDManager());
-        BindRemoteCalls(*network);
-    }
-    if (AreStaticNetworkIDsEnabled())
-        AssignStaticNetworkID(m_identity);
+    m_calls.Attach(this);
     LiveKillboxes().push_back(this);
 }
 
@@ -75,7 +69,6 @@ KillboxWaveEventComponent::~KillboxWaveEventComponent()
     auto& live = LiveKillboxes();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     ReleaseWaveEvents();
-    m_identity.SetNetworkIDManager(nullptr);
 }
 
 void KillboxWaveEventComponent::BindRemoteCalls(NetworkManager& network)
@@ -88,18 +81,12 @@ void KillboxWaveEventComponent::BindRemoteCalls(NetworkManager& network)
 
 void KillboxWaveEventComponent::SetNetworkManager(NetworkManager* const network)
 {
-    m_network = network;
-    const Net::NetworkID id = m_identity.GetNetworkID();
-    m_identity.SetNetworkIDManager(network ? network->GetNetworkIDManager() : nullptr);
-    if (id != Net::UnassignedNetworkID)
-        m_identity.SetNetworkID(id);
-    if (network)
-        BindRemoteCalls(*network);
+    m_calls.SetNetworkManager(network);
 }
 
 NetworkManager* KillboxWaveEventComponent::GetNetworkManager() const
 {
-    return m_network ? m_network : NetworkManager::GetInstance();
+    return m_calls.GetNetworkManager();
 }
 
 String KillboxWaveEventComponent::MakeWaveEventName(const std::int32_t wave)
@@ -141,7 +128,7 @@ void KillboxWaveEventComponent::LoadSettings(const IniSection& section)
     LoadKillboxSound(section, "EndWaveSoundEvent", m_endWaveSound);
     std::fprintf(stderr, "Survival: killbox \"%s\" counts %d waves, target %d, network id %llu\n", GetOwnerName(),
                  static_cast<int>(m_numWaves), static_cast<int>(m_missionTargetWave),
-                 static_cast<unsigned long long>(m_identity.GetNetworkID()));
+                 static_cast<unsigned long long>(m_calls.GetIdentity().GetNetworkID()));
 }
 
 void KillboxWaveEventComponent::ClientActivate()
@@ -188,7 +175,7 @@ void KillboxWaveEventComponent::RunAndSend(void (KillboxWaveEventComponent::*ste
     (this->*step)();
     NetworkManager* const network = GetNetworkManager();
     if (network && network->IsServer() && network->GetConnectionCount() > 0)
-        network->CallRPC(GetRPCName(call), &m_identity, Net::UnassignedNetworkGuid);
+        network->CallRPC(GetRPCName(call), &m_calls.GetIdentity(), Net::UnassignedNetworkGuid);
 }
 
 void KillboxWaveEventComponent::StartWave()
@@ -261,7 +248,7 @@ void KillboxWaveEventComponent::SendCurrentWave(const Net::NetworkGuid recipient
     NetworkManager* const network = GetNetworkManager();
     if (!network || !network->IsServer() || !recipient.IsAssigned())
         return;
-    network->CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_ClientReceiveCurrentWave), &m_identity,
+    network->CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_ClientReceiveCurrentWave), &m_calls.GetIdentity(),
                      m_currentWave, recipient);
 }
 

@@ -5,7 +5,7 @@
 #include "core/text/String.h"
 #include "engine/sound/SoundEvent.h"
 #include "platform/net/NetTypes.h"
-#include "platform/net/NetworkIDObject.h"
+#include "game/level/StaticCallIdentity.h"
 #include "world/components/RPCName.h"
 #include "world/components/EventComponent.h"
 
@@ -82,7 +82,7 @@ public:
     // binds the three calls there.
     void SetNetworkManager(NetworkManager* network);
     NetworkManager* GetNetworkManager() const;
-    Net::NetworkIDObject& GetNetworkIdentity() { return m_identity; }
+    Net::NetworkIDObject& GetNetworkIdentity() { return m_calls.GetIdentity(); }
 
     // The object's killbox (its first when it carries several); null without one.
     static KillboxWaveEventComponent* FindOnObject(const Object& object);
@@ -99,8 +99,7 @@ private:
     void PlaySound(SoundEvent& sound);
     const char* GetOwnerName() const;
 
-    Net::NetworkIDObject m_identity;
-    NetworkManager* m_network = nullptr;
+    StaticCallIdentity m_calls{&BindRemoteCalls};
     Vector<String, MemoryBudgets::Game> m_waveEventNames;
     std::int32_t m_numWaves = 0;
     std::int32_t m_currentWave = 0;
