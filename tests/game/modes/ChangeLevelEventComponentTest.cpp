@@ -8,6 +8,7 @@
 #include "game/modes/ChangeLevelEventComponent.h"
 #include "game/modes/GameMode.h"
 #include "online/NetworkManager.h"
+#include "tests/game/modes/RecordingModeHost.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-// The outstanding loot as the application would answer it.
-class ChangeLevelTestHost final : public GameModeHost {
-public:
-    GameMode* GetGameMode() const override { return mode; }
-    bool IsHubLevel() const override { return false; }
-    bool IsQuickMatchActive() const override { return false; }
-    void AdvanceQuickMatch() override {}
-    void RequestLevelReload() override {}
-    void RequestLevelComplete() override {}
-    void ExitToLobby() override {}
-    bool GetLeaderboardIdForCurrentGame(std::int32_t&) override { return false; }
-    bool GetSignedInLocalUser(std::uint32_t&) const override { return false; }
-    bool IsLootOutstanding() const override { return lootOutstanding; }
-
-    GameMode* mode = nullptr;
-    bool lootOutstanding = false;
-};
 
 // Counts the requests to move on.
 class ChangeLevelTestMode final : public TraversalGameMode {
@@ -107,7 +90,7 @@ protected:
         return -1.0f;
     }
 
-    ChangeLevelTestHost host;
+    RecordingModeHost host;
     ChangeLevelTestMode mode;
     ChangeLevelEventComponent* exit = nullptr;
 

@@ -17,6 +17,7 @@
 #include "game/settings/RobotSettings.h"
 #include "tests/game/level/LevelObjectSupport.h"
 #include "tests/game/level/ScenePlayerSupport.h"
+#include "tests/game/modes/RecordingModeHost.h"
 #include "tests/game/robots/RobotTestDoubles.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +39,6 @@ struct ObjectiveAnnouncements {
                         std::to_string(quantity));
     }
     std::vector<std::string> lines;
-};
-
-class ObjectiveTestHost final : public GameModeHost {
-public:
-    GameMode* GetGameMode() const override { return nullptr; }
-    bool IsHubLevel() const override { return false; }
-    bool IsQuickMatchActive() const override { return false; }
-    void AdvanceQuickMatch() override { calls.push_back("AdvanceQuickMatch"); }
-    void RequestLevelReload() override { calls.push_back("RequestLevelReload"); }
-    void RequestLevelComplete() override { calls.push_back("RequestLevelComplete"); }
-    void ExitToLobby() override { calls.push_back("ExitToLobby"); }
-    bool GetLeaderboardIdForCurrentGame(std::int32_t&) override { return false; }
-    bool GetSignedInLocalUser(std::uint32_t&) const override { return false; }
-    std::vector<std::string> calls;
 };
 
 class ObjectiveTestHUD final : public QuietPlayerHUD {
@@ -378,7 +365,7 @@ protected:
                                      String("table.csv")));
     }
 
-    ObjectiveTestHost host;
+    RecordingModeHost host;
     ObjectiveTestHUD hud;
     HUDOnlyView view;
     ObjectiveTestLevel level;

@@ -8,6 +8,7 @@
 #include "game/modes/SurvivalGameMode.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
+#include "tests/game/modes/RecordingModeHost.h"
 #include "tests/game/robots/RobotTestDoubles.h"
 #include "world/components/EventNames.h"
 
@@ -19,22 +20,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-class SurvivalTestHost final : public GameModeHost {
-public:
-    GameMode* GetGameMode() const override { return nullptr; }
-    bool IsHubLevel() const override { return false; }
-    bool IsQuickMatchActive() const override { return quickMatch; }
-    void AdvanceQuickMatch() override { calls.push_back("AdvanceQuickMatch"); }
-    void RequestLevelReload() override { calls.push_back("RequestLevelReload"); }
-    void RequestLevelComplete() override { calls.push_back("RequestLevelComplete"); }
-    void ExitToLobby() override { calls.push_back("ExitToLobby"); }
-    bool GetLeaderboardIdForCurrentGame(std::int32_t&) override { return false; }
-    bool GetSignedInLocalUser(std::uint32_t&) const override { return false; }
-
-    bool quickMatch = false;
-    std::vector<std::string> calls;
-};
 
 class SurvivalTestHUD final : public QuietPlayerHUD {
 public:
@@ -103,7 +88,7 @@ protected:
         mode->WatchPartyWipe(ResetDelay + 0.1f, true);
     }
 
-    SurvivalTestHost host;
+    RecordingModeHost host;
     SurvivalTestHUD hud;
     HUDOnlyView view;
     SurvivalTestLevel level;
