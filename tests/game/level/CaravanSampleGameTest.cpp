@@ -66,9 +66,11 @@ TEST_F(CaravanRoadArriveTest, TheRideReachesTheEndAndTheLevelCompletes)
     EXPECT_FLOAT_EQ(mode->GetTimeLimit(), 90.0f);
 
     const std::uint32_t loads = m_application->GetLevelLoadCount();
-    // The level completes about 27 s in; the next mission's load follows.
-    const std::vector<std::string> lines =
-        PlayUntil(3000, [&] { return m_application->GetLevelLoadCount() > loads; });
+    // The level completes about 27 s in and the game leaves it for the next mission.
+    const std::vector<std::string> lines = PlayUntil(3000, [&] {
+        return (closed && m_application->GetLevelState() != LevelState::Playing) ||
+               m_application->GetLevelLoadCount() > loads;
+    });
     const int rides = FindLine(lines, "Caravan: player 0 rides \".*CaravanCart\"");
     ASSERT_GE(rides, 0) << log;
     int previous = rides;
