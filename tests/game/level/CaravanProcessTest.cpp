@@ -70,12 +70,15 @@ TEST(CaravanProcess, BothPlayersRideAndTheArrivalReachesTheClient)
     const auto hostFrom = static_cast<std::size_t>(hostLevel);
     const auto clientFrom = static_cast<std::size_t>(clientLevel);
 
-    const int first = host.WaitForLine("Caravan: player [0-9]+ rides .*CaravanCart\"", GameProcess::DefaultWait, hostFrom);
+    // The session's two players, the host's and the client's, each get on.
+    const std::string rides = "Caravan: player [0-9]+ rides .*CaravanCart\"";
+    const int first = host.WaitForLine(rides, GameProcess::DefaultWait, hostFrom);
     ASSERT_GE(first, 0) << pair.Logs();
-    EXPECT_GE(host.WaitForLine("Caravan: player [0-9]+ rides .*CaravanCart\"", GameProcess::DefaultWait,
-                               static_cast<std::size_t>(first) + 1),
-              0)
-        << "the client's player got on too\n" << pair.Logs();
+    const int second = host.WaitForLine(rides, GameProcess::DefaultWait, static_cast<std::size_t>(first) + 1);
+    ASSERT_GE(second, 0) << "the client's player got on too\n" << pair.Logs();
+    EXPECT_NE(host.Line(static_cast<std::size_t>(first)).substr(0, 18),
+              host.Line(static_cast<std::size_t>(second)).substr(0, 18))
+        << pair.Logs();
     // The replicated progress: the client's mode follows the host's cart on its way.
     const int halfway = client.WaitForLine("Caravan: the host's progress is 50%", GameProcess::DefaultWait, clientFrom);
     EXPECT_GE(halfway, 0) << pair.Logs();
