@@ -38,7 +38,7 @@ CaravanGameMode::CaravanGameMode() : TraversalGameMode(Kind::Caravan)
         0, static_cast<std::uint16_t>(NetworkId), &ReplicatedVariableSet::NotifyOwner<CaravanGameMode>));
     m_variables->AddKind1(&m_elapsedTime, this, ElapsedTimeName(), ReplicationPeriod, 0.0f, false);
     m_variables->AddKind1(&m_replicatedProgress, this, ReplicatedProgressName(), ReplicationPeriod, 0.0f, false);
-    m_networkObject.SetParent(static_cast<void*>(this));
+    m_networkObject.SetParent(this);
     AttachToNetwork(NetworkManager::GetInstance());
 }
 
@@ -228,19 +228,34 @@ void CaravanGameMode::HandleEvent(const HString name)
 {
     if (IsHost())
         return;
+    float* value = nullptr;
     if (name == ElapsedTimeName()) {
-        if (std::isfinite(m_elapsedTime) && m_elapsedTime >= 0.0f)
+        // Within the caravan's limit once this machine knows it.
+        const bool good = std::isfinite(m_elapsedTime) && m_elapsedTime >= 0.0f &&
+                          (m_timeLimit <= 0.0f || m_elapsedTime <= m_timeLimit);
+        if (good) {
             m_goodElapsedTime = m_elapsedTime;
-        else
-            m_elapsedTime = m_goodElapsedTime;
+            return;
+        }
+        value = &m_elapsedTime;
+        m_elapsedTime = m_goodElapsedTime;
     } else if (name == ReplicatedProgressName()) {
         if (std::isfinite(m_replicatedProgress) && m_replicatedProgress >= 0.0f && m_replicatedProgress <= 100.0f) {
+            const auto tenth = static_cast<std::int32_t>(m_replicatedProgress / 10.0f);
+            if (tenth != static_cast<std::int32_t>(m_goodReplicatedProgress / 10.0f))
+                std::fprintf(stderr, "Caravan: the host's progress is %d%%\n", tenth * 10);
             m_goodReplicatedProgress = m_replicatedProgress;
             m_progress = m_replicatedProgress / 100.0f;
-        } else {
-            m_replicatedProgress = m_goodReplicatedProgress;
+            return;
         }
+        value = &m_replicatedProgress;
+        m_replicatedProgress = m_goodReplicatedProgress;
+    } else {
+        return;
     }
+    ++m_refusedValues;
+    std::fprintf(stderr, "Caravan: the host's \"%s\" is out of range and ignored (kept %g)\n", name.CStr(),
+                 static_cast<double>(*value));
 }
 
 bool CaravanGameMode::AcceptCall(const char* const call, const float progress, const float elapsed)
@@ -253,7 +268,7 @@ bool CaravanGameMode::AcceptCall(const char* const call, const float progress, c
     else if (network->GetConnectionCount() == 0 || !(sender == network->GetConnections()[0]))
         reason = "not sent by the host";
     else if (!std::isfinite(progress) || !std::isfinite(elapsed) || progress < 0.0f || progress > 1.0f ||
-             elapsed < 0.0f)
+             elapsed < 0.0f || (m_timeLimit > 0.0f && elapsed > m_timeLimit))
         reason = "values out of range";
     if (!reason)
         return true;
@@ -263,12 +278,23 @@ bool CaravanGameMode::AcceptCall(const char* const call, const float progress, c
     return false;
 }
 
+void CaravanGameMode::StoreHostOutcome(const float progress, const float elapsed)
+{
+    m_progress = progress;
+    m_elapsedTime = elapsed;
+    m_replicatedProgress = progress * 100.0f;
+    m_goodElapsedTime = m_elapsedTime;
+    m_goodReplicatedProgress = m_replicatedProgress;
+    // Only the host moves the cart; here it stands where the host's ended, which its own progress now says.
+    if (CaravanComponent* const caravan = GetCaravanComponent())
+        caravan->SetProgress(progress);
+}
+
 void CaravanGameMode::ReceiveCaravanCompleted(const float progress, const float elapsed)
 {
     if (!AcceptCall("ClientCaravanCompleted", progress, elapsed))
         return;
-    m_progress = progress;
-    m_elapsedTime = elapsed;
+    StoreHostOutcome(progress, elapsed);
     OnCaravanCompleted();
 }
 
@@ -276,8 +302,7 @@ void CaravanGameMode::ReceiveCaravanFailed(const float progress, const float ela
 {
     if (!AcceptCall("ClientCaravanFailed", progress, elapsed))
         return;
-    m_progress = progress;
-    m_elapsedTime = elapsed;
+    StoreHostOutcome(progress, elapsed);
     OnCaravanFailed();
 }
 

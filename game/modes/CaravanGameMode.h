@@ -52,7 +52,8 @@ public:
     void OnCaravanCompleted();
     void OnCaravanFailed();
 
-    // A replicated value arrived (client): one that is not a number, or out of range, is put back.
+    // A replicated value arrived (client): one that is not a number, or out of range (progress outside 0..100,
+    // time below 0 or beyond the limit), is put back and counted.
     void HandleEvent(HString name);
     // The handlers of the two calls: only on a client, only from the host, finite values.
     void ReceiveCaravanCompleted(float progress, float elapsed);
@@ -71,6 +72,7 @@ public:
     bool IsCaravanRunning() const { return m_caravanRunning; }
     bool IsHUDPanelIdle() const { return m_hudPanelIdle; }
     std::uint32_t GetRefusedCallCount() const { return m_refusedCalls; }
+    std::uint32_t GetRefusedValueCount() const { return m_refusedValues; }
 
 private:
     bool IsHost() const;
@@ -78,6 +80,8 @@ private:
     bool AcceptCall(const char* call, float progress, float elapsed);
     void Broadcast(std::uint32_t call);
     void ResetAllPlayersAfterFailure();
+    // A client takes the host's outcome values, its cart's progress included.
+    void StoreHostOutcome(float progress, float elapsed);
 
     std::unique_ptr<ReplicatedVariableSet> m_variables;
     Net::NetworkIDObject m_networkObject;
@@ -94,6 +98,7 @@ private:
     float m_goodReplicatedProgress = 0.0f;
     bool m_panelHidden = false;
     std::uint32_t m_refusedCalls = 0;
+    std::uint32_t m_refusedValues = 0;
 };
 
 } // namespace Kestrum

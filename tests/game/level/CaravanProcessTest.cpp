@@ -44,9 +44,9 @@ const char* const Refused = "Caravan: .*refused.*";
 } // namespace
 
 // Both players get on the cart, the client's too: the host sees two riders and the cart goes at the two-rider
-// speed; the arrival reaches the client through the host's call with the host's time, and both end the level.
-// Disabled: the host sends the arrival, but the client's mode does not receive it yet (see the branch's report).
-TEST(CaravanProcess, DISABLED_BothPlayersRideAndTheArrivalReachesTheClient)
+// speed; the host's progress reaches the client's mode as it goes, the arrival reaches the client through the
+// host's call with the host's time, and both end the level.
+TEST(CaravanProcess, BothPlayersRideAndTheArrivalReachesTheClient)
 {
     const int mission = CaravanRoadMissionIndex();
     ASSERT_GE(mission, 0);
@@ -70,12 +70,18 @@ TEST(CaravanProcess, DISABLED_BothPlayersRideAndTheArrivalReachesTheClient)
     const auto hostFrom = static_cast<std::size_t>(hostLevel);
     const auto clientFrom = static_cast<std::size_t>(clientLevel);
 
-    const int first = host.WaitForLine("Caravan: player [0-9]+ rides .*CaravanCart\"", GameProcess::DefaultWait, hostFrom);
+    // The session's two players, the host's and the client's, each get on.
+    const std::string rides = "Caravan: player [0-9]+ rides .*CaravanCart\"";
+    const int first = host.WaitForLine(rides, GameProcess::DefaultWait, hostFrom);
     ASSERT_GE(first, 0) << pair.Logs();
-    EXPECT_GE(host.WaitForLine("Caravan: player [0-9]+ rides .*CaravanCart\"", GameProcess::DefaultWait,
-                               static_cast<std::size_t>(first) + 1),
-              0)
-        << "the client's player got on too\n" << pair.Logs();
+    const int second = host.WaitForLine(rides, GameProcess::DefaultWait, static_cast<std::size_t>(first) + 1);
+    ASSERT_GE(second, 0) << "the client's player got on too\n" << pair.Logs();
+    EXPECT_NE(host.Line(static_cast<std::size_t>(first)).substr(0, 18),
+              host.Line(static_cast<std::size_t>(second)).substr(0, 18))
+        << pair.Logs();
+    // The replicated progress: the client's mode follows the host's cart on its way.
+    const int halfway = client.WaitForLine("Caravan: the host's progress is 50%", GameProcess::DefaultWait, clientFrom);
+    EXPECT_GE(halfway, 0) << pair.Logs();
     const std::string hostTime = host.WaitForCapture("Caravan: arrived after ([0-9.]+) s");
     ASSERT_FALSE(hostTime.empty()) << pair.Logs();
     // One rider needs 24 s; two take 16.
@@ -87,6 +93,8 @@ TEST(CaravanProcess, DISABLED_BothPlayersRideAndTheArrivalReachesTheClient)
         << pair.Logs();
     EXPECT_TRUE(host.Matching(Refused).empty()) << pair.Logs();
     EXPECT_TRUE(client.Matching(Refused).empty()) << pair.Logs();
+    EXPECT_TRUE(client.Matching("Caravan: the host's \".*").empty()) << "no replicated value was out of range\n"
+                                                                      << pair.Logs();
 
     EXPECT_EQ(client.Stop(), 0) << pair.Logs();
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();
