@@ -579,6 +579,20 @@ Net::NetworkGuid NetworkManager::GetRPCSender() const
     return m_rpc ? m_rpc->GetLastSenderGuid() : Net::UnassignedNetworkGuid;
 }
 
+const char* NetworkManager::GetHostCallRefusal() const
+{
+    if (IsServer())
+        return "this machine is the host";
+    if (m_connections.GetSize() == 0 || !(GetRPCSender() == m_connections[0]))
+        return "not sent by the host";
+    return nullptr;
+}
+
+const char* NetworkManager::GetHostCallRefusal(const NetworkManager* const network)
+{
+    return network ? network->GetHostCallRefusal() : "this machine is the host";
+}
+
 Net::SystemAddress NetworkManager::GetRPCSenderAddress() const
 {
     return m_rpc ? m_rpc->GetLastSenderAddress() : Net::UnassignedSystemAddress;

@@ -259,6 +259,11 @@ public:
     }
     // Inside a handler: the machine that sent the call.
     Net::NetworkGuid GetRPCSender() const override;
+    // Inside a handler of a call only the host may send to its clients: null when this machine is a client and the
+    // call came from its host, else why it is refused ("this machine is the host" or "not sent by the host").
+    const char* GetHostCallRefusal() const;
+    // The same for an optional manager: without one this machine decides (offline), so the call is refused.
+    static const char* GetHostCallRefusal(const NetworkManager* network);
 
     // The session's link: its object joins the id manager at id 19 and its three calls are bound to it.
     void AttachSessionObject(Net::NetworkIDObject& object) override;

@@ -286,12 +286,8 @@ bool KillboxWaveEventComponent::AcceptFromHost(const char* const call)
 {
     const NetworkManager* const network = GetNetworkManager();
     const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
-    if (!network || network->IsServer()) {
-        Refuse(call, sender, "this peer is the host");
-        return false;
-    }
-    if (network->GetConnectionCount() == 0 || !(sender == network->GetConnections()[0])) {
-        Refuse(call, sender, "not from the host");
+    if (const char* const reason = NetworkManager::GetHostCallRefusal(network)) {
+        Refuse(call, sender, reason);
         return false;
     }
     return true;

@@ -63,9 +63,7 @@ bool ParsePickupPlayerCounts(const Vector<String, MemoryBudgets::Game>& pieces, 
 
 bool IsPickupCallFromHost()
 {
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return network && !network->IsServer() && network->GetConnectionCount() > 0 &&
-           network->GetRPCSender() == network->GetConnections()[0];
+    return !NetworkManager::GetHostCallRefusal(NetworkManager::GetInstance());
 }
 
 // Shared with the nut pickups: the network id of a player's object, and the player of one.

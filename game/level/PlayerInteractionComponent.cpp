@@ -445,11 +445,7 @@ bool PlayerInteractionComponent::IsCallFromHost(const char* const call)
 {
     const NetworkManager* const network = GetNetworkManager();
     const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
-    const char* reason = nullptr;
-    if (!network || network->IsServer())
-        reason = "this machine is the host";
-    else if (network->GetConnectionCount() == 0 || !(sender == network->GetConnections()[0]))
-        reason = "not sent by the host";
+    const char* const reason = NetworkManager::GetHostCallRefusal(network);
     if (!reason)
         return true;
     ++m_uRefusedCalls;

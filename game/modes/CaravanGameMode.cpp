@@ -262,13 +262,9 @@ bool CaravanGameMode::AcceptCall(const char* const call, const float progress, c
 {
     const NetworkManager* const network = GetNetwork();
     const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
-    const char* reason = nullptr;
-    if (!network || network->IsServer())
-        reason = "this machine is the host";
-    else if (network->GetConnectionCount() == 0 || !(sender == network->GetConnections()[0]))
-        reason = "not sent by the host";
-    else if (!std::isfinite(progress) || !std::isfinite(elapsed) || progress < 0.0f || progress > 1.0f ||
-             elapsed < 0.0f || (m_timeLimit > 0.0f && elapsed > m_timeLimit))
+    const char* reason = NetworkManager::GetHostCallRefusal(network);
+    if (!reason && (!std::isfinite(progress) || !std::isfinite(elapsed) || progress < 0.0f || progress > 1.0f ||
+             elapsed < 0.0f || (m_timeLimit > 0.0f && elapsed > m_timeLimit)))
         reason = "values out of range";
     if (!reason)
         return true;

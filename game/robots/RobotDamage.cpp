@@ -544,9 +544,7 @@ const Net::NetworkIDObject* Robot::GetCallTarget() const
 
 bool Robot::IsCallFromHost() const
 {
-    const NetworkManager* const network = NetworkManager::GetInstance();
-    return network && !network->IsServer() && network->GetConnectionCount() > 0 &&
-           network->GetRPCSender() == network->GetConnections()[0];
+    return !NetworkManager::GetHostCallRefusal(NetworkManager::GetInstance());
 }
 
 void Robot::RefuseCall(const char* const call)

@@ -97,8 +97,8 @@ TEST(KillboxWaveProcess, TheClientsWavesFollowTheHostsAndForgedWaveCallsAreRefus
     EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_ClientReceiveCurrentWave),
                                 &forger.killbox, std::int32_t{3}, Net::UnassignedNetworkGuid));
     EXPECT_TRUE(forger.PumpUntil([&] {
-        return !host.Matching("Survival: EndWave from [0-9a-f]+ refused: this peer is the host").empty() &&
-               !host.Matching("Survival: StartWave from [0-9a-f]+ refused: this peer is the host").empty() &&
+        return !host.Matching("Survival: EndWave from [0-9a-f]+ refused: this machine is the host").empty() &&
+               !host.Matching("Survival: StartWave from [0-9a-f]+ refused: this machine is the host").empty() &&
                !host.Matching("Kestrum: remote call \"KillboxWaveEventComponent::ClientReceiveCurrentWave\" from "
                               "[0-9a-f]+ refused: .*")
                     .empty();
