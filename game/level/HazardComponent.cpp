@@ -512,6 +512,20 @@ void HazardComponent::PlayHitEffect(const Vector3D& position, const std::uint16_
     }
 }
 
+// The place the hit effect's call is addressed to, once it has its id: what a peer needs to reach the hazard.
+void HazardComponent::LogNetworkIdOnce()
+{
+    if (m_bNetworkIdLogged)
+        return;
+    const OnlineComponent* const online = HazardOnline(GetOwner());
+    const Net::NetworkIDObject* const place = online ? online->GetNetworkObject(ComponentTypes::Game) : nullptr;
+    if (!place || place->GetNetworkID() == Net::UnassignedNetworkID)
+        return;
+    m_bNetworkIdLogged = true;
+    std::fprintf(stderr, "Hazards: \"%s\" network id %llu\n", HazardObjectName(GetOwner()),
+                 static_cast<unsigned long long>(place->GetNetworkID()));
+}
+
 void HazardComponent::RefuseCall(const char* const why)
 {
     ++m_uRefusedCalls;
@@ -782,6 +796,7 @@ void HazardComponent::UpdateState(const float seconds)
     if (!level)
         return;
     m_bHitEffectPlayed = false;
+    LogNetworkIdOnce();
     if (IsHostMachine()) {
         if (m_iPendingLevel != m_iCurrentLevel) {
             m_fDelayTimer -= seconds;

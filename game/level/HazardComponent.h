@@ -128,6 +128,7 @@ private:
     bool IsFromHazard(const DamageInfo& info) const;
     void SendHitEffect(const DamageInfo& info);
     void RefuseCall(const char* why);
+    void LogNetworkIdOnce();
     static bool IsHostMachine();
 
     const HazardComponentSettings* m_pSettings = nullptr;
@@ -157,6 +158,7 @@ private:
     float m_fPlayerDamageMultiplier = 1.0f;
     float m_fRobotDamageMultiplier = 1.0f;
     bool m_bHitEffectPlayed = false;
+    bool m_bNetworkIdLogged = false;
 
     // Replication beside the character's: the dead flag and the body's velocity.
     bool m_bReplicatedDead = false;
