@@ -384,13 +384,6 @@ void Weapon::FollowHolder()
         owner->SetPosition(holder->GetPosition());
 }
 
-void Weapon::FollowHolderWhileInHand()
-{
-    const Character* const holder = GetHolder();
-    if (holder && holder->GetCurrentWeaponComponent() == this)
-        FollowHolder();
-}
-
 Vector3D Weapon::GetFirePosition() const
 {
     const Object* const owner = GetOwner();
@@ -643,7 +636,6 @@ void Weapon::MoveEffectObjects()
 // one round per frame still empties its clip.
 void Weapon::Tick(const float frameSeconds)
 {
-    FollowHolderWhileInHand();
     const Character* const holder = GetHolder();
     const float seconds = frameSeconds * (holder ? holder->GetTimeScale() : 1.0f);
     if (m_fSpreadCooldownTimer > 0.0f)

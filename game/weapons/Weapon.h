@@ -123,9 +123,6 @@ public:
     // A weapon object without an attachment component is carried at its holder's position (an attached one
     // rides its attachment point); nothing without a holder.
     void FollowHolder();
-    // FollowHolder for the weapon its holder has in hand: the holder moves in many ways (walking, net
-    // movement, being carried) and the weapon's rounds and effects start from where he is now.
-    void FollowHolderWhileInHand();
 
     Vector3D GetFirePosition() const;
     Vector3D GetMuzzlePosition() const;
@@ -188,8 +185,7 @@ public:
     static std::uint16_t PackProjectileSpawnInfo(const ProjectileSpawnInfo& info);
     static ProjectileSpawnInfo UnpackProjectileSpawnInfo(std::uint16_t word);
     void CreateHitscanTracer(const Vector3D& start, const Vector3D& end, const Vector3D& direction);
-    // Where the last hitscan round left the weapon, and where it ended.
-    const Vector3D& GetLastHitscanStart() const { return m_vLastHitscanStart; }
+    // The end point of the last hitscan round.
     const Vector3D& GetLastHitscanEnd() const { return m_vLastHitscanEnd; }
     ObjectHandle GetBeamObject() const { return m_hBeamObject; }
     ObjectHandle GetMuzzleLight() const { return m_hMuzzleLight; }
@@ -345,7 +341,6 @@ private:
     Vector2D m_vExplosiveDamageRange;
     std::uint32_t m_uDefaultCollisionMask = 0;
     std::uint32_t m_uRoundsFired = 0;
-    Vector3D m_vLastHitscanStart;
     Vector3D m_vLastHitscanEnd;
 };
 

@@ -86,7 +86,6 @@ void Weapon::FireRound(const float angle)
         StartSteamEffect();
         m_iSteamShotCounter = 0;
     }
-    FollowHolderWhileInHand();
     Vector3D firePosition = GetFirePosition();
     Character* const holder = GetHolder();
     const Object* const holderObject = m_hHolder.GetPtr();
@@ -188,7 +187,6 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
         if (!passedRobot)
             end = hits[hits.GetSize() - 1].point;
     }
-    m_vLastHitscanStart = firePosition;
     m_vLastHitscanEnd = end;
 
     const bool critical = IsCritActive();
