@@ -36,8 +36,8 @@ TEST(GameplayMissionProcess, TheMissionAndItsSpawnListRobotsAreTheSameOnTheClien
 {
     const Kestrum::Test::TemporaryFolder folder("gameplay-mission-process");
     const std::string hostScript = (folder.GetPath() / "sentries.input").string();
-    // The host's player goes up to the sentry spawner.
-    Kestrum::Test::WriteTextFile(hostScript, "3.00 teleport -300 0 1150\n");
+    // The host's player goes up to the sentry spawner once both players are in the mission.
+    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\nplayers 2\n3.00 teleport -300 0 1150\n");
     GamePair pair;
     std::string why;
     ASSERT_TRUE(pair.Start({"-inputscript=" + hostScript},
