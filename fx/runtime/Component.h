@@ -108,9 +108,11 @@ public:
     const std::uint8_t* GetTypeRecord() const;
     const std::uint8_t* GetImage() const;
 
+    // The normalized time of the instance's time now, capped at the instance's length.
+    float GetCurrentNormalizedTime() const;
+
 private:
     std::int32_t GetCurrentLevel() const;
-    float GetCurrentNormalizedTime() const;
     const std::uint8_t* GetValueByName(std::uint32_t arrayIndex, std::int32_t level, std::int32_t typeCode,
                                        const char* name) const;
 

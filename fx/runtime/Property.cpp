@@ -522,4 +522,23 @@ Vector3Property::Vector3Property(const char* name, Component* component, bool li
 {
 }
 
+float BaseProperty::SampleFloatAtComponentTime(std::uint32_t arrayIndex, float defaultValue) const
+{
+    if (m_component == nullptr)
+        return defaultValue;
+    return EvaluateFloatKeyFrame(arrayIndex, m_component->GetCurrentNormalizedTime(), defaultValue);
+}
+
+std::uint32_t BaseProperty::SampleColorAtComponentTime(std::uint32_t arrayIndex, std::uint32_t defaultValue) const
+{
+    if (m_component == nullptr)
+        return defaultValue;
+    return EvaluateColorKeyFrame(arrayIndex, m_component->GetCurrentNormalizedTime(), defaultValue);
+}
+
+bool BaseProperty::IsNamed(const char* text) const
+{
+    return text != nullptr && std::strcmp(GetName(), text) == 0;
+}
+
 } // namespace Lumora

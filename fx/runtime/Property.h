@@ -91,6 +91,11 @@ public:
     float EvaluateFloatKeyFrame(std::uint32_t arrayIndex, float time, float defaultValue) const;
     float EvaluateFloatKeyFrameAtLevel(std::int32_t level, std::uint32_t arrayIndex, float time,
                                        float defaultValue) const;
+    // A key-framed value at its component's normalized time now; the default without a component.
+    float SampleFloatAtComponentTime(std::uint32_t arrayIndex, float defaultValue) const;
+    std::uint32_t SampleColorAtComponentTime(std::uint32_t arrayIndex, std::uint32_t defaultValue) const;
+    // The name in the definition equals the text byte for byte (an unbound property's name is empty).
+    bool IsNamed(const char* text) const;
 
 private:
     std::int32_t GetCurrentLevel() const;

@@ -10,6 +10,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/characters/ICampfireActor.h"
 #include "game/player/EquippedItems.h"
 #include "game/player/LevelStats.h"
 #include "game/player/PlayerSnapshot.h"
@@ -135,7 +136,7 @@ struct PlayerSetupContext {
 // One player character in a level: one per session user, at most four, local or remote. The game
 // application's player factory creates it, attaches it to its level object and applies the settings; it
 // lives until it is destroyed or its object is. Every player is in the player list while it lives.
-class Player : public PlayerCharacter {
+class Player : public PlayerCharacter, public ICampfireActor {
 public:
     static constexpr std::uint32_t MaxPlayers = PlayerCharacter::MaxPlayers;
     // Campfire flag bits.
@@ -227,15 +228,29 @@ public:
     // The object's position raised by the vertical extent of its movement box.
     Vector3D GetHeadPosition() const;
 
-    // Campfire moments.
-    bool BeginCampfireControl();
-    void EndCampfireControl();
+    // Campfire moments: movement control is the input takeover, animation control the position takeover.
+    bool BeginCampfireControl() override;
+    void EndCampfireControl() override;
+    bool BeginMovementControl() override { return BeginInputTakeover(); }
+    void EndMovementControl() override { EndInputTakeover(); }
+    bool BeginAnimationControl() override { return BeginPositionTakeover(); }
+    void EndAnimationControl() override { EndPositionTakeover(); }
+    AnimationComponent* GetAnimationComponent() const override;
+    void DestroyCampfireActor() override {}
+    Object* GetObject() const override { return GetOwner(); }
+    ICampfireActorHolder* GetCampfireMoment() const override { return m_pCampfireMoment; }
+    void SetCampfireMoment(ICampfireActorHolder* moment) override { m_pCampfireMoment = moment; }
+    bool GetActorStateBool(std::int32_t state) const override;
+    void SetActorStateBool(std::int32_t state, bool value) override;
+    float GetActorStateFloat(std::int32_t state) const override;
+    void SetActorStateFloat(std::int32_t state, float value) override;
+    void OnCampfireActorEvent(std::int32_t event) override;
     bool BeginInputTakeover();
     void EndInputTakeover();
     bool BeginPositionTakeover();
     void EndPositionTakeover();
-    const Vector3D& GetCampfireTargetPosition() const { return m_vCampfireTargetPosition; }
-    void SetCampfireTargetPosition(const Vector3D& position) { m_vCampfireTargetPosition = position; }
+    Vector3D GetCampfireTargetPosition() const override { return m_vCampfireTargetPosition; }
+    void SetCampfireTargetPosition(const Vector3D& position) override { m_vCampfireTargetPosition = position; }
     std::uint32_t GetCampfireFlags() const { return m_uCampfireFlags; }
     std::uint32_t GetNetCampfireMomentFlags() const { return m_uNetCampfireMomentFlags; }
     bool IsCampfireControlled() const override { return (m_uCampfireFlags & CampfireControlled) != 0; }
@@ -999,6 +1014,7 @@ private:
     std::uint32_t m_uInputPollCount = 0;
     Vector3D m_vCampfireTargetPosition;
     std::uint32_t m_uCampfireFlags = 0;
+    ICampfireActorHolder* m_pCampfireMoment = nullptr;
     std::uint32_t m_uNetCampfireMomentFlags = 0;
     std::uint32_t m_uAbilityFlags = 0xFFFFFFFFu;
     EquippedItems m_oEquippedItems;

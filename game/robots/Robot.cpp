@@ -10,7 +10,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/AttachedObjects.h"
-#include "game/characters/CampfireMoment.h"
+#include "game/characters/ICampfireActor.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
@@ -121,7 +121,7 @@ Robot::Robot(const HString className) : m_className(className)
 Robot::~Robot()
 {
     if (m_pCampfireMoment) {
-        CampfireMoment* const moment = m_pCampfireMoment;
+        ICampfireActorHolder* const moment = m_pCampfireMoment;
         m_pCampfireMoment = nullptr;
         moment->OnActorDestroyed(*this);
     }
@@ -925,7 +925,13 @@ void Robot::SetCampfireTargetPosition(const Vector3D& position)
         m_behavior->SetTargetPosition(position);
 }
 
-void Robot::DestroyActor()
+AnimationComponent* Robot::GetAnimationComponent() const
+{
+    Object* const owner = GetOwner();
+    return owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+}
+
+void Robot::DestroyCampfireActor()
 {
     if (Object* const owner = GetOwner())
         DestroyAttachedObject(*owner);
@@ -988,7 +994,7 @@ void Robot::SetActorStateFloat(const std::int32_t state, const float value)
     SetFacingAngle(base + value * 0.017453292f);
 }
 
-void Robot::TriggerActorEvent(const std::int32_t event)
+void Robot::OnCampfireActorEvent(const std::int32_t event)
 {
     if ((event == 0 || event == 1) && m_pCampfireMoment)
         m_pCampfireMoment->ReleaseActor(*this);
@@ -998,8 +1004,8 @@ void Robot::TriggerActorEvent(const std::int32_t event)
 
 void Robot::LeaveCampfirePrematurely()
 {
-    if (CampfireMoment* const moment = m_pCampfireMoment) {
-        moment->ReleaseActor(*this);
+    if (ICampfireActorHolder* const moment = m_pCampfireMoment) {
+        moment->OnActorLeftPrematurely(*this);
         if (m_pCampfireMoment == moment) {
             EndCampfireControl();
             m_pCampfireMoment = nullptr;
@@ -1021,7 +1027,7 @@ void Robot::BeginShutdown()
     if (LevelService* const level = GameServices::Level())
         level->RemoveSpawnedRobot(*this);
     ReleaseNetworkId();
-    if (CampfireMoment* const moment = m_pCampfireMoment) {
+    if (ICampfireActorHolder* const moment = m_pCampfireMoment) {
         m_pCampfireMoment = nullptr;
         moment->OnActorDestroyed(*this);
     }

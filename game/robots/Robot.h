@@ -8,6 +8,7 @@
 #include "core/text/HString.h"
 #include "engine/sound/SoundEvent.h"
 #include "game/characters/Character.h"
+#include "game/characters/ICampfireActor.h"
 #include "game/characters/DamageInfo.h"
 #include "platform/net/NetTypes.h"
 #include "world/components/RPCName.h"
@@ -19,7 +20,6 @@
 namespace Kestrum {
 
 class AttachedRobotSettings;
-class CampfireMoment;
 class EffectSettings;
 class FilePath;
 class ModelComponent;
@@ -33,7 +33,7 @@ class RobotSettings;
 
 // A robot of the level, of a class the level data names. The least the game application's factories need;
 // the character, its damage and its death come with their owner.
-class Robot : public Character {
+class Robot : public Character, public ICampfireActor {
 public:
     ~Robot() override;
     HString GetClassName() const { return m_className; }
@@ -209,23 +209,25 @@ public:
     bool IsPlayerWithin(float dx, float dz) const;
 
     // Campfire control, as a campfire moment drives its actors.
-    virtual bool BeginCampfireControl();
-    virtual void EndCampfireControl();
-    bool BeginMovementControl();
-    void EndMovementControl();
-    bool BeginAnimationControl();
-    void EndAnimationControl();
+    bool BeginCampfireControl() override;
+    void EndCampfireControl() override;
+    bool BeginMovementControl() override;
+    void EndMovementControl() override;
+    bool BeginAnimationControl() override;
+    void EndAnimationControl() override;
     bool HasOwnAnimationControl() const { return m_bOwnAnimationControl; }
-    Vector3D GetCampfireTargetPosition() const;
-    void SetCampfireTargetPosition(const Vector3D& position);
-    void DestroyActor();
-    CampfireMoment* GetCampfireMoment() const { return m_pCampfireMoment; }
-    void SetCampfireMoment(CampfireMoment* moment) { m_pCampfireMoment = moment; }
-    bool GetActorStateBool(std::int32_t state) const;
-    void SetActorStateBool(std::int32_t state, bool value);
-    float GetActorStateFloat(std::int32_t state) const;
-    void SetActorStateFloat(std::int32_t state, float value);
-    void TriggerActorEvent(std::int32_t event);
+    Vector3D GetCampfireTargetPosition() const override;
+    void SetCampfireTargetPosition(const Vector3D& position) override;
+    void DestroyCampfireActor() override;
+    AnimationComponent* GetAnimationComponent() const override;
+    Object* GetObject() const override { return GetOwner(); }
+    ICampfireActorHolder* GetCampfireMoment() const override { return m_pCampfireMoment; }
+    void SetCampfireMoment(ICampfireActorHolder* moment) override { m_pCampfireMoment = moment; }
+    bool GetActorStateBool(std::int32_t state) const override;
+    void SetActorStateBool(std::int32_t state, bool value) override;
+    float GetActorStateFloat(std::int32_t state) const override;
+    void SetActorStateFloat(std::int32_t state, float value) override;
+    void OnCampfireActorEvent(std::int32_t event) override;
     // Leaves the campfire moment; the host tells the clients with "Robot::LeaveCampfirePrematurely".
     void LeaveCampfirePrematurely();
     void BeginShutdown() override;
@@ -549,7 +551,7 @@ private:
     bool m_bBeingThrown = false;
     Vector3D m_vThrowStart;
     std::int32_t m_iExperienceReward = 0;
-    CampfireMoment* m_pCampfireMoment = nullptr;
+    ICampfireActorHolder* m_pCampfireMoment = nullptr;
     bool m_bOwnAnimationControl = true;
     std::uint32_t m_uNetEffectFlags = 0;
     std::int32_t m_aiFootBones[4] = {-1, -1, -1, -1};

@@ -3,6 +3,7 @@
 
 #include "game/app/spine/InputScript.h"
 #include "game/characters/CharacterUpdateQueue.h"
+#include "game/level/campfire/CampfireTrack.h"
 #include "game/level/NutPickup.h"
 #include "game/player/CorvaneMovementComponent.h"
 #include "world/level/LevelInstance.h"
@@ -639,6 +640,7 @@ void CorvaneGameApp::StartEffects()
 {
     m_fxManager = std::make_unique<FxManager>(GetEngine().GetRenderDevice());
     m_fxManager->Initialize();
+    RegisterCampfireFxFactories(*m_fxManager);
     SetSpawnFxFunction(&SpawnThroughFxManager);
     // Attached-light records make their lights from level data in the owner's scene and play their effect.
     AttachedLightSettings::SetObjectFunctions(&CreateAttachedObjects, &DestroyAttachedObject);

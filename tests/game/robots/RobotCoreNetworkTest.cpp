@@ -1,7 +1,7 @@
 #include "core/events/GameEventManager.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/characters/CampfireMoment.h"
+#include "game/characters/ICampfireActor.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
@@ -17,9 +17,9 @@
 namespace Kestrum::Test {
 namespace {
 
-class CountingMoment : public CampfireMoment {
+class CountingMoment : public ICampfireActorHolder {
 public:
-    void ReleaseActor(Character& actor) override
+    void ReleaseActor(ICampfireActor& actor) override
     {
         ++releases;
         if (auto* const robot = dynamic_cast<Robot*>(&actor)) {
@@ -27,7 +27,9 @@ public:
             robot->SetCampfireMoment(nullptr);
         }
     }
-    void OnActorDestroyed(Character&) override {}
+    void OnActorLeftPrematurely(ICampfireActor& actor) override { ReleaseActor(actor); }
+    float GetRotationAngle() const override { return 0.0f; }
+    void OnActorDestroyed(ICampfireActor&) override {}
     int releases = 0;
 };
 

@@ -2,7 +2,7 @@
 #include "core/math/StaticRandom.h"
 #include "core/objects/HandleTable.h"
 #include "core/objects/Object.h"
-#include "game/characters/CampfireMoment.h"
+#include "game/characters/ICampfireActor.h"
 #include "game/characters/DamageInfo.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/hud/HUD.h"
@@ -48,9 +48,9 @@ public:
     std::vector<float> deadTicks;
 };
 
-class RecordingMoment : public CampfireMoment {
+class RecordingMoment : public ICampfireActorHolder {
 public:
-    void ReleaseActor(Character& actor) override
+    void ReleaseActor(ICampfireActor& actor) override
     {
         ++releases;
         if (auto* const robot = dynamic_cast<Robot*>(&actor)) {
@@ -58,7 +58,9 @@ public:
             robot->SetCampfireMoment(nullptr);
         }
     }
-    void OnActorDestroyed(Character&) override { ++destroyed; }
+    void OnActorLeftPrematurely(ICampfireActor& actor) override { ReleaseActor(actor); }
+    float GetRotationAngle() const override { return 0.0f; }
+    void OnActorDestroyed(ICampfireActor&) override { ++destroyed; }
     int releases = 0;
     int destroyed = 0;
 };
@@ -937,9 +939,9 @@ TEST_F(RobotWiringTest, TheKillboxAndTheCampfireExplosionRunTheDeath)
     EXPECT_EQ(calls, (std::vector<std::string>{"behaviour died", "damage behaviour died"}));
 
     GroundRobot& actor = AddWiredRobot();
-    actor.TriggerActorEvent(1);
+    actor.OnCampfireActorEvent(1);
     EXPECT_FALSE(actor.HasExploded());
-    actor.TriggerActorEvent(0);
+    actor.OnCampfireActorEvent(0);
     EXPECT_TRUE(actor.HasExploded());
 }
 
