@@ -388,6 +388,35 @@ TEST_F(CampfireMomentTest, TheClientCallIsRefusedOnTheAuthority)
     EXPECT_FALSE(moment->IsRunning());
 }
 
+// A previewed effect of the moment's name plays in the moment (the service advances it); another name, or an
+// image the runtime never took in and checked, is left to other handlers.
+TEST_F(CampfireMomentTest, APreviewOfTheMomentsEffectPlaysInIt)
+{
+    CampfireMoment* const moment = MakeMoment("Scene");
+    ASSERT_NE(moment, nullptr);
+    const void* const image = moment->GetEffectHandle()->GetBankImage();
+    Lumora::Manager& runtime = *m_fx->GetRuntime();
+    Lumora::FxInstance previewed;
+    EXPECT_FALSE(moment->HandlePreview(runtime, image, "Held", previewed));
+    const std::vector<std::uint8_t> unchecked = FxTest::BuildImage(CampfireTestBank);
+    EXPECT_FALSE(moment->HandlePreview(runtime, unchecked.data(), "Scene", previewed));
+    EXPECT_FALSE(moment->IsPreviewing());
+
+    ASSERT_TRUE(moment->HandlePreview(runtime, image, "Scene", previewed));
+    EXPECT_TRUE(previewed.IsValid());
+    EXPECT_TRUE(moment->IsPreviewing());
+    EXPECT_TRUE(moment->IsRunning());
+    EXPECT_TRUE(previewed.GetAutoUpdate());
+    moment->Tick(0.5f);
+    EXPECT_FLOAT_EQ(previewed.GetTime(false), 0.0f) << "the moment leaves a preview to the service";
+    m_fx->Update(0.5f);
+    EXPECT_FLOAT_EQ(previewed.GetTime(false), 0.5f);
+    previewed.Reset();
+    for (int frame = 0; frame < 30 && moment->IsRunning(); ++frame)
+        Frame(*moment, 0.1f);
+    EXPECT_FALSE(moment->IsRunning()) << "ends once the previewed instance is gone";
+}
+
 TEST_F(CampfireMomentTest, SlotNamesAndTheListOfMoments)
 {
     EXPECT_EQ(CampfireMoment::GetActorSlotName(0), String("Actor0"));
