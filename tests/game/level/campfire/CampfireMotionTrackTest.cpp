@@ -10,6 +10,7 @@
 #include "game/level/campfire/CampfireMotionTracks.h"
 #include "tests/fx/runtime/FxTestSupport.h"
 #include "tests/game/level/ScenePlayerSupport.h"
+#include "tests/game/robots/RobotTestDoubles.h"
 #include "tests/world/AnimationTestSupport.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/AttachmentComponent.h"
@@ -90,6 +91,10 @@ const char* const MotionBank = R"(
         override "Request" "Raise" } }
     fx SetState id 8 duration 4 { component AnimationController start 0 end 4 {
         override "State" "Flag|Raised" } }
+    fx Pull id 11 duration 4 { component AnimationController start 0 end 4 {
+        override "State" "Flag|Raised"
+        override "Root Motion" 1
+        override "Move to Player Plane" 1 } }
     fx Seat id 9 duration 4 { component AttachActorToObject start 0 end 4 }
     fx SeatAndLeave id 10 duration 4 { component AttachActorToObject start 0 end 4 {
         override "Break Attachment At Component End" 1 } }
@@ -392,6 +397,39 @@ TEST_F(CampfireMotionTrackTest, AttachmentKeptUnlessBrokenAtTheEnd)
         EXPECT_EQ(attachment->GetParentHandle() == mount, row.attachedAfter);
         attachment->Detach();
     }
+}
+
+// With a level, mode 3 and the animation's root motion draw the actor's depth to the player plane (y 0) over the
+// window, from y 40; the root motion is switched off and the movement control handed back at the end.
+TEST_F(CampfireMotionTrackTest, ThePlayerPlanePull)
+{
+    QuietLevel level(0.0f);
+    GameServices services;
+    services.level = &level;
+    GameServices::Set(&services);
+
+    Lumora::FxInstance move = Play("DoubleSpeed");
+    m_manager->Update(1.0f);
+    ASSERT_FALSE(actors[0]->targets.empty());
+    EXPECT_NEAR(actors[0]->targets.back().y, 20.0f, 1e-3f);
+    EXPECT_NEAR(actors[0]->targets.back().x, 10.0f, 1e-3f);
+    m_manager->Update(4.0f);
+
+    AnimationComponent& animation = GiveFlag(*actors[1]);
+    Object& puller = *actors[1]->GetObject();
+    auto* const pullActor = actors[1].get();
+    moment->SetActor(0, pullActor);
+    Lumora::FxInstance pull = Play("Pull");
+    m_manager->Update(0.5f);
+    EXPECT_TRUE(animation.IsRootMotionEnabled());
+    m_manager->Update(1.5f);
+    EXPECT_NEAR(puller.GetPosition().y, 20.0f, 1e-3f);
+    m_manager->Update(4.0f);
+    EXPECT_FALSE(animation.IsRootMotionEnabled());
+    EXPECT_EQ(pullActor->movementBegun, 1);
+    EXPECT_EQ(pullActor->movementEnded, 1);
+    moment->SetActor(0, actors[0].get());
+    GameServices::Set(nullptr);
 }
 
 // Outside a moment (no user data) the tracks touch no actor.
