@@ -3,6 +3,7 @@
 #include "game/level/campfire/CampfireActorStateTracks.h"
 #include "game/level/campfire/CampfireTrack.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
 #include "platform/net/RPC3.h"
 #include "tests/game/PlayerNetTestSupport.h"
 #include "tests/game/level/campfire/CampfireTestSupport.h"
@@ -258,6 +259,35 @@ TEST_F(CampfireActorStateTrackTest, AnActorEventsLeaveDoesNotEndTheMoment)
     Frame(*moment, 0.1f);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(moment->IsRunning());
+}
+
+// While a level is built, the trigger tracks of a moment's instance take the next static ids after the moment's own,
+// in track order, as every peer makes them; a throw-away instance without a moment takes none.
+TEST_F(CampfireActorStateTrackTest, TriggerTracksTakeStaticIdsOnlyWithAMoment)
+{
+    SetStaticNetworkIDsEnabled(true);
+    CampfireMoment* const moment = MakeTrackMoment("ActorTracks.fxb", "Events");
+    ASSERT_NE(moment, nullptr);
+    Lumora::FxInstance loose = m_fx->GetRuntime()->CreateFx("Events", nullptr);
+    Net::NetworkIDObject next;
+    AssignStaticNetworkID(next);
+    SetStaticNetworkIDsEnabled(false);
+
+    const Net::NetworkID first = moment->GetNetworkObject().GetNetworkID();
+    EXPECT_EQ(first, FirstStaticNetworkID);
+    std::vector<Net::NetworkID> ids;
+    for (Campfire_FxTriggerActorEvent* track : Tracks<Campfire_FxTriggerActorEvent>(*moment))
+        ids.push_back(track->GetNetworkIdentity().GetNetworkID());
+    EXPECT_EQ(ids, (std::vector<Net::NetworkID>{first + 1, first + 2, first + 3, first + 4}));
+    ASSERT_TRUE(loose.IsValid());
+    for (Lumora::ComponentSlot* slot = loose.GetComponentsBegin(); slot != loose.GetComponentsEnd(); ++slot) {
+        auto* const track = dynamic_cast<Campfire_FxTriggerActorEvent*>(slot->component);
+        ASSERT_NE(track, nullptr);
+        EXPECT_FALSE(track->HasNetworkIdentity());
+        EXPECT_EQ(track->GetNetworkIdentity().GetNetworkID(), Net::UnassignedNetworkID);
+    }
+    EXPECT_EQ(next.GetNetworkID(), first + 5) << "the throw-away instance took no id";
+    loose.Stop(true);
 }
 
 // A facing of 90 degrees is relative to the moment's own object: turned by 30 degrees, a plain object faces 120.
