@@ -57,9 +57,12 @@ void Campfire_FxTriggerActorEvent::FireActorEvent()
         return;
     ++m_firedCount;
     std::fprintf(stderr, "Campfire: actor event %d for %s\n", static_cast<int>(event), GetSlotName(m_actorSlot).CStr());
+    // The moment may already hold leaves back (while it stops its tracks); that stays as it was.
+    const bool suspended = (moment->GetState() & CampfireMoment::LeaveEndSuspended) != 0;
     moment->SuspendActorLeaveEnd();
     actor->OnCampfireActorEvent(event);
-    moment->ResumeActorLeaveEnd();
+    if (!suspended)
+        moment->ResumeActorLeaveEnd();
 }
 
 void Campfire_FxTriggerActorEvent::ClientActivate()
@@ -70,6 +73,15 @@ void Campfire_FxTriggerActorEvent::ClientActivate()
         const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
         std::fprintf(stderr, "Campfire: \"Campfire_FxTriggerActorEvent::ClientActivate\" from %016llx refused: %s\n",
                      static_cast<unsigned long long>(sender.g), reason);
+        return;
+    }
+    // A call that arrives for a moment that is not playing here (it ended first, or never started) would hand
+    // the event to an actor the moment no longer drives, or take a player into a moment that will not let go.
+    CampfireMoment* const moment = GetMoment();
+    if (!moment || !moment->IsRunning()) {
+        ++m_ignoredCalls;
+        std::fprintf(stderr, "Campfire: actor event call for %s ignored: the moment is not playing\n",
+                     GetSlotName(ReadActorSlot()).CStr());
         return;
     }
     FireActorEvent();

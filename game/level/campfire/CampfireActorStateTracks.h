@@ -25,7 +25,7 @@ public:
     std::int32_t ReadActorSlot();
     // Sends the event to the slot's actor; a leave it causes does not end the moment.
     void FireActorEvent();
-    // The host's call: runs only on a client and only when the host sent it.
+    // The host's call: runs only on a client, only when the host sent it and only while the moment plays here.
     void ClientActivate();
 
     static void BindRemoteCalls(NetworkManager& network);
@@ -37,6 +37,7 @@ public:
     std::int32_t GetActorSlot() const { return m_actorSlot; }
     std::uint32_t GetFiredCount() const { return m_firedCount; }
     std::uint32_t GetRefusedCallCount() const { return m_refusedCalls; }
+    std::uint32_t GetIgnoredCallCount() const { return m_ignoredCalls; }
 
 private:
     Lumora::StringProperty m_name;
@@ -47,6 +48,7 @@ private:
     bool m_hasIdentity = false;
     std::uint32_t m_firedCount = 0;
     std::uint32_t m_refusedCalls = 0;
+    std::uint32_t m_ignoredCalls = 0;
 };
 
 // Sets one state of an actor when its window opens and, when asked, puts the original value back when it closes.

@@ -259,6 +259,18 @@ TEST_F(CampfireActorStateTrackTest, AnActorEventsLeaveDoesNotEndTheMoment)
     Frame(*moment, 0.1f);
     EXPECT_TRUE(moment->IsRunning()) << "the leave under the event asks for no end";
 
+    // Fired while the moment already holds leaves back, the event leaves them held back.
+    moment->SetActor(1, &leaving);
+    moment->SuspendActorLeaveEnd();
+    testing::internal::CaptureStderr();
+    tracks[0]->FireActorEvent();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(leaving.events, 2);
+    EXPECT_NE(moment->GetState() & CampfireMoment::LeaveEndSuspended, 0u);
+    moment->ResumeActorLeaveEnd();
+    Frame(*moment, 0.1f);
+    EXPECT_TRUE(moment->IsRunning());
+
     // The same actor leaving by itself ends the moment.
     stays.OnCampfireActorEvent(1);
     testing::internal::CaptureStderr();
@@ -340,8 +352,8 @@ TEST_F(CampfireActorStateTrackTest, FacingIsRelativeToTheMomentsTurn)
     EXPECT_NEAR(std::remainder(degrees - 120.0f, 360.0f), 0.0f, 0.01f) << degrees;
 }
 
-// The event on a client comes only with the host's call: a client's own Start fires nothing, each call fires one,
-// and a call forged by the client is refused by the host.
+// The event on a client comes only with the host's call while its moment plays: a client's own Start fires nothing,
+// each call fires one, and a call forged by the client is refused by the host.
 class CampfireTriggerNetworkTest : public CampfireActorStateTrackTest {
 protected:
     static constexpr Net::NetworkID TrackId = 0x3D00;
@@ -385,6 +397,18 @@ TEST_F(CampfireTriggerNetworkTest, TheClientsEventComesOnlyWithTheHostsCall)
     auto& clientActor = static_cast<LeavingActor&>(*m_actors.back());
     onHost->SetActor(1, &hostActor);
     onClient->SetActor(1, &clientActor);
+    // A call for a moment that does not play on the client is dropped there.
+    ASSERT_TRUE(peers.host->CallRPC(GetRPCName(RPCNames::Campfire_FxTriggerActorEvent_ClientActivate),
+                                    &hostTrack->GetNetworkIdentity(), Net::UnassignedNetworkGuid));
+    testing::internal::CaptureStderr();
+    const bool ignored = UpdateUntil([&] { return clientTrack->GetIgnoredCallCount() == 1; });
+    const std::string ignoredLog = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ignored);
+    EXPECT_EQ(clientActor.events, 0);
+    EXPECT_NE(ignoredLog.find("Campfire: actor event call for Actor1 ignored: the moment is not playing\n"),
+              std::string::npos)
+        << ignoredLog;
+
     onHost->ClientActivate();
     onClient->ClientActivate();
 
