@@ -47,13 +47,10 @@ std::int32_t CampfireTrack::ReadAnchorProperty(const Lumora::BaseProperty& prope
 
 String CampfireTrack::GetSlotName(const std::int32_t slot)
 {
+    if (IsValidCampfireActorSlot(slot))
+        return CampfireMoment::GetActorSlotName(slot);
     char text[32];
-    if (IsValidCampfireActorSlot(slot) && slot >= CampfireMoment::FirstPlayerSlot)
-        std::snprintf(text, sizeof(text), "Player%d", static_cast<int>(slot - CampfireMoment::FirstPlayerSlot));
-    else if (IsValidCampfireActorSlot(slot))
-        std::snprintf(text, sizeof(text), "Actor%d", static_cast<int>(slot));
-    else
-        std::snprintf(text, sizeof(text), "slot %d", static_cast<int>(slot));
+    std::snprintf(text, sizeof(text), "slot %d", static_cast<int>(slot));
     return String(text);
 }
 
