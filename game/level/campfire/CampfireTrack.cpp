@@ -70,10 +70,11 @@ public:
     const FxManager* owner = nullptr;
 };
 
+// Kept for the whole process: a manager may delete its factories during static destruction.
 std::vector<const CampfireFactoryEntry*>& LiveCampfireFactories()
 {
-    static std::vector<const CampfireFactoryEntry*> live;
-    return live;
+    static auto* const live = new std::vector<const CampfireFactoryEntry*>();
+    return *live;
 }
 
 template <typename T>
