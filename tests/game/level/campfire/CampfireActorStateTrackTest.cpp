@@ -70,14 +70,16 @@ constexpr const char* ActorTrackBank = R"(
     }
 )";
 
-// A state track type whose definition has no restore key.
+// A state track type whose definition has no restore key, and an event track type without an actor slot.
 constexpr const char* BareStateBank = R"(
     bank BareStates
     type SetActorState { property Name String default ""
                          property "Actor Slot" Integer default 0
                          property State Integer default 0
                          property Value Integer default 0 }
+    type TriggerActorEvent { property Event Integer default 0 }
     fx NoRestore id 1 duration 1 { component SetActorState start 0 end 0.5 }
+    fx NoSlot id 2 duration 1 { component TriggerActorEvent start 0 end 0.5 }
 )";
 
 // Leaves its moment on either event the way robots do: as a premature leave, which may end the moment.
@@ -225,6 +227,25 @@ TEST_F(CampfireActorStateTrackTest, ADefinitionWithoutTheRestoreKeyDoesNothing)
     ASSERT_TRUE(RunUntilEnded(*moment));
     EXPECT_EQ(Count("a.SetActorStateBool0"), 0);
     EXPECT_TRUE(actor.boolStates[0]);
+}
+
+// A track whose definition has no actor slot reads the invalid slot, not slot 0, and so acts on no actor.
+TEST_F(CampfireActorStateTrackTest, ADefinitionWithoutAnActorSlotActsOnNoActor)
+{
+    testing::internal::CaptureStderr();
+    CampfireMoment* const moment = MakeTrackMoment("BareStates.fxb", "NoSlot");
+    RecordingCampfireActor& actor = MakeActor("a");
+    ASSERT_NE(moment, nullptr);
+    moment->SetActor(0, &actor);
+    const std::vector<Campfire_FxTriggerActorEvent*> tracks = Tracks<Campfire_FxTriggerActorEvent>(*moment);
+    moment->ClientActivate();
+    Frame(*moment, 0.25f);
+    const std::int32_t slot = tracks.size() == 1 ? tracks[0]->GetActorSlot() : -1;
+    const bool ended = RunUntilEnded(*moment);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(slot, InvalidCampfireActorSlot);
+    EXPECT_EQ(Count("a.OnCampfireActorEvent0"), 0);
 }
 
 // A track's event reaches its actor once; an event outside 0-1 and the invalid slots 14 and 15 do nothing. The leave
