@@ -23,7 +23,7 @@ using Test::LoopbackClient;
 using Test::UpdateBothUntil;
 
 // Actor slot, event, restore, state and value of each track, on 2 s effects; every track is open from 0.5 s to 1 s.
-constexpr const char* ActorTrackBank = R"(
+constexpr const char* ActorStateTrackBank = R"(
     bank ActorTracks
     type TriggerActorEvent { property Name String default ""
                              property "Actor Slot" Integer default 0
@@ -71,7 +71,7 @@ constexpr const char* ActorTrackBank = R"(
 )";
 
 // A state track type whose definition has no restore key, and an event track type without an actor slot.
-constexpr const char* BareStateBank = R"(
+constexpr const char* ActorStateBareBank = R"(
     bank BareStates
     type SetActorState { property Name String default ""
                          property "Actor Slot" Integer default 0
@@ -83,7 +83,7 @@ constexpr const char* BareStateBank = R"(
 )";
 
 // Leaves its moment on either event the way robots do: as a premature leave, which may end the moment.
-class LeavingActor : public RecordingCampfireActor {
+class EventLeavingActor : public RecordingCampfireActor {
 public:
     using RecordingCampfireActor::RecordingCampfireActor;
     void OnCampfireActorEvent(std::int32_t) override
@@ -106,8 +106,8 @@ protected:
             const char* text;
             const char* effect;
         };
-        for (const BankFile& bank : {BankFile{"ActorTracks.fxb", ActorTrackBank, "States"},
-                                     BankFile{"BareStates.fxb", BareStateBank, "NoRestore"}}) {
+        for (const BankFile& bank : {BankFile{"ActorTracks.fxb", ActorStateTrackBank, "States"},
+                                     BankFile{"BareStates.fxb", ActorStateBareBank, "NoRestore"}}) {
             WriteBank(bank.file, bank.text);
             const FxReference reference = Reference(bank.file, bank.effect);
             ASSERT_TRUE(m_content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name)));
@@ -258,10 +258,10 @@ TEST_F(CampfireActorStateTrackTest, AnActorEventsLeaveDoesNotEndTheMoment)
     ASSERT_EQ(tracks.size(), 4u);
     for (Campfire_FxTriggerActorEvent* track : tracks)
         EXPECT_TRUE(track->HasNetworkIdentity()) << "a track with a moment calls through its own identity";
-    m_actors.emplace_back(std::make_unique<LeavingActor>("leaving", m_actorLog));
-    auto& leaving = static_cast<LeavingActor&>(*m_actors.back());
-    m_actors.emplace_back(std::make_unique<LeavingActor>("stays", m_actorLog));
-    auto& stays = static_cast<LeavingActor&>(*m_actors.back());
+    m_actors.emplace_back(std::make_unique<EventLeavingActor>("leaving", m_actorLog));
+    auto& leaving = static_cast<EventLeavingActor&>(*m_actors.back());
+    m_actors.emplace_back(std::make_unique<EventLeavingActor>("stays", m_actorLog));
+    auto& stays = static_cast<EventLeavingActor&>(*m_actors.back());
     moment->SetActor(1, &leaving);
     moment->SetActor(2, &stays);
     moment->ClientActivate();
@@ -412,10 +412,10 @@ protected:
 
 TEST_F(CampfireTriggerNetworkTest, TheClientsEventComesOnlyWithTheHostsCall)
 {
-    m_actors.emplace_back(std::make_unique<LeavingActor>("host", m_actorLog));
-    auto& hostActor = static_cast<LeavingActor&>(*m_actors.back());
-    m_actors.emplace_back(std::make_unique<LeavingActor>("client", m_actorLog));
-    auto& clientActor = static_cast<LeavingActor&>(*m_actors.back());
+    m_actors.emplace_back(std::make_unique<EventLeavingActor>("host", m_actorLog));
+    auto& hostActor = static_cast<EventLeavingActor&>(*m_actors.back());
+    m_actors.emplace_back(std::make_unique<EventLeavingActor>("client", m_actorLog));
+    auto& clientActor = static_cast<EventLeavingActor&>(*m_actors.back());
     onHost->SetActor(1, &hostActor);
     onClient->SetActor(1, &clientActor);
     // A call for a moment that does not play on the client is dropped there.

@@ -35,7 +35,7 @@ private:
     Lumora::FloatKeyFrameProperty m_curve;
 };
 
-std::vector<CurveProbeTrack*> CurveTracks(Lumora::FxInstance& instance)
+std::vector<CurveProbeTrack*> CurveProbeTracks(Lumora::FxInstance& instance)
 {
     std::vector<CurveProbeTrack*> tracks;
     for (Lumora::ComponentSlot* slot = instance.GetComponentsBegin(); slot != instance.GetComponentsEnd(); ++slot)
@@ -69,7 +69,7 @@ TEST_F(CampfireTrackTest, KeyFramesAreReadAtTheTracksOwnTime)
 {
     Lumora::FxInstance instance = m_manager->CreateFx("Scene", nullptr);
     ASSERT_TRUE(instance.IsValid());
-    std::vector<CurveProbeTrack*> tracks = CurveTracks(instance);
+    std::vector<CurveProbeTrack*> tracks = CurveProbeTracks(instance);
     ASSERT_EQ(tracks.size(), 3u);
     for (CurveProbeTrack* track : tracks)
         ASSERT_NE(track, nullptr);
