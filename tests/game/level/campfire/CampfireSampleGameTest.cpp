@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,12 @@ TEST_F(CampfireSampleGameTest, TheJumpIntoTheLookoutPlaysTheGateAndOpensTheWayOn
             endedAt = frame;
         if (player->IsFullyTakenByCampfire()) {
             ++fullyTakenFrames;
-            playerXDrift = std::max(playerXDrift, std::abs(player->GetObject()->GetPosition().x - playerXWhenTaken));
+            // Taken in the air, he comes down where his jump carries him; once down, he stays.
+            if (frame == startedAt + 45)
+                playerXWhenTaken = player->GetObject()->GetPosition().x;
+            if (frame > startedAt + 45)
+                playerXDrift =
+                    std::max(playerXDrift, std::abs(player->GetObject()->GetPosition().x - playerXWhenTaken));
         }
         const float doorRise = door->GetPosition().z - doorStart.z;
         if (doorRise > 60.0f && std::abs(lamp->GetPosition().z - lampStart.z - doorRise) < 5.0f)
