@@ -260,6 +260,17 @@ bool FxManager::CreateFx(const FxReference& reference, Lumora::FxInstance& insta
     return instance.IsValid();
 }
 
+bool FxManager::CreateFx(const FxReference& reference, Lumora::FxInstance& instance, IFxUserData* const userData)
+{
+    if (!reference.IsValid() || !m_runtime)
+        return false;
+    const void* const image = FindLoadedImage(reference.bank);
+    if (!image)
+        return false;
+    CreateInstance(reference, image, ToFxUserData(userData), instance);
+    return instance.IsValid();
+}
+
 bool FxManager::FindEmitterState(const FxEmitterKey& key, std::uint16_t& stateHandle) const
 {
     return m_emitterCache.Find(key, stateHandle);

@@ -31,6 +31,7 @@ class FxBankData;
 class FxErrorHandler;
 class FxPreview;
 class IFxEffectHost;
+class IFxUserData;
 class IPreviewHandler;
 class Object;
 class RenderDevice;
@@ -81,6 +82,8 @@ public:
     bool SpawnFxOnObject(const FxReference& reference, Object* object);
     // An instance of an Fx whose bank is loaded, never loading; true only when the handle is valid.
     bool CreateFx(const FxReference& reference, Lumora::FxInstance& instance, FxSpawnData spawnData) override;
+    // The same with the caller's own user data for the instance's components (a campfire moment).
+    bool CreateFx(const FxReference& reference, Lumora::FxInstance& instance, IFxUserData* userData);
 
     ParticleSystem& GetParticleSystem() { return m_particleSystem; }
     FxEmitterCache& GetEmitterCache() { return m_emitterCache; }

@@ -340,6 +340,17 @@ bool FxInstance::GetRepeatsDisabled() const
     return m_valid && m_instance->GetRepeatsDisabled();
 }
 
+void FxInstance::SetFastForwarding(const bool fastForwarding)
+{
+    if (m_valid)
+        m_instance->SetFastForwarding(fastForwarding);
+}
+
+bool FxInstance::IsFastForwarding() const
+{
+    return m_valid && m_instance->IsFastForwarding();
+}
+
 std::int32_t FxInstance::GetPhaseRepeatCount() const
 {
     return m_valid ? m_instance->GetRepeatCount() : 0;

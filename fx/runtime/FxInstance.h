@@ -75,6 +75,8 @@ public:
     void LeavePhase(bool immediately);
     void SetRepeatsDisabled(bool disabled);
     bool GetRepeatsDisabled() const;
+    void SetFastForwarding(bool fastForwarding);
+    bool IsFastForwarding() const;
     std::int32_t GetPhaseRepeatCount() const;
     bool SetInput(const char* name, std::int32_t value);
     bool SetInput(const char* name, float value);

@@ -138,6 +138,9 @@ public:
     void SetRenderEnabled(bool enabled) { m_renderEnabled = enabled; }
     bool GetRepeatsDisabled() const { return m_repeatsDisabled; }
     void SetRepeatsDisabled(bool disabled) { m_repeatsDisabled = disabled; }
+    // Raised by a host that steps the instance quickly to its end; components may skip what only matters live.
+    bool IsFastForwarding() const { return m_fastForwarding; }
+    void SetFastForwarding(bool fastForwarding) { m_fastForwarding = fastForwarding; }
 
     FxInstanceData* GetNext() const { return m_next; }
     FxInstanceData* GetPrev() const { return m_prev; }
@@ -190,6 +193,7 @@ private:
     BaseListener m_listeners;
     bool m_leaveRequested = false;
     bool m_repeatsDisabled = false;
+    bool m_fastForwarding = false;
 };
 
 } // namespace Lumora

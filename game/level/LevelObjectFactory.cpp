@@ -21,6 +21,7 @@
 #include "game/level/KillboxWaveEventComponent.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
+#include "game/level/campfire/CampfireMoment.h"
 #include "game/level/NutPickup.h"
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
@@ -115,6 +116,7 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("PlayerSpawn"), &PlayerSpawnComponent::CreateForLevelObject, further},
         {String("CheckpointEvent"), &CheckpointEventComponent::CreateForLevelObject, further},
         {String("MusicCue"), &MusicCueEventComponent::CreateForLevelObject, further},
+        {String("CampfireMoment"), &CampfireMoment::CreateForLevelObject, further},
         {String("Checkpoint"), &CheckpointComponent::CreateForLevelObject, game},
         {String("Weapon"), &CreateGameLevelComponent<Weapon>, game},
         {String("NutPickup"), &CreateGameLevelComponent<NutPickup>, game},

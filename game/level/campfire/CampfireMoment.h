@@ -89,19 +89,37 @@ public:
     static std::uint32_t GetMomentCount();
     static CampfireMoment* GetMoment(std::uint32_t index);
     static void BindRemoteCalls(NetworkManager& network);
+    // The handler of "CampfireMoment::ClientActivate": only on a client and only from its host.
+    void ReceiveClientActivate();
+    // The manager the moment calls through (the process's one until set); binds the call there.
+    void SetNetworkManager(NetworkManager* network) { m_identity.SetNetworkManager(network); }
+    std::uint32_t GetRefusedCallCount() const { return m_uRefusedCalls; }
 
     void End(bool skipRuntimeUpdate);
     void Reset(bool skipRuntimeUpdate);
     void FastForwardEffect(float seconds);
     void FastForwardToEnd();
 
-private:
+    // The steps bounding a fast-forward, whatever the instance's timeline says.
+    static constexpr float FastForwardStep = 0.1f;
+    static constexpr std::uint32_t MaxFastForwardSteps = 6000;
+    // Reads the slot index from the rest of an "Actor"/"Anchor" key (the prefix compared ignoring case): leading
+    // blanks, then decimal digits only. False when the rest does not start with a digit or the number reaches
+    // the bound.
+    static bool ParseSlotKey(const char* key, const char* prefix, std::uint32_t bound, std::uint32_t& index);
+
+    // Creates the dormant instance of the effect with this moment as its user data; false (started and ended
+    // set) when the bank is not loaded or has no such effect.
     bool StartEffect();
     void StopEffect(bool skipRuntimeUpdate);
     void ReleaseAllActors();
     void NotifyTracksPostLoad();
+
+    static Component* CreateForLevelObject(Object& object);
+
+private:
     void ApplyEndRequestRule();
-    static void ReceiveClientActivate(CampfireMoment* moment);
+    const char* GetOwnerName() const;
 
     std::uint32_t m_auSlotFlags[ActorSlotCount] = {};
     ICampfireActor* m_apActors[ActorSlotCount] = {};
@@ -117,6 +135,8 @@ private:
     std::unique_ptr<Lumora::FxInstance> m_pEffect;
     StaticCallIdentity m_identity;
     std::uint32_t m_uState = 0;
+    std::uint32_t m_uRefusedCalls = 0;
+    bool m_bPreviewHandlerRegistered = false;
     String m_report;
 };
 

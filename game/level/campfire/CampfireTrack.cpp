@@ -1,8 +1,17 @@
 #include "game/level/campfire/CampfireTrack.h"
 
+#include "fx/engine/FxFactory.h"
 #include "fx/engine/FxManager.h"
 #include "fx/engine/FxUserData.h"
+#include "fx/runtime/Property.h"
+#include "game/level/campfire/CampfireActorStateTracks.h"
 #include "game/level/campfire/CampfireMoment.h"
+#include "online/NetworkManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace Kestrum {
 
@@ -26,6 +35,118 @@ Object* CampfireTrack::GetAnchorInSlot(const std::int32_t anchor) const
     return m_pMoment && IsValidCampfireAnchor(anchor) ? m_pMoment->GetAnchorObject(anchor) : nullptr;
 }
 
-void RegisterCampfireFxFactories(FxManager&) {}
+std::int32_t CampfireTrack::ReadActorSlotProperty(const Lumora::BaseProperty& property)
+{
+    return property.IsBound() ? property.GetIntValue(0) : InvalidCampfireActorSlot;
+}
+
+std::int32_t CampfireTrack::ReadAnchorProperty(const Lumora::BaseProperty& property)
+{
+    return property.IsBound() ? property.GetIntValue(0) : InvalidCampfireAnchor;
+}
+
+String CampfireTrack::GetSlotName(const std::int32_t slot)
+{
+    char text[32];
+    if (IsValidCampfireActorSlot(slot) && slot >= CampfireMoment::FirstPlayerSlot)
+        std::snprintf(text, sizeof(text), "Player%d", static_cast<int>(slot - CampfireMoment::FirstPlayerSlot));
+    else if (IsValidCampfireActorSlot(slot))
+        std::snprintf(text, sizeof(text), "Actor%d", static_cast<int>(slot));
+    else
+        std::snprintf(text, sizeof(text), "slot %d", static_cast<int>(slot));
+    return String(text);
+}
+
+bool CampfireTrack::IsAuthority(const NetworkManager* const network)
+{
+    return !network || network->IsServer();
+}
+
+namespace {
+
+// The campfire factories alive, each with the manager it was handed to, so that registering again with the same
+// manager adds nothing. A manager deletes its factories when it shuts down, which takes them off this list.
+class CampfireFactoryEntry {
+public:
+    virtual ~CampfireFactoryEntry() = default;
+    virtual const char* GetCampfireTypeName() const = 0;
+    const FxManager* owner = nullptr;
+};
+
+std::vector<const CampfireFactoryEntry*>& LiveCampfireFactories()
+{
+    static std::vector<const CampfireFactoryEntry*> live;
+    return live;
+}
+
+template <typename T>
+class CampfireFxFactory final : public FxFactory<T>, public CampfireFactoryEntry {
+public:
+    explicit CampfireFxFactory(const FxManager& manager)
+    {
+        owner = &manager;
+        LiveCampfireFactories().push_back(this);
+    }
+    ~CampfireFxFactory() override
+    {
+        auto& live = LiveCampfireFactories();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+    const char* GetCampfireTypeName() const override { return T::kFxTypeName; }
+};
+
+bool ManagerHasCampfireFactory(const FxManager& manager, const char* const typeName)
+{
+    for (const CampfireFactoryEntry* const entry : LiveCampfireFactories())
+        if (entry->owner == &manager && std::strcmp(entry->GetCampfireTypeName(), typeName) == 0)
+            return true;
+    return false;
+}
+
+template <typename T>
+void AddCampfireFactory(FxManager& manager)
+{
+    if (!ManagerHasCampfireFactory(manager, T::kFxTypeName))
+        manager.AddFactory(new (MemoryBudgets::TBD) CampfireFxFactory<T>(manager));
+}
+
+struct CampfireFactoryRow {
+    const char* typeName;
+    void (*add)(FxManager& manager);
+};
+
+template <typename T>
+constexpr CampfireFactoryRow CampfireRow()
+{
+    return CampfireFactoryRow{T::kFxTypeName, &AddCampfireFactory<T>};
+}
+
+// The fixed order of the campfire tracks: "AttachActorToObject", "AnimationController", "CameraController",
+// "ColorCorrection", "EventTrigger", "Fog", "GlobalLighting", "MovementController", "ParticleTrigger",
+// "ParticulateAccumulation", "PauseCombat", "PlaySoundEffect", "Precipitation", "SetActorState",
+// "SetActorStateFloat", "SpawnRobot", "SpawnQuenFile", "TriggerActorEvent". Tracks not built yet keep no row.
+const CampfireFactoryRow kCampfireFactoryRows[] = {
+    CampfireRow<Campfire_FxSetActorStateBool>(),
+    CampfireRow<Campfire_FxSetActorStateFloat>(),
+    CampfireRow<Campfire_FxTriggerActorEvent>(),
+};
+
+} // namespace
+
+void RegisterCampfireFxFactories(FxManager& manager)
+{
+    for (const CampfireFactoryRow& row : kCampfireFactoryRows)
+        row.add(manager);
+}
+
+std::uint32_t GetCampfireFxFactoryCount()
+{
+    return static_cast<std::uint32_t>(sizeof(kCampfireFactoryRows) / sizeof(kCampfireFactoryRows[0]));
+}
+
+const char* GetCampfireFxFactoryTypeName(const std::uint32_t index)
+{
+    return index < GetCampfireFxFactoryCount() ? kCampfireFactoryRows[index].typeName : nullptr;
+}
 
 } // namespace Kestrum
