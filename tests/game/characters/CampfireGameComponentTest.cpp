@@ -3,7 +3,9 @@
 #include "core/settings/IniFile.h"
 #include "game/characters/CampfireGameComponent.h"
 #include "game/player/CorvaneMovementComponent.h"
+#include "tests/world/AnimationTestSupport.h"
 #include "tests/world/PhysicsWorldTestSupport.h"
+#include "world/animation/AnimationComponent.h"
 #include "world/components/FlipbookComponent.h"
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
@@ -336,6 +338,71 @@ TEST_F(CampfireGameComponentTest, AnUnownedComponentAnswersEmpty)
     EXPECT_EQ(component.GetActorStateFloat(0), 0.0f);
     component.DestroyCampfireActor();
     EXPECT_EQ(component.GetUpdatePriority(), Component::DefaultUpdatePriority);
+}
+
+// A character network whose idle walks the root ten units a second along x.
+const char* const CampfireWalkerBundle = "kbundle 1\n"
+                                         "asset 1 300\n"
+                                         "bone Root -1 1 0 0 0 0 0 0\nbone Hips 0 1 0 0 0 0 0 1\n"
+                                         "trajectory 0\n"
+                                         "end\n"
+                                         "asset 9 301\nfile 0 Idle\nend\n"
+                                         "asset 0 302\n"
+                                         "rig 300\nanimationset 0 0\n"
+                                         "animation 10 Sm|Idle 0 loop\n"
+                                         "statemachine 20 Sm 10\n"
+                                         "root 20\n"
+                                         "end\n";
+const char* const CampfireWalkerIdle = "nsa 1\nduration 1\ntrack Root\nkey 0 1 0 0 0 0 0 0\nkey 1 1 0 0 0 10 0 0\n";
+
+class CampfireRootMotionTest : public AnimationTest::AnimationFixture {
+protected:
+    void SetUp() override
+    {
+        AnimationFixture::SetUp();
+        Write("Walker.mor", CampfireWalkerBundle);
+        Write("Idle.nsa", CampfireWalkerIdle);
+        object = std::make_unique<Object>(true);
+        actor = new CampfireGameComponent();
+        object->SetGameComponent(actor);
+        animation = new AnimationComponent();
+        object->SetAnimationComponent(animation);
+        object->SetRelevant(true);
+    }
+    void TearDown() override
+    {
+        object.reset();
+        AnimationFixture::TearDown();
+    }
+
+    std::unique_ptr<Object> object;
+    CampfireGameComponent* actor = nullptr;
+    AnimationComponent* animation = nullptr;
+};
+
+// Offline the object is the authority: with root motion on it ticks after its animation and walks where the
+// animation takes it, turned by its own rotation; with root motion off it stays.
+TEST_F(CampfireRootMotionTest, TheAnimationsRootMotionMovesTheObjectAfterTheAnimation)
+{
+    ASSERT_TRUE(animation->SetNetwork(BundlePath("Walker"), true));
+    EXPECT_EQ(actor->GetUpdatePriority(), Component::DefaultUpdatePriority);
+    object->SetRotation(Quaternion::CreateFromRotationZ(1.5707964f));
+    const auto frame = [this] {
+        animation->Tick(0.1f);
+        actor->Tick(0.1f);
+    };
+    frame();
+    EXPECT_NEAR(object->GetPosition().y, 0.0f, 1e-4f) << "root motion off";
+
+    animation->SetRootMotionEnabled(true);
+    EXPECT_EQ(actor->GetUpdatePriority(), animation->GetUpdatePriority() + 1);
+    frame(); // the first update after enabling carries no motion
+    frame();
+    const Vector3D start = object->GetPosition();
+    for (int step = 0; step < 3; ++step)
+        frame();
+    EXPECT_NEAR(object->GetPosition().x - start.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(object->GetPosition().y - start.y, 3.0f, 1e-3f) << "three tenths of a second, turned a quarter";
 }
 
 } // namespace

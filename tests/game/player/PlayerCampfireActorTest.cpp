@@ -269,6 +269,12 @@ TEST_F(PlayerCampfireTakeover, TheOwnerTakesItsOwnValuesOnlyWhileFullyTaken)
     EXPECT_EQ(own.GetNetCampfireMomentFlags(), 0x7u);
     EXPECT_EQ(own.GetCampfireFlags(), 0x7u);
 
+    // Its movement is the host's: it goes where the host's position puts it, at once.
+    clientsOwn->online->SetServerPosition(Vector3D(300.0f, 0.0f, 40.0f));
+    own.UpdateMovement(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(clientsOwn->object->GetPosition().x, 300.0f);
+    EXPECT_FLOAT_EQ(clientsOwn->object->GetPosition().z, 40.0f);
+
     // Released: back to the owner being left out.
     held.EndMovementControl();
     EXPECT_TRUE(hostsCopy->Set().IsExclusionTestOn());
