@@ -399,8 +399,12 @@ void CampfireMoment::FastForwardEffect(const float seconds)
         if (!effect.IsValid() || effect.IsFinished() || effect.GetTime(false) >= length)
             break;
     }
-    if (effect.IsValid() && !effect.IsFinished() && steps < MaxFastForwardSteps)
-        effect.Update(remaining);
+    // The last step goes by the instance's own clock, so the tenths' rounding cannot leave it short of the end;
+    // a target already passed is no reason to run the timeline backwards.
+    if (effect.IsValid() && !effect.IsFinished() && steps < MaxFastForwardSteps) {
+        remaining = target - effect.GetTime(true);
+        effect.Update(remaining > 0.0f ? remaining : 0.0f);
+    }
     effect.SetFastForwarding(false);
     effect.SetRepeatsDisabled(repeatsDisabled);
 }
@@ -526,7 +530,8 @@ void CampfireMoment::OnActorDestroyed(ICampfireActor& actor)
 
 void CampfireMoment::ApplyEndRequestRule()
 {
-    if (!(m_uState & LeaveEndSuspended) && (m_uState & LeaveEndsMoment))
+    // A moment already on its way out (fast-forwarding and stopping its tracks) takes no further end request.
+    if (!(m_uState & (LeaveEndSuspended | Ending | Ended)) && (m_uState & LeaveEndsMoment))
         m_uState |= EndRequested;
 }
 
@@ -550,6 +555,16 @@ Object* CampfireMoment::GetAnchorObject(const std::int32_t anchor) const
 std::uint32_t CampfireMoment::GetSlotFlags(const std::int32_t slot) const
 {
     return slot >= 0 && slot < ActorSlotCount ? m_auSlotFlags[slot] : 0u;
+}
+
+String CampfireMoment::GetActorName(const std::int32_t slot) const
+{
+    return slot >= 0 && slot < ActorSlotCount ? m_actorNames[slot] : String();
+}
+
+String CampfireMoment::GetAnchorName(const std::int32_t anchor) const
+{
+    return anchor >= 0 && anchor < AnchorCount ? m_anchorNames[anchor] : String();
 }
 
 String CampfireMoment::GetActorSlotName(const std::int32_t slot)

@@ -73,6 +73,9 @@ public:
     bool IsRunning() const;
     std::uint32_t GetState() const { return m_uState; }
     std::uint32_t GetSlotFlags(std::int32_t slot) const;
+    // The object names the "Actor"/"Anchor" keys gave; empty outside the slots.
+    String GetActorName(std::int32_t slot) const;
+    String GetAnchorName(std::int32_t anchor) const;
     const String& GetEndEventName() const { return m_endEventName; }
     std::int32_t GetEndEventId() const { return m_iEndEventId; }
     const FxReference& GetEffectReference() const { return m_effect; }

@@ -3,6 +3,7 @@
 #include "game/level/campfire/CampfireActorStateTracks.h"
 #include "game/level/campfire/CampfireTrack.h"
 #include "online/NetworkManager.h"
+#include "platform/net/NetworkIDMember.h"
 #include "platform/net/RPC3.h"
 #include "tests/game/PlayerNetTestSupport.h"
 #include "tests/game/level/campfire/CampfireTestSupport.h"
@@ -57,6 +58,12 @@ constexpr const char* ActorTrackBank = R"(
             override "Actor Slot" 14 override "Restore Original Value at End" 1 override State 0 override Value 0 }
         component SetActorState start 0.5 end 1 {
             override "Actor Slot" 15 override "Restore Original Value at End" 1 override State 0 override Value 0 }
+    }
+    fx NotFinite id 4 duration 1 {
+        component SetActorStateFloat start 0 end 0.5 {
+            override "Actor Slot" 0 override "Restore Original Value at End" 1 override State 0 override Value inf }
+        component SetActorStateFloat start 0 end 0.5 {
+            override "Actor Slot" 0 override "Restore Original Value at End" 1 override State 1 override Value nan }
     }
     fx Facing id 3 duration 1 {
         component SetActorStateFloat start 0 end 1 { override "Actor Slot" 0 override State 0 override Value 90 }
@@ -258,6 +265,59 @@ TEST_F(CampfireActorStateTrackTest, AnActorEventsLeaveDoesNotEndTheMoment)
     Frame(*moment, 0.1f);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(moment->IsRunning());
+}
+
+// While a level is built, the trigger tracks of a moment's instance take the next static ids after the moment's own,
+// in track order, as every peer makes them; a throw-away instance without a moment takes none.
+TEST_F(CampfireActorStateTrackTest, TriggerTracksTakeStaticIdsOnlyWithAMoment)
+{
+    SetStaticNetworkIDsEnabled(true);
+    CampfireMoment* const moment = MakeTrackMoment("ActorTracks.fxb", "Events");
+    ASSERT_NE(moment, nullptr);
+    Lumora::FxInstance loose = m_fx->GetRuntime()->CreateFx("Events", nullptr);
+    Net::NetworkIDObject next;
+    AssignStaticNetworkID(next);
+    SetStaticNetworkIDsEnabled(false);
+
+    const Net::NetworkID first = moment->GetNetworkObject().GetNetworkID();
+    EXPECT_EQ(first, FirstStaticNetworkID);
+    std::vector<Net::NetworkID> ids;
+    for (Campfire_FxTriggerActorEvent* track : Tracks<Campfire_FxTriggerActorEvent>(*moment))
+        ids.push_back(track->GetNetworkIdentity().GetNetworkID());
+    EXPECT_EQ(ids, (std::vector<Net::NetworkID>{first + 1, first + 2, first + 3, first + 4}));
+    ASSERT_TRUE(loose.IsValid());
+    for (Lumora::ComponentSlot* slot = loose.GetComponentsBegin(); slot != loose.GetComponentsEnd(); ++slot) {
+        auto* const track = dynamic_cast<Campfire_FxTriggerActorEvent*>(slot->component);
+        ASSERT_NE(track, nullptr);
+        EXPECT_FALSE(track->HasNetworkIdentity());
+        EXPECT_EQ(track->GetNetworkIdentity().GetNetworkID(), Net::UnassignedNetworkID);
+    }
+    EXPECT_EQ(next.GetNetworkID(), first + 5) << "the throw-away instance took no id";
+    loose.Stop(true);
+}
+
+// A value that is not finite is refused: the actor keeps its state and nothing is put back.
+TEST_F(CampfireActorStateTrackTest, ANonFiniteValueLeavesTheActorAsItIs)
+{
+    CampfireMoment* const moment = MakeTrackMoment("ActorTracks.fxb", "NotFinite");
+    ASSERT_NE(moment, nullptr);
+    RecordingCampfireActor& actor = MakeActor("a");
+    actor.floatStates[0] = 10.0f;
+    actor.floatStates[1] = 2.0f;
+    moment->SetActor(0, &actor);
+    moment->ClientActivate();
+    testing::internal::CaptureStderr();
+    Frame(*moment, 0.25f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Campfire: Actor0 state float 0 refused: the value is not finite\n"), std::string::npos) << log;
+    for (Campfire_FxSetActorStateBase* track : Tracks<Campfire_FxSetActorStateBase>(*moment))
+        EXPECT_FALSE(track->IsRestoring());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RunUntilEnded(*moment));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count("a.SetActorStateFloat0") + Count("a.SetActorStateFloat1"), 0);
+    EXPECT_FLOAT_EQ(actor.floatStates[0], 10.0f);
+    EXPECT_FLOAT_EQ(actor.floatStates[1], 2.0f);
 }
 
 // A facing of 90 degrees is relative to the moment's own object: turned by 30 degrees, a plain object faces 120.

@@ -7,7 +7,9 @@
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "fx/engine/FxComponentBase.h"
 #include "fx/engine/FxFactory.h"
+#include "fx/engine/FxUserData.h"
 #include "game/characters/ICampfireActor.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,11 +111,54 @@ private:
     ICampfireActorHolder* m_moment = nullptr;
 };
 
+// A component that hands its Start, Update and Stop to hooks the test sets ("Hook" in the bank), knowing the
+// moment its instance was made for.
+class CampfireHookComponent : public FxComponentBase {
+public:
+    static constexpr const char* kFxTypeName = "Hook";
+    using Hook = std::function<void(CampfireHookComponent&)>;
+
+    CampfireHookComponent(const Lumora::ComponentCreationRecord& creation, void* userData)
+        : FxComponentBase(creation), moment(FxUserDataAs<CampfireMoment>(userData))
+    {
+    }
+    void Start() override { Call(onStart()); }
+    void Update(float) override { Call(onUpdate()); }
+    void Stop() override { Call(onStop()); }
+
+    static Hook& onStart()
+    {
+        static Hook hook;
+        return hook;
+    }
+    static Hook& onUpdate()
+    {
+        static Hook hook;
+        return hook;
+    }
+    static Hook& onStop()
+    {
+        static Hook hook;
+        return hook;
+    }
+    static void ClearHooks() { onStart() = onUpdate() = onStop() = Hook(); }
+
+    CampfireMoment* moment;
+
+private:
+    void Call(const Hook& hook)
+    {
+        if (hook)
+            hook(*this);
+    }
+};
+
 // The bank of the moment tests: "Probe" components (logged by the fixture's factory) under four effects.
 //   Scene: 2 s, one probe over the whole length.
 //   Held: a 1 s intro, a 1 s phase that repeats until released, a 1 s outro.
 //   Long: 60 s with ten probes.
 //   Short: 0.35 s.
+//   Hooked: 1 s with a probe and a hook.
 inline const char* const CampfireTestBank = R"(
     bank Campfire
     type Probe { property "Actor Slot" Integer default 0 }
@@ -136,6 +182,9 @@ inline const char* const CampfireTestBank = R"(
         component Probe start 0 end 60
     }
     fx Short id 4 duration 0.35 { component Probe start 0 end 0.35 }
+    type Hook { }
+    fx Hooked id 5 duration 1 { component Probe start 0 end 1
+        component Hook start 0 end 1 }
 )";
 
 // The effects manager of FxManagerFixture with the campfire bank loaded ("Fx\Campfire.fxb"), an event manager and
@@ -150,6 +199,8 @@ protected:
         ASSERT_TRUE(GameEventManager::Create());
         m_scene = std::make_unique<BasicSceneManager>();
         m_probes = &AddFactory("Probe");
+        CampfireHookComponent::ClearHooks();
+        m_fx->AddFactory(new FxFactory<CampfireHookComponent>());
         WriteBank(BankFile, CampfireTestBank);
         const FxReference scene = Reference(BankFile, "Scene");
         ASSERT_TRUE(m_content->LoadSync(HString(FxManager::ContentType), ContentId(scene.bank, scene.name)));
@@ -162,6 +213,7 @@ protected:
         m_scene->Flush(true);
         m_scene.reset();
         m_actors.clear();
+        CampfireHookComponent::ClearHooks();
         GameEventManager::Destroy();
         FxManagerFixture::TearDown();
     }
