@@ -13,6 +13,7 @@
 #include "game/app/platform/CorvanePC.h"
 #include "game/characters/CharacterUpdateQueue.h"
 #include "game/hud/HUD.h"
+#include "game/level/campfire/CampfireMoment.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/SpawnManager.h"
 #include "game/modes/GameMode.h"
@@ -454,7 +455,7 @@ SessionState CorvaneGameApp::WaitForSession(const double timeoutMs)
 
 bool CorvaneGameApp::IsScriptedSequenceActive() const
 {
-    if (m_campfireActive)
+    if (m_campfireActive || CampfireMoment::IsAnyRunning())
         return true;
     const auto* const camera = dynamic_cast<const CorvaneCamera*>(GetCamera());
     return camera && camera->IsUnderScriptedControl();

@@ -167,7 +167,7 @@ void CampfireMoment::LoadSettings(const IniSection& section)
 
     m_spawnType = String();
     m_spawnTag = HString();
-    m_pSplineObject = nullptr;
+    m_pSplineCurve = nullptr;
     if (const Object* const owner = GetOwner()) {
         IniFile ownerData;
         const IniSection* const defaults =
@@ -176,8 +176,9 @@ void CampfireMoment::LoadSettings(const IniSection& section)
             defaults->GetValue(String("CampfireSpawnType"), m_spawnType);
             defaults->GetValue(String("CampfireSpawnTag"), m_spawnTag);
             String spline;
-            if (defaults->GetValue(String("CampfireSpline"), spline) && !spline.IsEmpty())
-                m_pSplineObject = SceneManager::FindObjectNear(*owner, spline);
+            const auto* const scene = dynamic_cast<const SceneManager*>(owner->GetOwner());
+            if (defaults->GetValue(String("CampfireSpline"), spline) && !spline.IsEmpty() && scene)
+                m_pSplineCurve = scene->FindCurve(spline, owner->GetPath(), true);
         }
     }
 
@@ -588,6 +589,16 @@ String CampfireMoment::GetAnchorSlotName(const std::int32_t anchor)
     if (anchor == 11)
         return String("Max Anchor Slot");
     return String("Invalid Anchor Slot");
+}
+
+bool CampfireMoment::IsAnyRunning()
+{
+    for (std::uint32_t index = 0; index < GetMomentCount(); ++index) {
+        const CampfireMoment* const moment = GetMoment(index);
+        if (moment && moment->IsRunning() && !moment->IsPreviewing())
+            return true;
+    }
+    return false;
 }
 
 std::uint32_t CampfireMoment::GetMomentCount() { return CampfireMomentList().GetSize(); }

@@ -20,6 +20,7 @@ class FxInstance;
 namespace Kestrum {
 
 class NetworkManager;
+class NurbsCurve;
 class Object;
 
 // A scripted scene placed in a level: on its event it takes over its actors (players, robots, plain objects) and
@@ -63,7 +64,8 @@ public:
     void OnActorDestroyed(ICampfireActor& actor) override;
     float GetRotationAngle() const override;
     Object* GetAnchorObject(std::int32_t anchor) const;
-    Object* GetSplineObject() const { return m_pSplineObject; }
+    // The level curve named by "CampfireSpline"; null when none.
+    const NurbsCurve* GetSplineObject() const { return m_pSplineCurve; }
     bool IsPreviewing() const { return (m_uState & Previewing) != 0; }
     void SuspendActorLeaveEnd() { m_uState |= LeaveEndSuspended; }
     void ResumeActorLeaveEnd() { m_uState &= ~LeaveEndSuspended; }
@@ -91,6 +93,8 @@ public:
     // The moments that exist, in the order they were made.
     static std::uint32_t GetMomentCount();
     static CampfireMoment* GetMoment(std::uint32_t index);
+    // True while any moment plays (not a preview).
+    static bool IsAnyRunning();
     static void BindRemoteCalls(NetworkManager& network);
     // The handler of "CampfireMoment::ClientActivate": only on a client and only from its host.
     void ReceiveClientActivate();
@@ -134,7 +138,7 @@ private:
     std::int32_t m_iEndEventId = -1;
     String m_spawnType;
     HString m_spawnTag;
-    Object* m_pSplineObject = nullptr;
+    const NurbsCurve* m_pSplineCurve = nullptr;
     std::unique_ptr<Lumora::FxInstance> m_pEffect;
     StaticCallIdentity m_identity;
     std::uint32_t m_uState = 0;

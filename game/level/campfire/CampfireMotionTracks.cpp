@@ -55,17 +55,6 @@ float MotionPlayerPlaneDepth(const float fallback)
     return std::isfinite(depth) ? depth : fallback;
 }
 
-// A moment's spline as a curve of its level: the level's curves are not objects, so a spline given as an object
-// is the level curve of that object's name, looked up from the object's scope.
-[[maybe_unused]] const NurbsCurve* MotionSplineCurve(const NurbsCurve* curve) { return curve; }
-[[maybe_unused]] const NurbsCurve* MotionSplineCurve(const Object* object)
-{
-    if (!object)
-        return nullptr;
-    const auto* const scene = dynamic_cast<const SceneManager*>(object->GetOwner());
-    return scene ? scene->FindCurve(object->GetName(), object->GetPath(), true) : nullptr;
-}
-
 } // namespace
 
 // Animation controller.
@@ -227,7 +216,7 @@ bool Campfire_FxMovementController::FindCurve()
 {
     CampfireMoment* const moment = GetMoment();
     if (moment) {
-        if (const NurbsCurve* const spline = MotionSplineCurve(moment->GetSplineObject())) {
+        if (const NurbsCurve* const spline = moment->GetSplineObject()) {
             m_pCurve = spline;
             return true;
         }
