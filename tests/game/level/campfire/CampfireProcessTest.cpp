@@ -1,9 +1,14 @@
+#include "core/objects/Object.h"
 #include "core/text/String.h"
+#include "game/level/campfire/CampfireMoment.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameProcess.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/level/LevelObjectSupport.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -39,38 +44,6 @@ std::vector<std::string> GateEndEvents(const GameProcess& game)
 {
     return game.Captures({std::regex("Campfire: \".*CampfireGate\" ends with event \"(.*)\"")});
 }
-
-constexpr std::chrono::milliseconds ForgerWait{std::chrono::minutes(2)};
-
-// A machine joined to the host with a bare network manager, sending what only the host may send.
-struct CampfireActivateForger {
-    bool Start(const std::uint16_t port, const std::uint64_t momentId)
-    {
-        if (!network.Initialize())
-            return false;
-        moment.SetNetworkIDManager(network.GetNetworkIDManager());
-        if (!moment.SetNetworkID(momentId))
-            return false;
-        moment.SetParent(this);
-        network.Connect(Kestrum::String(("127.0.0.1|" + std::to_string(port)).c_str()));
-        return PumpUntil([&] { return network.GetConnectionCount() == 1; });
-    }
-
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + ForgerWait;
-        while (std::chrono::steady_clock::now() < end) {
-            network.Update(0.016f);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    Kestrum::NetworkManager network;
-    Kestrum::Net::NetworkIDObject moment;
-};
 
 } // namespace
 
@@ -134,28 +107,77 @@ TEST(CampfireProcess, TheGateStartedOnTheHostPlaysOnTheClientWithTheSameActorsAn
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();
 }
 
-// A machine joined to a hosting game forges the moment's activation, which only the host sends: the host refuses it
-// and logs why, and its moment stays dormant.
-TEST(CampfireProcess, AForgedActivationFromAClientIsRefusedByTheHost)
-{
-    const Kestrum::Test::TemporaryFolder folder("campfire-process-forged");
-    const std::string script = (folder.GetPath() / "host.input").string();
-    Kestrum::Test::WriteTextFile(script, "mission Adventure4 0\n");
-    GamePair pair;
-    pair.turn.Take();
-    GameProcess& host = pair.host;
-    ASSERT_TRUE(host.Start({"-Host", "-Port=0", "-inputscript=" + script}));
-    const std::uint16_t port = host.WaitForHostPort();
-    ASSERT_NE(port, 0) << host.Log("host");
-    const std::string id = host.WaitForCapture("Campfire: \".*CampfireGate\" network id ([0-9]+)");
-    ASSERT_FALSE(id.empty()) << host.Log("host");
+namespace Kestrum::Test {
+namespace {
 
-    CampfireActivateForger forger;
-    ASSERT_TRUE(forger.Start(port, std::strtoull(id.c_str(), nullptr, 10))) << host.Log("host");
-    EXPECT_TRUE(forger.network.CallRPC(Kestrum::GetRPCName(Kestrum::RPCNames::CampfireMoment_ClientActivate),
-                                       &forger.moment, Kestrum::Net::UnassignedNetworkGuid));
-    EXPECT_TRUE(forger.PumpUntil([&] { return !host.Matching(ActivateRefused).empty(); })) << host.Log("host");
-    EXPECT_TRUE(host.Matching(GateStarts).empty()) << host.Log("host");
-    EXPECT_TRUE(host.IsRunning()) << host.Log("host");
-    EXPECT_EQ(host.Stop(), 0) << host.Log("host");
+// The sample game hosting the gameplay test level in this process, and a bare machine joined to it that sends
+// what only the host may send, addressed to the host's own objects.
+class CampfireForgedClientTest : public SampleGameTest {
+protected:
+    CampfireForgedClientTest() : SampleGameTest("campfire-forged-client", "mission Adventure4 0\n", {"-Host", "-Port=0"})
+    {
+    }
+
+    bool Run(const std::function<bool()>& condition)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 60.0f);
+            forger.Update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    NetworkManager forger;
+    Net::NetworkIDObject moment;
+};
+
+CampfireMoment* FindGate()
+{
+    for (std::uint32_t index = 0; index < CampfireMoment::GetMomentCount(); ++index) {
+        CampfireMoment* const each = CampfireMoment::GetMoment(index);
+        if (each && each->GetOwner() && GetObjectLocalName(*each->GetOwner()) == String("CampfireGate"))
+            return each;
+    }
+    return nullptr;
 }
+
+} // namespace
+
+// A machine joined to the hosting game forges the gate's activation, which only the host sends, addressed to the
+// host's moment: the host refuses it and logs why, and its moment stays dormant.
+TEST_F(CampfireForgedClientTest, AForgedActivationFromAClientIsRefusedByTheHost)
+{
+    NetworkManager& host = *NetworkManager::GetInstance();
+    ASSERT_TRUE(host.IsServer());
+    CampfireMoment* const gate = FindGate();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(forger.Initialize());
+    forger.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+    ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && forger.GetConnectionCount() == 1; }));
+    moment.SetNetworkIDManager(forger.GetNetworkIDManager());
+    ASSERT_TRUE(moment.SetNetworkID(gate->GetNetworkObject().GetNetworkID()));
+    moment.SetParent(this);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::CampfireMoment_ClientActivate), &moment,
+                               Net::UnassignedNetworkGuid));
+    bool refused = false;
+    std::string log;
+    Run([&] {
+        log += testing::internal::GetCapturedStderr();
+        refused = std::regex_search(log, std::regex(ActivateRefused));
+        if (!refused)
+            testing::internal::CaptureStderr();
+        return refused;
+    });
+    if (!refused)
+        log += testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused) << log;
+    EXPECT_EQ(gate->GetState() & CampfireMoment::Started, 0u) << log;
+    EXPECT_EQ(log.find("Campfire: \""), std::string::npos) << log;
+    EXPECT_NE(gate->GetEffectHandle(), nullptr) << "still dormant";
+}
+
+} // namespace Kestrum::Test
