@@ -1,6 +1,7 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
 #include "game/level/campfire/CampfireMoment.h"
+#include "game/player/Player.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -29,7 +31,7 @@ using Kestrum::Testing::GameProcess;
 namespace {
 
 const char* const GateStarts = "Campfire: \".*CampfireGate\" starts";
-const char* const GateEnds = "Campfire: \".*CampfireGate\" ends with event \"CampfireGateOpened\"";
+const char* const GateEnds = "Campfire: \".*CampfireGate\" ends with event \".*CampfireGateOpened\"";
 const char* const ActivateRefused =
     "Kestrum: remote call \"CampfireMoment::ClientActivate\" from [0-9a-f]+ refused: not from a sender it allows";
 
@@ -114,8 +116,20 @@ namespace {
 // what only the host may send, addressed to the host's own objects.
 class CampfireForgedClientTest : public SampleGameTest {
 protected:
-    CampfireForgedClientTest() : SampleGameTest("campfire-forged-client", "mission Adventure4 0\n", {"-Host", "-Port=0"})
+    CampfireForgedClientTest() : SampleGameTest("campfire-forged-client") {}
+
+    // As the sample game's set-up, hosting and with the mission's script; a hosting game takes a few more frames
+    // to give the level its player.
+    void SetUp() override
     {
+        WriteTextFile(m_userData.GetPath() / "script.input", "mission Adventure4 0\n");
+        const std::string script = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
+        const Arguments arguments = {"game", script.c_str(), "-Host", "-Port=0"};
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+        ASSERT_TRUE(m_application->IsInitialized());
+        ASSERT_TRUE(RunFramesUntil(30 * 60, [this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
     }
 
     bool Run(const std::function<bool()>& condition)

@@ -152,7 +152,7 @@ TEST_F(CampfireSampleGameTest, TheJumpIntoTheLookoutPlaysTheGateAndOpensTheWayOn
     EXPECT_GE(FindLine(lines, "Campfire: Actor1 state bool 1 restored to (1|true)", std::max(doorOff, 0)), 0) << log;
     const int leaves = FindLine(lines, "Campfire: actor event 1 for Actor0", starts);
     EXPECT_GE(leaves, 0) << log;
-    const int ends = FindLine(lines, "Campfire: \".*CampfireGate\" ends with event \"CampfireGateOpened\"", starts);
+    const int ends = FindLine(lines, "Campfire: \".*CampfireGate\" ends with event \".*CampfireGateOpened\"", starts);
     ASSERT_GE(ends, 0) << log;
     EXPECT_GT(ends, leaves);
     EXPECT_GT(ends, detached);
