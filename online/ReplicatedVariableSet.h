@@ -102,6 +102,8 @@ public:
     void SetOrderingChannel(std::uint8_t channel) override { m_orderingChannel = channel; }
     void SetMachineLeftOut(Net::NetworkGuid machine, bool leftOut) override;
     bool IsMachineLeftOut(Net::NetworkGuid machine) const override { return m_leftOut.Contains(machine); }
+    void SetExclusionTest(bool on) override { m_exclusionTest = on; }
+    bool IsExclusionTestOn() const override { return m_exclusionTest; }
     std::uint8_t GetOrderingChannel() const { return m_orderingChannel; }
     // The periodic pass: on the authority with a connection, stretches the interval under congestion (by a
     // third, up to 300 ticks) or shrinks it by one, and every interval ticks sends what changed to each

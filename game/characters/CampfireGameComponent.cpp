@@ -1,21 +1,122 @@
 #include "game/characters/CampfireGameComponent.h"
 
+#include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "game/characters/AttachedObjects.h"
+#include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/FlipbookComponent.h"
+#include "world/components/ModelComponent.h"
+#include "world/components/MovementComponent.h"
+#include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXScene.h"
+
+#include <cmath>
 
 namespace Kestrum {
 
-CampfireGameComponent::~CampfireGameComponent() = default;
+namespace {
+
+constexpr float CampfireDegreesPerRadian = 57.29578f;
+constexpr float CampfireRadiansPerDegree = 0.017453292f;
+
+PhysXActorComponent* CampfirePhysicsOf(const Object& object)
+{
+    return dynamic_cast<PhysXActorComponent*>(object.GetPhysXActorComponent());
+}
+
+MovementComponent* CampfireMovementOf(const Object& object)
+{
+    return dynamic_cast<MovementComponent*>(object.GetMovementComponent());
+}
+
+ModelComponent* CampfireModelOf(const Object& object)
+{
+    return dynamic_cast<ModelComponent*>(object.GetModelComponent());
+}
+
+FlipbookComponent* CampfireFlipbookOf(const Object& object)
+{
+    return dynamic_cast<FlipbookComponent*>(object.GetComponentByType(ComponentTypes::Flipbook));
+}
+
+AnimationComponent* CampfireAnimationOf(const Object* object)
+{
+    return object ? dynamic_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
+}
+
+bool CampfireIsAuthority()
+{
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    return !network || network->IsServer();
+}
+
+// A frame number from a track's value: truncated toward zero; negative and non-finite values give frame 0.
+std::uint32_t CampfireFrameOf(const float value)
+{
+    if (!std::isfinite(value) || value <= 0.0f)
+        return 0;
+    if (value >= 4294967295.0f)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+CampfireGameComponent::~CampfireGameComponent()
+{
+    TellMomentOfLeaving();
+}
 
 HString CampfireGameComponent::GetTypeName() const { return HString("CampfireGameComponent"); }
 
-std::int32_t CampfireGameComponent::GetUpdatePriority() const { return Component::GetUpdatePriority(); }
+std::int32_t CampfireGameComponent::GetUpdatePriority() const
+{
+    const AnimationComponent* const animation = CampfireAnimationOf(GetOwner());
+    if (animation && animation->IsRootMotionEnabled())
+        return animation->GetUpdatePriority() + 1;
+    return Component::GetUpdatePriority();
+}
 
-void CampfireGameComponent::BeginShutdown() { WorldGeometryComponent::BeginShutdown(); }
+void CampfireGameComponent::BeginShutdown()
+{
+    Component::BeginShutdown();
+    TellMomentOfLeaving();
+}
 
-void CampfireGameComponent::Tick(const float seconds) { WorldGeometryComponent::Tick(seconds); }
+void CampfireGameComponent::TellMomentOfLeaving()
+{
+    ICampfireActorHolder* const moment = GetCampfireMoment();
+    m_momentObject = ObjectHandle();
+    if (moment)
+        moment->OnActorDestroyed(*this);
+}
 
-bool CampfireGameComponent::BeginMovementControl() { return GetOwner() != nullptr; }
+void CampfireGameComponent::Tick(const float seconds)
+{
+    WorldGeometryComponent::Tick(seconds);
+    Object* const owner = GetOwner();
+    const AnimationComponent* const animation = CampfireAnimationOf(owner);
+    if (!animation || !animation->IsRootMotionEnabled() || !animation->HasRootMotionThisFrame() ||
+        !CampfireIsAuthority())
+        return;
+    Vector3D delta;
+    Quaternion turn;
+    animation->GetRootMotionDelta(delta, turn);
+    const Quaternion rotation = owner->GetRotation() * turn;
+    const Vector3D position = owner->GetPosition() + rotation.Rotate(delta);
+    owner->SetRotation(rotation);
+    SetCampfireTargetPosition(position);
+}
+
+bool CampfireGameComponent::BeginMovementControl()
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return false;
+    const PhysXActorComponent* const actor = CampfirePhysicsOf(*owner);
+    return !actor || !actor->IsSimulatedDynamic();
+}
 
 Vector3D CampfireGameComponent::GetCampfireTargetPosition() const
 {
@@ -24,30 +125,158 @@ Vector3D CampfireGameComponent::GetCampfireTargetPosition() const
 
 void CampfireGameComponent::SetCampfireTargetPosition(const Vector3D& position)
 {
-    if (Object* const owner = GetOwner())
+    Object* const owner = GetOwner();
+    if (!owner || !position.IsFinite())
+        return;
+    PhysXActorComponent* const actor = CampfirePhysicsOf(*owner);
+    if (!actor)
         owner->SetPosition(position);
+    else if (actor->IsSimulatedDynamic())
+        actor->SetLinearVelocity(position - actor->GetPosition());
+    else if (actor->IsKinematic())
+        actor->MoveToPosition(position);
+    owner->RequestPose();
 }
 
 AnimationComponent* CampfireGameComponent::GetAnimationComponent() const
 {
-    const Object* const owner = GetOwner();
-    return owner ? static_cast<AnimationComponent*>(owner->GetAnimationComponent()) : nullptr;
+    return CampfireAnimationOf(GetOwner());
 }
 
-void CampfireGameComponent::DestroyCampfireActor() {}
+void CampfireGameComponent::DestroyCampfireActor()
+{
+    if (Object* const owner = GetOwner())
+        DestroyAttachedObject(*owner);
+}
 
-ICampfireActorHolder* CampfireGameComponent::GetCampfireMoment() const { return nullptr; }
+ICampfireActorHolder* CampfireGameComponent::FindCampfireMoment(const Object& object)
+{
+    for (std::uint32_t index = 0; index < object.GetAttachmentCount(); ++index) {
+        Component* const component = object.GetAttachment(index);
+        if (component && component->GetType() == ComponentTypes::Event) {
+            if (auto* const moment = dynamic_cast<ICampfireActorHolder*>(component))
+                return moment;
+        }
+    }
+    return nullptr;
+}
 
-void CampfireGameComponent::SetCampfireMoment(ICampfireActorHolder*) {}
+ICampfireActorHolder* CampfireGameComponent::GetCampfireMoment() const
+{
+    const Object* const object = m_momentObject.GetPtr();
+    return object ? FindCampfireMoment(*object) : nullptr;
+}
 
-bool CampfireGameComponent::GetActorStateBool(std::int32_t) const { return false; }
+void CampfireGameComponent::SetCampfireMoment(ICampfireActorHolder* const moment)
+{
+    const auto* const component = dynamic_cast<const Component*>(moment);
+    const Object* const object = component ? component->GetOwner() : nullptr;
+    m_momentObject = object ? object->GetHandle() : ObjectHandle();
+}
 
-void CampfireGameComponent::SetActorStateBool(std::int32_t, bool) {}
+bool CampfireGameComponent::GetActorStateBool(const std::int32_t state) const
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return false;
+    const ModelComponent* const model = CampfireModelOf(*owner);
+    const PhysXActorComponent* const actor = CampfirePhysicsOf(*owner);
+    switch (state) {
+    case 0:
+        return model && model->IsVisible();
+    case 1:
+        return actor && actor->IsCollisionEnabled();
+    case 2:
+        return (!model || model->IsVisible()) && (!actor || actor->IsCollisionEnabled());
+    case 3: {
+        const MovementComponent* const movement = CampfireMovementOf(*owner);
+        const PhysXScene* const scene = actor ? actor->GetScene() : (movement ? movement->GetScene() : nullptr);
+        if (!scene)
+            return false;
+        const std::uint16_t group = actor ? actor->GetCollisionGroup() : movement->GetCollisionGroup();
+        return scene->GetGroupCollisionFlag(group, SolidTestGroup);
+    }
+    default:
+        return false;
+    }
+}
 
-float CampfireGameComponent::GetActorStateFloat(std::int32_t) const { return 0.0f; }
+void CampfireGameComponent::SetActorStateBool(const std::int32_t state, const bool value)
+{
+    Object* const owner = GetOwner();
+    if (!owner)
+        return;
+    ModelComponent* const model = CampfireModelOf(*owner);
+    PhysXActorComponent* const actor = CampfirePhysicsOf(*owner);
+    switch (state) {
+    case 0:
+    case 1:
+    case 2:
+        if (state != 1 && model)
+            model->SetVisible(value);
+        if (state != 0 && actor)
+            actor->SetCollisionEnabled(value);
+        if (state != 1)
+            owner->RequestPose();
+        return;
+    case 3:
+        if (!actor)
+            return;
+        if (value)
+            ApplyCollisionGroup(*owner, GetCollisionGroup());
+        else
+            actor->SetCollisionGroup(NotSolidGroup);
+        if (MovementComponent* const movement = CampfireMovementOf(*owner))
+            movement->SetCollisionGroup(actor->GetCollisionGroup());
+        return;
+    default:
+        return;
+    }
+}
 
-void CampfireGameComponent::SetActorStateFloat(std::int32_t, float) {}
+float CampfireGameComponent::GetActorStateFloat(const std::int32_t state) const
+{
+    const Object* const owner = GetOwner();
+    if (!owner)
+        return 0.0f;
+    if (state == 0)
+        return owner->GetRotation().GetRotationAngleZ() * CampfireDegreesPerRadian;
+    if (state == 1 || state == 2) {
+        const FlipbookComponent* const flipbook = CampfireFlipbookOf(*owner);
+        if (!flipbook)
+            return 0.0f;
+        return static_cast<float>(state == 1 ? flipbook->GetPendingStartFrame() : flipbook->GetPendingEndFrame());
+    }
+    return 0.0f;
+}
 
-void CampfireGameComponent::OnCampfireActorEvent(std::int32_t) {}
+void CampfireGameComponent::SetActorStateFloat(const std::int32_t state, const float value)
+{
+    Object* const owner = GetOwner();
+    if (!owner || !std::isfinite(value))
+        return;
+    if (state == 0) {
+        const ICampfireActorHolder* const moment = GetCampfireMoment();
+        const float angle = value * CampfireRadiansPerDegree + (moment ? moment->GetRotationAngle() : 0.0f);
+        owner->SetRotation(Quaternion::CreateFromRotationZ(angle));
+        owner->RequestPose();
+    } else if (state == 1 || state == 2) {
+        FlipbookComponent* const flipbook = CampfireFlipbookOf(*owner);
+        if (!flipbook)
+            return;
+        if (state == 1)
+            flipbook->SetStartFrame(CampfireFrameOf(value));
+        else
+            flipbook->SetEndFrame(CampfireFrameOf(value));
+    }
+}
+
+void CampfireGameComponent::OnCampfireActorEvent(const std::int32_t event)
+{
+    if (event != 1)
+        return;
+    if (ICampfireActorHolder* const moment = GetCampfireMoment())
+        moment->ReleaseActor(*this);
+}
 
 } // namespace Kestrum

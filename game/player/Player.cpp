@@ -97,6 +97,7 @@ Player* Player::Create(const std::uint32_t slot, const bool local)
 
 Player::~Player()
 {
+    LeaveCampfireMoment();
     delete m_pMovementStateManager;
     m_pMovementStateManager = nullptr;
     if (!m_bTriggeredEventsJoined)
@@ -236,6 +237,7 @@ void Player::BeginShutdown()
 {
     LeaveStateSnapshot();
     Character::BeginShutdown();
+    LeaveCampfireMoment();
     m_uCampfireFlags = 0;
 }
 
@@ -390,67 +392,6 @@ void Player::UpdateInput(const Camera* const camera)
     } else {
         PollInput(m_oInput, camera);
     }
-}
-
-void Player::SetCampfireBit(const std::uint32_t bit, const bool on)
-{
-    m_uCampfireFlags = on ? (m_uCampfireFlags | bit) : (m_uCampfireFlags & ~bit);
-    if (IsHost())
-        m_uNetCampfireMomentFlags = on ? (m_uNetCampfireMomentFlags | bit) : (m_uNetCampfireMomentFlags & ~bit);
-}
-
-bool Player::BeginCampfireControl()
-{
-    SetCampfireBit(CampfireControlled, true);
-    if (m_pMovementStateManager && !m_pMovementStateManager->IsInState(MovementState::Normal))
-        m_pMovementStateManager->SetState(MovementState::Normal);
-    return true;
-}
-
-void Player::EndCampfireControl()
-{
-    SetCampfireBit(CampfireControlled, false);
-}
-
-void Player::ApplyTakeoverToOnlineComponent(const bool begin)
-{
-    const Object* const owner = GetOwner();
-    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    if (!online || !IsFullyTakenByCampfire())
-        return;
-    if (begin) {
-        online->SetApplyOrientation(true);
-        online->SetSmoothing(false);
-    } else {
-        online->SetApplyOrientation(false);
-        online->SetSmoothing(!(IsHost() || !IsLocalPlayer()));
-    }
-}
-
-bool Player::BeginInputTakeover()
-{
-    SetCampfireBit(CampfireInputTaken, true);
-    ApplyTakeoverToOnlineComponent(true);
-    return true;
-}
-
-void Player::EndInputTakeover()
-{
-    ApplyTakeoverToOnlineComponent(false);
-    SetCampfireBit(CampfireInputTaken, false);
-}
-
-bool Player::BeginPositionTakeover()
-{
-    SetCampfireBit(CampfirePositionTaken, true);
-    ApplyTakeoverToOnlineComponent(true);
-    return true;
-}
-
-void Player::EndPositionTakeover()
-{
-    ApplyTakeoverToOnlineComponent(false);
-    SetCampfireBit(CampfirePositionTaken, false);
 }
 
 } // namespace Kestrum

@@ -250,7 +250,12 @@ public:
     bool BeginPositionTakeover();
     void EndPositionTakeover();
     Vector3D GetCampfireTargetPosition() const override { return m_vCampfireTargetPosition; }
-    void SetCampfireTargetPosition(const Vector3D& position) override { m_vCampfireTargetPosition = position; }
+    // A position that is not finite leaves the target where it was.
+    void SetCampfireTargetPosition(const Vector3D& position) override
+    {
+        if (position.IsFinite())
+            m_vCampfireTargetPosition = position;
+    }
     std::uint32_t GetCampfireFlags() const { return m_uCampfireFlags; }
     std::uint32_t GetNetCampfireMomentFlags() const { return m_uNetCampfireMomentFlags; }
     bool IsCampfireControlled() const override { return (m_uCampfireFlags & CampfireControlled) != 0; }
@@ -451,6 +456,9 @@ public:
     bool PredictsOwnMoves() const;
     // A client's seated player: the seat carries it; a record goes to the host only while it interacts.
     void MoveSeated(float dt);
+    // On a client: the player goes where the host's replicated position puts it (a copy, or the own player
+    // while a campfire moment has it whole).
+    void FollowHostPosition(float dt);
     void MoveLocally(float dt);
     void UpdateNetworkMove(float dt, const Vector3D& move);
     void SendServerMove();
@@ -984,8 +992,10 @@ private:
     Player(std::uint32_t slot, bool local);
 
     void SetCampfireBit(std::uint32_t bit, bool on);
-    // Both takeovers on: the object follows what it receives.
+    // Both takeovers on: the object follows what it receives, and its owner's machine receives its own values.
     void ApplyTakeoverToOnlineComponent(bool begin);
+    // The player is going away: the holding moment empties its slots (without calling back) and forgets it.
+    void LeaveCampfireMoment();
     std::int32_t ComputeWantedIndex(const SessionInterface* session) const;
 
     std::uint32_t m_slot;

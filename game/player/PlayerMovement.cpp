@@ -268,6 +268,8 @@ bool Player::ApplyAnimationDrivenMovement(const float dt)
             Translate(delta);
             if (dt > PlayerMovementInternal::FloatEpsilon)
                 SetVelocity(delta * (1.0f / dt));
+        } else {
+            FollowHostPosition(dt);
         }
         return true;
     }

@@ -253,6 +253,13 @@ void Player::TickNetworkMovement(const float dt)
         ProcessQueuedMoves(dt);
         return;
     }
+    FollowHostPosition(dt);
+}
+
+void Player::FollowHostPosition(const float dt)
+{
+    if (IsNetworkAuthority())
+        return;
     const Object* const owner = GetOwner();
     if (auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr)
         online->ApplyServerPosition(dt, 0);

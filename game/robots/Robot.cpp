@@ -23,6 +23,7 @@
 #include "online/RPCTable.h"
 #include "render/draw/TextureManager.h"
 #include "world/animation/AnimationComponent.h"
+#include "world/components/FlipbookComponent.h"
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -921,7 +922,7 @@ Vector3D Robot::GetCampfireTargetPosition() const
 
 void Robot::SetCampfireTargetPosition(const Vector3D& position)
 {
-    if (m_behavior)
+    if (m_behavior && position.IsFinite())
         m_behavior->SetTargetPosition(position);
 }
 
@@ -983,15 +984,41 @@ void Robot::SetActorStateBool(const std::int32_t state, const bool value)
 
 float Robot::GetActorStateFloat(const std::int32_t state) const
 {
-    return state == 0 ? GetFacingAngle() * 57.29578f : 0.0f;
+    if (state == 0)
+        return GetFacingAngle() * 57.29578f;
+    const Object* const owner = GetOwner();
+    const auto* const flipbook =
+        owner ? dynamic_cast<const FlipbookComponent*>(owner->GetComponentByType(ComponentTypes::Flipbook)) : nullptr;
+    if (!flipbook)
+        return 0.0f;
+    if (state == 1)
+        return static_cast<float>(flipbook->GetPendingStartFrame());
+    if (state == 2)
+        return static_cast<float>(flipbook->GetPendingEndFrame());
+    return 0.0f;
 }
 
 void Robot::SetActorStateFloat(const std::int32_t state, const float value)
 {
-    if (state != 0)
+    if (!std::isfinite(value))
         return;
-    const float base = m_pCampfireMoment ? m_pCampfireMoment->GetRotationAngle() : 0.0f;
-    SetFacingAngle(base + value * 0.017453292f);
+    if (state == 0) {
+        const float base = m_pCampfireMoment ? m_pCampfireMoment->GetRotationAngle() : 0.0f;
+        SetFacingAngle(base + value * 0.017453292f);
+        return;
+    }
+    const Object* const owner = GetOwner();
+    auto* const flipbook =
+        owner ? dynamic_cast<FlipbookComponent*>(owner->GetComponentByType(ComponentTypes::Flipbook)) : nullptr;
+    if (!flipbook || (state != 1 && state != 2))
+        return;
+    // Frames count from 0; the value is truncated toward zero.
+    const std::uint32_t frame =
+        value <= 0.0f ? 0u : (value >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value));
+    if (state == 1)
+        flipbook->SetStartFrame(frame);
+    else
+        flipbook->SetEndFrame(frame);
 }
 
 void Robot::OnCampfireActorEvent(const std::int32_t event)

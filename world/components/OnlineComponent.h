@@ -58,6 +58,9 @@ public:
         (void)machine;
         return false;
     }
+    // On (the default): a variable is not sent to the machines of its exclusion list. Off: it goes to them too.
+    virtual void SetExclusionTest(bool on) { (void)on; }
+    virtual bool IsExclusionTestOn() const { return true; }
     virtual void Tick(float seconds) = 0;
     virtual void SendAll() = 0;
 };

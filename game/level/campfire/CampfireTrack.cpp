@@ -6,6 +6,7 @@
 #include "fx/runtime/Property.h"
 #include "game/level/campfire/CampfireActorStateTracks.h"
 #include "game/level/campfire/CampfireMoment.h"
+#include "game/level/campfire/CampfireMotionTracks.h"
 #include "online/NetworkManager.h"
 
 #include <algorithm>
@@ -124,6 +125,9 @@ constexpr CampfireFactoryRow CampfireRow()
 // "ParticulateAccumulation", "PauseCombat", "PlaySoundEffect", "Precipitation", "SetActorState",
 // "SetActorStateFloat", "SpawnRobot", "SpawnQuenFile", "TriggerActorEvent". Tracks not built yet keep no row.
 const CampfireFactoryRow kCampfireFactoryRows[] = {
+    CampfireRow<Campfire_FxAttachActorToObject>(),
+    CampfireRow<Campfire_FxAnimationController>(),
+    CampfireRow<Campfire_FxMovementController>(),
     CampfireRow<Campfire_FxSetActorStateBool>(),
     CampfireRow<Campfire_FxSetActorStateFloat>(),
     CampfireRow<Campfire_FxTriggerActorEvent>(),

@@ -1,0 +1,197 @@
+#include "core/objects/Object.h"
+#include "core/text/String.h"
+#include "game/level/campfire/CampfireMoment.h"
+#include "game/player/Player.h"
+#include "online/NetworkManager.h"
+#include "online/RPCTable.h"
+#include "platform/net/NetworkIDObject.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/game/GameProcess.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/level/LevelObjectSupport.h"
+#include "world/components/RPCName.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Kestrum::Testing::GamePair;
+using Kestrum::Testing::GameProcess;
+
+namespace {
+
+const char* const GateStarts = "Campfire: \".*CampfireGate\" starts";
+const char* const GateEnds = "Campfire: \".*CampfireGate\" ends with event \".*CampfireGateOpened\"";
+const char* const ActivateRefused =
+    "Kestrum: remote call \"CampfireMoment::ClientActivate\" from [0-9a-f]+ refused: not from a sender it allows";
+
+// The slots the gate's moment filled and the objects it filled them with, in the order logged.
+std::vector<std::string> GateTakes(const GameProcess& game)
+{
+    return game.Captures({std::regex("Campfire: \".*CampfireGate\" takes ([A-Za-z0-9]+ \".*\")")});
+}
+
+// The end events the gate's moment logged.
+std::vector<std::string> GateEndEvents(const GameProcess& game)
+{
+    return game.Captures({std::regex("Campfire: \".*CampfireGate\" ends with event \"(.*)\"")});
+}
+
+} // namespace
+
+// Once both players are in the mission the host's player walks right and jumps into the gate's lookout trigger:
+// the host starts the moment and calls its clients, and both machines log the start, the same actors taken (the
+// level's robot, door and lamp at load, the host's player on demand) and the same end event. The client refuses
+// nothing the host sent.
+TEST(CampfireProcess, TheGateStartedOnTheHostPlaysOnTheClientWithTheSameActorsAndEnd)
+{
+    const Kestrum::Test::TemporaryFolder folder("campfire-process-gate");
+    const std::string hostScript = (folder.GetPath() / "host.input").string();
+    const std::string clientScript = (folder.GetPath() / "client.input").string();
+    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\n"
+                                             "players 2\n"
+                                             "1.00 axis LeftX 1\n"
+                                             "1.40 button A 1\n"
+                                             "1.50 button A 0\n"
+                                             "1.70 axis LeftX 0\n");
+    Kestrum::Test::WriteTextFile(clientScript, "players 2\n");
+    GamePair pair;
+    std::string why;
+    int hostLevel = -1;
+    int clientLevel = -1;
+    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
+                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
+                                   "-inputscript=" + clientScript},
+                                  "Adventure4", hostLevel, clientLevel, why))
+        << why;
+    GameProcess& host = pair.host;
+    GameProcess& client = pair.client;
+
+    const int hostStart = host.WaitForLine(GateStarts, GameProcess::DefaultWait, static_cast<std::size_t>(hostLevel));
+    ASSERT_GE(hostStart, 0) << pair.Logs();
+    const int clientStart =
+        client.WaitForLine(GateStarts, GameProcess::DefaultWait, static_cast<std::size_t>(clientLevel));
+    ASSERT_GE(clientStart, 0) << pair.Logs();
+    ASSERT_GE(host.WaitForLine(GateEnds, GameProcess::DefaultWait, static_cast<std::size_t>(hostStart)), 0)
+        << pair.Logs();
+    ASSERT_GE(client.WaitForLine(GateEnds, GameProcess::DefaultWait, static_cast<std::size_t>(clientStart)), 0)
+        << pair.Logs();
+
+    const std::vector<std::string> takenOnHost = GateTakes(host);
+    const std::vector<std::string> takenOnClient = GateTakes(client);
+    for (const char* const slot : {"Actor0 \".*CampfireRobot\"", "Actor1 \".*CampfireDoor\"",
+                                   "Actor2 \".*CampfireLamp\"", "Player0 \".*\""}) {
+        const std::regex expression(slot);
+        const auto matches = [&](const std::string& taken) { return std::regex_match(taken, expression); };
+        EXPECT_EQ(std::count_if(takenOnHost.begin(), takenOnHost.end(), matches), 1) << slot << "\n" << pair.Logs();
+    }
+    EXPECT_EQ(takenOnClient, takenOnHost) << pair.Logs();
+    EXPECT_EQ(GateEndEvents(client), GateEndEvents(host)) << pair.Logs();
+    EXPECT_EQ(GateEndEvents(host).size(), 1u) << pair.Logs();
+    EXPECT_GE(client.WaitForLine("Campfire: actor event 1 for Actor0", GameProcess::DefaultWait,
+                                 static_cast<std::size_t>(clientStart)),
+              0)
+        << "the client fires the trigger-actor-event track on the host's call\n" << pair.Logs();
+    EXPECT_TRUE(client.Matching(ActivateRefused).empty()) << pair.Logs();
+    EXPECT_TRUE(host.Matching("Campfire: .* could not start: .*").empty()) << pair.Logs();
+
+    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
+    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
+}
+
+namespace Kestrum::Test {
+namespace {
+
+// The sample game hosting the gameplay test level in this process, and a bare machine joined to it that sends
+// what only the host may send, addressed to the host's own objects.
+class CampfireForgedClientTest : public SampleGameTest {
+protected:
+    CampfireForgedClientTest() : SampleGameTest("campfire-forged-client") {}
+
+    // As the sample game's set-up, hosting and with the mission's script; a hosting game takes a few more frames
+    // to give the level its player.
+    void SetUp() override
+    {
+        WriteTextFile(m_userData.GetPath() / "script.input", "mission Adventure4 0\n");
+        const std::string script = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
+        const Arguments arguments = {"game", script.c_str(), "-Host", "-Port=0"};
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
+        ASSERT_TRUE(m_application->IsEngineStarted());
+        m_application->Initialize();
+        ASSERT_TRUE(m_application->IsInitialized());
+        ASSERT_TRUE(RunFramesUntil(30 * 60, [this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
+    }
+
+    bool Run(const std::function<bool()>& condition)
+    {
+        return TestSupport::WaitUntil([&] {
+            m_application->GetEngine().Tick();
+            m_application->Update(1.0f / 60.0f);
+            forger.Update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    NetworkManager forger;
+    Net::NetworkIDObject moment;
+};
+
+CampfireMoment* FindGate()
+{
+    for (std::uint32_t index = 0; index < CampfireMoment::GetMomentCount(); ++index) {
+        CampfireMoment* const each = CampfireMoment::GetMoment(index);
+        if (each && each->GetOwner() && GetObjectLocalName(*each->GetOwner()) == String("CampfireGate"))
+            return each;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A machine joined to the hosting game forges the gate's activation, which only the host sends, addressed to the
+// host's moment: the host refuses it and logs why, and its moment stays dormant.
+TEST_F(CampfireForgedClientTest, AForgedActivationFromAClientIsRefusedByTheHost)
+{
+    NetworkManager& host = *NetworkManager::GetInstance();
+    ASSERT_TRUE(host.IsServer());
+    CampfireMoment* const gate = FindGate();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(forger.Initialize());
+    forger.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
+    ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && forger.GetConnectionCount() == 1; }));
+    moment.SetNetworkIDManager(forger.GetNetworkIDManager());
+    ASSERT_TRUE(moment.SetNetworkID(gate->GetNetworkObject().GetNetworkID()));
+    moment.SetParent(this);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::CampfireMoment_ClientActivate), &moment,
+                               Net::UnassignedNetworkGuid));
+    bool refused = false;
+    std::string log;
+    Run([&] {
+        log += testing::internal::GetCapturedStderr();
+        refused = std::regex_search(log, std::regex(ActivateRefused));
+        if (!refused)
+            testing::internal::CaptureStderr();
+        return refused;
+    });
+    if (!refused)
+        log += testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused) << log;
+    EXPECT_EQ(gate->GetState() & CampfireMoment::Started, 0u) << log;
+    EXPECT_EQ(log.find("Campfire: \""), std::string::npos) << log;
+    EXPECT_NE(gate->GetEffectHandle(), nullptr) << "still dormant";
+}
+
+} // namespace Kestrum::Test
