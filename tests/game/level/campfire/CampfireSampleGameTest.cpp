@@ -141,6 +141,12 @@ TEST_F(CampfireSampleGameTest, TheJumpIntoTheLookoutPlaysTheGateAndOpensTheWayOn
                        starts),
               0)
         << log;
+    EXPECT_GE(FindLine(lines,
+                       "Campfire: Actor0 animation \".*NormalBehavior\" state \".*NormalBehavior\\|Alerted\" "
+                       "request \"PlayAlerted\"",
+                       starts),
+              0)
+        << "the robot's network takes the state and the request\n" << log;
     EXPECT_GE(FindLine(lines, "Campfire: Actor0 state float 0 = 180.*", starts), 0) << log;
     const int doorOff = FindLine(lines, "Campfire: Actor1 state bool 1 = (0|false)", starts);
     EXPECT_GE(doorOff, 0) << log;
