@@ -3,6 +3,7 @@
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
 #include "game/characters/AttachedObjects.h"
+#include "game/characters/CampfireActorStates.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/FlipbookComponent.h"
@@ -16,9 +17,6 @@
 namespace Kestrum {
 
 namespace {
-
-constexpr float CampfireDegreesPerRadian = 57.29578f;
-constexpr float CampfireRadiansPerDegree = 0.017453292f;
 
 PhysXActorComponent* CampfirePhysicsOf(const Object& object)
 {
@@ -35,11 +33,6 @@ ModelComponent* CampfireModelOf(const Object& object)
     return dynamic_cast<ModelComponent*>(object.GetModelComponent());
 }
 
-FlipbookComponent* CampfireFlipbookOf(const Object& object)
-{
-    return dynamic_cast<FlipbookComponent*>(object.GetComponentByType(ComponentTypes::Flipbook));
-}
-
 AnimationComponent* CampfireAnimationOf(const Object* object)
 {
     return object ? dynamic_cast<AnimationComponent*>(object->GetAnimationComponent()) : nullptr;
@@ -49,16 +42,6 @@ bool CampfireIsAuthority()
 {
     const NetworkManager* const network = NetworkManager::GetInstance();
     return !network || network->IsServer();
-}
-
-// A frame number from a track's value: truncated toward zero; negative and non-finite values give frame 0.
-std::uint32_t CampfireFrameOf(const float value)
-{
-    if (!std::isfinite(value) || value <= 0.0f)
-        return 0;
-    if (value >= 4294967295.0f)
-        return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(value);
 }
 
 } // namespace
@@ -206,16 +189,12 @@ void CampfireGameComponent::SetActorStateBool(const std::int32_t state, const bo
     Object* const owner = GetOwner();
     if (!owner)
         return;
-    ModelComponent* const model = CampfireModelOf(*owner);
     PhysXActorComponent* const actor = CampfirePhysicsOf(*owner);
     switch (state) {
     case 0:
     case 1:
     case 2:
-        if (state != 1 && model)
-            model->SetVisible(value);
-        if (state != 0 && actor)
-            actor->SetCollisionEnabled(value);
+        CampfireActorStates::SetVisibleOrColliding(*owner, state, value);
         if (state != 1)
             owner->RequestPose();
         return;
@@ -240,14 +219,8 @@ float CampfireGameComponent::GetActorStateFloat(const std::int32_t state) const
     if (!owner)
         return 0.0f;
     if (state == 0)
-        return owner->GetRotation().GetRotationAngleZ() * CampfireDegreesPerRadian;
-    if (state == 1 || state == 2) {
-        const FlipbookComponent* const flipbook = CampfireFlipbookOf(*owner);
-        if (!flipbook)
-            return 0.0f;
-        return static_cast<float>(state == 1 ? flipbook->GetPendingStartFrame() : flipbook->GetPendingEndFrame());
-    }
-    return 0.0f;
+        return owner->GetRotation().GetRotationAngleZ() * CampfireActorStates::DegreesPerRadian;
+    return CampfireActorStates::GetFlipbookFrame(*owner, state);
 }
 
 void CampfireGameComponent::SetActorStateFloat(const std::int32_t state, const float value)
@@ -256,18 +229,10 @@ void CampfireGameComponent::SetActorStateFloat(const std::int32_t state, const f
     if (!owner || !std::isfinite(value))
         return;
     if (state == 0) {
-        const ICampfireActorHolder* const moment = GetCampfireMoment();
-        const float angle = value * CampfireRadiansPerDegree + (moment ? moment->GetRotationAngle() : 0.0f);
-        owner->SetRotation(Quaternion::CreateFromRotationZ(angle));
+        owner->SetRotation(Quaternion::CreateFromRotationZ(CampfireActorStates::ToFacingAngle(GetCampfireMoment(), value)));
         owner->RequestPose();
-    } else if (state == 1 || state == 2) {
-        FlipbookComponent* const flipbook = CampfireFlipbookOf(*owner);
-        if (!flipbook)
-            return;
-        if (state == 1)
-            flipbook->SetStartFrame(CampfireFrameOf(value));
-        else
-            flipbook->SetEndFrame(CampfireFrameOf(value));
+    } else {
+        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
     }
 }
 

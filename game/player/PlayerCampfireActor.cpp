@@ -1,4 +1,5 @@
 #include "core/objects/Object.h"
+#include "game/characters/CampfireActorStates.h"
 #include "game/player/Player.h"
 #include "game/player/MovementStateManager.h"
 #include "world/animation/AnimationComponent.h"
@@ -11,37 +12,6 @@
 
 namespace Kestrum {
 
-namespace {
-
-constexpr float PlayerCampfireDegreesPerRadian = 57.29578f;
-constexpr float PlayerCampfireRadiansPerDegree = 0.017453292f;
-
-ModelComponent* PlayerCampfireModelOf(const Object& object)
-{
-    return dynamic_cast<ModelComponent*>(object.GetModelComponent());
-}
-
-PhysXActorComponent* PlayerCampfirePhysicsOf(const Object& object)
-{
-    return dynamic_cast<PhysXActorComponent*>(object.GetPhysXActorComponent());
-}
-
-FlipbookComponent* PlayerCampfireFlipbookOf(const Object& object)
-{
-    return dynamic_cast<FlipbookComponent*>(object.GetComponentByType(ComponentTypes::Flipbook));
-}
-
-// A frame number from a track's value: truncated toward zero; negative and non-finite values give frame 0.
-std::uint32_t PlayerCampfireFrameOf(const float value)
-{
-    if (!std::isfinite(value) || value <= 0.0f)
-        return 0;
-    if (value >= 4294967295.0f)
-        return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(value);
-}
-
-} // namespace
 
 void Player::SetCampfireBit(const std::uint32_t bit, const bool on)
 {
@@ -124,71 +94,31 @@ AnimationComponent* Player::GetAnimationComponent() const
 bool Player::GetActorStateBool(const std::int32_t state) const
 {
     const Object* const owner = GetOwner();
-    if (!owner)
-        return false;
-    const ModelComponent* const model = PlayerCampfireModelOf(*owner);
-    const PhysXActorComponent* const actor = PlayerCampfirePhysicsOf(*owner);
-    const bool visible = !model || model->IsVisible();
-    const bool collides = !actor || actor->IsCollisionEnabled();
-    switch (state) {
-    case 0:
-        return visible;
-    case 1:
-        return collides;
-    case 2:
-        return visible && collides;
-    default:
-        return false;
-    }
+    return owner && CampfireActorStates::GetVisibleOrColliding(*owner, state);
 }
 
 void Player::SetActorStateBool(const std::int32_t state, const bool value)
 {
-    const Object* const owner = GetOwner();
-    if (!owner || state < 0 || state > 2)
-        return;
-    if (state != 1) {
-        if (ModelComponent* const model = PlayerCampfireModelOf(*owner))
-            model->SetVisible(value);
-    }
-    if (state != 0) {
-        if (PhysXActorComponent* const actor = PlayerCampfirePhysicsOf(*owner))
-            actor->SetCollisionEnabled(value);
-    }
+    if (Object* const owner = GetOwner())
+        CampfireActorStates::SetVisibleOrColliding(*owner, state, value);
 }
 
 float Player::GetActorStateFloat(const std::int32_t state) const
 {
     if (state == 0)
-        return GetFacingAngle() * PlayerCampfireDegreesPerRadian;
+        return GetFacingAngle() * CampfireActorStates::DegreesPerRadian;
     const Object* const owner = GetOwner();
-    const FlipbookComponent* const flipbook = owner ? PlayerCampfireFlipbookOf(*owner) : nullptr;
-    if (!flipbook)
-        return 0.0f;
-    if (state == 1)
-        return static_cast<float>(flipbook->GetPendingStartFrame());
-    if (state == 2)
-        return static_cast<float>(flipbook->GetPendingEndFrame());
-    return 0.0f;
+    return owner ? CampfireActorStates::GetFlipbookFrame(*owner, state) : 0.0f;
 }
 
 void Player::SetActorStateFloat(const std::int32_t state, const float value)
 {
     if (!std::isfinite(value))
         return;
-    if (state == 0) {
-        const float base = m_pCampfireMoment ? m_pCampfireMoment->GetRotationAngle() : 0.0f;
-        SetFacingAngle(base + value * PlayerCampfireRadiansPerDegree);
-        return;
-    }
-    const Object* const owner = GetOwner();
-    FlipbookComponent* const flipbook = owner ? PlayerCampfireFlipbookOf(*owner) : nullptr;
-    if (!flipbook)
-        return;
-    if (state == 1)
-        flipbook->SetStartFrame(PlayerCampfireFrameOf(value));
-    else if (state == 2)
-        flipbook->SetEndFrame(PlayerCampfireFrameOf(value));
+    if (state == 0)
+        SetFacingAngle(CampfireActorStates::ToFacingAngle(m_pCampfireMoment, value));
+    else if (Object* const owner = GetOwner())
+        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
 }
 
 void Player::OnCampfireActorEvent(const std::int32_t event)

@@ -10,6 +10,7 @@
 #include "fx/engine/FxParticleComponent.h"
 #include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/AttachedObjects.h"
+#include "game/characters/CampfireActorStates.h"
 #include "game/characters/ICampfireActor.h"
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/RobotBehavior.h"
@@ -943,25 +944,12 @@ bool Robot::GetActorStateBool(const std::int32_t state) const
     const Object* const owner = GetOwner();
     if (!owner)
         return false;
-    const ModelComponent* const model = ModelOf(owner);
+    if (state != 3)
+        return CampfireActorStates::GetVisibleOrColliding(*owner, state);
     const auto* const actor = static_cast<const PhysXActorComponent*>(owner->GetPhysXActorComponent());
-    const bool visible = !model || model->IsVisible();
-    const bool collides = !actor || actor->IsCollisionEnabled();
-    switch (state) {
-    case 0:
-        return visible;
-    case 1:
-        return collides;
-    case 2:
-        return visible && collides;
-    case 3: {
-        const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent());
-        const std::uint16_t group = actor ? actor->GetCollisionGroup() : (movement ? movement->GetCollisionGroup() : 0);
-        return (actor || movement) && (group == 6 || group == 11);
-    }
-    default:
-        return false;
-    }
+    const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent());
+    const std::uint16_t group = actor ? actor->GetCollisionGroup() : (movement ? movement->GetCollisionGroup() : 0);
+    return (actor || movement) && (group == 6 || group == 11);
 }
 
 void Robot::SetActorStateBool(const std::int32_t state, const bool value)
@@ -969,12 +957,7 @@ void Robot::SetActorStateBool(const std::int32_t state, const bool value)
     Object* const owner = GetOwner();
     if (!owner)
         return;
-    ModelComponent* const model = ModelOf(owner);
-    auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent());
-    if ((state == 0 || state == 2) && model)
-        model->SetVisible(value);
-    if ((state == 1 || state == 2) && actor)
-        actor->SetCollisionEnabled(value);
+    CampfireActorStates::SetVisibleOrColliding(*owner, state, value);
     if (state == 3 && m_behavior) {
         const std::uint32_t flags = m_behavior->GetFlags();
         m_behavior->SetFlags(value ? flags & ~RobotBehavior::CampfireNoPlayerCollision
@@ -985,40 +968,19 @@ void Robot::SetActorStateBool(const std::int32_t state, const bool value)
 float Robot::GetActorStateFloat(const std::int32_t state) const
 {
     if (state == 0)
-        return GetFacingAngle() * 57.29578f;
+        return GetFacingAngle() * CampfireActorStates::DegreesPerRadian;
     const Object* const owner = GetOwner();
-    const auto* const flipbook =
-        owner ? dynamic_cast<const FlipbookComponent*>(owner->GetComponentByType(ComponentTypes::Flipbook)) : nullptr;
-    if (!flipbook)
-        return 0.0f;
-    if (state == 1)
-        return static_cast<float>(flipbook->GetPendingStartFrame());
-    if (state == 2)
-        return static_cast<float>(flipbook->GetPendingEndFrame());
-    return 0.0f;
+    return owner ? CampfireActorStates::GetFlipbookFrame(*owner, state) : 0.0f;
 }
 
 void Robot::SetActorStateFloat(const std::int32_t state, const float value)
 {
     if (!std::isfinite(value))
         return;
-    if (state == 0) {
-        const float base = m_pCampfireMoment ? m_pCampfireMoment->GetRotationAngle() : 0.0f;
-        SetFacingAngle(base + value * 0.017453292f);
-        return;
-    }
-    const Object* const owner = GetOwner();
-    auto* const flipbook =
-        owner ? dynamic_cast<FlipbookComponent*>(owner->GetComponentByType(ComponentTypes::Flipbook)) : nullptr;
-    if (!flipbook || (state != 1 && state != 2))
-        return;
-    // Frames count from 0; the value is truncated toward zero.
-    const std::uint32_t frame =
-        value <= 0.0f ? 0u : (value >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value));
-    if (state == 1)
-        flipbook->SetStartFrame(frame);
-    else
-        flipbook->SetEndFrame(frame);
+    if (state == 0)
+        SetFacingAngle(CampfireActorStates::ToFacingAngle(m_pCampfireMoment, value));
+    else if (Object* const owner = GetOwner())
+        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
 }
 
 void Robot::OnCampfireActorEvent(const std::int32_t event)

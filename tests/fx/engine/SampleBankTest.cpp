@@ -57,7 +57,7 @@ TEST(FxSampleBankTest, PackedSampleBankLoadsAndPlays)
     ASSERT_TRUE(manager->LoadBank(image.data(), image.size()));
     EXPECT_STREQ(manager->GetBankName(0u), "Corvane");
     const std::uint32_t count = manager->GetFxCount("Corvane");
-    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(count, 9u);
     for (std::uint32_t i = 0; i < count; ++i) {
         Lumora::FxInstance handle = manager->CreateFx("Corvane", manager->GetFxNameAt("Corvane", i), nullptr);
         ASSERT_TRUE(handle.IsValid());
