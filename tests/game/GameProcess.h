@@ -375,6 +375,17 @@ struct GamePair {
         return true;
     }
 
+    // A two-player mission from input scripts: the host runs its script, the client ("Bob") joins with the mission
+    // and its own script; then StartOnLevel's wait for the adventure's level.
+    bool StartMission(const std::string& hostScript, const std::string& clientScript, const std::string& adventure,
+                      const int mission, int& hostLevel, int& clientLevel, std::string& why)
+    {
+        return StartOnLevel({"-inputscript=" + hostScript},
+                            {"-SteamId=2", "-SteamName=Bob", "-Mission=" + adventure + ":" + std::to_string(mission),
+                             "-inputscript=" + clientScript},
+                            adventure, hostLevel, clientLevel, why);
+    }
+
     std::string Logs() const { return host.Log("host") + client.Log("client"); }
 };
 

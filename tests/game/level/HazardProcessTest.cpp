@@ -123,10 +123,7 @@ TEST(HazardProcess, BarrelsShotOnTheHostExplodeAlikeOnBothMachines)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
-                                   "-inputscript=" + clientScript},
-                                  "Adventure4", hostLevel, clientLevel, why))
+    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure4", 0, hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
@@ -163,10 +160,7 @@ TEST(HazardProcess, DISABLED_TheClientsPlayerShootsABarrelAndBothMachinesAgree)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
-                                   "-inputscript=" + clientScript},
-                                  "Adventure4", hostLevel, clientLevel, why))
+    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure4", 0, hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;

@@ -78,9 +78,7 @@ TEST(KillboxWaveProcess, TheClientsWavesFollowTheHostsAndForgedWaveCallsAreRefus
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure1:0", "-inputscript=" + clientScript},
-                                  "Adventure1", hostLevel, clientLevel, why))
+    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure1", 0, hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;

@@ -45,10 +45,7 @@ TEST(ObjectiveProcess, AClientsSwitchAndTheKillsMeetTheObjectivesOnBothMachines)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure2:1",
-                                   "-inputscript=" + clientScript},
-                                  "Adventure2", hostLevel, clientLevel, why))
+    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure2", 1, hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
