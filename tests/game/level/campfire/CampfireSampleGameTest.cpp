@@ -2,6 +2,7 @@
 #include "game/characters/ICampfireActor.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/player/Player.h"
+#include "game/services/GameServices.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
 #include "world/components/AttachmentComponent.h"
@@ -105,8 +106,15 @@ TEST_F(CampfireSampleGameTest, TheJumpIntoTheLookoutPlaysTheGateAndOpensTheWayOn
     float playerXWhenTaken = 0.0f;
     float playerXDrift = 0.0f;
     bool lampRodeTheDoor = false;
+    int scriptedFrames = 0;
+    int runningFrames = 0;
     const std::string log = PlayScript(30 * 30, 30, [&] {
         ++frame;
+        if (moment->IsRunning()) {
+            ++runningFrames;
+            if (GameServices::State() && GameServices::State()->IsScriptedSequenceActive())
+                ++scriptedFrames;
+        }
         if (startedAt < 0 && (moment->GetState() & CampfireMoment::Started) != 0) {
             startedAt = frame;
             playerXWhenTaken = player->GetObject()->GetPosition().x;
@@ -132,6 +140,9 @@ TEST_F(CampfireSampleGameTest, TheJumpIntoTheLookoutPlaysTheGateAndOpensTheWayOn
     ASSERT_GE(endedAt, 0) << log;
     EXPECT_NEAR(endedAt - startedAt, 5 * 30, 3) << "the effect's five seconds";
     EXPECT_GT(fullyTakenFrames, 4 * 30) << "held and idling for the player's tracks";
+    EXPECT_GT(runningFrames, 0);
+    EXPECT_EQ(scriptedFrames, runningFrames) << "the game is in a scripted sequence while the moment plays";
+    EXPECT_FALSE(GameServices::State()->IsScriptedSequenceActive());
     EXPECT_LT(playerXDrift, 40.0f) << "the held player does not walk on while taken";
 
     const int starts = FindLine(lines, "Campfire: \".*CampfireGate\" starts");
