@@ -4,6 +4,7 @@
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/game/ForgingMachine.h"
 #include "tests/game/GameProcess.h"
 #include "world/components/RPCName.h"
 
@@ -70,38 +71,6 @@ std::string ClientWalkScript()
     return script.str();
 }
 #endif
-
-constexpr std::chrono::milliseconds ForgerWait{std::chrono::minutes(2)};
-
-// A machine joined to the host with a bare network manager, sending what only the host may send.
-struct HazardHitEffectForger {
-    bool Start(const std::uint16_t port, const std::uint64_t barrelId)
-    {
-        if (!network.Initialize())
-            return false;
-        barrel.SetNetworkIDManager(network.GetNetworkIDManager());
-        if (!barrel.SetNetworkID(barrelId))
-            return false;
-        barrel.SetParent(this);
-        network.Connect(Kestrum::String(("127.0.0.1|" + std::to_string(port)).c_str()));
-        return PumpUntil([&] { return network.GetConnectionCount() == 1; });
-    }
-
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + ForgerWait;
-        while (std::chrono::steady_clock::now() < end) {
-            network.Update(0.016f);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    Kestrum::NetworkManager network;
-    Kestrum::Net::NetworkIDObject barrel;
-};
 
 } // namespace
 
@@ -197,10 +166,10 @@ TEST(HazardProcess, AForgedHitEffectCallIsRefusedByTheHost)
     const std::string id = host.WaitForCapture("Hazards: \".*Barrel1\" network id ([0-9]+)");
     ASSERT_FALSE(id.empty()) << host.Log("host");
 
-    HazardHitEffectForger forger;
+    Kestrum::Testing::ForgingMachine forger;
     ASSERT_TRUE(forger.Start(port, std::strtoull(id.c_str(), nullptr, 10))) << host.Log("host");
     EXPECT_TRUE(forger.network.CallRPC(Kestrum::GetRPCName(Kestrum::RPCNames::HazardComponent_PlayHitEffect),
-                                       &forger.barrel, Kestrum::Vector3D(2360.0f, 0.0f, 40.0f),
+                                       &forger.target, Kestrum::Vector3D(2360.0f, 0.0f, 40.0f),
                                        std::uint16_t{0}, std::uint16_t{2}, Kestrum::Net::UnassignedNetworkGuid));
     EXPECT_TRUE(forger.PumpUntil([&] {
         return !host.Matching("Hazards: refused PlayHitEffect for \".*Barrel1\": only clients play the host's hit "

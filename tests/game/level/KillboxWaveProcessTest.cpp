@@ -3,6 +3,7 @@
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/game/ForgingMachine.h"
 #include "tests/game/GameProcess.h"
 #include "world/components/RPCName.h"
 
@@ -20,6 +21,7 @@
 namespace Kestrum::Test {
 namespace {
 
+using Testing::ForgingMachine;
 using Testing::GamePair;
 using Testing::GameProcess;
 
@@ -27,36 +29,6 @@ constexpr std::chrono::milliseconds WaveWait{std::chrono::minutes(4)};
 
 const char* const KillboxLine = "Survival: killbox \"SurvivalMode\" counts 3 waves, target 2, network id ([0-9]+)";
 const char* const WaveStarts = "Survival: wave ([0-9]+) of 3 starts";
-
-// A third machine joined to the host with a bare network manager, sending the calls only the host may send.
-struct KillboxForger {
-    bool Start(const std::uint16_t port, const std::uint64_t killboxId)
-    {
-        if (!network.Initialize())
-            return false;
-        killbox.SetNetworkIDManager(network.GetNetworkIDManager());
-        if (!killbox.SetNetworkID(killboxId))
-            return false;
-        killbox.SetParent(this);
-        network.Connect(String(("127.0.0.1|" + std::to_string(port)).c_str()));
-        return PumpUntil([&] { return network.GetConnectionCount() == 1; });
-    }
-
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + WaveWait;
-        while (std::chrono::steady_clock::now() < end) {
-            network.Update(0.016f);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    NetworkManager network;
-    Net::NetworkIDObject killbox;
-};
 
 // Both machines' players aim right and fire from just before the first wave until past the second.
 std::string FiringScript(const char* const mission)
@@ -85,15 +57,15 @@ TEST(KillboxWaveProcess, TheClientsWavesFollowTheHostsAndForgedWaveCallsAreRefus
 
     const std::string id = host.WaitForCapture(KillboxLine);
     ASSERT_FALSE(id.empty()) << pair.Logs();
-    KillboxForger forger;
+    ForgingMachine forger(WaveWait);
     ASSERT_TRUE(forger.Start(pair.port, std::strtoull(id.c_str(), nullptr, 10))) << pair.Logs();
     NetworkManager& network = forger.network;
-    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_EndWave), &forger.killbox,
+    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_EndWave), &forger.target,
                                 Net::UnassignedNetworkGuid));
-    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_StartWave), &forger.killbox,
+    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_StartWave), &forger.target,
                                 Net::UnassignedNetworkGuid));
     EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::KillboxWaveEventComponent_ClientReceiveCurrentWave),
-                                &forger.killbox, std::int32_t{3}, Net::UnassignedNetworkGuid));
+                                &forger.target, std::int32_t{3}, Net::UnassignedNetworkGuid));
     EXPECT_TRUE(forger.PumpUntil([&] {
         return !host.Matching("Survival: EndWave from [0-9a-f]+ refused: this machine is the host").empty() &&
                !host.Matching("Survival: StartWave from [0-9a-f]+ refused: this machine is the host").empty() &&

@@ -5,6 +5,7 @@
 #include "online/RPCTable.h"
 #include "platform/net/BitStream.h"
 #include "platform/net/NetworkIDObject.h"
+#include "tests/game/ForgingMachine.h"
 #include "tests/game/GameProcess.h"
 #include "world/components/RPCName.h"
 
@@ -21,6 +22,7 @@
 namespace Kestrum::Test {
 namespace {
 
+using Testing::ForgingMachine;
 using Testing::GamePair;
 
 // A player a game logged as joined: its session player and the network id its calls go to.
@@ -43,44 +45,6 @@ bool FindLoggedPlayer(Testing::GameProcess& game, const char* const locality, Lo
     }
     return false;
 }
-
-// A third machine that joins the host with a bare network manager and writes its own calls.
-struct ForgingMachine {
-    bool Start(const std::uint16_t port)
-    {
-        if (!network.Initialize())
-            return false;
-        application.SetNetworkIDManager(network.GetNetworkIDManager());
-        if (!application.SetNetworkID(CorvaneGameApp::NetworkId))
-            return false;
-        application.SetParent(this);
-        network.Connect(String(("127.0.0.1|" + std::to_string(port)).c_str()));
-        return PumpUntil([&] { return network.GetConnectionCount() == 1; });
-    }
-
-    // The network manager runs until the condition holds; a generous bound only ends a wait for what never comes.
-    bool PumpUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::chrono::steady_clock::now() < end) {
-            network.Update(0.016f);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    void Know(Net::NetworkIDObject& target, const std::uint64_t id)
-    {
-        target.SetNetworkIDManager(network.GetNetworkIDManager());
-        ASSERT_TRUE(target.SetNetworkID(id));
-        target.SetParent(this);
-    }
-
-    NetworkManager network;
-    Net::NetworkIDObject application;
-};
 
 // An empty adventure progress and two empty lists: a well-formed message, refused only for who sent it.
 void WriteEmptyProgress(Net::BitStream (&streams)[3])
@@ -107,14 +71,14 @@ TEST(ProgressForgeProcess, ForgedProgressAndPickupCallsAreRefusedByTheHost)
 
     const std::size_t taken = host.Matching("Progress: progress of player [0-9]+ taken: .*").size();
     ForgingMachine forger;
-    ASSERT_TRUE(forger.Start(pair.port)) << pair.Logs();
+    ASSERT_TRUE(forger.Start(pair.port, CorvaneGameApp::NetworkId)) << pair.Logs();
     Net::NetworkIDObject hostsPlayer;
     Net::NetworkIDObject clientsPlayer;
     forger.Know(hostsPlayer, hosts.networkId);
     forger.Know(clientsPlayer, clients.networkId);
     NetworkManager& network = forger.network;
 
-    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::Pickup_ClientOnPickup), &forger.application, std::uint16_t{0},
+    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::Pickup_ClientOnPickup), &forger.target, std::uint16_t{0},
                                 Net::UnassignedNetworkGuid));
     CareerStats stats;
     stats.careerExperience = 5000;
@@ -125,7 +89,7 @@ TEST(ProgressForgeProcess, ForgedProgressAndPickupCallsAreRefusedByTheHost)
         EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::Player_ServerReceivePlayerProgress), target, stats,
                                     streams[0], streams[1], streams[2], Net::UnassignedNetworkGuid));
     }
-    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerReceivePlayerProgress), &forger.application,
+    EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ServerReceivePlayerProgress), &forger.target,
                                 hosts.sessionIndex, stats, Net::UnassignedNetworkGuid));
 
     const std::string notOwner = "Progress: progress of player [0-9]+ refused: not from the machine that owns the player";
