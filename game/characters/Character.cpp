@@ -4,6 +4,7 @@
 #include "core/math/MathFunctions.h"
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "game/characters/CampfireActorStates.h"
 #include "game/characters/CharacterUpdateQueue.h"
 #include "game/characters/DamageInfo.h"
 #include "game/services/GameServices.h"
@@ -497,6 +498,25 @@ void Character::PlayFootstep(const Vector3D& point, const Vector3D&)
 {
     if (m_oFootstepSound.HasEvent())
         m_oFootstepSound.Start(point, m_vVelocity, false);
+}
+
+float Character::GetCampfireFloatState(const std::int32_t state) const
+{
+    if (state == 0)
+        return GetFacingAngle() * CampfireActorStates::DegreesPerRadian;
+    const Object* const owner = GetOwner();
+    return owner ? CampfireActorStates::GetFlipbookFrame(*owner, state) : 0.0f;
+}
+
+void Character::SetCampfireFloatState(const ICampfireActorHolder* const moment, const std::int32_t state,
+                                      const float value)
+{
+    if (!std::isfinite(value))
+        return;
+    if (state == 0)
+        SetFacingAngle(CampfireActorStates::ToFacingAngle(moment, value));
+    else if (Object* const owner = GetOwner())
+        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
 }
 
 } // namespace Kestrum

@@ -11,6 +11,7 @@
 
 namespace Kestrum {
 
+class ICampfireActorHolder;
 class Object;
 class String;
 class Weapon;
@@ -409,6 +410,11 @@ protected:
 
     // Facing: the fields, the angle and, when rotateOwner, the owner object's rotation.
     void TurnTowardsFacing(std::int32_t facing, float step, bool rotateOwner);
+
+    // The campfire float states players and robots share: 0 the facing in degrees (set relative to the holding
+    // moment's object), 1 and 2 the flipbook's start and end frame. A value that is not finite changes nothing.
+    float GetCampfireFloatState(std::int32_t state) const;
+    void SetCampfireFloatState(const ICampfireActorHolder* moment, std::int32_t state, float value);
 
 private:
     void ApplyFacingRotation();

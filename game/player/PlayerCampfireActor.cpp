@@ -3,15 +3,9 @@
 #include "game/player/Player.h"
 #include "game/player/MovementStateManager.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/FlipbookComponent.h"
-#include "world/components/ModelComponent.h"
 #include "world/components/OnlineComponent.h"
-#include "world/physics/PhysXActorComponent.h"
-
-#include <cmath>
 
 namespace Kestrum {
-
 
 void Player::SetCampfireBit(const std::uint32_t bit, const bool on)
 {
@@ -105,20 +99,12 @@ void Player::SetActorStateBool(const std::int32_t state, const bool value)
 
 float Player::GetActorStateFloat(const std::int32_t state) const
 {
-    if (state == 0)
-        return GetFacingAngle() * CampfireActorStates::DegreesPerRadian;
-    const Object* const owner = GetOwner();
-    return owner ? CampfireActorStates::GetFlipbookFrame(*owner, state) : 0.0f;
+    return GetCampfireFloatState(state);
 }
 
 void Player::SetActorStateFloat(const std::int32_t state, const float value)
 {
-    if (!std::isfinite(value))
-        return;
-    if (state == 0)
-        SetFacingAngle(CampfireActorStates::ToFacingAngle(m_pCampfireMoment, value));
-    else if (Object* const owner = GetOwner())
-        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
+    SetCampfireFloatState(m_pCampfireMoment, state, value);
 }
 
 void Player::OnCampfireActorEvent(const std::int32_t event)

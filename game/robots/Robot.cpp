@@ -24,7 +24,6 @@
 #include "online/RPCTable.h"
 #include "render/draw/TextureManager.h"
 #include "world/animation/AnimationComponent.h"
-#include "world/components/FlipbookComponent.h"
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
@@ -967,20 +966,12 @@ void Robot::SetActorStateBool(const std::int32_t state, const bool value)
 
 float Robot::GetActorStateFloat(const std::int32_t state) const
 {
-    if (state == 0)
-        return GetFacingAngle() * CampfireActorStates::DegreesPerRadian;
-    const Object* const owner = GetOwner();
-    return owner ? CampfireActorStates::GetFlipbookFrame(*owner, state) : 0.0f;
+    return GetCampfireFloatState(state);
 }
 
 void Robot::SetActorStateFloat(const std::int32_t state, const float value)
 {
-    if (!std::isfinite(value))
-        return;
-    if (state == 0)
-        SetFacingAngle(CampfireActorStates::ToFacingAngle(m_pCampfireMoment, value));
-    else if (Object* const owner = GetOwner())
-        CampfireActorStates::SetFlipbookFrame(*owner, state, value);
+    SetCampfireFloatState(m_pCampfireMoment, state, value);
 }
 
 void Robot::OnCampfireActorEvent(const std::int32_t event)
