@@ -454,6 +454,46 @@ TEST_F(CampfireCameraTrackTest, ReleasingTheCameraSnapsOnlyWhenAsked)
     EXPECT_EQ(camera.GetCampfireController(), nullptr);
 }
 
+// Key values that are not numbers (from half way on) leave the last good value: the camera keeps its place, angle
+// and field of view, and the point on the rail keeps its speed.
+TEST_F(CampfireCameraTrackTest, KeysThatAreNotNumbersKeepTheLastGoodValue)
+{
+    const auto goesBad = [](const float good, const char* bad) {
+        const std::string v = std::to_string(good);
+        return "linear { 0 " + v + " 0.5 " + v + " 0.6 " + bad + " 1 " + bad + " }";
+    };
+    Load({{"Spoiled", CameraOverride("Movement Controls.Movement Control Type", "-1") +
+                          CameraOverride("Movement Controls.Offset", "[ " + goesBad(1.0f, "nan") + " " +
+                                                                         CameraConstantKey(0.0f) + " " +
+                                                                         CameraConstantKey(0.0f) + " ]") +
+                          CameraOverride("General Settings.FOV", goesBad(40.0f, "inf")) +
+                          CameraOverride("General Settings.Angle",
+                                         "[ " + goesBad(10.0f, "nan") + " " + CameraConstantKey(0.0f) + " ]")},
+          {"SpoiledRail", CameraOverride("Movement Controls.Movement Control Type", "1") +
+                              CameraOverride("Movement Controls.Spline.Curve Name", "\"Rail\"") +
+                              CameraOverride("Movement Controls.Spline.Speed", goesBad(2.0f, "nan"))}});
+    Lumora::FxInstance fx = Play("Spoiled");
+    Campfire_FxCameraController* const track = TrackOf(fx);
+    ASSERT_NE(track, nullptr);
+    for (const float seconds : {2.0f, 4.0f}) {
+        SCOPED_TRACE(seconds);
+        Run(seconds);
+        ExpectNearVector(track->GetOffset(), Vector3D(1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(track->GetHorizontalAngle(), 10.0f, 1e-5f);
+        EXPECT_NEAR(camera.GetFieldOfView(), DegreesToRadians(40.0f), 1e-5f);
+        ExpectNearVector(camera.GetCameraPosition(), rootPosition + Vector3D(1.0f, 0.0f, 0.0f));
+    }
+    fx.Stop(true);
+
+    Lumora::FxInstance rail = Play("SpoiledRail");
+    Campfire_FxCameraController* const railTrack = TrackOf(rail);
+    ASSERT_NE(railTrack, nullptr);
+    Run(4.5f);
+    EXPECT_NEAR(railTrack->GetSplineDistance(), 9.0f, 1e-4f);
+    ExpectNearVector(camera.GetCameraPosition(), Vector3D(9.0f, 0.0f, 0.0f));
+    rail.Stop(true);
+}
+
 // Outside a moment the track still takes the camera, from where it was made (the origin), and finds no objects.
 TEST_F(CampfireCameraTrackTest, WithoutAMomentTheBaseStaysAtTheOrigin)
 {
