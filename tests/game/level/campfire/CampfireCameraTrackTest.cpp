@@ -494,6 +494,31 @@ TEST_F(CampfireCameraTrackTest, KeysThatAreNotNumbersKeepTheLastGoodValue)
     rail.Stop(true);
 }
 
+// A player behind a camera the track placed is off screen; "Allow Players to be Off Screen" keeps its off-screen time
+// at 0 (no arrow counts), without it the time counts.
+TEST_F(CampfireCameraTrackTest, AllowingPlayersOffScreenStopsTheirTimeCounting)
+{
+    const std::string drive = CameraOverride("Movement Controls.Movement Control Type", "-1");
+    Load({{"Counting", drive},
+          {"Allowed", drive + CameraOverride("General Settings.Allow Players to be Off Screen", "1")}});
+    const struct {
+        const char* fx;
+        bool counts;
+    } cases[] = {{"Counting", true}, {"Allowed", false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.fx);
+        camera.ResetToPosition(playerPosition);
+        player->SetOffScreenTime(0.0f);
+        Lumora::FxInstance fx = Play(row.fx);
+        ASSERT_NE(TrackOf(fx), nullptr);
+        Run(1.0f);
+        EXPECT_TRUE(player->IsOffScreen());
+        EXPECT_EQ(player->GetOffScreenTime() > 0.0f, row.counts);
+        fx.Stop(true);
+        fx.Destroy();
+    }
+}
+
 // Outside a moment the track still takes the camera, from where it was made (the origin), and finds no objects.
 TEST_F(CampfireCameraTrackTest, WithoutAMomentTheBaseStaysAtTheOrigin)
 {
