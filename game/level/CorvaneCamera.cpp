@@ -1,4 +1,5 @@
 #include "game/level/CorvaneCamera.h"
+#include "game/level/campfire/CampfireCameraTrack.h"
 
 #include "core/math/MathFunctions.h"
 #include "core/math/NurbsCurve.h"
@@ -164,8 +165,13 @@ void CorvaneCamera::Update(const float dt)
     SetPosition(m_unshakenPosition);
     SetEulerAngles(m_unshakenAngles.x, m_unshakenAngles.y, m_unshakenAngles.z);
 
+    // A running campfire track is read here and at the pose; the one driving the position replaces the framing.
+    const Campfire_FxCameraController* const track =
+        m_campfireController && m_campfireController->IsRunning() ? m_campfireController : nullptr;
+    const bool trackDrives = track && track->DrivesPosition();
+
     if ((focus - m_lastFocus).LengthSquared() > CameraResetDistance * CameraResetDistance &&
-        !m_currentSettings.locked) {
+        !m_currentSettings.locked && !trackDrives) {
         ResetToPosition(focus);
         return;
     }
@@ -180,7 +186,45 @@ void CorvaneCamera::Update(const float dt)
                 aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
         }
     }
-    const float fieldOfView = DegreesToRadians(m_currentSettings.fieldOfView);
+    float fieldOfView = DegreesToRadians(m_currentSettings.fieldOfView);
+    const Vector3D position =
+        trackDrives ? track->GetBasePosition() + track->GetOffset() : FramePlayers(dt, focus, aspect, fieldOfView);
+    m_controllerHidesArrows = false;
+    if (track) {
+        m_viewDirection = CameraViewDirection(track->GetVerticalAngle(), track->GetHorizontalAngle());
+        // A field of view of nothing (an unset key) keeps the camera's own; others are held to its range.
+        const float trackFieldOfView = track->GetFieldOfView();
+        if (std::isfinite(trackFieldOfView) && trackFieldOfView > CameraEpsilon)
+            fieldOfView = Clamp(DegreesToRadians(trackFieldOfView), 0.05f, Pi);
+        m_controllerHidesArrows = track->AllowsPlayersOffScreen();
+        Vector3D lookAt;
+        if (track->GetLookAtPoint(lookAt) && (lookAt - position).LengthSquared() > CameraEpsilon)
+            m_viewDirection = lookAt - position;
+    }
+
+    m_lastCameraPosition = position;
+    SetPerspective(fieldOfView, aspect, GetNearPlane(), GetFarPlane());
+    SetPosition(position);
+    LookAt(position + m_viewDirection);
+    m_unshakenFrustum = GetFrustum();
+    ApplyScreenShake();
+
+    UpdateOffScreenArrows(dt);
+
+    const Vector3D moved = focus - m_lastFocus;
+    m_lastFocus = focus;
+    if (m_currentSettings.disabled || !moved.IsZero(CameraEpsilon)) {
+        const float size = m_currentSettings.autoTransitionQuerySearchSize;
+        const AABB query = AABB::CreateFromCenterAndHalfExtents(m_lastTarget, Vector3D(size, 5.0f * size, size));
+        const float dx = m_lastFocus.x - m_lastTarget.x;
+        const float dz = m_lastFocus.z - m_lastTarget.z;
+        CheckAutoTransition(query, m_lastFocus, dx * dx + dz * dz);
+    }
+}
+
+Vector3D CorvaneCamera::FramePlayers(const float dt, const Vector3D& focus, const float aspect,
+                                     const float fieldOfView)
+{
     const CameraSettings& settings = m_currentSettings;
 
     // The look target: along the current curve, held in the current box, or the focus plus the offset.
@@ -337,28 +381,7 @@ void CorvaneCamera::Update(const float dt)
         m_framingOffset += towards * (Clamp(speed * dt, 0.0f, distance) / distance);
     }
     position += m_framingOffset;
-
-    // A campfire track's pose takes over here once those tracks exist; until then the slot only holds one.
-    m_controllerHidesArrows = false;
-
-    m_lastCameraPosition = position;
-    SetPerspective(fieldOfView, aspect, GetNearPlane(), GetFarPlane());
-    SetPosition(position);
-    LookAt(position + m_viewDirection);
-    m_unshakenFrustum = GetFrustum();
-    ApplyScreenShake();
-
-    UpdateOffScreenArrows(dt);
-
-    const Vector3D moved = focus - m_lastFocus;
-    m_lastFocus = focus;
-    if (m_currentSettings.disabled || !moved.IsZero(CameraEpsilon)) {
-        const float size = m_currentSettings.autoTransitionQuerySearchSize;
-        const AABB query = AABB::CreateFromCenterAndHalfExtents(m_lastTarget, Vector3D(size, 5.0f * size, size));
-        const float dx = m_lastFocus.x - m_lastTarget.x;
-        const float dz = m_lastFocus.z - m_lastTarget.z;
-        CheckAutoTransition(query, m_lastFocus, dx * dx + dz * dz);
-    }
+    return position;
 }
 
 void CorvaneCamera::ResetToPosition(const Vector3D& focus)

@@ -128,6 +128,9 @@ public:
     std::uint32_t GetRefusedCallCount() const { return m_refusedCalls; }
 
 private:
+    // Steps 7 to 12 of the update when no campfire track drives the position: the look target, zoom and framing
+    // about the players' focus; the camera position they give.
+    Vector3D FramePlayers(float dt, const Vector3D& focus, float aspect, float fieldOfView);
     // The step of a running blend: the current settings move from the previous towards the target settings.
     void BlendStep(float dt);
     void FinishBlend();
