@@ -431,9 +431,15 @@ Campfire_FxParticulateAccumulation::Campfire_FxParticulateAccumulation(const Lum
 
 void Campfire_FxParticulateAccumulation::Apply()
 {
+    ApplyAndReport(false);
+}
+
+void Campfire_FxParticulateAccumulation::ApplyAndReport(const bool report)
+{
     {
         const Lumora::StringProperty textureName("Texture", this, true);
-        TextureHandle texture = LoadTextureFromText(textureName.GetStringValue(""), "particulate accumulation");
+        TextureHandle texture =
+            LoadTextureFromText(textureName.GetStringValue(""), report ? "particulate accumulation" : nullptr);
         if (texture.IsEmpty())
             texture = CorvaneKdTreeSceneManager::GetNullTexture();
         WriteParameter(ParticulateNames().texture, texture);
@@ -444,7 +450,7 @@ void Campfire_FxParticulateAccumulation::Apply()
 
 void Campfire_FxParticulateAccumulation::Start()
 {
-    Apply();
+    ApplyAndReport(true);
     const Lumora::StringProperty textureName("Texture", this, true);
     std::fprintf(stderr, "Campfire: particulate accumulation \"%s\"\n", textureName.GetStringValue(""));
 }
@@ -463,7 +469,7 @@ void Campfire_FxParticulateAccumulation::Reset() { Apply(); }
 
 bool Campfire_FxParticulateAccumulation::OnPropertyChanged(const char*)
 {
-    Apply();
+    ApplyAndReport(true);
     return true;
 }
 

@@ -13,7 +13,7 @@
 namespace Kestrum {
 
 // The texture a track's content text names, through the texture manager; empty for an empty text, for a text
-// that would leave the content folder (rooted, a drive, a ".." segment; logged with the track's name) and
+// that would leave the content folder (rooted, a drive, a ".." segment; logged when a track name is given) and
 // without a texture manager.
 TextureHandle LoadTextureFromText(const char* text, const char* trackName);
 // Asks the content load manager for that texture ahead of time; nothing for the texts LoadTextureFromText refuses.
@@ -150,6 +150,10 @@ public:
     void PrecacheContent(bool immediately) override;
 
     void Apply();
+
+private:
+    // Logs a refused texture text; the steps between do not repeat it.
+    void ApplyAndReport(bool report);
 };
 
 } // namespace Kestrum

@@ -1,5 +1,8 @@
+#include "core/content/ContentEntry.h"
+#include "core/content/ContentId.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/CoreStartup.h"
+#include "core/files/FilePath.h"
 #include "core/jobs/JobManager.h"
 #include "core/threads/Thread.h"
 #include "fx/engine/FxFactory.h"
@@ -269,6 +272,30 @@ TEST_F(CampfireEnvironmentTrackTest, TexturesOutsideTheContentFolderAndZeroTilin
     EXPECT_FLOAT_EQ(four.z, 0.25f);
     EXPECT_EQ(MakeParticulateTilingFactors(0.0f).z, 0.0f);
     EXPECT_EQ(MakeParticulateTilingFactors(-0.0f).z, 0.0f);
+}
+
+// Prefetching asks for the texture a track names, and for nothing when its text leaves the content folder.
+TEST_F(CampfireEnvironmentTrackTest, PrefetchAsksOnlyForTexturesInsideTheContentFolder)
+{
+    const HString texture("Texture");
+    const ContentId grade(FilePath::CreateContentFilePath(String("Textures\\Grade")));
+    const ContentId snow(FilePath::CreateContentFilePath(String("Textures\\Snow")));
+    ASSERT_TRUE(grade.IsValid());
+    {
+        Lumora::FxInstance outside = Play("CampfireEnvironment", "Outside");
+        ASSERT_NE(TrackOf<Campfire_FxParticulateAccumulation>(outside, 1), nullptr);
+        TrackOf<Campfire_FxColorCorrection>(outside, 0)->PrecacheContent(true);
+        TrackOf<Campfire_FxParticulateAccumulation>(outside, 1)->PrecacheContent(true);
+        EXPECT_EQ(m_content->GetState(texture, grade), ContentState::Unknown);
+        EXPECT_EQ(m_content->GetState(texture, snow), ContentState::Unknown);
+        outside.Destroy();
+    }
+    Lumora::FxInstance look = Play("CampfireEnvironment", "Look");
+    TrackOf<Campfire_FxColorCorrection>(look, 0)->PrecacheContent(true);
+    TrackOf<Campfire_FxParticulateAccumulation>(look, 2)->PrecacheContent(true);
+    EXPECT_NE(m_content->GetState(texture, grade), ContentState::Unknown);
+    EXPECT_NE(m_content->GetState(texture, snow), ContentState::Unknown);
+    look.Destroy();
 }
 
 // A value that is not finite leaves the parameter as last written; a parameter of another type is replaced.
