@@ -239,46 +239,34 @@ void Campfire_FxColorCorrection::PrecacheContent(bool) { PrefetchTextureFromText
 
 Campfire_FxFog::Campfire_FxFog(const Lumora::ComponentCreationRecord& creation, void*)
     : FxComponentBase(creation)
+    , m_color("Color", this, true)
+    , m_distanceOffset("Distance Offset", this, true)
+    , m_densityRange("Density Range", this, true)
+    , m_globalDensity("Global Density", this, true)
+    , m_heightFalloff("Height Falloff", this, true)
+    , m_heightOffset("Height Offset", this, true)
 {
 }
 
 void Campfire_FxFog::ApplyFog()
 {
     const FogParameterNames& names = FogNames();
-    {
-        const Lumora::ColorARGBKeyFrameProperty colour("Color", this, true);
-        const Vector4D rgba = ColorFromARGB(colour.SampleColorAtComponentTime(0, 0));
-        WriteParameter(names.color, Vector3D(rgba.x, rgba.y, rgba.z));
-    }
-    {
-        const Lumora::FloatProperty offset("Distance Offset", this, true);
-        WriteParameter(names.distanceOffset, offset.GetFloatValue(0.0f));
-    }
-    {
-        const Lumora::FloatRangeProperty range("Density Range", this, true);
-        static const float unbound[2] = {0.0f, 1.0f};
-        const float* const value = range.GetFloatRangeValue(unbound);
-        WriteParameter(names.densityMinMax, MakeFogDensityMinMax(value[0], value[1]));
-    }
-    {
-        const Lumora::FloatProperty density("Global Density", this, true);
-        WriteParameter(names.globalDensity, density.GetFloatValue(0.0f));
-    }
-    {
-        const Lumora::FloatProperty falloff("Height Falloff", this, true);
-        WriteParameter(names.heightFalloff, falloff.GetFloatValue(0.0f));
-    }
-    {
-        const Lumora::FloatProperty offset("Height Offset", this, true);
-        WriteParameter(names.heightOffset, offset.GetFloatValue(0.0f));
-    }
+    const Vector4D rgba = ColorFromARGB(m_color.SampleColorAtComponentTime(0, 0));
+    WriteParameter(names.color, Vector3D(rgba.x, rgba.y, rgba.z));
+    WriteParameter(names.distanceOffset, m_distanceOffset.GetFloatValue(0.0f));
+    static const float unbound[2] = {0.0f, 1.0f};
+    const float* const range = m_densityRange.GetFloatRangeValue(unbound);
+    WriteParameter(names.densityMinMax, MakeFogDensityMinMax(range[0], range[1]));
+    WriteParameter(names.globalDensity, m_globalDensity.GetFloatValue(0.0f));
+    WriteParameter(names.heightFalloff, m_heightFalloff.GetFloatValue(0.0f));
+    WriteParameter(names.heightOffset, m_heightOffset.GetFloatValue(0.0f));
 }
 
 void Campfire_FxFog::Start()
 {
     ApplyFog();
-    const Lumora::FloatProperty density("Global Density", this, true);
-    std::fprintf(stderr, "Campfire: fog starts at global density %g\n", static_cast<double>(density.GetFloatValue(0.0f)));
+    std::fprintf(stderr, "Campfire: fog starts at global density %g\n",
+                 static_cast<double>(m_globalDensity.GetFloatValue(0.0f)));
 }
 
 void Campfire_FxFog::Update(float) { ApplyFog(); }
@@ -426,6 +414,8 @@ void Campfire_FxPrecipitation::PrecacheContent(bool)
 Campfire_FxParticulateAccumulation::Campfire_FxParticulateAccumulation(const Lumora::ComponentCreationRecord& creation,
                                                                        void*)
     : FxComponentBase(creation)
+    , m_textureName("Texture", this, true)
+    , m_tiling("Tiling Factor", this, true)
 {
 }
 
@@ -434,25 +424,22 @@ void Campfire_FxParticulateAccumulation::Apply()
     ApplyAndReport(false);
 }
 
-void Campfire_FxParticulateAccumulation::ApplyAndReport(const bool report)
+void Campfire_FxParticulateAccumulation::ApplyAndReport(const bool lookUp)
 {
-    {
-        const Lumora::StringProperty textureName("Texture", this, true);
-        TextureHandle texture =
-            LoadTextureFromText(textureName.GetStringValue(""), report ? "particulate accumulation" : nullptr);
-        if (texture.IsEmpty())
-            texture = CorvaneKdTreeSceneManager::GetNullTexture();
-        WriteParameter(ParticulateNames().texture, texture);
+    if (lookUp || m_texture.IsEmpty()) {
+        m_texture = LoadTextureFromText(m_textureName.GetStringValue(""), lookUp ? "particulate accumulation" : nullptr);
+        if (m_texture.IsEmpty())
+            m_texture = CorvaneKdTreeSceneManager::GetNullTexture();
     }
-    const Lumora::FloatProperty tiling("Tiling Factor", this, true);
-    WriteParameter(ParticulateNames().tiling, MakeParticulateTilingFactors(tiling.GetFloatValue(0.0f)));
+    WriteParameter(ParticulateNames().texture, m_texture);
+    WriteParameter(ParticulateNames().tiling, MakeParticulateTilingFactors(m_tiling.GetFloatValue(0.0f)));
 }
 
 void Campfire_FxParticulateAccumulation::Start()
 {
     ApplyAndReport(true);
-    const Lumora::StringProperty textureName("Texture", this, true);
-    std::fprintf(stderr, "Campfire: particulate accumulation \"%s\"\n", textureName.GetStringValue(""));
+    std::fprintf(stderr, "Campfire: particulate accumulation \"%s\" with tiling %g\n", m_textureName.GetStringValue(""),
+                 static_cast<double>(m_tiling.GetFloatValue(0.0f)));
 }
 
 void Campfire_FxParticulateAccumulation::Update(float) { Apply(); }
@@ -465,7 +452,7 @@ bool Campfire_FxParticulateAccumulation::UpdateStopped(float, bool)
     return false;
 }
 
-void Campfire_FxParticulateAccumulation::Reset() { Apply(); }
+void Campfire_FxParticulateAccumulation::Reset() { ApplyAndReport(true); }
 
 bool Campfire_FxParticulateAccumulation::OnPropertyChanged(const char*)
 {
@@ -473,10 +460,6 @@ bool Campfire_FxParticulateAccumulation::OnPropertyChanged(const char*)
     return true;
 }
 
-void Campfire_FxParticulateAccumulation::PrecacheContent(bool)
-{
-    const Lumora::StringProperty textureName("Texture", this, true);
-    PrefetchTextureFromText(textureName.GetStringValue(""));
-}
+void Campfire_FxParticulateAccumulation::PrecacheContent(bool) { PrefetchTextureFromText(m_textureName.GetStringValue("")); }
 
 } // namespace Kestrum

@@ -58,7 +58,8 @@ private:
     Lumora::ColorARGBKeyFrameProperty m_tintColor;
 };
 
-// Six fog parameters at its start, every step, its end and on any edit.
+// Six fog parameters at its start, every step, its end and on any edit. The properties are bound once; the runtime
+// rebinds them when a preview edit changes the definition.
 class Campfire_FxFog : public FxComponentBase {
 public:
     static constexpr const char* kFxTypeName = "Fog";
@@ -72,6 +73,14 @@ public:
     void Stop() override;
 
     void ApplyFog();
+
+private:
+    Lumora::ColorARGBKeyFrameProperty m_color;
+    Lumora::FloatProperty m_distanceOffset;
+    Lumora::FloatRangeProperty m_densityRange;
+    Lumora::FloatProperty m_globalDensity;
+    Lumora::FloatProperty m_heightFalloff;
+    Lumora::FloatProperty m_heightOffset;
 };
 
 // Twelve float lighting parameters. Every step writes all but the indirect volume's cell size, which only an edit
@@ -152,8 +161,13 @@ public:
     void Apply();
 
 private:
-    // Logs a refused texture text; the steps between do not repeat it.
-    void ApplyAndReport(bool report);
+    // Looks the texture up again (at the start, on a reset and on edits, logging a refused text) or reuses the one
+    // found last (the steps between).
+    void ApplyAndReport(bool lookUp);
+
+    Lumora::StringProperty m_textureName;
+    Lumora::FloatProperty m_tiling;
+    TextureHandle m_texture;
 };
 
 } // namespace Kestrum
