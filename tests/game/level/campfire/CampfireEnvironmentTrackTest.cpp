@@ -77,6 +77,9 @@ const char* const EnvironmentBank = R"(
         component ParticulateAccumulation start 0 end 2 { override "Texture" "Textures\\Snow" } }
     fx Lighting id 2 duration 2 { component GlobalLighting start 0 end 2 }
     fx Rain id 3 duration 2 { component Precipitation start 0 end 2 }
+    fx Dusk id 5 duration 4 {
+        component Fog start 0 end 2 { override "Color" { 0 0xFF000000 1 0xFFFFFFFF } }
+        component ColorCorrection start 0 end 2 { override "Tint Color" { 0 0 1 0xFF0000FF } } }
     fx Outside id 4 duration 2 {
         component ColorCorrection start 0 end 2 { override "LUT" "..\\Textures\\Grade" }
         component ParticulateAccumulation start 0 end 2 {
@@ -356,6 +359,38 @@ TEST_F(CampfireEnvironmentTrackTest, PrecipitationBlendsFromTheSavedSettings)
     EXPECT_FLOAT_EQ(precipitation->GetSettings().density, 10.0f);
     EXPECT_EQ(precipitation->GetSettings().subImageCount, 4u);
     fx.Stop(true);
+}
+
+// Fog samples its key frames at the track's own time and has written its end values once its window has passed;
+// colour correction's tint stays as its last step left it.
+TEST_F(CampfireEnvironmentTrackTest, FogAndTintFollowTheTrackTimeAndStayAfterTheEnd)
+{
+    Lumora::FxInstance fx = Play("CampfireEnvironment", "Dusk");
+    ASSERT_TRUE(fx.IsValid());
+    m_manager->Update(1.0f);
+    const float half = 0x7F / 255.0f;
+    ExpectVectors({{"FogColor", Vector4D(half, half, half, 0.0f)}});
+    m_manager->Update(2.5f);
+    ExpectVectors({{"FogColor", Vector4D(1.0f, 1.0f, 1.0f, 0.0f)},
+                   {"ColorCorrectionTintColor", Vector4D(0.0f, 0.0f, 1.0f, 1.0f)}});
+    fx.Stop(true);
+    ExpectVectors({{"FogColor", Vector4D(1.0f, 1.0f, 1.0f, 0.0f)},
+                   {"ColorCorrectionTintColor", Vector4D(0.0f, 0.0f, 1.0f, 1.0f)}});
+}
+
+// Without a renderer the precipitation track saves the defaults at its start and writes nothing; nothing fails.
+TEST_F(CampfireEnvironmentTrackTest, PrecipitationWithoutARendererWritesNothing)
+{
+    m_renderer.reset();
+    ASSERT_EQ(CorvaneKdTreeSceneManager::GetPrecipitationRenderer(), nullptr);
+    Lumora::FxInstance fx = Play("CampfireEnvironment", "Rain");
+    auto* const track = TrackOf<Campfire_FxPrecipitation>(fx);
+    ASSERT_NE(track, nullptr);
+    m_manager->Update(1.0f);
+    EXPECT_FLOAT_EQ(track->GetSavedSettings().cameraMovementFactor, 0.1f);
+    EXPECT_FLOAT_EQ(track->GetSavedSettings().density, 0.0f);
+    m_manager->Update(2.0f);
+    EXPECT_EQ(CorvaneKdTreeSceneManager::GetPrecipitationRenderer(), nullptr);
 }
 
 TEST(CampfirePrecipitationBlend, TextureSwitchesAtHalfWay)
