@@ -4,6 +4,8 @@
 #include "core/files/CoreStartup.h"
 #include "core/files/FilePath.h"
 #include "core/jobs/JobManager.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/IniSection.h"
 #include "core/threads/Thread.h"
 #include "fx/engine/FxFactory.h"
 #include "fx/engine/FxUserData.h"
@@ -416,20 +418,32 @@ TEST(CampfirePrecipitationBlend, TextureSwitchesAtHalfWay)
     }
 }
 
-// A colour-correction track of a moment that is not previewing leaves its tint when it goes.
-TEST_F(CampfireEnvironmentTrackTest, ColourCorrectionOfAPlayingMomentKeepsItsTintWhenDestroyed)
+// A colour-correction track of a moment that is not previewing leaves its tint when it goes; one of a previewed
+// moment clears it.
+TEST_F(CampfireEnvironmentTrackTest, ColourCorrectionClearsItsTintWhenDestroyedOnlyInPreview)
 {
-    CampfireMoment moment;
-    {
-        Lumora::FxInstance fx = Play("CampfireEnvironment", "Look", &moment);
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "previewed" : "playing");
+        IniFile file;
+        ASSERT_TRUE(file.ParseText(String("[Moment]\nCampfireEffectName=Look\n"), String("test"), false));
+        CampfireMoment moment;
+        moment.LoadSettings(*file.GetSection(String("Moment")));
+        Lumora::FxInstance fx;
+        if (preview)
+            ASSERT_TRUE(moment.HandlePreview(*m_manager, m_images[0].data(), "Look", fx));
+        else
+            fx = Play("CampfireEnvironment", "Look", &moment);
         auto* const track = TrackOf<Campfire_FxColorCorrection>(fx);
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(track->GetMoment(), &moment);
+        EXPECT_EQ(moment.IsPreviewing(), preview);
         m_manager->Update(0.5f);
+        EXPECT_NEAR(GlobalVector("ColorCorrectionTintColor").w, 128.0f / 255.0f, 1e-5f);
         fx.Destroy();
+        const Vector4D tint = GlobalVector("ColorCorrectionTintColor");
+        EXPECT_NEAR(tint.x, preview ? 0.0f : 1.0f, 1e-5f);
+        EXPECT_NEAR(tint.w, preview ? 0.0f : 128.0f / 255.0f, 1e-5f);
     }
-    EXPECT_NEAR(GlobalVector("ColorCorrectionTintColor").x, 1.0f, 1e-5f);
-    EXPECT_NEAR(GlobalVector("ColorCorrectionTintColor").w, 128.0f / 255.0f, 1e-5f);
 }
 
 } // namespace
