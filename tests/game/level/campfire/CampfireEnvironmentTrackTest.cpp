@@ -79,6 +79,7 @@ const char* const EnvironmentBank = R"(
         component ParticulateAccumulation start 0 end 2 { override "Texture" "Textures\\Snow" } }
     fx Lighting id 2 duration 2 { component GlobalLighting start 0 end 2 }
     fx Rain id 3 duration 2 { component Precipitation start 0 end 2 }
+    fx NoImages id 6 duration 2 { component Precipitation start 0 end 2 { override "Sub Image Count" -3 } }
     fx Dusk id 5 duration 4 {
         component Fog start 0 end 2 { override "Color" { 0 0xFF000000 1 0xFFFFFFFF } }
         component ColorCorrection start 0 end 2 { override "Tint Color" { 0 0 1 0xFF0000FF } } }
@@ -361,6 +362,12 @@ TEST_F(CampfireEnvironmentTrackTest, PrecipitationBlendsFromTheSavedSettings)
     EXPECT_FLOAT_EQ(precipitation->GetSettings().density, 10.0f);
     EXPECT_EQ(precipitation->GetSettings().subImageCount, 4u);
     fx.Stop(true);
+
+    // A count below one would wrap round in the renderer's unsigned field: it reads as the default, one.
+    Lumora::FxInstance noImages = Play("CampfireEnvironment", "NoImages");
+    ASSERT_NE(TrackOf<Campfire_FxPrecipitation>(noImages), nullptr);
+    EXPECT_EQ(TrackOf<Campfire_FxPrecipitation>(noImages)->GetTargetSettings().subImageCount, 1u);
+    noImages.Stop(true);
 }
 
 // Fog samples its key frames at the track's own time and has written its end values once its window has passed;
