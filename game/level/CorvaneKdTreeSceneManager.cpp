@@ -7,6 +7,7 @@
 #include "render/draw/Camera.h"
 #include "render/draw/MaterialParameter.h"
 #include "render/draw/Renderer.h"
+#include "render/particles/PrecipitationRenderer.h"
 #include "world/components/DirectionalLightComponent.h"
 
 #include <algorithm>
@@ -177,6 +178,49 @@ void CorvaneKdTreeSceneManager::SetKeyLight(const IPoseable*, const DirectionalL
 
     SetKeyLightFrustum(Frustum::CreateFromViewProjection(projection, view));
     SetKeyLightFrustumEnabled(true);
+}
+
+void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const bool value)
+{
+    if (Renderer* const renderer = Renderer::GetCurrent())
+        renderer->SetGlobalMaterialParameter(name, value);
+}
+
+void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const float value)
+{
+    if (Renderer* const renderer = Renderer::GetCurrent())
+        renderer->SetGlobalMaterialParameter(name, value);
+}
+
+void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const Vector2D& value)
+{
+    if (Renderer* const renderer = Renderer::GetCurrent())
+        renderer->SetGlobalMaterialParameter(name, value);
+}
+
+void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const Vector4D& value)
+{
+    if (Renderer* const renderer = Renderer::GetCurrent())
+        renderer->SetGlobalMaterialParameter(name, value);
+}
+
+void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const TextureHandle value)
+{
+    if (Renderer* const renderer = Renderer::GetCurrent())
+        renderer->SetGlobalMaterialParameter(name, value);
+}
+
+PrecipitationRenderer* CorvaneKdTreeSceneManager::GetPrecipitationRenderer()
+{
+    const Renderer* const renderer = Renderer::GetCurrent();
+    return renderer ? static_cast<PrecipitationRenderer*>(renderer->GetPrecipitationRenderer()) : nullptr;
+}
+
+TextureHandle CorvaneKdTreeSceneManager::GetNullTexture()
+{
+    const Renderer* const renderer = Renderer::GetCurrent();
+    BaseTexture* const texture = renderer ? renderer->GetNullTexture() : nullptr;
+    return texture ? TextureHandle(texture) : TextureHandle();
 }
 
 void CorvaneKdTreeSceneManager::SetGlobalMaterialParameter(const HString name, const Vector3D& value)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/math/Matrix4D.h"
+#include "core/math/Vector2D.h"
 #include "core/math/Vector3D.h"
+#include "core/math/Vector4D.h"
 #include "core/text/HString.h"
+#include "render/device/Texture.h"
 #include "world/scene/kdTreeSceneManager.h"
 
 #include <array>
@@ -12,6 +15,7 @@ namespace Kestrum {
 
 class Camera;
 class IMaterialParameter;
+class PrecipitationRenderer;
 
 // The game's scene manager. It keeps the playable scene's centre and size from the level's tree (recomputed
 // after each rebuild), fits the key light's shadow volume around that scene, lets the scene centre follow the
@@ -55,9 +59,17 @@ public:
                                       Matrix4D& view, Matrix4D& projection);
 
     // The renderer's global parameters (nothing without a renderer; null when absent).
+    static void SetGlobalMaterialParameter(HString name, bool value);
+    static void SetGlobalMaterialParameter(HString name, float value);
+    static void SetGlobalMaterialParameter(HString name, const Vector2D& value);
     static void SetGlobalMaterialParameter(HString name, const Vector3D& value);
+    static void SetGlobalMaterialParameter(HString name, const Vector4D& value);
     static void SetGlobalMaterialParameter(HString name, const Matrix4D& value);
+    static void SetGlobalMaterialParameter(HString name, TextureHandle value);
     static const IMaterialParameter* GetGlobalMaterialParameter(HString name);
+    // The renderer's rain and snow, and its 1 x 1 texture cleared to zero (null and empty without a renderer).
+    static PrecipitationRenderer* GetPrecipitationRenderer();
+    static TextureHandle GetNullTexture();
 
     // The camera the scene centre follows; by default the game application's. Null returns to the default.
     void SetFollowedCamera(const Camera* camera) { m_followedCamera = camera; }

@@ -40,6 +40,25 @@ float Component(const Vector3D& v, int axis) { return axis == 0 ? v.x : axis == 
 
 } // namespace
 
+PrecipitationSettings PrecipitationSettings::Blend(const PrecipitationSettings& a, const PrecipitationSettings& b,
+                                                   const float t)
+{
+    const auto mix = [t](const float from, const float to) { return (1.0f - t) * from + t * to; };
+    PrecipitationSettings blended;
+    blended.alpha = mix(a.alpha, b.alpha);
+    blended.cameraMovementFactor = mix(a.cameraMovementFactor, b.cameraMovementFactor);
+    blended.density = mix(a.density, b.density);
+    blended.fallVelocity = mix(a.fallVelocity, b.fallVelocity);
+    blended.forwardOffset = mix(a.forwardOffset, b.forwardOffset);
+    blended.length = mix(a.length, b.length);
+    const float images = mix(static_cast<float>(a.subImageCount), static_cast<float>(b.subImageCount));
+    blended.subImageCount = images > 0.0f ? static_cast<std::uint32_t>(images) : 0u;
+    blended.texture = t < 0.5f ? a.texture : b.texture;
+    blended.turbulence = mix(a.turbulence, b.turbulence);
+    blended.width = mix(a.width, b.width);
+    return blended;
+}
+
 std::int32_t IntegerNoise(std::int32_t x)
 {
     const std::uint32_t shifted = (static_cast<std::uint32_t>(x) << 13) ^ static_cast<std::uint32_t>(x);

@@ -31,6 +31,10 @@ struct PrecipitationSettings {
     TextureHandle texture;
     float turbulence = 0.0f;
     float width = 0.0f;
+
+    // From a (t = 0) to b (t = 1): floats straight, the image count as a float cut towards zero, the texture
+    // a's below one half and b's from one half on.
+    static PrecipitationSettings Blend(const PrecipitationSettings& a, const PrecipitationSettings& b, float t);
 };
 
 std::int32_t IntegerNoise(std::int32_t x);
