@@ -22,7 +22,7 @@ constexpr const char* SceneTrackSoundProject = "[Project]\n"
                                                "[Event Camp/Loop]\n"
                                                "Wave=tone.wav\nLoop=1\nMinDistance=10\nMaxDistance=100\nRollOff=Linear\n";
 
-constexpr const char* SceneTrackBank = R"(
+constexpr const char* SceneTrackBank = R"bank(
     bank SceneTracks
     type ParticleTrigger { property "Name" String default ""
                            property "Effect Bank" String default ""
@@ -77,7 +77,7 @@ constexpr const char* SceneTrackBank = R"(
         component PauseCombat start 0 end 1
         component PauseCombat start 0.5 end 1.5
     }
-)";
+)bank";
 
 // The services the tracks reach: effects started on objects (recorded), the camera sounds are heard from, and the
 // combat flag with every change to it.
@@ -250,6 +250,11 @@ TEST_F(CampfireSceneTrackTest, ParticlesStartOnTheActorOrAnchorByModeAndForgetTh
     EXPECT_NE(log.find("Campfire: particles \"smoke_burst\" start on Actor1\n"), std::string::npos) << log;
     EXPECT_NE(log.find("outside the content folder"), std::string::npos) << log;
     EXPECT_EQ(tracks[2]->GetMode(), 3);
+    FxReference prefetched;
+    prefetched.bank = bank;
+    prefetched.name = HString("smoke_burst");
+    EXPECT_NE(LoadState(prefetched), ContentState::Unknown)
+        << "loading the scene's bank prefetched the effect its track names, under \"Fx\"";
     EXPECT_FALSE(tracks[3]->GetEffectSettings().IsValid());
 
     Frame(*moment, 0.75f);
