@@ -1,5 +1,6 @@
 #include "core/files/FilePath.h"
 #include "engine/sound/SoundManager.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "fx/runtime/FxInstance.h"
 #include "game/level/campfire/CampfireSceneTracks.h"
 #include "game/services/GameServices.h"
@@ -41,7 +42,7 @@ constexpr const char* SceneTrackBank = R"bank(
     type PauseCombat { }
     fx Particles id 1 duration 2 {
         component ParticleTrigger start 0 end 1 { override "Effect Bank" "fx\\campfire.bank"
-            override "Effect Filename" "effects\\campfire\\smoke_burst.fx" override "Mode" 0
+            override "Effect Filename" "effects\\campfire\\Held.fx" override "Mode" 0
             override "Actor Particles.Actor Slot" 1 override "Actor Particles.Target Bone" "Head" }
         component ParticleTrigger start 0 end 1 { override "Effect Bank" "fx\\campfire.bank"
             override "Effect Filename" "sparks.fx" override "Mode" 1 override "Anchor Particles.Spawn Target" 1 }
@@ -97,6 +98,14 @@ public:
             return false;
         starts.push_back({settings.effect.bank, settings.effect.name.CStr(), settings.bone.CStr(),
                           object->GetName().CStr()});
+        if (!fx)
+            return true;
+        auto* component = dynamic_cast<FxParticleComponent*>(object->GetParticleComponent());
+        if (!component) {
+            component = new (MemoryBudgets::Particles) FxParticleComponent();
+            object->SetParticleComponent(component);
+        }
+        fx->SpawnFx(settings.effect, component, settings.bone);
         return true;
     }
     Object* StartEffectAtPosition(const EffectSettings&, const Vector3D&, const Quaternion&, std::uint32_t) override
@@ -125,6 +134,8 @@ public:
     bool IsLevelActive() const override { return true; }
 
     Camera camera;
+    // When set, effects started on objects really play there.
+    FxManager* fx = nullptr;
     std::vector<EffectStart> starts;
     bool combatPaused = false;
     // The flag's values in the order it took them.
@@ -230,6 +241,7 @@ TEST_F(CampfireSceneTrackTest, ParticlesStartOnTheActorOrAnchorByModeAndForgetTh
     CampfireMoment* const moment = MakeSceneMoment("Particles", "Anchor0=Post\n");
     ASSERT_NE(moment, nullptr);
     moment->SetActor(1, &MakeActor("robot", &robot));
+    m_services.fx = m_fx;
     const std::vector<Campfire_FxParticleTrigger*> tracks = Tracks<Campfire_FxParticleTrigger>(*moment);
     ASSERT_EQ(tracks.size(), 5u);
     ASSERT_EQ(moment->GetAnchorObject(1), &post);
@@ -241,23 +253,29 @@ TEST_F(CampfireSceneTrackTest, ParticlesStartOnTheActorOrAnchorByModeAndForgetTh
     ASSERT_EQ(m_services.starts.size(), 2u) << log;
     const FilePath bank = FilePath::CreateAlternateContentFilePath(String("fx\\campfire.fxb"));
     EXPECT_EQ(m_services.starts[0].bank, bank);
-    EXPECT_EQ(m_services.starts[0].effect, "smoke_burst");
+    EXPECT_EQ(m_services.starts[0].effect, "Held");
     EXPECT_EQ(m_services.starts[0].bone, "Head");
     EXPECT_EQ(m_services.starts[0].object, "Camp.Robot");
     EXPECT_EQ(m_services.starts[1].bank, bank);
     EXPECT_EQ(m_services.starts[1].effect, "sparks.fx");
     EXPECT_EQ(m_services.starts[1].object, "Camp.Post");
-    EXPECT_NE(log.find("Campfire: particles \"smoke_burst\" start on Actor1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Campfire: particles \"Held\" start on Actor1\n"), std::string::npos) << log;
+    auto* const robotEffects = dynamic_cast<FxParticleComponent*>(robot.GetParticleComponent());
+    ASSERT_NE(robotEffects, nullptr);
+    EXPECT_EQ(robotEffects->GetEffectCount(), 1u);
     EXPECT_NE(log.find("outside the content folder"), std::string::npos) << log;
     EXPECT_EQ(tracks[2]->GetMode(), 3);
     FxReference prefetched;
     prefetched.bank = bank;
-    prefetched.name = HString("smoke_burst");
+    prefetched.name = HString("Held");
     EXPECT_NE(LoadState(prefetched), ContentState::Unknown)
         << "loading the scene's bank prefetched the effect its track names, under \"Fx\"";
     EXPECT_FALSE(tracks[3]->GetEffectSettings().IsValid());
 
     Frame(*moment, 0.75f);
+    for (int step = 0; step < 100 && robotEffects->GetEffectCount() > 0; ++step)
+        robotEffects->Tick(0.1f);
+    EXPECT_EQ(robotEffects->GetEffectCount(), 0u) << "the endless effect ended when the track stopped it";
     for (const Campfire_FxParticleTrigger* track : tracks) {
         EXPECT_EQ(track->GetMode(), Campfire_FxParticleTrigger::NoMode);
         EXPECT_EQ(track->GetActorSlot(), InvalidCampfireActorSlot);
