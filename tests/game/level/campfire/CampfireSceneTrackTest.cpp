@@ -319,6 +319,15 @@ TEST_F(CampfireSceneTrackTest, SoundsPlayPositionedOrNotAndStopAtTheEndOnlyWhenA
     EXPECT_FALSE(tracks[1]->GetSoundEvent().IsActive());
     EXPECT_FALSE(tracks[2]->GetSoundEvent().IsActive()) << "a faint sound does not start later";
     EXPECT_FALSE(tracks[3]->GetSoundEvent().IsActive());
+
+    // Preview: a changed mode or sound reloads and restarts the sound in place; other properties are not applied.
+    EXPECT_FALSE(tracks[1]->OnPropertyChanged("Name"));
+    EXPECT_FALSE(tracks[1]->GetSoundEvent().IsActive());
+    EXPECT_TRUE(tracks[1]->OnPropertyChanged("Mode"));
+    EXPECT_TRUE(tracks[1]->GetSoundEvent().IsActive());
+    EXPECT_TRUE(tracks[3]->OnPropertyChanged("Sound Event"));
+    EXPECT_TRUE(tracks[3]->GetSoundEvent().IsActive());
+    EXPECT_FALSE(tracks[4]->OnPropertyChanged("Sound Event")) << "a project outside the content folder never loads";
 }
 
 // The name is scoped by the moment's object and held from load on, so listeners can wait for it; two tracks of
