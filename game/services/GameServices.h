@@ -186,6 +186,8 @@ public:
     virtual std::uint32_t GetUpdateCount() const = 0;
     virtual bool IsPaused() = 0;
     virtual bool IsCombatPaused() const = 0;
+    // Robots hold their attacks and hits on players are dropped while combat is paused (a scripted scene).
+    virtual void SetCombatPaused(bool paused) { (void)paused; }
     // A campfire moment runs or the camera is under scripted control.
     virtual bool IsScriptedSequenceActive() const = 0;
     virtual bool IsInVan() const = 0;

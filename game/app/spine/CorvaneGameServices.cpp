@@ -176,6 +176,11 @@ bool CorvaneGameServices::IsCombatPaused() const
     return m_application.IsCombatPaused();
 }
 
+void CorvaneGameServices::SetCombatPaused(const bool paused)
+{
+    m_application.SetCombatPaused(paused);
+}
+
 bool CorvaneGameServices::IsScriptedSequenceActive() const
 {
     return m_application.IsScriptedSequenceActive();

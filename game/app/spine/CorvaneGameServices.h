@@ -64,6 +64,7 @@ public:
     std::uint32_t GetUpdateCount() const override;
     bool IsPaused() override;
     bool IsCombatPaused() const override;
+    void SetCombatPaused(bool paused) override;
     bool IsScriptedSequenceActive() const override;
     bool IsInVan() const override;
     bool IsLevelActive() const override;
