@@ -5,8 +5,11 @@
 #include "fx/engine/FxUserData.h"
 #include "fx/runtime/Property.h"
 #include "game/level/campfire/CampfireActorStateTracks.h"
+#include "game/level/campfire/CampfireCameraTrack.h"
+#include "game/level/campfire/CampfireEnvironmentTracks.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/level/campfire/CampfireMotionTracks.h"
+#include "game/level/campfire/CampfireSceneTracks.h"
 #include "online/NetworkManager.h"
 
 #include <algorithm>
@@ -127,7 +130,17 @@ constexpr CampfireFactoryRow CampfireRow()
 const CampfireFactoryRow kCampfireFactoryRows[] = {
     CampfireRow<Campfire_FxAttachActorToObject>(),
     CampfireRow<Campfire_FxAnimationController>(),
+    CampfireRow<Campfire_FxCameraController>(),
+    CampfireRow<Campfire_FxColorCorrection>(),
+    CampfireRow<Campfire_FxEventTrigger>(),
+    CampfireRow<Campfire_FxFog>(),
+    CampfireRow<Campfire_FxGlobalLighting>(),
     CampfireRow<Campfire_FxMovementController>(),
+    CampfireRow<Campfire_FxParticleTrigger>(),
+    CampfireRow<Campfire_FxParticulateAccumulation>(),
+    CampfireRow<Campfire_FxPauseCombat>(),
+    CampfireRow<Campfire_FxPlaySoundEffect>(),
+    CampfireRow<Campfire_FxPrecipitation>(),
     CampfireRow<Campfire_FxSetActorStateBool>(),
     CampfireRow<Campfire_FxSetActorStateFloat>(),
     CampfireRow<Campfire_FxTriggerActorEvent>(),
