@@ -22,6 +22,7 @@ namespace Kestrum {
 class AttachedRobotSettings;
 class EffectSettings;
 class FilePath;
+class ISpawn;
 class ModelComponent;
 class NetworkManager;
 class PhysXDamageCollisionComponent;
@@ -429,6 +430,10 @@ public:
     // The object of the spawn component that made the robot; null for none.
     Object* GetSpawner() const;
     void SetSpawner(Object* spawner);
+    // A spawner that is no level object (a scripted scene's track), told like the spawner object when the robot
+    // leaves play; it clears itself here before it goes. Null for none.
+    ISpawn* GetSpawnComponent() const { return m_pSpawnInterface; }
+    void SetSpawnComponent(ISpawn* spawn) { m_pSpawnInterface = spawn; }
     // The robot type name the robot was made as ("" for one made without settings).
     const String& GetRobotTypeName() const { return m_typeName; }
     void SetRobotTypeName(const String& name) { m_typeName = name; }
@@ -628,6 +633,7 @@ private:
     void RefuseSpawnCall(const char* call, const char* why) const;
     String m_typeName;
     ObjectHandle m_spawner;
+    ISpawn* m_pSpawnInterface = nullptr;
     ObjectHandle m_shield;
     ObjectHandle m_attachedParent;
     Vector<ObjectHandle, MemoryBudgets::Game> m_attachedRobots;

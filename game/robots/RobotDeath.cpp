@@ -316,6 +316,10 @@ void Robot::TellSpawnerRemoved()
     auto* const spawn = spawner ? dynamic_cast<ISpawn*>(spawner->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
     if (spawn)
         spawn->OnSpawnedRobotRemoved(*this);
+    if (ISpawn* const track = m_pSpawnInterface) {
+        m_pSpawnInterface = nullptr;
+        track->OnSpawnedRobotRemoved(*this);
+    }
 }
 
 void Robot::QueueOwnerForDestruction()
