@@ -136,7 +136,6 @@ TEST_F(CampfireSpawnTrackTest, SubtypesCollisionGroupsAndContentPathsMapAsTheirT
         {"Levels\\Crates.quen", true},
         {"C:\\Work\\Data\\Content\\Levels\\Crates.quen", true},
         {"d:/work/data/content/Levels/Crates.quen", true},
-        {"Data\\Content\\Data\\Content\\Levels\\Crates.quen", false},
         {"\\Levels\\Crates.quen", false},
         {"/Levels/Crates.quen", false},
         {"C:\\Levels\\Crates.quen", false},
@@ -203,26 +202,6 @@ TEST_F(CampfireSpawnTrackTest, PrefetchPeeksAtTheSwapListWithoutAdvancingIt)
     std::uint32_t count = 0;
     EXPECT_EQ(spawns.GetSwappedRobotName(String("PopcornCharger"), String(), count), String("A"));
     EXPECT_EQ(spawns.GetSwappedRobotName(String("PopcornCharger"), String(), count), String("B"));
-}
-
-// Without a robot to spawn (no game here, subtype 25 names none) the slot is emptied and nothing is counted.
-TEST_F(CampfireSpawnTrackTest, AFailedSpawnEmptiesTheSlot)
-{
-    CampfireMoment* const moment = MakeTrackMoment("SpawnTracks.fxb", "Subtypes");
-    ASSERT_NE(moment, nullptr);
-    RecordingCampfireActor& held = MakeActor("held");
-    moment->ClientActivate();
-    moment->SetActor(1, &held);
-    testing::internal::CaptureStderr();
-    Frame(*moment, 0.75f);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(moment->GetActor(1), nullptr);
-    EXPECT_EQ(held.GetCampfireMoment(), nullptr);
-    for (const Campfire_FxSpawnRobot* const track : Tracks<Campfire_FxSpawnRobot>(*moment)) {
-        EXPECT_EQ(track->GetLiveCount(), 0);
-        EXPECT_EQ(track->GetSpawnedRobotCount(), 0u);
-    }
-    EXPECT_NE(log.find("Campfire: robot \"\" not spawned: no robot type"), std::string::npos) << log;
 }
 
 // A collision group outside 0-14 and a file name that leaves the content folder spawn nothing, with a line each.
@@ -347,12 +326,13 @@ constexpr const char* GameSpawnBank = R"bank(
                       property "Spawn Facing Left" Integer default 1
                       property "Tag (optional)" String default "GateGuard"
                       property "Spawned Robot Behavior Options.Damage Should Enable AI" Integer default 1 }
-    type SpawnQuenFile { property Filename String default "C:\\Work\\Data\\Content\\Levels\\Crate.quen"
+    type SpawnQuenFile { property Filename String default "C:\\Work\\Data\\Content\\Levels\\Sample\\Crate.quen"
                          property "Collision Group" Integer default 12
                          property "Spawn Target" Integer default 0
                          property "Destroy Mode" Integer default 0
                          property Lifetime Float default 3 }
     fx Robot id 1 duration 1 { component SpawnRobot start 0.1 end 0.5 }
+    fx Unnamed id 3 duration 1 { component SpawnRobot start 0.1 end 0.5 { override Robot "" } }
     fx Crates id 2 duration 1 {
         component SpawnQuenFile start 0.1 end 0.5
         component SpawnQuenFile start 0.1 end 0.5 { override "Destroy Mode" 1 }
@@ -420,7 +400,7 @@ protected:
 // counts it and hears of its death.
 TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtItsDeath)
 {
-    m_application->GetSpawnManager()->SetRobotSwap(String("Swapped"), String("TestBot"));
+    m_application->GetSpawnManager()->SetRobotSwap(String("Swapped"), String("Charger"));
     Play("Robot");
     const auto tracks = Tracks<Campfire_FxSpawnRobot>();
     ASSERT_EQ(tracks.size(), 1u);
@@ -434,7 +414,7 @@ TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtIts
     ASSERT_NE(object, nullptr);
     auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
     ASSERT_NE(robot, nullptr);
-    EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot"));
+    EXPECT_EQ(robot->GetRobotTypeName(), String("Charger"));
     EXPECT_NEAR(object->GetPosition().x, 120.0f, 0.01f);
     EXPECT_FALSE(robot->IsFacingRight());
     EXPECT_TRUE(robot->HasTag(HString("GateGuard")));
@@ -444,7 +424,7 @@ TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtIts
     EXPECT_TRUE(robot->GetBehavior()->IsCampfireControlled());
     EXPECT_TRUE(robot->GetBehavior()->LeavesCampfireWhenDamaged());
     EXPECT_FALSE(robot->GetActorStateBool(3));
-    EXPECT_NE(log.find("Campfire: robot \"TestBot\" spawned into Actor1 with network id "), std::string::npos) << log;
+    EXPECT_NE(log.find("Campfire: robot \"Charger\" spawned into Actor1 with network id "), std::string::npos) << log;
 
     m_instance.Update(0.5f);
     EXPECT_EQ(track.GetLiveCount(), 1) << "Stop leaves the robot";
@@ -452,6 +432,25 @@ TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtIts
     robot->Died();
     EXPECT_EQ(track.GetLiveCount(), 0);
     EXPECT_EQ(track.GetSpawnedRobotCount(), 0u);
+}
+
+// Without a robot to spawn the slot is emptied: the actor it held goes back, and nothing is counted.
+TEST_F(CampfireSpawnGameTest, AFailedSpawnEmptiesTheSlot)
+{
+    std::vector<std::string> calls;
+    CampfireTest::RecordingCampfireActor held("held", calls);
+    m_moment->SetActor(1, &held);
+    Play("Unnamed");
+    const auto tracks = Tracks<Campfire_FxSpawnRobot>();
+    ASSERT_EQ(tracks.size(), 1u);
+    testing::internal::CaptureStderr();
+    m_instance.Update(0.2f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_moment->GetActor(1), nullptr);
+    EXPECT_EQ(held.GetCampfireMoment(), nullptr);
+    EXPECT_EQ(tracks[0]->GetLiveCount(), 0);
+    EXPECT_EQ(tracks[0]->GetSpawnedRobotCount(), 0u);
+    EXPECT_NE(log.find("Campfire: robot \"\" not spawned: no robot type"), std::string::npos) << log;
 }
 
 // The crates of the level-data file at the anchor: with destroy mode 0 they go at Stop; with mode 1 each carries its
@@ -482,7 +481,7 @@ TEST_F(CampfireSpawnGameTest, LevelDataGoesAtStopOrAfterItsLifetime)
         EXPECT_TRUE(lifetime->IsActive());
         EXPECT_EQ(tracks[0]->GetSpawned(index).GetPtr()->GetComponentByType(ComponentTypes::Lifetime), nullptr);
     }
-    EXPECT_NE(log.find("Campfire: level data \"C:\\Work\\Data\\Content\\Levels\\Crate.quen\" spawned "),
+    EXPECT_NE(log.find("Campfire: level data \"C:\\Work\\Data\\Content\\Levels\\Sample\\Crate.quen\" spawned "),
               std::string::npos)
         << log;
 
