@@ -3,6 +3,9 @@
 #include "core/settings/CSVTable.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "core/settings/NamedIniRegistry.h"
+#include "core/objects/ComponentRoles.h"
+#include "world/level/LevelDataFormat.h"
 #include "engine/Engine.h"
 #include "fx/engine/FxFactory.h"
 #include "fx/engine/FxManager.h"
@@ -167,6 +170,54 @@ TEST_F(CampfireSpawnTrackTest, TheRobotNameComesFromRobotThenSubtype)
     EXPECT_EQ(plainTracks[2]->ChooseRobotName(), String("AngryCharger"));
     EXPECT_EQ(Tracks<Campfire_FxSpawnRobot>(*named).at(0)->ChooseRobotName(), String("Chopper"));
     EXPECT_EQ(plainTracks[0]->GetSpawnTarget(), 0) << "read at construction";
+}
+
+// A model slot that gives its object the settings registered under its key.
+class SettingsOnlyModel : public Component, public IObjectModelSettings {
+public:
+    explicit SettingsOnlyModel(const NamedIniKey& key) : Component(ComponentTypes::Model, String("Settings")), m_key(key)
+    {
+    }
+    NamedIniKey GetMeshSettingsKey() const override { return m_key; }
+    NamedIniKey GetContentSettingsKey() const override { return NamedIniKey(); }
+
+private:
+    NamedIniKey m_key;
+};
+
+// A moment whose object sets "CampfireSpawnType" makes every robot track of its effect choose that type.
+TEST_F(CampfireSpawnTrackTest, TheMomentsSpawnTypeOverridesEveryTrack)
+{
+    struct RegistryGuard {
+        ~RegistryGuard()
+        {
+            if (own)
+                NamedIniRegistry::Destroy();
+        }
+        bool own = NamedIniRegistry::Create();
+    } registry;
+    const NamedIniKey key =
+        MakeSettingsKey(FilePath::CreateContentFilePath(String("Levels\\Camp.quen")), String("Typed"));
+    ASSERT_EQ(NamedIniRegistry::GetInstance()->Register(
+                  key, String("CampfireSpawnType=TestBot\nCampfireSpawnTag=Scripted\n")),
+              NamedIniRegistry::Registered);
+    Object& object = MakeObject("Camp.Typed");
+    object.SetModelComponent(new SettingsOnlyModel(key));
+    auto* const moment = static_cast<CampfireMoment*>(CampfireMoment::CreateForLevelObject(object));
+    ASSERT_NE(moment, nullptr);
+    IniFile file;
+    ASSERT_TRUE(file.ParseText(String("[Moment]\nCampfireEffectFilename=Fx\\\\SpawnTracks.fxb\nCampfireEffectName=Subtypes\n"),
+                               String("test"), false));
+    moment->LoadSettings(*file.GetSection(String("Moment")));
+    moment->OnPostLoad();
+    EXPECT_EQ(moment->GetSpawnType(), String("TestBot"));
+    const auto tracks = Tracks<Campfire_FxSpawnRobot>(*moment);
+    ASSERT_EQ(tracks.size(), 3u);
+    for (const Campfire_FxSpawnRobot* const track : tracks)
+        EXPECT_EQ(track->ChooseRobotName(), String("TestBot"));
+    m_scene->DestroyAllObjects();
+    m_scene->Flush(true);
+    NamedIniRegistry::GetInstance()->Unregister(key);
 }
 
 TEST_F(CampfireSpawnTrackTest, RelevanceFollowsThePlayerCount)
