@@ -214,6 +214,9 @@ void Campfire_FxSpawnRobot::Start()
     const Net::NetworkIDObject* const target = online ? online->GetNetworkObject(Robot::RobotNetworkSubObject) : nullptr;
     if (online && target)
         SendClientActivate(online->GetReplicationId(), static_cast<std::uint64_t>(target->GetNetworkID()), name);
+    // Its fuel tank and the robots it wears, as for any robot the host spawns; clients hear of them after the robot.
+    robot->CompleteSpawn();
+    robot->SpawnAttachedRobots();
 }
 
 Robot* Campfire_FxSpawnRobot::SpawnRobotNow(const String& typeName, const std::uint16_t clientId)

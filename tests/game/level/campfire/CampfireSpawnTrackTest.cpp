@@ -485,6 +485,69 @@ TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtIts
     EXPECT_EQ(track.GetSpawnedRobotCount(), 0u);
 }
 
+// On a client Start spawns nothing; the host's call brings the robot, of the host's type choice, under the host's
+// ids, into the slot.
+TEST_F(CampfireSpawnGameTest, AClientSpawnsTheHostsRobotUnderTheHostsIds)
+{
+    CampfireTest::LoopbackClient peers;
+    ASSERT_TRUE(peers.Connect());
+    Play("Robot");
+    Lumora::FxInstance hostInstance = m_application->GetFxManager()->GetRuntime()->CreateFx(
+        m_bank.data(), "Robot", ToFxUserData(static_cast<IFxUserData*>(m_moment)));
+    ASSERT_TRUE(hostInstance.IsValid());
+    Campfire_FxSpawnRobot* const clientTrack = Tracks<Campfire_FxSpawnRobot>().at(0);
+    Campfire_FxSpawnRobot* hostTrack = nullptr;
+    for (Lumora::ComponentSlot* slot = hostInstance.GetComponentsBegin(); slot != hostInstance.GetComponentsEnd(); ++slot)
+        hostTrack = hostTrack ? hostTrack : dynamic_cast<Campfire_FxSpawnRobot*>(slot->component);
+    ASSERT_NE(hostTrack, nullptr);
+    hostTrack->SetNetworkManager(peers.host.get());
+    clientTrack->SetNetworkManager(peers.client.get());
+    ASSERT_TRUE(hostTrack->GetNetworkIdentity().SetNetworkID(0x3D20));
+    ASSERT_TRUE(clientTrack->GetNetworkIdentity().SetNetworkID(0x3D20));
+
+    testing::internal::CaptureStderr();
+    m_instance.Update(0.2f);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(clientTrack->GetSpawnedRobotCount(), 0u) << "a client's Start waits for the host";
+
+    std::uint16_t id = Robot::FirstNetworkId + Robot::NetworkIdCount - 1;
+    while (id > Robot::FirstNetworkId && IsNetworkObjectIdUsed(id))
+        --id;
+    ASSERT_TRUE(peers.host->CallRPC(GetRPCName(RPCNames::Campfire_FxSpawnRobot_ClientActivate),
+                                    &hostTrack->GetNetworkIdentity(), id, static_cast<std::uint64_t>(id), "TestBot",
+                                    Net::UnassignedNetworkGuid));
+    testing::internal::CaptureStderr();
+    const bool arrived = UpdateBothUntil(*peers.host, *peers.client,
+                                         [&] { return clientTrack->GetSpawnedRobotCount() > 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(arrived) << log;
+    EXPECT_EQ(clientTrack->GetRefusedCallCount(), 0u) << log;
+    auto* const robot = dynamic_cast<Robot*>(clientTrack->GetSpawnedRobot(0).GetPtr()->GetGameComponent());
+    ASSERT_NE(robot, nullptr);
+    EXPECT_EQ(robot->GetRobotTypeName(), String("TestBot")) << "the host's name, not the track's own";
+    EXPECT_EQ(robot->GetNetworkId(), id);
+    EXPECT_EQ(Robot::FindRobotByNetworkId(id), robot);
+    EXPECT_EQ(m_moment->GetActor(1), static_cast<ICampfireActor*>(robot));
+    EXPECT_EQ(clientTrack->GetLiveCount(), 1);
+
+    // The same ids again: taken now, so refused.
+    ASSERT_TRUE(peers.host->CallRPC(GetRPCName(RPCNames::Campfire_FxSpawnRobot_ClientActivate),
+                                    &hostTrack->GetNetworkIdentity(), id, static_cast<std::uint64_t>(id), "TestBot",
+                                    Net::UnassignedNetworkGuid));
+    testing::internal::CaptureStderr();
+    const bool refused = UpdateBothUntil(*peers.host, *peers.client,
+                                         [&] { return clientTrack->GetRefusedCallCount() == 1; });
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(clientTrack->GetSpawnedRobotCount(), 1u);
+
+    robot->Died();
+    EXPECT_EQ(clientTrack->GetLiveCount(), 0);
+    m_application->GetFxManager()->GetRuntime()->DestroyFx(hostInstance);
+    m_application->GetFxManager()->GetRuntime()->DestroyFx(m_instance);
+    peers.Disconnect();
+}
+
 // Without a robot to spawn the slot is emptied: the actor it held goes back, and nothing is counted.
 TEST_F(CampfireSpawnGameTest, AFailedSpawnEmptiesTheSlot)
 {
