@@ -387,6 +387,7 @@ constexpr const char* GameSpawnBank = R"bank(
     fx Crates id 2 duration 1 {
         component SpawnQuenFile start 0.1 end 0.5
         component SpawnQuenFile start 0.1 end 0.5 { override "Destroy Mode" 1 }
+        component SpawnQuenFile start 0.1 end 0.5 { override "Destroy Mode" 1 override Lifetime nan }
     }
 )bank";
 
@@ -483,6 +484,21 @@ TEST_F(CampfireSpawnGameTest, ARobotIsSpawnedIntoItsSlotCountedAndForgottenAtIts
     robot->Died();
     EXPECT_EQ(track.GetLiveCount(), 0);
     EXPECT_EQ(track.GetSpawnedRobotCount(), 0u);
+
+    // A track that goes before its robot leaves it in the level, no longer reporting to it.
+    m_application->GetFxManager()->GetRuntime()->DestroyFx(m_instance);
+    Play("Robot");
+    Campfire_FxSpawnRobot* const again = Tracks<Campfire_FxSpawnRobot>().at(0);
+    testing::internal::CaptureStderr();
+    m_instance.Update(0.2f);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(again->GetSpawnedRobotCount(), 1u);
+    Robot* const second = dynamic_cast<Robot*>(again->GetSpawnedRobot(0).GetPtr()->GetGameComponent());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetSpawnComponent(), again);
+    m_application->GetFxManager()->GetRuntime()->DestroyFx(m_instance);
+    EXPECT_EQ(second->GetSpawnComponent(), nullptr);
+    EXPECT_FALSE(second->IsDead());
 }
 
 // On a client Start spawns nothing; the host's call brings the robot, of the host's type choice, under the host's
@@ -544,7 +560,6 @@ TEST_F(CampfireSpawnGameTest, AClientSpawnsTheHostsRobotUnderTheHostsIds)
     robot->Died();
     EXPECT_EQ(clientTrack->GetLiveCount(), 0);
     m_application->GetFxManager()->GetRuntime()->DestroyFx(hostInstance);
-    m_application->GetFxManager()->GetRuntime()->DestroyFx(m_instance);
     peers.Disconnect();
 }
 
@@ -573,7 +588,7 @@ TEST_F(CampfireSpawnGameTest, LevelDataGoesAtStopOrAfterItsLifetime)
 {
     Play("Crates");
     const auto tracks = Tracks<Campfire_FxSpawnQuenFile>();
-    ASSERT_EQ(tracks.size(), 2u);
+    ASSERT_EQ(tracks.size(), 3u);
     testing::internal::CaptureStderr();
     m_instance.Update(0.2f);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -598,6 +613,11 @@ TEST_F(CampfireSpawnGameTest, LevelDataGoesAtStopOrAfterItsLifetime)
     EXPECT_NE(log.find("Campfire: level data \"C:\\Work\\Data\\Content\\Levels\\Sample\\Crate.quen\" spawned "),
               std::string::npos)
         << log;
+    // A lifetime that is no time leaves the objects for good rather than timing them by it.
+    ASSERT_EQ(tracks[2]->GetSpawnedCount(), tracks[0]->GetSpawnedCount());
+    for (std::uint32_t index = 0; index < tracks[2]->GetSpawnedCount(); ++index)
+        EXPECT_EQ(tracks[2]->GetSpawned(index).GetPtr()->GetComponentByType(ComponentTypes::Lifetime), nullptr);
+    EXPECT_NE(log.find("is no time; the objects stay"), std::string::npos) << log;
 
     m_instance.Update(0.5f);
     for (const ObjectHandle handle : atStop) {
