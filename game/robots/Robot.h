@@ -432,8 +432,8 @@ public:
     void SetSpawner(Object* spawner);
     // A spawner that is no level object (a scripted scene's track), told like the spawner object when the robot
     // leaves play; it clears itself here before it goes. Null for none.
-    ISpawn* GetSpawnComponent() const { return m_pSpawnInterface; }
-    void SetSpawnComponent(ISpawn* spawn) { m_pSpawnInterface = spawn; }
+    ISpawn* GetSpawnComponent() const;
+    void SetSpawnComponent(ISpawn* spawn);
     // The robot type name the robot was made as ("" for one made without settings).
     const String& GetRobotTypeName() const { return m_typeName; }
     void SetRobotTypeName(const String& name) { m_typeName = name; }
@@ -633,7 +633,6 @@ private:
     void RefuseSpawnCall(const char* call, const char* why) const;
     String m_typeName;
     ObjectHandle m_spawner;
-    ISpawn* m_pSpawnInterface = nullptr;
     ObjectHandle m_shield;
     ObjectHandle m_attachedParent;
     Vector<ObjectHandle, MemoryBudgets::Game> m_attachedRobots;
