@@ -22,6 +22,7 @@ namespace Kestrum {
 class AttachedRobotSettings;
 class EffectSettings;
 class FilePath;
+class ISpawn;
 class ModelComponent;
 class NetworkManager;
 class PhysXDamageCollisionComponent;
@@ -429,6 +430,10 @@ public:
     // The object of the spawn component that made the robot; null for none.
     Object* GetSpawner() const;
     void SetSpawner(Object* spawner);
+    // A spawner that is no level object (a scripted scene's track), told like the spawner object when the robot
+    // leaves play; it clears itself here before it goes. Null for none.
+    ISpawn* GetSpawnComponent() const;
+    void SetSpawnComponent(ISpawn* spawn);
     // The robot type name the robot was made as ("" for one made without settings).
     const String& GetRobotTypeName() const { return m_typeName; }
     void SetRobotTypeName(const String& name) { m_typeName = name; }

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unordered_map>
 namespace Kestrum {
 
 namespace {
@@ -316,6 +317,36 @@ void Robot::TellSpawnerRemoved()
     auto* const spawn = spawner ? dynamic_cast<ISpawn*>(spawner->GetComponentByType(ComponentTypes::Spawn)) : nullptr;
     if (spawn)
         spawn->OnSpawnedRobotRemoved(*this);
+    if (ISpawn* const track = GetSpawnComponent()) {
+        SetSpawnComponent(nullptr);
+        track->OnSpawnedRobotRemoved(*this);
+    }
+}
+
+namespace {
+
+// The spawners that are no level objects, by robot; a robot leaves it when it tells its spawner it is gone.
+std::unordered_map<const Robot*, ISpawn*>& RobotTrackSpawners()
+{
+    static auto* const spawners = new std::unordered_map<const Robot*, ISpawn*>();
+    return *spawners;
+}
+
+} // namespace
+
+ISpawn* Robot::GetSpawnComponent() const
+{
+    const auto& spawners = RobotTrackSpawners();
+    const auto found = spawners.find(this);
+    return found != spawners.end() ? found->second : nullptr;
+}
+
+void Robot::SetSpawnComponent(ISpawn* const spawn)
+{
+    if (spawn)
+        RobotTrackSpawners()[this] = spawn;
+    else
+        RobotTrackSpawners().erase(this);
 }
 
 void Robot::QueueOwnerForDestruction()
