@@ -10,6 +10,7 @@
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/level/campfire/CampfireMotionTracks.h"
 #include "game/level/campfire/CampfireSceneTracks.h"
+#include "game/level/campfire/CampfireSpawnTracks.h"
 #include "online/NetworkManager.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ constexpr CampfireFactoryRow CampfireRow()
 // The fixed order of the campfire tracks: "AttachActorToObject", "AnimationController", "CameraController",
 // "ColorCorrection", "EventTrigger", "Fog", "GlobalLighting", "MovementController", "ParticleTrigger",
 // "ParticulateAccumulation", "PauseCombat", "PlaySoundEffect", "Precipitation", "SetActorState",
-// "SetActorStateFloat", "SpawnRobot", "SpawnQuenFile", "TriggerActorEvent". Tracks not built yet keep no row.
+// "SetActorStateFloat", "SpawnRobot", "SpawnQuenFile", "TriggerActorEvent".
 const CampfireFactoryRow kCampfireFactoryRows[] = {
     CampfireRow<Campfire_FxAttachActorToObject>(),
     CampfireRow<Campfire_FxAnimationController>(),
@@ -143,6 +144,8 @@ const CampfireFactoryRow kCampfireFactoryRows[] = {
     CampfireRow<Campfire_FxPrecipitation>(),
     CampfireRow<Campfire_FxSetActorStateBool>(),
     CampfireRow<Campfire_FxSetActorStateFloat>(),
+    CampfireRow<Campfire_FxSpawnRobot>(),
+    CampfireRow<Campfire_FxSpawnQuenFile>(),
     CampfireRow<Campfire_FxTriggerActorEvent>(),
 };
 
