@@ -1,6 +1,7 @@
 // Campfire moments: the fast-forward at a moment's end (a 60 s effect of ten tracks, 600 steps of a tenth) against
 // 600 ordinary updates of the same instance; and a frame of a moment with 14 actors whose 20 tracks reach them
 // through the moment, against the same effect with no moment bound (its tracks find none and idle).
+#include "bench/BenchFxBank.h"
 #include "bench/RatioReporter.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/CoreStartup.h"
@@ -108,49 +109,15 @@ std::string CampfireBenchBank()
     return text + "}\n";
 }
 
-// Core on a temporary base folder with the bench's bank, and an effects manager that has loaded it.
-class CampfireSetting {
+// The bench's bank, loaded by an effects manager with the reaching tracks' factory.
+class CampfireSetting : public Bench::FxBankSetting {
 public:
     CampfireSetting()
+        : FxBankSetting("CampfireBench", CampfireBenchBank(), new ReachFactory()), sixty(Load("Sixty"))
     {
-        m_folder = std::filesystem::temp_directory_path() / ("kestrum_bench_campfire_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder / "Data" / "Content" / "Fx");
-        FxBank::BankDescription bank;
-        std::vector<std::uint8_t> image;
-        std::string error;
-        if (!FxBank::ParseBankDescription(CampfireBenchBank(), bank, error) || !FxBank::WriteBankImage(bank, image, error)) {
-            std::fprintf(stderr, "bench_campfire_moment: %s\n", error.c_str());
-            std::abort();
-        }
-        std::ofstream(m_folder / "Data" / "Content" / "Fx" / "CampfireBench.fxb", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        SetMainThreadId(Thread::GetThisThreadId());
-        if (!CoreInitialize(Path::Normalize(String(m_folder.c_str())) + "\\"))
-            std::abort();
-        m_jobs = new JobManager(1);
-        m_content = new ContentLoadManager();
-        m_fx = new FxManager(nullptr);
-        m_fx->Initialize();
-        m_fx->AddFactory(new ReachFactory());
-        sixty.bank = FilePath::CreateAlternateContentFilePath(String("Fx\\CampfireBench.fxb"));
-        sixty.name = HString("Sixty");
         scene.bank = sixty.bank;
         scene.name = HString("Scene");
-        if (!m_content->LoadSync(HString(FxManager::ContentType), ContentId(sixty.bank, sixty.name)))
-            std::abort();
     }
-
-    ~CampfireSetting()
-    {
-        delete m_fx;
-        delete m_content;
-        delete m_jobs;
-        CoreShutdown();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    FxManager& GetFx() { return *m_fx; }
 
     // A moment of the effect, loaded, with its dormant instance; no owner object.
     std::unique_ptr<CampfireMoment> MakeMoment(const char* effect)
@@ -169,12 +136,6 @@ public:
 
     FxReference sixty;
     FxReference scene;
-
-private:
-    std::filesystem::path m_folder;
-    JobManager* m_jobs = nullptr;
-    ContentLoadManager* m_content = nullptr;
-    FxManager* m_fx = nullptr;
 };
 
 CampfireSetting& GetCampfireSetting()

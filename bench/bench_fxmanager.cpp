@@ -1,5 +1,6 @@
 // Effects manager: bursts of 1,000 SpawnFx calls, each for its own host (the effect-playing component of an
 // object, which keeps a listener per effect), against the same number of the runtime's CreateFx calls alone.
+#include "bench/BenchFxBank.h"
 #include "bench/RatioReporter.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/files/CoreStartup.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace Kestrum;
 
 constexpr int BurstSize = 1000;
-const char* const BankFile = "Fx\\Bench.fxb";
 const char* const FxName = "Bench.Burst";
 
 class IdleComponent : public Lumora::Component {
@@ -72,52 +72,18 @@ private:
     FxEffectListener* m_listener = nullptr;
 };
 
-// Core on a temporary base folder holding one bank of one Fx with three components, and an effects
-// manager that has loaded it.
-class Setting {
+// One bank of one Fx with three components, loaded by the effects manager.
+class Setting : public Bench::FxBankSetting {
 public:
     Setting()
+        : FxBankSetting("Bench",
+                        "bank Bench\ntype Idle { }\nfx \"Bench.Burst\" id 1 duration 10 {\n"
+                        "component Idle start 0 end 10\ncomponent Idle start 0 end 10\n"
+                        "component Idle start 0 end 10\n}\n",
+                        new IdleFactory()),
+          reference(Load(FxName)), bankImage(FindImage())
     {
-        m_folder = std::filesystem::temp_directory_path() / ("kestrum_bench_fx_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder / "Data" / "Content" / "Fx");
-        FxBank::BankDescription bank;
-        std::vector<std::uint8_t> image;
-        std::string error;
-        const std::string description = "bank Bench\ntype Idle { }\nfx \"Bench.Burst\" id 1 duration 10 {\n"
-                                        "component Idle start 0 end 10\ncomponent Idle start 0 end 10\n"
-                                        "component Idle start 0 end 10\n}\n";
-        if (!FxBank::ParseBankDescription(description, bank, error) || !FxBank::WriteBankImage(bank, image, error)) {
-            std::fprintf(stderr, "bench_fxmanager: %s\n", error.c_str());
-            std::abort();
-        }
-        std::ofstream(m_folder / "Data" / "Content" / "Fx" / "Bench.fxb", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        SetMainThreadId(Thread::GetThisThreadId());
-        if (!CoreInitialize(Path::Normalize(String(m_folder.c_str())) + "\\"))
-            std::abort();
-        m_jobs = new JobManager(1);
-        m_content = new ContentLoadManager();
-        m_fx = new FxManager(nullptr);
-        m_fx->Initialize();
-        m_fx->AddFactory(new IdleFactory());
-        reference.bank = FilePath::CreateAlternateContentFilePath(String(BankFile));
-        reference.name = HString(FxName);
-        if (!m_content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name)))
-            std::abort();
-        bankImage = FindImage();
     }
-
-    ~Setting()
-    {
-        delete m_fx;
-        delete m_content;
-        delete m_jobs;
-        CoreShutdown();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    FxManager& GetFx() { return *m_fx; }
 
     FxReference reference;
     const void* bankImage = nullptr;
@@ -127,17 +93,12 @@ private:
     const void* FindImage()
     {
         Lumora::FxInstance probe;
-        if (!m_fx->CreateFx(reference, probe, FxSpawnData()))
+        if (!GetFx().CreateFx(reference, probe, FxSpawnData()))
             std::abort();
         const void* const found = probe.GetBankImage();
         probe.Destroy();
         return found;
     }
-
-    std::filesystem::path m_folder;
-    JobManager* m_jobs = nullptr;
-    ContentLoadManager* m_content = nullptr;
-    FxManager* m_fx = nullptr;
 };
 
 Setting& GetSetting()

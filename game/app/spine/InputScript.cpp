@@ -260,9 +260,18 @@ std::uint32_t InputScript::Advance(const float dt)
         return 0;
     if (std::isfinite(dt) && dt > 0.0f)
         m_fTime += dt;
+    // A long frame can bring a press and its release due together: the release waits for the next frame, so the
+    // game reads every press for at least one frame (the changes after it wait with it, in order).
     std::uint32_t applied = 0;
+    const std::uint32_t first = m_uNext;
     while (m_uNext < m_aChanges.GetSize() && m_aChanges[m_uNext].time <= m_fTime) {
-        Apply(m_aChanges[m_uNext++]);
+        const Change& change = m_aChanges[m_uNext];
+        for (std::uint32_t earlier = first; earlier < m_uNext; ++earlier)
+            if (m_aChanges[earlier].kind == change.kind && m_aChanges[earlier].target == change.target &&
+                change.kind != Kind::Teleport)
+                return applied;
+        Apply(change);
+        ++m_uNext;
         ++applied;
     }
     return applied;

@@ -40,7 +40,8 @@ public:
 
     // Starts injection (nothing pressed) with pad 0 connected.
     void Begin();
-    // Advances the script's clock by dt and applies every change due; the number applied.
+    // Advances the script's clock by dt and applies every change due, but no two to one control in one call (the
+    // second and those after it wait for the next); the number applied.
     std::uint32_t Advance(float dt);
     void End();
 

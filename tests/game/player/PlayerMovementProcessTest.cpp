@@ -114,6 +114,9 @@ struct LoggedCorrection {
     float toZ = 0.0f;
 };
 
+// Jump, double jump and both wall jumps.
+constexpr unsigned long JumpActions = 0x1e;
+
 bool ParseCorrection(const std::string& line, LoggedCorrection& correction)
 {
     static const std::regex pattern("Corvane: move host player [0-9]+: corrected [0-9]+ from \\((-?[0-9.]+), "
@@ -179,7 +182,7 @@ TEST(PlayerMovementProcess, TheHostsCopyOfAClientsWalkStaysInStep)
     ASSERT_GE(done, 0) << pair.Logs();
     // The walk's timing is the script's: a loaded machine may bring the player to the platform too late to drop.
     const bool clientDropped =
-        client.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*",
+        client.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ dropped-through .*",
                            std::chrono::milliseconds(0), from) >= 0;
     // The host's next acknowledgement counts the moves it replayed by then.
     const std::string replayed = "Corvane: move host player 1: ([0-9]+) replayed, acknowledged [0-9]+";
@@ -193,8 +196,9 @@ TEST(PlayerMovementProcess, TheHostsCopyOfAClientsWalkStaysInStep)
     unsigned corrections = 0;
     bool jumpsReplayed = false;
     bool dropReplayed = false;
-    static const std::regex jump("Movement: player 1 frame [0-9]+ state \\w+ actions 0x(2|4|8|10) .*");
-    static const std::regex drop("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*");
+    // A loaded host replays several of the client's moves in one frame and logs their actions together.
+    static const std::regex jump("Movement: player 1 frame [0-9]+ state \\w+ actions 0x([0-9a-f]+) .*");
+    static const std::regex drop("Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ dropped-through .*");
     for (std::size_t index = 0; index <= static_cast<std::size_t>(acknowledged); ++index) {
         LoggedCorrection correction;
         if (ParseCorrection(lines[index], correction)) {
@@ -204,7 +208,9 @@ TEST(PlayerMovementProcess, TheHostsCopyOfAClientsWalkStaysInStep)
             EXPECT_FALSE(underThePlatform && correction.toZ >= 140.0f)
                 << "put back onto the platform: " << lines[index];
         }
-        jumpsReplayed = jumpsReplayed || std::regex_match(lines[index], jump);
+        std::smatch actions;
+        if (std::regex_match(lines[index], actions, jump))
+            jumpsReplayed = jumpsReplayed || (std::strtoul(actions[1].str().c_str(), nullptr, 16) & JumpActions) != 0;
         dropReplayed = dropReplayed || std::regex_match(lines[index], drop);
     }
     EXPECT_TRUE(jumpsReplayed) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
@@ -248,7 +254,8 @@ TEST(PlayerMovementProcess, AClientsInteractMeleeAndDropAreDecidedOnTheHost)
               0)
         << pair.Logs();
     EXPECT_GE(host.WaitForLine("Robots: \".*RobotStandInNear\" killed, [0-9]+ combo points"), 0) << pair.Logs();
-    const int dropped = host.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x1 dropped-through .*");
+    const int dropped =
+        host.WaitForLine("Movement: player 1 frame [0-9]+ state \\w+ actions 0x[0-9a-f]+ dropped-through .*");
     EXPECT_GE(dropped, 0) << pair.Logs() << MovementOf(client, "client") << MovementOf(host, "host");
     // The client lands on the floor below: the host's copy is there too, nothing puts it back on the platform.
     if (dropped >= 0) {

@@ -126,6 +126,35 @@ TEST(InputScriptTest, ReplaysItsChangesInTimeOrderThroughTheInjection)
     EXPECT_FALSE(PlatformInput::IsInjectionActive());
 }
 
+// A frame long enough to bring a press and its release due together still lets the game read the press: the
+// release, and what follows it, come on the next frame.
+TEST(InputScriptTest, APressAndItsReleaseDueInOneFrameAreSeenOneFrameApart)
+{
+    InputScript script;
+    String error;
+    ASSERT_TRUE(
+        script.Parse(String("0.1 key E 1\n0.2 key E 0\n0.25 key D 1\n0.3 button A 1\n0.35 button A 0\n"), error))
+        << error.CStr();
+    script.Begin();
+    PlatformInput::KeyboardState keys;
+    PlatformInput::PadState pad;
+    EXPECT_EQ(script.Advance(1.0f), 1u);
+    ASSERT_TRUE(PlatformInput::ReadKeyboardState(keys));
+    EXPECT_NE(keys.keys[PlatformInput::KeyE], 0);
+    EXPECT_EQ(keys.keys[PlatformInput::KeyD], 0) << "a later change waits behind the release";
+    EXPECT_EQ(script.Advance(0.0f), 3u);
+    ASSERT_TRUE(PlatformInput::ReadKeyboardState(keys));
+    EXPECT_EQ(keys.keys[PlatformInput::KeyE], 0);
+    EXPECT_NE(keys.keys[PlatformInput::KeyD], 0);
+    ASSERT_EQ(PlatformInput::XInputGetState(0, pad), PlatformInput::PadResultSuccess);
+    EXPECT_EQ(pad.buttons, PlatformInput::PadA);
+    EXPECT_EQ(script.Advance(0.0f), 1u);
+    ASSERT_EQ(PlatformInput::XInputGetState(0, pad), PlatformInput::PadResultSuccess);
+    EXPECT_EQ(pad.buttons, 0);
+    EXPECT_TRUE(script.IsFinished());
+    script.End();
+}
+
 // A teleport comes due with the script's clock and is taken once, with its position.
 TEST(InputScriptTest, HandsOverATeleportOnceWhenItIsDue)
 {
