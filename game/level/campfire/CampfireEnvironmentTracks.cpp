@@ -6,7 +6,6 @@
 #include "core/text/String.h"
 #include "game/level/CorvaneKdTreeSceneManager.h"
 #include "game/level/campfire/CampfireMoment.h"
-#include "game/settings/ContentName.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/TextureManager.h"
 
@@ -28,14 +27,11 @@ FilePath EnvironmentContentPath(const char* text, const char* trackName)
 {
     if (!text || !*text)
         return FilePath();
-    const String name(text);
-    if (!IsLocalContentName(name)) {
-        if (trackName)
-            std::fprintf(stderr, "Campfire: %s texture \"%s\" refused: it lies outside the content folder\n",
-                         trackName, text);
-        return FilePath();
-    }
-    return FilePath::CreateContentFilePath(name);
+    const FilePath path = MakeContentPath(String(text));
+    if (!path.IsValid() && trackName)
+        std::fprintf(stderr, "Campfire: %s texture \"%s\" refused: it lies outside the content folder\n", trackName,
+                     text);
+    return path;
 }
 
 bool EnvironmentFinite(const float value) { return std::isfinite(value); }

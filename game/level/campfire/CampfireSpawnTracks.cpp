@@ -79,18 +79,6 @@ std::int32_t CampfireCollisionGroup(const std::int32_t value)
     return value >= 0 && value <= 14 ? kCampfireCollisionGroups[value] : -1;
 }
 
-FilePath MakeContentPath(const String& text)
-{
-    String path = text.ReplaceAll(String("/"), String("\\"));
-    const String prefix("data\\content\\");
-    const std::uint32_t found = path.ToLowerASCII().Find(prefix);
-    if (found != String::NotFound)
-        path = path.Substring(found + prefix.GetSize());
-    if (path.IsEmpty() || !IsLocalContentName(path))
-        return FilePath();
-    return FilePath::CreateContentFilePath(path);
-}
-
 // Spawn robot.
 
 Campfire_FxSpawnRobot::Campfire_FxSpawnRobot(const Lumora::ComponentCreationRecord& creation, void* const userData)

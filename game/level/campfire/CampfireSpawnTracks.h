@@ -24,11 +24,6 @@ constexpr std::int32_t CampfireRobotSubtypeCount = 25;
 // The physics collision group of a "Collision Group" value 0-14; -1 outside.
 std::int32_t CampfireCollisionGroup(std::int32_t value);
 
-// A content file named by a track: the text up to and including its first "Data\Content\" (any case) is dropped
-// and the rest names a file of the content folder. Rooted texts, drive letters and ".." segments name no file
-// (the invalid path): a track never reaches outside the content folder.
-FilePath MakeContentPath(const String& text);
-
 // Spawns one robot at an anchor of the moment into one of its actor slots, under campfire control, and stays its
 // spawner. The authority spawns and tells every client, which spawns the same type under the host's ids when the
 // call arrives; a client's own Start does nothing. Stop leaves the robot where it is.

@@ -11,6 +11,7 @@
 #include "game/level/campfire/CampfireMotionTracks.h"
 #include "game/level/campfire/CampfireSceneTracks.h"
 #include "game/level/campfire/CampfireSpawnTracks.h"
+#include "game/settings/ContentName.h"
 #include "online/NetworkManager.h"
 
 #include <algorithm>
@@ -150,6 +151,18 @@ const CampfireFactoryRow kCampfireFactoryRows[] = {
 };
 
 } // namespace
+
+FilePath MakeContentPath(const String& text)
+{
+    String path = text.ReplaceAll(String("/"), String("\\"));
+    const String prefix("data\\content\\");
+    const std::uint32_t found = path.ToLowerASCII().Find(prefix);
+    if (found != String::NotFound)
+        path = path.Substring(found + prefix.GetSize());
+    if (path.IsEmpty() || !IsLocalContentName(path))
+        return FilePath();
+    return FilePath::CreateContentFilePath(path);
+}
 
 void RegisterCampfireFxFactories(FxManager& manager)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FilePath.h"
 #include "core/text/String.h"
 #include "fx/engine/FxComponentBase.h"
 #include "game/level/StaticCallIdentity.h"
@@ -66,6 +67,11 @@ protected:
 private:
     CampfireMoment* m_pMoment = nullptr;
 };
+
+// A content file named by a track: the text up to and including its first "Data\Content\" (any case) is dropped
+// and the rest names a file of the content folder. Rooted texts, drive letters and ".." segments name no file
+// (the invalid path): a track never reaches outside the content folder.
+FilePath MakeContentPath(const String& text);
 
 // Appends one factory per campfire track to the effects manager's component factories, in their fixed order. A
 // manager that already has the campfire factories gets none again.
