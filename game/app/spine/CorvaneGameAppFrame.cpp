@@ -123,11 +123,16 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     }
     UpdateNetwork(frameSeconds);
     // A script is written for its mission: on a joining machine, or one waiting for other players, its clock runs
-    // once that mission is in play with them.
+    // once that mission is in play with them. One that names no mission but waits for players runs once they play
+    // any mission but the van's.
     const InputScript* const script = InputScript::GetActive();
-    if (!script || script->GetMissionAdventure().IsEmpty() || (IsAuthority() && !script->WaitsForOthers()) ||
+    const bool namesMission = script && !script->GetMissionAdventure().IsEmpty();
+    if (!script || (!namesMission && script->GetPlayersAwaited() == 0) ||
+        (IsAuthority() && namesMission && !script->WaitsForOthers()) ||
         (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
-         m_currentMission == MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())))
+         (namesMission ? m_currentMission ==
+                             MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())
+                       : m_currentMission != GetVanMissionKey())))
         InputScript::AdvanceActive(frameSeconds);
     float teleport[3] = {};
     if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {

@@ -16,8 +16,9 @@ namespace Kestrum {
 //   <seconds> axis <LeftX|LeftY|RightX|RightY|LeftTrigger|RightTrigger> <-1 to 1; triggers 0 to 1>
 //   <seconds> teleport <x> <y> <z>             (the machine's first local player is moved there, as a teleport)
 //   mission <adventure> <mission index>      (the mission the script is written for, started first)
-//   players <count>                          (the clock waits until that many players are in the mission;
-//                                             with more than one, the session, not this machine, starts it)
+//   players <count>                          (the clock waits until that many players are in the mission, in
+//                                             any but the van's without a mission line; with more than one,
+//                                             the session, not this machine, starts the mission)
 // Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
 class InputScript {
 public:
