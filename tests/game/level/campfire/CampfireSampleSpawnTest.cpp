@@ -32,7 +32,7 @@ CampfireMoment* FindSpawnGateMoment()
 }
 
 template <typename T>
-std::vector<T*> GateTracks(const CampfireMoment& moment)
+std::vector<T*> SpawnSceneGateTracks(const CampfireMoment& moment)
 {
     std::vector<T*> tracks;
     Lumora::FxInstance* const effect = moment.GetEffectHandle();
@@ -45,7 +45,7 @@ std::vector<T*> GateTracks(const CampfireMoment& moment)
 }
 
 // The live objects of the level whose local name is the given one.
-int CountLiveObjectsNamed(const char* const name)
+int CountLiveSpawnSceneObjects(const char* const name)
 {
     const String wanted(name);
     int count = 0;
@@ -55,14 +55,14 @@ int CountLiveObjectsNamed(const char* const name)
     return count;
 }
 
-bool IsLightLit(const Object& object)
+bool IsSpawnSceneLightLit(const Object& object)
 {
     const auto* const light = dynamic_cast<const LightComponent*>(object.GetLightComponent());
     return light && !light->IsHidden();
 }
 
 // What the sound layer plays now, by event name.
-struct GateSounds {
+struct SpawnSceneSounds {
     bool sting = false;
     bool sting2D = false;
     bool grind = false;
@@ -70,9 +70,9 @@ struct GateSounds {
     bool grindFading = false;
 };
 
-GateSounds ListenToTheGate()
+SpawnSceneSounds ListenToTheSpawnScene()
 {
-    GateSounds heard;
+    SpawnSceneSounds heard;
     const SoundManager* const sound = SoundManager::GetInstance();
     if (!sound || !sound->GetEventSystem())
         return heard;
@@ -116,8 +116,8 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
     Object* const rightSpot = FindLevelObjectNamed("CampfireGuardSpotRight");
     ASSERT_TRUE(lamp && door && leftSpot && rightSpot);
     ASSERT_NE(lamp->GetLightComponent(), nullptr) << "the level's light record makes a light";
-    EXPECT_FALSE(IsLightLit(*lamp)) << "dark until the scene's event";
-    EXPECT_EQ(CountLiveObjectsNamed("CampfireCrate0"), 0);
+    EXPECT_FALSE(IsSpawnSceneLightLit(*lamp)) << "dark until the scene's event";
+    EXPECT_EQ(CountLiveSpawnSceneObjects("CampfireCrate0"), 0);
     GameStateService* const state = GameServices::State();
     ASSERT_NE(state, nullptr);
 
@@ -133,7 +133,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
     int cratesGoneAt = -1;
     int maxCrates = 0;
     bool sparksOnTheDoor = false;
-    GateSounds heardWhileRunning;
+    SpawnSceneSounds heardWhileRunning;
     bool grindAfterItsWindow = false;
     bool stingHeardAfterItsWindow = false;
     struct Guard {
@@ -164,7 +164,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
                 else
                     unpausedWhileRunning.push_back(frame - startedAt);
             }
-            const GateSounds heard = ListenToTheGate();
+            const SpawnSceneSounds heard = ListenToTheSpawnScene();
             heardWhileRunning.sting |= heard.sting;
             heardWhileRunning.sting2D |= heard.sting2D;
             heardWhileRunning.grind |= heard.grind;
@@ -179,7 +179,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
                 effects && effects->GetEffectCount() > 0)
                 sparksOnTheDoor = true;
             std::int32_t live = 0;
-            for (const Campfire_FxSpawnRobot* const track : GateTracks<Campfire_FxSpawnRobot>(*moment))
+            for (const Campfire_FxSpawnRobot* const track : SpawnSceneGateTracks<Campfire_FxSpawnRobot>(*moment))
                 live += track->GetLiveCount();
             maxLive = std::max(maxLive, live);
             liveAtEnd = live;
@@ -198,17 +198,17 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
         } else if (endedAt >= 0 && state->IsCombatPaused()) {
             ++pausedAfterEnd;
         }
-        if (!running && endedAt >= 0 && ListenToTheGate().grind)
+        if (!running && endedAt >= 0 && ListenToTheSpawnScene().grind)
             grindAfterItsWindow = true;
         for (Guard& guard : guards) {
             const Object* const object = guard.handle.GetPtr();
             if (guard.seenAt >= 0 && guard.goneAt < 0 && (!object || object->IsPendingDeletion()))
                 guard.goneAt = frame;
         }
-        if (litAt < 0 && IsLightLit(*lamp))
+        if (litAt < 0 && IsSpawnSceneLightLit(*lamp))
             litAt = frame;
-        const int crates = CountLiveObjectsNamed("CampfireCrate0") + CountLiveObjectsNamed("CampfireCrate1") +
-                           CountLiveObjectsNamed("CampfireCrate2");
+        const int crates = CountLiveSpawnSceneObjects("CampfireCrate0") + CountLiveSpawnSceneObjects("CampfireCrate1") +
+                           CountLiveSpawnSceneObjects("CampfireCrate2");
         maxCrates = std::max(maxCrates, crates);
         if (cratesFirstSeen < 0 && crates > 0)
             cratesFirstSeen = frame;
@@ -274,7 +274,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
 
     ASSERT_GE(litAt, 0) << log;
     EXPECT_NEAR(litAt - startedAt, 105, 3) << "lit by the moment's event";
-    EXPECT_TRUE(IsLightLit(*lamp));
+    EXPECT_TRUE(IsSpawnSceneLightLit(*lamp));
     EXPECT_GE(FindLine(lines, "Campfire: event \".*CampfireLampsLit\" fires"), 0) << log;
     EXPECT_EQ(FindLine(lines, "Campfire: .* (not spawned|refused|could not).*"), -1) << log;
 }
