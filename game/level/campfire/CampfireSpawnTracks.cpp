@@ -330,8 +330,12 @@ void Campfire_FxSpawnRobot::OnSpawnedRobotRemoved(Robot& robot)
     const bool listed = found != m_spawnedRobots.End();
     if (listed)
         m_spawnedRobots.Erase(found);
-    if ((listed || !object) && m_liveCount > 0)
+    if ((listed || !object) && m_liveCount > 0) {
         --m_liveCount;
+        std::fprintf(stderr, "Campfire: robot with network id %u gone from %s; %d of its track's robots live\n",
+                     static_cast<unsigned>(robot.GetNetworkId()), GetSlotName(m_actorSlot.GetIntValue(0)).CStr(),
+                     static_cast<int>(m_liveCount));
+    }
 }
 
 void Campfire_FxSpawnRobot::PrecacheContent(bool)

@@ -35,10 +35,11 @@ const char* const GateEnds = "Campfire: \".*CampfireGate\" ends with event \".*C
 const char* const ActivateRefused =
     "Kestrum: remote call \"CampfireMoment::ClientActivate\" from [0-9a-f]+ refused: not from a sender it allows";
 
-// The slots the gate's moment filled and the objects it filled them with, in the order logged.
+// The slots the gate's moment filled with level objects and players and the objects it filled them with, in the
+// order logged. The robots its tracks spawn into slots 8 and 9 are named by each machine's own controller count.
 std::vector<std::string> GateTakes(const GameProcess& game)
 {
-    return game.Captures({std::regex("Campfire: \".*CampfireGate\" takes ([A-Za-z0-9]+ \".*\")")});
+    return game.Captures({std::regex("Campfire: \".*CampfireGate\" takes ((?:Actor[0-7]|Player[0-9]+) \".*\")")});
 }
 
 // The end events the gate's moment logged.
