@@ -1,5 +1,6 @@
 #include "core/objects/Object.h"
 #include "core/text/String.h"
+#include "fx/runtime/FxInstance.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/level/campfire/CampfireSpawnTracks.h"
 #include "game/player/Player.h"
