@@ -101,41 +101,8 @@ protected:
     {
         CampfireMomentFixture::SetUp();
         RegisterCampfireFxFactories(*m_fx);
-        struct BankFile {
-            const char* file;
-            const char* text;
-            const char* effect;
-        };
-        for (const BankFile& bank : {BankFile{"ActorTracks.fxb", ActorStateTrackBank, "States"},
-                                     BankFile{"BareStates.fxb", ActorStateBareBank, "NoRestore"}}) {
-            WriteBank(bank.file, bank.text);
-            const FxReference reference = Reference(bank.file, bank.effect);
-            ASSERT_TRUE(m_content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name)));
-        }
-    }
-
-    CampfireMoment* MakeTrackMoment(const char* bank, const char* effect, const std::string& keys = std::string(),
-                                    const char* objectName = "Camp.Moment")
-    {
-        CampfireMoment* const moment = LoadMoment(std::string("CampfireEffectFilename=Fx\\\\") + bank +
-                                                      "\nCampfireEffectName=" + effect + "\n" + keys,
-                                                  objectName);
-        if (moment)
-            moment->OnPostLoad();
-        return moment;
-    }
-
-    template <typename T>
-    std::vector<T*> Tracks(CampfireMoment& moment)
-    {
-        std::vector<T*> tracks;
-        Lumora::FxInstance* const effect = moment.GetEffectHandle();
-        if (!effect || !effect->IsValid())
-            return tracks;
-        for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
-            if (T* const track = dynamic_cast<T*>(slot->component))
-                tracks.push_back(track);
-        return tracks;
+        LoadTrackBanks({{"ActorTracks.fxb", ActorStateTrackBank, "States"},
+                        {"BareStates.fxb", ActorStateBareBank, "NoRestore"}});
     }
 
     int Count(const std::string& entry) const

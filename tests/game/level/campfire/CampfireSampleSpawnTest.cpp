@@ -9,6 +9,7 @@
 #include "platform/sound/EventSystem.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/campfire/CampfireTestSupport.h"
 #include "world/components/LightComponent.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@ CampfireMoment* FindSpawnGateMoment()
             return moment;
     }
     return nullptr;
-}
-
-template <typename T>
-std::vector<T*> SpawnSceneGateTracks(const CampfireMoment& moment)
-{
-    std::vector<T*> tracks;
-    Lumora::FxInstance* const effect = moment.GetEffectHandle();
-    if (!effect || !effect->IsValid())
-        return tracks;
-    for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
-        if (T* const track = dynamic_cast<T*>(slot->component))
-            tracks.push_back(track);
-    return tracks;
 }
 
 // The live objects of the level whose local name is the given one.
@@ -179,7 +167,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
                 effects && effects->GetEffectCount() > 0)
                 sparksOnTheDoor = true;
             std::int32_t live = 0;
-            for (const Campfire_FxSpawnRobot* const track : SpawnSceneGateTracks<Campfire_FxSpawnRobot>(*moment))
+            for (const Campfire_FxSpawnRobot* const track : CampfireTest::CampfireTracksOf<Campfire_FxSpawnRobot>(moment->GetEffectHandle()))
                 live += track->GetLiveCount();
             maxLive = std::max(maxLive, live);
             liveAtEnd = live;

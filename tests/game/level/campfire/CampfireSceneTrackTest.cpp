@@ -188,19 +188,6 @@ protected:
         return moment;
     }
 
-    template <typename T>
-    static std::vector<T*> Tracks(CampfireMoment& moment)
-    {
-        std::vector<T*> tracks;
-        Lumora::FxInstance* const effect = moment.GetEffectHandle();
-        if (!effect || !effect->IsValid())
-            return tracks;
-        for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
-            if (T* const track = dynamic_cast<T*>(slot->component))
-                tracks.push_back(track);
-        return tracks;
-    }
-
     SoundManager* m_sound = nullptr;
     SceneTrackServices m_services;
     GameServices m_registry;

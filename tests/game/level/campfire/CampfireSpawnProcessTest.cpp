@@ -13,6 +13,7 @@
 #include "tests/game/GameProcess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/campfire/CampfireTestSupport.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -165,12 +166,9 @@ Campfire_FxSpawnRobot* FindGateRobotTrack()
         CampfireMoment* const moment = CampfireMoment::GetMoment(index);
         if (!moment || !moment->GetOwner() || GetObjectLocalName(*moment->GetOwner()) != String("CampfireGate"))
             continue;
-        Lumora::FxInstance* const effect = moment->GetEffectHandle();
-        if (!effect || !effect->IsValid())
-            return nullptr;
-        for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
-            if (auto* const robotTrack = dynamic_cast<Campfire_FxSpawnRobot*>(slot->component))
-                return robotTrack;
+        const std::vector<Campfire_FxSpawnRobot*> tracks =
+            CampfireTest::CampfireTracksOf<Campfire_FxSpawnRobot>(moment->GetEffectHandle());
+        return tracks.empty() ? nullptr : tracks.front();
     }
     return nullptr;
 }

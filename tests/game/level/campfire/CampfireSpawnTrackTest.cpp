@@ -79,41 +79,7 @@ protected:
         CampfireMomentFixture::SetUp();
         m_fx->AddFactory(new FxFactory<Campfire_FxSpawnRobot>());
         m_fx->AddFactory(new FxFactory<Campfire_FxSpawnQuenFile>());
-        struct BankFile {
-            const char* file;
-            const char* text;
-            const char* effect;
-        };
-        for (const BankFile& bank : {BankFile{"SpawnTracks.fxb", SpawnTrackBank, "Subtypes"},
-                                     BankFile{"NamedRobot.fxb", NamedRobotBank, "Named"}}) {
-            WriteBank(bank.file, bank.text);
-            const FxReference reference = Reference(bank.file, bank.effect);
-            ASSERT_TRUE(m_content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name)));
-        }
-    }
-
-    CampfireMoment* MakeTrackMoment(const char* bank, const char* effect, const std::string& keys = std::string(),
-                                    const char* objectName = "Camp.Moment")
-    {
-        CampfireMoment* const moment = LoadMoment(std::string("CampfireEffectFilename=Fx\\\\") + bank +
-                                                      "\nCampfireEffectName=" + effect + "\n" + keys,
-                                                  objectName);
-        if (moment)
-            moment->OnPostLoad();
-        return moment;
-    }
-
-    template <typename T>
-    std::vector<T*> Tracks(CampfireMoment& moment)
-    {
-        std::vector<T*> tracks;
-        Lumora::FxInstance* const effect = moment.GetEffectHandle();
-        if (!effect || !effect->IsValid())
-            return tracks;
-        for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
-            if (T* const track = dynamic_cast<T*>(slot->component))
-                tracks.push_back(track);
-        return tracks;
+        LoadTrackBanks({{"SpawnTracks.fxb", SpawnTrackBank, "Subtypes"}, {"NamedRobot.fxb", NamedRobotBank, "Named"}});
     }
 };
 
@@ -436,11 +402,7 @@ protected:
     template <typename T>
     std::vector<T*> Tracks()
     {
-        std::vector<T*> tracks;
-        for (Lumora::ComponentSlot* slot = m_instance.GetComponentsBegin(); slot != m_instance.GetComponentsEnd(); ++slot)
-            if (T* const track = dynamic_cast<T*>(slot->component))
-                tracks.push_back(track);
-        return tracks;
+        return CampfireTest::CampfireTracksOf<T>(&m_instance);
     }
 
     std::vector<std::uint8_t> m_bank;
@@ -512,10 +474,10 @@ TEST_F(CampfireSpawnGameTest, AClientSpawnsTheHostsRobotUnderTheHostsIds)
         m_bank.data(), "Robot", ToFxUserData(static_cast<IFxUserData*>(m_moment)));
     ASSERT_TRUE(hostInstance.IsValid());
     Campfire_FxSpawnRobot* const clientTrack = Tracks<Campfire_FxSpawnRobot>().at(0);
-    Campfire_FxSpawnRobot* hostTrack = nullptr;
-    for (Lumora::ComponentSlot* slot = hostInstance.GetComponentsBegin(); slot != hostInstance.GetComponentsEnd(); ++slot)
-        hostTrack = hostTrack ? hostTrack : dynamic_cast<Campfire_FxSpawnRobot*>(slot->component);
-    ASSERT_NE(hostTrack, nullptr);
+    const std::vector<Campfire_FxSpawnRobot*> hostTracks =
+        CampfireTest::CampfireTracksOf<Campfire_FxSpawnRobot>(&hostInstance);
+    ASSERT_FALSE(hostTracks.empty());
+    Campfire_FxSpawnRobot* const hostTrack = hostTracks.front();
     hostTrack->SetNetworkManager(peers.host.get());
     clientTrack->SetNetworkManager(peers.client.get());
     ASSERT_TRUE(hostTrack->GetNetworkIdentity().SetNetworkID(0x3D20));

@@ -10,6 +10,7 @@
 #include "fx/engine/FxComponentBase.h"
 #include "fx/engine/FxFactory.h"
 #include "fx/engine/FxUserData.h"
+#include "fx/runtime/FxInstance.h"
 #include "game/characters/ICampfireActor.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "tests/fx/engine/FxManagerTestSupport.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,19 @@ inline const char* const CampfireTestBank = R"(
         component Hook start 0 end 1 }
 )";
 
+// The tracks of type T an effect instance plays, in its order; none without a valid instance.
+template <typename T>
+std::vector<T*> CampfireTracksOf(Lumora::FxInstance* effect)
+{
+    std::vector<T*> tracks;
+    if (!effect || !effect->IsValid())
+        return tracks;
+    for (Lumora::ComponentSlot* slot = effect->GetComponentsBegin(); slot != effect->GetComponentsEnd(); ++slot)
+        if (T* const track = dynamic_cast<T*>(slot->component))
+            tracks.push_back(track);
+    return tracks;
+}
+
 // The effects manager of FxManagerFixture with the campfire bank loaded ("Fx\Campfire.fxb"), an event manager and
 // a scene manager for the level objects. Moments are made on objects of that scene; actors live until TearDown.
 class CampfireMomentFixture : public FxTest::FxManagerFixture {
@@ -216,6 +231,40 @@ protected:
         CampfireHookComponent::ClearHooks();
         GameEventManager::Destroy();
         FxManagerFixture::TearDown();
+    }
+
+    // Banks of a test's own, written and loaded next to the campfire bank.
+    struct TrackBank {
+        const char* file;
+        const char* text;
+        const char* effect;
+    };
+    void LoadTrackBanks(std::initializer_list<TrackBank> banks)
+    {
+        for (const TrackBank& bank : banks) {
+            WriteBank(bank.file, bank.text);
+            const FxReference reference = Reference(bank.file, bank.effect);
+            ASSERT_TRUE(
+                m_content->LoadSync(HString(FxManager::ContentType), ContentId(reference.bank, reference.name)));
+        }
+    }
+
+    // A moment playing an effect of one of those banks, post-loaded.
+    CampfireMoment* MakeTrackMoment(const char* bank, const char* effect, const std::string& keys = std::string(),
+                                    const char* objectName = "Camp.Moment")
+    {
+        CampfireMoment* const moment = LoadMoment(std::string("CampfireEffectFilename=Fx\\\\") + bank +
+                                                      "\nCampfireEffectName=" + effect + "\n" + keys,
+                                                  objectName);
+        if (moment)
+            moment->OnPostLoad();
+        return moment;
+    }
+
+    template <typename T>
+    static std::vector<T*> Tracks(const CampfireMoment& moment)
+    {
+        return CampfireTracksOf<T>(moment.GetEffectHandle());
     }
 
     // The keys of a moment playing the effect of the bank; more keys follow.
