@@ -10,6 +10,7 @@
 #include "tests/game/GameProcess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/campfire/CampfireForgedHostTest.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -110,50 +111,10 @@ TEST(CampfireProcess, TheGateStartedOnTheHostPlaysOnTheClientWithTheSameActorsAn
 namespace Kestrum::Test {
 namespace {
 
-// The sample game hosting the gameplay test level in this process, and a bare machine joined to it that sends
-// what only the host may send, addressed to the host's own objects.
-class CampfireForgedClientTest : public SampleGameTest {
+class CampfireForgedClientTest : public CampfireForgedHostTest {
 protected:
-    CampfireForgedClientTest() : SampleGameTest("campfire-forged-client") {}
-
-    // As the sample game's set-up, hosting and with the mission's script; a hosting game takes a few more frames
-    // to give the level its player.
-    void SetUp() override
-    {
-        WriteTextFile(m_userData.GetPath() / "script.input", "mission Adventure4 0\n");
-        const std::string script = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
-        const Arguments arguments = {"game", script.c_str(), "-Host", "-Port=0"};
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(RunFramesUntil(30 * 60, [this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
-    }
-
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->GetEngine().Tick();
-            m_application->Update(1.0f / 60.0f);
-            forger.Update(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
-    }
-
-    NetworkManager forger;
-    Net::NetworkIDObject moment;
+    CampfireForgedClientTest() : CampfireForgedHostTest("campfire-forged-client") {}
 };
-
-CampfireMoment* FindGate()
-{
-    for (std::uint32_t index = 0; index < CampfireMoment::GetMomentCount(); ++index) {
-        CampfireMoment* const each = CampfireMoment::GetMoment(index);
-        if (each && each->GetOwner() && GetObjectLocalName(*each->GetOwner()) == String("CampfireGate"))
-            return each;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -161,31 +122,14 @@ CampfireMoment* FindGate()
 // host's moment: the host refuses it and logs why, and its moment stays dormant.
 TEST_F(CampfireForgedClientTest, AForgedActivationFromAClientIsRefusedByTheHost)
 {
-    NetworkManager& host = *NetworkManager::GetInstance();
-    ASSERT_TRUE(host.IsServer());
     CampfireMoment* const gate = FindGate();
     ASSERT_NE(gate, nullptr);
-    ASSERT_TRUE(forger.Initialize());
-    forger.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-    ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && forger.GetConnectionCount() == 1; }));
-    moment.SetNetworkIDManager(forger.GetNetworkIDManager());
-    ASSERT_TRUE(moment.SetNetworkID(gate->GetNetworkObject().GetNetworkID()));
-    moment.SetParent(this);
+    ASSERT_NO_FATAL_FAILURE(JoinForger(gate->GetNetworkObject().GetNetworkID()));
 
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::CampfireMoment_ClientActivate), &moment,
+    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::CampfireMoment_ClientActivate), &target,
                                Net::UnassignedNetworkGuid));
-    bool refused = false;
     std::string log;
-    Run([&] {
-        log += testing::internal::GetCapturedStderr();
-        refused = std::regex_search(log, std::regex(ActivateRefused));
-        if (!refused)
-            testing::internal::CaptureStderr();
-        return refused;
-    });
-    if (!refused)
-        log += testing::internal::GetCapturedStderr();
+    const bool refused = RunUntilLogged(std::regex(ActivateRefused), log);
     EXPECT_TRUE(refused) << log;
     EXPECT_EQ(gate->GetState() & CampfireMoment::Started, 0u) << log;
     EXPECT_EQ(log.find("Campfire: \""), std::string::npos) << log;

@@ -13,6 +13,7 @@
 #include "tests/game/GameProcess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
+#include "tests/game/level/campfire/CampfireForgedHostTest.h"
 #include "tests/game/level/campfire/CampfireTestSupport.h"
 #include "world/components/RPCName.h"
 
@@ -126,51 +127,19 @@ TEST(CampfireSpawnProcess, TheGateRobotsSpawnOnTheClientUnderTheHostIdsAndGoOnBo
 namespace Kestrum::Test {
 namespace {
 
-// The sample game hosting the gameplay test level in this process, and a bare machine joined to it that sends
-// the robot spawn only the host may send, addressed to the host's own robot track.
-class CampfireForgedSpawnTest : public SampleGameTest {
+class CampfireForgedSpawnTest : public CampfireForgedHostTest {
 protected:
-    CampfireForgedSpawnTest() : SampleGameTest("campfire-forged-spawn") {}
-
-    void SetUp() override
-    {
-        WriteTextFile(m_userData.GetPath() / "script.input", "mission Adventure4 0\n");
-        const std::string script = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
-        const Arguments arguments = {"game", script.c_str(), "-Host", "-Port=0"};
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
-        ASSERT_TRUE(m_application->IsEngineStarted());
-        m_application->Initialize();
-        ASSERT_TRUE(m_application->IsInitialized());
-        ASSERT_TRUE(
-            RunFramesUntil(30 * 60, [this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
-    }
-
-    bool Run(const std::function<bool()>& condition)
-    {
-        return TestSupport::WaitUntil([&] {
-            m_application->GetEngine().Tick();
-            m_application->Update(1.0f / 60.0f);
-            forger.Update(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return condition();
-        });
-    }
-
-    NetworkManager forger;
-    Net::NetworkIDObject track;
+    CampfireForgedSpawnTest() : CampfireForgedHostTest("campfire-forged-spawn") {}
 };
 
 Campfire_FxSpawnRobot* FindGateRobotTrack()
 {
-    for (std::uint32_t index = 0; index < CampfireMoment::GetMomentCount(); ++index) {
-        CampfireMoment* const moment = CampfireMoment::GetMoment(index);
-        if (!moment || !moment->GetOwner() || GetObjectLocalName(*moment->GetOwner()) != String("CampfireGate"))
-            continue;
-        const std::vector<Campfire_FxSpawnRobot*> tracks =
-            CampfireTest::CampfireTracksOf<Campfire_FxSpawnRobot>(moment->GetEffectHandle());
-        return tracks.empty() ? nullptr : tracks.front();
-    }
-    return nullptr;
+    CampfireMoment* const gate = CampfireForgedHostTest::FindGate();
+    if (!gate)
+        return nullptr;
+    const std::vector<Campfire_FxSpawnRobot*> tracks =
+        CampfireTest::CampfireTracksOf<Campfire_FxSpawnRobot>(gate->GetEffectHandle());
+    return tracks.empty() ? nullptr : tracks.front();
 }
 
 std::uint32_t CountForgeTestRobots()
@@ -189,36 +158,19 @@ std::uint32_t CountForgeTestRobots()
 // logs why, and no robot is spawned or counted.
 TEST_F(CampfireForgedSpawnTest, AForgedRobotSpawnFromAClientIsRefusedByTheHost)
 {
-    NetworkManager& host = *NetworkManager::GetInstance();
-    ASSERT_TRUE(host.IsServer());
     Campfire_FxSpawnRobot* const robotTrack = FindGateRobotTrack();
     ASSERT_NE(robotTrack, nullptr);
     ASSERT_TRUE(robotTrack->HasNetworkIdentity());
-    ASSERT_TRUE(forger.Initialize());
-    forger.Connect(String(("127.0.0.1|" + std::to_string(host.GetListeningPort())).c_str()));
-    ASSERT_TRUE(Run([&] { return host.GetConnectionCount() == 1 && forger.GetConnectionCount() == 1; }));
-    track.SetNetworkIDManager(forger.GetNetworkIDManager());
-    ASSERT_TRUE(track.SetNetworkID(robotTrack->GetNetworkIdentity().GetNetworkID()));
-    track.SetParent(this);
+    ASSERT_NO_FATAL_FAILURE(JoinForger(robotTrack->GetNetworkIdentity().GetNetworkID()));
     const std::uint32_t robotsBefore = CountForgeTestRobots();
 
     const std::uint16_t replicationId = 1400;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::Campfire_FxSpawnRobot_ClientActivate), &track, replicationId,
+    EXPECT_TRUE(forger.CallRPC(GetRPCName(RPCNames::Campfire_FxSpawnRobot_ClientActivate), &target, replicationId,
                                static_cast<std::uint64_t>(replicationId), "TestBot", Net::UnassignedNetworkGuid));
     const std::regex refusal("(Kestrum: remote call|Campfire:) \"Campfire_FxSpawnRobot::ClientActivate\" from "
                              "[0-9a-f]+ refused: .*");
-    bool refused = false;
     std::string log;
-    Run([&] {
-        log += testing::internal::GetCapturedStderr();
-        refused = std::regex_search(log, refusal);
-        if (!refused)
-            testing::internal::CaptureStderr();
-        return refused;
-    });
-    if (!refused)
-        log += testing::internal::GetCapturedStderr();
+    const bool refused = RunUntilLogged(refusal, log);
     EXPECT_TRUE(refused) << log;
     EXPECT_EQ(log.find("Campfire: robot \""), std::string::npos) << log;
     EXPECT_EQ(robotTrack->GetLiveCount(), 0);
