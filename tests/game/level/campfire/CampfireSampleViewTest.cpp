@@ -6,6 +6,7 @@
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/player/Player.h"
 #include "game/services/GameServices.h"
+#include "render/device/D3D9Device.h"
 #include "render/draw/MaterialParameter.h"
 #include "render/draw/RenderPass.h"
 #include "render/draw/Renderer.h"
@@ -97,6 +98,26 @@ const Parameter* GlobalOf(const char* name, std::int32_t kind)
     return parameter && parameter->GetType() == kind ? static_cast<const Parameter*>(parameter) : nullptr;
 }
 
+// Draws a frame as the game does after its update and counts the back buffer's pixels that show the scene
+// pass's clear colour (0.1, 0.12, 0.16) as it stands: the background without fog, grade or tint.
+std::uint32_t CountUnfoggedBackground(CorvaneGameApp& application)
+{
+    auto* const device = static_cast<D3D9Device*>(application.GetEngine().GetRenderDevice());
+    if (!device)
+        return 0;
+    application.Render(1.0f / 30.0f);
+    const Viewport backBuffer = device->GetBackBufferViewport();
+    std::vector<std::uint8_t> pixels;
+    if (!device->GetGfxDevice().ReadPixels(nullptr, 0, 0, backBuffer.targetWidth, backBuffer.targetHeight, pixels))
+        return 0;
+    std::uint32_t count = 0;
+    for (std::size_t index = 0; index + 3 < pixels.size(); index += 4) {
+        if (pixels[index] == 25 && pixels[index + 1] == 30 && pixels[index + 2] == 40)
+            ++count;
+    }
+    return count;
+}
+
 float ViewFloat(const char* name)
 {
     const auto* const parameter = GlobalOf<FloatMaterialParameter>(name, MaterialParameterKind::Float);
@@ -162,6 +183,8 @@ TEST_F(CampfireSampleViewTest, TheGateTakesTheCameraAlongItsRailAndChangesTheLoo
     float directMidway = NAN;
     Vector3D cameraAfter;
     Vector3D playersAfter;
+    std::uint32_t backgroundMidway = 0;
+    ASSERT_NE(m_application->GetEngine().GetRenderDevice(), nullptr);
 
     const std::string log = PlayScript(30 * 30, 30, [&] {
         ++frame;
@@ -208,6 +231,7 @@ TEST_F(CampfireSampleViewTest, TheGateTakesTheCameraAlongItsRailAndChangesTheLoo
                 tilingMidway = tiling->GetValue();
             bloomMidway = ViewFloat("BloomThreshold");
             directMidway = ViewFloat("DirectLightingScale");
+            backgroundMidway = CountUnfoggedBackground(*m_application);
         }
         cameraAfter = camera->GetCameraPosition();
         playersAfter = GameServices::View()->GetAveragePlayerPosition(false);
@@ -285,6 +309,12 @@ TEST_F(CampfireSampleViewTest, TheGateTakesTheCameraAlongItsRailAndChangesTheLoo
     EXPECT_EQ(rainAfter.density, 0.0f);
     EXPECT_TRUE(rainAfter.texture.IsEmpty());
     EXPECT_EQ(rainAlphas.front(), 0.0f) << "no rain as the moment starts";
+
+    // In the picture: midway the fog's least share, the grade and the tint cover the background; after the
+    // moment it shows the scene's clear colour again.
+    const std::uint32_t backgroundAfter = CountUnfoggedBackground(*m_application);
+    EXPECT_EQ(backgroundMidway, 0u);
+    EXPECT_GT(backgroundAfter, 0u);
 }
 #endif
 
