@@ -76,5 +76,5 @@ write_wave("checkpoint_idle.wav", chord([165, 247.5], 0.4, 0.25))
 write_wave("checkpoint_activated.wav", sum((tone(f, 0.09, 0.5, False) for f in (392, 494, 587)), []) + tone(784, 0.3, 0.5))
 # The campfire gate: a falling sting as the scene begins, and the door's grinding while it rises (a low rough hum
 # that loops until stopped: 60 Hz over 0.5 s, 30 whole cycles).
-write_wave("campfire_sting.wav", sum((tone(f, 0.15, 0.5, False) for f in (659, 523, 440)), []) + tone(330, 0.6, 0.5))
+write_wave("campfire_sting.wav", sum((tone(f, 0.15, 0.5, False) for f in (659, 523, 440)), []) + tone(330, 2.0, 0.5))
 write_wave("campfire_grind.wav", [s * (1.0 if i % 7 else -0.5) for i, s in enumerate(steady(60, 0.5, 0.6))])

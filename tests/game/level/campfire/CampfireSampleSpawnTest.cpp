@@ -157,8 +157,9 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
             heardWhileRunning.sting2D |= heard.sting2D;
             heardWhileRunning.grind |= heard.grind;
             heardWhileRunning.grindPositioned |= heard.grindPositioned;
-            // The sting's window closes at 0.1 s; the sound goes on.
-            if (frame > startedAt + 10 && heard.sting)
+            // The sting's window closes at 0.1 s; the sound (2.45 s long) goes on. Read on the first frames past
+            // the window: the sound plays in wall time while a loaded machine's frames take longer.
+            if (frame > startedAt + 6 && frame <= startedAt + 9 && heard.sting)
                 stingHeardAfterItsWindow = true;
             // The grind's window is 0.5-3.5 s; stopped with it, it may only fade out.
             if (frame > startedAt + 108 && heard.grind)
@@ -224,6 +225,7 @@ TEST_F(CampfireSampleSpawnTest, TheGatePlaysItsSceneAndSpawnsWhatItNeedsAndNoMor
     EXPECT_TRUE(heardWhileRunning.sting) << log;
     EXPECT_TRUE(heardWhileRunning.sting2D) << "the sting has no position";
     EXPECT_TRUE(stingHeardAfterItsWindow) << "a sound not stopped at the end plays on past its window";
+    EXPECT_LT(FindLine(lines, "Campfire: sound \".*CampfireSting\" stops"), 0) << log;
     EXPECT_TRUE(heardWhileRunning.grind) << log;
     EXPECT_TRUE(heardWhileRunning.grindPositioned) << "the grind is heard from the door";
     EXPECT_FALSE(grindAfterItsWindow) << "the looping grind is stopped with its track";
