@@ -10,6 +10,8 @@
 #include "online/NetworkManager.h"
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/game/GameProcess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
 
@@ -23,6 +25,23 @@
 #include <thread>
 
 namespace Kestrum::Test {
+
+// Host and client in the gameplay test level's mission; once both players are in it the host's player walks right
+// and jumps into the gate's lookout trigger. False with the logs in `why` when the mission did not load on both.
+inline bool StartGatePair(const TemporaryFolder& folder, Testing::GamePair& pair, int& hostLevel, int& clientLevel,
+                          std::string& why)
+{
+    const std::string hostScript = (folder.GetPath() / "host.input").string();
+    const std::string clientScript = (folder.GetPath() / "client.input").string();
+    WriteTextFile(hostScript, "mission Adventure4 0\n"
+                              "players 2\n"
+                              "1.00 axis LeftX 1\n"
+                              "1.40 button A 1\n"
+                              "1.50 button A 0\n"
+                              "1.70 axis LeftX 0\n");
+    WriteTextFile(clientScript, "players 2\n");
+    return pair.StartMission(hostScript, clientScript, "Adventure4", 0, hostLevel, clientLevel, why);
+}
 
 class CampfireForgedHostTest : public SampleGameTest {
 public:

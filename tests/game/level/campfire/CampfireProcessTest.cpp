@@ -58,21 +58,11 @@ std::vector<std::string> GateEndEvents(const GameProcess& game)
 TEST(CampfireProcess, TheGateStartedOnTheHostPlaysOnTheClientWithTheSameActorsAndEnd)
 {
     const Kestrum::Test::TemporaryFolder folder("campfire-process-gate");
-    const std::string hostScript = (folder.GetPath() / "host.input").string();
-    const std::string clientScript = (folder.GetPath() / "client.input").string();
-    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\n"
-                                             "players 2\n"
-                                             "1.00 axis LeftX 1\n"
-                                             "1.40 button A 1\n"
-                                             "1.50 button A 0\n"
-                                             "1.70 axis LeftX 0\n");
-    Kestrum::Test::WriteTextFile(clientScript, "players 2\n");
     GamePair pair;
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure4", 0, hostLevel, clientLevel, why))
-        << why;
+    ASSERT_TRUE(Kestrum::Test::StartGatePair(folder, pair, hostLevel, clientLevel, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 
