@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -149,6 +151,26 @@ inline bool RunBenchmarks(int& argc, char** argv, RatioReporter& reporter)
         return false;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return true;
+}
+
+// RunBenchmarks with the process's own error output silenced for the run (log lines of the code measured would
+// drown the report); the benchmark library reports to standard output.
+inline bool RunBenchmarksQuietly(int& argc, char** argv, RatioReporter& reporter)
+{
+    std::fflush(stderr);
+    const int savedError = ::dup(2);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        ::dup2(quiet, 2);
+        ::close(quiet);
+    }
+    const bool ran = RunBenchmarks(argc, argv, reporter);
+    std::fflush(stderr);
+    if (savedError >= 0) {
+        ::dup2(savedError, 2);
+        ::close(savedError);
+    }
+    return ran;
 }
 
 // For the benchmarks that draw: on the window system when there is one, else off-screen, with the software

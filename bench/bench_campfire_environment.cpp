@@ -26,7 +26,6 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -178,18 +177,8 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("Frame/environment_tracks", &TrackFrame);
     benchmark::RegisterBenchmark("Frame/unordered_map_writes", &MapFrame);
-    // The tracks' start lines would drown the report.
-    std::fflush(stderr);
-    const int savedError = ::dup(2);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    if (quiet >= 0)
-        ::dup2(quiet, 2);
     Kestrum::Bench::RatioReporter reporter;
-    const bool ran = Kestrum::Bench::RunBenchmarks(argc, argv, reporter);
-    std::fflush(stderr);
-    if (savedError >= 0)
-        ::dup2(savedError, 2);
-    if (!ran)
+    if (!Kestrum::Bench::RunBenchmarksQuietly(argc, argv, reporter))
         return 1;
     std::printf("\nEnvironment tracks' frame time / map baseline time, same run:\n");
     reporter.PrintRatio("a frame of five environment tracks / the same values into an unordered_map",

@@ -29,8 +29,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -213,18 +211,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("FastForward/600_updates", &OrdinaryUpdates)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Frame/moment_14_actors_20_tracks", &MomentFrame);
     benchmark::RegisterBenchmark("Frame/unbound_20_tracks", &UnboundFrame);
-    // The moments' log lines (each start and end) would drown the report.
-    std::fflush(stderr);
-    const int savedError = ::dup(2);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    if (quiet >= 0)
-        ::dup2(quiet, 2);
     Kestrum::Bench::RatioReporter reporter;
-    const bool ran = Kestrum::Bench::RunBenchmarks(argc, argv, reporter);
-    std::fflush(stderr);
-    if (savedError >= 0)
-        ::dup2(savedError, 2);
-    if (!ran)
+    if (!Kestrum::Bench::RunBenchmarksQuietly(argc, argv, reporter))
         return 1;
     std::printf("\nCampfire moment time / baseline time, same run:\n");
     reporter.PrintRatio("fast-forward of a 60 s effect, ten tracks / 600 updates of it", "FastForward/moment_60s",
