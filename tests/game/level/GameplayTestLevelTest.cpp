@@ -267,8 +267,9 @@ TEST_F(GameplayTestLevelTest, AGruntsRoundsReachAndHurtThePlayerInFrontOfIt)
     ASSERT_NE(player, nullptr);
     const RobotSettings* const settings = m_application->GetLevelSettings().GetRobotSettings(String("Grunt"));
     ASSERT_NE(settings, nullptr);
-    // Out of its aggravation radius until it is moved within its ideal shooting distance of the player.
-    Robot* const grunt = SpawnRobot(false, Vector3D(player->GetPosition().x + 1200.0f, 0.0f, 0.0f), *settings,
+    // Out of its aggravation radius until it is moved within its ideal shooting distance of the player; spawned short
+    // of the first ledge, whose edge would hold it back.
+    Robot* const grunt = SpawnRobot(false, Vector3D(player->GetPosition().x + 1000.0f, 0.0f, 0.0f), *settings,
                                     String("Grunt"), nullptr, String(), Quaternion::Identity, String(), 1);
     ASSERT_NE(grunt, nullptr);
     const Vector3D spawnedAt = grunt->GetPosition();
