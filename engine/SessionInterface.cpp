@@ -410,6 +410,27 @@ std::uint64_t SessionInterface::GetPlatformUserIdOrZero(const std::int32_t local
     return GetPlatformUserId(localUser, id) ? id : 0;
 }
 
+// The oldest invitation makes room for a new one once the list is full.
+void SessionInterface::NoteInvitedUser(const std::uint64_t id)
+{
+    if (id == 0 || HasInvitedUser(id))
+        return;
+    if (m_invitedUserCount == MaxInvitedUsers) {
+        for (std::uint32_t index = 1; index < MaxInvitedUsers; ++index)
+            m_invitedUsers[index - 1] = m_invitedUsers[index];
+        --m_invitedUserCount;
+    }
+    m_invitedUsers[m_invitedUserCount++] = id;
+}
+
+bool SessionInterface::HasInvitedUser(const std::uint64_t id) const
+{
+    for (std::uint32_t index = 0; index < m_invitedUserCount; ++index)
+        if (id != 0 && m_invitedUsers[index] == id)
+            return true;
+    return false;
+}
+
 bool SessionInterface::CanAcceptPlayers(const std::uint32_t count) const
 {
     return count < 5 && count + static_cast<std::uint32_t>(CountOccupiedPlayerSlots()) < 5;

@@ -268,6 +268,13 @@ public:
     bool CanAcceptPlayers(std::uint32_t count) const;
     std::uint32_t GetWantsToPlay() const { return m_wantsToPlay; }
 
+    // Invitations: the platform users whom this machine's users invited (as each invitation went out), and the
+    // user whose invitation brought this machine here (0 for none), which the game reports once it joined.
+    void NoteInvitedUser(std::uint64_t id);
+    bool HasInvitedUser(std::uint64_t id) const;
+    void SetAcceptedInviter(std::uint64_t id) { m_acceptedInviter = id; }
+    std::uint64_t GetAcceptedInviter() const { return m_acceptedInviter; }
+
     // The three calls' handlers. A sign-out only for an index 0-15 whose record belongs to the sender; a
     // request only on the authority, for the sender's own machine and a local user 0-3; a record only from
     // the host (the network's sender rule), for an index 0-15 and a slot -1-3.
@@ -321,6 +328,10 @@ private:
     String m_pendingJoinRequest;
     std::int32_t m_signinChangedEvent = -1;
     std::int32_t m_guideGestureEvent = -1;
+    static constexpr std::uint32_t MaxInvitedUsers = 64;
+    std::uint64_t m_invitedUsers[MaxInvitedUsers] = {};
+    std::uint32_t m_invitedUserCount = 0;
+    std::uint64_t m_acceptedInviter = 0;
 };
 
 } // namespace Kestrum

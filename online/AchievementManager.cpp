@@ -89,9 +89,13 @@ void BaseAchievementSet::ConfirmGranted(const String& platformAchievementId)
         if (m_achievements[i]->GetPlatformAchievementId() != platformAchievementId)
             continue;
         const std::uint64_t bit = std::uint64_t{1} << i;
-        for (std::uint32_t user = 0; user < UserCount; ++user)
-            if ((m_collectedMasks[user] & bit) != 0)
-                m_grantedMasks[user] |= bit;
+        for (std::uint32_t user = 0; user < UserCount; ++user) {
+            if ((m_collectedMasks[user] & bit) == 0 || (m_grantedMasks[user] & bit) != 0)
+                continue;
+            m_grantedMasks[user] |= bit;
+            std::fprintf(stderr, "Achievements: user %u earned \"%s\" (%s)\n", user, m_achievements[i]->GetId().CStr(),
+                         platformAchievementId.CStr());
+        }
     }
 }
 

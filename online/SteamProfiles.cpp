@@ -59,7 +59,11 @@ bool SteamProfiles::InvitePlayer(std::uint32_t, const std::uint64_t playerId)
 {
     Steam::Friends* const friends = Steam::SteamFriends();
     String joinText;
-    return friends && MakeJoinText(joinText) && friends->InviteUserToGame(playerId, joinText.CStr());
+    if (!friends || !MakeJoinText(joinText) || !friends->InviteUserToGame(playerId, joinText.CStr()))
+        return false;
+    if (SessionInterface* const session = GetSession())
+        session->NoteInvitedUser(playerId);
+    return true;
 }
 
 bool SteamProfiles::ShowInviteOverlay(std::uint32_t)

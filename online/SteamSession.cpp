@@ -218,6 +218,7 @@ void SteamSession::OnLobbyJoinRequested(const Steam::GameLobbyJoinRequested& req
     Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
     if (!matchmaking)
         return;
+    SetAcceptedInviter(request.friendId);
     if (Steam::IsValidSteamId(m_lobbyId)) {
         matchmaking->LeaveLobby(m_lobbyId);
         m_lobbyId = 0;
@@ -235,6 +236,7 @@ void SteamSession::OnRichPresenceJoinRequested(const Steam::GameRichPresenceJoin
         std::fprintf(stderr, "Kestrum: a join request that names no address was ignored\n");
         return;
     }
+    SetAcceptedInviter(request.friendId);
     if (IsReadyForJoinRequests())
         Join(address);
     else

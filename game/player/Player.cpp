@@ -110,6 +110,10 @@ Player::~Player()
             break;
         }
     }
+    if (m_local) {
+        if (GameStateService* const state = GameServices::State())
+            state->ResetAchievementProgress(GetLocalUserIndex());
+    }
 }
 
 void Player::Destroy(Player* const player)

@@ -507,6 +507,11 @@ public:
     void SetBonusNuts(std::uint32_t count) { m_oLevelStats.m_uBonusNuts = count; }
     std::uint32_t GetBonusNuts() const { return m_oLevelStats.m_uBonusNuts; }
     void SetLevelEndNuts(std::uint32_t count) { m_oLevelStats.m_uLevelEndNuts = count; }
+    // A statistic of the level by its lower-case name, as achievements name them: the counters and the eight
+    // feats (1 or 0); false for any other name.
+    bool GetLevelStatistic(HString name, double& value) const;
+    // The level's results are in the profile (the level was completed).
+    bool AreLevelResultsRecorded() const { return m_bLevelResultsRecorded; }
     // What the player takes along when it is made again (see PlayerStateSnapshot). Restoring keeps the health
     // packs within the capacity and works the player's level out again, without effects.
     PlayerStateSnapshot TakeStateSnapshot() const;

@@ -197,6 +197,8 @@ public:
     // The level-start event ("OnLevelStarted") is being fired: what its listeners do is being done by every
     // peer at once, so they need not tell each other.
     virtual bool IsDispatchingLevelStart() const { return false; }
+    // The local user's achievements are tested afresh, from nothing granted (its player went).
+    virtual void ResetAchievementProgress(std::uint32_t user) { (void)user; }
 };
 
 // Damage, pushes and notices over a sphere of the level's physics scene.

@@ -20,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
 #include "online/GameInfo.h"
+#include "online/AchievementManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "world/components/OnlineComponent.h"
@@ -209,6 +210,9 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     ClearPunchedBulletKills();
     if (WriteLeaderboards(playerCount))
         m_leaderboardFlushPending = true;
+    // The level's statistics are the career's now: the platform's copy is brought up to date.
+    if (m_achievementManager)
+        m_achievementManager->OnStatsChanged();
     for (std::uint32_t user = 0; user < NoUser; ++user) {
         if (GetSaveGameSlot(user))
             SaveProfile(user);

@@ -16,6 +16,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/settings/PlayerSettings.h"
 #include "online/GameInfo.h"
+#include "online/AchievementManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "platform/flash/MovieView.h"
@@ -266,6 +267,9 @@ void CorvaneGameApp::RegisterPlayer(Object& object)
                 player->EquipRPGItem(item);
         }
         LoadOrSaveProfileOfUser(player->GetLocalUserIndex());
+        // The platform's statistics go into the player's career.
+        if (m_achievementManager)
+            m_achievementManager->RefreshStats();
     }
     LogPlayerObject(*player, "joined");
     if (player->IsLocalPlayer())

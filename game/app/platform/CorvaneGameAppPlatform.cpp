@@ -9,6 +9,7 @@
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneTitleManager.h"
 #include "game/level/CorvaneCamera.h"
+#include "game/player/Player.h"
 #include "game/progress/CorvaneAchievementSet.h"
 #include "game/progress/CorvaneStatsEnumerator.h"
 #include "game/weapons/Weapon.h"
@@ -23,10 +24,19 @@ namespace Kestrum {
 
 namespace {
 
+// The career of local user 0's player; before it has one, what the user's files held.
 CareerStats* GetApplicationCareerStats()
 {
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (Player* const player = application ? CorvaneGameApp::FindLocalPlayerOfUser(0) : nullptr)
+        return &player->GetProfile();
     return application ? &application->GetLocalCareerStats() : nullptr;
+}
+
+std::uint32_t GetApplicationUncountedKills()
+{
+    const Player* const player = CorvaneGameApp::FindLocalPlayerOfUser(0);
+    return player && !player->AreLevelResultsRecorded() ? player->GetLevelStats().m_uRobotsKilled : 0u;
 }
 
 void OnGlobalUserChangedEvent()
@@ -50,6 +60,8 @@ void CorvaneGameApp::StartPlatformServices()
     m_localCareerStats = std::make_unique<CareerStats>();
     m_statsEnumerator = std::make_unique<CorvaneStatsEnumerator>(
         CorvaneStatsEnumerator::CareerStatsSource::FromFunction(&GetApplicationCareerStats));
+    m_statsEnumerator->SetLevelKillsSource(
+        CorvaneStatsEnumerator::LevelKillsSource::FromFunction(&GetApplicationUncountedKills));
     if (CorvaneTitleManager* const titles = Corvane::GetCorvaneTitleManager()) {
         titles->SetScoringPlayerCount(&GetApplicationScoringPlayerCount);
         titles->CreateLeaderboards(0, 0, 0, 0);
@@ -124,15 +136,29 @@ void CorvaneGameApp::EndPlatformServices()
 // Once a frame: the achievements are polled and granted, the leaderboard uploads and reads move on.
 void CorvaneGameApp::TickPlatformServices()
 {
-    if (m_achievementManager)
+    if (m_achievementManager) {
+        // A kill of local user 0's player raises the platform's statistic: it is written with the next store.
+        const std::int64_t kills = GetReportedRobotKills();
+        if (kills != m_reportedRobotKills) {
+            m_reportedRobotKills = kills;
+            m_achievementManager->OnStatsChanged();
+        }
         m_achievementManager->Tick();
+    }
     if (LeaderboardManager* const leaderboards = LeaderboardManager::GetInstance())
         leaderboards->Tick();
     FlushLeaderboardWrites();
     if (CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance())
         matchmaker->Update(0.0f);
     NoticeDepartedMachines();
+    ReportAcceptedInviter();
     ++m_platformTickCount;
+}
+
+std::int64_t CorvaneGameApp::GetReportedRobotKills() const
+{
+    const CareerStats* const career = GetApplicationCareerStats();
+    return career ? static_cast<std::int64_t>(career->careerRobotKills) + GetApplicationUncountedKills() : -1;
 }
 
 void CorvaneGameApp::NoticeDepartedMachines()
@@ -162,7 +188,7 @@ void CorvaneGameApp::OnGlobalUserChanged()
     if (!m_achievementManager)
         return;
     m_achievementManager->SetStatsEnumerator(m_statsEnumerator.get());
-    CorvaneAchievementSet* const set = new (MemoryBudgets::Game) CorvaneAchievementSet();
+    CorvaneAchievementSet* const set = new (MemoryBudgets::Game) CorvaneAchievementSet(&GetAchievementFacts());
     IniFile file;
     if (!file.Load(FilePath::CreateConfigFilePath(String(CorvaneAchievementSet::SettingsFileName)), false, false) ||
         !set->Load(file))

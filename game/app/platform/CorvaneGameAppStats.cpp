@@ -8,6 +8,8 @@
 #include "game/characters/Character.h"
 #include "game/level/SpawnComponent.h"
 #include "game/player/Player.h"
+#include "game/progress/CorvaneAchievementSet.h"
+#include "game/progress/SaveGameSlot.h"
 #include "game/robots/Robot.h"
 #include "game/settings/PlayerLevelTables.h"
 #include "game/weapons/Weapon.h"
@@ -56,6 +58,44 @@ Net::NetworkIDObject* FindResendTarget(const std::uint64_t networkId)
     Net::NetworkIDManager* const ids = network ? network->GetNetworkIDManager() : nullptr;
     return ids ? ids->FindObject(networkId) : nullptr;
 }
+
+// The running game as the achievements see it; every answer is "none" without a game application.
+class CorvaneGameAppAchievementFacts final : public CorvaneAchievementFacts {
+public:
+    bool IsGameRunning() const override { return CorvaneGameApp::GetInstance() != nullptr; }
+    std::uint64_t GetPlatformUserId(const std::uint32_t user) const override
+    {
+        const SessionInterface* const session = GetStatsSession();
+        return session && user < CorvaneGameApp::NoUser
+                   ? session->GetPlatformUserIdOrZero(static_cast<std::int32_t>(user))
+                   : 0u;
+    }
+    PlayerProfile* FindPlayerProfile(const std::uint32_t user) override
+    {
+        Player* const player = CorvaneGameApp::FindLocalPlayerOfUser(user);
+        return player ? &player->GetProfile() : nullptr;
+    }
+    bool GetLevelStatistic(const std::uint32_t user, const HString name, double& value) const override
+    {
+        const Player* const player = CorvaneGameApp::FindLocalPlayerOfUser(user);
+        return player && player->GetLevelStatistic(name, value);
+    }
+    bool AreLevelStatisticsCounted(const std::uint32_t user) const override
+    {
+        const Player* const player = CorvaneGameApp::FindLocalPlayerOfUser(user);
+        return player && player->AreLevelResultsRecorded();
+    }
+    bool IsSuccessfulInviter(const std::uint64_t platformUserId) const override
+    {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        return application && application->IsInviteSource(platformUserId);
+    }
+    GameSaveFile* FindSaveSlot(const std::uint32_t user) override
+    {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        return application ? application->GetSaveGameSlot(user) : nullptr;
+    }
+};
 
 } // namespace
 
@@ -155,25 +195,124 @@ std::int32_t GetAverageSessionPlayerRating()
     return count == 0 ? 0 : static_cast<std::int32_t>(sum / count);
 }
 
+namespace {
+
+// Whether a session player on the machine (any machine but this one, for the unassigned guid) is a user whom this
+// machine's users invited; and whether one with that platform id plays there.
+bool CorvaneInviterHasInviteeOn(const SessionInterface& session, const Net::NetworkGuid machine, const Net::NetworkGuid self)
+{
+    for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End()); ++player) {
+        if (!player.IsValid())
+            continue;
+        const Net::NetworkGuid owner = player.GetMachineGUID();
+        const bool there = machine.IsAssigned() ? owner == machine : owner != self;
+        if (there && session.HasInvitedUser(player.GetPlatformUserId().value))
+            return true;
+    }
+    return false;
+}
+
+bool CorvaneInviterHasPlayerOn(const Net::NetworkGuid machine, const std::uint64_t platformUserId)
+{
+    for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End()); ++player) {
+        if (player.IsValid() && player.GetMachineGUID() == machine &&
+            (platformUserId == 0 || player.GetPlatformUserId().value == platformUserId))
+            return true;
+    }
+    return false;
+}
+
+void CorvaneInviterLogRefusal(const PlatformUserId id, const Net::NetworkGuid sender, const char* reason)
+{
+    std::fprintf(stderr, "Achievements: inviter %llu from machine %llu refused: %s\n",
+                 static_cast<unsigned long long>(id.value), static_cast<unsigned long long>(sender.g), reason);
+}
+
+} // namespace
+
+// A report comes from this machine, from the host (on a client) or, on the host, from the machine of the user who
+// was invited. A machine credits its own user only when that user's invitation is seen to have been taken: on the
+// host, the sending machine plays a user whom this machine invited; on a client, such a user plays on another
+// machine. The host passes on what a client's machine reports of a user not its own, for that user's machine to
+// judge by its own invitations.
 void CorvaneGameApp::AddSuccessfulInviter(const PlatformUserId id)
 {
     const SessionInterface* const session = GetStatsSession();
-    if (id.IsValid() && !IsInviteSource(id.value) && session) {
+    NetworkManager* const network = NetworkManager::GetInstance();
+    const Net::NetworkGuid sender = network ? network->GetRPCSender() : Net::UnassignedNetworkGuid;
+    const Net::NetworkGuid self = network ? network->GetLocalGUID() : Net::UnassignedNetworkGuid;
+    const bool authority = IsAuthority();
+    if (!id.IsValid() || !session)
+        return;
+    bool invitationSeen = !sender.IsAssigned();
+    if (sender.IsAssigned() && authority) {
+        if (!CorvaneInviterHasPlayerOn(sender, 0) || CorvaneInviterHasPlayerOn(sender, id.value)) {
+            CorvaneInviterLogRefusal(id, sender, "not from the machine of a user it invited");
+            return;
+        }
+        invitationSeen = CorvaneInviterHasInviteeOn(*session, sender, self);
+    } else if (sender.IsAssigned()) {
+        const bool fromHost = network->GetConnectionCount() > 0 && network->GetConnections()[0] == sender;
+        if (!fromHost) {
+            CorvaneInviterLogRefusal(id, sender, "a client's report reaches the host only");
+            return;
+        }
+        invitationSeen = CorvaneInviterHasInviteeOn(*session, Net::UnassignedNetworkGuid, self);
+    }
+    if (!IsInviteSource(id.value)) {
         for (std::int32_t user = 0; user < static_cast<std::int32_t>(NoUser); ++user) {
-            if (session->GetPlatformUserIdOrZero(user) == id.value) {
-                m_successfulInviters.PushBack(id.value);
+            if (session->GetPlatformUserIdOrZero(user) != id.value)
+                continue;
+            if (!invitationSeen) {
+                CorvaneInviterLogRefusal(id, sender, "no user this machine invited is in the game");
                 break;
             }
+            m_successfulInviters.PushBack(id.value);
+            std::fprintf(stderr, "Achievements: user %d invited a friend into the game\n", user);
+            break;
         }
     }
-    if (NetworkManager* const network = NetworkManager::GetInstance(); network && IsAuthority())
+    if (network && authority && sender.IsAssigned())
         network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_AddSuccessfulInviter), &m_networkObject, id,
                          Net::UnassignedNetworkGuid);
+}
+
+// A client that came through an invitation tells the host who invited it, once its player is in the session.
+void CorvaneGameApp::ReportAcceptedInviter()
+{
+    SessionInterface* const session = GetEngine().GetSession();
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (IsAuthority() || !session || !network || session->GetAcceptedInviter() == 0 ||
+        network->GetConnectionCount() == 0 || !FindSessionPlayerByLocalUser(0).IsValid())
+        return;
+    PlatformUserId inviter;
+    inviter.value = session->GetAcceptedInviter();
+    session->SetAcceptedInviter(0);
+    network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_AddSuccessfulInviter), &m_networkObject, inviter,
+                     Net::UnassignedNetworkGuid);
+    std::fprintf(stderr, "Achievements: invited by %llu, told the host\n",
+                 static_cast<unsigned long long>(inviter.value));
 }
 
 bool CorvaneGameApp::IsInviteSource(const std::uint64_t id) const
 {
     return std::find(m_successfulInviters.begin(), m_successfulInviters.end(), id) != m_successfulInviters.end();
+}
+
+CorvaneAchievementFacts& CorvaneGameApp::GetAchievementFacts()
+{
+    static CorvaneGameAppAchievementFacts facts;
+    return facts;
+}
+
+Player* CorvaneGameApp::FindLocalPlayerOfUser(const std::uint32_t user)
+{
+    for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
+        Player* const player = Player::GetPlayer(index);
+        if (player && player->IsLocalPlayer() && player->GetLocalUserIndex() == user)
+            return player;
+    }
+    return nullptr;
 }
 
 void CorvaneGameApp::QueueWeaponInformationRequest(const std::uint64_t networkId)

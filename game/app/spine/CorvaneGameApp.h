@@ -28,6 +28,7 @@
 namespace Kestrum {
 
 class AchievementManager;
+class CorvaneAchievementFacts;
 class AreaOfEffectDamageSettings;
 class Character;
 class ComboInfo;
@@ -555,7 +556,14 @@ public:
     void ResetProgressSentFlags();
     bool IsProgressSent(std::uint32_t user) const { return user < NoUser && m_progressSent[user]; }
     void AddSuccessfulInviter(PlatformUserId id);
+    void ReportAcceptedInviter();
     bool IsInviteSource(std::uint64_t id) const;
+    // What the game's achievements read of the running game's players, statistics and save slots.
+    static CorvaneAchievementFacts& GetAchievementFacts();
+    // The player of the local user in the game; null when it has none.
+    static Player* FindLocalPlayerOfUser(std::uint32_t user);
+    // The robots-killed statistic of local user 0 as the platform gets it; -1 without a game.
+    std::int64_t GetReportedRobotKills() const;
     void QueueWeaponInformationRequest(std::uint64_t networkId);
     void SendWeaponInformationRequests(float frameSeconds);
     std::uint32_t GetPendingWeaponRequestCount() const { return m_weaponRequests.GetSize(); }
@@ -752,6 +760,8 @@ private:
     // Platform services.
     AchievementManager* m_achievementManager = nullptr;
     std::unique_ptr<CorvaneStatsEnumerator> m_statsEnumerator;
+    // The robots-killed statistic last handed to the achievement manager; -1 before the first.
+    std::int64_t m_reportedRobotKills = -1;
     std::unique_ptr<CareerStats> m_localCareerStats;
     std::uint32_t m_platformTickCount = 0;
     Net::NetworkIDObject m_networkObject;

@@ -8,6 +8,7 @@
 #include "game/modes/CaravanGameMode.h"
 #include "game/player/ComboInfo.h"
 #include "game/weapons/Weapon.h"
+#include "online/AchievementManager.h"
 
 namespace Kestrum {
 
@@ -199,6 +200,12 @@ bool CorvaneGameServices::IsLevelActive() const
 bool CorvaneGameServices::IsDispatchingLevelStart() const
 {
     return m_application.IsDispatchingLevelStart();
+}
+
+void CorvaneGameServices::ResetAchievementProgress(const std::uint32_t user)
+{
+    if (AchievementManager* const manager = m_application.GetAchievementManager())
+        manager->ResetUserProgress(user);
 }
 
 bool CorvaneGameServices::IsHubLevel() const

@@ -69,6 +69,7 @@ public:
     bool IsInVan() const override;
     bool IsLevelActive() const override;
     bool IsDispatchingLevelStart() const override;
+    void ResetAchievementProgress(std::uint32_t user) override;
     bool IsHubLevel() const override;
 
     std::uint32_t ApplyAreaEffect(Object* excluded, Character* source, const Vector3D& centre,

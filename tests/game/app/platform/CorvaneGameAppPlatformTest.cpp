@@ -40,7 +40,9 @@ public:
 
 const char* const AchievementsText = "PunchManyBulletsKillCount=3\n"
                                      "[RobotSlayer]\nAchievementType=Standard\nPCAchievementId=ACH_ROBOT_SLAYER\n"
-                                     "[Collector]\nAchievementType=Custom\nPCAchievementId=ACH_COLLECTOR\n";
+                                     "ParameterName=numrobotskilled\nParameterType=career\nOp=greaterthan\nValue=99\n"
+                                     "[Friends]\nAchievementType=Custom\nPCAchievementId=ACH_FRIENDS\n"
+                                     "SubType=invitefriend\n";
 
 class CorvaneGameAppPlatformTest : public ::testing::Test {
 protected:
