@@ -376,7 +376,7 @@ void Robot::MakeDebris(const FilePath& file, const std::uint32_t kind, const Deb
     // The pieces take the corpses' group: they meet the level's geometry and can be shot, but the players walk
     // through them as through a corpse.
     scene->SpawnLevelFile(file, Object::GetWorldTransform(owner), DebrisCollisionGroup, pieces, false);
-    if (!RobotDeathEffectLoadBalancingComponent::AllowEffect(kind, pieces.GetSize(), state->GetUpdateCount())) {
+    if (!RobotDeathEffectLoadBalancingComponent::AllowEffects(kind, pieces.GetSize(), state->GetUpdateCount())) {
         for (const ObjectHandle handle : pieces) {
             Object* piece = handle.GetPtr();
             if (piece)
@@ -444,6 +444,7 @@ void Robot::MakeDebris(const FilePath& file, const std::uint32_t kind, const Deb
         life->SetFadeoutDuration(fade);
         piece->AddComponent(life);
         life->Activate();
+        piece->AddComponent(new (MemoryBudgets::Game) RobotDeathEffectLoadBalancingComponent(kind));
         ++m_uDebrisPieces;
     }
 }

@@ -26,6 +26,7 @@ public:
     float GetRemainingLifetime() const;
     void SetRemainingLifetime(float seconds);
     void SetTimeScale(float scale) { m_timeScale = scale; }
+    float GetTimeScale() const { return m_timeScale; }
     void SetFadeoutDuration(float seconds) { m_fadeoutDuration = seconds; }
     void SetBlinkInterval(float seconds) { m_blinkInterval = seconds; }
     void SetBlinking(bool blinking) { m_blinking = blinking; }

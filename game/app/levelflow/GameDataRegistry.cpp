@@ -1,4 +1,5 @@
 #include "game/app/levelflow/GameDataRegistry.h"
+#include "game/app/levelflow/IniFileContentLoader.h"
 
 #include "core/containers/HashTable.h"
 #include "core/containers/Vector.h"
@@ -190,26 +191,6 @@ bool PreloadReferencedContentAt(const String& text, const bool allowLists, const
     // Rule 7: a robot type with a swap list.
     return PreloadSwapAlternatives(text);
 }
-
-class IniFileContentLoader : public BaseContentLoader {
-public:
-    explicit IniFileContentLoader(const FilePath& path) : m_path(path) {}
-    ~IniFileContentLoader() override { WaitForCompletion(); }
-
-protected:
-    ContentLoadStep LoadContent() override
-    {
-        if (GetStepCode() == ContentLoadStep::OnMainThread) {
-            GameDataRegistry::RunSectionVisitors(m_file);
-            return ContentLoadStep::Done;
-        }
-        return m_file.Load(m_path, false, true) ? ContentLoadStep::OnMainThread : ContentLoadStep::Failed;
-    }
-
-private:
-    FilePath m_path;
-    IniFile m_file;
-};
 
 BaseContentLoader* CreateIniFileLoader(const ContentId& id, ContentState* const state)
 {

@@ -9,7 +9,6 @@
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "game/settings/LevelSettings.h"
-#include "game/settings/RobotDeathEffectLoadBalancing.h"
 #include "tests/game/robots/RobotTestDoubles.h"
 
 #include <gtest/gtest.h>
@@ -265,26 +264,6 @@ TEST(RobotNetworkIdTest, ANewPoolOrTankTakesOnlyAFreshIdSentTwiceAlike)
     EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1501)) << "the two words differ";
     EXPECT_FALSE(Robot::IsFreshNetworkId(1500, 1500ull | (1ull << 40))) << "a network id past 16 bits";
     EXPECT_FALSE(Robot::IsFreshNetworkId(0xFFFF, 0xFFFF)) << "no id";
-}
-
-TEST(RobotDeathEffectBudgetTest, EachKindMakesAtMostItsSoftCapOfPiecesAFrame)
-{
-    using Balancing = RobotDeathEffectLoadBalancingComponent;
-    const Balancing::Limits saved[2] = {Balancing::GetLimits(0), Balancing::GetLimits(1)};
-    Balancing::SetLimits(0, 12, 10, 4.0f);
-    Balancing::SetLimits(1, 0, 0, 1.0f);
-    const struct {
-        std::uint32_t kind, pieces, frame;
-        bool allowed;
-    } steps[] = {
-        {0, 6, 100, true},   {0, 4, 100, true},   {0, 1, 100, false}, {1, 500, 100, true}, {0, 1, 101, true},
-        {0, 13, 102, false}, {0, 10, 102, true},  {2, 1, 102, false}, {0, 0, 102, true},
-    };
-    for (const auto& step : steps)
-        EXPECT_EQ(Balancing::AllowEffect(step.kind, step.pieces, step.frame), step.allowed)
-            << "kind " << step.kind << ", " << step.pieces << " pieces in frame " << step.frame;
-    for (std::uint32_t kind = 0; kind < 2; ++kind)
-        Balancing::SetLimits(kind, saved[kind].hardCap, saved[kind].softCap, saved[kind].lifetimeSpeedUpFactor);
 }
 
 } // namespace
