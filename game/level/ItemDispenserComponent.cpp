@@ -126,6 +126,9 @@ void ItemDispenserComponent::OnPostLoad()
         SetQuantity(static_cast<std::int32_t>(
             std::min<long long>(static_cast<long long>(m_iPerPlayerQuantity) * CountLocalPlayers(), MaxQuantity)));
     CheckPlayerCount();
+    // A dispenser that starts empty offers no interaction, as one that ran out.
+    if (m_iQuantity == 0)
+        SwitchInteraction(false);
     std::fprintf(stderr, "Dispenser: \"%s\" holds %s%s\n", ObjectName(),
                  m_iQuantity == Unlimited ? "an unlimited stock" : std::to_string(m_iQuantity).c_str(),
                  m_bEnabled ? "" : " (not for this player count)");

@@ -15,9 +15,9 @@ namespace Kestrum {
 
 namespace {
 
-const char* const ScreenInventoryName = "Inventory";
+const char* const TerminalInventoryScreenName = "Inventory";
 
-const char* ScreenTypeText(const ScreenInteractionComponent::ScreenType type)
+const char* TerminalScreenTypeText(const ScreenInteractionComponent::ScreenType type)
 {
     switch (type) {
     case ScreenInteractionComponent::Inventory:
@@ -109,7 +109,7 @@ bool ScreenInteractionComponent::OnPlayerInteract(const ObjectHandle handle)
             refusal = "a quick match is on";
         else if (busy)
             refusal = "a session player is busy";
-        else if (player->IsLocalPlayer() && HasScreen(String(ScreenInventoryName)))
+        else if (player->IsLocalPlayer() && HasScreen(String(TerminalInventoryScreenName)))
             refusal = "the inventory is open";
         if (refusal)
             std::fprintf(stderr, "Terminal: \"%s\" refused the level select to player %d: %s\n", ObjectName(),
@@ -120,7 +120,7 @@ bool ScreenInteractionComponent::OnPlayerInteract(const ObjectHandle handle)
         return false;
     ++m_uRequests;
     std::fprintf(stderr, "Terminal: \"%s\" asks for the %s screen for player %d (%s)\n", ObjectName(),
-                 ScreenTypeText(m_eScreen), player->GetPlayerID(), player->IsLocalPlayer() ? "local" : "remote");
+                 TerminalScreenTypeText(m_eScreen), player->GetPlayerID(), player->IsLocalPlayer() ? "local" : "remote");
     if (m_eScreen == Inventory)
         player->ShowInventoryScreen();
     else

@@ -1,4 +1,6 @@
 #include "core/events/GameEventManager.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/ComponentRoles.h"
 #include "core/objects/Object.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
@@ -24,6 +26,19 @@ class DispenserLevel final : public QuietLevel {
 public:
     std::uint32_t GetPlayerCountForGameplay() const override { return players; }
     std::uint32_t players = 1;
+};
+
+// A model as far as hiding goes.
+class DispenserLook final : public Component, public IObjectDrawable {
+public:
+    DispenserLook() : Component(ComponentTypes::Model, String("Look")) {}
+    std::int32_t GetRenderRecordCount() const override { return 1; }
+    bool GetRenderBounds(AABB&) const override { return false; }
+    bool IsHidden() const override { return m_hidden; }
+    void SetHidden(const bool hidden) override { m_hidden = hidden; }
+
+private:
+    bool m_hidden = false;
 };
 
 // Dispensers with their interaction component on objects of a scene of their own, offline (this machine decides),
@@ -56,6 +71,9 @@ protected:
             CreateGameLevelComponent<ItemDispenserComponent>(object));
         dispenser->LoadSettings(*file.GetSection(String("Dispenser")));
         PlayerInteractionComponent::CreateForLevelObject(object)->LoadSettings(*file.GetSection(String("Use")));
+        // Something to hide.
+        object.SetModelComponent(new (MemoryBudgets::Game) DispenserLook());
+        object.SetHidden(false);
         object.OnPostLoad();
         return *dispenser;
     }
@@ -65,7 +83,7 @@ protected:
         player.SetHealthPacks(packs);
         return player;
     }
-    static bool Use(ItemDispenserComponent& dispenser, const Player& player)
+    static bool UseDispenser(ItemDispenserComponent& dispenser, const Player& player)
     {
         return dispenser.OnPlayerInteract(player.GetOwner()->GetHandle());
     }
@@ -142,7 +160,7 @@ TEST_F(ItemDispenserTest, StockPerPlayerStockAndOneUsePerPlayer)
         ItemDispenserComponent& dispenser = Make(test.keys);
         EXPECT_EQ(dispenser.GetQuantity(), test.stockBefore);
         for (const Use& use : test.uses) {
-            EXPECT_EQ(Use(dispenser, *players[use.player]), use.given) << "player " << use.player;
+            EXPECT_EQ(UseDispenser(dispenser, *players[use.player]), use.given) << "player " << use.player;
             EXPECT_EQ(players[use.player]->GetHealthPackCount(), use.packsAfter) << "player " << use.player;
         }
         EXPECT_EQ(dispenser.GetQuantity(), test.stockAfter);
@@ -161,7 +179,7 @@ TEST_F(ItemDispenserTest, RefillHealthHealsWhetherOrNotAPackWasGiven)
         ItemDispenserComponent& dispenser =
             Make(std::string("DispenserType = HealthPack\nQuantity = 5\nRefillHealth = ") + (refill ? "true" : "false") +
                  "\n");
-        EXPECT_FALSE(Use(dispenser, player)) << "full packs: nothing given";
+        EXPECT_FALSE(UseDispenser(dispenser, player)) << "full packs: nothing given";
         EXPECT_FLOAT_EQ(player.GetHealth(), refill ? player.GetMaxHealth() : 40.0f);
         EXPECT_EQ(dispenser.GetQuantity(), 5);
         Player::DestroyAll();
@@ -214,7 +232,7 @@ TEST_F(ItemDispenserTest, ValidPlayerCountsHideTheDispenserForOtherCounts)
         EXPECT_EQ(dispenser.GetOwner()->IsHidden(), !test.enabled);
         EXPECT_EQ(IsInteractionEnabled(dispenser), test.enabled);
         EXPECT_EQ(dispenser.GetQuantity(), test.enabled ? 4 : 0);
-        EXPECT_EQ(Use(dispenser, player), test.enabled);
+        EXPECT_EQ(UseDispenser(dispenser, player), test.enabled);
         Player::DestroyAll();
     }
 
@@ -239,7 +257,7 @@ TEST_F(ItemDispenserTest, AClientTakesOnlyTheHostsStockOfZeroOrMore)
     ASSERT_TRUE(peers.Connect());
     Player& player = AddPlayer(0);
     ItemDispenserComponent& dispenser = Make("DispenserType = HealthPack\nQuantity = 5\n");
-    EXPECT_FALSE(Use(dispenser, player));
+    EXPECT_FALSE(UseDispenser(dispenser, player));
     EXPECT_EQ(player.GetHealthPackCount(), 0);
 
     struct Step {
