@@ -18,6 +18,7 @@
 #include "game/level/EventTriggerComponent.h"
 #include "game/level/HazardComponent.h"
 #include "game/level/HealthPickup.h"
+#include "game/level/ItemDispenserComponent.h"
 #include "game/level/KillboxWaveEventComponent.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
@@ -28,6 +29,7 @@
 #include "game/level/PlayerInteractionComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/RPGPickup.h"
+#include "game/level/ScreenInteractionComponent.h"
 #include "game/level/SeatComponent.h"
 #include "game/level/SoundEventComponent.h"
 #include "game/level/SpawnComponent.h"
@@ -149,6 +151,9 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
         {String("PlayerInteraction"), &PlayerInteractionComponent::CreateForLevelObject, further,
          PlayerInteractionComponent::NetworkPlace, &PlayerInteractionComponent::FinishLevelObject},
+        // Dispensers and terminals, used through the object's "PlayerInteraction" section.
+        {String("Dispenser"), &CreateGameLevelComponent<ItemDispenserComponent>, game, game},
+        {String("PlayerUIInteraction"), &CreateGameLevelComponent<ScreenInteractionComponent>, game, game},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);

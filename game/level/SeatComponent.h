@@ -16,8 +16,8 @@ class Player;
 
 // A seat of the level ("Seat"): a player who presses interact within its reach sits on it, hanging on the
 // owner object through the player's attachment component, and gets up by pressing interact again. One player
-// at a time. The least a level needs until the caravan and the level's interaction objects come: the
-// seat also stands in for the inventory that sitting down opens, equipping the items its data names.
+// at a time. Sitting down also equips the items its data names, a short way to a set of abilities for levels
+// without an inventory terminal (the inventory itself is a screen that a "PlayerUIInteraction" terminal asks for).
 // The press reaches the seat through the object's interaction component (made with the seat when the object has
 // none, its range the seat's reach), which decides on the host and plays the interaction on every machine.
 class SeatComponent : public Component, public PlayerInteractionHandler {

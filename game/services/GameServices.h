@@ -84,6 +84,8 @@ public:
     virtual std::uint32_t GetDifficultyRating() const = 0;
     // The number of players the level's spawning is set for (1-4); 0 when the application has none yet.
     virtual std::uint32_t GetPlayerCountForGameplay() const { return 0; }
+    // A quick match is on: the host picks the missions, so nobody chooses a level.
+    virtual bool IsQuickMatchActive() const { return false; }
     // The current mission's drop list, which every mission drop rolls; null when the mission names none.
     virtual RPGDropList* GetMissionDropList() const { return nullptr; }
     virtual float GetPlayerPlaneY() const = 0;

@@ -1,5 +1,6 @@
 #include "game/app/spine/CorvaneGameServices.h"
 
+#include "game/app/online/QuickMatch.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/characters/Character.h"
 #include "game/hud/HUD.h"
@@ -211,6 +212,12 @@ void CorvaneGameServices::ResetAchievementProgress(const std::uint32_t user)
 bool CorvaneGameServices::IsHubLevel() const
 {
     return m_application.IsHubLevel();
+}
+
+bool CorvaneGameServices::IsQuickMatchActive() const
+{
+    const QuickMatch* const quickMatch = m_application.GetQuickMatch();
+    return quickMatch && quickMatch->IsQuickmatch();
 }
 
 void CorvaneGameServices::OnActiveCheckpointChanged()

@@ -38,6 +38,7 @@ public:
     const MissionKey& GetCurrentMissionKey() const override;
     std::uint32_t GetDifficultyRating() const override;
     std::uint32_t GetPlayerCountForGameplay() const override;
+    bool IsQuickMatchActive() const override;
     RPGDropList* GetMissionDropList() const override;
     float GetPlayerPlaneY() const override;
     Object* CreatePickup(const String& pickupName, const Vector3D& position, const Vector3D& velocity) override;
