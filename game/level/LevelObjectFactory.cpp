@@ -33,6 +33,8 @@
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnEventComponent.h"
 #include "game/level/TouchTriggerComponent.h"
+#include "game/level/TutorialPopupComponent.h"
+#include "game/level/TutorialPopupEventComponent.h"
 #include "game/level/WorldDamageComponent.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Weapon.h"
@@ -149,6 +151,9 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
         {String("PlayerInteraction"), &PlayerInteractionComponent::CreateForLevelObject, further,
          PlayerInteractionComponent::NetworkPlace, &PlayerInteractionComponent::FinishLevelObject},
+        // Tutorial texts by range and by event.
+        {String("TutorialPopup"), &TutorialPopupComponent::CreateForLevelObject, further},
+        {String("TutorialPopupEvent"), &TutorialPopupEventComponent::CreateForLevelObject, further},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);
