@@ -290,12 +290,19 @@ void HUD::ShowSurvivalOutro()
 
 void HUD::ShowTutorialText(const String& headerKey, const String& messageKey)
 {
+    // Shown again every frame by a player standing in a pop-up's range: logged when the text comes or changes.
+    if (!m_tutorialTextShown || m_tutorialHeader != headerKey || m_tutorialMessage != messageKey)
+        std::fprintf(stderr, "HUD: tutorial text shown: \"%s\" | \"%s\"\n", headerKey.CStr(), messageKey.CStr());
     m_tutorialTextShown = true;
+    m_tutorialHeader = headerKey;
+    m_tutorialMessage = messageKey;
     RecordCall("ShowTutorialText %s | %s", headerKey.CStr(), messageKey.CStr());
 }
 
 void HUD::HideTutorialText()
 {
+    if (m_tutorialTextShown)
+        std::fprintf(stderr, "HUD: tutorial text hidden: \"%s\"\n", m_tutorialMessage.CStr());
     m_tutorialTextShown = false;
     RecordCall("HideTutorialText");
 }

@@ -185,6 +185,8 @@ private:
     bool m_objectivePanelShown = false;
     bool m_survivalLostShown = false;
     bool m_tutorialTextShown = false;
+    String m_tutorialHeader;
+    String m_tutorialMessage;
     std::int32_t m_tutorialListenedEvent = -1;
     std::int32_t m_tutorialReplyEvent = -1;
     bool m_tutorialReplying = false;

@@ -749,7 +749,7 @@ void CorvaneCamera::UpdateOffScreenArrows(const float dt)
     ViewService* const view = GameServices::View();
     PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr;
     const LevelService* const level = GameServices::Level();
-    const bool tutorial = level && level->GetCurrentMissionKey() == GetTutorialMissionKey();
+    const bool tutorial = level && IsTutorialMissionKey(level->GetCurrentMissionKey());
     const Vector3D eye = GetCameraPosition();
     const Vector3D right = GetRightVector();
     const Vector3D up = GetUpVector();

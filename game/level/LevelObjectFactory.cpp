@@ -35,6 +35,8 @@
 #include "game/level/SpawnComponent.h"
 #include "game/level/SpawnEventComponent.h"
 #include "game/level/TouchTriggerComponent.h"
+#include "game/level/TutorialPopupComponent.h"
+#include "game/level/TutorialPopupEventComponent.h"
 #include "game/level/WorldDamageComponent.h"
 #include "game/robots/Robot.h"
 #include "game/weapons/Weapon.h"
@@ -154,6 +156,9 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         // Dispensers and terminals, used through the object's "PlayerInteraction" section.
         {String("Dispenser"), &CreateGameLevelComponent<ItemDispenserComponent>, game, game},
         {String("PlayerUIInteraction"), &CreateGameLevelComponent<ScreenInteractionComponent>, game, game},
+        // Tutorial texts by range and by event.
+        {String("TutorialPopup"), &TutorialPopupComponent::CreateForLevelObject, further},
+        {String("TutorialPopupEvent"), &TutorialPopupEventComponent::CreateForLevelObject, further},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);

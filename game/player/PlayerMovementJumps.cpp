@@ -1,4 +1,5 @@
 #include "game/player/Player.h"
+#include "game/weapons/CombatRules.h"
 
 #include "game/player/PlayerMovementInternal.h"
 #include "game/settings/GameSettings.h"
@@ -101,6 +102,9 @@ void Player::Jump()
         PlayAttachedEffect(m_bDoubleJumpRequested ? m_pSettings->doubleJumpEffect : m_pSettings->jumpEffect);
     if (m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
+    // The tutorial's scripts wait for the player's jumps.
+    if (CombatRules::Get().tutorial)
+        RaiseTutorialJumpEvent(m_bDoubleJumpRequested);
 }
 
 void Player::TryStartBodySlam(const float dt)

@@ -117,4 +117,15 @@ const MissionKey& GetTutorialMissionKey()
     return key;
 }
 
+bool IsTutorialMissionKey(const MissionKey& key)
+{
+    if (!key.IsSet())
+        return false;
+    static const HString tutorial("Tutorial");
+    if (key.GetName() == tutorial)
+        return true;
+    const MissionKey& level = GetTutorialMissionKey();
+    return level.HasLevelFile() && key == level;
+}
+
 } // namespace Kestrum

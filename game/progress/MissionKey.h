@@ -75,5 +75,8 @@ std::int32_t GetAdventureNumber(HString name);
 // of the moment.
 const MissionKey& GetVanMissionKey();
 const MissionKey& GetTutorialMissionKey();
+// The tutorial's key: the "Tutorial" level by name (or another key of its level file) or a mission of the
+// "Tutorial" adventure.
+bool IsTutorialMissionKey(const MissionKey& key);
 
 } // namespace Kestrum

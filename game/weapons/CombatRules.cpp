@@ -21,7 +21,7 @@ CombatState Get()
     state.inHub = app->IsHubLevel();
     state.levelActive = app->IsLevelActive();
     state.combatPaused = app->IsCombatPaused();
-    state.tutorial = level->GetCurrentMissionKey().GetName() == HString("Tutorial");
+    state.tutorial = IsTutorialMissionKey(level->GetCurrentMissionKey());
     return state;
 }
 

@@ -1,5 +1,7 @@
 #include "game/app/spine/CorvaneGameApp.h"
 
+#include "core/content/ContentGroupTable.h"
+#include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
@@ -207,7 +209,15 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     m_playTimeCounting = false;
     if (changed && m_spawnManager)
         m_spawnManager->SetActiveCheckpoint(nullptr);
+    if (!m_inVan && !IsTutorialMissionKey(key))
+        UnloadTutorialContent();
     m_startCountdown = -1.0f;
+}
+
+void CorvaneGameApp::UnloadTutorialContent()
+{
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
+        content->UnloadContent(GetContentGroupMask(HString("Tutorial")));
 }
 
 void CorvaneGameApp::OnReceivedLevelName(const String& adventureName, const std::int32_t missionIndex)
@@ -249,6 +259,9 @@ void CorvaneGameApp::BeginGameplay()
         return;
     if (m_gameMode)
         m_gameMode->OnLevelStarted();
+    // The tutorial's content stays loaded while the van waits to launch into it.
+    if (!(m_inVan && LaunchesIntoTutorial()))
+        UnloadTutorialContent();
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         const std::int32_t started = events->FindEvent(String("OnLevelStarted"));
         if (started >= 0 && events->IsEventRegistered(started)) {

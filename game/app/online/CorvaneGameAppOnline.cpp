@@ -1,4 +1,5 @@
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/level/TutorialPopupComponent.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
@@ -356,6 +357,23 @@ bool CorvaneGameApp::IsTutorialPending() const
     const MissionKey& pending = GetPendingMissionKey();
     const MissionKey& tutorial = GetTutorialMissionKey();
     return pending.IsSet() && (tutorial.IsValid() || tutorial.HasLevelFile()) && pending == tutorial;
+}
+
+bool CorvaneGameApp::AnyLocalPlayerWantsTutorials() const
+{
+    return TutorialRules::AnyLocalPlayerWantsTutorials();
+}
+
+bool CorvaneGameApp::IsTutorialMission() const
+{
+    return IsTutorialMissionKey(GetCurrentMissionKey());
+}
+
+bool CorvaneGameApp::IsFirstAdventureMission() const
+{
+    static const HString first("Adventure01");
+    const MissionKey& current = GetCurrentMissionKey();
+    return current.IsValid() && current.GetName() == first && current.GetMissionIndex() == 0;
 }
 
 bool CorvaneGameApp::IsFirstMissionPending() const

@@ -408,6 +408,11 @@ public:
     void ClientReceivePlayerCountForGameplayInitialization(std::int32_t count);
     std::uint32_t GetGameplayPlayerCount() const { return m_gameplayPlayerCount; }
     bool IsTutorialPending() const;
+    // Some local player's profile still shows a tutorial; the current mission is the tutorial; it is mission 0
+    // of "Adventure01".
+    bool AnyLocalPlayerWantsTutorials() const;
+    bool IsTutorialMission() const;
+    bool IsFirstAdventureMission() const;
     bool IsFirstMissionPending() const;
     void SendQuickmatchListName(Net::NetworkGuid machine);
     void ClientReceiveQuickmatchListName(const char* listName);
@@ -623,6 +628,7 @@ private:
     bool LoadLevelsFile();
     void RegisterScreens();
     void RegisterContentGroups();
+    void UnloadTutorialContent();
     void RegisterRobotFactories();
     void StartEffectManagers();
     void EndEffectManagers();
