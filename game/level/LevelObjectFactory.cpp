@@ -21,11 +21,13 @@
 #include "game/level/KillboxWaveEventComponent.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
+#include "game/level/NetworkAnimSyncComponent.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/level/NutPickup.h"
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
 #include "game/level/PlayerInteractionComponent.h"
+#include "game/level/PistonSmeltingPotComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/RPGPickup.h"
 #include "game/level/SeatComponent.h"
@@ -149,6 +151,11 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         {String("Seat"), &SeatComponent::CreateForLevelObject, further},
         {String("PlayerInteraction"), &PlayerInteractionComponent::CreateForLevelObject, further,
          PlayerInteractionComponent::NetworkPlace, &PlayerInteractionComponent::FinishLevelObject},
+        // Machinery on a clock the host keeps in step.
+        {String("NetworkAnimSyncComponent"), &NetworkAnimSyncComponent::CreateForLevelObject, further,
+         NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
+        {String("PistonSmeltingPotComponent"), &PistonSmeltingPotComponent::CreateForLevelObject, further,
+         NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);
