@@ -22,11 +22,13 @@
 #include "game/level/KillboxWaveEventComponent.h"
 #include "game/level/KilledRobotsTrigger.h"
 #include "game/level/MusicCueEventComponent.h"
+#include "game/level/NetworkAnimSyncComponent.h"
 #include "game/level/campfire/CampfireMoment.h"
 #include "game/level/NutPickup.h"
 #include "game/level/OilPool.h"
 #include "game/level/ParticleEventComponent.h"
 #include "game/level/PlayerInteractionComponent.h"
+#include "game/level/PistonSmeltingPotComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
 #include "game/level/RPGPickup.h"
 #include "game/level/ScreenInteractionComponent.h"
@@ -159,6 +161,11 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
         // Tutorial texts by range and by event.
         {String("TutorialPopup"), &TutorialPopupComponent::CreateForLevelObject, further},
         {String("TutorialPopupEvent"), &TutorialPopupEventComponent::CreateForLevelObject, further},
+        // Machinery on a clock the host keeps in step.
+        {String("NetworkAnimSyncComponent"), &NetworkAnimSyncComponent::CreateForLevelObject, further,
+         NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
+        {String("PistonSmeltingPotComponent"), &PistonSmeltingPotComponent::CreateForLevelObject, further,
+         NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);
