@@ -94,7 +94,7 @@ void AnimatedSpawnerComponent::OnAnimationComponentChanged(Component* const anim
 
 void AnimatedSpawnerComponent::HandleEvent(const HString eventName)
 {
-    if (eventName == HString(OpenVariableName) && !GameServices::IsAuthority()) {
+    if (eventName == HString(OpenVariableName)) {
         std::fprintf(stderr, "Spawner: \"%s\" door takes \"Open\" %s from the host\n", GetDoorName(),
                      m_open ? "true" : "false");
         SetOpen(m_open);
