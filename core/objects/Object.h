@@ -169,6 +169,7 @@ public:
     void RemovePhysXActorComponent() { RemoveFromSlot(ComponentTypes::PhysXActor); }
     void RemoveAttachmentComponent() { RemoveFromSlot(ComponentTypes::Attachment); }
     void RemoveAnimationComponent() { RemoveFromSlot(ComponentTypes::Animation); }
+    void RemoveLightComponent() { RemoveFromSlot(ComponentTypes::Light); }
 
     // The typed slot for types 0 to 8; for other types the first further component of that type, or null.
     Component* GetComponentByType(std::int32_t type) const;

@@ -6,12 +6,14 @@
 #include "game/characters/AnimTriggeredEventComponent.h"
 #include "game/characters/CampfireGameComponent.h"
 #include "game/level/AmmoPickup.h"
+#include "game/level/AnimatedSpawnerComponent.h"
 #include "game/level/BuffPickup.h"
 #include "game/level/CameraEventComponent.h"
 #include "game/level/CaravanComponent.h"
 #include "game/level/CatchupEventComponent.h"
 #include "game/level/CheckpointComponent.h"
 #include "game/level/CheckpointEventComponent.h"
+#include "game/level/CorvaneDependencyComponent.h"
 #include "game/level/CorvaneLightEventComponent.h"
 #include "game/level/DynamicWorldGeometry.h"
 #include "game/level/EnableDisableCollisionEventComponent.h"
@@ -30,6 +32,7 @@
 #include "game/level/PlayerInteractionComponent.h"
 #include "game/level/PistonSmeltingPotComponent.h"
 #include "game/level/PlayerSpawnComponent.h"
+#include "game/level/ProgrammerLightControlComponent.h"
 #include "game/level/RPGPickup.h"
 #include "game/level/ScreenInteractionComponent.h"
 #include "game/level/SeatComponent.h"
@@ -166,6 +169,10 @@ void RegisterLevelObjectTypes(const LevelPlayingQuery isPlaying,
          NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
         {String("PistonSmeltingPotComponent"), &PistonSmeltingPotComponent::CreateForLevelObject, further,
          NetworkAnimSyncComponent::NetworkPlace, &NetworkAnimSyncComponent::FinishLevelObject},
+        // Spawner doors, objects carried by level objects and lights made by code.
+        {String("AnimatedSpawnerObject"), &CreateGameLevelComponent<AnimatedSpawnerComponent>, game, game},
+        {String("AttachedObjects"), &CorvaneDependencyComponent::CreateForLevelObject, further},
+        {String("ProgrammerLightControl"), &ProgrammerLightControlComponent::CreateForLevelObject, further},
     };
     for (const LevelComponentRow& row : rows)
         RegisterLevelComponentType(row);

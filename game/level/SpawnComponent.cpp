@@ -5,6 +5,7 @@
 #include "core/text/HString.h"
 #include "core/text/StringUtils.h"
 #include "engine/Engine.h"
+#include "game/level/AnimatedSpawnerComponent.h"
 #include "game/level/ScriptedSpawnSchedule.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
@@ -403,6 +404,7 @@ void SpawnComponent::ResolveObjectNames()
     m_retreatAnchor = ObjectHandle();
     m_movementAnchor = ObjectHandle();
     m_attachTarget = ObjectHandle();
+    m_animatedSpawner = ObjectHandle();
     const Object* const owner = GetOwner();
     const SceneManager* const scene = owner ? SpawnSceneOf(*owner) : nullptr;
     if (!scene)
@@ -455,7 +457,12 @@ void SpawnComponent::ResolveObjectNames()
         m_attachTarget = target->GetHandle();
         m_catapultOn = false;
     }
-    // "AnimatedSpawnerObjectName": no animated spawner component exists yet, so the name animates nothing.
+    if (const Object* const door = find("AnimatedSpawnerObjectName", m_animatedSpawnerName)) {
+        if (const auto* const animated = dynamic_cast<const AnimatedSpawnerComponent*>(door->GetGameComponent())) {
+            m_animatedSpawner = door->GetHandle();
+            SetAnimatedSpawnerLeadTime(animated->GetTimeBeforeSpawnToPlayAnimation());
+        }
+    }
     m_animatedSpawnerOpen = false;
 }
 
@@ -616,6 +623,7 @@ void SpawnComponent::DisablePermanently()
 {
     if (m_disabled)
         return;
+    SetAnimatedSpawnerOpen(false);
     m_animatedSpawnerOpen = false;
     m_disabled = true;
 }
@@ -732,6 +740,7 @@ void SpawnComponent::Tick(const float seconds)
 
 void SpawnComponent::PostTick(const float)
 {
+    UpdateAnimatedSpawnerForRegularSpawns();
     if (g_spawnBidWinner != this)
         return;
     const float overdue = g_spawnBidBest;
@@ -884,7 +893,7 @@ Robot* SpawnComponent::CreateSpawnedRobotWithId(const String& typeName, const st
     for (const String& tag : m_robotTags)
         robot->AddTag(HString(tag));
     robot->AddTag(HString(typeName));
-    PlayAnimatedSpawner();
+    PlayAnimatedSpawner(*robot);
     std::fprintf(stderr, "Robots: \"%s\" spawned by \"%s\" with network id %u\n", typeName.CStr(),
                  owner->GetName().CStr(), static_cast<unsigned>(robot->GetNetworkId()));
     if (m_catapultOn)
@@ -1055,6 +1064,34 @@ void SpawnComponent::SetAnimatedSpawnerOpen(const bool open)
     if (!GameServices::IsAuthority() || open == m_animatedSpawnerOpen)
         return;
     m_animatedSpawnerOpen = open;
+    if (AnimatedSpawnerComponent* const door = GetAnimatedSpawner())
+        door->SetOpen(open);
+}
+
+AnimatedSpawnerComponent* SpawnComponent::GetAnimatedSpawner() const
+{
+    const Object* const door = m_animatedSpawner.GetPtr();
+    return door ? dynamic_cast<AnimatedSpawnerComponent*>(door->GetGameComponent()) : nullptr;
+}
+
+void SpawnComponent::UpdateAnimatedSpawnerForRegularSpawns()
+{
+    if (m_type == SpawnType::Scripted || m_drivenByOwner || !GameServices::IsAuthority() || !GetAnimatedSpawner())
+        return;
+    const bool coming = CanSpawn() && IsWaveReady() && HasRegularWorkLeft() && !IsAtMaxAlive() &&
+                        m_timer + m_animatedSpawnerLeadTime >= m_interval;
+    SetAnimatedSpawnerOpen(coming);
+}
+
+void SpawnComponent::PlayAnimatedSpawner(const Robot& robot)
+{
+    AnimatedSpawnerComponent* const door = GetAnimatedSpawner();
+    if (!door)
+        return;
+    const Object* const doorObject = m_animatedSpawner.GetPtr();
+    std::fprintf(stderr, "Spawner: \"%s\" door opens for robot %u\n", doorObject->GetShortName().CStr(),
+                 static_cast<unsigned>(robot.GetNetworkId()));
+    door->PlaySpawnAnimation();
 }
 
 void SpawnComponent::StepSchedule()

@@ -17,6 +17,7 @@
 
 namespace Kestrum {
 
+class AnimatedSpawnerComponent;
 class IniSection;
 class NurbsCurve;
 class Object;
@@ -221,6 +222,11 @@ public:
     bool IsAnimatedSpawnerOpen() const { return m_animatedSpawnerOpen; }
     void SetAnimatedSpawnerLeadTime(float seconds);
     float GetAnimatedSpawnerLeadTime() const { return m_animatedSpawnerLeadTime; }
+    // The door "AnimatedSpawnerObjectName" names, once resolved to an object whose game component is one; null
+    // otherwise.
+    AnimatedSpawnerComponent* GetAnimatedSpawner() const;
+    // Spawners that are not scripted keep their door open while a spawn is due within its lead time (authority).
+    void UpdateAnimatedSpawnerForRegularSpawns();
 
 private:
     Robot* CreateSpawnedRobotWithId(const String& typeName, std::int32_t cost, std::uint16_t id);
@@ -232,7 +238,7 @@ private:
     void HandOverToBehavior(Robot& robot);
     void JoinOnlineComponent();
     void ComputeSpawnPosition();
-    void PlayAnimatedSpawner() {}
+    void PlayAnimatedSpawner(const Robot& robot);
     void RefuseClientSpawn(const char* why) const;
     static bool ContainsPlayerCount(const Vector<std::int32_t, MemoryBudgets::Game>& counts);
     void ReadWaves(const IniSection& section);
@@ -305,6 +311,7 @@ private:
     bool m_hasFlyerVolume = false;
     AABB m_flyerVolume;
     ObjectHandle m_attachTarget;
+    ObjectHandle m_animatedSpawner;
 
     // What every robot reads as its user properties.
     IniFile m_robotData;

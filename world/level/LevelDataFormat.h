@@ -67,7 +67,7 @@ struct LevelLightRecord {
     static constexpr float DefaultOuterCone = 0.78539819f; // 45 degrees
 
     String name;
-    std::int32_t type = 0;
+    std::int32_t type = 4;
     std::int32_t flags = 0;
     Vector4D colour{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4D shadowColour{0.0f, 0.0f, 0.0f, 1.0f};
