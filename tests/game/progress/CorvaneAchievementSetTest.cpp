@@ -148,8 +148,9 @@ TEST_F(CorvaneAchievementSetTest, NamesTypesAndIdsAreCheckedAndTheBadSectionIsNa
         CorvaneAchievementSet set(Write(std::string("[Tested]\n") + test.section), &facts);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(set.GetAchievementCount(), test.valid ? 1u : 0u) << test.section;
-        if (!test.valid)
+        if (!test.valid) {
             EXPECT_NE(log.find("section \"Tested\""), std::string::npos) << log;
+        }
     }
 }
 

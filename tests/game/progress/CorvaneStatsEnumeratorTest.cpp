@@ -61,5 +61,38 @@ TEST(CorvaneStatsEnumerator, ReadsAndWritesOnlyTheRobotsKilledCounter)
     EXPECT_FALSE(unbound.EnumerateStats(none));
 }
 
+std::uint32_t g_levelKills = 0;
+std::uint32_t LevelKills() { return g_levelKills; }
+
+// The kills of the level not yet in the career count at once; what the platform holds comes back less them.
+TEST(CorvaneStatsEnumerator, TheLevelsUncountedKillsJoinTheStatistic)
+{
+    CareerStats stats;
+    stats.careerRobotKills = 10;
+    g_playerStats = &stats;
+    g_levelKills = 3;
+    CorvaneStatsEnumerator enumerator(CorvaneStatsEnumerator::CareerStatsSource::FromFunction(&PlayerStats));
+    enumerator.SetLevelKillsSource(CorvaneStatsEnumerator::LevelKillsSource::FromFunction(&LevelKills));
+
+    RecordingCallback writer;
+    EXPECT_TRUE(enumerator.EnumerateStats(writer));
+    EXPECT_EQ(writer.seen, 13);
+    EXPECT_EQ(stats.careerRobotKills, 10u);
+
+    RecordingCallback reader;
+    reader.store = true;
+    reader.stored = 20;
+    EXPECT_TRUE(enumerator.EnumerateStats(reader));
+    EXPECT_EQ(stats.careerRobotKills, 17u);
+    reader.stored = 1;
+    EXPECT_TRUE(enumerator.EnumerateStats(reader));
+    EXPECT_EQ(stats.careerRobotKills, 0u) << "never below 0";
+    reader.stored = -5;
+    EXPECT_TRUE(enumerator.EnumerateStats(reader));
+    EXPECT_EQ(stats.careerRobotKills, 0u) << "a negative statistic is no count";
+    g_playerStats = nullptr;
+    g_levelKills = 0;
+}
+
 } // namespace
 } // namespace Kestrum

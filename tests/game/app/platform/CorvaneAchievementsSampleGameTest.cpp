@@ -1,4 +1,5 @@
 #include "core/math/Quaternion.h"
+#include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
@@ -68,6 +69,9 @@ protected:
         bool achieved = false;
         return stats && stats->GetAchievement(platformId, achieved) && achieved;
     }
+
+    // The game's platform object, which makes the achievement manager, as the game's start-up has it.
+    CorvanePC m_platform;
 };
 
 } // namespace
