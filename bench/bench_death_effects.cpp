@@ -63,8 +63,11 @@ void SoftCapWalk_StdList(benchmark::State& state)
     std::list<Object*> live;
     for (const auto& piece : pieces)
         live.push_back(piece.get());
-    const std::uint32_t softCap = 10;
-    const float factor = 1.0f;
+    std::uint32_t softCap = 10;
+    float factor = 1.0f;
+    // Read as at run time, as the engine's limits are.
+    benchmark::DoNotOptimize(softCap);
+    benchmark::DoNotOptimize(factor);
     std::uint32_t frame = 0;
     std::uint32_t lastFrame = ~0u;
     for (auto _ : state) {
@@ -73,9 +76,10 @@ void SoftCapWalk_StdList(benchmark::State& state)
             lastFrame = frame;
             if (live.size() + 1 >= softCap) {
                 for (Object* const piece : live) {
-                    auto* const life = dynamic_cast<LifetimeComponent*>(piece->GetComponentByType(ComponentTypes::Lifetime));
+                    auto* const life = static_cast<LifetimeComponent*>(piece->GetComponentByType(ComponentTypes::Lifetime));
                     if (life)
                         life->SetTimeScale(life->GetTimeScale() * factor);
+                    benchmark::ClobberMemory();
                 }
             }
         }

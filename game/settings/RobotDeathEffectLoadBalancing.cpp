@@ -123,8 +123,9 @@ std::uint32_t RobotDeathEffectLoadBalancingComponent::SpeedUpLivePieces(const st
     for (RobotDeathEffectLoadBalancingComponent* piece = g_robotDeathEffectBudgets[kind].first; piece;
          piece = piece->m_next) {
         const Object* const owner = piece->GetOwner();
+        // Only lifetime components take the lifetime type index.
         auto* const life =
-            owner ? dynamic_cast<LifetimeComponent*>(owner->GetComponentByType(ComponentTypes::Lifetime)) : nullptr;
+            owner ? static_cast<LifetimeComponent*>(owner->GetComponentByType(ComponentTypes::Lifetime)) : nullptr;
         if (!life)
             continue;
         // Kept finite: an endless speed times a frame of no time would leave the piece's age undefined.

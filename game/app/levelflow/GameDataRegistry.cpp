@@ -353,6 +353,11 @@ void GameDataRegistry::RunSectionVisitors(const IniFile& file)
     }
 }
 
+void GameDataRegistry::CopySectionVisitors(Vector<SectionVisitor, MemoryBudgets::Ini>& visitors)
+{
+    visitors = GetSectionVisitors();
+}
+
 void GameDataRegistry::Create()
 {
     GetConfigFiles().Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/containers/Vector.h"
 #include "core/content/ContentEntry.h"
 #include "core/files/FilePath.h"
 #include "core/settings/NamedIniRegistry.h"
@@ -46,6 +47,8 @@ public:
     static void RemoveAllSectionVisitors();
     // Calls every visitor, in order, for each section of the file.
     static void RunSectionVisitors(const IniFile& file);
+    // The visitors as they are now, in the order added.
+    static void CopySectionVisitors(Vector<SectionVisitor, MemoryBudgets::Ini>& visitors);
 
     // The index of the config folder's settings files: every ".ini" below it (sub-folders too), in the loose
     // folder and in the mounted packages, keyed by its path without extension in upper case
@@ -65,8 +68,8 @@ public:
     static void LoadCampfireEffectBank(const IniSection& section);
 };
 
-// The "IniFile" content type: a settings file of the config folder loaded as content, read and parsed on
-// the loading thread, whose sections then run the section visitors on the main thread.
+// The "IniFile" content type: a settings file of the config folder loaded as content by IniFileContentLoader,
+// read and parsed on the loading thread, whose sections then run the section visitors on the main thread.
 void RegisterIniFileContentType();
 void UnregisterIniFileContentType();
 

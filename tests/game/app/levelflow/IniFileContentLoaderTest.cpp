@@ -135,21 +135,31 @@ protected:
 
 using IniStep = ContentLoadStep;
 
+// A large file's visits are spread over main-thread steps of about KeysPerMainThreadStep keys.
 TEST_F(IniFileContentLoaderTest, TheFileIsParsedOnTheFileThreadAndVisitedOnTheMainThreadOnly)
 {
-    WriteConfig("Good.ini", "Loose=1\n[Alpha]\nx=1\n[Beta]\ny=2\n");
+    static_assert(IniFileContentLoader::KeysPerMainThreadStep == 256);
+    WriteConfig("Good.ini", "Loose=1\n[Beta]\ny=2\n[Alpha]\nx=1\n[Empty]\n");
     WriteConfig("Duplicate.ini", "[Alpha]\nx=1\n[Alpha]\ny=2\n");
     WriteConfig("Cycle.ini", "#include \"Cycle.ini\"\n[Alpha]\nx=1\n");
+    std::string large;
+    std::vector<std::string> largeSections;
+    for (int index = 0; index < 600; ++index) {
+        largeSections.push_back("S" + std::to_string(index));
+        large += "[" + largeSections.back() + "]\nKey=" + std::to_string(index) + "\n";
+    }
+    WriteConfig("Large.ini", large.c_str());
     struct Case {
         const char* file;
         std::vector<IniStep> answers;
         std::vector<std::string> sections;
     };
     const Case cases[] = {
-        {"Good.ini", {IniStep::OnMainThread, IniStep::Done}, {"Alpha", "Beta", "DefaultSection"}},
+        {"Good.ini", {IniStep::OnMainThread, IniStep::Done}, {"DefaultSection", "Beta", "Alpha", "Empty"}},
         {"Missing.ini", {IniStep::Failed}, {}},
         {"Duplicate.ini", {IniStep::Failed}, {}},
         {"Cycle.ini", {IniStep::Failed}, {}},
+        {"Large.ini", {IniStep::OnMainThread, IniStep::OnMainThread, IniStep::OnMainThread, IniStep::Done}, largeSections},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -167,20 +177,13 @@ TEST_F(IniFileContentLoaderTest, TheFileIsParsedOnTheFileThreadAndVisitedOnTheMa
             EXPECT_EQ(step.ranOn, index == 0 ? IniLoaderPlace::File : IniLoaderPlace::Main) << index;
             EXPECT_EQ(step.answered, c.answers[index]) << index;
         }
-        // Each section sees the visitors in the order they were added.
+        // Every section once, in the file's order, each through the visitors in the order they were added.
         std::vector<std::string> expected;
-        std::vector<std::string> visits = Visits();
-        for (std::size_t index = 0; index + 1 < visits.size(); index += 2) {
-            EXPECT_EQ(visits[index].substr(0, 6), "first ") << visits[index];
-            EXPECT_EQ(visits[index + 1], "second " + visits[index].substr(6));
+        for (const std::string& section : c.sections) {
+            expected.push_back("first " + section);
+            expected.push_back("second " + section);
         }
-        for (const std::string& section : c.sections)
-            expected.push_back(section);
-        std::vector<std::string> seen;
-        for (std::size_t index = 0; index < visits.size(); index += 2)
-            seen.push_back(visits[index].substr(6));
-        std::sort(seen.begin(), seen.end());
-        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(Visits(), expected);
     }
     EXPECT_EQ(g_iniVisitsOffMain.load(), 0);
 }
