@@ -323,7 +323,8 @@ bool ItemDispenserComponent::OnPlayerInteract(const ObjectHandle handle)
         } else if (m_eType == AmmoPack) {
             given = true;
             const LevelService* const level = GameServices::Level();
-            const AmmoTable* const depot = level ? &level->GetLevelSettings().GetAmmoAmounts(m_ammoPickupType) : nullptr;
+            const AmmoTable* const depot =
+                level ? &level->GetLevelSettings().GetAmmoAmounts(m_ammoPickupType) : nullptr;
             if (depot && !depot->IsEmpty())
                 GiveAmmoFromTable(player, *depot);
             what = std::string("ammunition from \"") + m_ammoPickupType.CStr() + "\"" +

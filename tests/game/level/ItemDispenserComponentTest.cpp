@@ -176,9 +176,9 @@ TEST_F(ItemDispenserTest, RefillHealthHealsWhetherOrNotAPackWasGiven)
         SCOPED_TRACE(refill ? "RefillHealth" : "no RefillHealth");
         Player& player = AddPlayer(3);
         player.SetHealth(40.0f);
-        ItemDispenserComponent& dispenser =
-            Make(std::string("DispenserType = HealthPack\nQuantity = 5\nRefillHealth = ") + (refill ? "true" : "false") +
-                 "\n");
+        const std::string keys = std::string("DispenserType = HealthPack\nQuantity = 5\nRefillHealth = ") +
+                                 (refill ? "true" : "false") + "\n";
+        ItemDispenserComponent& dispenser = Make(keys);
         EXPECT_FALSE(UseDispenser(dispenser, player)) << "full packs: nothing given";
         EXPECT_FLOAT_EQ(player.GetHealth(), refill ? player.GetMaxHealth() : 40.0f);
         EXPECT_EQ(dispenser.GetQuantity(), 5);
