@@ -143,6 +143,8 @@ TEST_F(ItemDispenserTest, StockPerPlayerStockAndOneUsePerPlayer)
         // wrapped into a negative, unlimited one.
         {"Quantity -1: unlimited", "DispenserType = HealthPack\nQuantity = -1\n", {0}, -1, {{0, true, 3}}, -1},
         {"Quantity -7: empty", "DispenserType = HealthPack\nQuantity = -7\n", {0}, 0, {{0, false, 0}}, 0},
+        {"Quantity far below a long long: empty", "DispenserType = HealthPack\nQuantity = -99999999999999999999\n",
+         {0}, 0, {{0, false, 0}}, 0},
         {"PerPlayerQuantity -2: empty", "DispenserType = HealthPack\nPerPlayerQuantity = -2\n", {0}, 0,
          {{0, false, 0}}, 0},
         {"PerPlayerQuantity 4294967295: the largest stock", "DispenserType = HealthPack\n"
