@@ -15,7 +15,6 @@
 #include "world/physics/PhysXActorComponent.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,7 +35,6 @@ bool ReadDispenserWholeNumber(const IniSection& section, const char* const key, 
     const std::string value(text.CStr());
     const char* const begin = value.c_str();
     char* end = nullptr;
-    errno = 0;
     const long long read = std::strtoll(begin, &end, 10);
     while (end && (*end == ' ' || *end == '\t'))
         ++end;
@@ -44,8 +42,8 @@ bool ReadDispenserWholeNumber(const IniSection& section, const char* const key, 
         std::fprintf(stderr, "Dispenser: \"%s\" is not a whole number for \"%s\"; the key is left out\n", begin, key);
         return false;
     }
-    // Out of the range of a long long: the far end of the direction written.
-    number = errno == ERANGE ? (read < 0 ? -1 : ItemDispenserComponent::MaxQuantity) : read;
+    // Beyond the range of a long long, strtoll gives the far end in the direction written.
+    number = read;
     return true;
 }
 
@@ -323,7 +321,8 @@ bool ItemDispenserComponent::OnPlayerInteract(const ObjectHandle handle)
         } else if (m_eType == AmmoPack) {
             given = true;
             const LevelService* const level = GameServices::Level();
-            const AmmoTable* const depot = level ? &level->GetLevelSettings().GetAmmoAmounts(m_ammoPickupType) : nullptr;
+            const AmmoTable* const depot =
+                level ? &level->GetLevelSettings().GetAmmoAmounts(m_ammoPickupType) : nullptr;
             if (depot && !depot->IsEmpty())
                 GiveAmmoFromTable(player, *depot);
             what = std::string("ammunition from \"") + m_ammoPickupType.CStr() + "\"" +

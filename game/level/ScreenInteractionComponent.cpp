@@ -120,7 +120,8 @@ bool ScreenInteractionComponent::OnPlayerInteract(const ObjectHandle handle)
         return false;
     ++m_uRequests;
     std::fprintf(stderr, "Terminal: \"%s\" asks for the %s screen for player %d (%s)\n", ObjectName(),
-                 TerminalScreenTypeText(m_eScreen), player->GetPlayerID(), player->IsLocalPlayer() ? "local" : "remote");
+                 TerminalScreenTypeText(m_eScreen), player->GetPlayerID(),
+                 player->IsLocalPlayer() ? "local" : "remote");
     if (m_eScreen == Inventory)
         player->ShowInventoryScreen();
     else

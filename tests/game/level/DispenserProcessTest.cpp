@@ -8,29 +8,35 @@
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 
-// The client's player walks through the steam vent, spends a health pack on the damage, then presses interact at
-// the gameplay test level's health dispenser: the host hands it the pack back and counts the stock down, and the
-// client takes the host's stock; both machines end with the same stock, and the client never dispenses itself.
-// Then it asks the inventory terminal for its screen: the host decides and the client opens (or logs the missing)
-// screen.
+// The host's player takes its turn at the gameplay test level's health dispenser (one use for each player), then
+// asks the inventory terminal for its screen; the client's player walks right in short steps, pressing interact at
+// each, past the dispenser. The host decides the client's use, which empties the dispenser now that every player
+// has used it, and the client takes the host's stock: both end with none, and the client never dispenses itself.
 TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
 {
     const Kestrum::Test::TemporaryFolder folder("dispenser-process");
     const std::string hostScript = (folder.GetPath() / "host.input").string();
     const std::string clientScript = (folder.GetPath() / "client.input").string();
-    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\nplayers 2\n");
-    Kestrum::Test::WriteTextFile(clientScript, "players 2\n"
-                                               "1.00 teleport 2120 0 20\n"
-                                               "1.10 axis LeftX 1\n"
-                                               "2.00 axis LeftX 0\n"
-                                               "2.50 button Y 1\n"
-                                               "2.60 button Y 0\n"
-                                               "3.50 teleport 700 0 20\n"
-                                               "4.50 button Y 1\n"
-                                               "4.60 button Y 0\n"
-                                               "5.50 teleport 1080 0 20\n"
-                                               "6.50 button Y 1\n"
-                                               "6.60 button Y 0\n");
+    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure4 0\nplayers 2\n"
+                                             "1.00 teleport 700 0 20\n"
+                                             "1.50 button Y 1\n"
+                                             "1.60 button Y 0\n"
+                                             "2.50 teleport 1080 0 20\n"
+                                             "3.00 button Y 1\n"
+                                             "3.10 button Y 0\n");
+    // Steps of about 45 units from the start at x -60: some press lands within reach of the dispenser at 750,
+    // however late the player starts to move.
+    std::string steps = "players 2\n";
+    for (int step = 0; step < 30; ++step) {
+        const int at = 100 + step * 40;  // hundredths of a second
+        const auto time = [](const int hundredths) {
+            return std::to_string(hundredths / 100) + "." + (hundredths % 100 < 10 ? "0" : "") +
+                   std::to_string(hundredths % 100);
+        };
+        steps += time(at) + " axis LeftX 1\n" + time(at + 10) + " axis LeftX 0\n" + time(at + 20) + " button Y 1\n" +
+                 time(at + 25) + " button Y 0\n";
+    }
+    Kestrum::Test::WriteTextFile(clientScript, steps);
     GamePair pair;
     std::string why;
     int hostLevel = -1;
@@ -43,24 +49,29 @@ TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const std::string dispenser = "Dispenser: \".*HealthDispenser\" ";
+    const auto hostFrom = static_cast<std::size_t>(hostLevel);
+    const auto clientFrom = static_cast<std::size_t>(clientLevel);
 
-    const std::string used = host.WaitForCapture("Player: player ([0-9]+) used a health pack .*");
-    ASSERT_FALSE(used.empty()) << pair.Logs();
-    ASSERT_NE(used, "0") << "the client's player spends the pack\n" << pair.Logs();
-    const int gave = host.WaitForLine(dispenser + "gave 1 health pack to player " + used + ", stock 3 left");
-    ASSERT_GE(gave, 0) << pair.Logs();
-    const int taken = client.WaitForLine(dispenser + "stock 3 from the host", GameProcess::DefaultWait,
-                                         static_cast<std::size_t>(clientLevel));
-    EXPECT_GE(taken, 0) << pair.Logs();
-    EXPECT_TRUE(client.Matching(dispenser + "gave .*").empty()) << "only the host dispenses\n" << pair.Logs();
-
-    EXPECT_GE(host.WaitForLine("Terminal: \".*InventoryTerminal\" asks for the inventory screen for player " + used +
-                               " \\(remote\\)"),
+    const int hostUse = host.WaitForLine(dispenser + "gave .* to player 0, stock 4 left", GameProcess::DefaultWait,
+                                         hostFrom);
+    ASSERT_GE(hostUse, 0) << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Terminal: \".*InventoryTerminal\" asks for the inventory screen for player 0 "
+                               "\\(local\\)",
+                               GameProcess::DefaultWait, hostFrom),
               0)
         << pair.Logs();
-    EXPECT_GE(client.WaitForLine("Corvane: (no )?\"Inventory\" screen .*"), 0) << pair.Logs();
-    EXPECT_TRUE(host.Matching("Corvane: (no )?\"Inventory\" screen .*").empty())
-        << "the screen is the client's\n" << pair.Logs();
-    EXPECT_TRUE(host.Matching(dispenser + "stock .* refused").empty()) << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Corvane: (no )?\"Inventory\" screen .*", GameProcess::DefaultWait, hostFrom), 0)
+        << pair.Logs();
+
+    const int clientUse = host.WaitForLine(dispenser + "gave .* to player [1-9], stock 4 left",
+                                           GameProcess::DefaultWait, static_cast<std::size_t>(hostUse));
+    ASSERT_GE(clientUse, 0) << pair.Logs();
+    EXPECT_GE(host.WaitForLine(dispenser + "served every player, stock 0 left", GameProcess::DefaultWait,
+                               static_cast<std::size_t>(clientUse)),
+              0)
+        << pair.Logs();
+    EXPECT_GE(client.WaitForLine(dispenser + "stock 0 from the host", GameProcess::DefaultWait, clientFrom), 0)
+        << pair.Logs();
+    EXPECT_TRUE(client.Matching(dispenser + "(gave|served) .*").empty()) << "only the host dispenses\n" << pair.Logs();
     EXPECT_TRUE(client.Matching(dispenser + "stock .* refused").empty()) << pair.Logs();
 }

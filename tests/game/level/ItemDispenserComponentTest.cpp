@@ -143,6 +143,8 @@ TEST_F(ItemDispenserTest, StockPerPlayerStockAndOneUsePerPlayer)
         // wrapped into a negative, unlimited one.
         {"Quantity -1: unlimited", "DispenserType = HealthPack\nQuantity = -1\n", {0}, -1, {{0, true, 3}}, -1},
         {"Quantity -7: empty", "DispenserType = HealthPack\nQuantity = -7\n", {0}, 0, {{0, false, 0}}, 0},
+        {"Quantity far below a long long: empty", "DispenserType = HealthPack\nQuantity = -99999999999999999999\n",
+         {0}, 0, {{0, false, 0}}, 0},
         {"PerPlayerQuantity -2: empty", "DispenserType = HealthPack\nPerPlayerQuantity = -2\n", {0}, 0,
          {{0, false, 0}}, 0},
         {"PerPlayerQuantity 4294967295: the largest stock", "DispenserType = HealthPack\n"
@@ -176,9 +178,9 @@ TEST_F(ItemDispenserTest, RefillHealthHealsWhetherOrNotAPackWasGiven)
         SCOPED_TRACE(refill ? "RefillHealth" : "no RefillHealth");
         Player& player = AddPlayer(3);
         player.SetHealth(40.0f);
-        ItemDispenserComponent& dispenser =
-            Make(std::string("DispenserType = HealthPack\nQuantity = 5\nRefillHealth = ") + (refill ? "true" : "false") +
-                 "\n");
+        const std::string keys = std::string("DispenserType = HealthPack\nQuantity = 5\nRefillHealth = ") +
+                                 (refill ? "true" : "false") + "\n";
+        ItemDispenserComponent& dispenser = Make(keys);
         EXPECT_FALSE(UseDispenser(dispenser, player)) << "full packs: nothing given";
         EXPECT_FLOAT_EQ(player.GetHealth(), refill ? player.GetMaxHealth() : 40.0f);
         EXPECT_EQ(dispenser.GetQuantity(), 5);
