@@ -3,6 +3,7 @@
 #include "game/hud/HUD.h"
 #include "game/level/TutorialPopupComponent.h"
 #include "game/player/Player.h"
+#include "game/progress/MissionKey.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/level/LevelObjectSupport.h"
 #include "tests/game/level/TwoLocalPlayersSupport.h"
@@ -91,6 +92,35 @@ TEST_F(TutorialSampleGameTest, TheTutorialShowsTheWalkingAndTheJumpText)
     EXPECT_GE(jumpHidden, 0) << "the jump answered the text\n" << log;
     EXPECT_FALSE(hud.IsTutorialTextShown());
     EXPECT_FALSE(hud.HasTutorialReplyEvents()) << "the hiding pop-up event let go of the reply";
+}
+
+// The tutorial is its own level file on the gameplay test level's map: its key and the "Tutorial" adventure's
+// mission are the tutorial, the gameplay test level by name or by its adventure is not, so the other runs of that
+// level are neither the tutorial nor sent to the van afterwards.
+TEST_F(TutorialSampleGameTest, OnlyTheTutorialsKeysAreTheTutorial)
+{
+    const MissionKey& tutorial = GetTutorialMissionKey();
+    ASSERT_TRUE(tutorial.HasLevelFile());
+    const MissionKey byName(HString("GameplayTest"));
+    EXPECT_FALSE(tutorial.GetLevelFile() == byName.GetLevelFile());
+    struct Case {
+        const char* what;
+        MissionKey key;
+        bool isTutorial;
+    };
+    const Case cases[] = {
+        {"the tutorial level", tutorial, true},
+        {"the tutorial adventure's mission", MissionKey::FromNetworkText(String("Tutorial"), 0), true},
+        {"the gameplay test level by name", byName, false},
+        {"the gameplay test mission", MissionKey::FromNetworkText(String("Adventure4"), 0), false},
+        {"the van", GetVanMissionKey(), false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_TRUE(test.key.IsSet());
+        EXPECT_EQ(IsTutorialMissionKey(test.key), test.isTutorial);
+    }
+    EXPECT_FALSE(m_application->IsTutorialPending()) << "the script chose the adventure's mission, not the level";
 }
 
 // With two local users the range pop-up never shows its text, even with a player standing in it.
