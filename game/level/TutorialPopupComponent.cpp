@@ -21,17 +21,28 @@ namespace Kestrum {
 
 namespace TutorialRules {
 
-bool AnyLocalPlayerWantsTutorials()
+bool AnyLocalPlayerProfileWantsTutorials(bool& anyLocalPlayer)
 {
+    anyLocalPlayer = false;
     for (Player* const* entry = Player::GetAllPlayersBegin(); entry != Player::GetAllPlayersEnd(); ++entry) {
         const Player* const player = *entry;
         if (!player || !player->IsLocalPlayer())
             continue;
+        anyLocalPlayer = true;
         const PlayerProfile& profile = player->GetProfile();
         if (profile.GetShowTutorialInInventory() || profile.GetShowTutorialInMetaMap())
             return true;
     }
     return false;
+}
+
+bool AnyLocalPlayerWantsTutorials()
+{
+    bool anyLocalPlayer = false;
+    if (AnyLocalPlayerProfileWantsTutorials(anyLocalPlayer))
+        return true;
+    const LevelService* const level = GameServices::Level();
+    return !anyLocalPlayer && level && level->AnyLocalPlayerWantsTutorials();
 }
 
 bool IsTutorialMission()
@@ -61,13 +72,16 @@ bool TutorialPopupDecideEnabled()
     return TutorialRules::AnyLocalPlayerWantsTutorials() && TouchTriggerComponent::CountLocalUsers() <= 1;
 }
 
+// The player's movement box; without a movement component, its collision size around its position.
 AABB TutorialPopupPlayerBox(const Player& player)
 {
     const Object* const owner = player.GetOwner();
-    const auto* const movement = owner ? static_cast<const MovementComponent*>(owner->GetMovementComponent()) : nullptr;
-    if (!movement)
+    if (!owner)
         return AABB::Empty;
-    return AABB(movement->GetPosition() - movement->GetExtents(), movement->GetPosition() + movement->GetExtents());
+    if (const auto* const movement = static_cast<const MovementComponent*>(owner->GetMovementComponent()))
+        return AABB(movement->GetPosition() - movement->GetExtents(), movement->GetPosition() + movement->GetExtents());
+    const Vector3D& size = player.GetBaseCollisionSize();
+    return AABB(owner->GetPosition() - size, owner->GetPosition() + size);
 }
 
 } // namespace

@@ -15,7 +15,10 @@ class Player;
 
 // Whether tutorial texts are wanted, as the pop-ups and the application ask it.
 namespace TutorialRules {
-// Some local player's profile still shows the inventory or the meta-map tutorial.
+// Some local player's profile still shows the inventory or the meta-map tutorial; anyLocalPlayer tells whether a
+// local player was there to ask.
+bool AnyLocalPlayerProfileWantsTutorials(bool& anyLocalPlayer);
+// The same, or, while no local player is made, the level's answer from the saved profiles.
 bool AnyLocalPlayerWantsTutorials();
 // The current mission is the tutorial: the "Tutorial" level by name or the "Tutorial" adventure's mission.
 bool IsTutorialMission();

@@ -178,6 +178,9 @@ public:
     // Set while a level's survival waves run, from the first wave until the last is cleared.
     virtual void SetSurvivalWavesActive(bool active) { (void)active; }
     virtual bool AreSurvivalWavesActive() const { return false; }
+    // Some local user's profile still shows a tutorial; asked of the saved profiles while no local player is
+    // made yet (a level's objects are made before its players).
+    virtual bool AnyLocalPlayerWantsTutorials() const { return false; }
 };
 
 // The game's state: the engine, the frame count, pauses, the van and whether a level is on.

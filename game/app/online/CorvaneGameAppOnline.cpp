@@ -1,5 +1,6 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/level/TutorialPopupComponent.h"
+#include "game/progress/SaveGameSlot.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/events/GameEventManager.h"
@@ -361,7 +362,27 @@ bool CorvaneGameApp::IsTutorialPending() const
 
 bool CorvaneGameApp::AnyLocalPlayerWantsTutorials() const
 {
-    return TutorialRules::AnyLocalPlayerWantsTutorials();
+    bool anyLocalPlayer = false;
+    if (TutorialRules::AnyLocalPlayerProfileWantsTutorials(anyLocalPlayer))
+        return true;
+    if (anyLocalPlayer)
+        return false;
+    // Before the players are made: the signed-in users' saved profiles, where a flag not saved yet is a new
+    // profile's, set.
+    for (std::uint32_t user = 0; user < NoUser; ++user) {
+        const SaveGameSlot* const save = GetSaveGameSlot(user);
+        if (!save)
+            continue;
+        bool inventory = true;
+        bool metaMap = true;
+        if (!save->IsBusy()) {
+            save->GetBoolValue(String("ShowTutorialInInventory"), inventory);
+            save->GetBoolValue(String("ShowTutorialInMetaMap"), metaMap);
+        }
+        if (inventory || metaMap)
+            return true;
+    }
+    return false;
 }
 
 bool CorvaneGameApp::IsTutorialMission() const

@@ -240,6 +240,11 @@ bool CorvaneGameServices::AreSurvivalWavesActive() const
     return m_application.AreSurvivalWavesActive();
 }
 
+bool CorvaneGameServices::AnyLocalPlayerWantsTutorials() const
+{
+    return m_application.AnyLocalPlayerWantsTutorials();
+}
+
 std::uint32_t CorvaneGameServices::ApplyAreaEffect(Object* const excluded, Character* const source,
                                                    const Vector3D& centre, const AreaOfEffectDamageSettings& settings,
                                                    const std::uint32_t collisionMask, AreaEffectHits& found,

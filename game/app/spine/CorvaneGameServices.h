@@ -60,6 +60,7 @@ public:
     CaravanTracker* GetCaravanTracker() const override;
     void SetSurvivalWavesActive(bool active) override;
     bool AreSurvivalWavesActive() const override;
+    bool AnyLocalPlayerWantsTutorials() const override;
 
     Engine& GetEngine() const override;
     std::uint32_t GetUpdateCount() const override;
