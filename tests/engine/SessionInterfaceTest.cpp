@@ -88,5 +88,23 @@ TEST(SessionInterfaceWithoutEventsTest, WorksWithoutTheNamedEventManager)
     EXPECT_EQ(session.GetUserSignInState(0), SessionInterface::SignedInOnline);
 }
 
+// The users invited from this machine are remembered once each, no id 0, the oldest giving way past 64.
+TEST(SessionInterfaceInvitationsTest, InvitedUsersAreRememberedUpToALimit)
+{
+    SessionInterface session;
+    EXPECT_FALSE(session.HasInvitedUser(0));
+    session.NoteInvitedUser(0);
+    EXPECT_FALSE(session.HasInvitedUser(0));
+    for (std::uint64_t id = 1; id <= 64; ++id)
+        session.NoteInvitedUser(id);
+    session.NoteInvitedUser(5);
+    EXPECT_TRUE(session.HasInvitedUser(1));
+    session.NoteInvitedUser(65);
+    EXPECT_FALSE(session.HasInvitedUser(1)) << "the oldest gave way";
+    EXPECT_TRUE(session.HasInvitedUser(2));
+    EXPECT_TRUE(session.HasInvitedUser(65));
+    EXPECT_EQ(session.GetAcceptedInviter(), 0u);
+}
+
 } // namespace
 } // namespace Kestrum::Test

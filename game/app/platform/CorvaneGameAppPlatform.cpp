@@ -137,12 +137,12 @@ void CorvaneGameApp::EndPlatformServices()
 void CorvaneGameApp::TickPlatformServices()
 {
     if (m_achievementManager) {
-        // A kill of local user 0's player raises the platform's statistic: it is written with the next store.
+        // A kill of local user 0's player raises the platform's statistic: it is written with the next store. The
+        // count only falls when a profile is read again, and then takes the platform's.
         const std::int64_t kills = GetReportedRobotKills();
-        if (kills != m_reportedRobotKills) {
-            m_reportedRobotKills = kills;
+        if (kills > m_reportedRobotKills)
             m_achievementManager->OnStatsChanged();
-        }
+        m_reportedRobotKills = kills;
         m_achievementManager->Tick();
     }
     if (LeaderboardManager* const leaderboards = LeaderboardManager::GetInstance())

@@ -10,6 +10,7 @@
 #include "game/progress/SaveGameSlot.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/PlayerSettings.h"
+#include "online/AchievementManager.h"
 
 #include <cstdio>
 
@@ -183,7 +184,11 @@ bool CorvaneGameApp::LoadOrSaveProfileOfUser(const std::uint32_t user)
     if (!save || !player)
         return false;
     PlayerSaveSlotView view(*player);
+    const bool loading = !player->IsProfileLoaded();
     const bool done = save->LoadOrSaveProfile(&view);
+    // A profile read from the slot takes the platform's statistics, which count what the slot may not yet.
+    if (loading && done && m_achievementManager)
+        m_achievementManager->RefreshStats();
     // A profile that does not read is kept as the file has it: a copy aside, and no save over it.
     if (save->HasUnreadableProfile() && m_profileSaveEnabled[user]) {
         m_profileSaveEnabled[user] = false;

@@ -199,7 +199,8 @@ namespace {
 
 // Whether a session player on the machine (any machine but this one, for the unassigned guid) is a user whom this
 // machine's users invited; and whether one with that platform id plays there.
-bool CorvaneInviterHasInviteeOn(const SessionInterface& session, const Net::NetworkGuid machine, const Net::NetworkGuid self)
+bool CorvaneInviterHasInviteeOn(const SessionInterface& session, const Net::NetworkGuid machine,
+                                const Net::NetworkGuid self)
 {
     for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End()); ++player) {
         if (!player.IsValid())

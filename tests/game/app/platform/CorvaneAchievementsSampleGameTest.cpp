@@ -135,6 +135,21 @@ TEST_F(CorvaneAchievementsSampleGameTest, TheFirstKillIsEarnedAndKeptAcrossASeco
     EXPECT_TRUE(IsInStore("ACH_FIRST_KILL"));
     ASSERT_TRUE(Steam::SteamUserStats()->GetStat(CorvaneStatsEnumerator::RobotsKilledStatName, killed));
     EXPECT_EQ(killed, 1);
+    // The level never ended, so the saved profile counts no kill: the player's career takes the platform's.
+    StartOnTheLevel();
+    EXPECT_EQ(CorvaneGameApp::FindLocalPlayerOfUser(0)->GetProfile().careerRobotKills, 1u);
+}
+
+// The level's end brings the platform's statistics up to date, even when the robots-killed total did not move.
+TEST_F(CorvaneAchievementsSampleGameTest, TheLevelsEndWritesTheStatistics)
+{
+    StartOnTheLevel();
+    SteamAchievementManager* const manager = GetManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(RunFramesUntil(600, [&] { return manager->AreStatsReceived() && !manager->AreStatsDirty(); }));
+    m_application->LevelCompleted(1);
+    EXPECT_TRUE(manager->AreStatsDirty());
+    EXPECT_TRUE(RunFramesUntil(600, [&] { return !manager->AreStatsDirty(); }));
 }
 
 // A local player that goes takes its user's granted achievements with it: they are tested again from nothing.
@@ -157,3 +172,4 @@ TEST_F(CorvaneAchievementsSampleGameTest, ALocalPlayersDestructionResetsItsUsers
 }
 
 } // namespace Kestrum::Test
+
