@@ -7,7 +7,6 @@
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/LevelComponentFactory.h"
-#include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 
 #include <cmath>
@@ -63,12 +62,7 @@ bool NetworkAnimSyncComponent::IsDecidingHere() const
 
 Net::NetworkIDObject* NetworkAnimSyncComponent::GetRemoteCallTarget() const
 {
-    const Object* const owner = GetOwner();
-    const auto* const online = owner ? dynamic_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(NetworkPlace) : nullptr;
-    if (!subObject || subObject->GetParent() != static_cast<const void*>(static_cast<const Component*>(this)))
-        return nullptr;
-    return subObject;
+    return FindNetworkPlaceOf(*this, NetworkPlace);
 }
 
 AnimationComponent* NetworkAnimSyncComponent::GetOwnerAnimation() const

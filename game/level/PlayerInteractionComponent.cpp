@@ -20,7 +20,6 @@
 #include "world/components/AttachmentComponent.h"
 #include "world/components/GameComponent.h"
 #include "world/components/LevelComponentFactory.h"
-#include "world/components/OnlineComponent.h"
 #include "world/components/RPCName.h"
 #include "world/components/Sprite.h"
 #include "world/scene/SceneManager.h"
@@ -137,12 +136,7 @@ bool PlayerInteractionComponent::IsDecidingHere() const
 
 Net::NetworkIDObject* PlayerInteractionComponent::GetRemoteCallTarget() const
 {
-    const Object* const owner = GetOwner();
-    const auto* const online = owner ? dynamic_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
-    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(NetworkPlace) : nullptr;
-    if (!subObject || subObject->GetParent() != static_cast<const void*>(static_cast<const Component*>(this)))
-        return nullptr;
-    return subObject;
+    return FindNetworkPlaceOf(*this, NetworkPlace);
 }
 
 void PlayerInteractionComponent::LoadSettings(const IniSection& section)

@@ -111,7 +111,7 @@ bool RobotDeathEffectLoadBalancingComponent::AllowEffects(const std::uint32_t ki
         return true;
     if (budget.lastRefusalLogFrame != frame) {
         budget.lastRefusalLogFrame = frame;
-        std::fprintf(stderr, "RobotDeathEffects: %s hard cap %u refused %u pieces in frame %u: %u made this frame\n",
+        std::fprintf(stderr, "RobotDeathEffects: %s hard cap %u leaves out %u pieces in frame %u: %u made this frame\n",
                      RobotDeathEffectKindNames[kind], limits.hardCap, count, frame, budget.createdThisFrame);
     }
     return false;

@@ -376,14 +376,15 @@ struct GamePair {
     }
 
     // A two-player mission from input scripts: the host runs its script, the client ("Bob") joins with the mission
-    // and its own script; then StartOnLevel's wait for the adventure's level.
+    // and its own script (none when the path is empty); then StartOnLevel's wait for the adventure's level.
     bool StartMission(const std::string& hostScript, const std::string& clientScript, const std::string& adventure,
                       const int mission, int& hostLevel, int& clientLevel, std::string& why)
     {
-        return StartOnLevel({"-inputscript=" + hostScript},
-                            {"-SteamId=2", "-SteamName=Bob", "-Mission=" + adventure + ":" + std::to_string(mission),
-                             "-inputscript=" + clientScript},
-                            adventure, hostLevel, clientLevel, why);
+        std::vector<std::string> clientArguments = {"-SteamId=2", "-SteamName=Bob",
+                                                    "-Mission=" + adventure + ":" + std::to_string(mission)};
+        if (!clientScript.empty())
+            clientArguments.push_back("-inputscript=" + clientScript);
+        return StartOnLevel({"-inputscript=" + hostScript}, clientArguments, adventure, hostLevel, clientLevel, why);
     }
 
     std::string Logs() const { return host.Log("host") + client.Log("client"); }

@@ -223,6 +223,16 @@ bool IsLevelBeingPlayed() { return g_levelPlayingQuery && g_levelPlayingQuery();
 
 void ForgetReportedLevelComponentTypes() { ReportedUnknownTypes().Clear(); }
 
+Net::NetworkIDObject* FindNetworkPlaceOf(const Component& component, const std::int32_t place)
+{
+    const Object* const owner = component.GetOwner();
+    const auto* const online = owner ? dynamic_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    Net::NetworkIDObject* const subObject = online ? online->GetNetworkObject(place) : nullptr;
+    if (!subObject || subObject->GetParent() != static_cast<const void*>(&component))
+        return nullptr;
+    return subObject;
+}
+
 bool RegisterNetworkedComponent(Object& object, Component& component, const std::int32_t place)
 {
     auto* online = dynamic_cast<OnlineComponent*>(object.GetOnlineComponent());

@@ -76,6 +76,9 @@ void ForgetReportedLevelComponentTypes();
 // when missing, and marks the object's network set-up pending. A place that already holds a component keeps
 // it: the second registration is refused with a message and the result is false.
 bool RegisterNetworkedComponent(Object& object, Component& component, std::int32_t place);
+// The sub-object of the owner's online component at the place, when this component is the one registered there;
+// null otherwise (no owner, no online component, or another component in the place).
+Net::NetworkIDObject* FindNetworkPlaceOf(const Component& component, std::int32_t place);
 // Gives the place's sub-object the component's own class, so that remote calls of that class find it; nothing
 // when the place holds another component.
 template <typename ComponentClass>

@@ -41,11 +41,7 @@ TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0",
-                                   "-inputscript=" + clientScript},
-                                  "Adventure4", hostLevel, clientLevel, why))
-        << why;
+    ASSERT_TRUE(pair.StartMission(hostScript, clientScript, "Adventure4", 0, hostLevel, clientLevel, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const std::string dispenser = "Dispenser: \".*HealthDispenser\" ";

@@ -35,10 +35,7 @@ TEST(SpawnerDoorProcess, HostAndClientAgreeOnTheDoorAndItsRobots)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + hostScript},
-                                  {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure4:0"}, "Adventure4", hostLevel,
-                                  clientLevel, why))
-        << why;
+    ASSERT_TRUE(pair.StartMission(hostScript, "", "Adventure4", 0, hostLevel, clientLevel, why)) << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const auto hostFrom = static_cast<std::size_t>(hostLevel);

@@ -47,7 +47,7 @@ protected:
 } // namespace
 
 // The tutorial mission plays the gameplay test level's map: the walking text shows while the player stands in its
-// range and goes two seconds after the player leaves; the jump text shows when the player walks into its volume
+// range and goes two seconds after the player leaves; the jump text shows when the player is put inside its volume
 // and goes when the player jumps, through the HUD's reply event.
 TEST_F(TutorialSampleGameTest, TheTutorialShowsTheWalkingAndTheJumpText)
 {

@@ -94,7 +94,7 @@ TEST_F(RobotDeathEffectBudgetFrameTest, ASecondBurstInOneFrameIsRefusedAndTheNex
     EXPECT_EQ(secondPieces, 0u) << "the frame's second batch passes the hard cap of 0\n" << log;
     EXPECT_GT(thirdPieces, 0u) << "a new frame\n" << log;
     EXPECT_EQ(RobotDeathEffectLoadBalancingComponent::GetLiveCount(0), liveBefore + firstPieces + thirdPieces);
-    EXPECT_NE(log.find("RobotDeathEffects: robot bits hard cap 0 refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("RobotDeathEffects: robot bits hard cap 0 leaves out"), std::string::npos) << log;
     EXPECT_NE(log.find("RobotDeathEffects: robot bits soft cap 2 reached"), std::string::npos) << log;
 
     // The first robot's bits were live at the third's test and run four times as fast; the third's start at 1.
