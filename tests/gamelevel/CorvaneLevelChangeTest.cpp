@@ -20,11 +20,11 @@
 // the objects, actors and scenes that each change ends.
 
 #if KESTRUM_SANITIZE
-// The game draws through the OpenGL driver, whose own start-up allocations (made with calloc and strdup, which
-// the game's code never calls) read as leaks once the driver is unloaded.
+// The game draws through the OpenGL driver, whose own start-up allocations (made with calloc, strdup and realloc,
+// which the game's code never calls) read as leaks once the driver is unloaded.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:__interceptor_calloc\nleak:__interceptor_strdup\n";
+    return "leak:__interceptor_calloc\nleak:__interceptor_strdup\nleak:__interceptor_realloc\n";
 }
 #endif
 
