@@ -130,19 +130,9 @@ void TutorialPopupComponent::Tick(const float seconds)
 
 void TutorialPopupComponent::CheckPlayers()
 {
-    const Object* const owner = GetOwner();
-    if (!owner)
-        return;
-    const auto* const actor = dynamic_cast<const PhysXActorComponent*>(owner->GetPhysXActorComponent());
-    const AABB bounds = actor && actor->GetActor() ? actor->GetWorldBounds() : owner->GetBounds();
-    if (!bounds.IsValid())
-        return;
+    // ShowTo tests each player's box against the pop-up's bounds.
     for (Player* const* entry = Player::GetAllPlayersBegin(); entry != Player::GetAllPlayersEnd(); ++entry) {
-        Player* const player = *entry;
-        if (!player || player->IsDead())
-            continue;
-        const AABB box = TutorialPopupPlayerBox(*player);
-        if (box.IsValid() && box.Intersects(bounds))
+        if (Player* const player = *entry; player && !player->IsDead())
             ShowTo(*player);
     }
 }
