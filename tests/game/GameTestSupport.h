@@ -82,6 +82,13 @@ protected:
     {
     }
 
+    // Plays in a small window, as a player's saved display settings would size it: the software OpenGL driver
+    // draws a long script's thousands of frames in a fraction of the time.
+    void UseSmallWindow() const
+    {
+        WriteTextFile(m_userData.GetPath() / "GFL" / "gflconfig.ini", "WindowWidth=320\r\nWindowHeight=180\r\n");
+    }
+
     void SetUp() override
     {
         std::vector<const char*> arguments = {"game"};
@@ -199,9 +206,13 @@ protected:
 // at 30 frames a second, so that every run sees the same steps whatever the machine's load.
 class SampleScriptTest : public SampleGameTest {
 protected:
-    SampleScriptTest(const char* const userDataName, const char* const scriptFile)
+    enum class SmallWindow { No, Yes };
+    SampleScriptTest(const char* const userDataName, const char* const scriptFile,
+                     const SmallWindow smallWindow = SmallWindow::Yes)
         : SampleGameTest(userDataName, ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + scriptFile).c_str())
     {
+        if (smallWindow == SmallWindow::Yes)
+            UseSmallWindow();
     }
 
     const std::string& GetScript() const { return m_inputScript; }

@@ -126,7 +126,10 @@ float ViewFloat(const char* name)
 
 class CampfireSampleViewTest : public SampleScriptTest {
 protected:
-    CampfireSampleViewTest() : SampleScriptTest("campfire-gate-view", "GameplayTestCampfire.input") {}
+    CampfireSampleViewTest()
+        : SampleScriptTest("campfire-gate-view", "GameplayTestCampfire.input", SmallWindow::No)
+    {
+    }
 };
 #endif
 
