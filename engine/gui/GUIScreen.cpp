@@ -22,6 +22,10 @@ void GUIScreen::Initialize()
     m_movie->Invoke(InitializeFunction, nullptr, nullptr, 0);
 }
 
+void GUIScreen::RegisterCallback(const String& /*bindingName*/, std::int32_t /*eventId*/)
+{
+}
+
 void GUIScreen::Shutdown()
 {
     m_movie.reset();

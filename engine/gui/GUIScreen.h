@@ -24,6 +24,13 @@ public:
     void ApplyLayout() override;
     void OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type) override;
 
+    // The device ids are local player slots 0 to 3; 4 means none or any.
+    std::int32_t GetLastInputDevice() const { return m_lastInputDevice; }
+    void SetControllingDevice(std::int32_t device) { m_controllingDevice = device; }
+    std::int32_t GetControllingDevice() const { return m_controllingDevice; }
+    // Raises the game event when the binding is released on the controlling device.
+    virtual void RegisterCallback(const String& bindingName, std::int32_t eventId);
+
     Movie::MovieView* GetMovie() const { return m_movie.get(); }
     Flash GetFlash() const { return Flash(m_movie.get()); }
     // The movie's key code for a button (0 when it has none).
@@ -32,6 +39,8 @@ public:
 protected:
     std::shared_ptr<Movie::MovieDef> m_movieDef;
     std::unique_ptr<Movie::MovieView> m_movie;
+    std::int32_t m_lastInputDevice = 4;
+    std::int32_t m_controllingDevice = 4;
 };
 
 } // namespace Kestrum
