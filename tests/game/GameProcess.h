@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <regex>
@@ -26,6 +28,39 @@
 extern char** environ;
 
 namespace Kestrum::Testing {
+
+// The per-user data folder of the games a test binary starts when the test names none (no XDG_DATA_HOME): a
+// folder of its own, removed at exit, whose saved display settings give the games a small window, so the software
+// OpenGL driver spends little of the machine on drawing two games at once.
+class GameProcessDataHome {
+public:
+    static const std::string& Get()
+    {
+        static const GameProcessDataHome home;
+        return home.m_path;
+    }
+
+private:
+    GameProcessDataHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-game-process-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_path = pattern;
+        std::filesystem::create_directories(std::filesystem::path(m_path) / "GFL");
+        std::ofstream(std::filesystem::path(m_path) / "GFL" / "gflconfig.ini", std::ios::binary)
+            << "WindowWidth=320\r\nWindowHeight=180\r\n";
+    }
+    ~GameProcessDataHome()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+
+    std::string m_path;
+};
 
 class GameProcess {
 public:
@@ -69,6 +104,9 @@ public:
         argv.push_back(nullptr);
 
         std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+        const char* const dataHome = std::getenv("XDG_DATA_HOME");
+        if ((!dataHome || !*dataHome) && !GameProcessDataHome::Get().empty())
+            environment.push_back("XDG_DATA_HOME=" + GameProcessDataHome::Get());
         for (char** entry = environ; entry && *entry; ++entry) {
             const std::string text = *entry;
             if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0)
