@@ -19,7 +19,21 @@ void GUIScreen::Initialize()
     m_movie = m_movieDef->CreateInstance();
     m_movie->SetUserData(this);
     ApplyLayout();
-    m_movie->Invoke(InitializeFunction, nullptr, nullptr, 0);
+    InitializeMovie();
+}
+
+bool GUIScreen::InitializeMovie()
+{
+    if (m_movie)
+        m_movie->Invoke(InitializeFunction, nullptr, nullptr, 0);
+    return true;
+}
+
+bool GUIScreen::ShutdownMovie()
+{
+    if (m_movie)
+        m_movie->Invoke("_root.thescreen.shutdown", nullptr, nullptr, 0);
+    return true;
 }
 
 void GUIScreen::RegisterCallback(const String& /*bindingName*/, std::int32_t /*eventId*/)
@@ -28,6 +42,8 @@ void GUIScreen::RegisterCallback(const String& /*bindingName*/, std::int32_t /*e
 
 void GUIScreen::Shutdown()
 {
+    if (m_movie)
+        ShutdownMovie();
     m_movie.reset();
     m_movieDef.reset();
 }

@@ -30,6 +30,10 @@ public:
     std::int32_t GetControllingDevice() const { return m_controllingDevice; }
     // Raises the game event when the binding is released on the controlling device.
     virtual void RegisterCallback(const String& bindingName, std::int32_t eventId);
+    // Run once the movie is loaded and before it is shut down: the movie's "thescreen.initialize" and
+    // "thescreen.shutdown" when it has them.
+    virtual bool InitializeMovie();
+    virtual bool ShutdownMovie();
 
     Movie::MovieView* GetMovie() const { return m_movie.get(); }
     Flash GetFlash() const { return Flash(m_movie.get()); }

@@ -26,6 +26,8 @@ class GameCamera;
 class LevelSettings;
 class MissingTargets;
 class MissionKey;
+class MenuService;
+class SavePromptService;
 class GameMusicCue;
 class Object;
 class PlayerHUD;
@@ -253,6 +255,8 @@ struct GameServices {
     AreaEffectService* areaEffects = nullptr;
     ComboService* combo = nullptr;
     MusicCueService* musicCues = nullptr;
+    MenuService* menus = nullptr;
+    SavePromptService* savePrompts = nullptr;
 
     static GameServices* Get();
     // The application's registry, or null to clear it.
@@ -265,6 +269,8 @@ struct GameServices {
     static AreaEffectService* AreaEffects() { return Get() ? Get()->areaEffects : nullptr; }
     static ComboService* Combo() { return Get() ? Get()->combo : nullptr; }
     static MusicCueService* MusicCues() { return Get() ? Get()->musicCues : nullptr; }
+    static MenuService* Menus() { return Get() ? Get()->menus : nullptr; }
+    static SavePromptService* SavePrompts() { return Get() ? Get()->savePrompts : nullptr; }
 
     // This machine decides for the game: offline or hosting.
     static bool IsAuthority();

@@ -13,7 +13,8 @@
 
 namespace Kestrum {
 
-CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application) : m_application(application)
+CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
+    : m_application(application), m_menus(application), m_savePrompts(application)
 {
     m_registry.effects = this;
     m_registry.view = this;
@@ -22,6 +23,8 @@ CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application) : m_applic
     m_registry.areaEffects = this;
     m_registry.combo = this;
     m_registry.musicCues = this;
+    m_registry.menus = &m_menus;
+    m_registry.savePrompts = &m_savePrompts;
 }
 
 bool CorvaneGameServices::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,

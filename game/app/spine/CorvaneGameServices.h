@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/app/platform/CorvaneSavePromptServices.h"
+#include "game/app/spine/CorvaneMenuServices.h"
 #include "game/services/GameServices.h"
 
 namespace Kestrum {
@@ -93,6 +95,8 @@ public:
 private:
     CorvaneGameApp& m_application;
     GameServices m_registry;
+    CorvaneMenuServices m_menus;
+    CorvaneSavePromptServices m_savePrompts;
 };
 
 } // namespace Kestrum
