@@ -174,6 +174,18 @@ public:
                 if (tokens.size() != 2 || !ParseColor(tokens[1], m_movie.background)) {
                     return Fail("background needs a colour #rrggbb or #rrggbbaa");
                 }
+            } else if (word == "uses") {
+                std::string why;
+                if (stack.size() != 1) {
+                    return Fail("uses belongs to the movie, not to a clip");
+                }
+                if (tokens.size() != 2) {
+                    return Fail("uses needs one library path");
+                }
+                if (!MovieFormat::CheckLibraryPath(tokens[1], &why)) {
+                    return Fail("uses \"" + tokens[1] + "\": " + why);
+                }
+                m_movie.uses.push_back(LibraryUse{tokens[1], m_line});
             } else if (word == "script") {
                 block = &m_movie.script;
                 blockEnd = "endscript";
@@ -353,6 +365,53 @@ bool Decompress(const std::vector<std::uint8_t>& bytes, std::string* text, std::
         return false;
     }
     return true;
+}
+
+bool CheckLibraryPath(std::string_view path, std::string* error)
+{
+    if (path.empty()) {
+        *error = "empty path";
+        return false;
+    }
+    if (path.front() == '/' || path.front() == '\\') {
+        *error = "the path must be relative to the data folders";
+        return false;
+    }
+    if (path.find(':') != std::string_view::npos) {
+        *error = "a drive or scheme is not allowed";
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t stop = path.find_first_of("/\\", start);
+        if (stop == std::string_view::npos) {
+            stop = path.size();
+        }
+        const std::string_view segment = path.substr(start, stop - start);
+        if (segment == "..") {
+            *error = "\"..\" is not allowed";
+            return false;
+        }
+        if (segment.empty() || segment == ".") {
+            *error = "empty or \".\" part in the path";
+            return false;
+        }
+        start = stop + 1;
+    }
+    return true;
+}
+
+std::string NormalizeLibraryPath(std::string_view path)
+{
+    std::string key(path);
+    for (char& c : key) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
 }
 
 bool Parse(std::string_view text, MovieDefinition* out, std::string* error)

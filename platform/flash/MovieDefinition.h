@@ -55,6 +55,18 @@ struct DisplayDefinition : DisplayProperties {
     std::vector<DisplayDefinition> children;
 };
 
+// A script library a movie names on a "uses" line: the path as written and the line that names it.
+struct LibraryUse {
+    std::string path;
+    std::size_t line = 0;
+};
+
+// A library's script as the loader found it.
+struct LibraryScript {
+    std::string fileName;
+    std::string script;
+};
+
 // A loaded movie: its stage, frame rate, the tree every instance starts from, its script and its bitmaps.
 // Shared by every view made from it; it never changes after loading.
 struct MovieDefinition {
@@ -65,6 +77,10 @@ struct MovieDefinition {
     Rgba background{0, 0, 0, 0};
     DisplayDefinition root;
     std::string script;
+    // The libraries it names, and their scripts in the order they run before its own: a library's libraries
+    // come before it, and each runs once however often it is named.
+    std::vector<LibraryUse> uses;
+    std::vector<LibraryScript> libraries;
     // Image sources as the file names them, and their decoded pixels (same order).
     std::vector<std::string> bitmapSources;
     std::vector<std::shared_ptr<const Bitmap>> bitmaps;
@@ -76,8 +92,12 @@ constexpr std::uint32_t MaxInflatedSize = 16u * 1024u * 1024u;
 
 // Inflates a compressed movie; plain text is returned as it is. False (with a reason) on damaged data.
 bool Decompress(const std::vector<std::uint8_t>& bytes, std::string* text, std::string* error);
-// Parses the text form. Image sources are listed, not loaded.
+// Parses the text form. Image sources and libraries are listed, not loaded.
 bool Parse(std::string_view text, MovieDefinition* out, std::string* error);
+// A library path must stay inside the data folders: relative, no "..", no drive or scheme.
+bool CheckLibraryPath(std::string_view path, std::string* error);
+// The form two spellings of one library path share (backslashes as slashes, ASCII lower case).
+std::string NormalizeLibraryPath(std::string_view path);
 // The compressed form of a text (tools and tests write it).
 std::vector<std::uint8_t> Compress(std::string_view text);
 } // namespace MovieFormat

@@ -3,13 +3,21 @@
 #include "platform/flash/ImageDecoder.h"
 #include "platform/flash/MovieView.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kestrum::Movie {
 
 namespace {
 constexpr std::int64_t MaxFileSize = 64ll * 1024 * 1024;
-}
+constexpr std::size_t MaxLibraryNesting = 32;
+} // namespace
+
+// The libraries being loaded (the chain from the movie down) and those already gathered, by normalised path.
+struct MovieLoader::LibraryWalk {
+    std::vector<std::string> chain;
+    std::vector<std::string> done;
+};
 
 MovieDef::MovieDef(std::shared_ptr<const MovieDefinition> definition, LoaderStates states)
     : m_definition(std::move(definition)), m_states(std::move(states))
@@ -130,6 +138,58 @@ bool MovieLoader::LoadFont(const char* path)
     return true;
 }
 
+bool MovieLoader::ReadDefinition(const std::string& path, MovieDefinition* out, std::string* error) const
+{
+    std::vector<std::uint8_t> bytes;
+    std::string text;
+    return ReadWholeFile(path.c_str(), &bytes, error) && MovieFormat::Decompress(bytes, &text, error) &&
+           MovieFormat::Parse(text, out, error);
+}
+
+bool MovieLoader::LoadLibraries(const MovieDefinition& movie, LibraryWalk& walk, std::vector<LibraryScript>& out,
+                                std::string* error) const
+{
+    for (const LibraryUse& use : movie.uses) {
+        const std::string where = "line " + std::to_string(use.line) + ": uses \"" + use.path + "\": ";
+        const std::string key = MovieFormat::NormalizeLibraryPath(use.path);
+        if (std::find(walk.chain.begin(), walk.chain.end(), key) != walk.chain.end()) {
+            std::string cycle;
+            for (const std::string& link : walk.chain) {
+                cycle += link + " -> ";
+            }
+            *error = where + "libraries use each other in a cycle (" + cycle + key + ")";
+            return false;
+        }
+        if (std::find(walk.done.begin(), walk.done.end(), key) != walk.done.end()) {
+            continue;
+        }
+        if (walk.chain.size() >= MaxLibraryNesting) {
+            *error = where + "libraries nested too deeply";
+            return false;
+        }
+        MovieDefinition library;
+        library.fileName = use.path;
+        std::string reason;
+        if (!ReadDefinition(use.path, &library, &reason)) {
+            *error = where + reason;
+            return false;
+        }
+        if (!library.root.children.empty() || !library.bitmapSources.empty()) {
+            *error = where + "a library holds only a script, no display objects or images";
+            return false;
+        }
+        walk.chain.push_back(key);
+        if (!LoadLibraries(library, walk, out, &reason)) {
+            *error = where + "library '" + use.path + "': " + reason;
+            return false;
+        }
+        walk.chain.pop_back();
+        walk.done.push_back(key);
+        out.push_back(LibraryScript{use.path, std::move(library.script)});
+    }
+    return true;
+}
+
 std::shared_ptr<MovieDef> MovieLoader::CreateMovie(const char* fileName, std::uint32_t /*loadFlags*/) const
 {
     std::vector<std::uint8_t> bytes;
@@ -142,6 +202,12 @@ std::shared_ptr<MovieDef> MovieLoader::CreateMovie(const char* fileName, std::ui
     auto definition = std::make_shared<MovieDefinition>();
     definition->fileName = fileName;
     if (!MovieFormat::Decompress(bytes, &text, &error) || !MovieFormat::Parse(text, definition.get(), &error)) {
+        Log(std::string("Error: movie '") + fileName + "': " + error);
+        return nullptr;
+    }
+    LibraryWalk walk;
+    walk.chain.push_back(MovieFormat::NormalizeLibraryPath(fileName));
+    if (!LoadLibraries(*definition, walk, definition->libraries, &error)) {
         Log(std::string("Error: movie '") + fileName + "': " + error);
         return nullptr;
     }

@@ -71,7 +71,15 @@ public:
     bool ReadWholeFile(const char* path, std::vector<std::uint8_t>* bytes, std::string* error) const;
 
 private:
+    struct LibraryWalk;
+
     void Log(const std::string& message) const;
+    // Reads, inflates and parses one file of the movie format.
+    bool ReadDefinition(const std::string& path, MovieDefinition* out, std::string* error) const;
+    // Gathers the scripts of the libraries that movie names, depth first; false (with the reason) when one is
+    // missing, damaged, not script only or part of a cycle.
+    bool LoadLibraries(const MovieDefinition& movie, LibraryWalk& walk, std::vector<LibraryScript>& out,
+                       std::string* error) const;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<FileOpener> m_opener;

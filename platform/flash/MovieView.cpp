@@ -141,6 +141,9 @@ MovieView::MovieView(std::shared_ptr<const MovieDefinition> definition, LoaderSt
     m_root = Instantiate(m_definition->root, nullptr, nullptr);
     m_script->SetGlobalObject("_root", *m_root);
     m_script->SetGlobalObject("_level0", *m_root);
+    for (const LibraryScript& library : m_definition->libraries) {
+        m_script->RunGlobal(library.script, library.fileName.c_str());
+    }
     if (!m_definition->script.empty()) {
         m_script->RunGlobal(m_definition->script, m_definition->fileName.c_str());
     }
@@ -735,9 +738,11 @@ void MovieView::SetFocus(const std::shared_ptr<DisplayObject>& object)
     if (old && !old->removed) {
         m_script->CallHandler(*old, "onKillFocus");
     }
-    if (object) {
+    if (object && !object->removed) {
         m_script->CallHandler(*object, "onSetFocus");
     }
+    m_script->DispatchFocusChange(old && !old->removed ? old.get() : nullptr,
+                                  object && !object->removed ? object.get() : nullptr);
 }
 
 bool MovieView::SetFocusFromScript(DisplayObject* object)
@@ -822,7 +827,11 @@ bool MovieView::HandleEvent(const InputEvent& event)
         if (!target) {
             return false;
         }
-        SetFocus(target);
+        std::shared_ptr<DisplayObject> focus = target;
+        while (focus && focus->parent && focus->parent != m_root.get() && m_script->RefusesFocus(*focus)) {
+            focus = FindShared(focus->parent);
+        }
+        SetFocus(focus);
         if (!target->removed) {
             m_script->CallHandler(*target, "onPress");
         }

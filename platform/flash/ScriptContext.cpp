@@ -49,7 +49,31 @@ var Key = {
         }
         return handled;
     },
-    _reset: function () { this._down = {}; }
+    _reset: function () { this._down = {}; this._repeat = false; }
+};
+Key._repeat = false;
+// True while the key event being dispatched is a key-down of a key already down (a repeat, or the same key
+// sent twice); the components act on the first press only.
+Key.isRepeat = function () { return this._repeat; };
+Key._plainDispatch = Key._dispatch;
+Key._dispatch = function (type, code, ascii) {
+    this._repeat = type === 'onKeyDown' && this._down[code] === true;
+    return this._plainDispatch(type, code, ascii);
+};
+// Listeners hear every focus change: onSetFocus(oldFocus, newFocus), null for no focus.
+Selection._listeners = [];
+Selection.addListener = function (o) { this.removeListener(o); this._listeners.push(o); };
+Selection.removeListener = function (o) {
+    var i = this._listeners.indexOf(o);
+    if (i < 0) { return false; }
+    this._listeners.splice(i, 1);
+    return true;
+};
+Selection._dispatch = function (oldFocus, newFocus) {
+    var l = this._listeners.slice();
+    for (var i = 0; i < l.length; i++) {
+        if (l[i] && typeof l[i].onSetFocus === 'function') { l[i].onSetFocus(oldFocus, newFocus); }
+    }
 };
 )JS";
 
@@ -1033,6 +1057,38 @@ bool ScriptContext::DispatchKey(bool down, std::uint32_t code, std::uint32_t asc
         },
         down ? "the key listeners' onKeyDown" : "the key listeners' onKeyUp");
     return handled;
+}
+
+void ScriptContext::DispatchFocusChange(const DisplayObject* oldFocus, const DisplayObject* newFocus)
+{
+    Protected(
+        [&] {
+            duk_get_global_string(m_ctx, "Selection");
+            duk_push_string(m_ctx, "_dispatch");
+            for (const DisplayObject* object : {oldFocus, newFocus}) {
+                if (object && object->scriptObject) {
+                    duk_push_heapptr(m_ctx, object->scriptObject);
+                } else {
+                    duk_push_null(m_ctx);
+                }
+            }
+            duk_call_prop(m_ctx, -4, 2);
+        },
+        "the focus listeners' onSetFocus");
+}
+
+bool ScriptContext::RefusesFocus(const DisplayObject& object)
+{
+    if (!object.scriptObject) {
+        return false;
+    }
+    bool refused = false;
+    Protected([&] {
+        duk_push_heapptr(m_ctx, object.scriptObject);
+        duk_get_prop_string(m_ctx, -1, "focusEnabled");
+        refused = duk_is_boolean(m_ctx, -1) && !duk_get_boolean(m_ctx, -1);
+    });
+    return refused;
 }
 
 void ScriptContext::ResetKeys()

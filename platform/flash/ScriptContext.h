@@ -78,6 +78,10 @@ public:
     // Key listeners (Key.addListener); true when one had a handler.
     bool DispatchKey(bool down, std::uint32_t code, std::uint32_t ascii);
     void ResetKeys();
+    // Tells the focus listeners (Selection.addListener) of a focus change.
+    void DispatchFocusChange(const DisplayObject* oldFocus, const DisplayObject* newFocus);
+    // An object whose script sets "focusEnabled" to false hands a mouse press's focus to its parent.
+    bool RefusesFocus(const DisplayObject& object);
 
     // Set while a view stands (for the functions the script calls).
     static ScriptContext* FromContext(duk_hthread* ctx);
