@@ -199,8 +199,66 @@ FlashValue MakeBool(bool value)
 FlashValue GetFlashMember(FlashValue object, const String& name)
 {
     FlashValue member;
-    object.GetMember(name.CStr(), &member);
+    object.GetMemberReportingMiss(std::string_view(name.CStr(), name.GetSize()), &member);
     return member;
+}
+
+bool ReadFlashArgument(std::uint32_t count, const FlashValue* args, std::uint32_t index, FlashValue& out)
+{
+    if (!args || index >= count || args[index].IsUndefined()) {
+        return false;
+    }
+    out = args[index];
+    return true;
+}
+
+bool ReadFlashMember(const FlashValue& object, const char* name, FlashValue& out)
+{
+    FlashValue member;
+    if (!name || !object.IsObject() || !object.GetMember(name, &member) || member.IsUndefined()) {
+        return false;
+    }
+    out = member;
+    return true;
+}
+
+bool ReadFlashString(const FlashValue& value, String& out)
+{
+    if (value.GetType() != Movie::ValueType::String && value.GetType() != Movie::ValueType::WideString) {
+        return false;
+    }
+    out = String(value.GetString().c_str());
+    return true;
+}
+
+bool ReadFlashInt(const FlashValue& value, std::int32_t& out)
+{
+    const double number = value.GetNumber();
+    if (!value.IsNumber() || !std::isfinite(number) || number != std::floor(number) || number < -2147483648.0 ||
+        number > 2147483647.0) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(number);
+    return true;
+}
+
+bool ReadFlashNumber(const FlashValue& value, float& out)
+{
+    const double number = value.GetNumber();
+    if (!value.IsNumber() || !std::isfinite(number) || std::fabs(number) > 3.4e38) {
+        return false;
+    }
+    out = static_cast<float>(number);
+    return true;
+}
+
+bool ReadFlashBool(const FlashValue& value, bool& out)
+{
+    if (!value.IsBool()) {
+        return false;
+    }
+    out = value.GetBool();
+    return true;
 }
 
 void DumpFlashValue(String& out, const FlashValue& value, std::int32_t indent, std::int32_t depthLimit)

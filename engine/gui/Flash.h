@@ -61,7 +61,19 @@ FlashValue MakeNumber(std::int32_t value);
 FlashValue MakeNumber(std::uint32_t value);
 FlashValue MakeNumber(float value);
 FlashValue MakeBool(bool value);
+// The named member, undefined when absent; a member the object lacks is logged once per object and name, so a
+// read repeated every frame reports its miss once and then costs only the lookup.
 FlashValue GetFlashMember(FlashValue object, const String& name);
+
+// Checked reads of what a movie hands the game (a Flash-call event's arguments, members of its event objects):
+// each is true only when the value is there with the right type, and leaves out alone otherwise, so a missing,
+// undefined or mistyped value changes nothing. Numbers must be finite; integers whole and in range.
+bool ReadFlashArgument(std::uint32_t count, const FlashValue* args, std::uint32_t index, FlashValue& out);
+bool ReadFlashMember(const FlashValue& object, const char* name, FlashValue& out);
+bool ReadFlashString(const FlashValue& value, String& out);
+bool ReadFlashInt(const FlashValue& value, std::int32_t& out);
+bool ReadFlashNumber(const FlashValue& value, float& out);
+bool ReadFlashBool(const FlashValue& value, bool& out);
 void DumpFlashValue(String& out, const FlashValue& value, std::int32_t indent, std::int32_t depthLimit);
 
 // The native function every script event subscription calls: it triggers the game event whose id travels as

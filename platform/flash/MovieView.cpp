@@ -690,6 +690,16 @@ void MovieView::ReportScriptError(const std::string& message)
     }
 }
 
+void MovieView::ReportWarning(const std::string& message)
+{
+    const std::string text = "Warning: movie '" + m_definition->fileName + "': " + message;
+    if (m_states.log) {
+        m_states.log(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
 void MovieView::FSCommandFromScript(const std::string& command, const std::string& arguments)
 {
     if (const std::shared_ptr<FSCommandHandler> handler = m_fsCommand) {
@@ -827,11 +837,15 @@ bool MovieView::HandleEvent(const InputEvent& event)
         if (!target) {
             return false;
         }
+        // The focus goes to the innermost object from the target up that does not refuse it; when all refuse,
+        // it stays where it is.
         std::shared_ptr<DisplayObject> focus = target;
-        while (focus && focus->parent && focus->parent != m_root.get() && m_script->RefusesFocus(*focus)) {
+        while (focus && focus != m_root && m_script->RefusesFocus(*focus)) {
             focus = FindShared(focus->parent);
         }
-        SetFocus(focus);
+        if (focus && focus != m_root) {
+            SetFocus(focus);
+        }
         if (!target->removed) {
             m_script->CallHandler(*target, "onPress");
         }

@@ -86,6 +86,8 @@ public:
     void CallFunctionHandler(std::uint64_t id, const Value& thisValue, const std::vector<Value>& args, void* userData,
                              Value* result);
     void ReportScriptError(const std::string& message);
+    // Logged only ("Warning: movie '<file>': <message>").
+    void ReportWarning(const std::string& message);
 
 private:
     friend class MovieDef;

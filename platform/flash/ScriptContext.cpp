@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* NativeKey = DUK_HIDDEN_SYMBOL("display");
 constexpr const char* ContextKey = DUK_HIDDEN_SYMBOL("context");
+constexpr std::size_t MaxMissedMembersReported = 1000;
 
 // The runtime's own script support: key listeners and the stage's size.
 constexpr const char* Prelude = R"JS(
@@ -510,7 +511,9 @@ duk_ret_t SafeTrampoline(duk_context*, void* udata)
 // One call into the script. The outermost starts the clock; when it ends past its limit, the one message.
 class ScriptContext::TimedCall {
 public:
-    TimedCall(ScriptContext& context, const std::string_view what, const DisplayObject* const owner)
+    // A frame action is named by its frame, and only when the message needs the name.
+    TimedCall(ScriptContext& context, const std::string_view what, const DisplayObject* const owner,
+              const std::uint32_t actionFrame = 0)
         : m_context(context)
     {
         if (m_context.m_callDepth++ > 0) {
@@ -518,6 +521,7 @@ public:
         }
         m_context.m_timedOut = false;
         m_context.m_callName = what;
+        m_context.m_callActionFrame = actionFrame;
         m_context.m_callOwnerSerial = owner ? owner->serial : 0;
         m_context.m_timeLimitMilliseconds = m_context.m_view->GetScriptTimeLimit();
         m_context.m_deadline =
@@ -533,9 +537,15 @@ public:
         if (m_context.m_callOwnerSerial != 0) {
             const DisplayObject* const owner = m_context.FindDisplayObject(m_context.m_callOwnerSerial);
             name = owner ? GetPath(*owner) : std::string("a removed clip");
-            name += m_context.m_callName.find(' ') == std::string_view::npos ? "." : " ";
+            name += m_context.m_callActionFrame == 0 && m_context.m_callName.find(' ') == std::string_view::npos
+                        ? "."
+                        : " ";
         }
-        name += m_context.m_callName.empty() ? std::string_view("a script call") : m_context.m_callName;
+        if (m_context.m_callActionFrame != 0) {
+            name += "frame " + std::to_string(m_context.m_callActionFrame) + " action";
+        } else {
+            name += m_context.m_callName.empty() ? std::string_view("a script call") : m_context.m_callName;
+        }
         m_context.m_lastError = "'" + name + "' ran longer than " +
                                 std::to_string(m_context.m_timeLimitMilliseconds) + " ms and was stopped";
         m_context.m_view->ReportScriptError(m_context.m_lastError);
@@ -1010,8 +1020,7 @@ bool ScriptContext::RunGlobal(const std::string& source, const char* fileName)
 
 bool ScriptContext::RunAction(const std::string& source, const DisplayObject& object)
 {
-    const std::string action = "frame " + std::to_string(object.currentFrame) + " action";
-    const TimedCall call(*this, action, &object);
+    const TimedCall call(*this, {}, &object, object.currentFrame);
     duk_context* ctx = m_ctx;
     char key[32];
     std::snprintf(key, sizeof(key), "%p", static_cast<const void*>(&source));
@@ -1057,6 +1066,27 @@ bool ScriptContext::DispatchKey(bool down, std::uint32_t code, std::uint32_t asc
         },
         down ? "the key listeners' onKeyDown" : "the key listeners' onKeyUp");
     return handled;
+}
+
+void ScriptContext::ReportMissedMember(const int index, const std::string_view member)
+{
+    DisplayObject* const object = GetDisplayObject(index);
+    std::vector<std::string>& reported = m_missedMembers[object ? duk_get_heapptr(m_ctx, index) : nullptr];
+    for (const std::string& name : reported) {
+        if (name == member) {
+            return;
+        }
+    }
+    if (m_missedMemberCount > MaxMissedMembersReported) {
+        return;
+    }
+    if (++m_missedMemberCount > MaxMissedMembersReported) {
+        m_view->ReportWarning("more members are missing; they are not reported");
+        return;
+    }
+    reported.emplace_back(member);
+    const std::string owner = object ? GetPath(*object) : duk_is_array(m_ctx, index) ? "an array" : "an object";
+    m_view->ReportWarning("'" + owner + "' has no member '" + std::string(member) + "'");
 }
 
 void ScriptContext::DispatchFocusChange(const DisplayObject* oldFocus, const DisplayObject* newFocus)

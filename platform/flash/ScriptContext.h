@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct duk_hthread;
 
@@ -80,7 +82,7 @@ public:
     void ResetKeys();
     // Tells the focus listeners (Selection.addListener) of a focus change.
     void DispatchFocusChange(const DisplayObject* oldFocus, const DisplayObject* newFocus);
-    // An object whose script sets "focusEnabled" to false hands a mouse press's focus to its parent.
+    // An object whose "focusEnabled" is false hands a mouse press's focus to its parent.
     bool RefusesFocus(const DisplayObject& object);
 
     // Set while a view stands (for the functions the script calls).
@@ -90,6 +92,9 @@ public:
     bool HasRunOutOfTime();
     // "_root.menu.ok", for messages.
     static std::string GetPath(const DisplayObject& object);
+    // Logs that the object at the index lacks the member, the first time for that display object and name (for
+    // other objects, the first time for that name).
+    void ReportMissedMember(int index, std::string_view member);
     // The display object with that serial while it is in the tree; null otherwise.
     DisplayObject* FindDisplayObject(std::uint64_t serial);
 
@@ -109,7 +114,11 @@ private:
     std::uint32_t m_timeLimitMilliseconds = 0;
     bool m_timedOut = false;
     std::string_view m_callName;
+    std::uint32_t m_callActionFrame = 0;
     std::uint64_t m_callOwnerSerial = 0;
+    // Members reported missing, by the display object's script object (null for other objects).
+    std::unordered_map<const void*, std::vector<std::string>> m_missedMembers;
+    std::size_t m_missedMemberCount = 0;
 };
 
 } // namespace Kestrum::Movie

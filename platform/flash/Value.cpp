@@ -147,6 +147,23 @@ bool Value::GetMember(std::string_view name, Value* out) const
     return ok && found;
 }
 
+bool Value::GetMemberReportingMiss(std::string_view name, Value* out) const
+{
+    *out = Value();
+    bool found = false;
+    WithObject(m_object, [&](ScriptContext& context, duk_context* ctx) {
+        duk_push_lstring(ctx, name.data(), name.size());
+        if (!duk_has_prop(ctx, -2)) {
+            context.ReportMissedMember(-1, name);
+            return;
+        }
+        found = true;
+        duk_get_prop_lstring(ctx, -1, name.data(), name.size());
+        *out = context.Read(-1);
+    });
+    return found;
+}
+
 bool Value::SetMember(std::string_view name, const Value& value) const
 {
     return WithObject(m_object, [&](ScriptContext& context, duk_context* ctx) {

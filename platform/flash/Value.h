@@ -60,6 +60,9 @@ public:
     // Members of an object.
     bool HasMember(std::string_view name) const;
     bool GetMember(std::string_view name, Value* out) const;
+    // GetMember for reads repeated every frame: a member the object lacks is logged by its view once per display
+    // object and member name (once per name for other objects); a repeated miss costs only the lookup.
+    bool GetMemberReportingMiss(std::string_view name, Value* out) const;
     bool SetMember(std::string_view name, const Value& value) const;
     bool DeleteMember(std::string_view name) const;
     // Calls the object's method with this object as "this"; false when there is no such function or it threw.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +321,150 @@ TEST_F(GuiBridgeTest, LobbyStoreAnswersTheListThroughExternalInterface)
     EXPECT_EQ(GetInt(flash.GetVariable(String("_root.list.length"))), 0);
     delegate->UnregisterHandler(store);
     EXPECT_EQ(delegate->GetMethodCount(), 0u);
+}
+
+TEST_F(GuiBridgeTest, AMemberMissedEveryFrameIsReportedOncePerPath)
+{
+    Flash flash(&View());
+    const FlashValue button = flash.GetVariable(String("_root.button"));
+    const FlashValue list = flash.GetVariable(String("_root.list"));
+    FlashValue plain;
+    View().CreateObject(&plain);
+    m_log.clear();
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_TRUE(GetFlashMember(button, String("label")).IsUndefined());
+        GetFlashMember(button, String("face"));
+        GetFlashMember(list, String("label"));
+        GetFlashMember(plain, String("index"));
+        GetFlashMember(GetFlashMember(button, String("panel")), String("health"));
+        GetFlashMember(FlashValue(), String("anything"));
+    }
+    EXPECT_EQ(m_log, (std::vector<std::string>{
+                         "Warning: movie 'UI\\Bridge.gfx': '_root.button' has no member 'label'",
+                         "Warning: movie 'UI\\Bridge.gfx': '_root.list' has no member 'label'",
+                         "Warning: movie 'UI\\Bridge.gfx': 'an object' has no member 'index'",
+                         "Warning: movie 'UI\\Bridge.gfx': '_root.button' has no member 'panel'",
+                     }));
+    // A clip made under the same name later is another object: its miss is reported again.
+    const FlashValue copy = flash.DuplicateClip(String("button"), String("button2"));
+    m_log.clear();
+    GetFlashMember(copy, String("label"));
+    GetFlashMember(copy, String("label"));
+    EXPECT_EQ(m_log, std::vector<std::string>{"Warning: movie 'UI\\Bridge.gfx': '_root.button2' has no member 'label'"});
+}
+
+TEST_F(GuiBridgeTest, MissingUndefinedOrMistypedEventValuesChangeNothing)
+{
+    FlashValue object;
+    View().CreateObject(&object);
+    object.SetMember("name", MakeString("Ann"));
+    object.SetMember("nothing", FlashValue());
+    const FlashValue args[] = {MakeString("text"), MakeNumber(3), FlashValue::MakeNumber(2.5), MakeBool(true),
+                               FlashValue(), FlashValue::MakeNull(), object,
+                               FlashValue::MakeNumber(std::numeric_limits<double>::quiet_NaN()),
+                               FlashValue::MakeNumber(4e9)};
+    const std::uint32_t count = static_cast<std::uint32_t>(std::size(args));
+    // Which reads take each argument: string, int, number, bool.
+    const struct {
+        std::uint32_t index;
+        bool present;
+        bool string;
+        bool integer;
+        bool number;
+        bool boolean;
+    } cases[] = {
+        {0, true, true, false, false, false},   {1, true, false, true, true, false},
+        {2, true, false, false, true, false},   {3, true, false, false, false, true},
+        {4, false, false, false, false, false}, {5, true, false, false, false, false},
+        {6, true, false, false, false, false},  {7, true, false, false, false, false},
+        {8, true, false, false, true, false},   {9, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        FlashValue value = MakeString("kept");
+        EXPECT_EQ(ReadFlashArgument(count, args, c.index, value), c.present);
+        if (!c.present) {
+            EXPECT_EQ(GetString(value), String("kept"));
+            continue;
+        }
+        String text("kept");
+        std::int32_t integer = -7;
+        float number = -7.0f;
+        bool boolean = false;
+        EXPECT_EQ(ReadFlashString(value, text), c.string);
+        EXPECT_EQ(ReadFlashInt(value, integer), c.integer);
+        EXPECT_EQ(ReadFlashNumber(value, number), c.number);
+        EXPECT_EQ(ReadFlashBool(value, boolean), c.boolean);
+        EXPECT_EQ(text == String("kept"), !c.string);
+        EXPECT_EQ(integer == -7, !c.integer);
+        EXPECT_EQ(number == -7.0f, !c.number);
+        EXPECT_EQ(boolean, c.boolean);
+    }
+    FlashValue unused = MakeString("kept");
+    EXPECT_FALSE(ReadFlashArgument(0, nullptr, 0, unused));
+    EXPECT_FALSE(ReadFlashArgument(3, nullptr, 1, unused));
+    FlashValue member;
+    EXPECT_TRUE(ReadFlashMember(object, "name", member));
+    EXPECT_EQ(GetString(member), String("Ann"));
+    for (const char* name : {"nothing", "missing"}) {
+        member = MakeString("kept");
+        EXPECT_FALSE(ReadFlashMember(object, name, member)) << name;
+        EXPECT_EQ(GetString(member), String("kept"));
+    }
+    EXPECT_FALSE(ReadFlashMember(MakeString("not an object"), "length", member));
+    EXPECT_FALSE(ReadFlashMember(object, nullptr, member));
+}
+
+// A screen's movie built with the kit, read through the game's own file opener: the library path is found
+// whatever its case and slashes, and a click by mouse or by Enter raises the bound game event once.
+TEST_F(GuiBridgeTest, KitComponentsRaiseGameEventsThroughAddEventListener)
+{
+    std::ifstream kit(KESTRUM_UI_MOVIES_DIR "/Lib/Components.gfx", std::ios::binary);
+    WriteContent("UI/Lib/Components.gfx", std::string(std::istreambuf_iterator<char>(kit), {}));
+    WriteContent("UI/Kit.gfx", "kmovie 1\nuses ui/lib/COMPONENTS.GFX\nstage 1280 720\n"
+                               "clip ok x=100 y=100\n  shape face width=100 height=40\n"
+                               "  text textField width=100 height=40\nend\n"
+                               "clip no x=300 y=100\n  shape face width=100 height=40\nend\n"
+                               "script\nComponents.button(_root.ok);\nComponents.button(_root.no);\n"
+                               "_root.no.disabled = true;\nComponents.enableNavigation(_root);\nendscript\n");
+    const std::shared_ptr<Movie::MovieDef> def = m_loader.CreateMovie("UI\\Kit.gfx");
+    ASSERT_TRUE(def) << (m_log.empty() ? "" : m_log.back());
+    const std::unique_ptr<Movie::MovieView> view = def->CreateInstance();
+    ASSERT_TRUE(view->GetScriptErrors().empty()) << view->GetScriptErrors()[0];
+
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const std::int32_t clickId = events->RegisterTypedEvent<std::uint32_t, const FlashValue*>(String("Test.KitClick"));
+    EventRecorder recorder;
+    ASSERT_TRUE(events->AddCallback(clickId, &recorder, &EventRecorder::OnEvent));
+    Flash flash(view.get());
+    ASSERT_TRUE(flash.AddEventListener(String("_root.ok"), String("click"), clickId));
+    ASSERT_TRUE(flash.AddEventListener(String("_root.no"), String("click"), clickId));
+    EXPECT_FALSE(flash.AddEventListener(String("_root.missing"), String("click"), clickId));
+    flash.GetMovie()->SetVariable("_root.ok.label", MakeString("OK"));
+    EXPECT_EQ(GetString(flash.GetVariable(String("_root.ok.textField.text"))), String("OK"));
+
+    const auto send = [&](Movie::InputEvent::Type type, float x, float y, std::uint32_t key) {
+        Movie::InputEvent event;
+        event.type = type;
+        event.x = x;
+        event.y = y;
+        event.keyCode = key;
+        view->HandleEvent(event);
+    };
+    send(Movie::InputEvent::Type::MouseDown, 150.0f, 120.0f, 0);
+    send(Movie::InputEvent::Type::MouseUp, 150.0f, 120.0f, 0);
+    EXPECT_EQ(recorder.counts, std::vector<std::uint32_t>{1});
+    send(Movie::InputEvent::Type::KeyDown, 0.0f, 0.0f, Movie::KeyCode::Enter);
+    send(Movie::InputEvent::Type::KeyUp, 0.0f, 0.0f, Movie::KeyCode::Enter);
+    EXPECT_EQ(recorder.counts, (std::vector<std::uint32_t>{1, 1}));
+    // The disabled button neither clicks nor takes the focus, by mouse or by the arrows.
+    send(Movie::InputEvent::Type::MouseDown, 350.0f, 120.0f, 0);
+    send(Movie::InputEvent::Type::MouseUp, 350.0f, 120.0f, 0);
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.ok.focused"))));
+    send(Movie::InputEvent::Type::KeyDown, 0.0f, 0.0f, Movie::KeyCode::Right);
+    EXPECT_EQ(recorder.counts, (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.ok.focused"))));
+    events->RemoveCallback(clickId, &recorder, &EventRecorder::OnEvent);
 }
 
 } // namespace

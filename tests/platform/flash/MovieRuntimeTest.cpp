@@ -22,6 +22,7 @@ clip menu x=10 y=5
   label 3 open
   action 3
     this.opened = (this.opened || 0) + 1;
+    if (_root.spinInAction) { for (;;) {} }
   endaction
   text title x=0 y=0 width=150 height=30 size=20 color=#00ff00 text="Hello"
 end
@@ -564,6 +565,8 @@ TEST_F(MovieRuntimeTest, ScriptCallsThatNeverEndAreStoppedAndTheMovieGoesOn)
          [](MovieView& view) { view.Invoke("_root.menu.spin", nullptr, nullptr, 0); }, "'_root.menu.spin'"},
         {"a frame handler", "_root.menu.onEnterFrame = function () { var i = 0; while (i >= 0) { i++; } };",
          [](MovieView& view) { view.Advance(0.1f); }, "'_root.menu.onEnterFrame'"},
+        {"a frame action", "_root.spinInAction = true; _root.menu.play();",
+         [](MovieView& view) { view.Advance(0.2f); }, "'_root.menu frame 3 action'"},
         {"a key listener", "Key.addListener({ onKeyDown: function () { for (;;) {} } });",
          [](MovieView& view) {
              InputEvent key;
