@@ -196,7 +196,7 @@ FlashValue MakeBool(bool value)
     return FlashValue::MakeBool(value);
 }
 
-FlashValue GetFlashMember(FlashValue object, const String& name)
+FlashValue GetFlashMember(const FlashValue& object, const String& name)
 {
     FlashValue member;
     object.GetMemberReportingMiss(std::string_view(name.CStr(), name.GetSize()), &member);

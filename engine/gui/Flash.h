@@ -63,7 +63,7 @@ FlashValue MakeNumber(float value);
 FlashValue MakeBool(bool value);
 // The named member, undefined when absent; a member the object lacks is logged once per object and name, so a
 // read repeated every frame reports its miss once and then costs only the lookup.
-FlashValue GetFlashMember(FlashValue object, const String& name);
+FlashValue GetFlashMember(const FlashValue& object, const String& name);
 
 // Checked reads of what a movie hands the game (a Flash-call event's arguments, members of its event objects):
 // each is true only when the value is there with the right type, and leaves out alone otherwise, so a missing,

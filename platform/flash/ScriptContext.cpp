@@ -5,6 +5,7 @@
 
 #include <duktape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1070,13 +1071,21 @@ bool ScriptContext::DispatchKey(bool down, std::uint32_t code, std::uint32_t asc
 
 void ScriptContext::ReportMissedMember(const int index, const std::string_view member)
 {
-    DisplayObject* const object = GetDisplayObject(index);
-    std::vector<std::string>& reported = m_missedMembers[object ? duk_get_heapptr(m_ctx, index) : nullptr];
-    for (const std::string& name : reported) {
-        if (name == member) {
-            return;
-        }
+    const auto isReported = [&](const void* key) {
+        const auto found = m_missedMembers.find(key);
+        return found != m_missedMembers.end() &&
+               std::find(found->second.begin(), found->second.end(), member) != found->second.end();
+    };
+    // A display object's repeated miss is the one hash lookup.
+    const void* const heapObject = duk_get_heapptr(m_ctx, index);
+    if (isReported(heapObject)) {
+        return;
     }
+    DisplayObject* const object = GetDisplayObject(index);
+    if (!object && isReported(nullptr)) {
+        return;
+    }
+    std::vector<std::string>& reported = m_missedMembers[object ? heapObject : nullptr];
     if (m_missedMemberCount > MaxMissedMembersReported) {
         return;
     }
