@@ -465,6 +465,19 @@ TEST_F(GuiBridgeTest, KitComponentsRaiseGameEventsThroughAddEventListener)
     EXPECT_EQ(recorder.counts, (std::vector<std::uint32_t>{1, 1}));
     EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.ok.focused"))));
     events->RemoveCallback(clickId, &recorder, &EventRecorder::OnEvent);
+
+    // A focus listener on "_global.Selection" hears each change with the old and the new focus.
+    const std::int32_t focusId = events->RegisterTypedEvent<std::uint32_t, const FlashValue*>(String("Test.KitFocus"));
+    EventRecorder focus;
+    ASSERT_TRUE(events->AddCallback(focusId, &focus, &EventRecorder::OnEvent));
+    ASSERT_TRUE(flash.AddListener(String("_global.Selection"), String("onSetFocus"), focusId));
+    view->SetVariable("_root.no.disabled", MakeBool(false));
+    send(Movie::InputEvent::Type::KeyUp, 0.0f, 0.0f, Movie::KeyCode::Right);
+    send(Movie::InputEvent::Type::KeyDown, 0.0f, 0.0f, Movie::KeyCode::Right);
+    EXPECT_EQ(focus.counts, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(focus.second, String());
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.no.focused"))));
+    events->RemoveCallback(focusId, &focus, &EventRecorder::OnEvent);
 }
 
 } // namespace

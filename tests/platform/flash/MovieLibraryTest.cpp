@@ -156,12 +156,29 @@ clip menu x=100 y=400
     text textField width=300 height=30 size=16
   end
 end
+clip level x=600 y=300
+  shape face width=200 height=30 color=#404040
+  text textField width=200 height=30 size=16
+  clip list y=30
+    clip row0
+      shape face width=200 height=30 color=#202020
+      text textField width=200 height=30 size=16
+    end
+    clip row1 y=30
+      shape face width=200 height=30 color=#202020
+      text textField width=200 height=30 size=16
+    end
+  end
+end
 script
 Components.button(_root.btn1);
 Components.button(_root.btn2);
 Components.checkBox(_root.check);
 Components.slider(_root.volume);
 Components.list(_root.menu);
+Components.dropDown(_root.level);
+_root.level.label = 'Level';
+_root.level.dataProvider = ['Easy', 'Normal', 'Hard'];
 _root.btn1.label = 'Play';
 _root.menu.dataProvider = ['One', {label: 'Two'}, 3];
 Components.button(_root.nothing);
@@ -336,10 +353,12 @@ TEST_F(ComponentKitTest, NavigationMovesFocusInReadingOrderAndFiresFocusIn)
     Set("_root.check.disabled", Value::MakeBool(true));
     Set("_root.volume._visible", Value::MakeBool(false));
     Key(KeyCode::Down);
+    EXPECT_EQ(FocusName(), "level");
+    Key(KeyCode::Down);
     EXPECT_EQ(FocusName(), "menu");
-    Key(KeyCode::Left);
-    Key(KeyCode::Left);
-    Key(KeyCode::Left);
+    for (int step = 0; step < 4; ++step) {
+        Key(KeyCode::Left);
+    }
     EXPECT_EQ(FocusName(), "btn1");
     ASSERT_TRUE(m_view->GetVariable(&seen, "focusSeen"));
     Value first;
@@ -404,6 +423,38 @@ TEST_F(ComponentKitTest, CheckBoxSliderAndListChangeThroughTheUser)
     Click(120.0f, 405.0f);
     Key(KeyCode::Up);
     EXPECT_TRUE(m_events->calls.empty());
+}
+
+TEST_F(ComponentKitTest, DropDownOpensShowsItsRowsAndChoosesAnItem)
+{
+    Listen("_root.level", "change");
+    Listen("_root.level", "select");
+    EXPECT_EQ(Get("_root.level.textField.text").GetString(), "Level");
+    EXPECT_FALSE(Get("_root.level.list._visible").GetBool());
+    Set("_root.level.focused", Value::MakeBool(true));
+    Key(KeyCode::Enter);
+    EXPECT_TRUE(Get("_root.level.isOpen").GetBool());
+    EXPECT_TRUE(Get("_root.level.list._visible").GetBool());
+    // Two rows show three items: the rows scroll with the selection.
+    Key(KeyCode::Down);
+    Key(KeyCode::Down);
+    Key(KeyCode::Down);
+    EXPECT_EQ(Get("_root.level.list.row0.textField.text").GetString(), "Normal");
+    EXPECT_EQ(Get("_root.level.list.row1.textField.text").GetString(), "Hard");
+    Key(KeyCode::Enter);
+    EXPECT_FALSE(Get("_root.level.isOpen").GetBool());
+    EXPECT_EQ(Get("_root.level.selectedIndex").GetNumber(), 2.0);
+    EXPECT_EQ(Get("_root.level.textField.text").GetString(), "Hard");
+    // Open again, the first row (now "Normal") clicked; Escape closes without a choice.
+    Key(KeyCode::Space);
+    Click(650.0f, 345.0f);
+    EXPECT_EQ(Get("_root.level.textField.text").GetString(), "Normal");
+    Key(KeyCode::Enter);
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(Get("_root.level.isOpen").GetBool());
+    EXPECT_EQ(m_events->calls, (std::vector<std::string>{"change:level#0", "change:level#1", "change:level#2",
+                                                         "select:level#2", "change:level#1", "select:level#1"}));
+    EXPECT_EQ(FocusName(), "level");
 }
 
 } // namespace
