@@ -350,7 +350,8 @@ TEST_F(GuiBridgeTest, AMemberMissedEveryFrameIsReportedOncePerPath)
     m_log.clear();
     GetFlashMember(copy, String("label"));
     GetFlashMember(copy, String("label"));
-    EXPECT_EQ(m_log, std::vector<std::string>{"Warning: movie 'UI\\Bridge.gfx': '_root.button2' has no member 'label'"});
+    EXPECT_EQ(m_log,
+              std::vector<std::string>{"Warning: movie 'UI\\Bridge.gfx': '_root.button2' has no member 'label'"});
 }
 
 TEST_F(GuiBridgeTest, MissingUndefinedOrMistypedEventValuesChangeNothing)

@@ -46,8 +46,8 @@ TEST_F(MovieLibraryTest, LibrariesRunBeforeTheMovieOnceEachInDependencyOrder)
     // main uses a and b; a uses b\c (spelt differently by b); each library logs its name when it runs.
     m_opener->Add("lib/c.gfx", "kmovie 1\nscript\nvar order = ['c'];\nendscript\n");
     m_opener->Add("lib\\B.gfx", "kmovie 1\nuses lib/c.gfx\nscript\norder.push('b');\nendscript\n");
-    m_opener->Add("lib/a.gfx", "kmovie 1\nuses lib\\B.gfx\nscript\norder.push('a');\nfunction twice(n) { return 2 * n; }\n"
-                               "endscript\n");
+    m_opener->Add("lib/a.gfx", "kmovie 1\nuses lib\\B.gfx\nscript\norder.push('a');\n"
+                               "function twice(n) { return 2 * n; }\nendscript\n");
     m_opener->Add("main.gfx", "kmovie 1\nuses lib/a.gfx\nuses lib\\B.gfx\nstage 10 10\nscript\norder.push('main');\n"
                               "_root.result = twice(21);\nendscript\n");
     const auto view = Load("main.gfx");
