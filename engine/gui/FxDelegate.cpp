@@ -73,6 +73,11 @@ void FxDelegate::Callback(Movie::MovieView* movie, const char* methodName, const
             return;
         }
     }
+    if (m_fallback) {
+        // A copy, so a fallback that replaces itself finishes its call.
+        const FxDelegateFallback fallback = m_fallback;
+        fallback(name, FxDelegateArgs{nullptr, movie, args, argCount});
+    }
 }
 
 } // namespace Kestrum

@@ -5,6 +5,7 @@
 #include "platform/flash/MovieInterfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Kestrum {
@@ -34,10 +35,14 @@ public:
     virtual void Accept(CallbackProcessor& processor) = 0;
 };
 
+// What a call to a method nobody announced reaches when set: its name and the call (handler null).
+using FxDelegateFallback = std::function<void(const String& methodName, const FxDelegateArgs& call)>;
+
 // A movie's ExternalInterface state: dispatches each call by method name to the handler that announced it.
-// A name nobody announced does nothing.
+// A name nobody announced goes to the fallback when one is set, else does nothing.
 class FxDelegate final : public Movie::ExternalInterface {
 public:
+    void SetFallbackHandler(FxDelegateFallback fallback) { m_fallback = std::move(fallback); }
     void RegisterHandler(const std::shared_ptr<FxDelegateHandler>& handler);
     void UnregisterHandler(const std::shared_ptr<FxDelegateHandler>& handler);
     void Callback(Movie::MovieView* movie, const char* methodName, const Movie::Value* args,
@@ -51,6 +56,7 @@ private:
         FxDelegateCallback callback = nullptr;
     };
     Vector<Method> m_methods;
+    FxDelegateFallback m_fallback;
 };
 
 } // namespace Kestrum

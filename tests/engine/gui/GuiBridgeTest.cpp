@@ -316,6 +316,16 @@ TEST_F(GuiBridgeTest, LobbyStoreAnswersTheListThroughExternalInterface)
 
     call("_root.answer = ExternalInterface.call('Matchmaking.unknown', _root.list, 'onLength');");
     EXPECT_TRUE(flash.GetVariable(String("_root.answer")).IsUndefined());
+    // With a fallback, a name nobody announced reaches it with the name and the arguments.
+    std::vector<std::string> unknown;
+    delegate->SetFallbackHandler([&](const String& name, const FxDelegateArgs& args) {
+        unknown.push_back(std::string(name.CStr()) + "/" + std::to_string(args.argCount));
+        EXPECT_EQ(args.handler, nullptr);
+    });
+    call("ExternalInterface.call('Matchmaking.unknown', 1, 2);");
+    call("ExternalInterface.call('Matchmaking.requestLength', _root.list, 'onLength');");
+    EXPECT_EQ(unknown, std::vector<std::string>{"Matchmaking.unknown/2"});
+    delegate->SetFallbackHandler(nullptr);
     store->Clear();
     call("ExternalInterface.call('Matchmaking.requestLength', _root.list, 'onLength');");
     EXPECT_EQ(GetInt(flash.GetVariable(String("_root.list.length"))), 0);
