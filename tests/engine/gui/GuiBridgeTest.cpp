@@ -4,6 +4,7 @@
 #include "engine/gui/GUITranslator.h"
 #include "engine/gui/MatchmakingDataStore.h"
 
+#include "core/files/FileManager.h"
 #include "core/loc/LocManager.h"
 #include "core/settings/SettingsFileCache.h"
 #include "platform/flash/MovieLoader.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -426,12 +425,12 @@ TEST_F(GuiBridgeTest, MissingUndefinedOrMistypedEventValuesChangeNothing)
     EXPECT_FALSE(ReadFlashMember(object, nullptr, member));
 }
 
-// A screen's movie built with the kit, read through the game's own file opener: the library path is found
-// whatever its case and slashes, and a click by mouse or by Enter raises the bound game event once.
+// A screen's movie built with the kit, read through the game's own file opener with the kit from the built UI
+// package: the library path is found whatever its case and slashes, and a click by mouse or by Enter raises
+// the bound game event once.
 TEST_F(GuiBridgeTest, KitComponentsRaiseGameEventsThroughAddEventListener)
 {
-    std::ifstream kit(KESTRUM_UI_MOVIES_DIR "/Lib/Components.gfx", std::ios::binary);
-    WriteContent("UI/Lib/Components.gfx", std::string(std::istreambuf_iterator<char>(kit), {}));
+    ASSERT_TRUE(FileManager::GetInstance()->MountPackage(String(KESTRUM_CONTENT_DIR "/Data/PC_UI.sar")));
     WriteContent("UI/Kit.gfx", "kmovie 1\nuses ui/lib/COMPONENTS.GFX\nstage 1280 720\n"
                                "clip ok x=100 y=100\n  shape face width=100 height=40\n"
                                "  text textField width=100 height=40\nend\n"
