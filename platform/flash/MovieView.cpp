@@ -142,7 +142,8 @@ MovieView::MovieView(std::shared_ptr<const MovieDefinition> definition, LoaderSt
     m_script->SetGlobalObject("_root", *m_root);
     m_script->SetGlobalObject("_level0", *m_root);
     for (const LibraryScript& library : m_definition->libraries) {
-        m_script->RunGlobal(library.script, library.fileName.c_str());
+        const std::string what = "the script of library '" + library.fileName + "'";
+        m_script->RunGlobal(library.script, library.fileName.c_str(), what);
     }
     if (!m_definition->script.empty()) {
         m_script->RunGlobal(m_definition->script, m_definition->fileName.c_str());

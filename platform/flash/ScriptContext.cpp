@@ -1002,9 +1002,9 @@ void ScriptContext::PushNativeFunction(std::uint64_t handlerId, void* userData)
     duk_put_prop_string(m_ctx, -2, DUK_HIDDEN_SYMBOL("userData"));
 }
 
-bool ScriptContext::RunGlobal(const std::string& source, const char* fileName)
+bool ScriptContext::RunGlobal(const std::string& source, const char* fileName, const std::string_view what)
 {
-    const TimedCall call(*this, "the movie's script", nullptr);
+    const TimedCall call(*this, what.empty() ? std::string_view("the movie's script") : what, nullptr);
     duk_push_string(m_ctx, fileName);
     if (duk_pcompile_lstring_filename(m_ctx, 0, source.data(), source.size()) != 0 ||
         duk_pcall(m_ctx, 0) != DUK_EXEC_SUCCESS) {

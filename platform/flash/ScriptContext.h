@@ -75,7 +75,8 @@ public:
     Value NewObject(bool array);
     void PushNativeFunction(std::uint64_t handlerId, void* userData);
     // The movie's script as global code, and a frame action with its clip as "this".
-    bool RunGlobal(const std::string& source, const char* fileName);
+    // what names the script in a timeout message ("the movie's script" unless given).
+    bool RunGlobal(const std::string& source, const char* fileName, std::string_view what = {});
     bool RunAction(const std::string& source, const DisplayObject& object);
     // Key listeners (Key.addListener); true when one had a handler.
     bool DispatchKey(bool down, std::uint32_t code, std::uint32_t ascii);

@@ -99,6 +99,22 @@ TEST_F(MovieLibraryTest, BadLibrariesFailTheLoadNamingLineAndPath)
     }
 }
 
+TEST_F(MovieLibraryTest, ALibraryScriptThatNeverEndsIsStoppedAndNamed)
+{
+    m_opener->Add("UI/Lib/Spin.gfx", "kmovie 1\nscript\nvar early = 1;\nfor (;;) {}\nendscript\n");
+    m_opener->Add("main.gfx", "kmovie 1\nuses UI/Lib/Spin.gfx\nscript\nvar after = early + 1;\nendscript\n");
+    m_loader.SetScriptTimeLimit(20);
+    const auto view = Load("main.gfx");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->GetScriptErrors().size(), 1u);
+    EXPECT_NE(view->GetScriptErrors()[0].find("'the script of library 'UI/Lib/Spin.gfx'' ran longer than 20 ms"),
+              std::string::npos)
+        << view->GetScriptErrors()[0];
+    Value after;
+    ASSERT_TRUE(view->GetVariable(&after, "after"));
+    EXPECT_EQ(after.GetNumber(), 2.0);
+}
+
 // Records each call of a script function as (event type, target name).
 class EventLog final : public FunctionHandler {
 public:
