@@ -197,6 +197,7 @@ _root.level.label = 'Level';
 _root.level.dataProvider = ['Easy', 'Normal', 'Hard'];
 _root.btn1.label = 'Play';
 _root.menu.dataProvider = ['One', {label: 'Two'}, 3];
+_root.btn2.label = 'Quit';
 Components.button(_root.nothing);
 endscript
 )";
@@ -319,8 +320,14 @@ TEST_F(ComponentKitTest, LabelShowsInTheTextFieldAndWrongTypesKeepIt)
 {
     EXPECT_EQ(Get("_root.btn1.label").GetString(), "Play");
     EXPECT_EQ(Get("_root.btn1.textField.text").GetString(), "Play");
-    Set("_root.btn2.label", Value::MakeString("Quit"));
     EXPECT_EQ(Get("_root.btn2.textField.text").GetString(), "Quit");
+    // A copy made a component keeps the label copied with it, not the focus.
+    Value copy = Value::MakeString("_root.btn2.focused = true;"
+                                   "var c = _root.btn2.duplicateMovieClip('btn3', 100, _root.btn2);"
+                                   "c._y = 600; Components.button(c);");
+    ASSERT_TRUE(m_view->Invoke("_global.eval", nullptr, &copy, 1));
+    EXPECT_EQ(Get("_root.btn3.textField.text").GetString(), "Quit");
+    EXPECT_EQ(FocusName(), "btn2");
     for (const Value& wrong : {Value(), Value::MakeNull(), Value::MakeBool(true)}) {
         Set("_root.btn2.label", wrong);
         EXPECT_EQ(Get("_root.btn2.textField.text").GetString(), "Quit");
