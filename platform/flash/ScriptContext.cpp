@@ -1076,9 +1076,14 @@ void ScriptContext::ReportMissedMember(const int index, const std::string_view m
         return found != m_missedMembers.end() &&
                std::find(found->second.begin(), found->second.end(), member) != found->second.end();
     };
-    // A display object's repeated miss is the one hash lookup.
+    // A display object's repeated miss is a comparison with the last one, else the one hash lookup.
     const void* const heapObject = duk_get_heapptr(m_ctx, index);
+    if (heapObject == m_lastMissedObject && member == m_lastMissedMember) {
+        return;
+    }
     if (isReported(heapObject)) {
+        m_lastMissedObject = heapObject;
+        m_lastMissedMember.assign(member);
         return;
     }
     DisplayObject* const object = GetDisplayObject(index);

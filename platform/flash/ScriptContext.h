@@ -120,6 +120,8 @@ private:
     // Members reported missing, by the display object's script object (null for other objects).
     std::unordered_map<const void*, std::vector<std::string>> m_missedMembers;
     std::size_t m_missedMemberCount = 0;
+    const void* m_lastMissedObject = nullptr;
+    std::string m_lastMissedMember;
 };
 
 } // namespace Kestrum::Movie

@@ -6,13 +6,16 @@
 
 #include <duktape.h>
 
+#include <type_traits>
+
 namespace Kestrum::Movie {
 
 namespace {
 
 // Runs body with the value's object on top of the stack; false when the value is no object or its view is gone.
-bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function<void(ScriptContext&, duk_context*)>& body,
-                const std::string_view what = {})
+// The protected call captures one pointer, so that no call allocates.
+template <class Body>
+bool WithObject(const std::shared_ptr<ObjectReference>& ref, Body&& body, const std::string_view what = {})
 {
     if (!ref) {
         return false;
@@ -23,14 +26,20 @@ bool WithObject(const std::shared_ptr<ObjectReference>& ref, const std::function
     }
     duk_context* ctx = context->GetContext();
     const duk_idx_t top = duk_get_top(ctx);
+    struct Call {
+        ScriptContext* context;
+        duk_context* ctx;
+        std::uint32_t id;
+        std::remove_reference_t<Body>* body;
+    } call{context.get(), ctx, ref->GetId(), &body};
     const bool ok = context->Protected(
-        [&] {
-            duk_push_global_stash(ctx);
-            duk_get_prop_string(ctx, -1, "refs");
-            duk_get_prop_index(ctx, -1, ref->GetId());
-            duk_remove(ctx, -2);
-            duk_remove(ctx, -2);
-            body(*context, ctx);
+        [in = &call] {
+            duk_push_global_stash(in->ctx);
+            duk_get_prop_string(in->ctx, -1, "refs");
+            duk_get_prop_index(in->ctx, -1, in->id);
+            duk_remove(in->ctx, -2);
+            duk_remove(in->ctx, -2);
+            (*in->body)(*in->context, in->ctx);
         },
         what);
     duk_set_top(ctx, top);
