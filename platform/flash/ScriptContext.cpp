@@ -1090,7 +1090,6 @@ void ScriptContext::ReportMissedMember(const int index, const std::string_view m
     if (!object && isReported(nullptr)) {
         return;
     }
-    std::vector<std::string>& reported = m_missedMembers[object ? heapObject : nullptr];
     if (m_missedMemberCount > MaxMissedMembersReported) {
         return;
     }
@@ -1098,7 +1097,7 @@ void ScriptContext::ReportMissedMember(const int index, const std::string_view m
         m_view->ReportWarning("more members are missing; they are not reported");
         return;
     }
-    reported.emplace_back(member);
+    m_missedMembers[object ? heapObject : nullptr].emplace_back(member);
     const std::string owner = object ? GetPath(*object) : duk_is_array(m_ctx, index) ? "an array" : "an object";
     m_view->ReportWarning("'" + owner + "' has no member '" + std::string(member) + "'");
 }
