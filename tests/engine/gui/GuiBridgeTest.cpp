@@ -361,6 +361,14 @@ TEST_F(GuiBridgeTest, AMemberMissedEveryFrameIsReportedOncePerPath)
     GetFlashMember(copy, String("label"));
     EXPECT_EQ(m_log,
               std::vector<std::string>{"Warning: movie 'UI\\Bridge.gfx': '_root.button2' has no member 'label'"});
+
+    // A movie missing members without end stops being reported, with one line that says so.
+    m_log.clear();
+    for (int name = 0; name < 1500; ++name) {
+        GetFlashMember(copy, String(("m" + std::to_string(name)).c_str()));
+    }
+    ASSERT_EQ(m_log.size(), 1000u - 5u + 1u);
+    EXPECT_EQ(m_log.back(), "Warning: movie 'UI\\Bridge.gfx': more members are missing; they are not reported");
 }
 
 TEST_F(GuiBridgeTest, MissingUndefinedOrMistypedEventValuesChangeNothing)
