@@ -4,6 +4,9 @@
 #include "core/content/ContentLoadManager.h"
 #include "core/jobs/JobManager.h"
 #include "core/threads/Thread.h"
+#include "engine/sound/SoundManager.h"
+#include "platform/sound/EventSystem.h"
+#include "platform/sound/WaveData.h"
 #include "platform/flash/PixelBufferRenderer.h"
 #include "platform/window/Window.h"
 #include "tests/engine/input/InputManagerTestSupport.h"
@@ -11,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,17 @@ LeftControl=Player.Fire
 [InputAxisBindings]
 XboxLeftThumbstickX=UI.MovementX
 XboxLeftThumbstickY=UI.MovementY
+)";
+
+// The menu plays one click for selecting, going back and moving the focus.
+constexpr const char* GuiScreenSettings = R"([Menu]
+MovieClassname=KeyLog
+SelectEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/Click)
+BackEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/Click)
+FocusChangeEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/Click)
+[Silent]
+MovieClassname=KeyLog
+SelectEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/NoSuchEvent)
 )";
 
 std::vector<std::string>* g_fsCommands = nullptr;
@@ -102,12 +118,18 @@ protected:
     {
         Kestrum::Test::ChooseHeadlessDrivers();
         StartInput(GuiScreenInputIni);
-        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "gui.ini",
-                                     "[Menu]\nMovieClassname=KeyLog\n");
+        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "gui.ini", GuiScreenSettings);
+        const std::filesystem::path sound = m_folder.GetPath() / "Data" / "Content" / "Sound";
+        Kestrum::Test::WriteTextFile(sound / "Menu.fev", "[Project]\nName=Menu\n[Category sfx]\n[Event UI/Click]\n"
+                                                         "Category=sfx\nWave=click.wav\nMode=2D\n");
+        const std::vector<std::uint8_t> wave = Audio::EncodeWave(1, 8000, 16, std::vector<float>(800, 0.5f));
+        std::ofstream(sound / "click.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
         Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "KeyLog.gfx", KeyLogMovie);
         SetMainThreadId(Thread::GetThisThreadId());
         m_jobs = new JobManager(2);
         m_content = new ContentLoadManager();
+        m_sound = new SoundManager(SoundManager::Output::Manual);
         ASSERT_TRUE(m_window.Create("gui screen test", 0, 0, 1280, 720, nullptr, true));
         m_gui = new GUIManagerD3D9(&m_window);
         ASSERT_TRUE(m_gui->Initialize());
@@ -121,6 +143,7 @@ protected:
         g_raisedDevices = nullptr;
         m_gui->Shutdown();
         delete m_gui;
+        delete m_sound;
         m_content->UnloadContent(0xFFFFFFFFu);
         delete m_content;
         delete m_jobs;
@@ -174,6 +197,7 @@ protected:
     Windowing::Window m_window;
     JobManager* m_jobs = nullptr;
     ContentLoadManager* m_content = nullptr;
+    SoundManager* m_sound = nullptr;
     GUIManagerD3D9* m_gui = nullptr;
     std::vector<std::string> m_fsCommands;
     std::vector<std::uint32_t> m_raised;
@@ -242,6 +266,11 @@ TEST_F(GuiScreenTest, KeysCharactersAndTheStickReachTheMovieAsKeyCodes)
     EXPECT_EQ(TakeLog(*screen), "d39:0 u39 d37:0 ");
     Hold({});
     EXPECT_EQ(TakeLog(*screen), "u37 ");
+
+    // A held key's repeats go as further key-downs.
+    m_gui->OnButtonEvent(Input().GetDevice(0), KeyA, ButtonRepeat);
+    m_gui->OnButtonEvent(Input().GetDevice(0), KeyA, ButtonRepeat);
+    EXPECT_EQ(TakeLog(*screen), "d65:97 d65:97 ");
 }
 
 TEST_F(GuiScreenTest, ReleasedBindingsRaiseTheirEventsOnTheControllingDeviceOnly)
@@ -292,6 +321,42 @@ TEST_F(GuiScreenTest, ReleasedBindingsRaiseTheirEventsOnTheControllingDeviceOnly
     screen->SetControllingDevice(7);
     EXPECT_EQ(screen->GetControllingDevice(), 4);
     events->RemoveFunctionCallback(back, &OnGuiScreenTestBack);
+}
+
+TEST_F(GuiScreenTest, SelectBackAndFocusSoundsPlayOnTheControllingDeviceAndTheFocusedScreen)
+{
+    const auto playing = [this] { return m_sound->GetEventSystem()->GetInstanceCount(); };
+    GUIScreen* const first = PushMenu();
+    ASSERT_NE(first, nullptr);
+    Hold({});
+    const std::uint32_t before = playing();
+    Hold({}, Pad(Keys::PadA));
+    Hold({});
+    EXPECT_EQ(playing(), before + 1);
+    Hold({}, Pad(Keys::PadB));
+    Hold({});
+    EXPECT_EQ(playing(), before + 2);
+    first->SetControllingDevice(2);
+    Hold({}, Pad(Keys::PadA | Keys::PadB));
+    Hold({});
+    EXPECT_EQ(playing(), before + 2);
+
+    // Both screens of the name hear the shared focus event; only the one with the focus plays.
+    GUIScreen* const second = PushMenu();
+    ASSERT_NE(second, nullptr);
+    Hold({});
+    ASSERT_TRUE(second->HasFocus());
+    GameEventManager::GetInstance()->TriggerEvent(second->GetFocusChangedEventId(), 0u,
+                                                  static_cast<const FlashValue*>(nullptr));
+    EXPECT_EQ(playing(), before + 3);
+
+    // A reference to an event the project lacks leaves the screen silent.
+    auto* const silent = static_cast<GUIScreen*>(m_gui->PushScreen(String("Recording"), String("Silent")));
+    ASSERT_NE(silent, nullptr);
+    Hold({});
+    Hold({}, Pad(Keys::PadA));
+    Hold({});
+    EXPECT_EQ(playing(), before + 3);
 }
 
 TEST_F(GuiScreenTest, AModalScreenSilencesEveryBindingOutsideTheUiOnes)
