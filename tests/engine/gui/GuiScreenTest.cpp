@@ -35,6 +35,7 @@ label 2 narrow
 clip thescreen
   shape panel width=1280 height=720 color=#ff0000
 end
+text name width=200 height=30 input=true text=""
 script
 _root.log = "";
 Key.addListener({
@@ -271,6 +272,19 @@ TEST_F(GuiScreenTest, KeysCharactersAndTheStickReachTheMovieAsKeyCodes)
     m_gui->OnButtonEvent(Input().GetDevice(0), KeyA, ButtonRepeat);
     m_gui->OnButtonEvent(Input().GetDevice(0), KeyA, ButtonRepeat);
     EXPECT_EQ(TakeLog(*screen), "d65:97 d65:97 ");
+
+    // A focused input field takes what the keys type.
+    const FlashValue field = screen->GetFlash().GetVariable(String("_root.name"));
+    ASSERT_TRUE(screen->GetMovie()->Invoke("_global.Selection.setFocus", nullptr, &field, 1));
+    for (const auto& keys : std::vector<std::vector<std::uint8_t>>{
+             {Keys::KeyLeftShift}, {Keys::KeyLeftShift, Keys::KeyH}, {}, {Keys::KeyI}, {Keys::KeyLeftShift},
+             {Keys::KeyLeftShift, Keys::Key1}, {}, {Keys::KeyF1}, {Keys::KeyGrave}, {}}) {
+        ReleaseAllKeys();
+        for (const std::uint8_t key : keys)
+            Keys::InjectKey(key, true);
+        GameFrame();
+    }
+    EXPECT_EQ(std::string(GetString(screen->GetFlash().GetVariable(String("_root.name.text"))).CStr()), "Hi!");
 }
 
 TEST_F(GuiScreenTest, ReleasedBindingsRaiseTheirEventsOnTheControllingDeviceOnly)
