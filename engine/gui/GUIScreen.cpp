@@ -7,7 +7,6 @@
 #include "engine/sound/SoundManager.h"
 
 #include <cmath>
-#include <cwchar>
 #include <string>
 #include <vector>
 
