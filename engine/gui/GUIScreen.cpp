@@ -493,9 +493,12 @@ void GUIScreen::OnAxisEvent(InputDevice* device, InputAxis* axis)
     }
     std::int32_t x = 0;
     std::int32_t y = 0;
-    if (!m_owner->GetMousePosition(x, y)) {
+    if (!m_owner->GetMousePosition(x, y) || (m_mouseMoved && x == m_mouseX && y == m_mouseY)) {
         return;
     }
+    m_mouseMoved = true;
+    m_mouseX = x;
+    m_mouseY = y;
     Movie::InputEvent move;
     move.type = Movie::InputEvent::Type::MouseMove;
     move.x = static_cast<float>(x);

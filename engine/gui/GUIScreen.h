@@ -154,6 +154,11 @@ protected:
     // action bound to the same key does not send them a second time.
     std::bitset<256> m_directKeyDowns;
     std::bitset<256> m_directKeyUps;
+    // Where the last mouse move put the pointer: a mouse at rest sends no further moves, so it does not take the
+    // last input device from a pad.
+    std::int32_t m_mouseX = -1;
+    std::int32_t m_mouseY = -1;
+    bool m_mouseMoved = false;
 
 private:
     void BindSettings(const IniSection& settings);

@@ -1,5 +1,6 @@
 #include "engine/gui/GUIManagerD3D9.h"
 #include "engine/gui/GUIScreenModal.h"
+#include "engine/input/MouseDevice.h"
 
 #include "core/content/ContentLoadManager.h"
 #include "core/jobs/JobManager.h"
@@ -8,7 +9,9 @@
 #include "platform/sound/EventSystem.h"
 #include "platform/sound/WaveData.h"
 #include "platform/flash/PixelBufferRenderer.h"
+#include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowEvents.h"
 #include "tests/engine/input/InputManagerTestSupport.h"
 #include "tests/platform/window/HeadlessDrivers.h"
 
@@ -36,7 +39,12 @@ clip thescreen
   shape panel width=1280 height=720 color=#ff0000
 end
 text name width=200 height=30 input=true text=""
+button ok x=600 y=300
+  shape face width=80 height=40 color=#00ff00
+end
 script
+_root.clicks = 0;
+_root.ok.onRelease = function () { _root.clicks++; };
 _root.log = "";
 Key.addListener({
     onKeyDown: function () { _root.log += "d" + Key.getCode() + ":" + Key.getAscii() + " "; },
@@ -330,6 +338,32 @@ TEST_F(GuiScreenTest, ReleasedBindingsRaiseTheirEventsOnTheControllingDeviceOnly
     EXPECT_EQ(m_raised, std::vector<std::uint32_t>{2});
     EXPECT_EQ(TakeLog(*screen), "d27:0 u27 ");
     EXPECT_EQ(screen->GetLastInputDevice(), 2);
+
+    // The mouse takes the last input device when it moves over the button, not while it rests there.
+    const auto mouseAt = [&](std::int32_t x, std::int32_t y) {
+        EXPECT_TRUE(Windowing::SimulateMouseMotion(m_window, x, y));
+        Windowing::Message message;
+        while (Windowing::PeekMessage(message))
+            Windowing::DispatchMessage(message);
+        MouseDevice* const mouse = Input().FindMouse(0);
+        ASSERT_NE(mouse, nullptr);
+        m_gui->OnAxisEvent(mouse, mouse->FindAxis(MouseX));
+        m_gui->OnAxisEvent(mouse, mouse->FindAxis(MouseY));
+    };
+    mouseAt(640, 320);
+    EXPECT_EQ(screen->GetLastInputDevice(), 0);
+    Hold({}, Keys::PadState(), Pad(Keys::PadA));
+    Hold({});
+    EXPECT_EQ(screen->GetLastInputDevice(), 2);
+    mouseAt(640, 320);
+    EXPECT_EQ(screen->GetLastInputDevice(), 2);
+    mouseAt(650, 320);
+    EXPECT_EQ(screen->GetLastInputDevice(), 0);
+    // The left button clicks where the pointer is; its repeats do nothing.
+    m_gui->OnButtonEvent(Input().FindMouse(0), MouseLeftButton, ButtonPressed);
+    m_gui->OnButtonEvent(Input().FindMouse(0), MouseLeftButton, ButtonRepeat);
+    m_gui->OnButtonEvent(Input().FindMouse(0), MouseLeftButton, ButtonReleased);
+    EXPECT_EQ(GetInt(screen->GetFlash().GetVariable(String("_root.clicks"))), 1);
 
     // Out of range: every device again.
     screen->SetControllingDevice(7);
