@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Kestrum {
 
 namespace Windowing {
@@ -8,6 +10,17 @@ class Window;
 namespace Gfx {
 class Device;
 }
+
+// The part of the back buffer the scene is drawn in: the whole buffer, or a centred part of it when the
+// device keeps a fixed aspect ratio.
+struct SceneViewport {
+    std::int32_t bufferWidth = 0;
+    std::int32_t bufferHeight = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 // Who else holds device memory outside the graphics objects (the GUI): told first when the device is
 // lost and last when it has been reset.
@@ -42,6 +55,8 @@ public:
     virtual void DestroyDeviceWindow() = 0;
     // The graphics device that draws into the window, for the GUI; null while no render device owns it.
     virtual Gfx::Device* GetGraphicsDevice() { return nullptr; }
+    // False while no render device draws into the window.
+    virtual bool GetSceneViewport(SceneViewport& /*viewport*/) const { return false; }
     // One listener (null: none) told of device loss and reset; a window without a device never tells.
     virtual void SetDeviceResetListener(DeviceResetListener*) {}
 };

@@ -123,6 +123,7 @@ void EnginePC::CreateGUIManager()
     m_guiManager = gui;
     gui->Initialize();
     if (DeviceWindow* const deviceWindow = GetDeviceWindow()) {
+        gui->SetDeviceWindow(deviceWindow);
         gui->SetGraphicsDevice(deviceWindow->GetGraphicsDevice());
         deviceWindow->SetDeviceResetListener(gui);
     }

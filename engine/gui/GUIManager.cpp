@@ -6,6 +6,7 @@
 #include "core/loc/LocManager.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/GameTimer.h"
+#include "engine/DeviceWindow.h"
 #include "engine/gui/GUIFile.h"
 #include "engine/gui/GUIScreen.h"
 #include "engine/gui/GUITranslator.h"
@@ -130,6 +131,13 @@ void GUIManager::Shutdown()
     m_loader.reset();
     m_fileOpener.reset();
     m_translator.reset();
+}
+
+bool GUIManager::IsWidescreen()
+{
+    const Viewport viewport = GetViewport();
+    return !viewport.IsEmpty() && static_cast<float>(viewport.GetWidth()) / static_cast<float>(viewport.GetHeight()) >
+                                      DeviceWindow::WidescreenAspectRatio;
 }
 
 void GUIManager::RegisterScreen(const String& screenName, ScreenFactory factory)

@@ -44,11 +44,18 @@ public:
         GUIScreenBase* screen = nullptr;
     };
 
+    // The part of the drawing buffer the screens are laid out in; a buffer size of 0 means the rectangle's own.
     struct Viewport {
         std::int32_t left = 0;
         std::int32_t top = 0;
         std::int32_t right = 0;
         std::int32_t bottom = 0;
+        std::int32_t bufferWidth = 0;
+        std::int32_t bufferHeight = 0;
+
+        std::int32_t GetWidth() const { return right - left; }
+        std::int32_t GetHeight() const { return bottom - top; }
+        bool IsEmpty() const { return right <= left || bottom <= top; }
     };
 
     static constexpr const char* ContentTypeName = "Gui";
@@ -75,6 +82,8 @@ public:
     virtual void Shutdown();
     virtual void Render(float seconds);
     virtual Viewport GetViewport() = 0;
+    // Whether the screens take their "wide" layout: the viewport is wider than 1.45 to 1.
+    virtual bool IsWidescreen();
     virtual bool GetMousePosition(std::int32_t& x, std::int32_t& y) = 0;
     virtual void RequestClose() = 0;
     virtual void OnLostDevice() = 0;
@@ -96,6 +105,9 @@ public:
     bool MoveScreenToTopByName(const String& name);
     // Keeps the named screen on top until the time is over, then removes it (the caller pushes it).
     void ShowTimedScreen(const String& screenName, float seconds);
+    bool IsTimedScreenActive() const { return m_timedScreenActive; }
+    // "" while no timed screen is active.
+    const String& GetTimedScreenName() const { return m_timedScreenName; }
 
     // The stack from the top down, then the pushes still queued.
     GUIScreenBase* FindScreen(const String& name) const;
@@ -117,6 +129,8 @@ public:
     bool IsDisplayOff() const { return m_displayOff; }
     std::uint32_t GetScreenCount() const { return m_screens.GetSize(); }
     GUIScreenBase* GetScreen(std::uint32_t index) const { return m_screens[index]; }
+    // The active screens, bottom to top.
+    const Vector<GUIScreenBase*>& GetScreenStack() const { return m_screens; }
     std::uint32_t GetQueuedOperationCount() const { return m_operations.GetSize(); }
     std::uint32_t GetCachedMovieCount() const { return m_movieCache.GetSize(); }
 

@@ -47,7 +47,15 @@ void GUIManagerD3D9::Render(const float seconds)
 GUIManager::Viewport GUIManagerD3D9::GetViewport()
 {
     Viewport viewport;
-    if (m_device && m_device->IsCreated()) {
+    SceneViewport scene;
+    if (m_deviceWindow && m_deviceWindow->GetSceneViewport(scene)) {
+        viewport.left = scene.x;
+        viewport.top = scene.y;
+        viewport.right = scene.x + scene.width;
+        viewport.bottom = scene.y + scene.height;
+        viewport.bufferWidth = scene.bufferWidth;
+        viewport.bufferHeight = scene.bufferHeight;
+    } else if (m_device && m_device->IsCreated()) {
         viewport.right = static_cast<std::int32_t>(m_device->GetBackBufferWidth());
         viewport.bottom = static_cast<std::int32_t>(m_device->GetBackBufferHeight());
     } else if (m_window && m_window->Exists()) {
@@ -56,6 +64,11 @@ GUIManager::Viewport GUIManagerD3D9::GetViewport()
         viewport.bottom = client.GetHeight();
     }
     return viewport;
+}
+
+bool GUIManagerD3D9::IsWidescreen()
+{
+    return m_deviceWindow ? m_deviceWindow->IsWidescreen() : GUIManager::IsWidescreen();
 }
 
 bool GUIManagerD3D9::GetMousePosition(std::int32_t& x, std::int32_t& y)

@@ -28,8 +28,11 @@ public:
     // Reads "gui.ini", sets up the movie loader and its states and subscribes to input.
     bool Initialize() override;
     void Shutdown() override;
-    // The back buffer of the graphics device, else the window's client area.
+    // The part of the back buffer the scene is drawn in (letterboxed under a fixed aspect ratio) when the device
+    // window says, else the graphics device's whole back buffer, else the window's client area.
     Viewport GetViewport() override;
+    // The device window's answer when there is one.
+    bool IsWidescreen() override;
     // Draws the screens; a device renderer that cannot draw says why once.
     void Render(float seconds) override;
     // The cursor in the viewport's pixels.
@@ -41,11 +44,14 @@ public:
     void OnResetDevice() override;
 
     void SetWindow(Windowing::Window* window) { m_window = window; }
+    // The window of the render device, asked for the scene's viewport and whether it is widescreen; null: none.
+    void SetDeviceWindow(DeviceWindow* deviceWindow) { m_deviceWindow = deviceWindow; }
     // The movies draw into the device's bound render target from now on; null stops drawing.
     void SetGraphicsDevice(Gfx::Device* device);
 
 private:
     Windowing::Window* m_window;
+    DeviceWindow* m_deviceWindow = nullptr;
     Gfx::Device* m_device = nullptr;
     ScopedPtr<Movie::GfxRenderer> m_deviceRenderer;
     std::string m_reportedError;

@@ -3,6 +3,9 @@
 #include "core/text/String.h"
 #include "engine/input/ButtonNames.h"
 #include "engine/input/InputDevice.h"
+#include "platform/flash/Value.h"
+
+#include <cstdarg>
 
 namespace Kestrum {
 
@@ -31,6 +34,34 @@ public:
     virtual bool UpdatesWhenNotOnTop() const { return m_updatesWhenNotOnTop; }
     // The "gui.ini" section named like the screen, or null.
     virtual const IniSection* GetSettings() const;
+
+    // Calls into the screen's movie script, "_root.thescreen.<method>" on movie screens. The formats are
+    // printf-like, one conversion per argument: %d %i (int), %u (unsigned), %f %g (double), %s (text),
+    // %ls (wide text), %b (bool). Without a movie the calls fail (false, "").
+    virtual bool InvokeFormat(const char* /*method*/, Movie::Value* /*result*/, const char* /*format*/, ...)
+    {
+        return false;
+    }
+    virtual bool InvokeValues(const char* /*method*/, Movie::Value* /*result*/, const Movie::Value* /*args*/,
+                              std::uint32_t /*count*/)
+    {
+        return false;
+    }
+    virtual String InvokeForString(const char* /*method*/, const char* /*format*/, ...) { return String(); }
+    virtual String InvokeValuesForString(const char* /*method*/, const Movie::Value* /*args*/, std::uint32_t /*count*/)
+    {
+        return String();
+    }
+    virtual String InvokeMethod(const char* /*method*/) { return String(); }
+    virtual bool InvokeFormatArgs(const char* /*method*/, Movie::Value* /*result*/, const char* /*format*/,
+                                  va_list /*args*/)
+    {
+        return false;
+    }
+    virtual String InvokeArgsForString(const char* /*method*/, const char* /*format*/, va_list /*args*/)
+    {
+        return String();
+    }
 
     const String& GetName() const { return m_name; }
     void SetName(const String& name) { m_name = name; }

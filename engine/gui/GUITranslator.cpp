@@ -55,14 +55,16 @@ bool GUITranslator::ReplaceActionMarkers(String& text)
 bool GUITranslator::Translate(const std::string& instanceName, const std::string& text, std::string* result)
 {
     const std::string prefix(m_prefix.CStr(), m_prefixLength);
+    const auto carriesPrefix = [&prefix](const std::string& candidate) {
+        return !prefix.empty() && candidate.compare(0, prefix.size(), prefix) == 0;
+    };
+    // Without a prefix no text is a key: only the action markers are replaced.
     std::string key = instanceName;
     String shown(text.c_str());
     bool localise = true;
-    if (instanceName.compare(0, prefix.size(), prefix) != 0) {
+    if (!carriesPrefix(instanceName)) {
         key = text;
-        if (text.compare(0, prefix.size(), prefix) != 0) {
-            localise = false;
-        }
+        localise = carriesPrefix(text);
     }
     if (localise) {
         key.erase(0, prefix.size());

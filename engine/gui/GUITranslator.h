@@ -9,8 +9,9 @@
 namespace Kestrum {
 
 // Localises a text field's text when it is set: by the field's instance name when that starts with the
-// auto-localise prefix, else by its text when that does; then every "@action@" marker becomes the name of
-// the keyboard or mouse key bound to the action, in square brackets (nothing when only pad buttons are bound).
+// auto-localise prefix, else by its text when that does (with an empty prefix, by neither); then every
+// "@action@" marker becomes the name of the keyboard or mouse key bound to the action, in square brackets
+// (nothing when only pad buttons are bound).
 // A marker that names no bound action stays as it is and the scan goes on after it.
 class GUITranslator final : public Movie::Translator {
 public:

@@ -476,4 +476,90 @@ ButtonCode GetButtonCodeFromScanCode(const std::uint32_t scanCode)
     return scanCode < ScanCodes.size() ? ScanCodes[scanCode] : ButtonUnknown;
 }
 
+std::uint32_t ButtonToVirtualKey(const std::int32_t code)
+{
+    if (IsInRange(code, KeyA, KeyZ))
+        return 65u + static_cast<std::uint32_t>(code - KeyA);
+    if (IsInRange(code, Key0, Key9))
+        return 48u + static_cast<std::uint32_t>(code - Key0);
+    if (IsInRange(code, KeyF1, KeyF1 + 14))
+        return 112u + static_cast<std::uint32_t>(code - KeyF1);
+    if (IsInRange(code, KeyNumpad0, KeyNumpad9))
+        return 96u + static_cast<std::uint32_t>(code - KeyNumpad0);
+    switch (code) {
+    case LeftShift:
+    case RightShift: return 16;
+    case LeftControl:
+    case RightControl: return 17;
+    case LeftAlt:
+    case RightAlt: return 18;
+    case KeySpace: return 32;
+    case KeyMinus: return 189;
+    case KeyEquals: return 187;
+    case KeyLeftBracket: return 219;
+    case KeyRightBracket: return 221;
+    case KeyBackslash: return 220;
+    case KeySemicolon: return 186;
+    case KeyQuote: return 222;
+    case KeyComma: return 188;
+    case KeyPeriod: return 190;
+    case KeySlash: return 191;
+    case KeyEscape: return 27;
+    case KeyTab: return 9;
+    case KeyCapsLock: return 20;
+    case KeyBackspace: return 8;
+    case KeyEnter: return 13;
+    case KeyInsert: return 45;
+    case KeyDelete: return 46;
+    case KeyHome: return 36;
+    case KeyEnd: return 35;
+    case KeyPageUp: return 33;
+    case KeyPageDown: return 34;
+    case KeyUp: return 38;
+    case KeyDown: return 40;
+    case KeyLeft: return 37;
+    case KeyRight: return 39;
+    case KeyScrollLock: return 145;
+    case KeyPause: return 19;
+    case KeyNumLock: return 144;
+    case KeyNumpadPlus: return 107;
+    case KeyNumpadMinus: return 109;
+    case KeyNumpadTimes: return 106;
+    case KeyNumpadDivide: return 111;
+    case KeyNumpadEnter: return 108;
+    case KeyNumpadDelete: return 110;
+    default: return 0;
+    }
+}
+
+std::uint32_t ButtonToCharacter(const std::int32_t code, const bool shift)
+{
+    if (IsInRange(code, KeyA, KeyZ))
+        return (shift ? 65u : 97u) + static_cast<std::uint32_t>(code - KeyA);
+    if (IsInRange(code, Key0, Key9)) {
+        static constexpr char ShiftedDigits[] = ")!@#$%^&*(";
+        const auto digit = static_cast<std::uint32_t>(code - Key0);
+        return shift ? static_cast<std::uint32_t>(ShiftedDigits[digit]) : 48u + digit;
+    }
+    if (IsInRange(code, KeyNumpad0, KeyNumpad9))
+        return shift ? 0u : 48u + static_cast<std::uint32_t>(code - KeyNumpad0);
+    struct Pair {
+        std::int32_t code;
+        char plain;
+        char shifted;
+    };
+    static constexpr Pair Pairs[] = {
+        {KeyGrave, '`', '~'},        {KeyMinus, '-', '_'},     {KeyEquals, '=', '+'},     {KeyLeftBracket, '[', '{'},
+        {KeyRightBracket, ']', '}'}, {KeyBackslash, '\\', '|'}, {KeySemicolon, ';', ':'}, {KeyQuote, '\'', '"'},
+        {KeyComma, ',', '<'},        {KeyPeriod, '.', '>'},    {KeySlash, '/', '?'},      {KeyNumpadDelete, '.', 0},
+        {KeySpace, ' ', ' '},        {KeyNumpadPlus, '+', '+'}, {KeyNumpadMinus, '-', '-'}, {KeyNumpadTimes, '*', '*'},
+        {KeyNumpadDivide, '/', '/'},
+    };
+    for (const Pair& pair : Pairs) {
+        if (pair.code == code)
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(shift ? pair.shifted : pair.plain));
+    }
+    return 0;
+}
+
 } // namespace Kestrum

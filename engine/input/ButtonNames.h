@@ -206,6 +206,14 @@ bool IsWiiButton(std::int32_t code);
 // False for the Xbox, PS3 and Wii buttons; true for every other code.
 bool IsKeyboardOrMouseButton(std::int32_t code);
 
+// The Windows virtual-key code of a keyboard key, which the movies take as their key code: letters 65 to 90,
+// digits 48 to 57, F1 to F15 112 to 126, both Shift keys 16, both Control keys 17, both Alt keys 18, and so
+// on. 0 for Grave, F16, the Windows and menu keys, Print Screen, every mouse button and every pad button.
+std::uint32_t ButtonToVirtualKey(std::int32_t code);
+// The character a key types on a US layout, without or with Shift; 0 for keys that type none (the numpad's
+// digits and its Delete type none with Shift).
+std::uint32_t ButtonToCharacter(std::int32_t code, bool shift);
+
 // The button code of a keyboard key number (the numbering of the keyboard state the platform layer
 // reads, which is DirectInput's); ButtonUnknown for numbers without a key.
 ButtonCode GetButtonCodeFromScanCode(std::uint32_t scanCode);

@@ -393,4 +393,10 @@ void InputManager::OnButtonEvent(InputDevice*, const ButtonCode code, const Butt
         m_modifierState |= bit;
 }
 
+bool IsShiftHeld()
+{
+    const InputManager* const input = InputManager::GetInstance();
+    return input && input->IsShiftDown();
+}
+
 } // namespace Kestrum

@@ -164,4 +164,7 @@ private:
     DeviceChangeCallback m_deviceChangeCallback = nullptr;
 };
 
+// A Shift key is held and no Control or Alt key, on the process-wide input manager; false without one.
+bool IsShiftHeld();
+
 } // namespace Kestrum

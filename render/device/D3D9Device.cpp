@@ -299,6 +299,19 @@ bool D3D9Device::IsWidescreen() const
     return m_backBufferViewport.GetAspectRatio() > WidescreenAspectRatio;
 }
 
+bool D3D9Device::GetSceneViewport(SceneViewport& viewport) const
+{
+    if (!m_device.IsCreated())
+        return false;
+    viewport.bufferWidth = static_cast<std::int32_t>(m_backBufferViewport.targetWidth);
+    viewport.bufferHeight = static_cast<std::int32_t>(m_backBufferViewport.targetHeight);
+    viewport.x = static_cast<std::int32_t>(m_backBufferViewport.x);
+    viewport.y = static_cast<std::int32_t>(m_backBufferViewport.y);
+    viewport.width = static_cast<std::int32_t>(m_backBufferViewport.width);
+    viewport.height = static_cast<std::int32_t>(m_backBufferViewport.height);
+    return true;
+}
+
 void D3D9Device::SetMinimized(const bool minimized)
 {
     if (minimized == m_minimized)

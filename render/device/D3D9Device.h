@@ -95,6 +95,7 @@ public:
     bool GetVSync() const override { return m_settings.vsync; }
     void ToggleVSync() override;
     bool IsWidescreen() const override;
+    bool GetSceneViewport(SceneViewport& viewport) const override;
 
     // DeviceWindow
     Windowing::Window* GetWindow() override { return m_window.Exists() ? &m_window : nullptr; }

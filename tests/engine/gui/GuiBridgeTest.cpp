@@ -121,6 +121,15 @@ TEST_F(GuiBridgeTest, TranslatorLocalisesByPrefixAndShowsBoundKeys)
             EXPECT_EQ(result, c.expected) << c.text;
         }
     }
+
+    // Without a prefix no text is taken for a key; the markers are still replaced.
+    translator.SetAutoLocalizePrefix(String());
+    std::string result;
+    EXPECT_FALSE(translator.Translate("loc_title_text", "anything", &result));
+    EXPECT_FALSE(translator.Translate("field", "plain", &result));
+    EXPECT_FALSE(translator.Translate("", "", &result));
+    ASSERT_TRUE(translator.Translate("field", "Press @UI.Select@", &result));
+    EXPECT_EQ(result, "Press " + enter);
 }
 
 TEST_F(GuiBridgeTest, GuiFileReadsContentThroughTheFileManagerOnly)

@@ -83,6 +83,64 @@ TEST(SampleScreenTest, TheSampleScreenDrawsItsPanelTextAndButtonFromThePackage)
     GamePaths::Destroy();
 }
 
+// Each mission's loading screen names the one loading movie in "gui.ini"; read back from the package in a wide and
+// a narrow window, the backdrop fills the window and the tip field stays on screen.
+TEST(SampleScreenTest, EveryMissionsLoadingScreenShowsTheLoadingMovieInBothLayouts)
+{
+    Kestrum::Test::ChooseHeadlessDrivers();
+    Windowing::Window window;
+    ASSERT_TRUE(window.Create("loading screen test", 0, 0, 1280, 720, nullptr, true));
+    ASSERT_TRUE(GamePaths::CreateWithBaseDir(String(KESTRUM_CONTENT_DIR "/")));
+    ASSERT_TRUE(FileManager::Create(&MountUIPackage));
+    ASSERT_TRUE(GameEventManager::Create());
+    SetMainThreadId(Thread::GetThisThreadId());
+    {
+        JobManager jobs(2);
+        ContentLoadManager content;
+        GUIManagerD3D9 gui(&window);
+        ASSERT_TRUE(gui.Initialize());
+        for (const char* area : {"farm", "cliffs", "oilfields", "workercity", "factory"}) {
+            const String name = String("LoadingScreen_") + String(area);
+            gui.RegisterScreen(name, &MakeScreen);
+            GUIScreen* const screen = static_cast<GUIScreen*>(gui.PushScreen(name));
+            ASSERT_NE(screen, nullptr) << area;
+            EXPECT_EQ(std::string(screen->GetMovieClassName().CStr()), "LoadingScreen") << area;
+            ASSERT_NE(screen->GetMovie(), nullptr) << area;
+            EXPECT_TRUE(screen->GetFlash().GetVariable(String("_root.tip")).IsDisplayObject()) << area;
+            gui.Advance(0.0f);
+        }
+        GUIScreen* const top = static_cast<GUIScreen*>(gui.GetTopScreen());
+        ASSERT_NE(top, nullptr);
+        for (const auto& size : {std::pair<std::uint32_t, std::uint32_t>{1280, 720}, {1024, 768}}) {
+            window.SetClientSize(static_cast<std::int32_t>(size.first), static_cast<std::int32_t>(size.second));
+            gui.ApplyLayoutToScreens();
+            Movie::PixelBufferRenderer target(size.first, size.second);
+            target.Clear(Movie::Rgba{0, 0, 0, 255});
+            gui.SetRenderer(&target);
+            gui.Render(0.0f);
+            gui.SetRenderer(nullptr);
+            for (const auto& at : {std::pair<std::uint32_t, std::uint32_t>{2, 2}, {size.first - 3, size.second - 3}}) {
+                const Movie::Rgba corner = target.GetPixel(at.first, at.second);
+                EXPECT_NEAR(corner.b, 0x1e * 0xf0 / 255, 2) << size.first << " " << at.first;
+                EXPECT_NEAR(corner.r, 0x10 * 0xf0 / 255, 2) << size.first << " " << at.first;
+            }
+            // The stage fills the window without a border, cut at the sides when narrow; the tip's centred line
+            // stays on screen.
+            float tipX = 0.0f;
+            float tipY = 0.0f;
+            top->GetMovie()->GetViewMatrix().Transform(640.0f, 660.0f, tipX, tipY);
+            EXPECT_NEAR(tipX, static_cast<float>(size.first) / 2.0f, 1.0f) << size.first;
+            EXPECT_LT(tipY, static_cast<float>(size.second)) << size.first;
+        }
+        gui.Shutdown();
+        content.UnloadContent(0xFFFFFFFFu);
+    }
+    GameEventManager::Destroy();
+    FileManager::Destroy();
+    GamePaths::Destroy();
+    window.Destroy();
+}
+
 // The same screen drawn by the GUI through the graphics device over a cleared frame, read back; then the
 // device is lost and reset at the same size and the screen draws again.
 TEST(SampleScreenTest, TheSampleScreenDrawsOverTheFrameThroughTheGraphicsDevice)

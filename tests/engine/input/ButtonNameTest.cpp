@@ -224,5 +224,55 @@ TEST(ButtonNameTest, ScanCodeTableMapsOneHundredSevenDistinctKeys)
     EXPECT_EQ(GetButtonCodeFromScanCode(256), ButtonUnknown);
 }
 
+// The movies' key codes and what a key types on a US layout, without and with Shift.
+TEST(ButtonNameTest, KeysGiveTheirVirtualKeyCodesAndUsLayoutCharacters)
+{
+    const struct {
+        std::int32_t code;
+        std::uint32_t virtualKey;
+        std::uint32_t plain;
+        std::uint32_t shifted;
+    } cases[] = {
+        {KeyA, 65, 'a', 'A'},
+        {KeyZ, 90, 'z', 'Z'},
+        {Key0, 48, '0', ')'},
+        {Key0 + 1, 49, '1', '!'},
+        {Key9, 57, '9', '('},
+        {KeyNumpad0, 96, '0', 0},
+        {KeyNumpad9, 105, '9', 0},
+        {KeyNumpadDelete, 110, '.', 0},
+        {KeyNumpadTimes, 106, '*', '*'},
+        {KeyNumpadEnter, 108, 0, 0},
+        {KeySpace, 32, ' ', ' '},
+        {KeyGrave, 0, '`', '~'},
+        {KeyMinus, 189, '-', '_'},
+        {KeyBackslash, 220, '\\', '|'},
+        {KeyQuote, 222, '\'', '"'},
+        {KeySlash, 191, '/', '?'},
+        {KeyF1, 112, 0, 0},
+        {KeyF1 + 14, 126, 0, 0},
+        {KeyF16, 0, 0, 0},
+        {KeyEscape, 27, 0, 0},
+        {KeyEnter, 13, 0, 0},
+        {KeyPageDown, 34, 0, 0},
+        {KeyPause, 19, 0, 0},
+        {RightShift, 16, 0, 0},
+        {RightControl, 17, 0, 0},
+        {LeftAlt, 18, 0, 0},
+        {KeyLeftWindows, 0, 0, 0},
+        {KeyPrintScreen, 0, 0, 0},
+        {MouseLeftButton, 0, 0, 0},
+        {XboxA, 0, 0, 0},
+        {GamepadButton1, 0, 0, 0},
+        {ButtonUnknown, 0, 0, 0},
+        {-1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ButtonToVirtualKey(c.code), c.virtualKey) << GetButtonName(c.code);
+        EXPECT_EQ(ButtonToCharacter(c.code, false), c.plain) << GetButtonName(c.code);
+        EXPECT_EQ(ButtonToCharacter(c.code, true), c.shifted) << GetButtonName(c.code);
+    }
+}
+
 } // namespace
 } // namespace Kestrum

@@ -34,7 +34,7 @@ constexpr const char* SampleSettings = "[InputSettings]\n"
                                        "Ctrl+Nothing=Test.Bogus\n"
                                        "F=Test.Unbalanced(\n"
                                        "[InputAxisBindings]\n"
-                                       "XboxLeftThumbstickX=Player.MoveX, UI.NavigateX\n"
+                                       "XboxLeftThumbstickX=Player.MoveX, UI.MovementX\n"
                                        "xboxrightthumbsticky=Player.AimY\n"
                                        "MouseX=Player.AimX\n"
                                        "GamepadAxis6=Test.UnknownAxis\n"
@@ -113,7 +113,7 @@ TEST_F(InputManagerTest, SettingsGiveTheBindingsOfEveryChordAndAxis)
         std::vector<std::int32_t> axes;
     } axisCases[] = {
         {"Player.MoveX", {XboxLeftThumbstickX}},
-        {"UI.NavigateX", {XboxLeftThumbstickX}},
+        {"UI.MovementX", {XboxLeftThumbstickX}},
         {"Player.AimY", {XboxRightThumbstickY}},
         {"Player.AimX", {MouseX}},
         {"Test.UnknownAxis", {}},
