@@ -170,5 +170,30 @@ TEST_F(ConfirmationTest, AConfirmationForADeviceIsControlledByIt)
     EXPECT_EQ(below->GetControllingDevice(), 2);
 }
 
+// The packed movie as shown, both layouts: the question in white, "yes" highlighted in blue, "no" dimmed red.
+TEST_F(ConfirmationTest, ThePackedMovieDrawsTheQuestionAndBothAnswersInBothLayouts)
+{
+    ShowConfirmation(HString("quit_confirm"), &RecordPlainAnswer, 4, false);
+    Frame();
+    ASSERT_NE(Top(), nullptr);
+    for (const std::uint32_t width : {1280u, 1024u}) {
+        Movie::PixelBufferRenderer target(width, width == 1280u ? 720u : 768u);
+        Draw(*Top(), target);
+        const Movie::Rgba yes = StagePixel(target, YesX - 70.0f, ButtonY - 20.0f);
+        EXPECT_EQ(yes.r, 0x30) << width;
+        EXPECT_EQ(yes.b, 0xE0) << width;
+        const Movie::Rgba no = StagePixel(target, NoX - 70.0f, ButtonY - 20.0f);
+        EXPECT_GT(no.r, 0x60) << width;
+        EXPECT_LT(no.r, 0xC0) << width;
+        EXPECT_GT(CountWhite(target, 330.0f, 260.0f, 950.0f, 400.0f), 50) << width;
+    }
+    // The arrows move the highlight to "no", which Enter then answers.
+    PressKey(KeyRight);
+    PressKey(KeyEnter);
+    Frame();
+    DispatchConfirmationResults();
+    EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"plain=1"});
+}
+
 } // namespace
 } // namespace Kestrum

@@ -86,6 +86,29 @@ TEST_F(DialogBoxTest, ATimedDialogBoxIsModelessReplacesTheLastOneAndGoesWhenItsT
     EXPECT_EQ(Find("DialogBox"), nullptr);
 }
 
+// The packed movie as the modal dialog box shows it, both layouts: the message in white over the panel and the
+// amber OK button.
+TEST_F(DialogBoxTest, ThePackedMovieDrawsTheMessageAndTheOkButtonInBothLayouts)
+{
+    ShowModalDialogBox(HString("dialog_sample_message"), false);
+    Frame();
+    GUIScreen* const dialog = Find("DialogBox");
+    ASSERT_NE(dialog, nullptr);
+    for (const std::uint32_t width : {1280u, 1024u}) {
+        Movie::PixelBufferRenderer target(width, width == 1280u ? 720u : 768u);
+        Draw(*dialog, target);
+        const Movie::Rgba face = StagePixel(target, 580.0f, 425.0f);
+        EXPECT_EQ(face.r, 0xE0) << width;
+        EXPECT_EQ(face.g, 0xA0) << width;
+        const Movie::Rgba panel = StagePixel(target, 300.0f, 480.0f);
+        EXPECT_GT(panel.b, panel.r) << width;
+        EXPECT_LT(panel.r, 0x30) << width;
+        EXPECT_GT(CountWhite(target, 330.0f, 260.0f, 950.0f, 400.0f), 100) << width;
+        // Outside the panel the game shows through the half-dark shade.
+        EXPECT_LT(StagePixel(target, 250.0f, 100.0f).r, 0x10) << width;
+    }
+}
+
 class ControllerDialogTest : public DialogFixture {
 protected:
     void SetUp() override { Start("controller_unplugged=Player %d's controller was unplugged.\n"); }

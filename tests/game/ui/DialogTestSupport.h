@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,27 @@ protected:
         movie->SetViewport(width, height, 0, 0, width, height);
         target.Clear(Movie::Rgba{0, 0, 0, 255});
         movie->Display(target);
+    }
+
+    // The pixel showing the stage point, the stage scaled to cover the buffer and centred.
+    static Movie::Rgba StagePixel(const Movie::PixelBufferRenderer& target, float x, float y)
+    {
+        const float width = static_cast<float>(target.GetWidth());
+        const float height = static_cast<float>(target.GetHeight());
+        const float scale = std::max(width / 1280.0f, height / 720.0f);
+        return target.GetPixel(static_cast<std::uint32_t>((width - 1280.0f * scale) / 2.0f + x * scale),
+                               static_cast<std::uint32_t>((height - 720.0f * scale) / 2.0f + y * scale));
+    }
+    // Pixels of the stage rectangle that are near white.
+    static int CountWhite(const Movie::PixelBufferRenderer& target, float left, float top, float right, float bottom)
+    {
+        int white = 0;
+        for (float y = top; y < bottom; y += 1.0f)
+            for (float x = left; x < right; x += 1.0f) {
+                const Movie::Rgba p = StagePixel(target, x, y);
+                white += p.r > 0xC0 && p.g > 0xC0 && p.b > 0xC0 ? 1 : 0;
+            }
+        return white;
     }
 
     EngineContentFolder m_folder;
