@@ -1,7 +1,10 @@
 #include "tests/game/GameTestSupport.h"
 
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIScreen.h"
+#include "engine/input/InputManager.h"
 #include "game/ui/GUIScreen_ButtonDialog.h"
+#include "platform/input/InputInjection.h"
 
 #include <filesystem>
 
@@ -72,6 +75,37 @@ TEST_F(SavePromptGameTest, ADamagedSettingsSaveShowsTheSaveCorruptPromptAndEnter
 }
 
 #endif
+
+class ControllerUnpluggedGameTest : public SampleGameTest {
+protected:
+    ControllerUnpluggedGameTest() : SampleGameTest("controller-unplugged") {}
+
+    void PlugPad(bool connected)
+    {
+        PlatformInput::InjectPadConnected(0, connected);
+        if (connected)
+            InputManager::GetInstance()->RequestDeviceEnumeration();
+    }
+};
+
+// The pad of the player in the van goes: the notice names player 1 until the same pad is back.
+TEST_F(ControllerUnpluggedGameTest, AnUnpluggedPadOfALocalPlayerShowsTheNoticeUntilItIsBack)
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    ASSERT_NE(gui, nullptr);
+    const String name("ControllerDisconnectedDialogBox");
+    PlatformInput::ScopedInputInjection injection;
+    PlugPad(true);
+    RunFrames(5);
+    EXPECT_EQ(gui->FindScreen(name), nullptr);
+    PlugPad(false);
+    ASSERT_TRUE(RunFramesUntil(60, [&] { return gui->FindScreen(name) != nullptr; }));
+    std::string text;
+    gui->FindGUIScreen(name)->GetFlash().GetVariable(String("_root.message")).GetText(&text);
+    EXPECT_EQ(text, "Player 1's controller was unplugged. Plug it in again to go on.");
+    PlugPad(true);
+    EXPECT_TRUE(RunFramesUntil(60, [&] { return gui->FindScreen(name) == nullptr; }));
+}
 
 } // namespace
 } // namespace Kestrum::Test
