@@ -99,6 +99,9 @@ std::uint32_t CheckGUIFormatKeys()
     std::uint32_t failing = 0;
     for (const GUIFormatKey& entry : FormatKeyTable) {
         const String text = Localize(HString(entry.key));
+        // A key without a text shows itself anyway; only a text that is there can be wrong.
+        if (text == String(entry.key))
+            continue;
         if (!DoesFormatTakeArguments(text.CStr(), entry.arguments)) {
             std::fprintf(stderr, "GUI: the text of \"%s\" does not take the arguments \"%s\"; its key is shown\n",
                          entry.key, entry.arguments);

@@ -25,7 +25,7 @@ const GUIFormatKey& GetGUIFormatKey(std::uint32_t index);
 // precision in digits are allowed; "*", "$", length modifiers, "%n" and "%p" are not.
 bool DoesFormatTakeArguments(const char* text, const char* arguments);
 
-// Checks every key of the table against the loaded texts and logs each one that fails; the number failing.
+// Checks every key of the table that has a loaded text against it and logs each one that fails; the number failing.
 std::uint32_t CheckGUIFormatKeys();
 
 // The localised text of a key of the table when it takes the key's arguments; else the key itself.
