@@ -111,6 +111,31 @@ TEST_F(ConfirmationTest, ClosedWithoutAnAnswerItDeclinesOnlyWhenAsked)
     EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"declines=1"});
 }
 
+void AskAgainOnDecline(std::int32_t answer)
+{
+    g_answers->push_back("again=" + std::to_string(answer));
+    if (answer == ConfirmationDeclined)
+        ShowConfirmation(HString("sure_confirm"), &RecordPlainAnswer, 4, false);
+}
+
+// A callback may ask again: the new question opens, and its answer waits for a later dispatch.
+TEST_F(ConfirmationTest, ACallbackMayOpenAnotherConfirmation)
+{
+    ShowConfirmation(HString("quit_confirm"), &AskAgainOnDecline, 4, false);
+    Frame();
+    PressKey(KeyEscape);
+    Frame();
+    DispatchConfirmationResults();
+    EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"again=1"});
+    Frame();
+    ASSERT_NE(Top(), nullptr);
+    EXPECT_EQ(Text(*Top(), "_root.message"), "sure_confirm");
+    PressKey(KeyEnter);
+    Frame();
+    DispatchConfirmationResults();
+    EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"plain=0"});
+}
+
 class ConfirmationWithoutScreenTest : public ConfirmationTest {
 protected:
     void SetUp() override
