@@ -70,6 +70,8 @@ HString SaveGame::GetResultName(const SaveGameResult result)
         return HString("save_data_wrong_user");
     case SaveGameResult::NoSave:
         return HString("save_not_found");
+    case SaveGameResult::SaveDisabled:
+        return HString("save_disabled");
     default:
         return HString("save_corrupt");
     }
@@ -102,6 +104,13 @@ void SaveGame::SetValue(const String& key, const SaveValue& value)
 {
     m_store.Erase(key);
     m_store.Insert(key, value);
+    m_pendingChanges = true;
+}
+
+bool SaveGame::SetSaveEnabled(const bool enabled)
+{
+    m_saveEnabled = enabled;
+    return enabled && m_writePending;
 }
 
 bool SaveGame::GetValue(const String& key, SaveValue& value) const
@@ -131,6 +140,11 @@ bool SaveGame::BeginRequest(const SaveGameCallback& callback)
 
 void SaveGame::Save(const SaveGameCallback& callback, const std::uint32_t value)
 {
+    if (!m_saveEnabled) {
+        m_writePending = true;
+        ReportImmediately(callback, SaveGameResult::SaveDisabled);
+        return;
+    }
     if (!BeginRequest(callback))
         return;
     StreamBuffer& buffer = m_platformContent->GetData();
@@ -145,6 +159,7 @@ void SaveGame::Save(const SaveGameCallback& callback, const std::uint32_t value)
         return;
     }
     StartRequest(callback);
+    m_requestIsSave = true;
     m_platformContent->Save(ImplPlatformContent::Completion::FromMember<&SaveGame::OnSaveComplete>(this), value);
 }
 
@@ -172,6 +187,7 @@ void SaveGame::Load(const SaveGameCallback& callback)
     if (!BeginRequest(callback))
         return;
     StartRequest(callback);
+    m_requestIsSave = false;
     m_platformContent->Load(ImplPlatformContent::Completion::FromMember<&SaveGame::OnLoadComplete>(this));
 }
 
@@ -222,6 +238,12 @@ bool SaveGame::ReadBlob(StreamBuffer& buffer)
 void SaveGame::FinishRequest(const SaveGameResult result, const std::int32_t value1, const std::int32_t value2)
 {
     m_busy = false;
+    if (result == SaveGameResult::Success) {
+        // What was written or read is what the store holds now.
+        m_pendingChanges = false;
+        if (m_requestIsSave)
+            m_writePending = false;
+    }
     const std::int64_t elapsedTicks = ReadTimerTicks() - m_requestStartTicks;
     m_requestStartTicks = 0;
     const SaveGameCallback callback = m_pendingCallback;

@@ -50,7 +50,8 @@ public:
     // Whether a blob of the byte size may be stored.
     virtual bool HasSpaceFor(std::uint64_t byteSize) const = 0;
 
-    // Builds the blob and starts the platform save; the value passes through to the platform.
+    // Builds the blob and starts the platform save; the value passes through to the platform. While writing is
+    // switched off nothing is written: the callback hears SaveDisabled and the write waits.
     void Save(const SaveGameCallback& callback, std::uint32_t value = 0);
     // Starts the platform load; the store holds the blob's entries when the callback reports Success.
     void Load(const SaveGameCallback& callback);
@@ -68,6 +69,16 @@ public:
     bool GetValue(const String& key, SaveValue& value) const;
     void ClearValues() { m_store.Clear(); }
     const Store& GetStore() const { return m_store; }
+
+    // Writing switched on (the default) or off. The store keeps taking changes while it is off. Switching it on
+    // answers true when a write was asked for meanwhile: the caller saves again so that nothing is lost.
+    bool SetSaveEnabled(bool enabled);
+    bool IsSaveEnabled() const { return m_saveEnabled; }
+    // The store changed since it was last saved or loaded.
+    bool HasPendingChanges() const { return m_pendingChanges; }
+    // A write was asked for while writing was off and has not happened since.
+    bool IsWritePending() const { return m_writePending; }
+    void MarkWritePending() { m_writePending = true; }
 
     const String& GetTitle() const { return m_title; }
     bool IsSignedIn() const { return m_signedIn; }
@@ -104,6 +115,10 @@ private:
     Store m_store;
     bool m_signedIn = true;
     bool m_busy = false;
+    bool m_saveEnabled = true;
+    bool m_pendingChanges = false;
+    bool m_writePending = false;
+    bool m_requestIsSave = false;
     std::int64_t m_requestStartTicks = 0;
     SaveGameCallback m_pendingCallback;
     std::uint32_t m_expectedVersion;

@@ -5,7 +5,8 @@
 namespace Kestrum {
 
 // The outcome of a save or load. The platform reports Success and its own failures; the engine reports
-// SizeRefused, VersionMismatch, EntryWithoutKey and NotSignedInEngine itself.
+// SizeRefused, VersionMismatch, EntryWithoutKey, NotSignedInEngine and SaveDisabled
+// itself.
 enum class SaveGameResult : std::int32_t {
     Success = 0,
     NotSignedIn = 1,
@@ -23,6 +24,8 @@ enum class SaveGameResult : std::int32_t {
     WrongUser = 13,
     // Nothing was ever saved under this name.
     NoSave = 14,
+    // Writing the file is switched off; the write waits until it is switched on again.
+    SaveDisabled = 15,
 };
 
 } // namespace Kestrum

@@ -1,5 +1,6 @@
 #include "core/memory/MemoryManager.h"
 #include "core/save/ImplPlatformContent.h"
+#include "core/save/StreamBuffer.h"
 #include "engine/Engine.h"
 #include "engine/SessionInterface.h"
 #include "game/app/spine/CorvaneGameApp.h"
@@ -8,6 +9,7 @@
 #include "game/progress/SaveGameLeaderboardData.h"
 #include "game/settings/SaveGameSettings.h"
 #include "game/progress/SaveGameSlot.h"
+#include "game/ui/GUISavePrompts.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "online/AchievementManager.h"
@@ -69,6 +71,23 @@ public:
 private:
     Player& m_player;
 };
+
+// A file that does not read whose version entry names another version; a damaged file of this version, or bytes
+// without a readable version entry, are not.
+bool IsLoadedSaveOfOtherVersion(const SaveGame& save)
+{
+    const ImplPlatformContent* const content = save.GetPlatformContent();
+    if (!content || content->GetData().GetSize() == 0)
+        return false;
+    StreamBuffer bytes;
+    bytes.Write(content->GetData().GetData(), content->GetData().GetSize());
+    bytes.Rewind();
+    String key;
+    SaveValue value;
+    std::uint32_t version = 0;
+    return SaveGame::ReadEntry(bytes, key, value) && key == String(SaveGame::VersionKey) && value.ToUInt32(version) &&
+           version != save.GetExpectedVersion();
+}
 
 Player* FindLocalPlayerOfSaveUser(const std::uint32_t user)
 {
@@ -191,7 +210,7 @@ bool CorvaneGameApp::LoadOrSaveProfileOfUser(const std::uint32_t user)
         m_achievementManager->RefreshStats();
     // A profile that does not read is kept as the file has it: a copy aside, and no save over it.
     if (save->HasUnreadableProfile() && m_profileSaveEnabled[user]) {
-        m_profileSaveEnabled[user] = false;
+        SwitchProfileSave(user, false);
         String copy;
         save->KeepCopyOfLoadedBytes(copy);
         std::fprintf(stderr, "Progress: the profile in the slot of user %u does not read; the slot is not saved\n",
@@ -209,11 +228,14 @@ void CorvaneGameApp::LoadOrSaveLocalProfiles()
     }
 }
 
-// A profile whose save was switched off (it could not be read) is not overwritten. Without a local player of the
-// user the data is saved as it is; a fill that fails saves nothing.
+// A profile whose save was switched off (it could not be read, or the user plays on without saving) is not
+// overwritten: the write waits for the switch. Without a local player of the user the data is saved as it is; a
+// fill that fails saves nothing.
 void CorvaneGameApp::SaveProfile(const std::uint32_t user)
 {
     SaveGameSlot* const save = GetSaveGameSlot(user);
+    if (save && !m_profileSaveEnabled[user])
+        save->MarkWritePending();
     if (save && m_profileSaveEnabled[user]) {
         if (FindLocalPlayerOfSaveUser(user) && !LoadOrSaveProfileOfUser(user)) {
             std::fprintf(stderr, "Progress: the slot of user %u could not be filled; it is not saved\n", user);
@@ -242,7 +264,11 @@ void CorvaneGameApp::OnSettingsLoaded(SaveGame& save, const SaveGameResult resul
                                       std::int64_t)
 {
     const std::uint32_t user = GetUserOfSave(save);
-    switch (DecideLoadFollowUp(SaveKind::Settings, result)) {
+    SaveFollowUp followUp = DecideLoadFollowUp(SaveKind::Settings, result);
+    // Settings of another version are written anew; a damaged file of this version is the user's to decide on.
+    if (result == SaveGameResult::VersionMismatch && !IsLoadedSaveOfOtherVersion(save))
+        followUp = SaveFollowUp::MarkSettingsCorrupt;
+    switch (followUp) {
     case SaveFollowUp::ApplySettings:
         m_settingsApplied = true;
         if (const GameSettings* const options = GameSettings::GetInstance()) {
@@ -254,6 +280,12 @@ void CorvaneGameApp::OnSettingsLoaded(SaveGame& save, const SaveGameResult resul
         break;
     case SaveFollowUp::MarkSettingsCorrupt:
         m_corruptSettingsUser = user;
+        std::fprintf(stderr, "GameSettings: the settings save of user %u is damaged; it is not written\n", user);
+        SetSettingsSaveEnabled(user, false);
+        if (user < NoUser) {
+            PrepareDialogs();
+            ShowSaveCorruptDialog(user, result, SaveKind::Settings);
+        }
         break;
     case SaveFollowUp::WriteNew:
         SaveSettings(user);
@@ -270,8 +302,7 @@ void CorvaneGameApp::OnProfileLoaded(SaveGame& save, const SaveGameResult result
     auto& slot = static_cast<SaveGameSlot&>(save);
     switch (DecideLoadFollowUp(SaveKind::Profile, result)) {
     case SaveFollowUp::MarkUserReady:
-        if (user < NoUser)
-            m_profileSaveEnabled[user] = true;
+        SwitchProfileSave(user, true);
         if (IsRunning()) {
             LoadOrSaveProfileOfUser(user);
             MarkUserReady(user);
@@ -294,17 +325,15 @@ void CorvaneGameApp::OnProfileLoaded(SaveGame& save, const SaveGameResult result
                 SaveProfile(user);
             break;
         }
-        if (user < NoUser)
-            m_profileSaveEnabled[user] = false;
+        SwitchProfileSave(user, false);
         if (IsRunning())
-            ShowSaveResult(result);
+            ShowSaveResult(user, result, SaveKind::Profile);
         break;
     }
     case SaveFollowUp::ShowProfileLoadError:
-        if (user < NoUser)
-            m_profileSaveEnabled[user] = false;
+        SwitchProfileSave(user, false);
         if (IsRunning())
-            ShowSaveResult(result);
+            ShowSaveResult(user, result, SaveKind::Profile);
         break;
     default:
         break;
@@ -318,11 +347,11 @@ void CorvaneGameApp::OnLeaderboardDataLoaded(SaveGame& save, const SaveGameResul
         SaveLeaderboardData(GetUserOfSave(save));
 }
 
-void CorvaneGameApp::OnSettingsSaved(SaveGame&, const SaveGameResult result, std::int32_t, std::int32_t,
+void CorvaneGameApp::OnSettingsSaved(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
                                      std::int64_t)
 {
     if (IsRunning() && DecideSaveFollowUp(SaveKind::Settings, result) == SaveFollowUp::ShowSaveResult)
-        ShowSaveResult(result);
+        ShowSaveResult(GetUserOfSave(save), result, SaveKind::Settings);
 }
 
 void CorvaneGameApp::OnProfileSaved(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
@@ -339,23 +368,38 @@ void CorvaneGameApp::OnProfileSaved(SaveGame& save, const SaveGameResult result,
     if (followUp == SaveFollowUp::MarkUserReady)
         MarkUserReady(GetUserOfSave(save));
     else if (followUp == SaveFollowUp::ShowSaveResult)
-        ShowSaveResult(result);
+        ShowSaveResult(GetUserOfSave(save), result, SaveKind::Profile);
 }
 
-void CorvaneGameApp::OnLeaderboardDataSaved(SaveGame&, const SaveGameResult result, std::int32_t, std::int32_t,
+void CorvaneGameApp::OnLeaderboardDataSaved(SaveGame& save, const SaveGameResult result, std::int32_t, std::int32_t,
                                             std::int64_t)
 {
     if (IsRunning() && DecideSaveFollowUp(SaveKind::LeaderboardData, result) == SaveFollowUp::ShowSaveResult)
-        ShowSaveResult(result);
+        ShowSaveResult(GetUserOfSave(save), result, SaveKind::LeaderboardData);
 }
 
-void CorvaneGameApp::ShowSaveResult(const SaveGameResult result)
+// A file that did not load asks whether to wipe it; a write that failed offers another device.
+void CorvaneGameApp::ShowSaveResult(const std::uint32_t user, const SaveGameResult result, const SaveKind kind)
 {
     m_lastSaveResultMessage = SaveGame::GetResultName(result);
-    DialogRequest request;
-    request.messageKey = String(m_lastSaveResultMessage);
-    request.modal = true;
-    ShowDialogBox(request);
+    std::fprintf(stderr, "Corvane: dialog \"%s\"\n", m_lastSaveResultMessage.CStr());
+    if (user >= NoUser)
+        return;
+    PrepareDialogs();
+    const bool loadFailed = kind == SaveKind::Profile && !IsProfileSaveEnabled(user);
+    if (loadFailed)
+        ShowSaveCorruptDialog(user, result, kind);
+    else
+        ShowSavingFailedForResult(user, result, kind);
+}
+
+void CorvaneGameApp::SwitchProfileSave(const std::uint32_t user, const bool enabled)
+{
+    if (user >= NoUser)
+        return;
+    m_profileSaveEnabled[user] = enabled;
+    if (SaveGameSlot* const slot = GetSaveGameSlot(user))
+        slot->SetSaveEnabled(enabled);
 }
 
 void CorvaneGameApp::MarkUserReady(const std::uint32_t user)
@@ -369,7 +413,8 @@ void CorvaneGameApp::ForgetUser(const std::uint32_t user)
     if (user >= NoUser)
         return;
     m_userReady[user] = false;
-    m_profileSaveEnabled[user] = true;
+    m_playingWithoutSaving[user] = false;
+    SwitchProfileSave(user, true);
     if (m_settingsSaves[user])
         m_settingsSaves[user]->ClearValues();
     if (m_profileSaves[user])

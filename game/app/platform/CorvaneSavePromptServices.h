@@ -11,8 +11,22 @@ class CorvaneSavePromptServices final : public SavePromptService {
 public:
     explicit CorvaneSavePromptServices(CorvaneGameApp& application) : m_application(application) {}
 
+    bool IsGamePaused() override;
+    bool TakePendingPauseRequest() override;
+    void OpenPauseScreen(std::uint32_t device, bool showMenu) override;
+    void Unpause() override;
+    void Quit() override;
+    std::uint32_t GetConnectionCount() override;
+    std::uint32_t GetPlayerCount() override;
+    void SetSlotSaveEnabled(std::uint32_t device, bool enabled) override;
+    void SetSettingsSaveEnabled(std::uint32_t device, bool enabled) override;
+    void AcceptPlayWithoutSaving(std::uint32_t device) override;
+    void SaveProfile(std::uint32_t device, bool withLoadAnimation) override;
+    void SaveSettings(std::uint32_t device) override;
+    void ContinueTitleScreenAdvance(std::uint32_t device) override;
+
 private:
-    [[maybe_unused]] CorvaneGameApp& m_application;
+    CorvaneGameApp& m_application;
 };
 
 } // namespace Kestrum

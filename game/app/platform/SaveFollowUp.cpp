@@ -39,6 +39,9 @@ SaveFollowUp DecideLoadFollowUp(const SaveKind kind, const SaveGameResult result
 
 SaveFollowUp DecideSaveFollowUp(const SaveKind kind, const SaveGameResult result)
 {
+    // A write held back while saving is off is no failure: it happens once saving is on again.
+    if (result == SaveGameResult::SaveDisabled)
+        return SaveFollowUp::None;
     if (!IsSaveSuccess(result))
         return SaveFollowUp::ShowSaveResult;
     return kind == SaveKind::Profile ? SaveFollowUp::MarkUserReady : SaveFollowUp::None;

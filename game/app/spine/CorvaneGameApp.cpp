@@ -779,6 +779,7 @@ void CorvaneGameApp::Shutdown()
 void CorvaneGameApp::ShowDialogBox(const DialogRequest& request)
 {
     std::fprintf(stderr, "Corvane: dialog \"%s\"\n", request.messageKey.CStr());
+    OpenDialogBox(request);
 }
 
 } // namespace Kestrum

@@ -39,6 +39,7 @@ class SaveGameLeaderboardData;
 class SaveGameSettings;
 class SaveGameSlot;
 enum class SaveGameResult : std::int32_t;
+enum class SaveKind : std::int32_t;
 class AdventureList;
 class CorvaneStatsEnumerator;
 struct CareerStats;
@@ -52,6 +53,7 @@ class FxManager;
 class GameMode;
 class HUD;
 class GUIScreen;
+class InputDevice;
 class IniFile;
 class IniSection;
 class LevelSettings;
@@ -114,6 +116,19 @@ public:
     static bool IsSessionBusy(SessionState state);
     void PauseWithoutMenu() override { SetPaused(); }
     void ShowDialogBox(const DialogRequest& request) override;
+    // Dialogs and save prompts (CorvaneGameAppSavePrompts.cpp). The switches turn writing a user's save slot or
+    // settings save on and off; switched on again, a write asked for meanwhile happens then.
+    void SetSlotSaveEnabled(std::uint32_t user, bool enabled);
+    void SetSettingsSaveEnabled(std::uint32_t user, bool enabled);
+    bool CanSaveSettings(std::uint32_t user) const;
+    bool IsSaveSlotReady(std::uint32_t user) const;
+    // The user chose to play on without saving; remembered once.
+    void AcceptPlayWithoutSaving(std::uint32_t user);
+    bool IsPlayingWithoutSaving(std::uint32_t user) const { return user < NoUser && m_playingWithoutSaving[user]; }
+    // A pause asked for and not carried out yet: true once, and the request is gone.
+    bool TakePendingPauseRequest();
+    // The title screen's advance goes on for the device once a dialog in its way is answered.
+    void ContinueTitleScreenAdvance(std::uint32_t device);
     void ShowBlockingLoadAnimation() override {}
     void HideBlockingLoadAnimation() override {}
     bool IsInputAllowed() override;
@@ -693,7 +708,14 @@ private:
     // Makes the user's files and loads the settings and the profile, for the first user signed in only.
     void StartUserSaves(std::uint32_t user);
     void DestroyUserSaves();
-    void ShowSaveResult(SaveGameResult result);
+    void ShowSaveResult(std::uint32_t user, SaveGameResult result, SaveKind kind);
+    // Sets the profile's save switch without writing what waits.
+    void SwitchProfileSave(std::uint32_t user, bool enabled);
+    // The dialog screens and events once the GUI exists, the answers of confirmations, and the controller dialog.
+    void PrepareDialogs();
+    void UpdateDialogs();
+    void OpenDialogBox(const DialogRequest& request);
+    static void OnInputDeviceChanged(InputDevice* device);
     // Each machine that was connected last frame and is not now has left.
     void NoticeDepartedMachines();
     static void OnSigninStateChangedEvent(std::uint32_t user, std::int32_t oldState, std::int32_t newState);
@@ -781,6 +803,9 @@ private:
     bool m_settingsApplied = false;
     std::uint32_t m_corruptSettingsUser = NoUser;
     HString m_lastSaveResultMessage;
+    bool m_playingWithoutSaving[NoUser] = {};
+    bool m_pauseRequested = false;
+    bool m_dialogsPrepared = false;
 
     // Music and the tally.
     SoundEventRef m_menuMusicRef;

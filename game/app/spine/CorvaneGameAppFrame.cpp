@@ -66,6 +66,9 @@ void CorvaneGameApp::Update(const float frameSeconds)
         const bool menu = gui && (gui->FindScreen(String("MainMenu")) || gui->FindScreen(String("TitleScreen")));
         input->Tick(frameSeconds, menu);
     }
+    // Confirmations answered last frame reach their callbacks; pads that went or came back show or close the
+    // controller dialog (during the input tick above).
+    UpdateDialogs();
     // An online game cannot stay paused.
     if (IsPaused() && GetConnectionCount() > 0)
         ClearPaused();

@@ -186,7 +186,7 @@ TEST(SaveGameResultTest, ResultsReadTheirTextKeys)
         {12, "save_out_of_space"},  {13, "save_data_wrong_user"}, {4, "save_corrupt"},
         {6, "save_corrupt"},        {7, "save_corrupt"},        {8, "save_corrupt"},
         {9, "save_corrupt"},        {11, "save_corrupt"},       {14, "save_not_found"},
-        {99, "save_corrupt"},
+        {15, "save_disabled"},      {99, "save_corrupt"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.result);
@@ -213,6 +213,48 @@ TEST_F(SaveGameTest, AnEmptyStoreSavesAsTheVersionEntryTheEndMarkAndTheChecksum)
     ASSERT_TRUE(storage.blob);
     ASSERT_EQ(storage.blob->size(), expected.size() + 4);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), storage.blob->begin()));
+}
+
+// A file whose writing is off is never written, keeps every change, and writes once it is switched on again.
+TEST_F(SaveGameTest, ASwitchedOffSaveIsNotWrittenAndNothingPendingIsLost)
+{
+    TestSaveGame save(Record(), 2);
+    Outcome outcome;
+    EXPECT_TRUE(save.IsSaveEnabled());
+    EXPECT_FALSE(save.SetSaveEnabled(false));
+    save.SetValue(String("Nuts"), SaveValue::FromUInt32(40));
+    EXPECT_TRUE(save.HasPendingChanges());
+    save.Save(outcome.Callback());
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.result, SaveGameResult::SaveDisabled);
+    EXPECT_FALSE(storage.blob);
+    EXPECT_EQ(save.titleBuilds, 0);
+    EXPECT_TRUE(save.IsWritePending());
+    save.SetValue(String("Nuts"), SaveValue::FromUInt32(41));
+
+    // Switched on: the caller hears that a write waits, and the write holds the latest change.
+    EXPECT_TRUE(save.SetSaveEnabled(true));
+    save.Save(outcome.Callback());
+    ASSERT_EQ(outcome.result, SaveGameResult::Success);
+    EXPECT_FALSE(save.IsWritePending());
+    EXPECT_FALSE(save.HasPendingChanges());
+    TestSaveGame loaded(Record(), 2);
+    loaded.Load(outcome.Callback());
+    SaveValue value;
+    std::uint32_t nuts = 0;
+    ASSERT_TRUE(loaded.GetValue(String("Nuts"), value));
+    EXPECT_TRUE(value.ToUInt32(nuts));
+    EXPECT_EQ(nuts, 41u);
+    EXPECT_FALSE(loaded.HasPendingChanges());
+
+    // A failed write keeps the changes pending; nothing waited, so switching on again asks for no write.
+    save.SetValue(String("Nuts"), SaveValue::FromUInt32(42));
+    storage.saveResult = static_cast<std::int32_t>(SaveGameResult::WriteFailed);
+    save.Save(outcome.Callback());
+    EXPECT_EQ(outcome.result, SaveGameResult::WriteFailed);
+    EXPECT_TRUE(save.HasPendingChanges());
+    EXPECT_FALSE(save.SetSaveEnabled(false));
+    EXPECT_FALSE(save.SetSaveEnabled(true));
 }
 
 TEST_F(SaveGameTest, TheBlobIsPaddedToThePlatformMinimum)
