@@ -21,6 +21,7 @@
 #include "game/ui/GUIScreen_OptionsHowToPlay.h"
 #include "game/ui/GUIScreen_Settings.h"
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
+#include "game/ui/ShowFlows.h"
 
 namespace Kestrum {
 
@@ -259,6 +260,8 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     }
     if (Console* const console = GetEngineConsole())
         console->SetOutputCallback(Console::ChangeCallback::FromFunction(&OnConsoleLineChanged));
+    RegisterShowFlow(String("ShowModalDialogBox"), &ShowSampleModalDialogBox);
+    RegisterShowFlow(String("ShowSaveCorruptDialog"), &ShowSampleSaveCorruptDialog);
 }
 
 void UnregisterGUIEvents()

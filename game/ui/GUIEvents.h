@@ -49,7 +49,8 @@ GUIScreenBase* CreatePlainModalScreen();
 
 // Once, at start-up, after the application registered its own screen types: registers "BlockingLoadAnimation",
 // the splash screen and the menus' screen types with the GUI manager, then every GUI event with its handler (an
-// event of that name already there is reused), then gives the developer console its output callback.
+// event of that name already there is reused), then gives the developer console its output callback and
+// registers the dialogs' sample flows ("ShowModalDialogBox", "ShowSaveCorruptDialog").
 void RegisterGUIScreensAndEvents(const String& splashScreenName);
 // At shutdown: each GUI event loses its handler and is unregistered; the console loses its output callback.
 void UnregisterGUIEvents();

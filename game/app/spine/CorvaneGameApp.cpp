@@ -511,7 +511,8 @@ void CorvaneGameApp::RegisterContentGroups()
 }
 
 // The application's own screen types, then the menus' and their GUI events. "Confirmation" and "ButtonDialog"
-// are plain modal screens until the dialogs' screen classes take them over.
+// are plain modal screens until the dialogs' screen classes take them over. The loading screens stay plain
+// screens while the level's first frame of play runs under them: a modal one would silence that frame's input.
 void CorvaneGameApp::RegisterScreens()
 {
     if (GUIManager* const gui = GUIManager::GetInstance()) {
@@ -520,7 +521,7 @@ void CorvaneGameApp::RegisterScreens()
         gui->RegisterScreen(String("HUD"), &CreatePlainGUIScreen);
         for (const char* const name : {"LoadingScreen", "LoadingScreen_farm", "LoadingScreen_cliffs",
                                        "LoadingScreen_oilfields", "LoadingScreen_workercity", "LoadingScreen_factory"})
-            gui->RegisterScreen(String(name), &CreatePlainModalScreen);
+            gui->RegisterScreen(String(name), &CreatePlainGUIScreen);
         gui->RegisterScreen(String("FxGUIScreenNonModal"), &CreatePlainGUIScreen);
         gui->RegisterScreen(String("FxGUIScreenModal"), &CreatePlainModalScreen);
     }

@@ -200,6 +200,10 @@ TEST_F(GUIEventsTest, EveryTableEntryIsRegisteredWithItsSignatureAndItsHandler)
     for (const GUIDeviceEvent& event : GetGUIDeviceEvents())
         check(event.name, event.handler, false);
 
+    const std::string flows = ListShowFlows().CStr();
+    EXPECT_NE(flows.find("ShowModalDialogBox"), std::string::npos) << flows;
+    EXPECT_NE(flows.find("ShowSaveCorruptDialog"), std::string::npos) << flows;
+
     // Registering again reuses every event and keeps one handler each.
     RegisterGUIScreensAndEvents(String("Splasher"));
     const std::int32_t pause = Events().FindEvent(String("GUI.Pause.UnPause"));
