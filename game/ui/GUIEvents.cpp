@@ -23,13 +23,47 @@
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
 #include "game/ui/ShowFlows.h"
 
+#include <iterator>
+
 namespace Kestrum {
 
 namespace {
 
-template <class Screen>
+// The menus' screen types in registration order; the splash screen comes after the first.
+constexpr const char* MenuScreenNames[] = {"BlockingLoadAnimation",
+                                           "Credits",
+                                           "Inventory",
+                                           "MetaMap",
+                                           "LeaderboardMain",
+                                           "LevelSelect",
+                                           "TallyScreen",
+                                           "LocalLobby",
+                                           "Lobby3",
+                                           "LobbyOptions",
+                                           "Matchmaking",
+                                           "MainMenu",
+                                           "OnlineMenu",
+                                           "OptionsControls",
+                                           "OptionsHowToPlay",
+                                           "OptionsMenu",
+                                           "OptionsSettings",
+                                           "Pause",
+                                           "TitleScreen",
+                                           "DialogBox",
+                                           "ControllerDisconnectedDialogBox",
+                                           "WaitInProgress",
+                                           "EndGame",
+                                           "MoreToCome",
+                                           "TutorialCoOpPlayerJoin",
+                                           "InviteAccepted"};
+
+// While the menus' movies are being made, a type whose movie the package lacks makes no screen, as before it was
+// registered: the flows that open it would leave a screen without a movie that nothing closes.
+template <class Screen, std::size_t NameIndex>
 GUIScreenBase* CreateMenuScreen()
 {
+    if (SkipGUIMoviesMissingFromPackage && !IsGUIMovieInPackage(String(MenuScreenNames[NameIndex])))
+        return nullptr;
     return new (MemoryBudgets::UI) Screen();
 }
 
@@ -159,30 +193,32 @@ const GUIDeviceEvent DeviceEventTable[DeviceEventCount] = {
 };
 
 const GUIScreenType MenuScreenTypes[] = {
-    {"Credits", &CreateMenuScreen<GUIScreen_Credits>},
-    {"Inventory", &CreateMenuScreen<GUIScreen_Inventory>},
-    {"MetaMap", &CreateMenuScreen<GUIScreen_MetaMap>},
-    {"LeaderboardMain", &CreatePlainModalScreen},
-    {"LevelSelect", &CreatePlainModalScreen},
-    {"TallyScreen", &CreatePlainModalScreen},
-    {"LocalLobby", &CreatePlainModalScreen},
-    {"Lobby3", &CreateMenuScreen<GUIScreen_Lobby>},
-    {"LobbyOptions", &CreatePlainModalScreen},
-    {"Matchmaking", &CreateMenuScreen<GUIScreen_Matchmaking>},
-    {"MainMenu", &CreatePlainModalScreen},
-    {"OnlineMenu", &CreatePlainModalScreen},
-    {"OptionsControls", &CreateMenuScreen<GUIScreen_Controls>},
-    {"OptionsHowToPlay", &CreateMenuScreen<GUIScreen_OptionsHowToPlay>},
-    {"OptionsMenu", &CreatePlainModalScreen},
-    {"OptionsSettings", &CreateMenuScreen<GUIScreen_Settings>},
-    {"Pause", &CreatePlainModalScreen},
-    {"TitleScreen", &CreatePlainModalScreen},
-    {"DialogBox", &CreatePlainModalScreen},
-    {"ControllerDisconnectedDialogBox", &CreatePlainModalScreen},
-    {"WaitInProgress", &CreatePlainModalScreen},
-    {"EndGame", &CreatePlainModalScreen},
-    {"MoreToCome", &CreatePlainModalScreen},
-    {"TutorialCoOpPlayerJoin", &CreateMenuScreen<GUIScreen_TutorialCoOpPlayerJoin>},
+    {MenuScreenNames[0], &CreateMenuScreen<GUIScreenModal, 0>},
+    {MenuScreenNames[1], &CreateMenuScreen<GUIScreen_Credits, 1>},
+    {MenuScreenNames[2], &CreateMenuScreen<GUIScreen_Inventory, 2>},
+    {MenuScreenNames[3], &CreateMenuScreen<GUIScreen_MetaMap, 3>},
+    {MenuScreenNames[4], &CreateMenuScreen<GUIScreenModal, 4>},
+    {MenuScreenNames[5], &CreateMenuScreen<GUIScreenModal, 5>},
+    {MenuScreenNames[6], &CreateMenuScreen<GUIScreenModal, 6>},
+    {MenuScreenNames[7], &CreateMenuScreen<GUIScreenModal, 7>},
+    {MenuScreenNames[8], &CreateMenuScreen<GUIScreen_Lobby, 8>},
+    {MenuScreenNames[9], &CreateMenuScreen<GUIScreenModal, 9>},
+    {MenuScreenNames[10], &CreateMenuScreen<GUIScreen_Matchmaking, 10>},
+    {MenuScreenNames[11], &CreateMenuScreen<GUIScreenModal, 11>},
+    {MenuScreenNames[12], &CreateMenuScreen<GUIScreenModal, 12>},
+    {MenuScreenNames[13], &CreateMenuScreen<GUIScreen_Controls, 13>},
+    {MenuScreenNames[14], &CreateMenuScreen<GUIScreen_OptionsHowToPlay, 14>},
+    {MenuScreenNames[15], &CreateMenuScreen<GUIScreenModal, 15>},
+    {MenuScreenNames[16], &CreateMenuScreen<GUIScreen_Settings, 16>},
+    {MenuScreenNames[17], &CreateMenuScreen<GUIScreenModal, 17>},
+    {MenuScreenNames[18], &CreateMenuScreen<GUIScreenModal, 18>},
+    {MenuScreenNames[19], &CreateMenuScreen<GUIScreenModal, 19>},
+    {MenuScreenNames[20], &CreateMenuScreen<GUIScreenModal, 20>},
+    {MenuScreenNames[21], &CreateMenuScreen<GUIScreenModal, 21>},
+    {MenuScreenNames[22], &CreateMenuScreen<GUIScreenModal, 22>},
+    {MenuScreenNames[23], &CreateMenuScreen<GUIScreenModal, 23>},
+    {MenuScreenNames[24], &CreateMenuScreen<GUIScreen_TutorialCoOpPlayerJoin, 24>},
+    {MenuScreenNames[25], &CreateMenuScreen<GUIScreenModal, 25>},
 };
 
 void OnConsoleLineChanged(Console& console)
@@ -245,11 +281,11 @@ GUIScreenBase* CreatePlainModalScreen()
 void RegisterGUIScreensAndEvents(const String& splashScreenName)
 {
     if (GUIManager* const gui = GUIManager::GetInstance()) {
-        gui->RegisterScreen(String("BlockingLoadAnimation"), &CreatePlainModalScreen);
-        gui->RegisterScreen(splashScreenName, &CreatePlainModalScreen);
-        for (const GUIScreenType& type : MenuScreenTypes)
-            gui->RegisterScreen(String(type.name), type.factory);
-        gui->RegisterScreen(GetInviteAcceptedScreenName(), &CreatePlainModalScreen);
+        for (std::size_t index = 0; index < std::size(MenuScreenTypes); ++index) {
+            gui->RegisterScreen(String(MenuScreenTypes[index].name), MenuScreenTypes[index].factory);
+            if (index == 0)
+                gui->RegisterScreen(splashScreenName, &CreatePlainModalScreen);
+        }
     }
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         for (const GUIFlashCallEvent& event : FlashCallEventTable)

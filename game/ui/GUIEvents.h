@@ -40,7 +40,9 @@ constexpr std::uint32_t DeviceEventCount = 38;
 // Both tables in registration order.
 std::span<const GUIFlashCallEvent> GetGUIFlashCallEvents();
 std::span<const GUIDeviceEvent> GetGUIDeviceEvents();
-// The screen types RegisterGUIScreensAndEvents registers after the splash screen, in order.
+// The menus' screen types in registration order ("BlockingLoadAnimation" to "InviteAccepted"; the splash screen is
+// registered after the first). While SkipGUIMoviesMissingFromPackage holds, a type whose movie the UI package
+// lacks makes no screen.
 std::span<const GUIScreenType> GetGUIScreenTypes();
 
 // Factories of screens without state of their own, allocated under the "UI" budget.

@@ -40,6 +40,18 @@ std::uint32_t GetOrRegisterGroupMask(const char* const group)
     return GetContentGroupMask(name);
 }
 
+// Each skipped movie is named once.
+bool WasSkipReported(const String& movieName)
+{
+    static Vector<String, MemoryBudgets::UI> reported;
+    for (const String& name : reported) {
+        if (name == movieName)
+            return true;
+    }
+    reported.PushBack(movieName);
+    return false;
+}
+
 String BuildGUIMoviePath(const String& movieName, const char* const extension)
 {
     String path("UI\\");
@@ -48,7 +60,7 @@ String BuildGUIMoviePath(const String& movieName, const char* const extension)
     return path;
 }
 
-// Requests the movies; the ones skipped are named in one line.
+// Requests the movies; the ones skipped for the first time are named in one line.
 void RequestGUIMovies(const String* const names, const std::uint32_t count, const char* const group)
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
@@ -58,9 +70,11 @@ void RequestGUIMovies(const String* const names, const std::uint32_t count, cons
     for (std::uint32_t index = 0; index < count; ++index) {
         const String& name = names[index];
         if (SkipGUIMoviesMissingFromPackage && !IsGUIMovieInPackage(name)) {
-            if (!skipped.IsEmpty())
-                skipped.Append(", ");
-            skipped.Append(name);
+            if (!WasSkipReported(name)) {
+                if (!skipped.IsEmpty())
+                    skipped.Append(", ");
+                skipped.Append(name);
+            }
             continue;
         }
         const std::uint32_t groups = group ? GetOrRegisterGroupMask(group) : GetOrRegisterGroupMask(name.CStr());

@@ -102,6 +102,13 @@ protected:
         Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "Arguments.gfx", ArgumentsMovie);
         Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "CommandLine.gfx",
                             Kestrum::Test::ReadTextFile(KESTRUM_SCRIPTS_DIR "/../packages/UI/UI/CommandLine.gfx"));
+        // A movie for every menu screen but "EndGame", whose type then makes no screen.
+        for (const GUIScreenType& type : GetGUIScreenTypes()) {
+            if (std::string(type.name) != "EndGame")
+                Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" /
+                                                 (std::string(type.name) + ".gfx"),
+                                             "kmovie 1\nstage 1280 720\n");
+        }
         SetMainThreadId(Thread::GetThisThreadId());
         m_jobs = new JobManager(2);
         m_content = new ContentLoadManager();
@@ -340,17 +347,20 @@ TEST_F(GUIEventsTest, LeaderboardTallyAndHUDEventsReachTheMenuService)
 // that is not open.
 TEST_F(GUIEventsTest, FactoriesAndLookupsGiveScreensOfTheirClass)
 {
-    for (const char* const type : {"BlockingLoadAnimation", "Splasher", "InviteAccepted"}) {
-        GUIScreenBase* const screen = m_gui->CreateScreen(String(type), String(type));
-        EXPECT_NE(dynamic_cast<GUIScreenModal*>(screen), nullptr) << type;
-        delete screen;
-    }
+    GUIScreenBase* const splash = m_gui->CreateScreen(String("Splasher"), String("Splasher"));
+    EXPECT_NE(dynamic_cast<GUIScreenModal*>(splash), nullptr);
+    delete splash;
     for (const GUIScreenType& type : GetGUIScreenTypes()) {
         GUIScreenBase* const screen = m_gui->CreateScreen(String(type.name), String(type.name));
-        EXPECT_NE(dynamic_cast<GUIScreenModal*>(screen), nullptr) << type.name;
+        if (std::string(type.name) == "EndGame")
+            EXPECT_EQ(screen, nullptr) << "no screen while the package lacks its movie";
+        else
+            EXPECT_NE(dynamic_cast<GUIScreenModal*>(screen), nullptr) << type.name;
         delete screen;
     }
-    EXPECT_EQ(GetGUIScreenTypes().size(), 24u);
+    ASSERT_EQ(GetGUIScreenTypes().size(), 26u);
+    EXPECT_STREQ(GetGUIScreenTypes().front().name, "BlockingLoadAnimation");
+    EXPECT_STREQ(GetGUIScreenTypes().back().name, "InviteAccepted");
 
     EXPECT_EQ(FindLobbyScreen(*m_gui), nullptr);
     GUIScreen_Lobby* const lobby = PushLobbyScreen(*m_gui);

@@ -56,10 +56,10 @@ TEST_F(ShowFlowGameTest, TheCommandLinesFlowRunsOnceTheFrontEndIsUpAndTheConsole
     EXPECT_TRUE(PrintedLineContains("Flows: ShowProbe"));
     EXPECT_EQ(g_probeFlowRuns, 2u);
 
-    ASSERT_NE(GUIManager::GetInstance()->PushScreen(String("DialogBox")), nullptr);
+    ASSERT_NE(GUIManager::GetInstance()->PushScreen(String(Console::ScreenName)), nullptr);
     RunFrames(1);
     Run("print_ui_state");
-    EXPECT_TRUE(PrintedLineContains(": DialogBox"));
+    EXPECT_TRUE(PrintedLineContains(": CommandLine"));
 }
 
 } // namespace
