@@ -226,7 +226,7 @@ void OnConsoleLineChanged(Console& console)
     UpdateConsoleCommandLine(console);
 }
 
-Console* GetEngineConsole()
+Console* GetGUIEventsConsole()
 {
     EnginePC* const engine = EnginePC::GetInstance();
     return engine ? engine->GetConsole() : nullptr;
@@ -294,7 +294,7 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
         for (const GUIDeviceEvent& event : DeviceEventTable)
             BindGUIEvent(*events, events->RegisterTypedEvent<InputDevice*>(String(event.name)), event.handler);
     }
-    if (Console* const console = GetEngineConsole())
+    if (Console* const console = GetGUIEventsConsole())
         console->SetOutputCallback(Console::ChangeCallback::FromFunction(&OnConsoleLineChanged));
     RegisterShowFlow(String("ShowModalDialogBox"), &ShowSampleModalDialogBox);
     RegisterShowFlow(String("ShowSaveCorruptDialog"), &ShowSampleSaveCorruptDialog);
@@ -308,7 +308,7 @@ void UnregisterGUIEvents()
         for (const GUIDeviceEvent& event : DeviceEventTable)
             UnbindGUIEvent(*events, event.name, event.handler);
     }
-    if (Console* const console = GetEngineConsole())
+    if (Console* const console = GetGUIEventsConsole())
         console->SetOutputCallback(Console::ChangeCallback());
 }
 

@@ -66,7 +66,7 @@ void SetLeaderboardDifficulty(const std::int32_t difficulty)
         menus->LeaderboardSetDifficulty(difficulty);
 }
 
-void CloseLeaderboardMenu()
+void ForwardCloseLeaderboardMenu()
 {
     if (MenuService* const menus = GameServices::Menus())
         menus->CloseLeaderboardMenu();
@@ -148,7 +148,7 @@ void OnLeaderboardsMouseSelect(std::uint32_t, const FlashValue*)
 
 void OnLeaderboardsMouseBack(std::uint32_t, const FlashValue*)
 {
-    CloseLeaderboardMenu();
+    ForwardCloseLeaderboardMenu();
 }
 
 void OnLeaderboardsNormalAdventures(std::uint32_t, const FlashValue*)
@@ -234,7 +234,7 @@ void OnLeaderboardsSelect(InputDevice* const device)
 
 void OnLeaderboardsBack(InputDevice*)
 {
-    CloseLeaderboardMenu();
+    ForwardCloseLeaderboardMenu();
 }
 
 void OnTallyAdvance(InputDevice* const device)

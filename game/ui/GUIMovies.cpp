@@ -85,7 +85,7 @@ void RequestGUIMovies(const String* const names, const std::uint32_t count, cons
 }
 
 template <std::size_t Count>
-Vector<String> ToStrings(const char* const (&names)[Count])
+Vector<String> ToMovieNameList(const char* const (&names)[Count])
 {
     Vector<String> strings;
     for (const char* const name : names)
@@ -110,12 +110,12 @@ bool IsGUIMovieInPackage(const String& movieName)
 
 Vector<String> GetPersistentGUIMovieNames()
 {
-    return ToStrings(PersistentGUIMovieNames);
+    return ToMovieNameList(PersistentGUIMovieNames);
 }
 
 Vector<String> GetMetaGUIMovieNames()
 {
-    return ToStrings(MetaGUIMovieNames);
+    return ToMovieNameList(MetaGUIMovieNames);
 }
 
 void LoadPersistentGUIMovies()

@@ -6,6 +6,7 @@
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManagerD3D9.h"
 #include "engine/gui/GUIScreenModal.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/services/GameServices.h"
 #include "game/services/MenuService.h"
 #include "game/ui/GUIConsole.h"
@@ -446,6 +447,24 @@ TEST_F(GUIEventsTest, ConsoleCommandLineShowsCompletionsAndHelp)
     EXPECT_EQ(read("_root.descriptionText"), "");
     EXPECT_FALSE(visible("_root.descriptionText"));
     EXPECT_FALSE(visible("_root.descriptionBackground"));
+}
+
+// The end of the game requests its movie and the difficulty's music that "audio.ini" names; a difficulty without a
+// key, or out of range, leaves the music unset.
+TEST_F(GUIEventsTest, EndGameContentTakesTheDifficultysMusic)
+{
+    Kestrum::Test::WriteTextFile(
+        m_folder.GetPath() / "Data" / "Config" / "audio.ini",
+        "[Audio]\nHardEndGameMusic=(SoundProject=Sound\\EndGame.fev, SoundName=endgame/hard)\n");
+    LoadEndGameContent(1);
+    EXPECT_TRUE(GetEndGameMusic().IsValid());
+    EXPECT_EQ(std::string(GetEndGameMusic().eventName.CStr()), "endgame/hard");
+    const ContentId movie(GetGUIMovieFilePath(String(EndGameMovieName)));
+    EXPECT_NE(m_content->GetState(HString(GUIManager::ContentTypeName), movie), ContentState::Unknown);
+    for (const std::int32_t difficulty : {0, 2, 3, -1}) {
+        LoadEndGameContent(difficulty);
+        EXPECT_FALSE(GetEndGameMusic().IsValid()) << difficulty;
+    }
 }
 
 std::uint32_t g_sampleFlowRuns = 0;
