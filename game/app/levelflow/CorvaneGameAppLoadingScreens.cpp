@@ -279,7 +279,7 @@ void CorvaneGameApp::ShowSplashScreen()
     if (gui->FindScreen(name))
         return;
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
-        content->LoadSync(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(String(SplashScreenName))),
+        content->LoadSync(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(name)),
                           GetContentGroupMask(HString(SplashContentGroup)), false);
     auto* const screen = dynamic_cast<GUIScreen*>(gui->PushScreen(name, name));
     if (screen && screen->GetMovie())
@@ -292,8 +292,8 @@ void CorvaneGameApp::CheckSplashScreenSkip()
     const InputManager* const input = InputManager::GetInstance();
     GameEventManager* const events = GameEventManager::GetInstance();
     InputDevice* device = nullptr;
-    if (m_splashDone || !input || !events || !input->WasBindingPressed(String(SkipSplashAction), false, AnyDeviceId, &device) ||
-        !GetSplashScreen())
+    if (m_splashDone || !input || !events || !GetSplashScreen() ||
+        !input->WasBindingPressed(String(SkipSplashAction), false, AnyDeviceId, &device))
         return;
     const std::int32_t id = events->FindEvent(String(SplashAbortEvent));
     if (id >= 0)
