@@ -243,6 +243,7 @@ TEST_F(GUIEventsTest, RaisingEveryEventWithMissingOrMistypedArgumentsChangesNoth
     const FlashValue text = FlashValue::MakeString("row3");
     const FlashValue undefinedAndNumber[] = {undefined, number};
     MenuTestDevice outsider(7);
+    testing::internal::CaptureStderr();
     for (const GUIFlashCallEvent& event : GetGUIFlashCallEvents()) {
         Raise(event.name);
         Raise(event.name, 1, &undefined);
@@ -254,6 +255,12 @@ TEST_F(GUIEventsTest, RaisingEveryEventWithMissingOrMistypedArgumentsChangesNoth
         Raise(event.name, static_cast<InputDevice*>(nullptr));
         Raise(event.name, &outsider);
     }
+    const std::string log = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("GUI: GUI.Pause.UnPause has no screen yet"); at != std::string::npos;
+         at = log.find("GUI: GUI.Pause.UnPause has no screen yet", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 1u) << "an event without its screen is reported once";
     EXPECT_EQ(m_gui->GetQueuedOperationCount(), 0u);
     m_gui->Advance(0.0f);
     EXPECT_EQ(m_gui->GetScreenCount(), screens);
