@@ -619,7 +619,8 @@ public:
     void DropLevelMusicCues();
 
     // The menus' calls (CorvaneGameAppMenus.cpp). The leaderboard menu comes with its own screen: until then
-    // no menu is ever open and each leaderboard call is ignored. The tally calls act on an open tally only.
+    // no menu is ever open and each leaderboard call is ignored; the tally's calls change nothing until the tally
+    // has phases, a leaderboard and sounds of its own.
     void LeaderboardChangeBoard(std::uint32_t user, bool forward);
     void LeaderboardChangeAdventure(std::uint32_t user, bool forward);
     void LeaderboardChangePage(std::uint32_t user, bool forward);
