@@ -1,5 +1,6 @@
 #include "game/ui/GUIEvents.h"
 
+#include "core/content/ContentGroupTable.h"
 #include "core/content/ContentLoadManager.h"
 #include "core/jobs/JobManager.h"
 #include "core/threads/Thread.h"
@@ -454,6 +455,23 @@ TEST_F(GUIEventsTest, ConsoleCommandLineShowsCompletionsAndHelp)
     EXPECT_EQ(read("_root.descriptionText"), "");
     EXPECT_FALSE(visible("_root.descriptionText"));
     EXPECT_FALSE(visible("_root.descriptionBackground"));
+}
+
+// A preload requests the movies the package holds, each under its list's group, and skips the others.
+TEST_F(GUIEventsTest, PreloadsRequestTheMoviesThePackageHoldsAndSkipTheOthers)
+{
+    LoadPersistentGUIMovies();
+    const HString gui(GUIManager::ContentTypeName);
+    EXPECT_NE(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("Inventory")))), ContentState::Unknown);
+    EXPECT_EQ(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("HUD")))), ContentState::Unknown);
+    m_content->UnloadContent(GetContentGroupMask(HString(PersistentGUIMovieGroup)));
+    EXPECT_EQ(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("Inventory")))), ContentState::Unknown);
+
+    Vector<String> names;
+    names.PushBack(String("Credits"));
+    LoadGUIMovies(names);
+    EXPECT_NE(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("Credits")))), ContentState::Unknown);
+    EXPECT_NE(GetContentGroupMask(HString("Credits")), 0u) << "the movie's own group";
 }
 
 // The end of the game requests its movie and the difficulty's music that "audio.ini" names; a difficulty without a
