@@ -225,6 +225,9 @@ void Console::OnButtonEvent(InputDevice* /*device*/, ButtonCode code, ButtonEven
 
 void Console::NotifyChange()
 {
+    if (m_outputCallback.IsBound()) {
+        m_outputCallback(*this);
+    }
     if (m_changeCallback.IsBound()) {
         m_changeCallback(*this);
     }

@@ -54,7 +54,10 @@ public:
     // Appends, in command order, every name that starts with the whole line (ignoring ASCII case).
     void CompleteCommand(Vector<String>& names) const;
     void ExecuteLine();
+    // The console's screen follows the line through the change callback; the application's output callback
+    // is called before it, whenever the line changes.
     void SetChangeCallback(const ChangeCallback& callback) { m_changeCallback = callback; }
+    void SetOutputCallback(const ChangeCallback& callback) { m_outputCallback = callback; }
     // Writes the text to the log and keeps its lines (the last MaxOutputLines) for the screen.
     void Print(const String& text);
     std::uint32_t GetOutputLineCount() const { return m_output.GetSize(); }
@@ -87,6 +90,7 @@ private:
     String m_inputLine;
     bool m_shiftHeld = false;
     ChangeCallback m_changeCallback;
+    ChangeCallback m_outputCallback;
     Vector<String> m_history; // newest first
     std::int32_t m_historyPosition = -1;
     bool m_subscribed = false;

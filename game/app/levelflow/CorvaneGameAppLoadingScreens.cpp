@@ -15,6 +15,7 @@
 #include "engine/gui/GUIScreen.h"
 #include "engine/input/InputManager.h"
 #include "game/app/spine/GameHelpers.h"
+#include "game/ui/GUIMovies.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RPGItemManager.h"
@@ -35,42 +36,14 @@ const char* const AreaLoadingScreens[] = {"LoadingScreen_farm", "LoadingScreen_c
 const char* const PersistentPreloadGroup = "PersistentGameContent";
 const char* const LevelPreloadGroup = "Scene";
 
-// The movies of the menus, and those that stay loaded across levels; the menus add theirs as they come.
-const char* const MenuMovies[] = {"TitleScreen", "MainMenu", "LevelSelect", "LobbyOptions", "MetaMap", "Credits",
-                                  "Controls"};
-const char* const PersistentMovies[] = {"DialogBox", "HUD", "Pause", "Options", "Inventory", "TallyScreen",
-                                        "Leaderboard", "LoadingScreen", "BlockingLoadAnimation"};
-
-String GetMoviePath(const char* const movie, const char* const extension)
-{
-    String path("UI\\");
-    path += movie;
-    path += extension;
-    return path;
-}
-
-// The movie as its screens name it.
-FilePath GetMovieFile(const char* const movie)
-{
-    return FilePath::CreateContentFilePath(GetMoviePath(movie, ".swf"));
-}
-
-// The file that holds the movie is found with the content, else with the configuration (where the UI package
-// is mounted).
-bool MovieFileExists(const char* const movie)
-{
-    const FileManager* const files = FileManager::GetInstance();
-    const String path = GetMoviePath(movie, ".gfx");
-    return files &&
-           (files->Exists(FilePath::CreateContentFilePath(path)) || files->Exists(FilePath::CreateConfigFilePath(path)));
-}
-
-// Only a movie the content holds is queued: a menu whose movie has not come yet is no failed load.
+// A loading screen's movie joins the groups; one the package lacks is skipped while the menus' movies are being
+// made.
 void QueueMovie(const char* const movie, const std::uint32_t groups)
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
-    if (content && MovieFileExists(movie))
-        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(movie)), groups, false);
+    const String name(movie);
+    if (content && (!SkipGUIMoviesMissingFromPackage || IsGUIMovieInPackage(name)))
+        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(name)), groups, false);
 }
 
 const char* const GameDataContentType = "IniFile";
@@ -80,48 +53,17 @@ const char* const SplashDoneEvent = "GUI.SplashScreen.SplashScreenIsDone";
 const char* const SplashAbortEvent = "GUI.SplashScreen.SplashScreenAbort";
 const char* const SkipSplashAction = "UI.SkipSplasher";
 
-void TriggerNamedEvent(const char* const name)
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    const std::int32_t id = events ? events->FindEvent(String(name)) : -1;
-    if (id >= 0)
-        events->TriggerEvent(id);
-}
-
-// The splash movie's "SplashScreenIsDone" call, as the named event.
+// The splash movie's "SplashScreenIsDone" call, as its GUI event (the Flash-call signature, without arguments).
 class SplashScreenInterface final : public Movie::ExternalInterface {
 public:
     void Callback(Movie::MovieView*, const char* const methodName, const Movie::Value*, std::uint32_t) override
     {
-        if (String(methodName) == "SplashScreenIsDone")
-            TriggerNamedEvent(SplashDoneEvent);
+        GameEventManager* const events = GameEventManager::GetInstance();
+        const std::int32_t id = events ? events->FindEvent(String(SplashDoneEvent)) : -1;
+        if (id >= 0 && String(methodName) == "SplashScreenIsDone")
+            events->TriggerEvent(id, std::uint32_t{0}, static_cast<const FlashValue*>(nullptr));
     }
 };
-
-// The front end's answer to the splash's end and its skip, until the menus take both over.
-void OnSplashScreenEvent()
-{
-    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
-        application->OnSplashScreenDone();
-}
-
-// Each event is registered once; its handler is held at most once, while the splash is up.
-void BindSplashScreenEvents(const bool bind)
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (!events)
-        return;
-    for (const char* const name : {SplashDoneEvent, SplashAbortEvent}) {
-        if (bind && !events->IsEventNameRegistered(String(name)))
-            events->RegisterEvent(String(name));
-        const std::int32_t id = events->FindEvent(String(name));
-        if (id < 0)
-            continue;
-        events->RemoveFunctionCallback(id, &OnSplashScreenEvent);
-        if (bind)
-            events->AddFunctionCallback(id, &OnSplashScreenEvent);
-    }
-}
 
 // The settings files whose values name content the game keeps across levels, as game data: the global
 // settings, the files they name and the combos.
@@ -313,6 +255,13 @@ GUIScreen* CorvaneGameApp::GetLoadingScreen() const
     return gui && !m_loadingScreenName.IsEmpty() ? gui->FindGUIScreen(m_loadingScreenName) : nullptr;
 }
 
+// The title manager's region query picks the foreign splash; until it exists the home one shows.
+const String& CorvaneGameApp::GetSplashScreenName()
+{
+    static const String name(SplashScreenName);
+    return name;
+}
+
 GUIScreen* CorvaneGameApp::GetSplashScreen() const
 {
     const GUIManager* const gui = GUIManager::GetInstance();
@@ -326,25 +275,29 @@ void CorvaneGameApp::ShowSplashScreen()
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui || m_splashDone)
         return;
-    // The title manager's region query picks the foreign splash; until it exists the home one shows.
-    const String name(SplashScreenName);
+    const String& name = GetSplashScreenName();
     if (gui->FindScreen(name))
         return;
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
-        content->LoadSync(HString(GUIManager::ContentTypeName), ContentId(GetMovieFile(SplashScreenName)),
+        content->LoadSync(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(name)),
                           GetContentGroupMask(HString(SplashContentGroup)), false);
     auto* const screen = dynamic_cast<GUIScreen*>(gui->PushScreen(name, name));
     if (screen && screen->GetMovie())
         screen->GetMovie()->SetExternalInterface(std::make_shared<SplashScreenInterface>());
-    BindSplashScreenEvents(true);
 }
 
 // Each frame the splash is up: its skip action asks the front end to end it.
 void CorvaneGameApp::CheckSplashScreenSkip()
 {
     const InputManager* const input = InputManager::GetInstance();
-    if (!m_splashDone && input && input->WasBindingPressed(String(SkipSplashAction)) && GetSplashScreen())
-        TriggerNamedEvent(SplashAbortEvent);
+    GameEventManager* const events = GameEventManager::GetInstance();
+    InputDevice* device = nullptr;
+    if (m_splashDone || !input || !events || !GetSplashScreen() ||
+        !input->WasBindingPressed(String(SkipSplashAction), false, AnyDeviceId, &device))
+        return;
+    const std::int32_t id = events->FindEvent(String(SplashAbortEvent));
+    if (id >= 0)
+        events->TriggerEvent(id, device);
 }
 
 void CorvaneGameApp::OnSplashScreenDone()
@@ -362,7 +315,6 @@ void CorvaneGameApp::EndSplashScreens(bool)
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->QueueScreenRequestByName(String(SplashScreenName));
     m_splashDone = true;
-    BindSplashScreenEvents(false);
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
         content->UnloadContent(GetContentGroupMask(HString(SplashContentGroup)));
 }
@@ -396,18 +348,6 @@ bool CorvaneGameApp::WaitForContent()
     return false;
 }
 
-void CorvaneGameApp::QueueMenuMovies(const std::uint32_t groups)
-{
-    for (const char* const movie : MenuMovies)
-        QueueMovie(movie, groups);
-}
-
-void CorvaneGameApp::QueuePersistentMovies(const std::uint32_t groups)
-{
-    for (const char* const movie : PersistentMovies)
-        QueueMovie(movie, groups);
-}
-
 bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& levelFiles)
 {
     ContentLoadManager* const content = GetEngine().GetContentLoadManager();
@@ -417,7 +357,7 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
     // a level's placed files) joins it.
     const std::uint32_t persistent = GetContentGroupMask(HString(PersistentPreloadGroup));
     content->SetDefaultGroupMask(persistent);
-    QueuePersistentMovies(persistent);
+    LoadPersistentGUIMovies();
     if (m_inVan) {
         for (const char* const area : AreaLoadingScreens)
             QueueMovie(area, persistent);
@@ -431,7 +371,7 @@ bool CorvaneGameApp::PreloadLevelContent(const SceneManager::LevelFileList& leve
         return false;
     const std::uint32_t scene = GetContentGroupMask(HString(LevelPreloadGroup));
     content->SetDefaultGroupMask(scene);
-    QueueMenuMovies(scene);
+    LoadMetaGUIMovies();
     // The loot the mission can hand out: the weapons' content and pickup textures (the items' pickup art comes
     // with the item database's preload).
     if (const RPGDropList* const drops = GetMissionDropList()) {

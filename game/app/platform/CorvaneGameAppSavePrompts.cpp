@@ -98,7 +98,6 @@ void CorvaneGameApp::PrepareDialogs()
     if (m_dialogsPrepared || !gui)
         return;
     m_dialogsPrepared = true;
-    RegisterDialogScreensAndEvents(*gui);
     CheckGUIFormatKeys();
     if (InputManager* const input = InputManager::GetInstance())
         input->SetDeviceChangeCallback(&CorvaneGameApp::OnInputDeviceChanged);

@@ -35,6 +35,10 @@
 #include "game/ai/RoomBossComponents.h"
 #include "game/ai/RoomBossCoordinator.h"
 #include "game/hud/HUD.h"
+#include "game/ui/GUIEvents.h"
+#include "game/ui/GUIScreen_ButtonDialog.h"
+#include "game/ui/GUIScreen_Confirmation.h"
+#include "game/ui/GUIMovies.h"
 #include "game/characters/AttachedObjects.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/level/CorvaneKdTreeSceneManager.h"
@@ -93,11 +97,6 @@ IPoseable* CreateSceneCameraRoot(const IniSection&, bool& owned)
     owned = false;
     GameApp* const app = GameApp::GetInstance();
     return app ? app->GetCamera() : nullptr;
-}
-
-GUIScreenBase* CreatePlainScreen()
-{
-    return new (MemoryBudgets::UI) GUIScreen();
 }
 
 bool IsLevelBeingPlayedHere()
@@ -218,6 +217,8 @@ void CorvaneGameApp::Initialize()
     String inputScript;
     if (GetEngine().GetCommandLineArgument(String("inputscript"), inputScript) && !inputScript.IsEmpty())
         InputScript::StartActive(inputScript);
+    if (!GetEngine().GetCommandLineArgument(String("show"), m_pendingShowFlow))
+        m_pendingShowFlow.Clear();
     StartEffects();
     StartEffectPreview();
     StartEffectManagers();
@@ -252,8 +253,8 @@ void CorvaneGameApp::Initialize()
     LoadAudioSettings();
     ShowSplashScreen();
     StartLoadingScreenClock();
-    QueueMenuMovies(GetContentGroupMask(HString("MetaGui")));
-    QueuePersistentMovies(GetContentGroupMask(HString("PersistentGameContent")));
+    LoadMetaGUIMovies();
+    LoadPersistentGUIMovies();
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager()) {
         while (!content->IsIdle()) {
             content->Pump();
@@ -511,15 +512,21 @@ void CorvaneGameApp::RegisterContentGroups()
     }
 }
 
+// The application's own screen types, then the menus' and their GUI events. The loading screens stay plain
+// screens while the level's first frame of play runs under them: a modal one would silence that frame's input.
 void CorvaneGameApp::RegisterScreens()
 {
-    GUIManager* const gui = GUIManager::GetInstance();
-    if (!gui)
-        return;
-    for (const char* const name : {"HUD", "LoadingScreen", "LoadingScreen_farm", "LoadingScreen_cliffs",
-                                   "LoadingScreen_oilfields", "LoadingScreen_workercity", "LoadingScreen_factory",
-                                   "Splasher", "SplasherForeign", "FxGUIScreenNonModal", "FxGUIScreenModal"})
-        gui->RegisterScreen(String(name), &CreatePlainScreen);
+    if (GUIManager* const gui = GUIManager::GetInstance()) {
+        gui->RegisterScreen(String("Confirmation"), &CreateConfirmationScreen);
+        gui->RegisterScreen(String("ButtonDialog"), &CreateButtonDialogScreen);
+        gui->RegisterScreen(String("HUD"), &CreatePlainGUIScreen);
+        for (const char* const name : {"LoadingScreen", "LoadingScreen_farm", "LoadingScreen_cliffs",
+                                       "LoadingScreen_oilfields", "LoadingScreen_workercity", "LoadingScreen_factory"})
+            gui->RegisterScreen(String(name), &CreatePlainGUIScreen);
+        gui->RegisterScreen(String("FxGUIScreenNonModal"), &CreatePlainGUIScreen);
+        gui->RegisterScreen(String("FxGUIScreenModal"), &CreatePlainModalScreen);
+    }
+    RegisterGUIScreensAndEvents(GetSplashScreenName());
 }
 
 void CorvaneGameApp::CreateCamera()
@@ -751,6 +758,7 @@ void CorvaneGameApp::Shutdown()
         physics->DestroyScene();
     Player::DestroyAll();
     RemoveOnlineEvents();
+    UnregisterGUIEvents();
     CloseTallyScreen();
     EndPlatformServices();
     RobotBehaviorFactory::GetInstance().Clear();

@@ -266,9 +266,6 @@ public:
     bool PreloadLevelContent(const SceneManager::LevelFileList& levelFiles);
     // The level's objects exist: they finish loading and the level's shared state starts afresh.
     void FinishLevelLoad();
-    // Queues the menu movies into the given groups, or the movies that stay loaded across levels.
-    void QueueMenuMovies(std::uint32_t groups);
-    void QueuePersistentMovies(std::uint32_t groups);
     // The frames WaitForContent has run since start-up.
     std::uint32_t GetContentWaitFrameCount() const { return m_contentWaitFrameCount; }
 
@@ -636,7 +633,35 @@ public:
     // Every cue AddMusicCue made goes (its music stops).
     void DropLevelMusicCues();
 
+    // The menus' calls (CorvaneGameAppMenus.cpp). The leaderboard menu comes with its own screen: until then
+    // no menu is ever open and each leaderboard call is ignored; the tally's calls change nothing until the tally
+    // has phases, a leaderboard and sounds of its own.
+    void LeaderboardChangeBoard(std::uint32_t user, bool forward);
+    void LeaderboardChangeAdventure(std::uint32_t user, bool forward);
+    void LeaderboardChangePage(std::uint32_t user, bool forward);
+    void LeaderboardChangeFilter(std::uint32_t user, bool forward);
+    void LeaderboardMoveSelection(std::uint32_t user, bool up);
+    void LeaderboardSetDifficulty(std::int32_t difficulty);
+    void LeaderboardSelectEntry(std::uint32_t user);
+    void LeaderboardHighlightEntry(const String& rowClipName);
+    void CloseLeaderboardMenu();
+    void AdvanceTally();
+    void ShowTallyLeaderboard(std::uint32_t user);
+    void PlayTallyItemUnlockSound();
+    bool IsLocalUserInSession(std::uint32_t user) const;
+    // The HUD's tutorial pop-up takes input from now on; nothing without a HUD.
+    void SetTutorialPopupReadyForInput();
+    // The splash movie's end or skip, heard only while the splash is up.
+    void OnSplashScreenEvent();
+    static const String& GetSplashScreenName();
+    // The command line's "-show=<flow>", run once the front end is up; "" when none is waiting.
+    const String& GetPendingShowFlow() const { return m_pendingShowFlow; }
+
 private:
+    void RunPendingShowFlow();
+    void OnShowCommand(const Vector<String>& arguments);
+    void OnPrintUIStateCommand();
+
     // Start-up steps.
     void ReadFrameLimit();
     void LoadGameSettings();
@@ -893,6 +918,7 @@ private:
     double m_weaponResendClock = 0.0;
     std::unique_ptr<QuickMatch> m_quickMatch;
     std::uint32_t m_consoleCommandCalls = 0;
+    String m_pendingShowFlow;
     // Combo meter, screens and music cues. Start-up makes the meter, binds the players' calls and registers the
     // tutorial events; shutdown undoes it.
     void StartPlayerServices();

@@ -89,6 +89,10 @@ void OnGameConsoleCommand(const Console::Command& command, const Vector<String>&
         application->OnConsoleCommand(command.name, arguments);
 }
 
+constexpr const char* ShowCommandName = "show";
+constexpr const char* ShowCommandHelp =
+    "Opens a screen through its named flow; without a known name, lists the flows. (Arguments: <flow name>)";
+
 // The sender rule of a call is checked before the plugin looks for its target, so what arrives here came
 // from a machine allowed to send it.
 bool IsMissingTargetCall(const std::uint8_t callId, const RPCNames::Id id)
@@ -106,11 +110,20 @@ void CorvaneGameApp::RegisterConsoleCommands()
     for (const GameConsoleCommandText& command : GameConsoleCommands)
         console->RegisterCommand(String(command.name), String(command.help),
                                  Console::Handler::FromFunction(&OnGameConsoleCommand));
+    console->RegisterCommand(String(ShowCommandName), String(ShowCommandHelp),
+                             Console::Handler::FromFunction(&OnGameConsoleCommand));
 }
 
-// None of the game's commands changes anything yet: they are listed with their help texts and completed.
-void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>&)
+// Besides "show" and "print_ui_state", none of the game's commands changes anything yet: they are listed with
+// their help texts and completed.
+void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>& arguments)
 {
+    if (name.CompareASCIICaseInsensitive(ShowCommandName) == 0) {
+        OnShowCommand(arguments);
+        return;
+    }
+    if (name.CompareASCIICaseInsensitive("print_ui_state") == 0)
+        OnPrintUIStateCommand();
     for (const GameConsoleCommandText& command : GameConsoleCommands) {
         if (name.CompareASCIICaseInsensitive(command.name) == 0) {
             ++m_consoleCommandCalls;

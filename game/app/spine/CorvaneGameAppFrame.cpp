@@ -59,6 +59,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
     UpdateStartCountdown(frameSeconds);
     UpdateOnlinePlay();
     HandleReturnToTitle();
+    RunPendingShowFlow();
     // Achievements are polled and granted, queued score uploads and page reads move one step, paused or not.
     TickPlatformServices();
     if (InputManager* const input = InputManager::GetInstance()) {

@@ -1,0 +1,94 @@
+// The menus' calls into the application, the developer's named screen flows ("show", "-show=") and the console's
+// screen report.
+#include "game/app/spine/CorvaneGameApp.h"
+
+#include "core/content/ContentLoadManager.h"
+#include "engine/Engine.h"
+#include "engine/SessionInterface.h"
+#include "engine/console/Console.h"
+#include "engine/gui/GUIManager.h"
+#include "game/ui/ShowFlows.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+void CorvaneGameApp::LeaderboardChangeBoard(std::uint32_t, bool) {}
+
+void CorvaneGameApp::LeaderboardChangeAdventure(std::uint32_t, bool) {}
+
+void CorvaneGameApp::LeaderboardChangePage(std::uint32_t, bool) {}
+
+void CorvaneGameApp::LeaderboardChangeFilter(std::uint32_t, bool) {}
+
+void CorvaneGameApp::LeaderboardMoveSelection(std::uint32_t, bool) {}
+
+void CorvaneGameApp::LeaderboardSetDifficulty(std::int32_t) {}
+
+void CorvaneGameApp::LeaderboardSelectEntry(std::uint32_t) {}
+
+void CorvaneGameApp::LeaderboardHighlightEntry(const String&) {}
+
+void CorvaneGameApp::CloseLeaderboardMenu() {}
+
+// The tally that is up counts no phases, holds no leaderboard and has no sounds yet: its calls change nothing.
+void CorvaneGameApp::AdvanceTally() {}
+
+void CorvaneGameApp::ShowTallyLeaderboard(std::uint32_t) {}
+
+void CorvaneGameApp::PlayTallyItemUnlockSound() {}
+
+bool CorvaneGameApp::IsLocalUserInSession(const std::uint32_t user) const
+{
+    const SessionInterface* const session = GetEngine().GetSession();
+    return session && user < SessionInterface::LocalUserCount && session->IsLocalPlayerUser(user);
+}
+
+// The game's HUD has no tutorial pop-up yet.
+void CorvaneGameApp::SetTutorialPopupReadyForInput() {}
+
+void CorvaneGameApp::OnSplashScreenEvent()
+{
+    if (!m_splashDone)
+        OnSplashScreenDone();
+}
+
+// The front end is up once the splash has ended and the content it waited for has loaded.
+void CorvaneGameApp::RunPendingShowFlow()
+{
+    if (m_pendingShowFlow.IsEmpty() || !m_initialized || !m_splashDone)
+        return;
+    const ContentLoadManager* const content = GetEngine().GetContentLoadManager();
+    if (content && !content->IsIdle())
+        return;
+    const String flow = m_pendingShowFlow;
+    m_pendingShowFlow.Clear();
+    RunShowFlow(flow);
+}
+
+void CorvaneGameApp::OnShowCommand(const Vector<String>& arguments)
+{
+    Console* const console = GetEngine().GetConsole();
+    if (arguments.IsEmpty() || !RunShowFlow(arguments[0])) {
+        String known("Flows: ");
+        known.Append(ListShowFlows());
+        if (console)
+            console->Print(known);
+    }
+}
+
+void CorvaneGameApp::OnPrintUIStateCommand()
+{
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (!gui)
+        return;
+    String state = gui->PrintScreenState();
+    if (state.EndsWith(String("\n")))
+        state = state.Substring(0, state.GetSize() - 1);
+    if (Console* const console = GetEngine().GetConsole())
+        console->Print(state);
+    else
+        std::fprintf(stderr, "%s\n", state.CStr());
+}
+
+} // namespace Kestrum

@@ -1,0 +1,172 @@
+// The handlers of screens still to come: each logs once that its event has no screen yet and changes nothing.
+#include "game/ui/GUIEventHandlers.h"
+
+#include "core/containers/Vector.h"
+#include "core/text/String.h"
+
+#include <cstdio>
+
+namespace Kestrum {
+
+void ReportPendingEvent(const char* const eventName)
+{
+    static Vector<String, MemoryBudgets::UI> reported;
+    const String name(eventName);
+    for (const String& seen : reported) {
+        if (seen == name)
+            return;
+    }
+    reported.PushBack(name);
+    std::fprintf(stderr, "GUI: %s has no screen yet\n", eventName);
+}
+
+void OnMetaMapMouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseBack"); }
+void OnMetaMapMouseViewLeaderboard(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.MouseViewLeaderboard");
+}
+void OnMetaMapChangeDifficultyNormal(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyNormal");
+}
+void OnMetaMapChangeDifficultyHard(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyHard");
+}
+void OnMetaMapChangeDifficultyInsane(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyInsane");
+}
+void OnMetaMapMouseOver(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseOver"); }
+void OnMetaMapMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseSelect"); }
+void OnMetaMapAnalogStickNavigation(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.AnalogStickNavigation");
+}
+void OnMetaMapPathNavigationComplete(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.MetaMap.PathNavigationComplete");
+}
+void OnMainMenuSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MainMenu.Select"); }
+void OnOptionsMenuSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.OptionsMenu.Select"); }
+void OnOptionsMenuBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.OptionsMenu.Back"); }
+void OnOptionsSettingsMouseBack(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.MouseBack");
+}
+void OnOptionsSettingsMouseSelect(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.MouseSelect");
+}
+void OnOptionsSettingsSetSoundLevel(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.SetSoundLevel");
+}
+void OnOptionsSettingsSetMusicLevel(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.SetMusicLevel");
+}
+void OnOptionsSettingsDecreaseAudioLevel(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.DecreaseAudioLevel");
+}
+void OnOptionsSettingsIncreaseAudioLevel(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.IncreaseAudioLevel");
+}
+void OnOptionsSettingsChangeResolution(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.ChangeResolution");
+}
+void OnOptionsSettingsToggleFullscreen(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.ToggleFullscreen");
+}
+void OnOptionsSettingsToggleVSync(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsSettings.ToggleVSync");
+}
+void OnOptionsHowToPlayMouseBack(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsHowToPlay.MouseBack");
+}
+void OnOptionsHowToPlayMouseClose(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsHowToPlay.MouseClose");
+}
+void OnOptionsHowToPlayMouseSelect(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.OptionsHowToPlay.MouseSelect");
+}
+void OnLevelSelectSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.LevelSelect.Select"); }
+void OnPauseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Pause.Select"); }
+void OnInventoryPlayerSelectedNewItem(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.Inventory.PlayerSelectedNewItem");
+}
+void OnInventoryScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Scroll"); }
+void OnInventoryEndScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.EndScroll"); }
+void OnInventoryTabSwitch(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.TabSwitch"); }
+void OnInventoryNavigation(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Navigation"); }
+void OnInventorySelectEquipped(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.SelectEquipped"); }
+void OnInventoryPurchaseSucceeded(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.Inventory.PurchaseSucceeded");
+}
+void OnInventoryPurchaseFailed(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.PurchaseFailed"); }
+void OnInventoryEquip(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Equip"); }
+void OnInventoryClose(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Close"); }
+void OnInventoryCloseNotEnoughNutsScreen(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.Inventory.CloseNotEnoughNutsScreen");
+}
+void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.Inventory.AttemptPurchase");
+}
+void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
+void OnCreditsMouseClose(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Credits.MouseClose"); }
+void OnLobby3FocusIn(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.FocusIn"); }
+void OnLobby3Select(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.Select"); }
+void OnLobby3MouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.MouseBack"); }
+void OnLobby3SwitchToPublic(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.SwitchToPublic"); }
+void OnLobby3SwitchToPrivate(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.SwitchToPrivate"); }
+void OnLobby3SwitchToQuickmatch(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.Lobby3.SwitchToQuickmatch");
+}
+void OnLobby3ShowInviteUI(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.ShowInviteUI"); }
+void OnLobby3FriendsListScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.FriendsListScroll"); }
+void OnTutorialPlayerJoinFocusIn(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.TutorialPlayerJoin.FocusIn");
+}
+void OnTutorialPlayerJoinSelect(std::uint32_t, const FlashValue*)
+{
+    ReportPendingEvent("GUI.TutorialPlayerJoin.Select");
+}
+void OnMoreToComeAnimDone(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MoreToCome.AnimDone"); }
+
+void OnTitleScreenAdvance(InputDevice*) { ReportPendingEvent("GUI.TitleScreen.Advance"); }
+void OnMainMenuBack(InputDevice*) { ReportPendingEvent("GUI.MainMenu.Back"); }
+void OnOptionsSettingsSelect(InputDevice*) { ReportPendingEvent("GUI.OptionsSettings.Select"); }
+void OnOptionsHowToPlayBack(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Back"); }
+void OnOptionsHowToPlaySelect(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Select"); }
+void OnLevelSelectBack(InputDevice*) { ReportPendingEvent("GUI.LevelSelect.Back"); }
+void OnMetaMapBack(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Back"); }
+void OnMetaMapChangeDifficulty(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ChangeDifficulty"); }
+void OnMetaMapViewLeaderboard(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ViewLeaderboard"); }
+void OnMetaMapSelect(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Select"); }
+void OnLobby3Back(InputDevice*) { ReportPendingEvent("GUI.Lobby3.Back"); }
+void OnLobby3FindPartyGamesUI(InputDevice*) { ReportPendingEvent("GUI.Lobby3.FindPartyGamesUI"); }
+void OnLobby3JoinGame(InputDevice*) { ReportPendingEvent("GUI.Lobby3.JoinGame"); }
+void OnLobby3InviteOrKick(InputDevice*) { ReportPendingEvent("GUI.Lobby3.InviteOrKick"); }
+void OnLobby3ShowReceivedInvites(InputDevice*) { ReportPendingEvent("GUI.Lobby3.ShowReceivedInvites"); }
+void OnTutorialPlayerJoinBack(InputDevice*) { ReportPendingEvent("GUI.TutorialPlayerJoin.Back"); }
+void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
+void OnCreditsClose(InputDevice*) { ReportPendingEvent("GUI.Credits.Close"); }
+void OnWaitInProgressBack(InputDevice*) { ReportPendingEvent("GUI.WaitInProgress.Back"); }
+void OnPauseUnPause(InputDevice*) { ReportPendingEvent("GUI.Pause.UnPause"); }
+void OnMoreToComeAnimSkipped(InputDevice*) { ReportPendingEvent("GUI.MoreToCome.AnimSkipped"); }
+
+} // namespace Kestrum

@@ -1,0 +1,66 @@
+#include "engine/console/Console.h"
+#include "engine/gui/GUIManager.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/ui/ShowFlows.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+std::uint32_t g_probeFlowRuns = 0;
+void RunProbeFlow() { ++g_probeFlowRuns; }
+
+// The game started with "-show=<flow>" runs that flow once its front end is up, and the console's "show" runs a
+// flow by name or lists the known ones.
+class ShowFlowGameTest : public SampleGameTest {
+protected:
+    ShowFlowGameTest() : SampleGameTest("game-show-flow", nullptr, {"-show=ShowProbe"})
+    {
+        ClearShowFlows();
+        g_probeFlowRuns = 0;
+        RegisterShowFlow(String("ShowProbe"), &RunProbeFlow);
+    }
+    ~ShowFlowGameTest() override { ClearShowFlows(); }
+
+    Console& GetConsole() const { return *m_application->GetEngine().GetConsole(); }
+    bool PrintedLineContains(const std::string& text) const
+    {
+        for (std::uint32_t index = 0; index < GetConsole().GetOutputLineCount(); ++index) {
+            if (std::string(GetConsole().GetOutputLine(index).CStr()).find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    void Run(const char* const line) const
+    {
+        GetConsole().SetInputLine(String(line));
+        GetConsole().ExecuteLine();
+    }
+};
+
+TEST_F(ShowFlowGameTest, TheCommandLinesFlowRunsOnceTheFrontEndIsUpAndTheConsoleRunsFlowsByName)
+{
+    ASSERT_TRUE(RunUntil([] { return g_probeFlowRuns > 0; }));
+    RunFrames(3);
+    EXPECT_EQ(g_probeFlowRuns, 1u);
+    EXPECT_TRUE(m_application->GetPendingShowFlow().IsEmpty());
+
+    Run("show showprobe");
+    EXPECT_EQ(g_probeFlowRuns, 2u);
+    EXPECT_FALSE(PrintedLineContains("Flows:"));
+    Run("show NoSuchFlow");
+    EXPECT_TRUE(PrintedLineContains("Flows: ShowProbe"));
+    EXPECT_EQ(g_probeFlowRuns, 2u);
+
+    ASSERT_NE(GUIManager::GetInstance()->PushScreen(String(Console::ScreenName)), nullptr);
+    RunFrames(1);
+    Run("print_ui_state");
+    EXPECT_TRUE(PrintedLineContains(": CommandLine"));
+}
+
+} // namespace
+} // namespace Kestrum::Test
