@@ -433,6 +433,8 @@ void GUIScreen::ApplyLayout()
                          viewport.GetHeight());
     m_movie->SetViewScaleMode(Movie::ScaleMode::NoBorder);
     m_movie->SetViewAlignment(Movie::Alignment::Center);
+    // The game shows through wherever the movie draws nothing.
+    m_movie->SetBackgroundAlpha(0.0f);
     GetFlash().GetRoot().GotoAndStop(m_owner->IsWidescreen() ? WideLabel : NarrowLabel);
     m_movie->Advance(0.0f);
     if (m_layoutCallback.IsBound())

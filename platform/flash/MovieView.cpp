@@ -387,13 +387,20 @@ Matrix2D MovieView::GetViewMatrix() const
     return m;
 }
 
+void MovieView::SetBackgroundAlpha(float alpha)
+{
+    if (alpha >= 0.0f && alpha <= 1.0f) {
+        m_backgroundAlpha = alpha;
+    }
+}
+
 void MovieView::Display(Renderer& renderer)
 {
     renderer.BeginDisplay(m_viewX, m_viewY, m_viewWidth, m_viewHeight);
     const Matrix2D view = GetViewMatrix();
-    if (m_definition->background.a > 0) {
+    if (m_definition->background.a > 0 && m_backgroundAlpha > 0.0f) {
         Quad quad = MakeQuad(view, 0.0f, 0.0f, m_definition->stageWidth, m_definition->stageHeight);
-        SetColor(quad, m_definition->background, 1.0f);
+        SetColor(quad, m_definition->background, m_backgroundAlpha);
         renderer.DrawQuad(quad);
     }
     DrawObject(renderer, *m_root, view, 1.0f);

@@ -45,6 +45,10 @@ public:
     void SetViewScaleMode(ScaleMode mode);
     void SetViewAlignment(Alignment alignment);
     ScaleMode GetViewScaleMode() const { return m_scaleMode; }
+    // Strength of the movie's background colour, 0 (none drawn) to 1 (as the movie gives it); other values keep
+    // the old one.
+    void SetBackgroundAlpha(float alpha);
+    float GetBackgroundAlpha() const { return m_backgroundAlpha; }
     // Stage to viewport pixels.
     Matrix2D GetViewMatrix() const;
 
@@ -127,6 +131,7 @@ private:
     int m_viewWidth = 0;
     int m_viewHeight = 0;
     ScaleMode m_scaleMode = ScaleMode::ShowAll;
+    float m_backgroundAlpha = 1.0f;
     Alignment m_alignment = Alignment::Center;
 
     double m_timeAccumulator = 0.0;

@@ -58,6 +58,32 @@ _root.thescreen.quit = function (how) { fscommand("quit", how); };
 endscript
 )";
 
+// A blue background and a mark that is red in the "wide" layout and green in the "narrow" one.
+constexpr const char* LayoutsMovie = R"(kmovie 1
+stage 1280 720
+background #0000ff
+frames 2
+label 1 wide
+label 2 narrow
+action 1
+_root.wideMark._visible = true;
+_root.narrowMark._visible = false;
+endaction
+action 2
+_root.wideMark._visible = false;
+_root.narrowMark._visible = true;
+endaction
+clip thescreen
+end
+shape wideMark x=440 y=160 width=400 height=400 color=#ff0000
+shape narrowMark x=440 y=160 width=400 height=400 color=#00ff00 visible=false
+script
+_root.stop();
+_root.thescreen.initialize = function () {};
+_root.thescreen.shutdown = function () {};
+endscript
+)";
+
 constexpr const char* GuiScreenInputIni = R"([InputButtonBindings]
 Enter=UI.Select
 XboxA=UI.Select
@@ -79,6 +105,8 @@ BackEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/Click)
 FocusChangeEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/Click)
 [Silent]
 MovieClassname=KeyLog
+[Layouts]
+MovieClassname=Layouts
 SelectEvent=(SoundProject=Sound/Menu.fev, SoundName=UI/NoSuchEvent)
 )";
 
@@ -135,6 +163,7 @@ protected:
         std::ofstream(sound / "click.wav", std::ios::binary)
             .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
         Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "KeyLog.gfx", KeyLogMovie);
+        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "Layouts.gfx", LayoutsMovie);
         SetMainThreadId(Thread::GetThisThreadId());
         m_jobs = new JobManager(2);
         m_content = new ContentLoadManager();
@@ -491,6 +520,38 @@ TEST_F(GuiScreenTest, TheLayoutFollowsTheBackBufferShapeAndTheSceneViewport)
     EXPECT_EQ(target.GetPixel(1100, 360).r, 255);
     EXPECT_EQ(target.GetPixel(1180, 360).r, 0);
     m_gui->SetDeviceWindow(nullptr);
+}
+
+// Right after a layout change, before any further advance, the screen shows the new layout's frame, and never the
+// movie's background: the game shows around the movie's shapes.
+TEST_F(GuiScreenTest, ALayoutChangeShowsItsFrameAtOnceWithoutTheMoviesBackground)
+{
+    auto* const screen = static_cast<GUIScreen*>(m_gui->PushScreen(String("Recording"), String("Layouts")));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetMovie(), nullptr);
+    m_gui->Advance(0.0f);
+    EXPECT_EQ(screen->GetMovie()->GetBackgroundAlpha(), 0.0f);
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        Movie::Rgba mark;
+    } layouts[] = {{1024, 768, {0, 255, 0, 255}}, {1280, 720, {255, 0, 0, 255}}, {1024, 768, {0, 255, 0, 255}}};
+    for (const auto& layout : layouts) {
+        m_window.SetClientSize(layout.width, layout.height);
+        m_gui->ApplyLayoutToScreens();
+        Movie::PixelBufferRenderer target(static_cast<std::uint32_t>(layout.width),
+                                          static_cast<std::uint32_t>(layout.height));
+        target.Clear(Movie::Rgba{0, 0, 0, 255});
+        m_gui->SetRenderer(&target);
+        m_gui->Render(0.0f);
+        m_gui->SetRenderer(nullptr);
+        const Movie::Rgba middle = target.GetPixel(static_cast<std::uint32_t>(layout.width / 2),
+                                                   static_cast<std::uint32_t>(layout.height / 2));
+        EXPECT_EQ(middle.r, layout.mark.r) << layout.width;
+        EXPECT_EQ(middle.g, layout.mark.g) << layout.width;
+        const Movie::Rgba corner = target.GetPixel(20, 20);
+        EXPECT_EQ(corner.b, 0) << layout.width;
+    }
 }
 
 TEST_F(GuiScreenTest, MovieCallsAddressTheScreenObjectAndFsCommandsReachTheScreen)

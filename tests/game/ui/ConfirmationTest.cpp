@@ -1,6 +1,7 @@
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include "game/ui/GUIScreen_Confirmation.h"
+#include "tests/engine/input/InputManagerTestSupport.h"
 
 namespace Kestrum {
 namespace {
@@ -218,6 +219,63 @@ TEST_F(ConfirmationTest, ThePackedMovieDrawsTheQuestionAndBothAnswersInBothLayou
     Frame();
     DispatchConfirmationResults();
     EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"plain=1"});
+}
+
+// The confirmation with the input manager reading two pads whose A is "UI.Select".
+class ConfirmationPadTest : public ConfirmationTest {
+protected:
+    void SetUp() override
+    {
+        Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "input.ini",
+                            "[InputButtonBindings]\nXboxA=UI.Select\n");
+        ConfirmationTest::SetUp();
+        ASSERT_TRUE(InputManager::Create());
+        DirectInputDeviceEnumerator keyboardAndMouse;
+        XInputDeviceEnumerator pads;
+        InputManager::GetInstance()->EnumerateDevices(keyboardAndMouse);
+        InputManager::GetInstance()->EnumerateDevices(pads);
+    }
+    void TearDown() override
+    {
+        InputManager::Destroy();
+        ConfirmationTest::TearDown();
+    }
+
+    // One game frame with pad 0 and pad 2 holding these buttons: the input is read, then the screens advance.
+    void HoldPads(std::uint16_t pad0, std::uint16_t pad2)
+    {
+        for (const auto& [slot, buttons] : {std::pair{0u, pad0}, std::pair{2u, pad2}}) {
+            PlatformInput::PadState state;
+            state.buttons = buttons;
+            PlatformInput::InjectPadState(slot, state);
+            PlatformInput::InjectPadConnected(slot, true);
+        }
+        InputManager::GetInstance()->Tick(1.0f / 60.0f, false);
+        Frame();
+    }
+
+    PlatformInput::ScopedInputInjection m_injection;
+};
+
+TEST_F(ConfirmationPadTest, OnlyTheControllingDevicesSelectAnswers)
+{
+    ShowConfirmation(HString("a"), &RecordPlainAnswer, 2, false);
+    Frame();
+    ASSERT_NE(Top(), nullptr);
+    HoldPads(0, 0);
+    HoldPads(0, 0);
+    HoldPads(PlatformInput::PadA, 0);
+    HoldPads(0, 0);
+    HoldPads(0, 0);
+    DispatchConfirmationResults();
+    EXPECT_TRUE(TakeAnswers().empty());
+    ASSERT_NE(Top(), nullptr);
+    HoldPads(0, PlatformInput::PadA);
+    HoldPads(0, 0);
+    HoldPads(0, 0);
+    EXPECT_EQ(m_gui->FindScreen(String("Confirmation")), nullptr);
+    DispatchConfirmationResults();
+    EXPECT_EQ(TakeAnswers(), std::vector<std::string>{"plain=0"});
 }
 
 } // namespace

@@ -177,6 +177,8 @@ protected:
         const int width = static_cast<int>(target.GetWidth());
         const int height = static_cast<int>(target.GetHeight());
         movie->SetViewport(width, height, 0, 0, width, height);
+        movie->SetViewScaleMode(Movie::ScaleMode::NoBorder);
+        movie->SetViewAlignment(Movie::Alignment::Center);
         target.Clear(Movie::Rgba{0, 0, 0, 255});
         movie->Display(target);
     }

@@ -393,6 +393,41 @@ TEST_F(ComponentKitTest, NavigationMovesFocusInReadingOrderAndFiresFocusIn)
     EXPECT_TRUE(Get("_root.btn2._focused").GetBool());
 }
 
+// A component hidden while it has the focus takes no key and no click: a key only moves the focus to the first
+// reachable component. Components.press does what Enter does, and nothing for a hidden or disabled component.
+TEST_F(ComponentKitTest, HiddenComponentsTakeNoKeysOrClicksAndPressActsAsEnter)
+{
+    Listen("_root.btn1", "click");
+    Listen("_root.btn2", "click");
+    ASSERT_TRUE(m_view->Invoke("Components.enableNavigation", nullptr, nullptr, 0));
+    ASSERT_EQ(FocusName(), "btn1");
+    Set("_root.btn1._visible", Value::MakeBool(false));
+    Click(150.0f, 120.0f);
+    Key(KeyCode::Enter);
+    EXPECT_TRUE(m_events->calls.empty());
+    EXPECT_EQ(FocusName(), "btn2");
+    Key(KeyCode::Enter);
+    EXPECT_EQ(m_events->calls, std::vector<std::string>{"click:btn2"});
+
+    m_events->calls.clear();
+    const auto press = [&](const char* path) {
+        const Value component = Get(path);
+        Value pressed;
+        EXPECT_TRUE(m_view->Invoke("Components.press", &pressed, &component, 1)) << path;
+        return pressed.GetBool();
+    };
+    EXPECT_TRUE(press("_root.btn2"));
+    EXPECT_FALSE(press("_root.btn1"));
+    Set("_root.btn2.disabled", Value::MakeBool(true));
+    EXPECT_FALSE(press("_root.btn2"));
+    EXPECT_FALSE(press("_root.nothing"));
+    EXPECT_EQ(m_events->calls, std::vector<std::string>{"click:btn2"});
+    // Called again, the navigation mends a focus left on a disabled component.
+    Set("_root.btn1._visible", Value::MakeBool(true));
+    ASSERT_TRUE(m_view->Invoke("Components.enableNavigation", nullptr, nullptr, 0));
+    EXPECT_EQ(FocusName(), "btn1");
+}
+
 TEST_F(ComponentKitTest, CheckBoxSliderAndListChangeThroughTheUser)
 {
     Listen("_root.check", "change");

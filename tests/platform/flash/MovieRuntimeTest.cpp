@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Kestrum::Movie {
 namespace {
@@ -661,6 +662,35 @@ TEST(PixelBufferRendererTest, TranslucentQuadsBlendEachPixelOnce)
         }
         EXPECT_EQ(target.GetPixel(1, 1).r, 0);
     }
+}
+
+// The background colour is drawn at the strength the view is given; 0 draws none, values outside 0..1 are refused.
+TEST_F(MovieRuntimeTest, BackgroundAlphaScalesTheBackgroundColourAndZeroDrawsNone)
+{
+    m_opener->Add("backdrop.gfx", "kmovie 1\nstage 100 100\nbackground #0000ff\n"
+                                  "shape mark x=40 y=40 width=20 height=20 color=#ff0000\n");
+    const auto view = Load("backdrop.gfx");
+    ASSERT_TRUE(view);
+    view->SetViewport(100, 100, 0, 0, 100, 100);
+    PixelBufferRenderer target(100, 100);
+    const auto draw = [&] {
+        target.Clear(Rgba{0, 0, 0, 255});
+        view->Display(target);
+    };
+    EXPECT_EQ(view->GetBackgroundAlpha(), 1.0f);
+    draw();
+    EXPECT_EQ(target.GetPixel(5, 5).b, 0xFF);
+    view->SetBackgroundAlpha(0.5f);
+    draw();
+    EXPECT_GT(target.GetPixel(5, 5).b, 0x60);
+    EXPECT_LT(target.GetPixel(5, 5).b, 0xA0);
+    view->SetBackgroundAlpha(0.0f);
+    for (const float wrong : {-0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN()})
+        view->SetBackgroundAlpha(wrong);
+    EXPECT_EQ(view->GetBackgroundAlpha(), 0.0f);
+    draw();
+    EXPECT_EQ(target.GetPixel(5, 5).b, 0);
+    EXPECT_EQ(target.GetPixel(50, 50).r, 0xFF);
 }
 
 } // namespace
