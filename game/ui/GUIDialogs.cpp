@@ -54,6 +54,14 @@ void ContinueTitleScreenAdvance(const std::uint32_t device)
 
 } // namespace
 
+// The dialog box's confirm button, however it was reached.
+void CloseDialogBox()
+{
+    GUIManager* const manager = GUIManager::GetInstance();
+    if (manager && manager->QueueScreenRequestByName(String(DialogBoxName)))
+        std::fprintf(stderr, "GUI: dialog box closed\n");
+}
+
 void ShowModalDialogBox(const HString messageKey, const bool titleScreenVariant)
 {
     GUIManager* const manager = GUIManager::GetInstance();
@@ -75,6 +83,7 @@ void ShowModalDialogBox(const HString messageKey, const bool titleScreenVariant)
     }
     if (manager->FindScreen(String("BlockingLoadAnimation")))
         manager->MoveScreenToTopByName(String("BlockingLoadAnimation"));
+    std::fprintf(stderr, "GUI: dialog box \"%s\" shown\n", messageKey.CStr());
 }
 
 void ShowTimedDialogBox(const HString messageKey, const float seconds)
@@ -119,8 +128,7 @@ std::uint32_t GetControllerDisconnectedDevice()
 
 void OnDialogBoxMouseAdvance(std::uint32_t, const FlashValue*)
 {
-    if (GUIManager* const manager = GUIManager::GetInstance())
-        manager->QueueScreenRequestByName(String(DialogBoxName));
+    CloseDialogBox();
 }
 
 void OnDialogBoxMouseAdvanceTitleScreen(std::uint32_t, const FlashValue*)
@@ -136,8 +144,7 @@ void OnDialogBoxMouseAdvanceTitleScreen(std::uint32_t, const FlashValue*)
 
 void OnDialogBoxAdvance(InputDevice*)
 {
-    if (GUIManager* const manager = GUIManager::GetInstance())
-        manager->QueueScreenRequestByName(String(DialogBoxName));
+    CloseDialogBox();
 }
 
 void OnDialogBoxAdvanceTitleScreen(InputDevice* device)

@@ -65,6 +65,8 @@ struct ConfirmationResult {
 // Dialog box: "DialogBox" with the localised message. The modal form waits for its button; the title-screen
 // variant then goes on with the title screen's advance for the device that answered.
 void ShowModalDialogBox(HString messageKey, bool titleScreenVariant);
+// Queues the removal of the open dialog box.
+void CloseDialogBox();
 // The modeless form, on top, for the given time.
 void ShowTimedDialogBox(HString messageKey, float seconds);
 // "ControllerDisconnectedDialogBox" naming the player of the device (device + 1); false when it is open

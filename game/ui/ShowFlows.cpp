@@ -45,6 +45,7 @@ bool RunShowFlow(const String& name)
         std::fprintf(stderr, "GUI: no flow named \"%s\"; known flows: %s\n", name.CStr(), ListShowFlows().CStr());
         return false;
     }
+    std::fprintf(stderr, "GUI: flow \"%s\"\n", entry->name.CStr());
     entry->flow();
     return true;
 }

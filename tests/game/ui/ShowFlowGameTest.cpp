@@ -1,5 +1,6 @@
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIScreen.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/ui/ShowFlows.h"
 #include "tests/game/GameTestSupport.h"
@@ -61,6 +62,34 @@ TEST_F(ShowFlowGameTest, TheCommandLinesFlowRunsOnceTheFrontEndIsUpAndTheConsole
     Run("print_ui_state");
     EXPECT_TRUE(PrintedLineContains(": CommandLine"));
 }
+
+#ifdef KESTRUM_SCRIPTS_DIR
+
+// "-show=ShowModalDialogBox" opens the sample dialog box through the game's own frames, and the script's Enter
+// answers it.
+class ShowDialogBoxGameTest : public SampleGameTest {
+protected:
+    ShowDialogBoxGameTest()
+        : SampleGameTest("game-show-dialog-box",
+                         ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + "ShowDialogBoxAnswer.input").c_str(),
+                         {"-show=ShowModalDialogBox"})
+    {
+        UseSmallWindow();
+    }
+};
+
+TEST_F(ShowDialogBoxGameTest, TheSampleDialogBoxShowsAndEnterClosesIt)
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(RunFramesUntil(3000, [gui] { return gui->FindScreen(String("DialogBox")) != nullptr; }));
+    const GUIScreen* const dialog = gui->FindGUIScreen(String("DialogBox"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(GetString(dialog->GetFlash().GetVariable(String("_root.message"))), String("dialog_sample_message"));
+    EXPECT_TRUE(RunFramesUntil(3000, [gui] { return gui->FindScreen(String("DialogBox")) == nullptr; }));
+}
+
+#endif
 
 } // namespace
 } // namespace Kestrum::Test
