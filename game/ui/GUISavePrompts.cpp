@@ -192,21 +192,6 @@ void LogWatchedDeviceState(const LocalUserIndex user, const bool chosen)
                  chosen ? "chosen" : "not chosen");
 }
 
-GUIScreenBase* CreatePlainDialogScreen()
-{
-    return new (MemoryBudgets::UI) GUIScreenModal();
-}
-
-template <typename... Args>
-void EnsurePromptEvent(GameEventManager& events, const char* name, void (*handler)(Args...))
-{
-    const std::int32_t existing = events.FindEvent(String(name));
-    if (existing != GameEventManager::InvalidEventId && events.IsEventRegistered(existing))
-        return;
-    const std::int32_t eventId = events.RegisterTypedEvent<Args...>(String(name));
-    events.AddFunctionCallback(eventId, handler);
-}
-
 } // namespace
 
 void ShowSaveCorruptDialog(const std::uint32_t device, const SaveGameResult result, const SaveKind kind)
@@ -420,29 +405,6 @@ void OnWaitInProgressSelect(const std::uint32_t count, const FlashValue* args)
 void ShowSampleSaveCorruptDialog()
 {
     ShowSaveCorruptDialog(0, SaveGameResult::VersionMismatch, SaveKind::Profile);
-}
-
-void RegisterDialogScreensAndEvents(GUIManager& manager)
-{
-    manager.RegisterScreen(String("DialogBox"), &CreatePlainDialogScreen);
-    manager.RegisterScreen(String("ControllerDisconnectedDialogBox"), &CreatePlainDialogScreen);
-    manager.RegisterScreen(String(GUIScreen_Confirmation::ScreenName), &CreateConfirmationScreen);
-    manager.RegisterScreen(String(GUIScreen_ButtonDialog::ScreenName), &CreateButtonDialogScreen);
-    GameEventManager* const events = GameEventManager::GetInstance();
-    if (!events)
-        return;
-    EnsurePromptEvent(*events, "GUI.DialogBox.MouseAdvance", &OnDialogBoxMouseAdvance);
-    EnsurePromptEvent(*events, "GUI.DialogBox.MouseAdvanceTitleScreen", &OnDialogBoxMouseAdvanceTitleScreen);
-    EnsurePromptEvent(*events, "GUI.DialogBox.Advance", &OnDialogBoxAdvance);
-    EnsurePromptEvent(*events, "GUI.DialogBox.AdvanceTitleScreen", &OnDialogBoxAdvanceTitleScreen);
-    EnsurePromptEvent(*events, "GUI.DataCorrupt.Retry", &OnDataCorruptRetry);
-    EnsurePromptEvent(*events, "GUI.DataCorrupt.Wipe", &OnDataCorruptWipe);
-    EnsurePromptEvent(*events, "GUI.DataCorrupt.Continue", &OnDataCorruptContinue);
-    EnsurePromptEvent(*events, "GUI.SavingFailed.Retry", &OnSavingFailedRetry);
-    EnsurePromptEvent(*events, "GUI.SavingFailed.Quit", &OnSavingFailedQuit);
-    EnsurePromptEvent(*events, "GUI.SavingFailed.ContinueSettings", &OnSavingFailedContinueSettings);
-    EnsurePromptEvent(*events, "GUI.SavingFailed.ContinueSlot", &OnSavingFailedContinueSlot);
-    EnsurePromptEvent(*events, "GUI.WaitInProgress.Select", &OnWaitInProgressSelect);
 }
 
 } // namespace Kestrum

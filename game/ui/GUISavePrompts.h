@@ -60,8 +60,4 @@ void OnSessionSignInChangedOnce(std::uint32_t user, std::int32_t oldState, std::
 // The developer flow: the save-corrupt prompt for user 0.
 void ShowSampleSaveCorruptDialog();
 
-// Each GUI event the dialogs and prompts raise that is not registered yet is registered with its handler, and
-// each dialog screen without a factory gets one; what was registered earlier (the start-up tables) wins.
-void RegisterDialogScreensAndEvents(GUIManager& manager);
-
 } // namespace Kestrum

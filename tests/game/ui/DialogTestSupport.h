@@ -12,6 +12,9 @@
 #include "game/services/GameServices.h"
 #include "game/services/SavePromptService.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIEvents.h"
+#include "game/ui/GUIScreen_ButtonDialog.h"
+#include "game/ui/GUIScreen_Confirmation.h"
 #include "game/ui/GUISavePrompts.h"
 #include "platform/flash/PixelBufferRenderer.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -111,8 +114,11 @@ protected:
         m_content = new ContentLoadManager();
         m_gui = new GUIManagerD3D9(nullptr);
         ASSERT_TRUE(m_gui->Initialize());
-        if (registerDialogs)
-            RegisterDialogScreensAndEvents(*m_gui);
+        if (registerDialogs) {
+            m_gui->RegisterScreen(String("Confirmation"), &CreateConfirmationScreen);
+            m_gui->RegisterScreen(String("ButtonDialog"), &CreateButtonDialogScreen);
+            RegisterGUIScreensAndEvents(String("Splasher"));
+        }
         m_services.savePrompts = &m_application;
         GameServices::Set(&m_services);
         m_started = true;

@@ -163,41 +163,5 @@ TEST_F(SavePromptTest, NothingIsShownOrAskedForDevice4)
     EXPECT_EQ(GetRequiredSaveSpace(), 131072u);
 }
 
-int g_earlierWipes = 0;
-
-void CountEarlierWipe(std::uint32_t, const FlashValue*)
-{
-    ++g_earlierWipes;
-}
-
-class SavePromptRegistrationTest : public SavePromptTest {
-protected:
-    void SetUp() override { Start(std::string(), false); }
-};
-
-// The start-up tables register the events and screens first; registering the dialogs' own afterwards keeps theirs.
-TEST_F(SavePromptRegistrationTest, EventsAndScreensRegisteredEarlierAreKept)
-{
-    GameEventManager& events = *GameEventManager::GetInstance();
-    const std::int32_t wipe = events.RegisterTypedEvent<std::uint32_t, const FlashValue*>(String("GUI.DataCorrupt.Wipe"));
-    ASSERT_TRUE(events.AddFunctionCallback(wipe, &CountEarlierWipe));
-    RegisterDialogScreensAndEvents(*m_gui);
-    RegisterDialogScreensAndEvents(*m_gui);
-    EXPECT_EQ(events.FindEvent(String("GUI.DataCorrupt.Wipe")), wipe);
-    g_earlierWipes = 0;
-    ShowSaveCorruptDialog(0, SaveGameResult::VersionMismatch);
-    Frame();
-    ASSERT_NE(Dialog(), nullptr);
-    Click(*Dialog(), 640.0f, FirstButtonY);
-    Frame();
-    EXPECT_EQ(g_earlierWipes, 1);
-    EXPECT_NE(Dialog(), nullptr) << "only the earlier handler ran";
-    EXPECT_TRUE(m_application.Take().empty());
-    // The dialogs' own handlers of the other events were added once.
-    const std::int32_t keep = events.FindEvent(String("GUI.DataCorrupt.Continue"));
-    ASSERT_NE(keep, -1);
-    EXPECT_EQ(events.GetEntry(keep)->callbacks.GetSize(), 1u);
-}
-
 } // namespace
 } // namespace Kestrum

@@ -550,7 +550,7 @@ TEST_F(CorvaneSampleLevelTest, TheReturnToTheTitleKeepsItsMessage)
     const std::string messages = testing::internal::GetCapturedStderr();
     const std::size_t first = messages.find("dialog \"could_not_connect_message\"");
     EXPECT_NE(first, std::string::npos) << messages;
-    EXPECT_EQ(messages.find("dialog", first + 1), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("Corvane: dialog", first + 1), std::string::npos) << messages;
 }
 
 // The host's mission by name: a known mission starts (or waits while a level loads); an unknown one, or a
