@@ -271,7 +271,7 @@ TEST_F(GUIEventsTest, RaisingEveryEventWithMissingOrMistypedArgumentsChangesNoth
                                               "SetTutorialPopupReadyForInput"}));
 }
 
-// 14.120's forwarders: the mouse versions take the leaderboard screen's controlling device, the key versions
+// The menus' forwarders: the mouse versions take the leaderboard screen's controlling device, the key versions
 // the device's own; nothing without the screen, without a device or for a device without a session player.
 TEST_F(GUIEventsTest, LeaderboardTallyAndHUDEventsReachTheMenuService)
 {
