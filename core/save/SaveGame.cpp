@@ -86,6 +86,18 @@ bool SaveGame::WriteEntry(StreamBuffer& buffer, const String& key, const SaveVal
     return true;
 }
 
+bool SaveGame::ReadLoadedVersion(std::uint32_t& version) const
+{
+    if (!m_platformContent || m_platformContent->GetData().GetSize() == 0)
+        return false;
+    StreamBuffer bytes;
+    bytes.Write(m_platformContent->GetData().GetData(), m_platformContent->GetData().GetSize());
+    bytes.Rewind();
+    String key;
+    SaveValue value;
+    return ReadEntry(bytes, key, value) && key == String(VersionKey) && value.ToUInt32(version);
+}
+
 bool SaveGame::ReadEntry(StreamBuffer& buffer, String& key, SaveValue& value)
 {
     return ReadNextEntry(buffer, key, value) == EntryRead::Entry;

@@ -63,6 +63,8 @@ public:
     static bool WriteEntry(StreamBuffer& buffer, const String& key, const SaveValue& value);
     // False when the key cannot be read or is empty (the end mark); else reads the value.
     static bool ReadEntry(StreamBuffer& buffer, String& key, SaveValue& value);
+    // The version the file read last carries, when its first entry reads as one.
+    bool ReadLoadedVersion(std::uint32_t& version) const;
 
     // Replaces the key's value.
     void SetValue(const String& key, const SaveValue& value);

@@ -274,19 +274,6 @@ std::uint32_t SaveGameSlot::GetMaxExcessTierRating(const LevelSettings& settings
     return GetSlotTierExcess(settings.GetMaxItemTier(), GetSlotBaseItemTier()) * 5u;
 }
 
-bool SaveGameSlot::ReadLoadedVersion(std::uint32_t& version) const
-{
-    const ImplPlatformContent* const content = GetPlatformContent();
-    if (!content || content->GetData().GetSize() == 0)
-        return false;
-    StreamBuffer bytes;
-    bytes.Write(content->GetData().GetData(), content->GetData().GetSize());
-    bytes.Rewind();
-    String key;
-    SaveValue value;
-    return ReadEntry(bytes, key, value) && key == String(VersionKey) && value.ToUInt32(version);
-}
-
 bool SaveGameSlot::KeepCopyOfLoadedBytes(String& copyName) const
 {
     const ImplPlatformContent* const content = GetPlatformContent();

@@ -85,8 +85,6 @@ public:
     // (the largest tier - "MaxPlayerLevelBaseItemLevel") x 5 when the largest tier exceeds the base, else 0.
     static std::uint32_t GetMaxExcessTierRating(const LevelSettings& settings);
 
-    // The version the file read last carries, when its first entry reads as one.
-    bool ReadLoadedVersion(std::uint32_t& version) const;
     // Writes the bytes read last, unchanged, beside the file ("<name>.unreadable.<ext>", then numbered ones);
     // a copy with the same bytes already there is kept as it is. False when there are no bytes or no copy could
     // be written.

@@ -76,17 +76,8 @@ private:
 // without a readable version entry, are not.
 bool IsLoadedSaveOfOtherVersion(const SaveGame& save)
 {
-    const ImplPlatformContent* const content = save.GetPlatformContent();
-    if (!content || content->GetData().GetSize() == 0)
-        return false;
-    StreamBuffer bytes;
-    bytes.Write(content->GetData().GetData(), content->GetData().GetSize());
-    bytes.Rewind();
-    String key;
-    SaveValue value;
     std::uint32_t version = 0;
-    return SaveGame::ReadEntry(bytes, key, value) && key == String(SaveGame::VersionKey) && value.ToUInt32(version) &&
-           version != save.GetExpectedVersion();
+    return save.ReadLoadedVersion(version) && version != save.GetExpectedVersion();
 }
 
 Player* FindLocalPlayerOfSaveUser(const std::uint32_t user)
