@@ -45,10 +45,6 @@ public:
     // is there each call is recorded as one line of text: the call's name and its arguments; a slot outside
     // 0 to 3 is refused and not recorded.
     void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) override;
-    // Robot health bars, one per robot handle (a second call for a queued robot changes nothing), and the
-    // boss bar, its fill held in [0, 1].
-    void AddRobotHealthBar(ObjectHandle robot, const Vector3D& offset, const Vector2D& scale) override;
-    std::uint32_t GetRobotHealthBarCount() const { return m_robotHealthBars.GetSize(); }
     void SetBossBarVisible(bool visible) override;
     void SetBossHealth(float fraction) override;
     bool IsBossBarVisible() const { return m_bossBarVisible; }
@@ -74,6 +70,35 @@ public:
                          bool showZero) override;
     std::uint32_t GetDamageNumberCount() const { return m_damageNumbers; }
 
+    // Lights "star_1" up to "star_<stars>", at most five.
+    void ShowEarnedStars(std::uint32_t stars) override;
+    std::uint32_t GetEarnedStars() const { return m_earnedStars; }
+    // The score to beat: the game mode's answer for a score (GetNextScoreToBeat), asked again when a refresh
+    // was requested or the shown score changed.
+    using NextScoreToBeat = Delegate<bool(std::uint32_t score, ScoreEntry& entry)>;
+    void RequestScoreToBeatRefresh() override;
+    bool IsScoreToBeatRefreshRequested() const { return m_scoreToBeatRefresh; }
+    void UpdateScoreToBeat(std::uint32_t shownScore, const NextScoreToBeat& nextScoreToBeat);
+    // Whether a score to beat is shown, and which.
+    bool HasScoreToBeat() const { return m_scoreToBeat.Found; }
+    const ScoreEntry& GetScoreToBeat() const { return m_scoreToBeat; }
+
+    const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
+    void ClearRecordedCalls() { m_recordedCalls.Clear(); }
+    std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
+    const String& GetShownWeapon(std::int32_t playerIndex) const;
+    // What the combo meter, level-ups and ammunition flashes were last asked to show.
+    const char* GetLastComboClip() const { return m_comboClip; }
+    std::uint32_t GetComboChangeCount() const { return m_comboChanges; }
+    float GetComboMeterProgress() const { return m_comboProgress; }
+    std::uint32_t GetLevelUpCount(std::uint32_t slot) const { return slot < PanelCount ? m_levelUps[slot] : 0u; }
+    std::uint32_t GetAmmoFlashCount(std::uint32_t slot) const { return slot < PanelCount ? m_ammoFlashes[slot] : 0u; }
+
+    // ---- Mode panels, messages, robot health bars and arrows (HUDModePanels.cpp, HUDMarkers.cpp) ----
+    // Robot health bars, one per robot handle (a second call for a queued robot changes nothing), and the
+    // boss bar, its fill held in [0, 1].
+    void AddRobotHealthBar(ObjectHandle robot, const Vector3D& offset, const Vector2D& scale) override;
+    std::uint32_t GetRobotHealthBarCount() const { return m_robotHealthBars.GetSize(); }
     // Game modes, objectives, tutorials, the caravan, stars and the score to beat: each recorded as a line
     // too. Arrows: a player index outside 0 to 3 or a kind other than 0 or 2 is refused; the clip of kind k
     // of player i is "arr<k><i>".
@@ -112,21 +137,6 @@ public:
     const String& GetCaravanProgressText() const { return m_caravanProgressText; }
     static String FormatCaravanTime(float remainingSeconds);
     static String FormatCaravanProgress(float percent);
-    // Lights "star_1" up to "star_<stars>", at most five.
-    void ShowEarnedStars(std::uint32_t stars) override;
-    std::uint32_t GetEarnedStars() const { return m_earnedStars; }
-    // The score to beat: the game mode's answer for a score (GetNextScoreToBeat), asked again when a refresh
-    // was requested or the shown score changed.
-    using NextScoreToBeat = Delegate<bool(std::uint32_t score, ScoreEntry& entry)>;
-    void RequestScoreToBeatRefresh() override;
-    bool IsScoreToBeatRefreshRequested() const { return m_scoreToBeatRefresh; }
-    void UpdateScoreToBeat(std::uint32_t shownScore, const NextScoreToBeat& nextScoreToBeat);
-    // Whether a score to beat is shown, and which.
-    bool HasScoreToBeat() const { return m_scoreToBeat.Found; }
-    const ScoreEntry& GetScoreToBeat() const { return m_scoreToBeat; }
-
-    const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
-    void ClearRecordedCalls() { m_recordedCalls.Clear(); }
     // Quick match.
     void SetMapStartTimer(std::int32_t seconds) { m_mapStartTimer = seconds; }
     std::int32_t GetMapStartTimer() const { return m_mapStartTimer; }
@@ -134,19 +144,10 @@ public:
     const String& GetAdventureName() const { return m_adventureName; }
     void SetNextMapName(const String& name) { m_nextMapName = name; }
     const String& GetNextMapName() const { return m_nextMapName; }
-    std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
-    const String& GetShownWeapon(std::int32_t playerIndex) const;
-    // What the combo meter, level-ups and ammunition flashes were last asked to show.
-    const char* GetLastComboClip() const { return m_comboClip; }
-    std::uint32_t GetComboChangeCount() const { return m_comboChanges; }
-    float GetComboMeterProgress() const { return m_comboProgress; }
-    std::uint32_t GetLevelUpCount(std::uint32_t slot) const { return slot < PanelCount ? m_levelUps[slot] : 0u; }
-    std::uint32_t GetAmmoFlashCount(std::uint32_t slot) const { return slot < PanelCount ? m_ammoFlashes[slot] : 0u; }
+    // ---- end of mode panels, messages, robot health bars and arrows ----
 
 private:
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void SetCaravanTexts(float remainingSeconds, float percent);
-    void OnTutorialListenedEvent();
 
     bool m_hidden = false;
     float m_fadeSeconds = 0.0f;
@@ -155,15 +156,9 @@ private:
     std::uint32_t m_refreshCount = 0;
     Vector<String, MemoryBudgets::Game> m_recordedCalls;
 
-    // Robot health bars and the boss bar.
-    Vector<ObjectHandle, MemoryBudgets::Game> m_robotHealthBars;
+    // The boss bar.
     bool m_bossBarVisible = false;
     float m_bossHealth = 0.0f;
-
-    // Quick match.
-    std::int32_t m_mapStartTimer = 0;
-    String m_adventureName;
-    String m_nextMapName;
 
     // Weapons and ammunition.
     String m_weaponNames[PanelCount];
@@ -180,6 +175,21 @@ private:
     DamageNumberSettings m_damageNumberSettings;
     std::uint32_t m_damageNumbers = 0;
 
+    std::uint32_t m_earnedStars = 0;
+    bool m_scoreToBeatRefresh = false;
+    bool m_scoreToBeatAsked = false;
+    std::uint32_t m_scoreToBeatShownScore = 0;
+    ScoreEntry m_scoreToBeat;
+
+    // ---- Mode panels, messages, robot health bars and arrows ----
+    void SetCaravanTexts(float remainingSeconds, float percent);
+    void OnTutorialListenedEvent();
+    // Robot health bars and the boss bar.
+    Vector<ObjectHandle, MemoryBudgets::Game> m_robotHealthBars;
+    // Quick match.
+    std::int32_t m_mapStartTimer = 0;
+    String m_adventureName;
+    String m_nextMapName;
     // Arrows (kinds 0 and 2 per player), objectives, survival, tutorials, caravan, stars, score to beat.
     bool m_arrowShown[PanelCount][2] = {};
     bool m_objectivePanelShown = false;
@@ -193,11 +203,7 @@ private:
     bool m_caravanPanelShown = false;
     String m_caravanTimerText;
     String m_caravanProgressText;
-    std::uint32_t m_earnedStars = 0;
-    bool m_scoreToBeatRefresh = false;
-    bool m_scoreToBeatAsked = false;
-    std::uint32_t m_scoreToBeatShownScore = 0;
-    ScoreEntry m_scoreToBeat;
+    // ---- end of mode panels, messages, robot health bars and arrows ----
 };
 
 } // namespace Kestrum
