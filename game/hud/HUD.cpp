@@ -10,6 +10,17 @@
 
 namespace Kestrum {
 
+FlashValue HUD::GetRoot() const
+{
+    return FlashValue();
+}
+
+const String& HUD::GetColourName(std::uint32_t) const
+{
+    static const String blue("blue");
+    return blue;
+}
+
 void HUD::SetHidden(const bool hidden, const float fadeSeconds, bool)
 {
     m_hidden = hidden;

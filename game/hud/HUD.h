@@ -3,6 +3,7 @@
 #include "core/containers/Delegate.h"
 #include "core/containers/Vector.h"
 #include "core/text/String.h"
+#include "engine/gui/Flash.h"
 #include "game/services/GameEffectServices.h"
 #include "game/progress/ScoreEntry.h"
 #include "game/services/PlayerHUD.h"
@@ -23,6 +24,11 @@ public:
     HUD& operator=(const HUD&) = delete;
     // Lets go of the tutorial events it listens for.
     ~HUD() override;
+
+    // The HUD movie's "_root"; undefined while the movie is not there.
+    FlashValue GetRoot() const;
+    // A slot's colour name; never "gray", which only the panels show for a dead player.
+    const String& GetColourName(std::uint32_t slot) const;
 
     void SetHidden(bool hidden, float fadeSeconds, bool centreOnly) override;
     bool IsHidden() const { return m_hidden; }
@@ -144,6 +150,17 @@ public:
     const String& GetAdventureName() const { return m_adventureName; }
     void SetNextMapName(const String& name) { m_nextMapName = name; }
     const String& GetNextMapName() const { return m_nextMapName; }
+    // What the HUD's update and refresh run of these panels.
+    void UpdateRobotHealthBars();
+    void UpdateWaitingToJoin();
+    void UpdateMetaMapDriver();
+    void UpdateMessages();
+    void HideArrows(std::uint32_t slot);
+    void HideObjectiveArrows();
+    void HideSurvivalMode();
+    void HideObjectiveMode();
+    void HideWaitingToJoin();
+    void HideMetaMapDriver();
     // ---- end of mode panels, messages, robot health bars and arrows ----
 
 private:

@@ -87,4 +87,13 @@ void HUD::AddRobotHealthBar(const ObjectHandle robot, const Vector3D& offset, co
                static_cast<double>(scale.x), static_cast<double>(scale.y));
 }
 
+void HUD::UpdateRobotHealthBars() {}
+
+void HUD::HideArrows(const std::uint32_t slot)
+{
+    HideArrow(slot);
+}
+
+void HUD::HideObjectiveArrows() {}
+
 } // namespace Kestrum

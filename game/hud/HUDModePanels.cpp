@@ -188,4 +188,21 @@ void HUD::HideCaravanPanel()
     RecordCall("HideCaravanPanel");
 }
 
+void HUD::UpdateWaitingToJoin() {}
+
+void HUD::UpdateMetaMapDriver() {}
+
+void HUD::UpdateMessages() {}
+
+void HUD::HideSurvivalMode() {}
+
+void HUD::HideObjectiveMode()
+{
+    HideObjectivePanel();
+}
+
+void HUD::HideWaitingToJoin() {}
+
+void HUD::HideMetaMapDriver() {}
+
 } // namespace Kestrum

@@ -8,7 +8,7 @@
 #include "engine/input/InputDevice.h"
 #include "game/services/GameServices.h"
 #include "game/services/SavePromptService.h"
-#include "game/ui/GUIFormatKeys.h"
+#include "game/services/GUIFormatKeys.h"
 #include "game/ui/GUIScreen_Confirmation.h"
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "game/app/online/LobbyCountdown.h"
 #include "game/app/online/QuickMatch.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMovie.h"
 #include "game/level/SpawnManager.h"
 #include "game/player/Player.h"
 #include "game/modes/GameMode.h"
@@ -393,10 +394,7 @@ void CorvaneGameApp::ClientReceiveUpdatedPlayerID(const std::uint32_t sessionInd
 
 std::uint32_t CorvaneGameApp::GetHealthBarFrame(const float health, const float maxHealth)
 {
-    if (!(maxHealth > 0.0f) || !(health > 0.0f))
-        return 1;
-    const float percent = health * 100.0f / maxHealth;
-    return percent >= 100.0f ? 101u : static_cast<std::uint32_t>(percent) + 1u;
+    return HUDMovie::GetHealthBarFrame(health, maxHealth);
 }
 
 // Until this machine has a player of its own, the waiting screen shows the level and the players in it.

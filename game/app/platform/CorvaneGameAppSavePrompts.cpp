@@ -7,7 +7,7 @@
 #include "game/progress/SaveGameSlot.h"
 #include "game/settings/SaveGameSettings.h"
 #include "game/ui/GUIDialogs.h"
-#include "game/ui/GUIFormatKeys.h"
+#include "game/services/GUIFormatKeys.h"
 #include "game/ui/GUISavePrompts.h"
 
 #include <cstdio>

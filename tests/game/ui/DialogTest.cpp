@@ -1,6 +1,6 @@
 #include "tests/game/ui/DialogTestSupport.h"
 
-#include "game/ui/GUIFormatKeys.h"
+#include "game/services/GUIFormatKeys.h"
 
 namespace Kestrum {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/ui/GUIFormatKeys.h"
+#include "game/services/GUIFormatKeys.h"
 
 #include "core/loc/LocManager.h"
 

@@ -1,0 +1,125 @@
+#include "game/hud/HUDMovie.h"
+
+namespace Kestrum::HUDMovie {
+
+FlashValue Child(const FlashValue& parent, const std::string_view name)
+{
+    FlashValue child;
+    if (parent.IsObject())
+        parent.GetMember(name, &child);
+    return child;
+}
+
+bool Has(const FlashValue& parent, const std::string_view name)
+{
+    return parent.IsObject() && parent.HasMember(name);
+}
+
+FlashValue Path(const FlashValue& parent, const std::string_view dottedPath)
+{
+    FlashValue at = parent;
+    std::size_t start = 0;
+    while (start <= dottedPath.size()) {
+        const std::size_t dot = dottedPath.find('.', start);
+        const std::size_t end = dot == std::string_view::npos ? dottedPath.size() : dot;
+        at = Child(at, dottedPath.substr(start, end - start));
+        if (at.IsUndefined() || dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    return at;
+}
+
+void SetVisible(const FlashValue& clip, const bool visible)
+{
+    if (clip.IsObject())
+        clip.SetMember("_visible", FlashValue::MakeBool(visible));
+}
+
+bool IsVisible(const FlashValue& clip)
+{
+    FlashValue visible;
+    return clip.IsObject() && clip.GetMember("_visible", &visible) && visible.IsBool() && visible.GetBool();
+}
+
+void SetAlpha(const FlashValue& clip, const double alpha)
+{
+    SetNumber(clip, "_alpha", alpha);
+}
+
+void Play(const FlashValue& clip, const std::string_view label)
+{
+    if (clip.IsDisplayObject())
+        clip.GotoAndPlay(label);
+}
+
+void StopAt(const FlashValue& clip, const std::string_view label)
+{
+    if (clip.IsDisplayObject())
+        clip.GotoAndStop(label);
+}
+
+void StopAt(const FlashValue& clip, const std::uint32_t frame)
+{
+    if (clip.IsDisplayObject())
+        clip.GotoAndStop(frame);
+}
+
+void SetText(const FlashValue& field, const std::string_view text)
+{
+    if (field.IsDisplayObject())
+        field.SetText(text);
+}
+
+void SetHTMLText(const FlashValue& field, const std::string_view html)
+{
+    if (field.IsDisplayObject())
+        field.SetTextHTML(html);
+}
+
+double GetNumber(const FlashValue& clip, const std::string_view name)
+{
+    FlashValue value;
+    return clip.IsObject() && clip.GetMember(name, &value) && value.IsNumber() ? value.GetNumber() : 0.0;
+}
+
+void SetNumber(const FlashValue& clip, const std::string_view name, const double value)
+{
+    if (clip.IsObject())
+        clip.SetMember(name, FlashValue::MakeNumber(value));
+}
+
+void SetPosition(const FlashValue& clip, const double x, const double y)
+{
+    SetNumber(clip, "_x", x);
+    SetNumber(clip, "_y", y);
+}
+
+Viewport ReadViewport(const FlashValue& root)
+{
+    const FlashValue clip = Child(root, "viewport");
+    Viewport viewport;
+    viewport.width = GetNumber(clip, "_width");
+    viewport.height = GetNumber(clip, "_height");
+    viewport.x = GetNumber(clip, "_x");
+    viewport.y = GetNumber(clip, "_y");
+    return viewport;
+}
+
+std::uint32_t GetBarFrame(const float fraction)
+{
+    if (!(fraction > 0.0f))
+        return 1;
+    if (fraction >= 1.0f)
+        return 101;
+    return static_cast<std::uint32_t>(fraction * 100.0f) + 1;
+}
+
+std::uint32_t GetHealthBarFrame(const float health, const float maximum)
+{
+    if (!(maximum > 0.0f))
+        return 1;
+    return GetBarFrame(health / maximum);
+}
+
+} // namespace Kestrum::HUDMovie
