@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/flash/HtmlText.h"
 #include "platform/flash/MovieDefinition.h"
 #include "platform/flash/MovieTypes.h"
 #include "platform/flash/Renderer.h"
@@ -14,9 +15,11 @@ namespace Kestrum::Movie {
 // One object of a view's display tree. Clips and buttons hold children ordered by depth.
 class DisplayObject : public DisplayProperties {
 public:
-    // Text fields: the text shown, and the HTML it came from when set as HTML.
+    // Text fields: the text shown, and the HTML it came from when set as HTML with the runs of the text that
+    // its colour spans give (byte ranges of text; bytes past the text's end are ignored).
     std::string text;
     std::string htmlText;
+    std::vector<TextColorRun> textRuns;
     bool html = false;
 
     std::shared_ptr<const Bitmap> bitmap;

@@ -15,10 +15,14 @@ constexpr int MaxFramesPerAdvance = 4;
 constexpr float TextGutter = 2.0f;
 constexpr std::size_t MaxScriptErrorsKept = 64;
 
-std::vector<std::uint32_t> DecodeUtf8(const std::string& text)
+// Code points, and where each starts in the text when offsets is given.
+std::vector<std::uint32_t> DecodeUtf8(const std::string& text, std::vector<std::uint32_t>* offsets = nullptr)
 {
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < text.size();) {
+        if (offsets) {
+            offsets->push_back(static_cast<std::uint32_t>(i));
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         std::uint32_t cp = c;
         std::size_t extra = 0;
@@ -64,50 +68,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// The text an HTML text shows: tags dropped, <br> and the end of a paragraph as line breaks, entities decoded.
-std::string StripHtml(const std::string& html)
-{
-    std::string out;
-    for (std::size_t i = 0; i < html.size();) {
-        if (html[i] == '<') {
-            const std::size_t close = html.find('>', i);
-            if (close == std::string::npos) {
-                break;
-            }
-            std::string tag = html.substr(i + 1, close - i - 1);
-            for (char& c : tag) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            if (tag == "br" || tag == "br/" || tag == "br /" || tag == "/p") {
-                out += '\n';
-            }
-            i = close + 1;
-        } else if (html[i] == '&') {
-            static const std::pair<const char*, char> entities[] = {
-                {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
-            bool matched = false;
-            for (const auto& [name, c] : entities) {
-                const std::size_t length = std::char_traits<char>::length(name);
-                if (html.compare(i, length, name) == 0) {
-                    out += c;
-                    i += length;
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) {
-                out += html[i++];
-            }
-        } else {
-            out += html[i++];
-        }
-    }
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
 }
 
 Quad MakeQuad(const Matrix2D& m, float left, float top, float right, float bottom)
@@ -205,12 +165,22 @@ void MovieView::EnterFirstFrames(const std::shared_ptr<DisplayObject>& from)
 void MovieView::ApplyText(DisplayObject& object, const std::string& text, bool asHtml)
 {
     object.html = asHtml;
-    std::string shown = asHtml ? StripHtml(text) : text;
     object.htmlText = asHtml ? text : std::string();
+    object.textRuns.clear();
+    std::string shown;
+    if (asHtml) {
+        HtmlText parsed = ParseHtmlText(text);
+        shown = std::move(parsed.text);
+        object.textRuns = std::move(parsed.runs);
+    } else {
+        shown = text;
+    }
     if (m_states.translator) {
         std::string translated;
         if (m_states.translator->Translate(object.name, shown, &translated)) {
+            // The spans belonged to the text before translation.
             shown = std::move(translated);
+            object.textRuns.clear();
         }
     }
     object.text = std::move(shown);
@@ -460,13 +430,27 @@ void MovieView::DrawText(Renderer& renderer, const DisplayObject& object, const 
     struct Placed {
         const Glyph* glyph;
         float x;
+        Rgba color;
     };
     std::vector<std::vector<Placed>> lines(1);
     std::vector<float> lineWidths(1, 0.0f);
     float pen = 0.0f;
     std::size_t lastSpace = 0; // index + 1 of the last space in the current line
     float widthAtSpace = 0.0f;
-    for (const std::uint32_t cp : DecodeUtf8(object.text)) {
+    std::vector<std::uint32_t> offsets;
+    const std::vector<std::uint32_t> codePoints = DecodeUtf8(object.text, object.textRuns.empty() ? nullptr : &offsets);
+    std::size_t run = 0;
+    for (std::size_t index = 0; index < codePoints.size(); ++index) {
+        const std::uint32_t cp = codePoints[index];
+        // The runs are in order: the one that may hold this character is the first not ended before it.
+        while (run < object.textRuns.size() && object.textRuns[run].end <= offsets[index]) {
+            ++run;
+        }
+        Rgba color = object.color;
+        if (run < object.textRuns.size() && object.textRuns[run].begin <= offsets[index]) {
+            const Rgba& spanColor = object.textRuns[run].color;
+            color = Rgba{spanColor.r, spanColor.g, spanColor.b, object.color.a};
+        }
         if (cp == '\n' || cp == '\r') {
             if (!object.multiline && !wrap) {
                 continue;
@@ -500,7 +484,7 @@ void MovieView::DrawText(Renderer& renderer, const DisplayObject& object, const 
             lineWidths.push_back(0.0f);
             lastSpace = 0;
         }
-        lines.back().push_back(Placed{glyph, pen});
+        lines.back().push_back(Placed{glyph, pen, color});
         pen += advance;
         if (cp == ' ') {
             lastSpace = lines.back().size();
@@ -525,7 +509,7 @@ void MovieView::DrawText(Renderer& renderer, const DisplayObject& object, const 
             const float top = baseline - g.top * unit;
             Quad quad = MakeQuad(matrix, left, top, left + static_cast<float>(g.bitmap.width) * unit,
                                  top + static_cast<float>(g.bitmap.height) * unit);
-            SetColor(quad, object.color, alpha);
+            SetColor(quad, placed.color, alpha);
             quad.bitmap = &g.bitmap;
             renderer.DrawQuad(quad);
         }

@@ -132,6 +132,54 @@ TEST_F(GfxRendererTest, ShapesAndTextLandWhereThePixelBufferPutsThem)
     EXPECT_GE(m_renderer->GetTextureCount(), 1u);
 }
 
+// An HTML title: its orange span and its white rest reach the device in their colours, where the pixel
+// buffer puts them.
+TEST_F(GfxRendererTest, HtmlColourSpansDrawInTheirColours)
+{
+    m_renderer = std::make_unique<GfxRenderer>(m_device);
+    Value title;
+    ASSERT_TRUE(m_view->GetVariable(&title, "_root.menu.title"));
+    ASSERT_TRUE(title.SetTextHTML("<font color='#ff9933'>Head</font> tail"));
+    ASSERT_TRUE(title.SetMember("textColor", Value::MakeNumber(0xffffff)));
+    const std::vector<std::uint8_t> pixels = DrawOverClearedFrame();
+    EXPECT_TRUE(m_renderer->GetError().empty()) << m_renderer->GetError();
+    PixelBufferRenderer reference(200, 100);
+    reference.Clear(Rgba{0, 0, 0, 255});
+    m_view->Display(reference);
+
+    // Half covered or more, by hue; glyph edges may be filtered differently by the two renderers.
+    const auto isOrange = [](Rgba p) { return p.r > 128 && p.r > p.g + 30 && p.g > p.b + 30; };
+    const auto isWhite = [](Rgba p) { return p.r > 128 && std::abs(p.r - p.g) < 20 && std::abs(p.g - p.b) < 20; };
+    int orange = 0;
+    int orangeThere = 0;
+    int white = 0;
+    int whiteThere = 0;
+    std::uint32_t orangeRight = 0;
+    std::uint32_t whiteLeft = 200;
+    for (std::uint32_t y = 0; y < 100; ++y) {
+        for (std::uint32_t x = 0; x < 200; ++x) {
+            const Rgba drawn = At(pixels, x, y);
+            // The title's field, not the half-white veil beside it.
+            const bool inTitle = x >= 10 && x < 160 && y >= 5 && y < 35;
+            if (isOrange(drawn)) {
+                ++orange;
+                orangeRight = std::max(orangeRight, x);
+            }
+            if (isWhite(drawn) && inTitle) {
+                ++white;
+                whiteLeft = std::min(whiteLeft, x);
+            }
+            orangeThere += isOrange(reference.GetPixel(x, y)) ? 1 : 0;
+            whiteThere += isWhite(reference.GetPixel(x, y)) && inTitle ? 1 : 0;
+        }
+    }
+    EXPECT_GT(orange, 20);
+    EXPECT_GT(white, 20);
+    EXPECT_LT(orangeRight, whiteLeft);
+    EXPECT_NEAR(orange, orangeThere, orangeThere / 10 + 2);
+    EXPECT_NEAR(white, whiteThere, whiteThere / 10 + 2);
+}
+
 TEST_F(GfxRendererTest, StatesAreGivenBackAndDeviceObjectsComeBackAfterLoss)
 {
     m_renderer = std::make_unique<GfxRenderer>(m_device);
