@@ -185,6 +185,9 @@ void D3D9Device::BuildDisplayModes()
     Gfx::DisplayMode desktop;
     Gfx::GetDesktopDisplayMode(desktop);
     BuildDisplayModeList(modes.data(), static_cast<std::uint32_t>(modes.size()), desktop.refreshRate, m_displayModes);
+    // A driver that lists no usable mode (an off-screen one) still offers the desktop's.
+    if (m_displayModes.IsEmpty() && desktop.width > 0 && desktop.height > 0)
+        m_displayModes.PushBack(DisplayMode{desktop.width, desktop.height, desktop.refreshRate, desktop.format});
     for (const DisplayMode& mode : m_displayModes) {
         String name;
         name.Printf("%ux%u", mode.width, mode.height);
@@ -278,6 +281,18 @@ std::int32_t D3D9Device::GetCurrentDisplayModeIndex() const
             return static_cast<std::int32_t>(index);
     }
     return -1;
+}
+
+bool D3D9Device::SetDisplayMode(const std::int32_t index)
+{
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m_displayModes.GetSize())
+        return false;
+    const DisplayMode mode = m_displayModes[static_cast<std::uint32_t>(index)];
+    // The window may have been resized since this mode was chosen: it applies again all the same.
+    if (mode == m_chosenMode)
+        m_chosenMode = DisplayMode{};
+    ApplyDisplayMode(mode);
+    return true;
 }
 
 void D3D9Device::ToggleFullscreen()
@@ -813,7 +828,7 @@ void D3D9Device::SetRenderSurface(RenderSurface* const surface)
     OnRenderSurfaceSelected();
 }
 
-void D3D9Device::SaveSettings()
+bool D3D9Device::SaveSettings()
 {
     const String path = GetUserConfigPath();
     const FilePath filePath = FilePath::CreateLocalAppDataFilePath(String(GamePaths::UserConfigFileName));
@@ -852,8 +867,11 @@ void D3D9Device::SaveSettings()
         const String& bytes = *static_cast<const String*>(data);
         return file.WriteRawData(bytes.CStr(), bytes.GetSize()) == bytes.GetSize();
     };
-    if (ReplaceFileSafely(path, writer, &text, text.GetSize()) != ReplaceFileResult::Success)
+    if (ReplaceFileSafely(path, writer, &text, text.GetSize()) != ReplaceFileResult::Success) {
         std::fprintf(stderr, "Kestrum: the display settings could not be saved to \"%s\"\n", path.CStr());
+        return false;
+    }
+    return true;
 }
 
 } // namespace Kestrum

@@ -36,8 +36,11 @@ public:
     // Opens the window and makes the device. False, with the reason in error, without a usable device.
     bool Initialize(const String& title, std::int32_t iconResource, Windowing::WindowProcedure procedure, String& error);
 
+    // The window settings into "gflconfig.ini", every other section of it kept; false when it could not be
+    // written (the old file stays whole).
+    bool SaveSettings();
+
     // RenderDevice
-    void SaveSettings() override;
     void ClearPendingPresent() override { m_sceneEnded = false; }
     std::uint32_t Clear(std::uint32_t flags, const Vector4D& color, float depth, std::uint32_t stencil) override;
     void EndClear(std::uint32_t) override {}
@@ -90,11 +93,13 @@ public:
     // Null for an index past the list.
     const DisplayModeRecord* GetDisplayMode(std::uint32_t index) override;
     std::int32_t GetCurrentDisplayModeIndex() const override;
+    bool SetDisplayMode(std::int32_t index) override;
     bool IsWindowed() const override { return m_presentation.windowed; }
     void ToggleFullscreen() override;
     bool GetVSync() const override { return m_settings.vsync; }
     void ToggleVSync() override;
     bool IsWidescreen() const override;
+    bool SaveWindowSettings() override { return SaveSettings(); }
     bool GetSceneViewport(SceneViewport& viewport) const override;
 
     // DeviceWindow

@@ -73,7 +73,6 @@ public:
 
     virtual void OnRendererReset() {}
     virtual bool Configure(IniFile&) { return true; }
-    virtual void SaveSettings() {}
     virtual void ClearPendingPresent() {}
     virtual std::uint32_t Clear(std::uint32_t flags, const Vector4D& color, float depth, std::uint32_t stencil) = 0;
     virtual void EndClear(std::uint32_t flags) = 0;
@@ -133,11 +132,17 @@ public:
     struct DisplayModeRecord;
     virtual const DisplayModeRecord* GetDisplayMode(std::uint32_t) { return nullptr; }
     virtual std::int32_t GetCurrentDisplayModeIndex() const { return -1; }
+    // Switches the back buffer to that entry of the display-mode list; the device is reset at the next
+    // recovery point. False, and nothing changes, for an index outside the list.
+    virtual bool SetDisplayMode(std::int32_t) { return false; }
     virtual bool IsWindowed() const { return false; }
     virtual void ToggleFullscreen() {}
     virtual bool GetVSync() const { return true; }
     virtual void ToggleVSync() {}
     virtual bool IsWidescreen() const { return false; }
+    // Writes the window size, full screen and vertical sync into the user's config file; false when the file
+    // could not be written, which then stays as it was.
+    virtual bool SaveWindowSettings() { return false; }
 
     std::int32_t GetPrimitivesDrawn() const { return m_primitivesDrawn; }
     std::int32_t GetDrawCalls() const { return m_drawCalls; }

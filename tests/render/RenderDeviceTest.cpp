@@ -379,5 +379,37 @@ TEST_F(D3D9DeviceTest, ToggleFullscreenTwiceStillResetsOnce)
     EXPECT_EQ(m_device.GetDisplayMode(1000), nullptr);
 }
 
+// Each listed mode becomes the back buffer's size at the next recovery, even one chosen already after the
+// window was resized; an index outside the list changes nothing.
+TEST_F(D3D9DeviceTest, SetDisplayModeSwitchesTheBackBufferToTheListedMode)
+{
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    RenderDevice& device = m_device;
+    const std::uint32_t count = m_device.GetDisplayModes().GetSize();
+    ASSERT_GT(count, 0u) << "the off-screen driver lists no display mode";
+    ASSERT_EQ(m_device.GetResolutionNames().GetSize(), count);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const RenderDevice::DisplayModeRecord mode = m_device.GetDisplayModes()[index];
+        m_device.GetWindow()->SetClientSize(320, 200);
+        m_device.UpdateWindowRect();
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        ASSERT_EQ(m_device.GetGfxDevice().GetBackBufferWidth(), 320u);
+        EXPECT_TRUE(device.SetDisplayMode(static_cast<std::int32_t>(index)));
+        EXPECT_TRUE(m_device.IsResetNeeded());
+        ASSERT_TRUE(m_device.RecoverIfNeeded());
+        EXPECT_EQ(m_device.GetGfxDevice().GetBackBufferWidth(), mode.width) << index;
+        EXPECT_EQ(m_device.GetGfxDevice().GetBackBufferHeight(), mode.height) << index;
+        EXPECT_EQ(m_device.GetBackBufferViewport().width, mode.width) << index;
+        EXPECT_EQ(device.GetCurrentDisplayModeIndex(), static_cast<std::int32_t>(index));
+    }
+    const std::uint32_t width = m_device.GetGfxDevice().GetBackBufferWidth();
+    for (const std::int32_t outside : {-1, static_cast<std::int32_t>(count), 1 << 30}) {
+        EXPECT_FALSE(device.SetDisplayMode(outside)) << outside;
+        EXPECT_FALSE(m_device.IsResetNeeded()) << outside;
+    }
+    ASSERT_TRUE(m_device.RecoverIfNeeded());
+    EXPECT_EQ(m_device.GetGfxDevice().GetBackBufferWidth(), width);
+}
+
 } // namespace
 } // namespace Kestrum

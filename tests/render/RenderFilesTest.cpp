@@ -3,6 +3,8 @@
 #include "core/files/FileManager.h"
 #include "core/settings/IniFile.h"
 #include "core/text/HString.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsFileReplace.h"
 #include "render/device/BaseGraphicsObject.h"
 #include "render/device/D3D9Device.h"
 #include "render/device/Effect.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace Kestrum {
@@ -121,12 +124,37 @@ TEST_F(RenderFilesTest, WindowSizesFromTheUserFileAreBoundedAndSavingKeepsOtherS
     ASSERT_TRUE(OpenDevice());
     EXPECT_EQ(m_device.GetWidth(), 800);
     EXPECT_EQ(m_device.GetHeight(), static_cast<std::int32_t>(D3D9Device::MaxWindowSize));
-    m_device.SaveSettings();
+    EXPECT_TRUE(m_device.SaveSettings());
     const std::string saved = m_folder.ReadFile("userdata/gflconfig.ini");
     EXPECT_NE(saved.find("WindowWidth=800.00"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Fullscreen=False"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[Graphics]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Shadows=High"), std::string::npos) << saved;
+}
+
+TEST_F(RenderFilesTest, AFailedSaveOfTheWindowSettingsReportsItAndKeepsTheOldFile)
+{
+    const std::string before = "WindowWidth=640.00\nWindowHeight=480.00\nVSync=True\n[Graphics]\nShadows=High\n";
+    m_folder.WriteFile("userdata/gflconfig.ini", before);
+    ASSERT_TRUE(OpenDevice());
+    RenderDevice& device = m_device;
+    m_device.ToggleVSync();
+    // A folder where the new file would be written first makes it impossible to create.
+    const std::string temporary = OS::MakeTemporarySiblingPath(OS::ToNativePath(m_device.GetUserConfigPath().CStr()).c_str());
+    std::filesystem::create_directories(temporary);
+    EXPECT_FALSE(device.SaveWindowSettings());
+    EXPECT_EQ(m_folder.ReadFile("userdata/gflconfig.ini"), before);
+
+    std::filesystem::remove_all(temporary);
+    EXPECT_TRUE(device.SaveWindowSettings());
+    const std::string saved = m_folder.ReadFile("userdata/gflconfig.ini");
+    EXPECT_NE(saved.find("VSync=False"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Shadows=High"), std::string::npos) << saved;
+
+    // A user folder below a plain file cannot be made at all.
+    m_device.SetUserDirectory(m_folder.GetEnginePath("userdata/gflconfig.ini/below"));
+    EXPECT_FALSE(device.SaveWindowSettings());
+    EXPECT_EQ(m_folder.ReadFile("userdata/gflconfig.ini"), saved);
 }
 
 TEST_F(RenderFilesTest, WithoutAUserFileTheDefaultResolutionRowZeroApplies)
