@@ -167,23 +167,28 @@ void MovieView::ApplyText(DisplayObject& object, const std::string& text, bool a
     object.html = asHtml;
     object.htmlText = asHtml ? text : std::string();
     object.textRuns.clear();
-    std::string shown;
-    if (asHtml) {
-        HtmlText parsed = ParseHtmlText(text);
-        shown = std::move(parsed.text);
+    std::string translated;
+    if (!asHtml) {
+        object.text = m_states.translator && m_states.translator->Translate(object.name, text, &translated)
+                          ? std::move(translated)
+                          : text;
+        return;
+    }
+    // The translator sees the HTML first, so that what it puts in (a localised text, key names) keeps the
+    // spans around it; a key that is only the shown text is translated without them.
+    if (m_states.translator && m_states.translator->Translate(object.name, text, &translated)) {
+        HtmlText parsed = ParseHtmlText(translated);
+        object.text = std::move(parsed.text);
         object.textRuns = std::move(parsed.runs);
-    } else {
-        shown = text;
+        return;
     }
-    if (m_states.translator) {
-        std::string translated;
-        if (m_states.translator->Translate(object.name, shown, &translated)) {
-            // The spans belonged to the text before translation.
-            shown = std::move(translated);
-            object.textRuns.clear();
-        }
+    HtmlText parsed = ParseHtmlText(text);
+    if (m_states.translator && m_states.translator->Translate(object.name, parsed.text, &translated)) {
+        object.text = std::move(translated);
+        return;
     }
-    object.text = std::move(shown);
+    object.text = std::move(parsed.text);
+    object.textRuns = std::move(parsed.runs);
 }
 
 void MovieView::ApplyTextFromScript(DisplayObject& object, const std::string& text, bool asHtml)

@@ -168,5 +168,47 @@ TEST_F(HtmlTextFieldTest, TextAndHtmlTextReadBackAsSet)
     EXPECT_EQ(Label().textRuns[0].color.g, 255);
 }
 
+// Replaces "@jump@" markers with a key name, and localises texts that start with '$'.
+class MarkerTranslator final : public Translator {
+public:
+    bool Translate(const std::string&, const std::string& text, std::string* result) override
+    {
+        if (text.rfind("$", 0) == 0) {
+            *result = "Hello";
+            return true;
+        }
+        const std::size_t marker = text.find("@jump@");
+        if (marker == std::string::npos) {
+            return false;
+        }
+        *result = text.substr(0, marker) + "[Space]" + text.substr(marker + 6);
+        return true;
+    }
+};
+
+TEST(HtmlTextTranslationTest, TheTranslatorSeesTheHtmlSoItsSpansSurvive)
+{
+    auto opener = std::make_shared<Movie::Test::MemoryOpener>();
+    opener->Add("html.gfx", "kmovie 1\ntext label width=200 height=40 text=\"\"\n");
+    MovieLoader loader;
+    loader.SetFileOpener(opener);
+    loader.SetTranslator(std::make_shared<MarkerTranslator>());
+    const std::shared_ptr<MovieDef> def = loader.CreateMovie("html.gfx");
+    ASSERT_TRUE(def);
+    const std::unique_ptr<MovieView> view = def->CreateInstance();
+    ASSERT_TRUE(view);
+    Value label;
+    ASSERT_TRUE(view->GetVariable(&label, "_root.label"));
+    const DisplayObject& field = *view->GetRootObject()->FindChild("label");
+
+    ASSERT_TRUE(label.SetTextHTML("<font color='#ff9933'>Jump</font> press @jump@"));
+    EXPECT_EQ(field.text, "Jump press [Space]");
+    EXPECT_EQ(field.textRuns, (std::vector<TextColorRun>{{0, 4, HtmlOrange}}));
+    // A key that is the shown text alone is translated without its spans.
+    ASSERT_TRUE(label.SetTextHTML("<font color='#ff9933'>$greeting</font>"));
+    EXPECT_EQ(field.text, "Hello");
+    EXPECT_TRUE(field.textRuns.empty());
+}
+
 } // namespace
 } // namespace Kestrum::Movie
