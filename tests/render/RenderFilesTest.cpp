@@ -140,7 +140,8 @@ TEST_F(RenderFilesTest, AFailedSaveOfTheWindowSettingsReportsItAndKeepsTheOldFil
     RenderDevice& device = m_device;
     m_device.ToggleVSync();
     // A folder where the new file would be written first makes it impossible to create.
-    const std::string temporary = OS::MakeTemporarySiblingPath(OS::ToNativePath(m_device.GetUserConfigPath().CStr()).c_str());
+    const std::string configPath = OS::ToNativePath(m_device.GetUserConfigPath().CStr());
+    const std::string temporary = OS::MakeTemporarySiblingPath(configPath.c_str());
     std::filesystem::create_directories(temporary);
     EXPECT_FALSE(device.SaveWindowSettings());
     EXPECT_EQ(m_folder.ReadFile("userdata/gflconfig.ini"), before);
