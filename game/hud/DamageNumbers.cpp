@@ -17,6 +17,7 @@
 #include "render/draw/RenderSurface.h"
 #include "render/draw/TextureManager.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -39,33 +40,73 @@ const VertexElement DamageDigitElements[] = {
     EndVertexElement,
 };
 
+// Records are little-endian whatever the host: on a little-endian host the bytes are copied as they stand.
+constexpr bool DigitHostIsLittleEndian = std::endian::native == std::endian::little;
+
 void PutDigitU16(std::uint8_t* const bytes, const std::uint16_t value)
 {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+    if constexpr (DigitHostIsLittleEndian) {
+        std::memcpy(bytes, &value, 2);
+    } else {
+        bytes[0] = static_cast<std::uint8_t>(value);
+        bytes[1] = static_cast<std::uint8_t>(value >> 8);
+    }
 }
 
 void PutDigitU32(std::uint8_t* const bytes, const std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if constexpr (DigitHostIsLittleEndian) {
+        std::memcpy(bytes, &value, 4);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 std::uint16_t GetDigitU16(const std::uint8_t* const bytes)
 {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    if constexpr (DigitHostIsLittleEndian) {
+        std::uint16_t value;
+        std::memcpy(&value, bytes, 2);
+        return value;
+    } else {
+        return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
 }
 
 std::uint32_t GetDigitU32(const std::uint8_t* const bytes)
 {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    return value;
+    if constexpr (DigitHostIsLittleEndian) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, 4);
+        return value;
+    } else {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+        return value;
+    }
 }
 
 void PutDigitF32(std::uint8_t* const bytes, const float value) { PutDigitU32(bytes, std::bit_cast<std::uint32_t>(value)); }
 float GetDigitF32(const std::uint8_t* const bytes) { return std::bit_cast<float>(GetDigitU32(bytes)); }
+
+// One frame of a digit: its position moves by its velocity, its velocity by the frame's share of gravity, and its
+// life shortens. Only the position of the digit's record changes.
+inline void StepDamageDigit(Vector4D& instance, Vector4D& motion, const float frameSeconds, const Vector3D fall)
+{
+    auto* const digit = reinterpret_cast<std::uint8_t*>(&instance);
+    auto* const movement = reinterpret_cast<std::uint8_t*>(&motion);
+    const float vx = GetDigitF32(movement);
+    const float vy = GetDigitF32(movement + 4);
+    const float vz = GetDigitF32(movement + 8);
+    PutDigitF32(digit, GetDigitF32(digit) + vx * frameSeconds);
+    PutDigitF32(digit + 4, GetDigitF32(digit + 4) + vz * frameSeconds);
+    PutDigitF32(movement, vx + fall.x);
+    PutDigitF32(movement + 4, vy + fall.y);
+    PutDigitF32(movement + 8, vz + fall.z);
+    PutDigitF32(movement + 12, GetDigitF32(movement + 12) - frameSeconds);
+}
 
 bool IsFiniteDigitVector(const Vector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -299,23 +340,15 @@ void DamageNumbers::AddDigit(const float x, const float z, const std::uint16_t s
 
 bool DamageNumbers::IsDigitAlive(void*, const Vector4D* const motion)
 {
-    return motion && DamageDigitMotion::Read(*motion).life > 0.0f;
+    return motion && GetDigitF32(reinterpret_cast<const std::uint8_t*>(motion) + 12) > 0.0f;
 }
 
 void DamageNumbers::UpdateDigit(void* const userData, const float frameSeconds, Vector4D* const instance,
                                 Vector4D* const motion)
 {
     const auto* const self = static_cast<const DamageNumbers*>(userData);
-    if (!self || !instance || !motion)
-        return;
-    DamageDigit digit = DamageDigit::Read(*instance);
-    DamageDigitMotion movement = DamageDigitMotion::Read(*motion);
-    digit.x += movement.velocity.x * frameSeconds;
-    digit.z += movement.velocity.z * frameSeconds;
-    movement.velocity += self->m_settings.gravity * frameSeconds;
-    movement.life -= frameSeconds;
-    digit.Write(*instance);
-    movement.Write(*motion);
+    if (self && instance && motion)
+        StepDamageDigit(*instance, *motion, frameSeconds, self->m_settings.gravity * frameSeconds);
 }
 
 void DamageNumbers::TickBatch(InstanceBatch& batch, const float frameSeconds, void* const userData)
@@ -323,9 +356,21 @@ void DamageNumbers::TickBatch(InstanceBatch& batch, const float frameSeconds, vo
     // Every digit has the same lifespan, so the dead ones are the oldest: they go from that end.
     while (batch.GetLiveCount() > 0 && !IsDigitAlive(userData, batch.GetSecondBlocks(0)))
         batch.RemoveOldest(1);
+    // The ring in order, as its two runs: from the oldest to the end of the storage, then from its start.
+    const auto* const self = static_cast<const DamageNumbers*>(userData);
+    if (!self)
+        return;
+    const Vector3D fall = self->m_settings.gravity * frameSeconds;
     const std::int32_t live = batch.GetLiveCount();
-    for (std::int32_t index = 0; index < live; ++index)
-        UpdateDigit(userData, frameSeconds, batch.GetFirstBlocks(index), batch.GetSecondBlocks(index));
+    const std::int32_t firstRun = std::min(live, batch.GetCapacity() - batch.GetOldestIndex());
+    for (std::int32_t run = 0, start = 0; run < 2 && start < live; ++run) {
+        const std::int32_t length = run == 0 ? firstRun : live - firstRun;
+        Vector4D* const instances = batch.GetFirstBlocks(start);
+        Vector4D* const motions = batch.GetSecondBlocks(start);
+        for (std::int32_t index = 0; index < length; ++index)
+            StepDamageDigit(instances[index], motions[index], frameSeconds, fall);
+        start += length;
+    }
 }
 
 bool DamageNumbers::IsNextLaunchToPositiveX()
