@@ -1,6 +1,5 @@
 #include "game/hud/DamageNumbers.h"
 
-#include "core/math/GlobalRandom.h"
 #include "core/math/MathFunctions.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/IniSection.h"
@@ -30,6 +29,17 @@ static_assert(sizeof(Vector4D) == 16, "a digit and its motion are one 16-byte bl
 
 // Set: the next number launches towards +X. Process-wide; it only toggles.
 bool g_damageNumberLaunchRight = false;
+
+// The launch spread's own generator (the engine's step, x * 214013 + 2531011, in [0, 1)). Numbers show only where
+// a local player's hit lands, so drawing them from the shared generator would put the peers' sequences, which
+// gameplay keeps alike, out of step.
+std::uint32_t g_damageNumberRandomState = 1;
+
+float DamageNumberSpread()
+{
+    g_damageNumberRandomState = g_damageNumberRandomState * 214013u + 2531011u;
+    return static_cast<float>((g_damageNumberRandomState >> 16) & 0x7FFFu) / 32768.0f;
+}
 
 const VertexElement DamageDigitElements[] = {
     {0, 0, Gfx::DeclType::Float1, 0, Gfx::DeclUsage::BlendIndices, 0},
@@ -308,7 +318,7 @@ void DamageNumbers::Spawn(const std::uint32_t amount, const Vector3D& position, 
                           const float scale, const bool showZero)
 {
     const float side = g_damageNumberLaunchRight ? 1.0f : -1.0f;
-    const float x = GlobalRandom::UniformRandomFloat32() * side * m_settings.coneSlope;
+    const float x = DamageNumberSpread() * side * m_settings.coneSlope;
     const Vector3D velocity = Vector3D(x, 0.0f, 1.0f).Normalized() * m_settings.launchSpeed;
     g_damageNumberLaunchRight = !g_damageNumberLaunchRight;
     if (!IsFiniteDigitVector(position))

@@ -1,3 +1,4 @@
+#include "core/math/GlobalRandom.h"
 #include "core/settings/IniFile.h"
 #include "game/hud/DamageNumbers.h"
 #include "render/draw/BatchRenderer.h"
@@ -174,6 +175,19 @@ TEST_F(DamageNumbersTest, SuccessiveNumbersLaunchToOppositeSidesInsideTheCone)
         EXPECT_EQ(Motion(i).velocity.x, 0.0f);
         EXPECT_FLOAT_EQ(Motion(i).velocity.z, 500.0f);
     }
+}
+
+// Numbers show only where a local player's hit lands: their spread leaves the generator the peers share alone.
+TEST_F(DamageNumbersTest, LaunchingLeavesTheSharedRandomSequenceAlone)
+{
+    DamageNumbers& numbers = Make();
+    GlobalRandom::Seed(1234);
+    const std::int32_t expected = GlobalRandom::Rand();
+    GlobalRandom::Seed(1234);
+    for (int i = 0; i < 5; ++i)
+        numbers.Spawn(42, Vector3D(), 0u, 1.0f, false);
+    EXPECT_EQ(GlobalRandom::Rand(), expected);
+    EXPECT_NE(Motion(0).velocity.x, Motion(2).velocity.x) << "the spread still varies";
 }
 
 TEST_F(DamageNumbersTest, AFullRingOverwritesItsOldestDigit)
