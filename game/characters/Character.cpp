@@ -7,8 +7,8 @@
 #include "game/characters/CampfireActorStates.h"
 #include "game/characters/CharacterUpdateQueue.h"
 #include "game/characters/DamageInfo.h"
+#include "game/services/DamageNumberService.h"
 #include "game/services/GameServices.h"
-#include "game/services/PlayerHUD.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
@@ -17,6 +17,8 @@
 #include "world/components/WorldGeometryComponent.h"
 #include "world/physics/PhysXScene.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -426,16 +428,18 @@ void Character::AddDamageNumber(const DamageInfo& damage, float scale, const boo
     const auto amount = static_cast<std::int32_t>(std::fabs(truncated) < 2.0e9f ? truncated : 0.0f);
     for (DamageNumberEntry& entry : m_aPendingDamageNumbers) {
         if (entry.type == damage.Type) {
-            entry.amount += amount;
+            // Held within the counter's range: a long burst of large hits cannot wrap it round.
+            const std::int64_t sum = static_cast<std::int64_t>(entry.amount) + amount;
+            entry.amount = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
             return;
         }
     }
     if (damage.IsCrit) {
-        const ViewService* const view = GameServices::View();
-        const PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr;
-        const DamageNumberSettings settings = hud ? hud->GetDamageNumberSettings() : DamageNumberSettings();
-        const float grown = settings.critScaleMultiplierAdjustment * damage.CritMultiplier;
-        scale *= grown < settings.maxCritScaleMultiplier ? grown : settings.maxCritScaleMultiplier;
+        const DamageNumberService* const numbers = GameServices::DamageNumbers();
+        const float factor = numbers ? numbers->GetCriticalScaleFactor() : DefaultCriticalScaleFactor;
+        const float limit = numbers ? numbers->GetCriticalScaleLimit() : DefaultCriticalScaleLimit;
+        const float grown = factor * damage.CritMultiplier;
+        scale *= grown < limit ? grown : limit;
     }
     DamageNumberEntry entry;
     entry.type = damage.Type;
@@ -450,11 +454,13 @@ void Character::FlushDamageNumbers()
 {
     if (m_aPendingDamageNumbers.IsEmpty())
         return;
-    const ViewService* const view = GameServices::View();
-    if (PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr) {
+    if (DamageNumberService* const numbers = GameServices::DamageNumbers()) {
         const Vector3D position = GetDamageNumberPosition();
-        for (const DamageNumberEntry& entry : m_aPendingDamageNumbers)
-            hud->AddDamageNumber(position, entry.amount, entry.color, entry.scale, entry.flag);
+        for (const DamageNumberEntry& entry : m_aPendingDamageNumbers) {
+            // A negative sum (healing hits) shows as 0, which only a character that shows zero draws.
+            const auto amount = static_cast<std::uint32_t>(entry.amount > 0 ? entry.amount : 0);
+            numbers->Spawn(amount, position, entry.color, entry.scale, entry.flag);
+        }
     }
     m_aPendingDamageNumbers.Clear();
 }
@@ -466,12 +472,10 @@ Vector3D Character::GetDamageNumberPosition() const
 
 std::uint32_t Character::GetDamageNumberColor(const bool isCrit) const
 {
-    const ViewService* const view = GameServices::View();
-    const PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr;
-    if (!hud)
+    const DamageNumberService* const numbers = GameServices::DamageNumbers();
+    if (!numbers)
         return DefaultDamageNumberColor;
-    const DamageNumberSettings& settings = hud->GetDamageNumberSettings();
-    return isCrit ? settings.critColor : settings.nonCritColor;
+    return isCrit ? numbers->GetCriticalColour() : numbers->GetNormalColour();
 }
 
 // Footsteps.

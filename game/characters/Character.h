@@ -31,6 +31,9 @@ public:
     static constexpr float NoControlParameterValue = 3.4028235e38f;
     // Packed 0xAARRGGBB: white with alpha 200, the colour of a damage number without settings.
     static constexpr std::uint32_t DefaultDamageNumberColor = 0xC8FFFFFFu;
+    // How a critical hit grows its number without damage numbers to ask.
+    static constexpr float DefaultCriticalScaleFactor = 2.0f;
+    static constexpr float DefaultCriticalScaleLimit = 5.0f;
 
     // One pending damage number: the summed whole amounts of one damage type in this frame.
     struct DamageNumberEntry {
@@ -322,13 +325,14 @@ public:
     void RemoveStuckProjectile(ObjectHandle projectile);
     std::uint32_t GetStuckProjectileCount() const { return m_aStuckProjectiles.GetSize(); }
     // Damage numbers: one pending entry per damage type, the whole amounts summed; a critical hit's scale grows
-    // by the HUD's critical factor times the hit's multiplier, up to the HUD's limit.
+    // by the damage numbers' critical factor times the hit's multiplier, up to their limit. flag: show zero.
     void AddDamageNumber(const DamageInfo& damage, float scale, bool flag);
-    // Each pending entry goes to the HUD (when there is one) at GetDamageNumberPosition; the list empties.
+    // Each pending entry goes to the damage numbers (when there are any) at GetDamageNumberPosition; the list
+    // empties.
     void FlushDamageNumbers();
     const Vector<DamageNumberEntry, MemoryBudgets::Game>& GetPendingDamageNumbers() const { return m_aPendingDamageNumbers; }
     virtual Vector3D GetDamageNumberPosition() const;
-    // Packed 0xAARRGGBB: the HUD's critical or normal colour.
+    // Packed 0xAARRGGBB: the damage numbers' critical or normal colour.
     virtual std::uint32_t GetDamageNumberColor(bool isCrit) const;
     // A hit of this character's ended the victim.
     virtual void OnKilledCharacter(const Character* victim) { (void)victim; }

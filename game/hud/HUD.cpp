@@ -152,16 +152,6 @@ void HUD::ShowComboLevelChange(const std::int32_t previousLevel, const std::int3
     RecordCall("ShowComboLevelChange %s", m_comboClip);
 }
 
-void HUD::AddDamageNumber(const Vector3D& position, const std::int32_t amount, const std::uint32_t color,
-                          const float scale, const bool showZero)
-{
-    if (amount == 0 && !showZero)
-        return;
-    ++m_damageNumbers;
-    RecordCall("AddDamageNumber %d %08X %.2f at (%.1f, %.1f)", amount, color, static_cast<double>(scale),
-               static_cast<double>(position.x), static_cast<double>(position.z));
-}
-
 HUD::~HUD()
 {
     ClearTutorialReplyEvents();

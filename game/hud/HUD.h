@@ -68,13 +68,6 @@ public:
     void UpdateComboMeter(float progress) override;
     // Rising plays "Level%d_Intro" of the new level, falling "Level%d_Drop" of the old one.
     void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel) override;
-    const DamageNumberSettings& GetDamageNumberSettings() const override { return m_damageNumberSettings; }
-    void SetDamageNumberSettings(const DamageNumberSettings& settings) { m_damageNumberSettings = settings; }
-    // Recorded as "AddDamageNumber <amount> <colour> <scale> at (x, z)"; an amount of 0 without showZero is
-    // not shown.
-    void AddDamageNumber(const Vector3D& position, std::int32_t amount, std::uint32_t color, float scale,
-                         bool showZero) override;
-    std::uint32_t GetDamageNumberCount() const { return m_damageNumbers; }
 
     // Lights "star_1" up to "star_<stars>", at most five.
     void ShowEarnedStars(std::uint32_t stars) override;
@@ -187,10 +180,6 @@ private:
     float m_comboProgress = 0.0f;
     std::uint32_t m_levelUps[PanelCount] = {};
     std::uint32_t m_ammoFlashes[PanelCount] = {};
-
-    // Damage numbers.
-    DamageNumberSettings m_damageNumberSettings;
-    std::uint32_t m_damageNumbers = 0;
 
     std::uint32_t m_earnedStars = 0;
     bool m_scoreToBeatRefresh = false;

@@ -154,7 +154,6 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
     // A call with values that are not numbers stops here, before any effect or timer takes them.
     if (!IsFiniteVector(hitPosition) || !IsFiniteQuaternion(hitRotation) || !std::isfinite(amount) || !m_pSettings)
         return;
-    (void)critical;
     const bool hub = CombatRules::IsInHub();
     if (!hub) {
         m_fDamageCooldownTimer = m_pSettings->damageCooldown;
@@ -171,8 +170,16 @@ void Player::PlayTakeDamageEffects(const Vector3D& hitPosition, const Quaternion
             sound.SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);
         }
     }
-    if (hub || (m_local && m_pSettings->showDamageNumbersOutsideOfLobby))
+    if (hub || (m_local && m_pSettings->showDamageNumbersOutsideOfLobby)) {
+        DamageInfo shown;
+        shown.Type = damageType;
+        shown.Amount = amount;
+        shown.IsCrit = critical;
+        // The effects call carries no critical multiplier: a critical hit grows by the factor alone.
+        shown.CritMultiplier = 1.0f;
+        AddDamageNumber(shown, m_pSettings->damageNumberScale, false);
         ++m_uDamageNumbers;
+    }
     m_iLastHitEffectType = -1;
     if (!hub && damageType <= DamageType_World && damageType != DamageType_BodySlam)
         m_iLastHitEffectType = damageType;

@@ -557,7 +557,7 @@ Vector3D Robot::GetDamageNumberPosition() const
 std::uint32_t Robot::GetDamageNumberColor(const bool isCrit) const
 {
     if (!m_pSettings)
-        return 0xFFFFFFFFu;
+        return Character::GetDamageNumberColor(isCrit);
     return isCrit ? m_pSettings->damageNumberColorCrit : m_pSettings->damageNumberColorNoCrit;
 }
 

@@ -562,7 +562,8 @@ float Robot::GetDamageNumberScale() const
 
 void Robot::ShowDamageNumber(const DamageInfo& damage, const float scale)
 {
-    AddDamageNumber(damage, scale, false);
+    // A robot's hit of 0 still shows, as the digit 0.
+    AddDamageNumber(damage, scale, true);
     ++m_uDamageNumbers;
 }
 

@@ -17,6 +17,7 @@ class Camera;
 class Character;
 struct CharacterControllerDesc;
 class ComboInfo;
+class DamageNumberService;
 class EffectSettings;
 class FilePath;
 class Engine;
@@ -257,6 +258,8 @@ struct GameServices {
     MusicCueService* musicCues = nullptr;
     MenuService* menus = nullptr;
     SavePromptService* savePrompts = nullptr;
+    // Set while the application has its damage numbers.
+    DamageNumberService* damageNumbers = nullptr;
 
     static GameServices* Get();
     // The application's registry, or null to clear it.
@@ -271,6 +274,7 @@ struct GameServices {
     static MusicCueService* MusicCues() { return Get() ? Get()->musicCues : nullptr; }
     static MenuService* Menus() { return Get() ? Get()->menus : nullptr; }
     static SavePromptService* SavePrompts() { return Get() ? Get()->savePrompts : nullptr; }
+    static DamageNumberService* DamageNumbers() { return Get() ? Get()->damageNumbers : nullptr; }
 
     // This machine decides for the game: offline or hosting.
     static bool IsAuthority();

@@ -10,14 +10,6 @@
 
 namespace Kestrum {
 
-// How characters size and colour their floating damage numbers (colours packed 0xAARRGGBB).
-struct DamageNumberSettings {
-    float critScaleMultiplierAdjustment = 2.0f;
-    float maxCritScaleMultiplier = 5.0f;
-    std::uint32_t nonCritColor = 0xC8FFFFFFu;
-    std::uint32_t critColor = 0xC8FFFFFFu;
-};
-
 // One line of the objective panel: its text and whether the objective is met.
 struct ObjectiveEntry {
     String text;
@@ -45,10 +37,6 @@ public:
     virtual void ShowLevelUp(std::uint32_t slot) = 0;
     virtual void UpdateComboMeter(float progress) = 0;
     virtual void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel) = 0;
-    // Damage numbers: one floating number at the position; showZero draws an amount of 0.
-    virtual const DamageNumberSettings& GetDamageNumberSettings() const = 0;
-    virtual void AddDamageNumber(const Vector3D& position, std::int32_t amount, std::uint32_t color, float scale,
-                                 bool showZero) = 0;
 
     // What the game modes, the camera and level scripting ask of the HUD. A HUD that does not show them
     // ignores them.

@@ -78,6 +78,20 @@ void InstanceBatch::RemoveOldest(const std::int32_t count)
     m_liveCount -= removed;
 }
 
+Vector4D* InstanceBatch::GetFirstBlocks(const std::int32_t index) const
+{
+    if (index < 0 || index >= m_liveCount || m_firstSize == 0)
+        return nullptr;
+    return m_first + static_cast<std::size_t>((m_oldest + index) % m_capacity) * m_firstSize;
+}
+
+Vector4D* InstanceBatch::GetSecondBlocks(const std::int32_t index) const
+{
+    if (index < 0 || index >= m_liveCount || m_secondSize == 0)
+        return nullptr;
+    return m_second + static_cast<std::size_t>((m_oldest + index) % m_capacity) * m_secondSize;
+}
+
 void InstanceBatch::Tick(const float frameSeconds)
 {
     if (m_settings.update)

@@ -52,6 +52,11 @@ public:
     // False without a live instance; else the record for one instanced draw.
     bool Fill(RenderPass& pass, IPoseable* viewer, DrawRecord& record);
 
+    // The blocks of the index-th live instance counted from the oldest (0) to the newest (GetLiveCount() - 1);
+    // null outside that range or for a block kind of size 0.
+    Vector4D* GetFirstBlocks(std::int32_t index) const;
+    Vector4D* GetSecondBlocks(std::int32_t index) const;
+
     std::int32_t GetLiveCount() const { return m_liveCount; }
     std::int32_t GetOldestIndex() const { return m_oldest; }
     std::int32_t GetCapacity() const { return m_capacity; }

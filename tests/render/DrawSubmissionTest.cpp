@@ -305,3 +305,42 @@ TEST_F(DrawSubmissionTest, BatchesDrawInstancedAndEmptyOnesStillClearThePass)
 
 } // namespace
 } // namespace Kestrum
+
+namespace Kestrum {
+namespace {
+
+// Walking a wrapped ring from its oldest record to its newest, and nothing outside the live ones.
+TEST(InstanceBatchRingTest, RecordsAreReachedInRingOrderAfterWrapping)
+{
+    InstanceBatchSettings settings;
+    settings.capacity = 4;
+    settings.firstSize = 1;
+    settings.secondSize = 1;
+    InstanceBatch batch(settings);
+    for (float value = 1.0f; value <= 6.0f; value += 1.0f) {
+        const Vector4D first(value, 0.0f, 0.0f, 0.0f);
+        const Vector4D second(-value, 0.0f, 0.0f, 0.0f);
+        batch.AddInstance(&first, &second);
+    }
+    batch.RemoveOldest(1);
+    ASSERT_EQ(batch.GetLiveCount(), 3);
+    std::vector<float> firsts;
+    std::vector<float> seconds;
+    for (std::int32_t index = 0; index < batch.GetLiveCount(); ++index) {
+        firsts.push_back(batch.GetFirstBlocks(index)->x);
+        seconds.push_back(batch.GetSecondBlocks(index)->x);
+    }
+    EXPECT_EQ(firsts, (std::vector<float>{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(seconds, (std::vector<float>{-4.0f, -5.0f, -6.0f}));
+    EXPECT_EQ(batch.GetFirstBlocks(3), nullptr);
+    EXPECT_EQ(batch.GetFirstBlocks(-1), nullptr);
+
+    settings.secondSize = 0;
+    InstanceBatch drawnOnly(settings);
+    drawnOnly.AddInstance(nullptr, nullptr);
+    EXPECT_NE(drawnOnly.GetFirstBlocks(0), nullptr);
+    EXPECT_EQ(drawnOnly.GetSecondBlocks(0), nullptr);
+}
+
+} // namespace
+} // namespace Kestrum

@@ -169,7 +169,7 @@ TEST_F(SampleConfigurationReadBackTest, TheGamesConfigurationDrawsParticlesOverT
     EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetWidth(), backBuffer.width);
     EXPECT_EQ(m_renderer->GetDepthStencilSurface(HString("SceneDepth"))->GetHeight(), backBuffer.height);
     Readings readings;
-    DrawOrangeParticle(11, readings);
+    DrawOrangeParticle(13, readings);
     EXPECT_EQ(readings.particle[0], 255);
     EXPECT_NEAR(readings.particle[1], 128, 2);
     EXPECT_EQ(readings.particle[2], 0);

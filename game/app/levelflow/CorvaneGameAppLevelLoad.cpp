@@ -296,6 +296,7 @@ void CorvaneGameApp::FinishLevelLoad()
         }
     }
     m_spawnManager->OnLevelLoaded();
+    RefreshDamageNumberDepth();
     const Object* const spawn = GetPlayerStartObject(0);
     m_lastAveragePlayerPosition = spawn ? spawn->GetPosition() : Vector3D::Zero;
     if (m_ownHUD)

@@ -34,6 +34,7 @@
 #include "game/ai/RobotBehaviors.h"
 #include "game/ai/RoomBossComponents.h"
 #include "game/ai/RoomBossCoordinator.h"
+#include "game/hud/DamageNumbers.h"
 #include "game/hud/HUD.h"
 #include "game/ui/GUIEvents.h"
 #include "game/ui/GUIScreen_ButtonDialog.h"
@@ -270,6 +271,7 @@ void CorvaneGameApp::Initialize()
     m_ownHUD = std::make_unique<HUD>();
     if (!m_hud)
         m_hud = m_ownHUD.get();
+    CreateDamageNumbers();
     PumpLoadingScreen();
     String joinText;
     const bool authority = IsAuthority();
@@ -766,6 +768,7 @@ void CorvaneGameApp::Shutdown()
     if (m_hud == m_ownHUD.get())
         m_hud = nullptr;
     m_ownHUD.reset();
+    DestroyDamageNumbers();
     delete m_gameMode;
     m_gameMode = nullptr;
     if (GameMode::GetHost() == m_gameModeHost.get())

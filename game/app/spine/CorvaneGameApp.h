@@ -48,6 +48,7 @@ class CameraAspectOnReset;
 class CorvaneFxScreenShakeManager;
 class CorvaneGameServices;
 class CorvaneGameModeHost;
+class DamageNumbers;
 class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
@@ -143,6 +144,13 @@ public:
     void SetHUD(GameHUD* hud) { m_hud = hud; }
     GameHUD* GetHUD() const { return m_hud; }
     HUD* GetGameHUD() const { return m_ownHUD.get(); }
+    // The floating damage numbers (CorvaneGameAppDamageNumbers.cpp): made once at start-up from the section
+    // "DamageNumbers" of "globals.ini" and registered as the game's damage-number service; null before then.
+    void CreateDamageNumbers();
+    void DestroyDamageNumbers();
+    DamageNumbers* GetDamageNumbers() const { return m_damageNumbers.get(); }
+    // The depth the digits are drawn at: player 0's spawn object's Y, else 0. Whenever spawn points load.
+    void RefreshDamageNumberDepth();
 
     // True when Initialize stopped before its end (the message says why); the game then exits with 1.
     bool HasStartUpFailed() const { return m_startUpFailed; }
@@ -758,6 +766,7 @@ private:
     std::unique_ptr<AdventureList> m_adventureList;
     std::unique_ptr<SpawnManager> m_spawnManager;
     std::unique_ptr<HUD> m_ownHUD;
+    std::unique_ptr<DamageNumbers> m_damageNumbers;
     GameMode* m_gameMode = nullptr;
     std::unique_ptr<CorvaneGameModeHost> m_gameModeHost;
     Vector<LevelEndRank, MemoryBudgets::Game> m_levelEndRanks;

@@ -4,7 +4,10 @@
 #include "core/objects/Object.h"
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
+#include "core/settings/IniFile.h"
+#include "game/hud/DamageNumbers.h"
 #include "game/hud/HUD.h"
+#include "render/draw/BatchRenderer.h"
 #include "game/services/GameServices.h"
 #include "game/weapons/CombatRules.h"
 
@@ -285,15 +288,16 @@ TEST_F(CharacterTest, FacingAnglesAndTurns)
 }
 
 // Hits of one type in a frame show as one number with the summed whole amounts; critical hits are scaled by
-// the HUD's factor up to its limit and coloured by its critical colour.
+// the damage numbers' factor up to their limit and coloured by their critical colour.
 TEST_F(CharacterTest, DamageNumbersAreSummedPerTypeAndSizedByCriticalHits)
 {
-    DamageNumberSettings settings;
-    settings.critScaleMultiplierAdjustment = 2.0f;
-    settings.maxCritScaleMultiplier = 5.0f;
-    settings.nonCritColor = 0xFF00FF00u;
-    settings.critColor = 0xFFFF0000u;
-    application.hud->SetDamageNumberSettings(settings);
+    IniFile file;
+    ASSERT_TRUE(file.ParseText(String("[DamageNumbers]\nCritScaleMultiplierAdjustment=2\nMaxCritScaleMultiplier=5\n"
+                                      "NonCritColor=0 1 0 1\nCritColor=1 0 0 1\nDigitSize=10 10\n"),
+                               String("globals.ini"), false));
+    BatchRenderer batches;
+    auto numbers = std::make_unique<DamageNumbers>(file.GetSection(String("DamageNumbers")), &batches);
+    services.damageNumbers = numbers.get();
     RecordingCharacter& character = Make(Vector3D(100.0f, 0.0f, 50.0f));
 
     auto hit = [](std::int32_t type, float amount, bool crit, float multiplier) {
@@ -315,21 +319,34 @@ TEST_F(CharacterTest, DamageNumbersAreSummedPerTypeAndSizedByCriticalHits)
     EXPECT_FLOAT_EQ(character.GetPendingDamageNumbers()[2].scale, 5.0f) << "2 x 4 held to the limit of 5";
     EXPECT_EQ(character.GetPendingDamageNumbers()[2].color, 0xFFFF0000u);
 
-    application.hud->ClearRecordedCalls();
     character.FlushDamageNumbers();
     EXPECT_TRUE(character.GetPendingDamageNumbers().IsEmpty());
-    const auto& calls = application.hud->GetRecordedCalls();
-    ASSERT_EQ(calls.GetSize(), 3u);
-    EXPECT_STREQ(calls[0].CStr(), "AddDamageNumber 15 FF00FF00 1.00 at (100.0, 50.0)");
-    EXPECT_STREQ(calls[1].CStr(), "AddDamageNumber 3 FFFF0000 6.00 at (100.0, 50.0)");
-    EXPECT_STREQ(calls[2].CStr(), "AddDamageNumber 7 FFFF0000 5.00 at (100.0, 50.0)");
+    // 15 (two digits), 3 and 7: the digits least significant first, each at the character's anchor.
+    InstanceBatch* const batch = numbers->GetBatch();
+    ASSERT_EQ(numbers->GetLiveDigitCount(), 4u);
+    const DamageDigit digits[4] = {DamageDigit::Read(*batch->GetFirstBlocks(0)),
+                                   DamageDigit::Read(*batch->GetFirstBlocks(1)),
+                                   DamageDigit::Read(*batch->GetFirstBlocks(2)),
+                                   DamageDigit::Read(*batch->GetFirstBlocks(3))};
+    const std::uint16_t expectedDigits[4] = {5, 1, 3, 7};
+    const std::uint16_t expectedScales[4] = {255, 255, 1530, 1275};
+    const std::uint32_t expectedColours[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u, 0xFFFF0000u};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(digits[i].digit, expectedDigits[i]) << i;
+        EXPECT_EQ(digits[i].scale, expectedScales[i]) << i;
+        EXPECT_EQ(digits[i].colour, expectedColours[i]) << i;
+        EXPECT_FLOAT_EQ(digits[i].z, 50.0f) << i;
+    }
+    EXPECT_FLOAT_EQ(digits[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(digits[1].x, 80.0f) << "one step of 2 x scale 1 x digit width 10 to the left";
 
-    // A death shows what is pending; without a HUD the numbers are dropped.
+    // A death shows what is pending; without damage numbers the numbers are dropped.
     character.AddDamageNumber(hit(DamageType_Slide, 4.0f, false, 1.0f), 1.0f, false);
     character.Died();
     EXPECT_TRUE(character.HasDied());
-    EXPECT_EQ(application.hud->GetRecordedCalls().GetSize(), 4u);
-    application.hud.reset();
+    EXPECT_EQ(numbers->GetLiveDigitCount(), 5u);
+    services.damageNumbers = nullptr;
+    numbers.reset();
     character.AddDamageNumber(hit(DamageType_Slide, 4.0f, false, 1.0f), 1.0f, false);
     character.FlushDamageNumbers();
     EXPECT_TRUE(character.GetPendingDamageNumbers().IsEmpty());

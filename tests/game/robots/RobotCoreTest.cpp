@@ -878,6 +878,7 @@ TEST_F(RobotWiringTest, AHitAsksTheBehaviourFirstThenTheDamageBehaviourAndShowsI
         if (through) {
             EXPECT_EQ(numbers[0].amount, static_cast<std::int32_t>(test.lost)) << test.what;
             EXPECT_FLOAT_EQ(numbers[0].scale, 1.5f) << test.what;
+            EXPECT_TRUE(numbers[0].flag) << "a robot's hits show even when they are 0";
         }
     }
 }

@@ -209,10 +209,6 @@ public:
     void ShowLevelUp(std::uint32_t) override {}
     void UpdateComboMeter(float) override {}
     void ShowComboLevelChange(std::int32_t, std::int32_t) override {}
-    const DamageNumberSettings& GetDamageNumberSettings() const override { return numbers; }
-    void AddDamageNumber(const Vector3D&, std::int32_t, std::uint32_t, float, bool) override {}
-
-    DamageNumberSettings numbers;
 };
 
 // The view as far as the HUD goes: no camera, the players' mean at the origin.

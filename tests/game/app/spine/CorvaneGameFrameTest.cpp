@@ -184,7 +184,7 @@ TEST_F(CorvaneGameFrameTest, TheFrameShowsTheSparksAndTheComposite)
     Renderer* const renderer = application.GetEngine().GetRenderer();
     ASSERT_NE(device, nullptr);
     ASSERT_NE(renderer, nullptr);
-    ASSERT_EQ(renderer->GetPassCount(), 11u);
+    ASSERT_EQ(renderer->GetPassCount(), 13u);
     const Viewport backBuffer = device->GetBackBufferViewport();
 
     // Two thirds of a second. Each frame starts with the engine's tick, as in the game's loop: the effects'

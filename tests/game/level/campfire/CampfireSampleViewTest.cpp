@@ -157,7 +157,7 @@ TEST_F(CampfireSampleViewTest, TheGateTakesTheCameraAlongItsRailAndChangesTheLoo
     EXPECT_EQ(m_application->GetRendererConfigName(), String("WeatherConfig"));
     Renderer* const renderer = m_application->GetEngine().GetRenderer();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(renderer->GetPassCount(), 13u);
+    EXPECT_EQ(renderer->GetPassCount(), 15u);
     for (std::uint32_t index = 0; index < renderer->GetPassCount(); ++index)
         EXPECT_TRUE(renderer->GetPass(index)->IsValid()) << index;
 
