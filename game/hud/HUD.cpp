@@ -87,8 +87,12 @@ HUD::HUD()
 {
     for (String& colour : m_colourNames)
         colour = String("blue");
-    if (GUIManager* const gui = GUIManager::GetInstance())
+    // The HUD lies under every other screen: menus and loading screens already there stay above it.
+    if (GUIManager* const gui = GUIManager::GetInstance()) {
         m_screen = dynamic_cast<GUIScreen*>(gui->PushScreen(String(HUDScreenName)));
+        if (m_screen)
+            gui->MoveScreenToBottom(m_screen);
+    }
     if (m_screen) {
         m_screen->SetLayoutCallback(GUIScreen::LayoutCallback::FromMember(this, &HUD::OnLayoutApplied));
         m_screen->SetUpdatesWhenNotOnTop(true);
@@ -130,8 +134,38 @@ HUD::HUD()
                 flash.DuplicateClip(String("arrOTemplate"), copy);
         }
     }
+    ResolveClips();
     InitAlphaExceptionLists();
     Refresh();
+}
+
+void HUD::ResolveClips()
+{
+    if (!m_screen || !m_screen->GetMovie())
+        return;
+    m_root = m_screen->GetFlash().GetRoot();
+    m_viewport = HUDMovie::Child(m_root, "viewport");
+    for (std::uint32_t slot = 0; slot < PanelCount; ++slot) {
+        SlotClips& clips = m_slotClips[slot];
+        char name[32];
+        std::snprintf(name, sizeof(name), "player%u", slot);
+        clips.outer = HUDMovie::Child(m_root, name);
+        clips.panel = HUDMovie::Child(clips.outer, "player");
+        clips.barlight = HUDMovie::Path(clips.panel, "health.bars.barlight");
+        clips.bardark = HUDMovie::Path(clips.panel, "health.bars.bardark");
+        clips.intro = GetSlotClip("intro%u", slot);
+        clips.lvlup = GetSlotClip("lvlup%u", slot);
+        clips.indicator = GetSlotClip("indicator%u", slot);
+        clips.healthInfo = GetSlotClip("playerHealthInfo%u", slot);
+    }
+    const FlashValue digits = HUDMovie::Path(m_root, "nuts.digits");
+    std::uint32_t place = 1;
+    for (std::uint32_t k = 0; k < NutPlaces; ++k, place *= 10) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "d%u", place);
+        if (HUDMovie::Has(digits, name))
+            m_nutDigits[k] = HUDMovie::Child(digits, name);
+    }
 }
 
 HUD::~HUD()
@@ -147,7 +181,7 @@ FlashValue HUD::GetRoot() const
 {
     if (!m_screen || !m_screen->GetMovie())
         return FlashValue();
-    return m_screen->GetFlash().GetRoot();
+    return m_root.IsObject() ? m_root : m_screen->GetFlash().GetRoot();
 }
 
 const String& HUD::GetColourName(const std::uint32_t slot) const
@@ -292,10 +326,10 @@ void HUD::Update(const float frameSeconds)
     // The level-up effects, one slot a frame.
     const std::uint32_t slot = m_updateCount++ % PanelCount;
     if (m_playerStates[slot].levelUpPlaying) {
-        const FlashValue effect = GetSlotClip("lvlup%u", slot);
+        const FlashValue& effect = Slot(slot).lvlup;
         const double frame = HUDMovie::GetNumber(effect, "_currentframe");
         if (effect.IsUndefined() || frame >= HUDMovie::GetNumber(effect, "_totalframes")) {
-            HUDMovie::SetVisible(GetSlotClip("indicator%u", slot), true);
+            HUDMovie::SetVisible(Slot(slot).indicator, true);
             m_playerStates[slot].levelUpPlaying = false;
         }
     }
@@ -369,9 +403,7 @@ void HUD::RecordCall(const char* const format, ...)
 
 FlashValue HUD::GetPanel(const std::uint32_t slot) const
 {
-    char name[16];
-    std::snprintf(name, sizeof(name), "player%u", slot);
-    return HUDMovie::Child(HUDMovie::Child(GetRoot(), name), "player");
+    return m_slotClips[slot].panel;
 }
 
 FlashValue HUD::GetSlotClip(const char* const format, const std::uint32_t slot) const

@@ -258,7 +258,21 @@ public:
 private:
     static constexpr float FadeEpsilon = 1.1920929e-07f;
 
+    // The clips the HUD writes every frame, resolved once the movie is there (undefined without it).
+    struct SlotClips {
+        FlashValue outer;
+        FlashValue panel;
+        FlashValue barlight;
+        FlashValue bardark;
+        FlashValue intro;
+        FlashValue lvlup;
+        FlashValue indicator;
+        FlashValue healthInfo;
+    };
+
     void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ResolveClips();
+    const SlotClips& Slot(std::uint32_t slot) const { return m_slotClips[slot]; }
     void OnLayoutApplied(GUIScreen& screen);
     // The panel's "player" clip (player<slot>.player), and the clip "<format>" of the slot at the root.
     FlashValue GetPanel(std::uint32_t slot) const;
@@ -271,6 +285,10 @@ private:
 
     GUIScreen* m_screen = nullptr;
     const HUDGameState* m_gameState = nullptr;
+    FlashValue m_root;
+    FlashValue m_viewport;
+    SlotClips m_slotClips[PanelCount];
+    FlashValue m_nutDigits[NutPlaces];
     HUDPlayerState m_playerStates[PanelCount];
     String m_colourNames[PanelCount];
     bool m_dead[PanelCount] = {};

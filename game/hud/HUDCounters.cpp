@@ -53,11 +53,11 @@ void HUD::ShowNutsIntro()
     HUDMovie::Play(HUDMovie::Child(root, "nuts"), "FadeIn");
     UpdateBestScore();
     for (std::uint32_t slot = 0; slot < PanelCount; ++slot) {
-        const FlashValue intro = GetSlotClip("intro%u", slot);
+        const FlashValue& intro = Slot(slot).intro;
         HUDMovie::SetVisible(intro, true);
         HUDMovie::Play(intro, "start");
         if (m_playerStates[slot].localPanel) {
-            const FlashValue indicator = GetSlotClip("indicator%u", slot);
+            const FlashValue& indicator = Slot(slot).indicator;
             HUDMovie::SetVisible(indicator, true);
             HUDMovie::Play(indicator, "start");
         }
@@ -77,15 +77,12 @@ void HUD::SetNutTotal(std::int32_t total)
 
 void HUD::WriteNutDigits(const std::int32_t total, const bool withSound)
 {
-    const FlashValue digits = HUDMovie::Path(GetRoot(), "nuts.digits");
-    std::uint32_t value = total < 0 ? 0u : static_cast<std::uint32_t>(total);
+    const std::uint32_t value = total < 0 ? 0u : static_cast<std::uint32_t>(total);
     std::uint32_t place = 1;
     for (std::uint32_t k = 0; k < NutPlaces; ++k, place *= 10) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "d%u", place);
-        if (!HUDMovie::Has(digits, name))
+        if (!m_nutDigits[k].IsDisplayObject())
             continue;
-        HUDMovie::StopAt(HUDMovie::Child(digits, name), GetDigitFrame((value / place) % 10));
+        HUDMovie::StopAt(m_nutDigits[k], GetDigitFrame((value / place) % 10));
         if (withSound && m_nutCounterSoundCount > 0)
             StartSound(m_nutCounterSounds[k < m_nutCounterSoundCount ? k : m_nutCounterSoundCount - 1]);
     }

@@ -33,15 +33,11 @@ void HUD::SetPlayerPanelVisible(const std::uint32_t slot, const bool visible, co
         return;
     m_playerStates[slot].localPanel = local;
     m_panelShown[slot] = visible;
-    char name[16];
-    std::snprintf(name, sizeof(name), "player%u", slot);
-    const FlashValue root = GetRoot();
-    const FlashValue panel = HUDMovie::Child(root, name);
+    const FlashValue& panel = Slot(slot).outer;
     HUDMovie::SetVisible(panel, visible);
     HUDMovie::StopAt(panel, local ? "local" : "remote");
-    std::snprintf(name, sizeof(name), "indicator%u", slot);
-    if (HUDMovie::Has(root, name))
-        HUDMovie::SetVisible(HUDMovie::Child(root, name), local);
+    if (Slot(slot).indicator.IsObject())
+        HUDMovie::SetVisible(Slot(slot).indicator, local);
     UpdatePlayerPanel(slot, m_colourNames[slot]);
 }
 
@@ -80,13 +76,13 @@ void HUD::UpdatePlayerPanel(const std::uint32_t slot, const String& colourName)
     }
     if (HUDMovie::Has(panel, "LevelUpBarMC"))
         HUDStopIfPresent(HUDMovie::Child(panel, "LevelUpBarMC"), "LevelBarMC", label);
-    const FlashValue levelUp = GetSlotClip("lvlup%u", slot);
+    const FlashValue levelUp = Slot(slot).lvlup;
     for (const char* const name : {"level", "level_shadow", "up", "up_shadow"})
         HUDStopIfPresent(levelUp, name, label);
-    const FlashValue intro = GetSlotClip("intro%u", slot);
+    const FlashValue intro = Slot(slot).intro;
     if (intro.IsObject())
         HUDMovie::StopAt(HUDMovie::Child(intro, "text"), labelText);
-    const FlashValue indicator = GetSlotClip("indicator%u", slot);
+    const FlashValue indicator = Slot(slot).indicator;
     if (indicator.IsObject())
         HUDMovie::StopAt(HUDMovie::Child(indicator, "color"), std::string_view(colourName.CStr()));
 }
@@ -106,9 +102,8 @@ void HUD::SetPlayerDead(const std::uint32_t slot, const bool dead)
 
 void HUD::StopBars(const std::uint32_t slot, const float light, const float dark)
 {
-    const FlashValue bars = HUDMovie::Path(GetPanel(slot), "health.bars");
-    HUDMovie::StopAt(HUDMovie::Child(bars, "barlight"), HUDMovie::GetBarFrame(light));
-    HUDMovie::StopAt(HUDMovie::Child(bars, "bardark"), HUDMovie::GetBarFrame(dark));
+    HUDMovie::StopAt(Slot(slot).barlight, HUDMovie::GetBarFrame(light));
+    HUDMovie::StopAt(Slot(slot).bardark, HUDMovie::GetBarFrame(dark));
 }
 
 void HUD::SetPlayerHealth(const std::uint32_t slot, float fraction)
@@ -195,7 +190,7 @@ void HUD::UpdatePlayerNameAndLevel(const std::uint32_t slot, const String& name,
     if (state.lastName != name) {
         state.lastName = name;
         HUDMovie::SetText(HUDMovie::Child(text, "PlayerName"), name.CStr());
-        const FlashValue intro = GetSlotClip("intro%u", slot);
+        const FlashValue intro = Slot(slot).intro;
         if (intro.IsObject())
             HUDMovie::SetText(HUDMovie::Path(intro, "text.name"), name.CStr());
     }
@@ -217,7 +212,7 @@ void HUD::SetPlayerIndicator(const std::uint32_t slot, const std::uint32_t local
 {
     if (slot >= PanelCount)
         return;
-    const FlashValue indicator = GetSlotClip("indicator%u", slot);
+    const FlashValue indicator = Slot(slot).indicator;
     if (!indicator.IsObject())
         return;
     const String text =
@@ -251,10 +246,10 @@ void HUD::ShowLevelUp(const std::uint32_t slot)
     const FlashValue text = HUDMovie::Child(GetPanel(slot), "text");
     if (HUDMovie::Has(text, "levelup"))
         HUDMovie::Play(HUDMovie::Child(text, "levelup"), "Play");
-    const FlashValue effect = GetSlotClip("lvlup%u", slot);
+    const FlashValue effect = Slot(slot).lvlup;
     HUDMovie::SetVisible(effect, true);
     HUDMovie::Play(effect, "start");
-    HUDMovie::SetVisible(GetSlotClip("indicator%u", slot), false);
+    HUDMovie::SetVisible(Slot(slot).indicator, false);
     m_playerStates[slot].levelUpPlaying = true;
 }
 
@@ -358,15 +353,15 @@ void HUD::UpdateIndicatorPositions(const std::uint32_t slot, const float x, cons
 {
     if (slot >= PanelCount || !std::isfinite(x) || !std::isfinite(y))
         return;
-    const FlashValue root = GetRoot();
-    if (!root.IsObject())
+    if (!m_viewport.IsObject())
         return;
-    const HUDMovie::Viewport viewport = HUDMovie::ReadViewport(root);
-    const double pointX = static_cast<double>(x) * viewport.width + viewport.x;
-    const double pointY = static_cast<double>(y) * viewport.height + viewport.y;
-    HUDMovie::SetPosition(GetSlotClip("lvlup%u", slot), pointX, pointY);
-    HUDMovie::SetPosition(GetSlotClip("intro%u", slot), pointX, pointY);
-    const FlashValue indicator = GetSlotClip("indicator%u", slot);
+    const double pointX = static_cast<double>(x) * HUDMovie::GetNumber(m_viewport, "_width") +
+                          HUDMovie::GetNumber(m_viewport, "_x");
+    const double pointY = static_cast<double>(y) * HUDMovie::GetNumber(m_viewport, "_height") +
+                          HUDMovie::GetNumber(m_viewport, "_y");
+    HUDMovie::SetPosition(Slot(slot).lvlup, pointX, pointY);
+    HUDMovie::SetPosition(Slot(slot).intro, pointX, pointY);
+    const FlashValue indicator = Slot(slot).indicator;
     if (m_gameState && m_gameState->IsLocalPlayerSlot(slot)) {
         HUDMovie::SetVisible(indicator, true);
         HUDMovie::SetPosition(indicator, pointX, pointY);
@@ -378,14 +373,14 @@ void HUD::UpdateIndicatorPositions(const std::uint32_t slot, const float x, cons
         const Vector2D& offset = state.reviveShown ? m_reviveIconOffset
                                  : state.localPanel ? m_localLowHealthIconOffset
                                                     : m_remoteLowHealthIconOffset;
-        HUDMovie::SetPosition(GetSlotClip("playerHealthInfo%u", slot), pointX + offset.x, pointY + offset.y);
+        HUDMovie::SetPosition(Slot(slot).healthInfo, pointX + offset.x, pointY + offset.y);
     }
 }
 
 void HUD::HideIntroName(const std::uint32_t slot)
 {
     if (slot < PanelCount)
-        HUDMovie::SetVisible(GetSlotClip("intro%u", slot), false);
+        HUDMovie::SetVisible(Slot(slot).intro, false);
 }
 
 void HUD::UpdateLowHealth(const std::uint32_t slot, const bool healthPackAvailable)
@@ -396,7 +391,7 @@ void HUD::UpdateLowHealth(const std::uint32_t slot, const bool healthPackAvailab
     const std::int32_t flag = healthPackAvailable ? 1 : 0;
     if (state.lowHealthShown && state.lowHealthPackFlag == flag)
         return;
-    const FlashValue marker = GetSlotClip("playerHealthInfo%u", slot);
+    const FlashValue marker = Slot(slot).healthInfo;
     HUDMovie::StopAt(marker, "LowHealth");
     HUDMovie::SetVisible(marker, true);
     HUDMovie::Play(HUDMovie::Child(marker, "LowHealth"), healthPackAvailable ? "HealthPackFlash" : "NoHealthPackFlash");
@@ -413,7 +408,7 @@ void HUD::HideLowHealth(const std::uint32_t slot, const bool force)
     HUDPlayerState& state = m_playerStates[slot];
     if (!state.lowHealthShown && !force)
         return;
-    const FlashValue marker = GetSlotClip("playerHealthInfo%u", slot);
+    const FlashValue marker = Slot(slot).healthInfo;
     HUDMovie::SetVisible(marker, false);
     HUDMovie::SetPosition(marker, -5000.0, -5000.0);
     HUDMovie::Play(HUDMovie::Child(marker, "LowHealth"), "NoHealthPackFlash");
@@ -429,7 +424,7 @@ void HUD::UpdateReviveMarker(const std::uint32_t slot, const bool inRange)
     HUDPlayerState& state = m_playerStates[slot];
     if (state.reviveShown && state.reviveInRange == inRange)
         return;
-    const FlashValue marker = GetSlotClip("playerHealthInfo%u", slot);
+    const FlashValue marker = Slot(slot).healthInfo;
     HUDMovie::StopAt(marker, "Revive");
     HUDMovie::SetVisible(marker, true);
     HUDMovie::StopAt(HUDMovie::Child(marker, "Revive"), inRange ? "XBox_InRange" : "XBox_OutOfRange");
@@ -445,7 +440,7 @@ void HUD::HideReviveMarker(const std::uint32_t slot, const bool force)
     HUDPlayerState& state = m_playerStates[slot];
     if (!state.reviveShown && !force)
         return;
-    const FlashValue marker = GetSlotClip("playerHealthInfo%u", slot);
+    const FlashValue marker = Slot(slot).healthInfo;
     HUDMovie::SetVisible(marker, false);
     HUDMovie::SetPosition(marker, -5000.0, -5000.0);
     state.reviveShown = false;

@@ -72,6 +72,10 @@ TEST_F(HUDCoreTest, TheMovieAdvancesUnderAMenuUntilTheComboWarmUpIsOver)
     m_gui->RegisterScreen(String("Menu"), &CreatePlainModalScreen);
     m_gui->PushScreen(String("Menu"), String("DialogBox"));
     Frame();
+    // A HUD made while a menu is open goes under it.
+    MakeHUD();
+    Frame();
+    ASSERT_EQ(m_gui->GetScreen(0), m_hud->GetScreen());
     ASSERT_NE(m_gui->GetTopScreen(), m_hud->GetScreen());
     const std::uint64_t frames = m_hud->GetScreen()->GetMovie()->GetFrameCounter();
     for (int frame = 0; frame < 3; ++frame)
