@@ -264,6 +264,9 @@ void HUD::Refresh()
         HideLowHealth(slot, true);
         HideReviveMarker(slot, true);
         m_playerStates[slot] = HUDPlayerState();
+        // The bars show the full health the reset assumes: a player who stays at full health is never reported as
+        // a change.
+        StopBars(slot, 1.0f, 1.0f);
     }
     HideObjectiveArrows();
     SetBestScoreVisible(false);

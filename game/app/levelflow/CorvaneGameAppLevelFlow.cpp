@@ -202,6 +202,8 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     const bool changed = key != m_adventureList->GetPendingMissionKey();
     m_adventureList->SetPendingMissionKey(key);
     m_inVan = key == GetVanMissionKey();
+    if (m_inVan && m_ownHUD)
+        m_ownHUD->ResetHitDamageEffect();
     m_flowWord &= ~FlowEndLevel;
     m_missionChangeRequested = true;
     m_playTimeCounting = false;

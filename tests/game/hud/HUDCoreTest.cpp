@@ -51,6 +51,9 @@ TEST_F(HUDCoreTest, ConstructionPushesTheScreenOnceCopiesTheMarkersAndParksThem)
     for (const char* const panel : {"player0", "player1", "player2", "player3"})
         EXPECT_FALSE(Shown(panel)) << panel;
     EXPECT_EQ(FrameOf("nuts.digits.d1"), 28) << "0 shows at frame 28";
+    // Full bars: a player who stays at full health is never reported as a change.
+    EXPECT_EQ(FrameOf("player2.player.health.bars.bardark"), 101);
+    EXPECT_EQ(FrameOf("player2.player.health.bars.barlight"), 101);
 
     // A second HUD in the process does not grow the fade's name lists.
     const std::uint32_t noAlpha = HUD::GetNoAlphaList().GetSize();

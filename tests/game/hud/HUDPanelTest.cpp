@@ -175,7 +175,7 @@ TEST_F(HUDPanelTest, FourFedPlayersDrawTheirPanelsBarsAndTheNutCounter)
         const float scale = narrow ? 0.78f : 1.0f;
         for (std::uint32_t slot = 0; slot < 4; ++slot) {
             const float left = narrow ? 164.0f + 239.0f * static_cast<float>(slot) : 20.0f + 315.0f * slot;
-            const float top = narrow ? 644.0f : 616.0f;
+            const float top = narrow ? 630.0f : 616.0f;
             const Movie::Rgba stripe = StagePixel(target, left + 100.0f * scale, top + 3.0f * scale);
             EXPECT_NEAR(stripe.r, expected[slot].r, 8) << layout.label << " slot " << slot;
             EXPECT_NEAR(stripe.g, expected[slot].g, 8) << layout.label << " slot " << slot;
@@ -183,11 +183,13 @@ TEST_F(HUDPanelTest, FourFedPlayersDrawTheirPanelsBarsAndTheNutCounter)
         }
         // Player 1's bar: coloured over its first half, the trough after it.
         const float barLeft = (narrow ? 164.0f + 239.0f : 335.0f) + 10.0f * scale;
-        const float barY = (narrow ? 644.0f : 616.0f) + 48.0f * scale;
+        const float barY = (narrow ? 630.0f : 616.0f) + 48.0f * scale;
         const Movie::Rgba filled = StagePixel(target, barLeft + 50.0f * scale, barY);
         const Movie::Rgba empty = StagePixel(target, barLeft + 150.0f * scale, barY);
         EXPECT_NEAR(filled.r, 0xd8, 8) << layout.label;
         EXPECT_NEAR(empty.r, 0x30, 8) << layout.label;
+        const Movie::Rgba full = StagePixel(target, barLeft - (narrow ? 239.0f : 315.0f) + 190.0f * scale, barY);
+        EXPECT_NEAR(full.b, 0xdf, 8) << layout.label << ": player 0 at full health";
         // The nut counter's three lowest places are drawn in its gold.
         int gold = 0;
         for (float x = 530.0f + 8.0f + 6.0f * 22.0f; x < 530.0f + 8.0f + 9.0f * 22.0f; x += 1.0f)
