@@ -14,6 +14,7 @@
 #include "render/draw/Camera.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -178,6 +179,8 @@ void CorvaneGameApp::StartHUDPlay()
         }
         hud->SetPlayerPanelVisible(slot, true, player->IsLocalPlayer());
         hud->SetPlayerName(slot, player->GetSessionPlayerHandle().GetName());
+        std::fprintf(stderr, "HUD: panel %u shows %s player \"%s\"\n", slot, player->IsLocalPlayer() ? "local" : "remote",
+                     player->GetSessionPlayerHandle().GetName().CStr());
         if (player->IsLocalPlayer())
             hud->SetPlayerIndicator(slot, player->GetLocalUserIndex());
     }
