@@ -20,7 +20,9 @@ class GUIScreen;
 
 // What the HUD's movie shows of one player slot, so that the movie is written only on change.
 struct HUDPlayerState {
-    float lastHealth = 0.0f;
+    // No fraction yet: the first report is always taken (a player first reported at 0 must not keep the full bar
+    // the reset drew).
+    float lastHealth = -1.0f;
     std::int32_t lastHealthItems = 2147483647;
     String lastName;
     std::int32_t lastLevel = -1;

@@ -45,6 +45,9 @@ TEST_F(HUDPanelTest, ADropShowsTheDarkBarAtOnceAndTheLightBarRunsDownBehind)
     // A change below the float epsilon is no change.
     m_hud->SetPlayerHealth(1, 0.75f + 5e-8f);
     EXPECT_EQ(FrameOf("player1.player.health.bars.bardark"), 5);
+    // A player whose first report is 0 does not keep the full bar of the reset.
+    m_hud->SetPlayerHealth(3, 0.0f);
+    EXPECT_EQ(FrameOf("player3.player.health.bars.bardark"), 1);
 }
 
 TEST_F(HUDPanelTest, ADeadPanelTurnsGrayWhileItsIndicatorKeepsThePlayersColour)
