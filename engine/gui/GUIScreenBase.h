@@ -32,6 +32,8 @@ public:
     virtual void OnAxisEvent(InputDevice* /*device*/, InputAxis* /*axis*/) {}
     virtual bool IsTransparent() const { return m_transparent; }
     virtual bool UpdatesWhenNotOnTop() const { return m_updatesWhenNotOnTop; }
+    // Set, the manager advances the screen under others too (the HUD's movie plays on under a menu).
+    void SetUpdatesWhenNotOnTop(bool updates) { m_updatesWhenNotOnTop = updates; }
     // The "gui.ini" section named like the screen, or null.
     virtual const IniSection* GetSettings() const;
 

@@ -2,87 +2,179 @@
 
 #include "core/containers/Delegate.h"
 #include "core/containers/Vector.h"
+#include "core/math/Vector2D.h"
 #include "core/text/String.h"
 #include "engine/gui/Flash.h"
+#include "engine/sound/SoundEvent.h"
 #include "game/services/GameEffectServices.h"
+#include "game/services/HUDGameState.h"
 #include "game/progress/ScoreEntry.h"
 #include "game/services/PlayerHUD.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Kestrum {
 
-// The in-game HUD. The least the game application needs: shown and hidden with a fade, and the player
-// panels that the level's start shows; the movie behind it comes with its owner.
+class GUIScreen;
+
+// What the HUD's movie shows of one player slot, so that the movie is written only on change.
+struct HUDPlayerState {
+    // No fraction yet: the first report is always taken (a player first reported at 0 must not keep the full bar
+    // the reset drew).
+    float lastHealth = -1.0f;
+    std::int32_t lastHealthItems = 2147483647;
+    String lastName;
+    std::int32_t lastLevel = -1;
+    std::int32_t lastLevelUpBar = -1;
+    bool localPanel = true;
+    bool lowHealthShown = false;
+    std::int32_t lowHealthPackFlag = 0;
+    bool reviveShown = false;
+    bool reviveInRange = false;
+    bool levelUpPlaying = false;
+};
+
+// Sets "_alpha" on the root's members: every member but those of the no-alpha list, or only the score clips;
+// in the tutorial "StarCount" stays at 0.
+// The runtime's member walk (Value::VisitMembers) calls Visit for each member.
+class ObjVisitorSetAlphaNoAlpha final {
+public:
+    ObjVisitorSetAlphaNoAlpha(double alpha, bool keepStarCountHidden, bool scoreClipsOnly)
+        : m_alpha(alpha), m_keepStarCountHidden(keepStarCountHidden), m_scoreClipsOnly(scoreClipsOnly)
+    {
+    }
+    void Visit(const std::string& name, const Movie::Value& value) const;
+
+private:
+    double m_alpha;
+    bool m_keepStarCountHidden;
+    bool m_scoreClipsOnly;
+};
+
+// The in-game HUD: drives the "HUD" screen's movie, which it pushes when it is made and which stays under every
+// other screen. Players, robots, game modes and the application call its operations; the application feeds it
+// every player's state each frame, then calls Update. Without the GUI manager or the movie every movie write is
+// skipped; the calls the player and weapon code make are also recorded as lines of text (GetRecordedCalls).
 class HUD : public GameHUD, public PlayerHUD {
 public:
     static constexpr std::uint32_t PanelCount = 4;
     static constexpr std::uint32_t StarCount = 5;
+    static constexpr std::uint32_t NutPlaces = 9;
+    static constexpr std::uint32_t NutCounterSoundCount = 5;
+    static constexpr std::uint32_t ObjectiveArrowCount = 10;
 
-    HUD() = default;
+    HUD();
     HUD(const HUD&) = delete;
     HUD& operator=(const HUD&) = delete;
-    // Lets go of the tutorial events it listens for.
+    // Queues the removal of its screen; lets go of the tutorial events it listens for.
     ~HUD() override;
 
     // The HUD movie's "_root"; undefined while the movie is not there.
     FlashValue GetRoot() const;
+    GUIScreen* GetScreen() const { return m_screen; }
     // A slot's colour name; never "gray", which only the panels show for a dead player.
     const String& GetColourName(std::uint32_t slot) const;
+    // "gray" while the slot's player is dead, else its colour name.
+    const String& GetPlayerColorLabel(std::uint32_t slot) const;
+    bool IsLocalPanel(std::uint32_t slot) const { return slot < PanelCount && m_playerStates[slot].localPanel; }
+    const HUDPlayerState& GetPlayerState(std::uint32_t slot) const { return m_playerStates[slot]; }
+    void SetGameState(const HUDGameState* state) { m_gameState = state; }
 
-    void SetHidden(bool hidden, float fadeSeconds, bool centreOnly) override;
-    bool IsHidden() const { return m_hidden; }
-    float GetFadeSeconds() const { return m_fadeSeconds; }
+    // The names the fade leaves out, and the score clips a score-only fade acts on; filled once per process.
+    static void InitAlphaExceptionLists();
+    static const Vector<String>& GetNoAlphaList();
+    static const Vector<String>& GetScoreClipList();
 
-    void ShowPlayerPanel(std::uint32_t slot, bool shown);
-    bool IsPlayerPanelShown(std::uint32_t slot) const { return slot < PanelCount && m_panels[slot]; }
-    void SetInVan(bool inVan) { m_inVan = inVan; }
-    bool IsInVan() const { return m_inVan; }
-    void Tick(float) {}
-    // A level has loaded: the HUD shows its state afresh (the survival lost banner may play again).
-    void Refresh()
-    {
-        ++m_refreshCount;
-        m_survivalLostShown = false;
-    }
+    void ReadSettings();
+    // Back to the start state: panels hidden, markers parked, counters at 0, stars and fade reset.
+    void Refresh();
     std::uint32_t GetRefreshCount() const { return m_refreshCount; }
+    void Update(float frameSeconds);
+    // The layout callback: the black bars' nub for a narrow display.
+    void ApplyBlackBars();
 
-    // The player panels and the combo meter, as the player and the combo meter ask for them. Until the movie
-    // is there each call is recorded as one line of text: the call's name and its arguments; a slot outside
-    // 0 to 3 is refused and not recorded.
+    // Fades the whole HUD (or only the score clips) out or in over the seconds; 0 seconds at once.
+    void StartFade(bool fadeOut, float seconds, bool scoreClipsOnly);
+    void UpdateFade(float frameSeconds);
+    void SetAlpha(double alpha);
+    // The application's fade: hidden fades out.
+    void SetHidden(bool hidden, float fadeSeconds, bool centreOnly) override;
+    bool IsHidden() const { return m_fadeOut; }
+    bool IsFading() const { return m_fadeSeconds > FadeEpsilon && m_fadeRemaining >= 0.0f; }
+    float GetFadeRemaining() const { return m_fadeRemaining; }
+
+    // Player panels and markers.
+    void SetPlayerPanelVisible(std::uint32_t slot, bool visible, bool local);
+    bool IsPlayerPanelShown(std::uint32_t slot) const { return slot < PanelCount && m_panelShown[slot]; }
     void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) override;
-    void SetBossBarVisible(bool visible) override;
-    void SetBossHealth(float fraction) override;
-    bool IsBossBarVisible() const { return m_bossBarVisible; }
-    float GetBossHealth() const { return m_bossHealth; }
-    void RefreshPlayerPanel(std::uint32_t slot, bool downed) override;
-    void HidePlayerHealthInfo(std::uint32_t slot) override;
-    void SetHealthItemBottle(std::uint32_t slot, std::int32_t count) override;
+    void SetPlayerDead(std::uint32_t slot, bool dead) override;
+    void SetPlayerHealth(std::uint32_t slot, float fraction);
+    void AnimateHealthBar(std::uint32_t slot, float frameSeconds);
+    float GetShownHealth(std::uint32_t slot) const { return slot < PanelCount ? m_shownHealth[slot] : 0.0f; }
+    float GetTargetHealth(std::uint32_t slot) const { return slot < PanelCount ? m_targetHealth[slot] : 0.0f; }
+    void UpdateHealthItemCount(std::uint32_t slot, std::int32_t count);
+    void PlayHealthItemUse(std::uint32_t slot) override;
+    void UpdateSpeakerIcon(std::uint32_t slot, float level);
+    void UpdatePlayerNameAndLevel(std::uint32_t slot, const String& name, std::int32_t level);
+    void SetPlayerName(std::uint32_t slot, const String& name);
+    void SetPlayerIndicator(std::uint32_t slot, std::uint32_t localUserIndex);
+    void UpdateLevelUpBar(std::uint32_t slot, std::int32_t percent);
+    void UpdateLowHealth(std::uint32_t slot, bool healthPackAvailable);
+    void HideLowHealth(std::uint32_t slot, bool force);
+    void UpdateReviveMarker(std::uint32_t slot, bool inRange);
+    void HideReviveMarker(std::uint32_t slot, bool force) override;
+    void HideIntroName(std::uint32_t slot);
+    // x and y from 0 to 1 across the viewport clip.
+    void UpdateIndicatorPositions(std::uint32_t slot, float x, float y);
     void SetWeapon(std::uint32_t slot, const String& weaponClassName) override;
     // A negative count is a weapon with unlimited rounds: "Infinity".
     void UpdateAmmo(std::uint32_t slot, std::int32_t count) override;
     void FlashAmmo(std::uint32_t slot) override;
     void ShowHitDamage(std::uint32_t slot, bool local) override;
+    void ResetHitDamageEffect();
     void ShowLevelUp(std::uint32_t slot) override;
+
+    // Counters and meters.
+    void ShowNutsIntro();
+    // A negative total shows 0.
+    void SetNutTotal(std::int32_t total);
+    std::int32_t GetNutTotal() const { return m_nutTotal; }
+    void UpdateNutDigits();
+    void ResetNutCounter(std::int32_t total);
+    void SetNutsVisible(bool visible);
+    void RequestBestScoreUpdate() override;
+    bool IsBestScoreUpdatePending() const { return m_bestScorePending; }
+    void UpdateBestScore();
+    void ShowBestScore();
+    const HUDBestScore& GetBestScore() const { return m_bestScore; }
+    void SetBestScoreVisible(bool visible);
+    void PlayPassedFriendScore();
+    void PlayAchievedHighestFriendScore();
+    void UpdateStars();
+    std::int32_t GetShownStarCount() const { return m_shownStarCount; }
+    void SetComboVisible(bool visible);
     // The meter's fill, held in [0, 1].
     void UpdateComboMeter(float progress) override;
     // Rising plays "Level%d_Intro" of the new level, falling "Level%d_Drop" of the old one.
     void ShowComboLevelChange(std::int32_t previousLevel, std::int32_t newLevel) override;
+    // Once per process, from the first Update: every combo level animation up and down, one a second.
+    void UpdateComboWarmUp();
+    static bool IsComboWarmUpFinished();
+    // The warm-up from its start again, or as run already (tests that read the combo clip).
+    static void ResetComboWarmUp(bool finished, double (*clock)() = nullptr);
+    void SetBossBarVisible(bool visible) override;
+    void SetBossHealth(float fraction) override;
+    bool IsBossBarVisible() const { return m_bossBarVisible; }
+    float GetBossHealth() const { return m_bossHealth; }
 
-    // Lights "star_1" up to "star_<stars>", at most five.
-    void ShowEarnedStars(std::uint32_t stars) override;
-    std::uint32_t GetEarnedStars() const { return m_earnedStars; }
-    // The score to beat: the game mode's answer for a score (GetNextScoreToBeat), asked again when a refresh
-    // was requested or the shown score changed.
-    using NextScoreToBeat = Delegate<bool(std::uint32_t score, ScoreEntry& entry)>;
-    void RequestScoreToBeatRefresh() override;
-    bool IsScoreToBeatRefreshRequested() const { return m_scoreToBeatRefresh; }
-    void UpdateScoreToBeat(std::uint32_t shownScore, const NextScoreToBeat& nextScoreToBeat);
-    // Whether a score to beat is shown, and which.
-    bool HasScoreToBeat() const { return m_scoreToBeat.Found; }
-    const ScoreEntry& GetScoreToBeat() const { return m_scoreToBeat; }
+    // The digit clip's frame: 1 to 9 at 3d - 2, 0 at 28.
+    static std::uint32_t GetDigitFrame(std::uint32_t digit);
 
     const Vector<String, MemoryBudgets::Game>& GetRecordedCalls() const { return m_recordedCalls; }
+    // The application's per-frame feed runs between these: its calls are not recorded, only the game's are.
+    void BeginFeed() { m_feeding = true; }
+    void EndFeed() { m_feeding = false; }
     void ClearRecordedCalls() { m_recordedCalls.Clear(); }
     std::int32_t GetShownAmmo(std::int32_t playerIndex) const;
     const String& GetShownWeapon(std::int32_t playerIndex) const;
@@ -157,13 +249,66 @@ public:
     // ---- end of mode panels, messages, robot health bars and arrows ----
 
 private:
-    void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static constexpr float FadeEpsilon = 1.1920929e-07f;
 
-    bool m_hidden = false;
-    float m_fadeSeconds = 0.0f;
-    bool m_panels[PanelCount] = {false, false, false, false};
-    bool m_inVan = false;
+    // The clips the HUD writes every frame, resolved once the movie is there (undefined without it).
+    struct SlotClips {
+        FlashValue outer;
+        FlashValue panel;
+        FlashValue barlight;
+        FlashValue bardark;
+        FlashValue intro;
+        FlashValue lvlup;
+        FlashValue indicator;
+        FlashValue healthInfo;
+    };
+
+    void RecordCall(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ResolveClips();
+    const SlotClips& Slot(std::uint32_t slot) const { return m_slotClips[slot]; }
+    void OnLayoutApplied(GUIScreen& screen);
+    // The panel's "player" clip (player<slot>.player), and the clip "<format>" of the slot at the root.
+    FlashValue GetPanel(std::uint32_t slot) const;
+    FlashValue GetSlotClip(const char* format, std::uint32_t slot) const;
+    void StopBars(std::uint32_t slot, float light, float dark);
+    void WriteNutDigits(std::int32_t total, bool withSound);
+    void StartSound(SoundEvent& sound);
+    bool IsTutorialMission() const { return m_gameState && m_gameState->IsTutorialMission(); }
+    bool IsInVan() const { return m_gameState && m_gameState->IsInVan(); }
+
+    GUIScreen* m_screen = nullptr;
+    const HUDGameState* m_gameState = nullptr;
+    FlashValue m_root;
+    FlashValue m_viewport;
+    SlotClips m_slotClips[PanelCount];
+    FlashValue m_nutDigits[NutPlaces];
+    HUDPlayerState m_playerStates[PanelCount];
+    String m_colourNames[PanelCount];
+    bool m_dead[PanelCount] = {};
+    bool m_panelShown[PanelCount] = {};
+    std::int32_t m_nutTotal = 0;
+    HUDBestScore m_bestScore;
+    float m_healthAdjustRate = 1.0f;
+    float m_targetHealth[PanelCount] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_shownHealth[PanelCount] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_bestScorePending = false;
+    SoundEvent m_passedFriendScoreSound;
+    SoundEvent m_achievedHighestFriendScoreSound;
+    SoundEvent m_nutCounterSounds[NutCounterSoundCount];
+    std::uint32_t m_nutCounterSoundCount = 0;
+    float m_fadeRemaining = -1.0f;
+    float m_fadeSeconds = -1.0f;
+    bool m_fadeOut = false;
+    bool m_fadeScoreClipsOnly = false;
+    Vector2D m_reviveIconOffset;
+    Vector2D m_localLowHealthIconOffset;
+    Vector2D m_remoteLowHealthIconOffset;
+    std::int32_t m_shownStarCount = -1;
+    std::int32_t m_shownNutTotal = 2147483647;
+    std::uint32_t m_updateCount = 0;
     std::uint32_t m_refreshCount = 0;
+    bool m_recording = true;
+    bool m_feeding = false;
     Vector<String, MemoryBudgets::Game> m_recordedCalls;
 
     // The boss bar.
@@ -181,11 +326,6 @@ private:
     std::uint32_t m_levelUps[PanelCount] = {};
     std::uint32_t m_ammoFlashes[PanelCount] = {};
 
-    std::uint32_t m_earnedStars = 0;
-    bool m_scoreToBeatRefresh = false;
-    bool m_scoreToBeatAsked = false;
-    std::uint32_t m_scoreToBeatShownScore = 0;
-    ScoreEntry m_scoreToBeat;
 
     // ---- Mode panels, messages, robot health bars and arrows ----
     void SetCaravanTexts(float remainingSeconds, float percent);

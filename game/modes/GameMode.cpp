@@ -159,7 +159,7 @@ void GameMode::ReadScoreRows()
     m_scoreRowsRead = true;
     SortScoreRows(m_scoreRows);
     if (PlayerHUD* const hud = FindModeHUD())
-        hud->RequestScoreToBeatRefresh();
+        hud->RequestBestScoreUpdate();
 }
 
 void GameMode::AddScoreRow(const LeaderboardEntry& row)

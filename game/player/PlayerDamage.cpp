@@ -481,7 +481,7 @@ void Player::PlayUsedHealthPackEffects()
     if (m_pSettings)
         PlayAttachedEffect(m_pSettings->usedHealthPackEffect);
     if (PlayerHUD* const hud = GetHUD())
-        hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
+        hud->PlayHealthItemUse(static_cast<std::uint32_t>(GetPlayerID()));
     if (m_aSounds[PlayerSoundUsedHealthPack].HasEvent() && GetOwner()) {
         StartSoundEventInRange(m_aSounds[PlayerSoundUsedHealthPack], GetOwner()->GetPosition(), GetVelocity(), true);
         m_aSounds[PlayerSoundUsedHealthPack].SetParameter(HString("nonlocal"), m_local ? 0.0f : 1.0f);

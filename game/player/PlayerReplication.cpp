@@ -132,10 +132,8 @@ void Player::HandleEvent(const HString name)
         return;
     const ReplicatedNames& names = Names();
     const bool copy = !IsLocalPlayer();
-    if (name == names.healthPacks) {
-        if (PlayerHUD* const hud = GetHUD())
-            hud->SetHealthItemBottle(static_cast<std::uint32_t>(GetPlayerID()), m_iHealthPacks);
-    } else if (name == names.netWeapon) {
+    // The health-item count reaches the HUD through the application's per-frame feed.
+    if (name == names.netWeapon) {
         if (copy)
             SetCurrentWeaponIndex(m_uNetWeapon);
     } else if (name == names.netMovementState) {

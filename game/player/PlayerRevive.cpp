@@ -44,7 +44,7 @@ void Player::Died()
     if (IsLocalPlayer() && m_pMovementStateManager && !IsInMovementState(MovementStateType::Incapacitated))
         m_pMovementStateManager->SetState(MovementStateType::Incapacitated);
     if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0)
-        hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), true);
+        hud->SetPlayerDead(static_cast<std::uint32_t>(m_iPlayerIndex), true);
     std::fprintf(stderr, "Abilities: player %u down\n", m_slot);
 }
 
@@ -175,8 +175,8 @@ void Player::Revived(const bool nearTeam)
     if ((IsLocalPlayer() || IsNetworkAuthority()) && m_pMovementStateManager && !IsInMovementState(MovementStateType::Normal))
         m_pMovementStateManager->SetState(MovementStateType::Normal);
     if (PlayerHUD* const hud = GetHUD(); hud && m_iPlayerIndex >= 0) {
-        hud->RefreshPlayerPanel(static_cast<std::uint32_t>(m_iPlayerIndex), false);
-        hud->HidePlayerHealthInfo(static_cast<std::uint32_t>(m_iPlayerIndex));
+        hud->SetPlayerDead(static_cast<std::uint32_t>(m_iPlayerIndex), false);
+        hud->HideReviveMarker(static_cast<std::uint32_t>(m_iPlayerIndex), false);
     }
     if (IsLocalPlayer() && CountLivingLocalPlayers() == 1)
         SnapCameraToPlayers();

@@ -26,9 +26,12 @@ public:
     virtual void SetBossBarVisible(bool visible) = 0;
     virtual void SetBossHealth(float fraction) = 0;
     virtual void UpdatePlayerPanel(std::uint32_t slot, const String& colourName) = 0;
-    virtual void RefreshPlayerPanel(std::uint32_t slot, bool downed) = 0;
-    virtual void HidePlayerHealthInfo(std::uint32_t slot) = 0;
-    virtual void SetHealthItemBottle(std::uint32_t slot, std::int32_t count) = 0;
+    // Dead turns the panel gray; its indicator keeps the player's colour.
+    virtual void SetPlayerDead(std::uint32_t slot, bool dead) = 0;
+    // Force hides the marker even when it is not shown.
+    virtual void HideReviveMarker(std::uint32_t slot, bool force) = 0;
+    // The player used a health item.
+    virtual void PlayHealthItemUse(std::uint32_t slot) = 0;
     virtual void SetWeapon(std::uint32_t slot, const String& weaponClassName) = 0;
     // A negative count is a weapon with unlimited rounds.
     virtual void UpdateAmmo(std::uint32_t slot, std::int32_t count) = 0;
@@ -63,10 +66,8 @@ public:
     virtual void UpdateCaravanPanel(float, float) {}
     virtual void EndCaravanPanel(float, float) {}
     virtual void HideCaravanPanel() {}
-    // The leaderboard rows changed: the score to beat is asked for again.
-    virtual void RequestScoreToBeatRefresh() {}
-    // The stars the party has earned so far, 0 to 5.
-    virtual void ShowEarnedStars(std::uint32_t) {}
+    // The leaderboard rows changed: the next HUD update asks for the score to beat again.
+    virtual void RequestBestScoreUpdate() {}
 };
 
 } // namespace Kestrum

@@ -202,8 +202,8 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     const bool changed = key != m_adventureList->GetPendingMissionKey();
     m_adventureList->SetPendingMissionKey(key);
     m_inVan = key == GetVanMissionKey();
-    if (m_ownHUD)
-        m_ownHUD->SetInVan(m_inVan);
+    if (m_inVan && m_ownHUD)
+        m_ownHUD->ResetHitDamageEffect();
     m_flowWord &= ~FlowEndLevel;
     m_missionChangeRequested = true;
     m_playTimeCounting = false;
@@ -272,10 +272,7 @@ void CorvaneGameApp::BeginGameplay()
     }
     m_playTimeCounting = true;
     m_levelActive = true;
-    if (m_ownHUD) {
-        for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot)
-            m_ownHUD->ShowPlayerPanel(slot, Player::FindBySlot(slot) != nullptr);
-    }
+    StartHUDPlay();
     LoadOrSaveLocalProfiles();
     for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {
         Player& player = *Player::GetPlayer(index);

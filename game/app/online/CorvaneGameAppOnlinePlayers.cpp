@@ -201,8 +201,7 @@ bool CorvaneGameApp::AddPlayerForSessionPlayer(const SessionPlayerHandle& handle
             SendPlayerTo(*player, gameInfo->GetLoadedMachine(index));
     }
     RegisterPlayer(*object);
-    if (m_ownHUD && player->GetPlayerID() >= 0)
-        m_ownHUD->ShowPlayerPanel(static_cast<std::uint32_t>(player->GetPlayerID()), true);
+    ShowHUDPlayerArrival(player->GetPlayerID(), player->IsLocalPlayer());
     return true;
 }
 
@@ -298,8 +297,7 @@ void CorvaneGameApp::RPC_InternalClientReceivePlayer(const std::uint32_t session
     online->RegisterOrientation(object->GetRotation());
     online->SetFlag(!handle.IsLocal());
     RegisterPlayer(*object);
-    if (m_ownHUD && player->GetPlayerID() >= 0)
-        m_ownHUD->ShowPlayerPanel(static_cast<std::uint32_t>(player->GetPlayerID()), true);
+    ShowHUDPlayerArrival(player->GetPlayerID(), handle.IsLocal());
     if (handle.IsLocal()) {
         if (m_levelActive)
             BeginGameplay();
@@ -326,8 +324,7 @@ void CorvaneGameApp::RemovePlayersWithoutSlots()
         if (!player || SessionPlayerHandle(index).HasPlayerSlot())
             continue;
         std::fprintf(stderr, "Corvane: session player %d left the game; its player goes\n", index);
-        if (m_ownHUD && player->GetPlayerID() >= 0)
-            m_ownHUD->ShowPlayerPanel(static_cast<std::uint32_t>(player->GetPlayerID()), false);
+        ShowHUDPlayerRemoval(player->GetPlayerID());
         Player::Destroy(player);
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "game/services/GameEffectServices.h"
 #include "game/services/GameServices.h"
+#include "game/services/HUDGameState.h"
 #include "game/settings/EffectSettings.h"
 #include "game/app/levelflow/LevelFlow.h"
 #include "game/settings/LevelPhysicsSettings.h"
@@ -53,6 +54,7 @@ class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
 class HUD;
+
 class GUIScreen;
 class InputDevice;
 class IniFile;
@@ -151,6 +153,14 @@ public:
     DamageNumbers* GetDamageNumbers() const { return m_damageNumbers.get(); }
     // The depth the digits are drawn at: player 0's spawn object's Y, else 0. Whenever spawn points load.
     void RefreshDamageNumberDepth();
+    // The HUD's per-frame feed: every player slot's state, the nut total and the combo meter, then the HUD's
+    // Update (CorvaneGameAppHUD.cpp).
+    void FeedHUD(float frameSeconds);
+    // Start of play: each slot's panel, name and indicator, the nut counter's intro; a player arriving later, and
+    // one removed.
+    void StartHUDPlay();
+    void ShowHUDPlayerArrival(std::int32_t slot, bool local);
+    void ShowHUDPlayerRemoval(std::int32_t slot);
 
     // True when Initialize stopped before its end (the message says why); the game then exits with 1.
     bool HasStartUpFailed() const { return m_startUpFailed; }
@@ -767,6 +777,7 @@ private:
     std::unique_ptr<SpawnManager> m_spawnManager;
     std::unique_ptr<HUD> m_ownHUD;
     std::unique_ptr<DamageNumbers> m_damageNumbers;
+    std::unique_ptr<HUDGameState> m_hudGameState;
     GameMode* m_gameMode = nullptr;
     std::unique_ptr<CorvaneGameModeHost> m_gameModeHost;
     Vector<LevelEndRank, MemoryBudgets::Game> m_levelEndRanks;

@@ -39,8 +39,6 @@ void CorvaneGameApp::TickComboMeter(const float frameSeconds)
         return;
     m_comboInfo->SetHUD(m_ownHUD.get());
     m_comboInfo->Tick(frameSeconds);
-    if (m_ownHUD)
-        m_ownHUD->UpdateComboMeter(m_comboInfo->GetProgress());
 }
 
 void CorvaneGameApp::LoadComboSounds()

@@ -86,6 +86,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
             m_cameraShakeApplied = true;
         }
     }
+    FeedHUD(frameSeconds);
     HandleFlowWord();
     UpdateLevelFlow(frameSeconds);
     if (Corvane* const platform = Corvane::GetInstance())

@@ -63,10 +63,7 @@ TEST(HUDModeCallsTest, EachCallRecordsItsLine)
         {[](HUD& hud) { hud.EndCaravanPanel(0.0f, 100.0f); },
          "EndCaravanPanel outro RemainingTime: 0:00 | Caravan Progress: 100%"},
         {[](HUD& hud) { hud.HideCaravanPanel(); }, "HideCaravanPanel"},
-        {[](HUD& hud) { hud.ShowEarnedStars(3); }, "ShowEarnedStars star_1 star_2 star_3"},
-        {[](HUD& hud) { hud.ShowEarnedStars(0); }, "ShowEarnedStars"},
-        {[](HUD& hud) { hud.ShowEarnedStars(9); }, "ShowEarnedStars star_1 star_2 star_3 star_4 star_5"},
-        {[](HUD& hud) { hud.RequestScoreToBeatRefresh(); }, "RequestScoreToBeatRefresh"},
+        {[](HUD& hud) { hud.RequestBestScoreUpdate(); }, "RequestBestScoreUpdate"},
     };
     for (const Case& c : cases) {
         HUD hud;
@@ -262,50 +259,6 @@ TEST(HUDModeCallsTest, WithoutAnEventManagerTheReplyIsRefused)
     HUD hud;
     hud.SetTutorialReplyEvents(String("Tutorial.Continue"), String("Input.Jump"));
     EXPECT_FALSE(hud.HasTutorialReplyEvents());
-}
-
-TEST(HUDModeCallsTest, ScoreToBeatIsAskedOnRefreshAndWhenBeaten)
-{
-    struct Board {
-        // Rows from the worst rank to the best, as the game mode keeps them.
-        std::vector<std::pair<std::uint64_t, const char*>> rows = {{90, "Third"}, {150, "Second"}, {300, "First"}};
-        std::vector<std::uint32_t> asked;
-        bool Next(std::uint32_t score, ScoreEntry& entry)
-        {
-            asked.push_back(score);
-            for (const auto& [nuts, name] : rows) {
-                if (nuts > score) {
-                    entry.Nuts = nuts;
-                    entry.Name = String(name);
-                    entry.Found = true;
-                    return true;
-                }
-            }
-            return false;
-        }
-    } board;
-    const HUD::NextScoreToBeat next = HUD::NextScoreToBeat::FromMember(&board, &Board::Next);
-
-    HUD hud;
-    hud.UpdateScoreToBeat(100, next);
-    ASSERT_TRUE(hud.HasScoreToBeat());
-    EXPECT_EQ(hud.GetScoreToBeat().Nuts, 150u);
-    // Not beaten yet: no new question.
-    hud.UpdateScoreToBeat(120, next);
-    // Beaten: asked again with the shown score.
-    hud.UpdateScoreToBeat(150, next);
-    EXPECT_EQ(hud.GetScoreToBeat().Nuts, 300u);
-    // New rows: the refresh asks again at the same score.
-    board.rows = {{200, "NewSecond"}, {300, "First"}};
-    hud.RequestScoreToBeatRefresh();
-    EXPECT_TRUE(hud.IsScoreToBeatRefreshRequested());
-    hud.UpdateScoreToBeat(150, next);
-    EXPECT_FALSE(hud.IsScoreToBeatRefreshRequested());
-    EXPECT_STREQ(hud.GetScoreToBeat().Name.CStr(), "NewSecond");
-    hud.UpdateScoreToBeat(400, next);
-    EXPECT_FALSE(hud.HasScoreToBeat());
-    EXPECT_EQ(board.asked, (std::vector<std::uint32_t>{100, 150, 150, 400}));
-    EXPECT_EQ(hud.GetRecordedCalls().Back(), String("ScoreToBeat none"));
 }
 
 } // namespace

@@ -63,7 +63,7 @@ public:
 class ModeTestHUD final : public QuietPlayerHUD {
 public:
     void ShowSurvivalLost(const bool quickMatch) override { calls.push_back(quickMatch ? "Lost quick" : "Lost"); }
-    void RequestScoreToBeatRefresh() override { calls.push_back("ScoreToBeatRefresh"); }
+    void RequestBestScoreUpdate() override { calls.push_back("ScoreToBeatRefresh"); }
 
     std::vector<std::string> calls;
 };

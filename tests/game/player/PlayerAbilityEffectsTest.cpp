@@ -179,8 +179,8 @@ TEST_F(PlayerAbilityEffectsTest, GoingDownAndBeingRevivedShowOnTheHUDAndSnapTheC
     for (const String& line : hud->GetRecordedCalls())
         lines.emplace_back(line.CStr());
     const std::string slot = std::to_string(index);
-    const std::vector<std::string> expected = {"RefreshPlayerPanel " + slot + " 1", "RefreshPlayerPanel " + slot + " 0",
-                                               "HidePlayerHealthInfo " + slot};
+    const std::vector<std::string> expected = {"SetPlayerDead " + slot + " 1", "SetPlayerDead " + slot + " 0",
+                                               "HideReviveMarker " + slot + " 0"};
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(camera->GetLastFocus().Equals(player->GetPosition(), 0.01f)) << "the one local player alive";
     EXPECT_EQ(player->GetLastAttachedEffect(), &player->GetSettings()->reviverCompletedEffect);

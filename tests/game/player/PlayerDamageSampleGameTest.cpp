@@ -84,7 +84,7 @@ TEST_F(PlayerDamageSampleGame, AUsedHealthPackShowsItsEffectAndThePacksLeft)
     EXPECT_TRUE(player.GetLastAttachedEffect()->IsValid());
     const HUD* const hud = dynamic_cast<const HUD*>(player.GetHUD());
     ASSERT_NE(hud, nullptr);
-    const String expected = String("SetHealthItemBottle 0 ") + std::to_string(player.GetHealthPackCount()).c_str();
+    const String expected("PlayHealthItemUse 0");
     bool shown = false;
     for (std::uint32_t index = 0; index < hud->GetRecordedCalls().GetSize(); ++index)
         shown = shown || hud->GetRecordedCalls()[index] == expected;

@@ -116,9 +116,9 @@ TEST(GameHUD, RecordsThePlayerPanelAndComboCalls)
 {
     HUD hud;
     hud.UpdatePlayerPanel(0, String("Red"));
-    hud.RefreshPlayerPanel(1, true);
-    hud.HidePlayerHealthInfo(2);
-    hud.SetHealthItemBottle(3, 2);
+    hud.SetPlayerDead(1, true);
+    hud.HideReviveMarker(2, false);
+    hud.PlayHealthItemUse(3);
     hud.SetWeapon(0, String("Blaster"));
     hud.UpdateAmmo(0, 12);
     hud.UpdateAmmo(1, -1);
@@ -131,8 +131,8 @@ TEST(GameHUD, RecordsThePlayerPanelAndComboCalls)
     hud.ShowLevelUp(4);
     hud.UpdateAmmo(7, 3);
     const char* const expected[] = {
-        "UpdatePlayerPanel 0 Red", "RefreshPlayerPanel 1 1",  "HidePlayerHealthInfo 2",
-        "SetHealthItemBottle 3 2", "SetWeapon 0 Blaster",     "UpdateAmmo 0 12",
+        "UpdatePlayerPanel 0 Red", "SetPlayerDead 1 1",       "HideReviveMarker 2 0",
+        "PlayHealthItemUse 3",     "SetWeapon 0 Blaster",     "UpdateAmmo 0 12",
         "UpdateAmmo 1 Infinity",   "FlashAmmo 1",             "ShowHitDamage 2 1",
         "ShowLevelUp 3",           "UpdateComboMeter 1.000",  "ShowComboLevelChange Level3_Intro",
         "ShowComboLevelChange Level3_Drop",
@@ -198,9 +198,7 @@ TEST_F(PlayerReplication, ACopyTakesTheHostsValuesAndRefusesAStatePastTheSixteen
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->GetOrderingChannel(), 7u) << "the player's channel";
     EXPECT_EQ(set->GetVariableCount(), 25u) << "the player's 21, the position and the character's three";
-    ASSERT_FALSE(hud.GetRecordedCalls().IsEmpty());
-    const std::string expected = "SetHealthItemBottle " + std::to_string(mirror->player->GetPlayerID()) + " 3";
-    EXPECT_EQ(std::string(hud.GetRecordedCalls()[0].CStr()), expected);
+    EXPECT_EQ(mirror->player->GetHealthPackCount(), 3) << "the count the HUD's feed shows";
 }
 
 double LateClock()

@@ -199,9 +199,9 @@ public:
     void SetBossBarVisible(bool) override {}
     void SetBossHealth(float) override {}
     void UpdatePlayerPanel(std::uint32_t, const String&) override {}
-    void RefreshPlayerPanel(std::uint32_t, bool) override {}
-    void HidePlayerHealthInfo(std::uint32_t) override {}
-    void SetHealthItemBottle(std::uint32_t, std::int32_t) override {}
+    void SetPlayerDead(std::uint32_t, bool) override {}
+    void HideReviveMarker(std::uint32_t, bool) override {}
+    void PlayHealthItemUse(std::uint32_t) override {}
     void SetWeapon(std::uint32_t, const String&) override {}
     void UpdateAmmo(std::uint32_t, std::int32_t) override {}
     void FlashAmmo(std::uint32_t) override {}
