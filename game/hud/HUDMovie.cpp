@@ -159,7 +159,7 @@ String EscapeHTML(const std::string_view text)
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
+        case '\'': escaped += "&apos;"; break;
         default: {
             const char one[2] = {c, '\0'};
             escaped += one;
@@ -194,7 +194,8 @@ ArrowPlacement GetArrowPlacement(const Viewport& viewport, const float x, const 
     ArrowPlacement placement;
     placement.x = halfWidth + dx + viewport.x;
     placement.y = halfHeight + dy + viewport.y;
-    placement.rotation = std::atan2(-dirY, dirX) * 57.29578;
+    // Straight left turns by 180 degrees, not -180 (the sign of a negated zero).
+    placement.rotation = std::atan2(dirY == 0.0 ? 0.0 : -dirY, dirX) * 57.29578;
     return placement;
 }
 

@@ -337,8 +337,8 @@ TEST_F(TutorialPopupTest, EveryPopupEventHearsTheSharedEvent)
     ASSERT_GE(shared, 0);
     ASSERT_EQ(events.GetArgumentCount(shared), 4);
     Fire("Second");
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ShowTutorialText  | second_message",
-                                                     "ShowTutorialText  | second_message"}));
+    // Both pop-ups ask for the firing one's text; the second asking finds it on screen already.
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ShowTutorialText  | second_message"}));
 }
 
 } // namespace
