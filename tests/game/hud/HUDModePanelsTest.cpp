@@ -242,7 +242,12 @@ TEST_F(HUDModePanelsTest, AWaitingListOfOnePlayerShowsOneLine)
 // the adventure's name has one digit or two.
 TEST_F(HUDModePanelsTest, TheStoreTutorialShowsInTheVanBeforeMissionTwo)
 {
-    ASSERT_TRUE(GameSettings::Create());
+    // The process's settings, made here when no earlier test left them, and put back as they were.
+    const bool madeSettings = GameSettings::GetInstance() == nullptr;
+    GameSettings& settings = *GameSettings::Create();
+    const bool storeTutorial = settings.showStoreTutorial;
+    const bool mapTutorial = settings.showMetaMapTutorial;
+    settings.showStoreTutorial = true;
     for (const char* name : {"Adventure1", "Adventure01"}) {
         SCOPED_TRACE(name);
         Player::DestroyAll();
@@ -266,11 +271,14 @@ TEST_F(HUDModePanelsTest, TheStoreTutorialShowsInTheVanBeforeMissionTwo)
     }
     // Without the tutorial settings the van hides the text.
     hud->ShowTutorialText(String("a"), String("b"));
-    GameSettings::GetInstance()->showStoreTutorial = false;
-    GameSettings::GetInstance()->showMetaMapTutorial = false;
+    settings.showStoreTutorial = false;
+    settings.showMetaMapTutorial = false;
     hud->UpdateVanPanels(true);
     EXPECT_FALSE(hud->IsTutorialTextShown());
-    GameSettings::Destroy();
+    settings.showStoreTutorial = storeTutorial;
+    settings.showMetaMapTutorial = mapTutorial;
+    if (madeSettings)
+        GameSettings::Destroy();
 }
 
 TEST_F(HUDModePanelsTest, TheQuickMatchPanelsShowInTheVanOnly)
