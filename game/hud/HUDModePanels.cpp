@@ -483,6 +483,9 @@ void HUD::UpdateMetaMapDriver()
 {
     const GUIManager* const gui = GUIManager::GetInstance();
     const bool mapOpen = gui && gui->FindScreen(String("MetaMap")) != nullptr;
+    // A driver who left the session drives no more.
+    if (m_driverSlot >= 0 && !GetModeSessionPlayer(m_driverSlot).IsValid())
+        SetMetaMapDriver(-1);
     for (std::int32_t index = 0; index < static_cast<std::int32_t>(SessionPlayerHandle::Count); ++index) {
         const SessionPlayerHandle player = GetModeSessionPlayer(index);
         if (!player.IsValid())

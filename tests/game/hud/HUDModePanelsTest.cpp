@@ -196,6 +196,11 @@ TEST_F(HUDModePanelsTest, MarkupInANameArrivesEscaped)
     EXPECT_EQ(hud->GetMetaMapDriver(), 3);
     EXPECT_EQ(TextAt("metamap_driver.who_is_driving"), "<b>Dan</b> drives");
     EXPECT_TRUE(VisibleAt("metamap_driver"));
+    // The driver leaves the session: the banner goes with him.
+    ASSERT_TRUE(session.ApplyRecord(3, GlobalUserData()));
+    hud->UpdateMetaMapDriver();
+    EXPECT_EQ(hud->GetMetaMapDriver(), -1);
+    EXPECT_FALSE(VisibleAt("metamap_driver"));
 }
 
 // Three players leave at once: three messages, 5 s each, in the order of leaving; the driver line waits.
