@@ -224,8 +224,12 @@ public:
     Vector3D GetCollisionExtents() const;
     Vector3D GetHalfExtents() const { return GetCollisionExtents(); }
     void SetCollisionExtents(const Vector3D& extents);
-    // Where robots aim and health bars sit.
+    // Where robots aim.
     virtual Vector3D GetTargetPoint(const Vector3D& offset) const { return GetPosition() + offset; }
+    // The world point of the character's health bar on the HUD: its own point plus the offset.
+    virtual Vector3D GetHealthBarPosition(const Vector3D& offset) const { return GetPosition() + offset; }
+    // The HUD keeps the character's health bar hidden while set.
+    virtual bool IsHealthBarHidden() const { return false; }
     virtual bool IsInvulnerable() const { return false; }
     virtual bool IsCampfireControlled() const { return false; }
     virtual void OnCampfireValue(float, float) {}

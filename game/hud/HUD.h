@@ -186,64 +186,113 @@ public:
     std::uint32_t GetAmmoFlashCount(std::uint32_t slot) const { return slot < PanelCount ? m_ammoFlashes[slot] : 0u; }
 
     // ---- Mode panels, messages, robot health bars and arrows (HUDModePanels.cpp, HUDMarkers.cpp) ----
-    // Robot health bars, one per robot handle (a second call for a queued robot changes nothing), and the
-    // boss bar, its fill held in [0, 1].
+    // The movie these panels write into: the HUD's own, unless another view of the HUD movie was given (a tool's
+    // or a test's); an undefined value goes back to the HUD's own.
+    void SetModeMovieRoot(const FlashValue& root) { m_modeRoot = root; }
+    // The session whose players the banner and the waiting list name: the engine's unless another is given.
+    void SetModeSession(const SessionInterface* session) { m_modeSession = session; }
+
+    // Robot health bars: one entry per robot handle (a second call for a queued robot changes nothing), at most
+    // four brought up to date a frame, in turn. An entry's clip is "hpbar<handle>".
+    struct RobotHealthBarEntry {
+        ObjectHandle robot;
+        Vector3D offset;
+        Vector2D scale;
+        bool created = false;
+        float lastFraction = 0.0f;
+    };
+    static constexpr std::uint32_t RobotHealthBarsPerFrame = 4;
     void AddRobotHealthBar(ObjectHandle robot, const Vector3D& offset, const Vector2D& scale) override;
     std::uint32_t GetRobotHealthBarCount() const { return m_robotHealthBars.GetSize(); }
-    // Game modes, objectives, tutorials, the caravan, stars and the score to beat: each recorded as a line
-    // too. Arrows: a player index outside 0 to 3 or a kind other than 0 or 2 is refused; the clip of kind k
-    // of player i is "arr<k><i>".
-    void HideArrow(std::uint32_t playerIndex) override;
-    void SetArrowColor(std::uint32_t playerIndex, std::uint32_t kind, float horizontal, float vertical,
-                       bool visible) override;
-    bool IsArrowShown(std::uint32_t playerIndex, std::uint32_t kind) const;
-    // "oarr_<n>" per direction.
-    void SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>& directions) override;
-    // The "objective<n>" lines, numbered from 1; the panel clears itself after the seconds (a negative or
-    // non-finite time clears at once).
-    void SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>& entries, float seconds, bool intro) override;
-    void HideObjectivePanel() override;
-    bool IsObjectivePanelShown() const { return m_objectivePanelShown; }
-    void ShowSurvivalLost(bool quickMatch) override;
+    void UpdateRobotHealthBars();
+    // Over the character's health bar point on screen; hidden when the point is behind the camera or off the view.
+    void PlaceClipOverCharacter(const FlashValue& clip, const Character& character, const Vector3D& offset);
+
+    // Off-screen arrows "arr<O|C|D><slot>" of kinds 0 to 2, pointing along (x, y) from the viewport's centre; a
+    // slot outside 0 to 3 or another kind is refused. The objective arrows "oarr_0" to "oarr_9", grey.
+    static constexpr std::uint32_t ObjectiveArrowCount = 10;
+    void ShowArrow(std::uint32_t slot, std::uint32_t kind, float x, float y, float alpha) override;
+    void HideArrows(std::uint32_t slot) override;
+    // Whether the slot's arrow of that kind was the last shown and has not been hidden since.
+    bool IsArrowShown(std::uint32_t slot, std::uint32_t kind) const;
+    void PlaceArrow(const FlashValue& clip, float x, float y, float alpha);
+    void SetObjectiveArrows(const Vector<Vector2D, MemoryBudgets::Game>& directions) override;
+    void HideObjectiveArrows();
+
+    // The van and the quick match's panels, every frame from the feed.
+    void UpdateVanPanels(bool inVan);
+    void SetMapListVisible(bool visible);
+    void SetMapStartTimerVisible(bool visible);
+    void SetMapNamesVisible(bool visible);
+    void SetMapList(const Vector<String, MemoryBudgets::Game>& names);
+    void SetAdventureName(const String& name);
+    void SetNextMapName(const String& name);
+    // "m:ss" of the seconds.
+    void SetMapStartTimer(std::int32_t seconds);
+    static String FormatMapStartTimer(std::int32_t seconds);
+    std::int32_t GetMapStartTimer() const { return m_mapStartTimer; }
+    const String& GetAdventureName() const { return m_adventureName; }
+    const String& GetNextMapName() const { return m_nextMapName; }
+
+    // Survival: the lost banner plays once until the next wave is shown.
     void ShowSurvivalWave(std::int32_t wave, std::int32_t targetWave) override;
-    void ShowSurvivalNextWave(std::int32_t wave, std::int32_t count, const String& textKey, bool bonus) override;
+    void ShowSurvivalNextWave(std::int32_t wave, std::int32_t total, const String& textKey, bool bonus) override;
     void ShowSurvivalWaveComplete(const String& textKey) override;
+    void ShowSurvivalLost(bool matchmaking) override;
     void ShowSurvivalOutro() override;
-    void ShowTutorialText(const String& headerKey, const String& messageKey) override;
+    void HideSurvivalMode();
+
+    // The objective panel: "objective1" to "objective4", cleared by the movie after the seconds.
+    static constexpr std::uint32_t ObjectiveLineCount = 4;
+    void SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>& objectives, float seconds,
+                       bool animate) override;
+    void HideObjectiveMode() override;
+    bool IsObjectivePanelShown() const { return m_objectivePanelShown; }
+
+    // The caravan panel from the seconds left and the percent travelled; its texts are not localised.
+    void ShowCaravanMode(std::int32_t seconds, std::int32_t percent) override;
+    void UpdateCaravanMode(std::int32_t seconds, std::int32_t percent) override;
+    void ShowCaravanOutro() override;
+    void HideCaravanMode() override;
+    bool IsCaravanPanelShown() const { return m_caravanPanelShown; }
+    static String FormatCaravanTime(std::int32_t seconds);
+    static String FormatCaravanProgress(std::int32_t percent);
+
+    // Tutorial text by localisation keys; the same keys again change nothing.
+    void ShowTutorialText(const String& headerKey, const String& textKey) override;
     void HideTutorialText() override;
     bool IsTutorialTextShown() const { return m_tutorialTextShown; }
-    // Listens for the listened-for event (registered when the event table does not hold it yet) and fires
-    // the reply event each time it comes, until cleared or set again. Refused when either name is empty, both
-    // are the same event, the listened-for event takes arguments, or without an event manager.
-    void SetTutorialReplyEvents(const String& replyEvent, const String& listenedEvent) override;
-    void ClearTutorialReplyEvents() override;
-    bool HasTutorialReplyEvents() const { return m_tutorialListenedEvent >= 0; }
-    // The caravan panel's texts: remaining seconds (negative or non-finite as 0) and percent (held in 0 to 100).
-    void StartCaravanPanel(float remainingSeconds, float percent) override;
-    void UpdateCaravanPanel(float remainingSeconds, float percent) override;
-    void EndCaravanPanel(float remainingSeconds, float percent) override;
-    void HideCaravanPanel() override;
-    bool IsCaravanPanelShown() const { return m_caravanPanelShown; }
-    const String& GetCaravanTimerText() const { return m_caravanTimerText; }
-    const String& GetCaravanProgressText() const { return m_caravanProgressText; }
-    static String FormatCaravanTime(float remainingSeconds);
-    static String FormatCaravanProgress(float percent);
-    // Quick match.
-    void SetMapStartTimer(std::int32_t seconds) { m_mapStartTimer = seconds; }
-    std::int32_t GetMapStartTimer() const { return m_mapStartTimer; }
-    void SetAdventureName(const String& name) { m_adventureName = name; }
-    const String& GetAdventureName() const { return m_adventureName; }
-    void SetNextMapName(const String& name) { m_nextMapName = name; }
-    const String& GetNextMapName() const { return m_nextMapName; }
+    // The pop-up hand-shake: while open and ready, each listen event raises the answer event.
+    void OpenTutorialPopup(const String& listenEvent, const String& answerEvent) override;
+    void CloseTutorialPopup() override;
+    void SetTutorialPopupReadyForInput() { m_tutorialPopupReady = true; }
+    bool IsTutorialPopupOpen() const { return m_tutorialPopupOpen; }
+    bool IsTutorialPopupReady() const { return m_tutorialPopupReady; }
+    // The destructor's name for closing the pop-up.
+    void ClearTutorialReplyEvents() { CloseTutorialPopup(); }
+
+    // The world map's driver (a session player index, or -1) and queued messages, shown in "metamap_driver";
+    // each message stays 5 s. Peers' names reach the banner's HTML escaped.
+    static constexpr double MessageMilliseconds = 5000.0;
+    using MessageClock = double (*)();
+    static void SetMessageClock(MessageClock clock);
+    void SetMetaMapDriver(std::int32_t sessionSlot);
+    std::int32_t GetMetaMapDriver() const { return m_driverSlot; }
+    void ShowPlayerLeft(const String& playerName);
+    void ClearMessages();
+    std::uint32_t GetMessageCount() const { return m_messages.GetSize(); }
+    void RefreshDriverBanner();
+
+    // The players of the session still waiting for a player in the game, and the loading icon.
+    void SetSpectatorEntry(const FlashValue& content, std::uint32_t line, bool shown, std::int32_t sessionSlot);
+    void ShowLoadingIcon();
+    void HideLoadingIcon();
+    void SetStatusText(const String&) {}
+
     // What the HUD's update and refresh run of these panels.
-    void UpdateRobotHealthBars();
     void UpdateWaitingToJoin();
     void UpdateMetaMapDriver();
     void UpdateMessages();
-    void HideArrows(std::uint32_t slot);
-    void HideObjectiveArrows();
-    void HideSurvivalMode();
-    void HideObjectiveMode();
     void HideWaitingToJoin();
     void HideMetaMapDriver();
     // ---- end of mode panels, messages, robot health bars and arrows ----
@@ -328,27 +377,39 @@ private:
 
 
     // ---- Mode panels, messages, robot health bars and arrows ----
-    void SetCaravanTexts(float remainingSeconds, float percent);
-    void OnTutorialListenedEvent();
-    // Robot health bars and the boss bar.
-    Vector<ObjectHandle, MemoryBudgets::Game> m_robotHealthBars;
-    // Quick match.
+    FlashValue GetModeRoot() const;
+    SessionPlayerHandle GetModeSessionPlayer(std::int32_t index) const;
+    void OnTutorialPopupEvent();
+    bool IsTutorialMission() const;
+
+    FlashValue m_modeRoot;
+    const SessionInterface* m_modeSession = nullptr;
+    // The bar queue as a ring: the front is at m_robotHealthBarNext.
+    Vector<RobotHealthBarEntry, MemoryBudgets::Game> m_robotHealthBars;
+    std::uint32_t m_robotHealthBarNext = 0;
+    // Arrows: per slot the flag that one may be visible and the kind shown last.
+    bool m_arrowShown[PanelCount] = {};
+    std::uint32_t m_arrowKind[PanelCount] = {};
+    bool m_vanFlag = false;
     std::int32_t m_mapStartTimer = 0;
     String m_adventureName;
     String m_nextMapName;
-    // Arrows (kinds 0 and 2 per player), objectives, survival, tutorials, caravan, stars, score to beat.
-    bool m_arrowShown[PanelCount][2] = {};
-    bool m_objectivePanelShown = false;
     bool m_survivalLostShown = false;
-    bool m_tutorialTextShown = false;
-    String m_tutorialHeader;
-    String m_tutorialMessage;
-    std::int32_t m_tutorialListenedEvent = -1;
-    std::int32_t m_tutorialReplyEvent = -1;
-    bool m_tutorialReplying = false;
+    bool m_objectivePanelShown = false;
     bool m_caravanPanelShown = false;
-    String m_caravanTimerText;
-    String m_caravanProgressText;
+    String m_tutorialHeader;
+    String m_tutorialText;
+    bool m_tutorialTextShown = false;
+    String m_tutorialListenEvent;
+    String m_tutorialAnswerEvent;
+    std::int32_t m_tutorialListenId = -1;
+    bool m_tutorialPopupOpen = false;
+    bool m_tutorialPopupReady = false;
+    bool m_tutorialAnswering = false;
+    std::int32_t m_driverSlot = -1;
+    String m_driverText;
+    Vector<String, MemoryBudgets::Game> m_messages;
+    double m_messageStart = 0.0;
     // ---- end of mode panels, messages, robot health bars and arrows ----
 };
 

@@ -1,5 +1,8 @@
 #include "game/hud/HUDMovie.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Kestrum::HUDMovie {
 
 FlashValue Child(const FlashValue& parent, const std::string_view name)
@@ -123,3 +126,78 @@ std::uint32_t GetHealthBarFrame(const float health, const float maximum)
 }
 
 } // namespace Kestrum::HUDMovie
+
+// ---- Mode panels, messages, robot health bars and arrows ----
+namespace Kestrum::HUDMovie {
+
+bool Call(const FlashValue& clip, const std::string_view method, const FlashValue* const args, const std::size_t count)
+{
+    FlashValue result;
+    return clip.IsObject() && clip.Invoke(method, &result, args, count);
+}
+
+FlashValue DuplicateClip(const FlashValue& root, const std::string_view templateName, const std::string_view newName)
+{
+    FlashValue copy;
+    const FlashValue source = Child(root, templateName);
+    if (!source.IsDisplayObject())
+        return copy;
+    FlashValue depth;
+    if (!root.Invoke("getNextHighestDepth", &depth, nullptr, 0) || !depth.IsNumber())
+        return copy;
+    const FlashValue args[] = {FlashValue::MakeString(newName), depth};
+    source.Invoke("duplicateMovieClip", &copy, args, 2);
+    return copy;
+}
+
+String EscapeHTML(const std::string_view text)
+{
+    String escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&apos;"; break;
+        default: {
+            const char one[2] = {c, '\0'};
+            escaped += one;
+        }
+        }
+    }
+    return escaped;
+}
+
+ArrowPlacement GetArrowPlacement(const Viewport& viewport, const float x, const float y)
+{
+    const double dirX = std::isfinite(x) ? x : 0.0;
+    const double dirY = std::isfinite(y) ? y : 0.0;
+    const double halfWidth = viewport.width / 2.0;
+    const double halfHeight = viewport.height / 2.0;
+    const double reachX = std::max(0.0, halfWidth - ArrowEdgeInset);
+    const double reachY = std::max(0.0, halfHeight - ArrowEdgeInset);
+    double dx = 0.0;
+    double dy = 0.0;
+    if (dirY == 0.0) {
+        // Straight left or right (and no direction at all: right, where a rotation of 0 points).
+        dx = dirX < 0.0 ? -reachX : reachX;
+    } else if (dirX == 0.0) {
+        dy = dirY > 0.0 ? -reachY : reachY;
+    } else {
+        const double radius = std::sqrt(viewport.width * viewport.width + viewport.height * viewport.height) / 2.0;
+        const double slope = -dirY / dirX;
+        dy = std::clamp(-dirY * radius, -reachY, reachY);
+        dx = std::clamp(dy / slope, -reachX, reachX);
+        dy = dx * slope;
+    }
+    ArrowPlacement placement;
+    placement.x = halfWidth + dx + viewport.x;
+    placement.y = halfHeight + dy + viewport.y;
+    // Straight left turns by 180 degrees, not -180 (the sign of a negated zero).
+    placement.rotation = std::atan2(dirY == 0.0 ? 0.0 : -dirY, dirX) * 57.29578;
+    return placement;
+}
+
+} // namespace Kestrum::HUDMovie
+// ---- end of mode panels, messages, robot health bars and arrows ----

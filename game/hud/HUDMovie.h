@@ -47,4 +47,28 @@ std::uint32_t GetBarFrame(float fraction);
 std::uint32_t GetHealthBarFrame(float health, float maximum);
 
 } // namespace HUDMovie
+// ---- Mode panels, messages, robot health bars and arrows ----
+namespace HUDMovie {
+
+// Calls the clip's script method; false when it has none or it failed.
+bool Call(const FlashValue& clip, std::string_view method, const FlashValue* args = nullptr, std::size_t count = 0);
+// A copy of the root's clip of that name at the root's next free depth, under the new name; undefined when the
+// root lacks the template.
+FlashValue DuplicateClip(const FlashValue& root, std::string_view templateName, std::string_view newName);
+// The text with "&", "<", ">" and both quotes written as entities, so that it adds no markup to HTML text.
+String EscapeHTML(std::string_view text);
+
+// Where an arrow pointing along (x, y) sits: on the edge of the viewport, 40 pixels in, on the ray from its
+// centre along (x, -y) (the screen's y grows downward); rotation in degrees.
+struct ArrowPlacement {
+    double x = 0.0;
+    double y = 0.0;
+    double rotation = 0.0;
+};
+constexpr double ArrowEdgeInset = 40.0;
+ArrowPlacement GetArrowPlacement(const Viewport& viewport, float x, float y);
+
+} // namespace HUDMovie
+// ---- end of mode panels, messages, robot health bars and arrows ----
+
 } // namespace Kestrum

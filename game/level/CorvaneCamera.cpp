@@ -787,13 +787,12 @@ void CorvaneCamera::UpdateOffScreenArrows(const float dt)
         if (wanted.kind == told.kind && wanted.horizontal == told.horizontal && wanted.vertical == told.vertical)
             continue;
         if (wanted.kind < 0) {
-            hud->HideArrow(static_cast<std::uint32_t>(slot));
+            hud->HideArrows(static_cast<std::uint32_t>(slot));
         } else {
-            if (told.kind >= 0 && told.kind != wanted.kind)
-                hud->HideArrow(static_cast<std::uint32_t>(slot));
-            hud->SetArrowColor(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(wanted.kind),
-                               static_cast<float>(wanted.horizontal) / 100.0f,
-                               static_cast<float>(wanted.vertical) / 100.0f, true);
+            // Showing one kind hides the slot's others.
+            hud->ShowArrow(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(wanted.kind),
+                           static_cast<float>(wanted.horizontal) / 100.0f,
+                           static_cast<float>(wanted.vertical) / 100.0f, 1.0f);
         }
         told = wanted;
     }

@@ -39,7 +39,7 @@ TutorialPopupEventComponent::~TutorialPopupEventComponent()
 {
     if (m_handleEvent) {
         if (PlayerHUD* const hud = TutorialPopupEventHUD())
-            hud->ClearTutorialReplyEvents();
+            hud->CloseTutorialPopup();
     }
     if (GameEventManager* const events = GameEventManager::GetInstance(); events && m_popupEventId >= 0)
         events->RemoveCallback(m_popupEventId, this, &TutorialPopupEventComponent::OnTutorialPopupEvent);
@@ -84,12 +84,12 @@ void TutorialPopupEventComponent::OnTutorialPopupEvent(const bool show, const St
     if (!show || (!TutorialRules::IsTutorialMission() && !allowed) || message.IsEmpty()) {
         hud->HideTutorialText();
         if (m_handleEvent)
-            hud->ClearTutorialReplyEvents();
+            hud->CloseTutorialPopup();
         return;
     }
     hud->ShowTutorialText(String(header.CStr()), String(message.CStr()));
     if (m_handleEvent)
-        hud->SetTutorialReplyEvents(String(m_eventToReplyWith.CStr()), String(m_eventToListenFor.CStr()));
+        hud->OpenTutorialPopup(String(m_eventToListenFor.CStr()), String(m_eventToReplyWith.CStr()));
 }
 
 Component* TutorialPopupEventComponent::CreateForLevelObject(Object& object)

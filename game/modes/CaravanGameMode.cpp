@@ -204,22 +204,26 @@ void CaravanGameMode::UpdateHUD(PlayerHUD& hud)
     if (!m_caravanObject.IsValid()) {
         // Hidden once; the panel stays hidden until a run shows it again.
         if (!m_panelHidden)
-            hud.HideCaravanPanel();
+            hud.HideCaravanMode();
         m_panelHidden = true;
         return;
     }
     const float left = std::clamp(m_timeLimit - m_elapsedTime, 0.0f, m_timeLimit);
-    const float seconds = std::ceil(std::isfinite(left) ? left : 0.0f);
-    const float percent = std::trunc(std::clamp(m_progress, 0.0f, 1.0f) * 100.0f);
+    // Whole seconds, rounded up, within what the panel's clock can say; the percent held in 0 to 100.
+    const std::int32_t seconds =
+        static_cast<std::int32_t>(std::min(std::ceil(std::isfinite(left) ? left : 0.0f), 5999.0f));
+    const float progress = std::isfinite(m_progress) ? std::clamp(m_progress, 0.0f, 1.0f) : 0.0f;
+    const std::int32_t percent = static_cast<std::int32_t>(std::trunc(progress * 100.0f));
     if (m_caravanRunning) {
         if (m_hudPanelIdle)
-            hud.StartCaravanPanel(seconds, percent);
+            hud.ShowCaravanMode(seconds, percent);
         else
-            hud.UpdateCaravanPanel(seconds, percent);
+            hud.UpdateCaravanMode(seconds, percent);
         m_hudPanelIdle = false;
         m_panelHidden = false;
     } else if (!m_hudPanelIdle) {
-        hud.EndCaravanPanel(seconds, percent);
+        hud.UpdateCaravanMode(seconds, percent);
+        hud.ShowCaravanOutro();
         m_hudPanelIdle = true;
     }
 }

@@ -469,8 +469,11 @@ void TraversalGameMode::OnWipeTimerExpired()
     if (GetPartyWipeCount() > limit && host && host->IsQuickMatchActive()) {
         std::fprintf(stderr, "GameMode: the quick match is lost (%u party wipes since the checkpoint, %u allowed)\n",
                      GetPartyWipeCount(), limit);
-        if (PlayerHUD* const hud = FindModeHUD())
+        // The survival panel carries the lost banner; a traversal level shows it for that alone.
+        if (PlayerHUD* const hud = FindModeHUD()) {
+            hud->ShowSurvivalWave(1, 1);
             hud->ShowSurvivalLost(true);
+        }
         m_quickMatchEndTimer = GetResetOnDeathDelay();
         return;
     }

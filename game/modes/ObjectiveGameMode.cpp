@@ -269,7 +269,7 @@ void ObjectiveGameMode::RefreshObjectives(const float seconds, const bool intro)
         return;
     }
     if (hud)
-        hud->HideObjectivePanel();
+        hud->HideObjectiveMode();
     if (m_completionRequests > 0)
         return;
     ++m_completionRequests;
@@ -365,7 +365,7 @@ void ObjectiveGameMode::UpdateObjectiveArrows(const Frustum& frustum, const Vect
     if (SameArrows(arrows, m_shownArrows))
         return;
     for (const DirectionList& directions : arrows)
-        hud->SetObjectiveArrow(directions);
+        hud->SetObjectiveArrows(directions);
     m_shownArrows = arrows;
 }
 

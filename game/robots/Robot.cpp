@@ -190,6 +190,7 @@ void Robot::ApplyRobotSettings()
     SetLevel(static_cast<std::int32_t>(row.level));
     m_bCanStandOn = settings.canStandOn;
     m_bElite = settings.isElite;
+    SetElite(settings.isElite);
     m_iExperienceReward = m_iExperience;
 
     RobotDamageBehavior* const damage = new (MemoryBudgets::Game) RobotDamageBehavior(*this);
@@ -573,6 +574,11 @@ Vector3D Robot::GetTargetPoint(const Vector3D& offset) const
         return (boneTransform * Object::GetWorldTransform(owner)).TransformPosition(offset);
     }
     return GetPosition() + offset;
+}
+
+bool Robot::IsHealthBarHidden() const
+{
+    return m_behavior && m_behavior->IsHealthBarHidden();
 }
 
 bool Robot::IsInvulnerable() const

@@ -167,6 +167,10 @@ public:
     Vector3D GetDamageNumberPosition() const override;
     std::uint32_t GetDamageNumberColor(bool isCrit) const override;
     Vector3D GetTargetPoint(const Vector3D& offset) const override;
+    // At the target point (a bone's, when the damage settings ask for one).
+    Vector3D GetHealthBarPosition(const Vector3D& offset) const override { return GetTargetPoint(offset); }
+    // The behaviour's answer.
+    bool IsHealthBarHidden() const override;
     bool IsInvulnerable() const override;
     void PlayFootstep(const Vector3D& point, const Vector3D& normal) override;
     void OnAnimationEvent(AnimationEvent event) override;

@@ -77,6 +77,8 @@ public:
     // A replicated variable of the robot arrived; "Health" updates the damage stage.
     virtual void HandleEvent(HString name);
     virtual void ReadSettings() {}
+    // The HUD keeps the robot's health bar hidden while set.
+    virtual bool IsHealthBarHidden() const { return false; }
     virtual void InitializeAnimationControlParameters() {}
     // The robot's contact, with its arguments.
     virtual void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,

@@ -13,6 +13,12 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"controller_unplugged", "d"},
     {"robot_count_one", "d"},
     {"robot_count_other", "d"},
+    {"hud_player_indicator_abbr", "d"},
+    {"hud_next_star_count_format", "d"},
+    {"hud_survival_wave_format", "dd"},
+    {"hud_survival_wave_format_bonus", "dd"},
+    {"hud_metamap_driver_format", "s"},
+    {"hud_player_leave_format", "s"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.
@@ -139,6 +145,17 @@ String FormatGUIText(const HString key, const String& value)
     const String format = GetGUIFormatText(key);
     String text;
     text.Printf(format.CStr(), value.CStr());
+    return text;
+}
+
+String FormatGUIText(const HString key, const std::int32_t first, const std::int32_t second)
+{
+    const GUIFormatKey* const entry = FindGUIFormatKey(key);
+    if (!entry || std::strcmp(entry->arguments, "dd") != 0)
+        return String(key.CStr());
+    const String format = GetGUIFormatText(key);
+    String text;
+    text.Printf(format.CStr(), first, second);
     return text;
 }
 

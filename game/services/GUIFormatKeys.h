@@ -34,5 +34,6 @@ String GetGUIFormatText(HString key);
 // Formats the key's checked text with the arguments, which must be those of the key's table entry.
 String FormatGUIText(HString key, std::int32_t value);
 String FormatGUIText(HString key, const String& text);
+String FormatGUIText(HString key, std::int32_t first, std::int32_t second);
 
 } // namespace Kestrum

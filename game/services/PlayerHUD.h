@@ -10,6 +10,10 @@
 
 namespace Kestrum {
 
+class Character;
+class SessionInterface;
+class SessionPlayerHandle;
+
 // One line of the objective panel: its text and whether the objective is met.
 struct ObjectiveEntry {
     String text;
@@ -43,29 +47,31 @@ public:
 
     // What the game modes, the camera and level scripting ask of the HUD. A HUD that does not show them
     // ignores them.
-    // Off-screen arrows: kind 0 or 2; hiding a player's arrows hides those shown.
-    virtual void HideArrow(std::uint32_t) {}
-    virtual void SetArrowColor(std::uint32_t, std::uint32_t, float, float, bool) {}
-    // The objective panel: one arrow per direction, its lines, shown for seconds, opened with its intro.
-    virtual void SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>&) {}
+    // Off-screen arrows of a player slot: kind 0 (outside the view), 1, or 2 (downed and outside the view),
+    // pointing along (x, y) on screen with the alpha (0 to 1); hiding hides the slot's arrows.
+    virtual void ShowArrow(std::uint32_t, std::uint32_t, float, float, float) {}
+    virtual void HideArrows(std::uint32_t) {}
+    // The objective panel: one grey arrow per direction; its lines, cleared after the seconds, animated or not.
+    virtual void SetObjectiveArrows(const Vector<Vector2D, MemoryBudgets::Game>&) {}
     virtual void SetObjectives(const Vector<ObjectiveEntry, MemoryBudgets::Game>&, float, bool) {}
-    virtual void HideObjectivePanel() {}
-    // Survival banners; the lost banner plays once per level.
+    virtual void HideObjectiveMode() {}
+    // Survival banners; the lost banner plays once until the next wave.
     virtual void ShowSurvivalLost(bool) {}
     virtual void ShowSurvivalWave(std::int32_t, std::int32_t) {}
     virtual void ShowSurvivalNextWave(std::int32_t, std::int32_t, const String&, bool) {}
     virtual void ShowSurvivalWaveComplete(const String&) {}
     virtual void ShowSurvivalOutro() {}
-    // Tutorial texts by localisation key, and the event the HUD fires when the listened-for event comes.
+    // Tutorial texts by localisation key (header, text); the pop-up that, once the text is ready for input,
+    // answers each listen event with the answer event, until closed.
     virtual void ShowTutorialText(const String&, const String&) {}
     virtual void HideTutorialText() {}
-    virtual void SetTutorialReplyEvents(const String&, const String&) {}
-    virtual void ClearTutorialReplyEvents() {}
-    // The caravan panel, from the remaining seconds and the percent travelled.
-    virtual void StartCaravanPanel(float, float) {}
-    virtual void UpdateCaravanPanel(float, float) {}
-    virtual void EndCaravanPanel(float, float) {}
-    virtual void HideCaravanPanel() {}
+    virtual void OpenTutorialPopup(const String&, const String&) {}
+    virtual void CloseTutorialPopup() {}
+    // The caravan panel from the whole seconds left and the percent travelled; the outro ends a run.
+    virtual void ShowCaravanMode(std::int32_t, std::int32_t) {}
+    virtual void UpdateCaravanMode(std::int32_t, std::int32_t) {}
+    virtual void ShowCaravanOutro() {}
+    virtual void HideCaravanMode() {}
     // The leaderboard rows changed: the next HUD update asks for the score to beat again.
     virtual void RequestBestScoreUpdate() {}
 };

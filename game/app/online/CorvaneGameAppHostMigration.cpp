@@ -1,5 +1,6 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/platform/CorvanePC.h"
+#include "game/hud/HUD.h"
 #include "online/NetworkManager.h"
 #include "online/RPCArguments.h"
 #include "online/RPCTable.h"
@@ -28,6 +29,9 @@ void CorvaneGameApp::OnLostConnectionToHost()
 
 void CorvaneGameApp::OnLostConnectionToHost(const String&, bool, std::uint32_t)
 {
+    // The messages of the old host's game go with it.
+    if (m_ownHUD)
+        m_ownHUD->ClearMessages();
     OnLostConnectionToHost();
 }
 

@@ -325,8 +325,17 @@ void CorvaneGameApp::RemovePlayersWithoutSlots()
             continue;
         std::fprintf(stderr, "Corvane: session player %d left the game; its player goes\n", index);
         ShowHUDPlayerRemoval(player->GetPlayerID());
+        NotifyHUDOfPlayerLeaving(*player, SessionPlayerHandle(index));
         Player::Destroy(player);
     }
+}
+
+// A remote player's name, while its session record still tells it, goes to the HUD's messages.
+void CorvaneGameApp::NotifyHUDOfPlayerLeaving(const Player& player, const SessionPlayerHandle& sessionPlayer)
+{
+    const String name = sessionPlayer.GetName();
+    if (m_ownHUD && !player.IsLocalPlayer() && !name.IsEmpty())
+        m_ownHUD->ShowPlayerLeft(name);
 }
 
 void CorvaneGameApp::StartPlayerIDBroadcastTimer()

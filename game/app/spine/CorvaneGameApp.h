@@ -460,6 +460,7 @@ public:
     void RegisterPlayer(Object& object);
     void RPC_InternalClientReceivePlayer(std::uint32_t sessionIndex, std::uint16_t setId, std::uint64_t networkId,
                                          const Vector3D& position);
+    void NotifyHUDOfPlayerLeaving(const Player& player, const SessionPlayerHandle& sessionPlayer);
     // Noted for the next frame, where a session player without a player slot any more loses its player object.
     void OnSessionPlayerChanged(std::int32_t sessionIndex);
     void RemovePlayersWithoutSlots();

@@ -7,6 +7,7 @@
 #include "engine/SessionInterface.h"
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
+#include "game/hud/HUD.h"
 #include "game/ui/ShowFlows.h"
 
 #include <cstdio>
@@ -44,8 +45,11 @@ bool CorvaneGameApp::IsLocalUserInSession(const std::uint32_t user) const
     return session && user < SessionInterface::LocalUserCount && session->IsLocalPlayerUser(user);
 }
 
-// The game's HUD has no tutorial pop-up yet.
-void CorvaneGameApp::SetTutorialPopupReadyForInput() {}
+void CorvaneGameApp::SetTutorialPopupReadyForInput()
+{
+    if (HUD* const hud = GetGameHUD())
+        hud->SetTutorialPopupReadyForInput();
+}
 
 void CorvaneGameApp::OnSplashScreenEvent()
 {

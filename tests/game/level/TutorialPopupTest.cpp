@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        m_hud.ClearTutorialReplyEvents();
+        m_hud.CloseTutorialPopup();
         CloseScene();
         TutorialPopupComponent::SetClock(nullptr);
         GameServices::Set(nullptr);
@@ -300,26 +300,26 @@ TEST_F(TutorialPopupTest, TheHUDAnswersTheListenedForEventWithTheReply)
     EXPECT_FALSE(hide.HandlesEvent());
 
     Fire("TutorialJump");
-    EXPECT_FALSE(m_hud.HasTutorialReplyEvents()) << "nothing answers before the text is shown";
+    EXPECT_FALSE(m_hud.IsTutorialPopupOpen()) << "nothing answers before the text is shown";
     Fire("ShowJump");
     EXPECT_TRUE(m_hud.IsTutorialTextShown());
-    EXPECT_TRUE(m_hud.HasTutorialReplyEvents());
+    EXPECT_TRUE(m_hud.IsTutorialPopupOpen());
     // Both pop-ups hear the shared event with the firing one's texts; only the handling one sets the reply.
+    // The second showing of the same keys changes nothing.
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ShowTutorialText jump_header | jump_message",
-                                                     "SetTutorialReplyEvents JumpDone TutorialJump",
-                                                     "ShowTutorialText jump_header | jump_message"}));
+                                                     "OpenTutorialPopup TutorialJump JumpDone"}));
 
     Fire("TutorialJump");
     EXPECT_FALSE(m_hud.IsTutorialTextShown()) << "the reply reached the hiding pop-up";
     // The shared event reaches both pop-ups: the handling one hides and lets go of its reply, then the hiding one.
     EXPECT_EQ(TakeCalls(),
-              (std::vector<std::string>{"HideTutorialText", "ClearTutorialReplyEvents", "HideTutorialText"}));
-    EXPECT_FALSE(m_hud.HasTutorialReplyEvents());
+              (std::vector<std::string>{"HideTutorialText", "CloseTutorialPopup"}));
+    EXPECT_FALSE(m_hud.IsTutorialPopupOpen());
 
     Fire("ShowJump");
-    EXPECT_TRUE(m_hud.HasTutorialReplyEvents());
+    EXPECT_TRUE(m_hud.IsTutorialPopupOpen());
     DestroyOwner(show);
-    EXPECT_FALSE(m_hud.HasTutorialReplyEvents()) << "the handling pop-up's reply goes with it";
+    EXPECT_FALSE(m_hud.IsTutorialPopupOpen()) << "the handling pop-up's reply goes with it";
     m_hud.ClearRecordedCalls();
     Fire("TutorialJump");
     EXPECT_TRUE(TakeCalls().empty());
@@ -337,8 +337,8 @@ TEST_F(TutorialPopupTest, EveryPopupEventHearsTheSharedEvent)
     ASSERT_GE(shared, 0);
     ASSERT_EQ(events.GetArgumentCount(shared), 4);
     Fire("Second");
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ShowTutorialText  | second_message",
-                                                     "ShowTutorialText  | second_message"}));
+    // Both pop-ups ask for the firing one's text; the second asking finds it on screen already.
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ShowTutorialText  | second_message"}));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(TutorialSampleGameTest, TheTutorialShowsTheWalkingAndTheJumpText)
             moveHiddenAt = s_tutorialSampleNow;
     });
     for (const String& call : hud.GetRecordedCalls())
-        replySet = replySet || std::string(call.CStr()) == "SetTutorialReplyEvents TutorialJumpDone TutorialJump";
+        replySet = replySet || std::string(call.CStr()) == "OpenTutorialPopup TutorialJump TutorialJumpDone";
     const std::vector<std::string> lines = SplitLines(log);
 
     const int moveShown =
@@ -91,7 +91,7 @@ TEST_F(TutorialSampleGameTest, TheTutorialShowsTheWalkingAndTheJumpText)
         FindLine(lines, "HUD: tutorial text hidden: \"tutorial_jump_message\"", static_cast<std::size_t>(jumpShown));
     EXPECT_GE(jumpHidden, 0) << "the jump answered the text\n" << log;
     EXPECT_FALSE(hud.IsTutorialTextShown());
-    EXPECT_FALSE(hud.HasTutorialReplyEvents()) << "the hiding pop-up event let go of the reply";
+    EXPECT_FALSE(hud.IsTutorialPopupOpen()) << "the hiding pop-up event let go of the reply";
 }
 
 // The tutorial is its own level file on the gameplay test level's map: its key and the "Tutorial" adventure's

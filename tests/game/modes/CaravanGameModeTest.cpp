@@ -22,15 +22,20 @@ namespace {
 // The caravan panel's calls with the seconds and the percent they were given.
 class CaravanTestHUD final : public QuietPlayerHUD {
 public:
-    void StartCaravanPanel(const float seconds, const float percent) override { Record("Start", seconds, percent); }
-    void UpdateCaravanPanel(const float seconds, const float percent) override { Record("Update", seconds, percent); }
-    void EndCaravanPanel(const float seconds, const float percent) override { Record("End", seconds, percent); }
-    void HideCaravanPanel() override { calls.push_back("Hide"); }
-
-    void Record(const char* call, const float seconds, const float percent)
+    void ShowCaravanMode(const std::int32_t seconds, const std::int32_t percent) override
     {
-        calls.push_back(std::string(call) + " " + std::to_string(static_cast<int>(seconds)) + " " +
-                        std::to_string(static_cast<int>(percent)));
+        Record("Start", seconds, percent);
+    }
+    void UpdateCaravanMode(const std::int32_t seconds, const std::int32_t percent) override
+    {
+        Record("Update", seconds, percent);
+    }
+    void ShowCaravanOutro() override { calls.push_back("Outro"); }
+    void HideCaravanMode() override { calls.push_back("Hide"); }
+
+    void Record(const char* call, const std::int32_t seconds, const std::int32_t percent)
+    {
+        calls.push_back(std::string(call) + " " + std::to_string(seconds) + " " + std::to_string(percent));
     }
     std::vector<std::string> calls;
 };
@@ -85,8 +90,8 @@ TEST_F(CaravanGameModeTest, ThePanelShowsTheWholeSecondsLeftAndThePercentTravell
     mode->UpdateHUD(hud);
     mode->UpdateHUD(hud);
     ASSERT_EQ(hud.calls, (std::vector<std::string>{"Start 60 42", "Update 60 42"}));
-    EXPECT_EQ(std::string(HUD::FormatCaravanTime(60.0f).CStr()), "RemainingTime: 1:00");
-    EXPECT_EQ(std::string(HUD::FormatCaravanTime(75.0f).CStr()), "RemainingTime: 1:15");
+    EXPECT_EQ(std::string(HUD::FormatCaravanTime(60).CStr()), "RemainingTime: 1:00");
+    EXPECT_EQ(std::string(HUD::FormatCaravanTime(75).CStr()), "RemainingTime: 1:15");
 }
 
 // Arrival is tested before the time: a cart that arrives in the frame the time runs out has arrived.
@@ -114,7 +119,7 @@ TEST_F(CaravanGameModeTest, ArrivalInTheLastFrameWinsAndAnythingShortFailsTheRun
             EXPECT_FALSE(mode->IsCaravanRunning());
             EXPECT_EQ(mode->GetCaravanObject(), cart->GetHandle());
             EXPECT_FLOAT_EQ(mode->GetElapsedTime(), 90.0f);
-            EXPECT_EQ(hud.calls, (std::vector<std::string>{"Start 1 0", "End 0 100"}));
+            EXPECT_EQ(hud.calls, (std::vector<std::string>{"Start 1 0", "Update 0 100", "Outro"}));
         } else {
             // Failed: the caravan is forgotten and the run reopens at the start.
             EXPECT_TRUE(mode->IsCaravanRunning());

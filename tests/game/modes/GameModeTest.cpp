@@ -63,6 +63,10 @@ public:
 class ModeTestHUD final : public QuietPlayerHUD {
 public:
     void ShowSurvivalLost(const bool quickMatch) override { calls.push_back(quickMatch ? "Lost quick" : "Lost"); }
+    void ShowSurvivalWave(const std::int32_t wave, const std::int32_t target) override
+    {
+        calls.push_back("Wave " + std::to_string(wave) + " of " + std::to_string(target));
+    }
     void RequestBestScoreUpdate() override { calls.push_back("ScoreToBeatRefresh"); }
 
     std::vector<std::string> calls;
@@ -500,7 +504,7 @@ TEST_F(GameModeTest, TheFourthWipeSinceTheCheckpointLosesTheQuickMatch)
     host.calls.clear();
     wipe();
     EXPECT_TRUE(host.calls.empty()) << "no reload";
-    EXPECT_EQ(hud.calls, std::vector<std::string>{"Lost quick"});
+    EXPECT_EQ(hud.calls, (std::vector<std::string>{"Wave 1 of 1", "Lost quick"}));
     EXPECT_FLOAT_EQ(mode.GetQuickMatchEndTimer(), ResetDelay);
     mode.Update(ResetDelay - 0.5f);
     EXPECT_TRUE(host.calls.empty());

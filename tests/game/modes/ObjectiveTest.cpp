@@ -50,8 +50,8 @@ public:
             line += std::string(" [") + entry.text.CStr() + (entry.met ? " +]" : "]");
         calls.push_back(line);
     }
-    void HideObjectivePanel() override { calls.push_back("hide"); }
-    void SetObjectiveArrow(const Vector<Vector2D, MemoryBudgets::Game>& directions) override
+    void HideObjectiveMode() override { calls.push_back("hide"); }
+    void SetObjectiveArrows(const Vector<Vector2D, MemoryBudgets::Game>& directions) override
     {
         arrows.push_back(directions.GetSize());
     }
