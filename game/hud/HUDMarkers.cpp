@@ -203,9 +203,10 @@ void HUD::SetObjectiveArrows(const Vector<Vector2D, MemoryBudgets::Game>& direct
         if (index < directions.GetSize()) {
             HUDMovie::StopAt(HUDMovie::Child(clip, "color"), "gray");
             PlaceArrow(clip, directions[index].x, directions[index].y, 1.0f);
+            const Vector2D& direction = directions[index];
             String arrow;
-            arrow.Printf(" %s (%.2f, %.2f)", name, static_cast<double>(std::isfinite(directions[index].x) ? directions[index].x : 0.0f),
-                         static_cast<double>(std::isfinite(directions[index].y) ? directions[index].y : 0.0f));
+            arrow.Printf(" %s (%.2f, %.2f)", name, static_cast<double>(std::isfinite(direction.x) ? direction.x : 0.0f),
+                         static_cast<double>(std::isfinite(direction.y) ? direction.y : 0.0f));
             line += arrow;
         } else {
             HUDMovie::SetVisible(clip, false);

@@ -37,13 +37,15 @@ TEST(HUDArrowPlacementTest, ArrowsSitOnTheEdgeFortyPixelsIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const HUDMovie::ArrowPlacement placed = HUDMovie::GetArrowPlacement(HUDMovie::Viewport{1280.0, 720.0, 0.0, 0.0}, c.x, c.y);
+        const HUDMovie::ArrowPlacement placed =
+            HUDMovie::GetArrowPlacement(HUDMovie::Viewport{1280.0, 720.0, 0.0, 0.0}, c.x, c.y);
         EXPECT_NEAR(placed.x, c.expectedX, 1e-6);
         EXPECT_NEAR(placed.y, c.expectedY, 1e-6);
         EXPECT_NEAR(placed.rotation, c.rotation, 1e-3);
     }
     // The viewport's corner moves every arrow with it.
-    const HUDMovie::ArrowPlacement moved = HUDMovie::GetArrowPlacement(HUDMovie::Viewport{1280.0, 720.0, 100.0, 50.0}, 0.0f, -1.0f);
+    const HUDMovie::ArrowPlacement moved =
+        HUDMovie::GetArrowPlacement(HUDMovie::Viewport{1280.0, 720.0, 100.0, 50.0}, 0.0f, -1.0f);
     EXPECT_DOUBLE_EQ(moved.x, 740.0);
     EXPECT_DOUBLE_EQ(moved.y, 730.0);
 }

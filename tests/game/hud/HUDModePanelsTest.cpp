@@ -140,7 +140,8 @@ TEST_F(HUDModePanelsTest, ThePopupAnswersOnlyOnceTheMovieIsReady)
     const std::int32_t ready =
         events.RegisterTypedEvent<std::uint32_t, const FlashValue*>(String("GUI.HUD.TutorialPopupIsReadyForInput"));
     ASSERT_TRUE(events.AddFunctionCallback(ready, &OnHUDModeReadyForInput));
-    ASSERT_TRUE(m_screen->GetFlash().AddEventListener(String("_root.oScreen"), String("TutorialPopupIsReadyForInput"), ready));
+    ASSERT_TRUE(
+        m_screen->GetFlash().AddEventListener(String("_root.oScreen"), String("TutorialPopupIsReadyForInput"), ready));
     s_readyHUD = hud.get();
     HUDPopupAnswers answers;
     const std::int32_t answer = events.RegisterEvent(String("JumpDone"));
