@@ -1,5 +1,6 @@
 #include "core/objects/Object.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "game/weapons/Weapon.h"
@@ -157,9 +158,11 @@ TEST_F(WeaponFrameTest, TheBeamDrawsAlongItsRayWhileItFires)
 }
 
 // A rifle round's tracer flies from the muzzle along the ray with the gun's trail: its sparks (yellow, which
-// nothing else in the van is) show along the ray's line ahead of the muzzle.
+// nothing else in the van is, once the HUD's panel is faded out) show along the ray's line ahead of the muzzle.
 TEST_F(WeaponFrameTest, TheRiflesTracerShowsItsTrailAlongTheRay)
 {
+    ASSERT_NE(m_application->GetGameHUD(), nullptr);
+    m_application->GetGameHUD()->StartFade(true, 0.0f, false);
     for (int frame = 0; frame < 60 && m_player->IsSwitchingWeapon(); ++frame)
         Frame();
     Weapon* const rifle = m_player->GetCurrentWeaponComponent();

@@ -9,6 +9,7 @@
 #include "fx/engine/FxSpawnData.h"
 #include "game/app/spine/CorvaneFxScreenShakeManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/hud/HUD.h"
 #include "game/level/CorvaneCamera.h"
 #include "game/player/Player.h"
 #include "platform/window/Window.h"
@@ -186,6 +187,10 @@ TEST_F(CorvaneGameFrameTest, TheFrameShowsTheSparksAndTheComposite)
     ASSERT_NE(renderer, nullptr);
     ASSERT_EQ(renderer->GetPassCount(), 13u);
     const Viewport backBuffer = device->GetBackBufferViewport();
+    // The HUD's panels and markers (a player's name over the player, the gold nut counter) are drawn over the
+    // scene; faded out, the frame shows the scene and the sample screen alone.
+    ASSERT_NE(application.GetGameHUD(), nullptr);
+    application.GetGameHUD()->StartFade(true, 0.0f, false);
 
     // Two thirds of a second. Each frame starts with the engine's tick, as in the game's loop: the effects'
     // emitters step once per engine frame.
