@@ -122,6 +122,13 @@ TEST_F(DamageNumbersFrameTest, TwentyDigitsAreOneDrawWhereTheyProject)
         const Vector3D beyond = DigitToPixels(*camera, viewport, anchor + Vector3D(3.0f * size.x * scale, 0.0f, 0.0f));
         EXPECT_EQ(CountRedAround(after, viewport, beyond, halfWidth * 0.5f, halfHeight * 0.5f), 0u);
     }
+
+    // The depth follows the spawn point each time a level's spawn points load, not only at start-up.
+    Object* const moved = m_application->GetSpawnManager()->GetPlayerSpawnObject(0);
+    moved->SetPosition(moved->GetPosition() + Vector3D(0.0f, 250.0f, 0.0f));
+    application.FinishLevelLoad();
+    EXPECT_FLOAT_EQ(numbers->GetGlobalYPosition(), moved->GetPosition().y);
+    EXPECT_NE(numbers->GetGlobalYPosition(), spawn->GetPosition().y - 250.0f);
 }
 
 #ifdef KESTRUM_SCRIPTS_DIR
