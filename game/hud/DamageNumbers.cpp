@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Kestrum {
 
@@ -98,7 +99,10 @@ std::uint32_t GetDigitU32(const std::uint8_t* const bytes)
     }
 }
 
-void PutDigitF32(std::uint8_t* const bytes, const float value) { PutDigitU32(bytes, std::bit_cast<std::uint32_t>(value)); }
+void PutDigitF32(std::uint8_t* const bytes, const float value)
+{
+    PutDigitU32(bytes, std::bit_cast<std::uint32_t>(value));
+}
 float GetDigitF32(const std::uint8_t* const bytes) { return std::bit_cast<float>(GetDigitU32(bytes)); }
 
 // One frame of a digit: its position moves by its velocity, its velocity by the frame's share of gravity, and its
@@ -346,6 +350,7 @@ void DamageNumbers::AddDigit(const float x, const float z, const std::uint16_t s
     DamageDigit{x, z, scaleWord, static_cast<std::uint16_t>(digit), colour}.Write(instance);
     DamageDigitMotion{velocity, m_settings.lifespan}.Write(motion);
     m_batch->AddInstance(&instance, &motion);
+    ++m_shownDigits;
 }
 
 bool DamageNumbers::IsDigitAlive(void*, const Vector4D* const motion)

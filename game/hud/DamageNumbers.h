@@ -100,6 +100,8 @@ public:
     const DamageNumberSettings& GetSettings() const { return m_settings; }
     InstanceBatch* GetBatch() const { return m_batch; }
     std::uint32_t GetLiveDigitCount() const;
+    // Every digit added since creation, overwritten or not.
+    std::uint64_t GetShownDigitCount() const { return m_shownDigits; }
     Mesh* GetDigitMesh() const { return m_mesh.get(); }
     Material* GetMaterial() const { return m_material.Get(); }
 
@@ -116,6 +118,7 @@ private:
     BatchRenderer* m_batches = nullptr;
     InstanceBatch* m_batch = nullptr;
     float m_globalY = 0.0f;
+    std::uint64_t m_shownDigits = 0;
 };
 
 } // namespace Kestrum

@@ -37,6 +37,9 @@ void CorvaneGameApp::DestroyDamageNumbers()
 {
     if (m_services && m_services->GetRegistry().damageNumbers == m_damageNumbers.get())
         m_services->GetRegistry().damageNumbers = nullptr;
+    if (m_damageNumbers)
+        std::fprintf(stderr, "Corvane: %llu damage digits shown\n",
+                     static_cast<unsigned long long>(m_damageNumbers->GetShownDigitCount()));
     m_damageNumbers.reset();
 }
 
@@ -46,6 +49,8 @@ void CorvaneGameApp::RefreshDamageNumberDepth()
         return;
     const Object* const spawn = m_spawnManager ? m_spawnManager->GetPlayerSpawnObject(0) : nullptr;
     m_damageNumbers->SetGlobalYPosition(spawn ? spawn->GetPosition().y : 0.0f);
+    std::fprintf(stderr, "Corvane: damage numbers drawn at depth %.1f\n",
+                 static_cast<double>(m_damageNumbers->GetGlobalYPosition()));
 }
 
 } // namespace Kestrum

@@ -345,6 +345,15 @@ TEST_F(CharacterTest, DamageNumbersAreSummedPerTypeAndSizedByCriticalHits)
     character.Died();
     EXPECT_TRUE(character.HasDied());
     EXPECT_EQ(numbers->GetLiveDigitCount(), 5u);
+
+    // Sums are held to the counter's range; a negative sum shows nothing where zero is not shown.
+    character.AddDamageNumber(hit(DamageType_Melee, 1.9e9f, false, 1.0f), 1.0f, false);
+    character.AddDamageNumber(hit(DamageType_Melee, 1.9e9f, false, 1.0f), 1.0f, false);
+    ASSERT_EQ(character.GetPendingDamageNumbers().GetSize(), 1u);
+    EXPECT_EQ(character.GetPendingDamageNumbers()[0].amount, 2147483647);
+    character.AddDamageNumber(hit(DamageType_Slide, -30.0f, false, 1.0f), 1.0f, false);
+    character.FlushDamageNumbers();
+    EXPECT_EQ(numbers->GetLiveDigitCount(), 15u) << "ten digits for 2147483647, none for -30";
     services.damageNumbers = nullptr;
     numbers.reset();
     character.AddDamageNumber(hit(DamageType_Slide, 4.0f, false, 1.0f), 1.0f, false);

@@ -27,20 +27,22 @@ namespace {
 Vector3D DigitToPixels(const Camera& camera, const Viewport& viewport, const Vector3D& point)
 {
     const Vector4D clip = camera.GetViewProjectionMatrix().Transform(Vector4D(point.x, point.y, point.z, 1.0f));
-    return Vector3D(static_cast<float>(viewport.x) + (clip.x / clip.w + 1.0f) / 2.0f * static_cast<float>(viewport.width),
-                    static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * static_cast<float>(viewport.height),
-                    clip.z / clip.w);
+    const float width = static_cast<float>(viewport.width);
+    const float height = static_cast<float>(viewport.height);
+    return Vector3D(static_cast<float>(viewport.x) + (clip.x / clip.w + 1.0f) / 2.0f * width,
+                    static_cast<float>(viewport.y) + (1.0f - clip.y / clip.w) / 2.0f * height, clip.z / clip.w);
 }
 
 // Pure red pixels (the digits' colour; nothing else of the van is) in a box around a point.
 std::uint32_t CountRedAround(const std::vector<std::uint8_t>& pixels, const Viewport& viewport, const Vector3D& centre,
                              const float halfWidth, const float halfHeight)
 {
+    const float width = static_cast<float>(viewport.targetWidth);
+    const float height = static_cast<float>(viewport.targetHeight);
     const auto left = static_cast<std::int32_t>(std::max(0.0f, centre.x - halfWidth));
-    const auto right = static_cast<std::int32_t>(std::min(static_cast<float>(viewport.targetWidth), centre.x + halfWidth));
+    const auto right = static_cast<std::int32_t>(std::min(width, centre.x + halfWidth));
     const auto top = static_cast<std::int32_t>(std::max(0.0f, centre.y - halfHeight));
-    const auto bottom =
-        static_cast<std::int32_t>(std::min(static_cast<float>(viewport.targetHeight), centre.y + halfHeight));
+    const auto bottom = static_cast<std::int32_t>(std::min(height, centre.y + halfHeight));
     std::uint32_t count = 0;
     for (std::int32_t y = top; y < bottom; ++y) {
         for (std::int32_t x = left; x < right; ++x) {
@@ -76,8 +78,8 @@ TEST_F(DamageNumbersFrameTest, TwentyDigitsAreOneDrawWhereTheyProject)
     ASSERT_NE(numbers->GetDigitMesh(), nullptr);
     ASSERT_NE(numbers->GetMaterial(), nullptr);
     ASSERT_NE(numbers->GetMaterial()->GetEffect(), nullptr) << "the effect file compiles";
-    const Object* const spawn = m_application->GetSpawnManager() ? m_application->GetSpawnManager()->GetPlayerSpawnObject(0)
-                                                                 : nullptr;
+    SpawnManager* const spawns = m_application->GetSpawnManager();
+    const Object* const spawn = spawns ? spawns->GetPlayerSpawnObject(0) : nullptr;
     ASSERT_NE(spawn, nullptr);
     EXPECT_FLOAT_EQ(numbers->GetGlobalYPosition(), spawn->GetPosition().y) << "taken when the level's spawns loaded";
     ASSERT_GT(Player::GetPlayerCount(), 0u);
@@ -122,6 +124,13 @@ TEST_F(DamageNumbersFrameTest, TwentyDigitsAreOneDrawWhereTheyProject)
         const Vector3D beyond = DigitToPixels(*camera, viewport, anchor + Vector3D(3.0f * size.x * scale, 0.0f, 0.0f));
         EXPECT_EQ(CountRedAround(after, viewport, beyond, halfWidth * 0.5f, halfHeight * 0.5f), 0u);
     }
+
+    // The depth follows the spawn point each time a level's spawn points load, not only at start-up.
+    Object* const moved = m_application->GetSpawnManager()->GetPlayerSpawnObject(0);
+    moved->SetPosition(moved->GetPosition() + Vector3D(0.0f, 250.0f, 0.0f));
+    application.FinishLevelLoad();
+    EXPECT_FLOAT_EQ(numbers->GetGlobalYPosition(), moved->GetPosition().y);
+    EXPECT_NE(numbers->GetGlobalYPosition(), spawn->GetPosition().y - 250.0f);
 }
 
 #ifdef KESTRUM_SCRIPTS_DIR

@@ -76,8 +76,8 @@ TEST_F(DamageNumbersTest, SettingsAreReadConvertedAndHeldToSoundValues)
         {"Lifespan=2\n", life, 2.0f},
         {"NonCritColor=1 0 0 1\n", [](const DamageNumberSettings& s) { return float(s.normalColour == 0xFFFF0000u); },
          1.0f},
-        {"CritColor=0 0.5 1 0.2\n", [](const DamageNumberSettings& s) { return float(s.criticalColour == 0x33007FFFu); },
-         1.0f},
+        {"CritColor=0 0.5 1 0.2\n",
+         [](const DamageNumberSettings& s) { return float(s.criticalColour == 0x33007FFFu); }, 1.0f},
         {"CritColor=nan 0 0 1\n", [](const DamageNumberSettings& s) { return float(s.criticalColour == 0xC8FFFFFFu); },
          1.0f},
         {"CritScaleMultiplierAdjustment=3\nMaxCritScaleMultiplier=nan\n",
@@ -144,6 +144,7 @@ TEST_F(DamageNumbersTest, NumbersBecomeDigitsLeastSignificantAtTheAnchor)
     EXPECT_EQ(Digits()[6].scale, 0);
     again.Spawn(4294967295u, Vector3D(), 0u, 1.0f, false);
     EXPECT_EQ(Digits().size(), 17u) << "the largest amount has ten digits";
+    EXPECT_EQ(again.GetShownDigitCount(), 17u);
     EXPECT_EQ(Digits().back().digit, 4);
 }
 

@@ -125,6 +125,12 @@ TEST_F(PlayerDamage, ThePipeline)
         EXPECT_EQ(player.GetStunRequestCount(), test.stuns) << test.name;
         EXPECT_EQ(player.GetLastDamageSound(), test.sound) << test.name;
         EXPECT_EQ(player.GetDamageNumberCount(), test.damageNumbers) << test.name;
+        // A shown number is queued for display: the whole amount, without showing zero.
+        EXPECT_EQ(player.GetPendingDamageNumbers().GetSize(), test.damageNumbers) << test.name;
+        if (!player.GetPendingDamageNumbers().IsEmpty()) {
+            EXPECT_EQ(player.GetPendingDamageNumbers()[0].amount, static_cast<std::int32_t>(test.first)) << test.name;
+            EXPECT_FALSE(player.GetPendingDamageNumbers()[0].flag) << test.name;
+        }
         EXPECT_FLOAT_EQ(player.GetDamageCooldownTimer(), test.state.inHub ? 0.0f : 0.5f) << test.name;
         Player::DestroyAll();
     }
