@@ -170,7 +170,7 @@ void HUD::ResolveClips()
 
 HUD::~HUD()
 {
-    ClearTutorialReplyEvents();
+    CloseTutorialPopup();
     // The screen is the GUI manager's: only asked to go, and only while the manager still holds it.
     if (GUIManager* const gui = GUIManager::GetInstance(); gui && m_screen &&
                                                            gui->FindScreen(String(HUDScreenName)) == m_screen)
@@ -249,7 +249,6 @@ void HUD::Refresh()
     const bool recording = m_recording;
     m_recording = false;
     ++m_refreshCount;
-    m_survivalLostShown = false;
     ReadSettings();
     for (std::uint32_t slot = 0; slot < PanelCount; ++slot) {
         m_dead[slot] = false;

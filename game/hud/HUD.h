@@ -210,7 +210,6 @@ public:
 
     // Off-screen arrows "arr<O|C|D><slot>" of kinds 0 to 2, pointing along (x, y) from the viewport's centre; a
     // slot outside 0 to 3 or another kind is refused. The objective arrows "oarr_0" to "oarr_9", grey.
-    static constexpr std::uint32_t ObjectiveArrowCount = 10;
     void ShowArrow(std::uint32_t slot, std::uint32_t kind, float x, float y, float alpha) override;
     void HideArrows(std::uint32_t slot) override;
     // Whether the slot's arrow of that kind was the last shown and has not been hidden since.
@@ -268,8 +267,6 @@ public:
     void SetTutorialPopupReadyForInput() { m_tutorialPopupReady = true; }
     bool IsTutorialPopupOpen() const { return m_tutorialPopupOpen; }
     bool IsTutorialPopupReady() const { return m_tutorialPopupReady; }
-    // The destructor's name for closing the pop-up.
-    void ClearTutorialReplyEvents() { CloseTutorialPopup(); }
 
     // The world map's driver (a session player index, or -1) and queued messages, shown in "metamap_driver";
     // each message stays 5 s. Peers' names reach the banner's HTML escaped.
@@ -380,7 +377,6 @@ private:
     FlashValue GetModeRoot() const;
     SessionPlayerHandle GetModeSessionPlayer(std::int32_t index) const;
     void OnTutorialPopupEvent();
-    bool IsTutorialMission() const;
 
     FlashValue m_modeRoot;
     const SessionInterface* m_modeSession = nullptr;

@@ -56,18 +56,6 @@ bool IsStoreTutorialDue()
            !adventures->IsMissionUnlocked(MissionKey(first, 1), profiles);
 }
 
-// The van flag's three score panels belong to the HUD's counters; a HUD without them has nothing to show or hide.
-template <typename Panels>
-void SetHUDScorePanelsVisible(Panels& hud, const bool visible)
-{
-    if constexpr (requires { hud.SetComboVisible(visible); })
-        hud.SetComboVisible(visible);
-    if constexpr (requires { hud.SetNutsVisible(visible); })
-        hud.SetNutsVisible(visible);
-    if constexpr (requires { hud.SetBestScoreVisible(visible); })
-        hud.SetBestScoreVisible(visible);
-}
-
 String FormatMinutesAndSeconds(const char* prefix, const std::int32_t seconds)
 {
     const std::int32_t minutes = seconds / 60;
@@ -107,7 +95,9 @@ void HUD::UpdateVanPanels(const bool inVan)
     }
     if (inVan != m_vanFlag) {
         m_vanFlag = inVan;
-        SetHUDScorePanelsVisible(*this, !inVan);
+        SetComboVisible(!inVan);
+        SetNutsVisible(!inVan);
+        SetBestScoreVisible(!inVan);
     }
 }
 
@@ -332,12 +322,6 @@ void HUD::HideCaravanMode()
 
 // ---- Tutorial text and pop-up ----
 
-bool HUD::IsTutorialMission() const
-{
-    const GameStateService* const state = GameServices::State();
-    return state && state->IsInTutorial();
-}
-
 void HUD::ShowTutorialText(const String& headerKey, const String& textKey)
 {
     if (textKey.IsEmpty() || headerKey == textKey)
@@ -558,7 +542,7 @@ void HUD::UpdateWaitingToJoin()
     const FlashValue content = HUDMovie::Child(panel, "waiting_to_join_content");
     const GameStateService* const state = GameServices::State();
     std::uint32_t waiting = 0;
-    if (state && state->IsLevelActive() && !state->IsInVan()) {
+    if (state && state->IsLevelActive() && !IsInVan()) {
         for (std::int32_t index = 0; index < static_cast<std::int32_t>(SessionPlayerHandle::Count); ++index) {
             if (!GetModeSessionPlayer(index).IsValid() || Player::FindBySessionPlayerIndex(index))
                 continue;

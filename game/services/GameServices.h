@@ -200,8 +200,6 @@ public:
     virtual bool IsScriptedSequenceActive() const = 0;
     virtual bool IsInVan() const = 0;
     virtual bool IsLevelActive() const = 0;
-    // The current mission is the tutorial's.
-    virtual bool IsInTutorial() const { return false; }
     // The game mode's answer: players in the hub collide and play differently, and their rounds hit each other.
     virtual bool IsHubLevel() const { return IsInVan(); }
     // The level-start event ("OnLevelStarted") is being fired: what its listeners do is being done by every

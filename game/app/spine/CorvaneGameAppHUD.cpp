@@ -155,9 +155,7 @@ void CorvaneGameApp::FeedHUD(const float frameSeconds)
     }
     hud->SetNutTotal(static_cast<std::int32_t>(nuts > 0x7FFFFFFF ? 0x7FFFFFFF : nuts));
     hud->UpdateComboMeter(m_comboInfo ? m_comboInfo->GetProgress() : 0.0f);
-    // The van panels are the mode panels' (UpdateVanPanels); until they are here, the van hides the counters.
-    hud->SetComboVisible(!m_inVan);
-    hud->SetNutsVisible(!m_inVan);
+    hud->UpdateVanPanels(m_inVan);
     hud->EndFeed();
     hud->Update(frameSeconds);
 }

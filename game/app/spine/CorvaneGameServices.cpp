@@ -201,11 +201,6 @@ bool CorvaneGameServices::IsLevelActive() const
     return m_application.IsLevelActive();
 }
 
-bool CorvaneGameServices::IsInTutorial() const
-{
-    return m_application.IsTutorialMission();
-}
-
 bool CorvaneGameServices::IsDispatchingLevelStart() const
 {
     return m_application.IsDispatchingLevelStart();

@@ -72,7 +72,6 @@ public:
     bool IsScriptedSequenceActive() const override;
     bool IsInVan() const override;
     bool IsLevelActive() const override;
-    bool IsInTutorial() const override;
     bool IsDispatchingLevelStart() const override;
     void ResetAchievementProgress(std::uint32_t user) override;
     bool IsHubLevel() const override;

@@ -13,6 +13,7 @@
 #include "render/draw/Camera.h"
 #include "tests/game/level/ScenePlayerSupport.h"
 #include "tests/game/robots/RobotTestDoubles.h"
+#include "tests/game/hud/HUDCoreTestSupport.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include <cstdlib>
@@ -30,11 +31,9 @@ public:
     bool IsScriptedSequenceActive() const override { return false; }
     bool IsInVan() const override { return inVan; }
     bool IsLevelActive() const override { return levelActive; }
-    bool IsInTutorial() const override { return inTutorial; }
 
     bool inVan = false;
     bool levelActive = true;
-    bool inTutorial = false;
 };
 
 // An orthographic camera at the origin: the view is 1280 x 720 world units across, as the viewport is pixels.
@@ -82,6 +81,7 @@ protected:
         hud = std::make_unique<HUD>();
         hud->SetModeMovieRoot(root);
         hud->SetModeSession(&session);
+        hud->SetGameState(&game);
         view.hud = hud.get();
         m_services.view = &view;
         m_services.state = &state;
@@ -99,6 +99,9 @@ protected:
             HandleTable::Destroy();
         DialogFixture::TearDown();
     }
+
+    // The game as the HUD asks it: the van and the tutorial.
+    FakeHUDGameState game;
 
     FlashValue At(const char* path) const { return HUDMovie::Path(root, path); }
     std::string TextAt(const char* path) const

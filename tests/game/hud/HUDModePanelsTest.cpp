@@ -135,7 +135,7 @@ void OnHUDModeReadyForInput(std::uint32_t, const FlashValue*)
 // closing lets go of the listen event.
 TEST_F(HUDModePanelsTest, ThePopupAnswersOnlyOnceTheMovieIsReady)
 {
-    state.inTutorial = true;
+    game.tutorial = true;
     GameEventManager& events = *GameEventManager::GetInstance();
     const std::int32_t ready =
         events.RegisterTypedEvent<std::uint32_t, const FlashValue*>(String("GUI.HUD.TutorialPopupIsReadyForInput"));
@@ -171,7 +171,7 @@ TEST_F(HUDModePanelsTest, ThePopupAnswersOnlyOnceTheMovieIsReady)
 
     // Outside the tutorial the text is ready as soon as it shows; the same keys again change nothing, and an
     // empty header shows the text alone.
-    state.inTutorial = false;
+    game.tutorial = false;
     hud->HideTutorialText();
     hud->ClearRecordedCalls();
     hud->ShowTutorialText(String(), String("tutorial_jump_message"));
@@ -239,7 +239,7 @@ TEST_F(HUDModePanelsTest, AWaitingListOfOnePlayerShowsOneLine)
     EXPECT_FALSE(VisibleAt("waiting_to_join.waiting_to_join_content.voip_indicator1")) << "silent";
 
     // In the van nobody is waiting.
-    state.inVan = true;
+    game.inVan = true;
     hud->UpdateWaitingToJoin();
     EXPECT_FALSE(VisibleAt("waiting_to_join"));
 }
