@@ -49,6 +49,7 @@ std::uint32_t HUD::GetDigitFrame(const std::uint32_t digit)
 void HUD::ShowNutsIntro()
 {
     ShowComboLevelChange(0, 1);
+    std::fprintf(stderr, "HUD: the nut counter and the combo meter come in\n");
     const FlashValue root = GetRoot();
     HUDMovie::Play(HUDMovie::Child(root, "nuts"), "FadeIn");
     UpdateBestScore();

@@ -84,6 +84,9 @@ void HUD::UpdateRobotHealthBars()
                 HUDMovie::SetNumber(clip, "_xscale", static_cast<double>(entry.scale.x) * 100.0);
                 HUDMovie::SetNumber(clip, "_yscale", static_cast<double>(entry.scale.y) * 100.0);
                 entry.created = true;
+                const Object* const object = entry.robot.GetPtr();
+                std::fprintf(stderr, "HUD: health bar \"%s\" over robot \"%s\"\n", clipName.CStr(),
+                             object ? object->GetName().CStr() : "");
             }
         }
         if (!drop) {

@@ -510,15 +510,16 @@ TEST_F(CorvaneSampleLevelTest, TheLoadingScreenFollowsTheLevelFileAndShowsATip)
 // absence lets every pause through, and unpausing resumes the world.
 // The platform object reads its three cursors from the content folder's "Data" files; in the van, with no HUD
 // on top, the engine is given the arrow.
-TEST_F(CorvaneSampleLevelTest, ThePlatformChoosesTheArrowCursorInTheVan)
+// The HUD lies on top while the van plays: the mouse aims, with the crosshair's hot spot in its middle.
+TEST_F(CorvaneSampleLevelTest, ThePlatformChoosesTheTargetCursorUnderTheHUDInTheVan)
 {
     CorvanePC platform;
     platform.LoadCursors();
     const Windowing::Cursor* const chosen = CorvanePC::ChooseCursorOf(&platform);
-    ASSERT_NE(chosen, nullptr) << "the arrow cursor file was not read";
+    ASSERT_NE(chosen, nullptr) << "the target cursor file was not read";
     ASSERT_EQ(chosen->GetContents().frames.size(), 1u);
     EXPECT_TRUE(chosen->GetContents().steps.empty());
-    EXPECT_EQ(chosen->GetContents().frames[0].hotSpotX, 1u);
+    EXPECT_EQ(chosen->GetContents().frames[0].hotSpotX, 16u);
 }
 
 TEST_F(CorvaneSampleLevelTest, APausedGameDrawsButDoesNotTickTheWorld)
