@@ -269,27 +269,8 @@ void DamageNumbers::BuildMesh()
     RenderDevice* const device = GetRenderDeviceForRenderer();
     if (!device)
         return;
-    VertexFormat* const format = device->CreateVertexFormat(DamageDigitElements, 0);
-    IndexBuffer* const indices = device->CreateIndexBuffer(12, 0, 0);
-    SharedPtr<VertexBuffer> corners = device->CreateVertexBuffer(16, 4);
-    if (!format || !indices || !corners) {
-        delete indices;
-        return;
-    }
-    if (void* const data = indices->Lock(0, 12, 0)) {
-        const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-        std::memcpy(data, quad, sizeof(quad));
-        indices->Unlock();
-    }
-    if (void* const data = corners->Lock(16)) {
-        const float ids[4] = {0.0f, 1.0f, 2.0f, 3.0f};
-        std::memcpy(data, ids, sizeof(ids));
-        corners->Unlock();
-    }
-    m_mesh = std::make_unique<Mesh>();
-    m_mesh->SetGeometry(String("DamageNumberDigit"), corners, format, 16);
-    m_mesh->AddPrimitiveGroup(new (MemoryBudgets::Rendering)
-                                  MeshPrimitiveGroup(indices, EnginePrimitive::TriangleList, 6, 0, 4, -1, true));
+    m_mesh = CreateCornerQuadMesh(*device, String("DamageNumberDigit"),
+                                  device->CreateVertexFormat(DamageDigitElements, 0));
 }
 
 void DamageNumbers::BuildMaterial()

@@ -128,24 +128,6 @@ std::optional<std::string_view> HtmlFindAttribute(std::string_view tag, std::str
     return std::nullopt;
 }
 
-void HtmlAppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The entity at the start of 'at' ("&amp;", "&#38;", "&#x26;") decoded into out; its length, 0 when it is none.
 std::size_t HtmlDecodeEntity(std::string_view at, std::string& out)
@@ -176,7 +158,7 @@ std::size_t HtmlDecodeEntity(std::string_view at, std::string& out)
         (cp >= 0xD800 && cp <= 0xDFFF)) {
         return 0;
     }
-    HtmlAppendUtf8(out, cp);
+    AppendUtf8(out, cp);
     return i + 1;
 }
 
@@ -295,6 +277,25 @@ HtmlText ParseHtmlText(std::string_view html)
         }
     }
     return builder.Finish();
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 } // namespace Kestrum::Movie

@@ -36,4 +36,7 @@ struct HtmlText {
 // closes is shown as it stands.
 HtmlText ParseHtmlText(std::string_view html);
 
+// The code point's UTF-8 bytes appended; a code point past U+10FFFF appends nothing.
+void AppendUtf8(std::string& out, std::uint32_t cp);
+
 } // namespace Kestrum::Movie

@@ -1,6 +1,7 @@
 #include "platform/flash/MovieView.h"
 
 #include "platform/flash/FontCache.h"
+#include "platform/flash/HtmlText.h"
 #include "platform/flash/ScriptContext.h"
 
 #include <algorithm>
@@ -51,24 +52,6 @@ std::vector<std::uint32_t> DecodeUtf8(const std::string& text, std::vector<std::
     return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 Quad MakeQuad(const Matrix2D& m, float left, float top, float right, float bottom)
 {

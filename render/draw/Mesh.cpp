@@ -5,6 +5,7 @@
 #include "core/files/SyncFile.h"
 #include "core/memory/MemoryManager.h"
 #include "core/text/StringUtils.h"
+#include "render/device/EnginePrimitive.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/VertexFormat.h"
 #include "render/draw/RenderSurface.h"
@@ -265,6 +266,31 @@ void Mesh::ClearPrimitiveGroups()
     for (MeshPrimitiveGroup* group : m_groups)
         delete group;
     m_groups.Clear();
+}
+
+std::unique_ptr<Mesh> CreateCornerQuadMesh(RenderDevice& device, const String& name, VertexFormat* const format)
+{
+    IndexBuffer* const indices = device.CreateIndexBuffer(12, 0, 0);
+    SharedPtr<VertexBuffer> corners = device.CreateVertexBuffer(16, 4);
+    if (!format || !indices || !corners) {
+        delete indices;
+        return nullptr;
+    }
+    if (void* const data = indices->Lock(0, 12, 0)) {
+        const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(data, quad, sizeof(quad));
+        indices->Unlock();
+    }
+    if (void* const data = corners->Lock(16)) {
+        const float ids[4] = {0.0f, 1.0f, 2.0f, 3.0f};
+        std::memcpy(data, ids, sizeof(ids));
+        corners->Unlock();
+    }
+    auto mesh = std::make_unique<Mesh>();
+    mesh->SetGeometry(name, corners, format, 16);
+    mesh->AddPrimitiveGroup(new (MemoryBudgets::Rendering)
+                                MeshPrimitiveGroup(indices, EnginePrimitive::TriangleList, 6, 0, 4, -1, true));
+    return mesh;
 }
 
 } // namespace Kestrum

@@ -10,6 +10,7 @@
 #include "render/device/BaseGraphicsObject.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Kestrum {
 
@@ -22,6 +23,12 @@ class VertexFormat;
 
 // Primitives of n indices for an engine primitive type: n, n/2, n-1, n-2, n/3, n-2 for types 1 to 6.
 std::uint32_t GetPrimitiveCount(std::int32_t primitiveType, std::uint32_t indexCount);
+
+class Mesh;
+// A quad of four vertices that hold only their corner id, 0 to 3 (one float each), drawn as the triangles 0 1 2
+// and 2 1 3: the mesh of effects that place the corners themselves. The format describes the corner stream (and
+// any instance streams); null when a buffer cannot be made.
+std::unique_ptr<Mesh> CreateCornerQuadMesh(RenderDevice& device, const String& name, VertexFormat* format);
 
 // One draw of a mesh: an index buffer (or none) drawn with one material.
 class MeshPrimitiveGroup {

@@ -120,27 +120,10 @@ PrecipitationRenderer::PrecipitationRenderer(RenderDevice* device)
         m_material = new (MemoryBudgets::Rendering)
             Material(String("PrecipitationRendererMaterial"), HString("PostProcess"), effect.Get());
     }
-    IndexBuffer* const indices = device->CreateIndexBuffer(12, 0, 0);
-    SharedPtr<VertexBuffer> corners = device->CreateVertexBuffer(16, 4);
-    VertexFormat* const format = device->CreateVertexFormat(PrecipitationElements, 0);
-    if (!indices || !corners || !format) {
-        delete indices;
+    m_mesh = CreateCornerQuadMesh(*device, String("PrecipitationRendererMesh"),
+                                  device->CreateVertexFormat(PrecipitationElements, 0));
+    if (!m_mesh)
         return;
-    }
-    if (void* const data = indices->Lock(0, 12, 0)) {
-        const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-        std::memcpy(data, quad, sizeof(quad));
-        indices->Unlock();
-    }
-    if (void* const data = corners->Lock(16)) {
-        const float values[4] = {0.0f, 1.0f, 2.0f, 3.0f};
-        std::memcpy(data, values, sizeof(values));
-        corners->Unlock();
-    }
-    m_mesh = std::make_unique<Mesh>();
-    m_mesh->SetGeometry(String("PrecipitationRendererMesh"), corners, format, 16);
-    m_mesh->AddPrimitiveGroup(new (MemoryBudgets::Rendering)
-                                  MeshPrimitiveGroup(indices, EnginePrimitive::TriangleList, 6, 0, 4, -1, true));
     AABB bounds;
     bounds.min = Vector3D(-BoxSize, -BoxSize, -BoxSize);
     bounds.max = Vector3D(BoxSize, BoxSize, BoxSize);

@@ -156,6 +156,8 @@ public:
     // The HUD's per-frame feed: every player slot's state, the nut total and the combo meter, then the HUD's
     // Update (CorvaneGameAppHUD.cpp).
     void FeedHUD(float frameSeconds);
+    // The HUD with the game state it asks; null without a HUD.
+    HUD* PrepareHUD();
     // Start of play: each slot's panel, name and indicator, the nut counter's intro; a player arriving later, and
     // one removed.
     void StartHUDPlay();

@@ -101,14 +101,22 @@ private:
 
 } // namespace
 
-void CorvaneGameApp::FeedHUD(const float frameSeconds)
+HUD* CorvaneGameApp::PrepareHUD()
 {
     HUD* const hud = m_ownHUD.get();
     if (!hud)
-        return;
+        return nullptr;
     if (!m_hudGameState)
         m_hudGameState = std::make_unique<CorvaneHUDGameState>(*this);
     hud->SetGameState(m_hudGameState.get());
+    return hud;
+}
+
+void CorvaneGameApp::FeedHUD(const float frameSeconds)
+{
+    HUD* const hud = PrepareHUD();
+    if (!hud)
+        return;
     hud->BeginFeed();
     const Camera* const camera = GetCamera();
     std::int64_t nuts = 0;
@@ -162,12 +170,9 @@ void CorvaneGameApp::FeedHUD(const float frameSeconds)
 
 void CorvaneGameApp::StartHUDPlay()
 {
-    HUD* const hud = m_ownHUD.get();
+    HUD* const hud = PrepareHUD();
     if (!hud)
         return;
-    if (!m_hudGameState)
-        m_hudGameState = std::make_unique<CorvaneHUDGameState>(*this);
-    hud->SetGameState(m_hudGameState.get());
     for (std::uint32_t slot = 0; slot < HUD::PanelCount; ++slot) {
         const Player* const player = Player::FindPlayerByID(static_cast<std::int32_t>(slot));
         if (!player) {
