@@ -319,6 +319,8 @@ private:
     void StopBars(std::uint32_t slot, float light, float dark);
     void WriteNutDigits(std::int32_t total, bool withSound);
     void StartSound(SoundEvent& sound);
+    // "NewBestScore" on the best-score clip, with the sound.
+    void PlayNewBestScore(SoundEvent& sound);
     bool IsTutorialMission() const { return m_gameState && m_gameState->IsTutorialMission(); }
     bool IsInVan() const { return m_gameState && m_gameState->IsInVan(); }
 

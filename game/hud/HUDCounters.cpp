@@ -181,21 +181,23 @@ void HUD::SetBestScoreVisible(const bool visible)
         HUDMovie::SetVisible(HUDMovie::Child(root, "BestScoreMC"), visible);
 }
 
-void HUD::PlayPassedFriendScore()
+void HUD::PlayNewBestScore(SoundEvent& sound)
 {
     const FlashValue root = GetRoot();
     if (HUDMovie::Has(root, "BestScoreMC"))
         HUDMovie::Play(HUDMovie::Child(root, "BestScoreMC"), "NewBestScore");
-    StartSound(m_passedFriendScoreSound);
+    StartSound(sound);
+}
+
+void HUD::PlayPassedFriendScore()
+{
+    PlayNewBestScore(m_passedFriendScoreSound);
     RecordCall("PlayPassedFriendScore");
 }
 
 void HUD::PlayAchievedHighestFriendScore()
 {
-    const FlashValue root = GetRoot();
-    if (HUDMovie::Has(root, "BestScoreMC"))
-        HUDMovie::Play(HUDMovie::Child(root, "BestScoreMC"), "NewBestScore");
-    StartSound(m_achievedHighestFriendScoreSound);
+    PlayNewBestScore(m_achievedHighestFriendScoreSound);
     RecordCall("PlayAchievedHighestFriendScore");
 }
 

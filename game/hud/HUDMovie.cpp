@@ -100,7 +100,11 @@ void SetPosition(const FlashValue& clip, const double x, const double y)
 
 Viewport ReadViewport(const FlashValue& root)
 {
-    const FlashValue clip = Child(root, "viewport");
+    return ReadViewportClip(Child(root, "viewport"));
+}
+
+Viewport ReadViewportClip(const FlashValue& clip)
+{
     Viewport viewport;
     viewport.width = GetNumber(clip, "_width");
     viewport.height = GetNumber(clip, "_height");

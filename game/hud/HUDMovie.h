@@ -40,6 +40,8 @@ struct Viewport {
     double y = 0.0;
 };
 Viewport ReadViewport(const FlashValue& root);
+// The same read from the viewport clip itself, for a caller that keeps it.
+Viewport ReadViewportClip(const FlashValue& clip);
 
 // The frame of a bar clip (one frame a percent, 1 to 101) for a fraction, held in [0, 1] first; NaN is empty.
 std::uint32_t GetBarFrame(float fraction);

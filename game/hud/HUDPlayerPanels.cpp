@@ -355,10 +355,9 @@ void HUD::UpdateIndicatorPositions(const std::uint32_t slot, const float x, cons
         return;
     if (!m_viewport.IsObject())
         return;
-    const double pointX = static_cast<double>(x) * HUDMovie::GetNumber(m_viewport, "_width") +
-                          HUDMovie::GetNumber(m_viewport, "_x");
-    const double pointY = static_cast<double>(y) * HUDMovie::GetNumber(m_viewport, "_height") +
-                          HUDMovie::GetNumber(m_viewport, "_y");
+    const HUDMovie::Viewport viewport = HUDMovie::ReadViewportClip(m_viewport);
+    const double pointX = static_cast<double>(x) * viewport.width + viewport.x;
+    const double pointY = static_cast<double>(y) * viewport.height + viewport.y;
     HUDMovie::SetPosition(Slot(slot).lvlup, pointX, pointY);
     HUDMovie::SetPosition(Slot(slot).intro, pointX, pointY);
     const FlashValue indicator = Slot(slot).indicator;
