@@ -788,6 +788,12 @@ SessionState SessionInterface::FindSessions(const SessionCallback& callback)
     return m_sessionState;
 }
 
+bool SessionInterface::StartSessionSearch(std::uint32_t, const SessionCallback& callback)
+{
+    Report(callback, SessionOperation::Search, false);
+    return false;
+}
+
 SessionState SessionInterface::JoinSession(std::uint32_t, const SessionCallback& callback)
 {
     Report(callback, SessionOperation::Join, false);

@@ -165,6 +165,14 @@ public:
                                            const SessionCallback& callback);
     virtual SessionState HostSession(std::uint32_t user, const SessionCallback& callback);
     virtual SessionState FindSessions(const SessionCallback& callback);
+    // A quick-match query for another session on the user's behalf; false when it could not go out.
+    virtual bool StartSessionSearch(std::uint32_t user, const SessionCallback& callback);
+    // The platform dictates the lobby's privacy; never here.
+    virtual bool IsPrivacyForced() const { return false; }
+    // Whether a friend row opens the friend's player card instead of inviting; never here.
+    virtual bool UsesFriendPlayerCards(std::int32_t) const { return false; }
+    // Joins the session a friend plays in; the platforms here offer none.
+    virtual void JoinFriendSession(std::uint32_t, std::uint64_t) {}
     virtual SessionState JoinSession(std::uint32_t index, const SessionCallback& callback);
     virtual void JoinMigratedSession(std::int32_t value1, std::int32_t value2, std::int32_t value3,
                                     std::int32_t value4, std::int32_t value5);

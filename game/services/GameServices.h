@@ -28,6 +28,8 @@ class LevelSettings;
 class MissingTargets;
 class MissionKey;
 class MenuService;
+class LobbyService;
+class OptionsService;
 class SavePromptService;
 class GameMusicCue;
 class Object;
@@ -258,6 +260,8 @@ struct GameServices {
     MusicCueService* musicCues = nullptr;
     MenuService* menus = nullptr;
     SavePromptService* savePrompts = nullptr;
+    OptionsService* options = nullptr;
+    LobbyService* lobby = nullptr;
     // Set while the application has its damage numbers.
     DamageNumberService* damageNumbers = nullptr;
 
@@ -274,6 +278,8 @@ struct GameServices {
     static MusicCueService* MusicCues() { return Get() ? Get()->musicCues : nullptr; }
     static MenuService* Menus() { return Get() ? Get()->menus : nullptr; }
     static SavePromptService* SavePrompts() { return Get() ? Get()->savePrompts : nullptr; }
+    static OptionsService* Options() { return Get() ? Get()->options : nullptr; }
+    static LobbyService* Lobby() { return Get() ? Get()->lobby : nullptr; }
     static DamageNumberService* DamageNumbers() { return Get() ? Get()->damageNumbers : nullptr; }
 
     // This machine decides for the game: offline or hosting.

@@ -48,44 +48,6 @@ void OnMetaMapPathNavigationComplete(std::uint32_t, const FlashValue*)
     ReportPendingEvent("GUI.MetaMap.PathNavigationComplete");
 }
 void OnMainMenuSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MainMenu.Select"); }
-void OnOptionsMenuSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.OptionsMenu.Select"); }
-void OnOptionsMenuBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.OptionsMenu.Back"); }
-void OnOptionsSettingsMouseBack(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.MouseBack");
-}
-void OnOptionsSettingsMouseSelect(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.MouseSelect");
-}
-void OnOptionsSettingsSetSoundLevel(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.SetSoundLevel");
-}
-void OnOptionsSettingsSetMusicLevel(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.SetMusicLevel");
-}
-void OnOptionsSettingsDecreaseAudioLevel(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.DecreaseAudioLevel");
-}
-void OnOptionsSettingsIncreaseAudioLevel(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.IncreaseAudioLevel");
-}
-void OnOptionsSettingsChangeResolution(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.ChangeResolution");
-}
-void OnOptionsSettingsToggleFullscreen(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.ToggleFullscreen");
-}
-void OnOptionsSettingsToggleVSync(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsSettings.ToggleVSync");
-}
 void OnOptionsHowToPlayMouseBack(std::uint32_t, const FlashValue*)
 {
     ReportPendingEvent("GUI.OptionsHowToPlay.MouseBack");
@@ -126,17 +88,6 @@ void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
 }
 void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
 void OnCreditsMouseClose(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Credits.MouseClose"); }
-void OnLobby3FocusIn(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.FocusIn"); }
-void OnLobby3Select(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.Select"); }
-void OnLobby3MouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.MouseBack"); }
-void OnLobby3SwitchToPublic(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.SwitchToPublic"); }
-void OnLobby3SwitchToPrivate(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.SwitchToPrivate"); }
-void OnLobby3SwitchToQuickmatch(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.Lobby3.SwitchToQuickmatch");
-}
-void OnLobby3ShowInviteUI(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.ShowInviteUI"); }
-void OnLobby3FriendsListScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Lobby3.FriendsListScroll"); }
 void OnTutorialPlayerJoinFocusIn(std::uint32_t, const FlashValue*)
 {
     ReportPendingEvent("GUI.TutorialPlayerJoin.FocusIn");
@@ -146,10 +97,8 @@ void OnTutorialPlayerJoinSelect(std::uint32_t, const FlashValue*)
     ReportPendingEvent("GUI.TutorialPlayerJoin.Select");
 }
 void OnMoreToComeAnimDone(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MoreToCome.AnimDone"); }
-
 void OnTitleScreenAdvance(InputDevice*) { ReportPendingEvent("GUI.TitleScreen.Advance"); }
 void OnMainMenuBack(InputDevice*) { ReportPendingEvent("GUI.MainMenu.Back"); }
-void OnOptionsSettingsSelect(InputDevice*) { ReportPendingEvent("GUI.OptionsSettings.Select"); }
 void OnOptionsHowToPlayBack(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Back"); }
 void OnOptionsHowToPlaySelect(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Select"); }
 void OnLevelSelectBack(InputDevice*) { ReportPendingEvent("GUI.LevelSelect.Back"); }
@@ -157,11 +106,6 @@ void OnMetaMapBack(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Back"); }
 void OnMetaMapChangeDifficulty(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ChangeDifficulty"); }
 void OnMetaMapViewLeaderboard(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ViewLeaderboard"); }
 void OnMetaMapSelect(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Select"); }
-void OnLobby3Back(InputDevice*) { ReportPendingEvent("GUI.Lobby3.Back"); }
-void OnLobby3FindPartyGamesUI(InputDevice*) { ReportPendingEvent("GUI.Lobby3.FindPartyGamesUI"); }
-void OnLobby3JoinGame(InputDevice*) { ReportPendingEvent("GUI.Lobby3.JoinGame"); }
-void OnLobby3InviteOrKick(InputDevice*) { ReportPendingEvent("GUI.Lobby3.InviteOrKick"); }
-void OnLobby3ShowReceivedInvites(InputDevice*) { ReportPendingEvent("GUI.Lobby3.ShowReceivedInvites"); }
 void OnTutorialPlayerJoinBack(InputDevice*) { ReportPendingEvent("GUI.TutorialPlayerJoin.Back"); }
 void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
 void OnCreditsClose(InputDevice*) { ReportPendingEvent("GUI.Credits.Close"); }

@@ -11,7 +11,7 @@
 #include "engine/SessionPlayer.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/input/InputDevice.h"
-#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/services/CorvaneMatchmaker.h"
 #include "game/app/levelflow/LevelSpawnPoints.h"
 #include "game/app/online/LobbyCountdown.h"
 #include "game/app/online/QuickMatch.h"

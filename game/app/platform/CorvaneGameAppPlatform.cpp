@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
-#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/services/CorvaneMatchmaker.h"
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneTitleManager.h"
 #include "game/level/CorvaneCamera.h"

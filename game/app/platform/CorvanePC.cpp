@@ -3,7 +3,7 @@
 #include "core/files/GamePaths.h"
 #include "core/memory/MemoryManager.h"
 #include "engine/TitleManager.h"
-#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/services/CorvaneMatchmaker.h"
 #include "game/app/spine/CorvaneTitleManager.h"
 #include "engine/gui/GUIManager.h"
 #include "game/app/spine/CorvaneGameApp.h"

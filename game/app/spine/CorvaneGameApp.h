@@ -654,7 +654,8 @@ public:
     // Every cue AddMusicCue made goes (its music stops).
     void DropLevelMusicCues();
 
-    // The menus' calls (CorvaneGameAppMenus.cpp). The leaderboard menu comes with its own screen: until then
+    // -- leaderboard menu (CorvaneGameAppLeaderboards.cpp) --
+    // The menus' calls. The leaderboard menu comes with its own screen: until then
     // no menu is ever open and each leaderboard call is ignored; the tally's calls change nothing until the tally
     // has phases, a leaderboard and sounds of its own.
     void LeaderboardChangeBoard(std::uint32_t user, bool forward);
@@ -666,6 +667,14 @@ public:
     void LeaderboardSelectEntry(std::uint32_t user);
     void LeaderboardHighlightEntry(const String& rowClipName);
     void CloseLeaderboardMenu();
+    // -- end leaderboard menu --
+
+    // -- options (CorvaneOptionsServices.cpp) --
+    // -- end options --
+
+    // -- lobby (CorvaneLobbyServices.cpp, online/) --
+    // -- end lobby --
+
     void AdvanceTally();
     void ShowTallyLeaderboard(std::uint32_t user);
     void PlayTallyItemUnlockSound();

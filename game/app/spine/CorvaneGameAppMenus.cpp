@@ -14,24 +14,6 @@
 
 namespace Kestrum {
 
-void CorvaneGameApp::LeaderboardChangeBoard(std::uint32_t, bool) {}
-
-void CorvaneGameApp::LeaderboardChangeAdventure(std::uint32_t, bool) {}
-
-void CorvaneGameApp::LeaderboardChangePage(std::uint32_t, bool) {}
-
-void CorvaneGameApp::LeaderboardChangeFilter(std::uint32_t, bool) {}
-
-void CorvaneGameApp::LeaderboardMoveSelection(std::uint32_t, bool) {}
-
-void CorvaneGameApp::LeaderboardSetDifficulty(std::int32_t) {}
-
-void CorvaneGameApp::LeaderboardSelectEntry(std::uint32_t) {}
-
-void CorvaneGameApp::LeaderboardHighlightEntry(const String&) {}
-
-void CorvaneGameApp::CloseLeaderboardMenu() {}
-
 // The tally that is up counts no phases, holds no leaderboard and has no sounds yet: its calls change nothing.
 void CorvaneGameApp::AdvanceTally() {}
 

@@ -14,7 +14,8 @@
 namespace Kestrum {
 
 CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
-    : m_application(application), m_menus(application), m_savePrompts(application)
+    : m_application(application), m_menus(application), m_savePrompts(application), m_options(application),
+      m_lobby(application)
 {
     m_registry.effects = this;
     m_registry.view = this;
@@ -25,6 +26,8 @@ CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
     m_registry.musicCues = this;
     m_registry.menus = &m_menus;
     m_registry.savePrompts = &m_savePrompts;
+    m_registry.options = &m_options;
+    m_registry.lobby = &m_lobby;
 }
 
 bool CorvaneGameServices::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,

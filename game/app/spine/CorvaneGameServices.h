@@ -1,7 +1,9 @@
 #pragma once
 
+#include "game/app/online/CorvaneLobbyServices.h"
 #include "game/app/platform/CorvaneSavePromptServices.h"
 #include "game/app/spine/CorvaneMenuServices.h"
+#include "game/app/spine/CorvaneOptionsServices.h"
 #include "game/services/GameServices.h"
 
 namespace Kestrum {
@@ -97,6 +99,8 @@ private:
     GameServices m_registry;
     CorvaneMenuServices m_menus;
     CorvaneSavePromptServices m_savePrompts;
+    CorvaneOptionsServices m_options;
+    CorvaneLobbyServices m_lobby;
 };
 
 } // namespace Kestrum

@@ -1,5 +1,5 @@
 #include "core/settings/IniFile.h"
-#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/services/CorvaneMatchmaker.h"
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneTitleManager.h"
 #include "game/progress/MissionKey.h"

@@ -39,16 +39,24 @@ public:
     bool IsActive() const { return m_state != Idle && m_state != Failed; }
     bool IsSearching() const { return m_state == Search || m_state == AttemptingToJoin; }
     bool IsHosting() const { return m_state == Hosting; }
+    bool IsSearchingOrHosting() const { return m_state == Search || m_state == Hosting; }
+    bool HasFailed() const { return m_state == Failed; }
+    // Stops a search or the hosting of one.
+    virtual void Cancel() { StopSearch(); }
+    // The localisation key of what the matchmaker is doing; empty when it says nothing.
+    HString GetStatusKey() const { return m_statusKey; }
     HString GetSearchName() const { return m_searchName; }
     // "Idle" ... "Failed"; "UnknownState" for any other value.
     static const char* GetStateName(std::int32_t state);
 
 protected:
     void SetState(std::int32_t state) { m_state = state; }
+    void SetStatusKey(HString key) { m_statusKey = key; }
 
 private:
     std::int32_t m_state = Idle;
     HString m_searchName;
+    HString m_statusKey;
 };
 
 // The platform's matchmaker: only moves between Idle and Search.

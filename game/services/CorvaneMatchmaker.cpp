@@ -1,4 +1,4 @@
-#include "game/app/online/CorvaneMatchmaker.h"
+#include "game/services/CorvaneMatchmaker.h"
 
 namespace Kestrum {
 
