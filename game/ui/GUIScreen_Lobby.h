@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/gui/Flash.h"
 #include "engine/gui/GUIScreenModal.h"
 
 #include <cstdint>
 
 namespace Kestrum {
-
-class FlashValue;
 
 // The lobby's quick-match states.
 enum class LobbyState : std::int32_t {
