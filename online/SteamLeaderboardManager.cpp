@@ -1,5 +1,7 @@
 #include "online/SteamLeaderboardManager.h"
 
+#include "core/text/Utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -12,11 +14,6 @@ namespace {
 std::int32_t ClampScore(const std::int64_t score)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(score, INT32_MIN, INT32_MAX));
-}
-
-String CutToBytes(const std::string& text, const std::uint32_t bytes)
-{
-    return String(text.substr(0, bytes).c_str());
 }
 
 } // namespace
@@ -280,7 +277,8 @@ std::int32_t SteamLeaderboardManager::ReadScores(const RowCallback& callback, st
     for (const Steam::LeaderboardEntry& entry : m_entries) {
         LeaderboardEntry row;
         row.SetValue(rankColumn, LeaderboardValue(0, static_cast<std::uint32_t>(entry.globalRank)));
-        row.SetValue(gamerTagColumn, LeaderboardValue(CutToBytes(friends->GetFriendPersonaName(entry.user), MaxGamerTagBytes)));
+        row.SetValue(gamerTagColumn, LeaderboardValue(MakeBoundedUTF8(friends->GetFriendPersonaName(entry.user).c_str(),
+                                                                      MaxGamerTagBytes)));
         if (scoreColumn)
             row.SetValue(scoreColumn->name, LeaderboardValue(0, static_cast<std::uint32_t>(entry.score)));
         row.SetValue(platformIdColumn, LeaderboardValue(2, entry.user));

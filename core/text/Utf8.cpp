@@ -400,4 +400,59 @@ void StrNCat(char* destination, const char* source, std::uint32_t size)
     destination[used + length] = '\0';
 }
 
+namespace {
+
+// The length of the well-formed sequence at the bytes, 0 when they do not start one. Stops at a NUL.
+std::uint32_t WellFormedSequenceLength(const unsigned char* bytes)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    std::uint32_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (std::uint32_t k = 2; k < length; ++k)
+        if (!IsContinuationByte(bytes[k]))
+            return 0;
+    return length;
+}
+
+} // namespace
+
+String MakeBoundedUTF8(const char* text, const std::uint32_t maxBytes)
+{
+    static constexpr char Replacement[] = "\xEF\xBF\xBD";
+    static constexpr std::uint32_t ReplacementBytes = 3;
+    String result;
+    if (!text)
+        return result;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::uint32_t size = 0;
+    while (*bytes) {
+        const std::uint32_t length = WellFormedSequenceLength(bytes);
+        const std::uint32_t pieceBytes = length ? length : ReplacementBytes;
+        if (size + pieceBytes > maxBytes)
+            break;
+        result.Append(length ? reinterpret_cast<const char*>(bytes) : Replacement, pieceBytes);
+        size += pieceBytes;
+        bytes += length ? length : 1;
+    }
+    return result;
+}
+
 } // namespace Kestrum

@@ -59,6 +59,11 @@ String UTF16ToUTF8(const char16_t* text);
 std::uint32_t ConvertToUTF8(const void* input, std::uint32_t inputSize, char* output, std::uint32_t outputSize,
                             TextEncoding encoding, bool foldLineEnds, std::uint32_t* consumed);
 
+// The text as well-formed UTF-8 of at most maxBytes bytes: a byte that does not start a complete sequence in its
+// shortest form of a code point up to 0x10FFFF outside the surrogates becomes U+FFFD, and the text ends before the
+// first character that would not fit whole. A null text gives the empty string.
+String MakeBoundedUTF8(const char* text, std::uint32_t maxBytes);
+
 // Bounded copy and append of C text; size counts the terminator. Size 0 does nothing; so does StrNCat
 // when the destination holds no terminator within size.
 void StrNCopy(char* destination, const char* source, std::uint32_t size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/Vector3D.h"
 #include "core/objects/ObjectHandle.h"
 #include "core/text/String.h"
 #include "world/components/EventComponent.h"

@@ -19,6 +19,7 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"hud_survival_wave_format_bonus", "dd"},
     {"hud_metamap_driver_format", "s"},
     {"hud_player_leave_format", "s"},
+    {"leaderboard_player_count", "d"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.

@@ -27,6 +27,14 @@ public:
     virtual void LeaderboardHighlightEntry(const String& rowClipName) = 0;
     // Closes and deletes the menu, also when it was closed already.
     virtual void CloseLeaderboardMenu() = 0;
+    // A new leaderboard menu for the user on the board (-1: the first) with the filter (0 friends, 1 overall, 2 the
+    // user's own score), replacing the open one; nothing where the application has no menus.
+    virtual void ShowLeaderboardMenu(std::uint32_t user, std::int32_t leaderboardId, std::int32_t filter)
+    {
+        (void)user;
+        (void)leaderboardId;
+        (void)filter;
+    }
 
     virtual void AdvanceTally() = 0;
     virtual void ShowTallyLeaderboard(std::uint32_t user) = 0;

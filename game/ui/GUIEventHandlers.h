@@ -127,6 +127,8 @@ void OnMoreToComeAnimSkipped(InputDevice* device);
 // The leaderboard screen's movie, whose screen the mouse versions of the leaderboard events take their user from.
 constexpr const char* LeaderboardScreenName = "LeaderboardMain";
 constexpr const char* TallyScreenName = "TallyScreen";
+// The show flow "ShowLeaderboardMenu": the leaderboard menu for device 0 on the first board, overall.
+void ShowSampleLeaderboardMenu();
 
 // The log line of an event whose screen has not come yet, written once per event name.
 void ReportPendingEvent(const char* eventName);

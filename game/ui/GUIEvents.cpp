@@ -298,6 +298,7 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
         console->SetOutputCallback(Console::ChangeCallback::FromFunction(&OnConsoleLineChanged));
     RegisterShowFlow(String("ShowModalDialogBox"), &ShowSampleModalDialogBox);
     RegisterShowFlow(String("ShowSaveCorruptDialog"), &ShowSampleSaveCorruptDialog);
+    RegisterShowFlow(String("ShowLeaderboardMenu"), &ShowSampleLeaderboardMenu);
 }
 
 void UnregisterGUIEvents()

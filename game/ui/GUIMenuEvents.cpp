@@ -268,6 +268,12 @@ void OnTallyItemUnlock(std::uint32_t, const FlashValue*)
         menus->PlayTallyItemUnlockSound();
 }
 
+void ShowSampleLeaderboardMenu()
+{
+    if (MenuService* const menus = GameServices::Menus())
+        menus->ShowLeaderboardMenu(0, -1, 1);
+}
+
 void OnHUDTutorialPopupIsReadyForInput(std::uint32_t, const FlashValue*)
 {
     if (MenuService* const menus = GameServices::Menus())

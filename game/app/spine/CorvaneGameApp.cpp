@@ -36,6 +36,7 @@
 #include "game/ai/RoomBossCoordinator.h"
 #include "game/hud/DamageNumbers.h"
 #include "game/hud/HUD.h"
+#include "game/hud/LeaderboardMenu.h"
 #include "game/ui/GUIEvents.h"
 #include "game/ui/GUIScreen_ButtonDialog.h"
 #include "game/ui/GUIScreen_Confirmation.h"
@@ -762,6 +763,7 @@ void CorvaneGameApp::Shutdown()
     RemoveOnlineEvents();
     UnregisterGUIEvents();
     CloseTallyScreen();
+    CloseLeaderboardMenu();
     EndPlatformServices();
     RobotBehaviorFactory::GetInstance().Clear();
     RobotFactory::GetInstance().Clear();

@@ -54,6 +54,8 @@ class FxControllerVibrationManager;
 class FxManager;
 class GameMode;
 class HUD;
+class LeaderboardMenu;
+class CorvaneLeaderboardMenuHost;
 
 class GUIScreen;
 class InputDevice;
@@ -655,9 +657,14 @@ public:
     void DropLevelMusicCues();
 
     // -- leaderboard menu (CorvaneGameAppLeaderboards.cpp) --
-    // The menus' calls. The leaderboard menu comes with its own screen: until then
-    // no menu is ever open and each leaderboard call is ignored; the tally's calls change nothing until the tally
-    // has phases, a leaderboard and sounds of its own.
+    // The one leaderboard menu: a new one replaces the one before (closed and deleted), is opened for the device on
+    // the board (-1: the first) with the filter and shown. The menus' calls go to it; each is ignored while there
+    // is no menu or it is closed, except the close, which deletes even a closed one. The tally's calls change
+    // nothing until the tally has phases, a leaderboard and sounds of its own.
+    void ShowLeaderboardMenu(std::uint32_t device, std::int32_t leaderboardId, std::int32_t filter);
+    LeaderboardMenu* GetLeaderboardMenu() const { return m_leaderboardMenu.get(); }
+    // Once a frame, after the HUD's feed.
+    void UpdateLeaderboardMenu(float frameSeconds);
     void LeaderboardChangeBoard(std::uint32_t user, bool forward);
     void LeaderboardChangeAdventure(std::uint32_t user, bool forward);
     void LeaderboardChangePage(std::uint32_t user, bool forward);
@@ -796,6 +803,11 @@ private:
     std::uint32_t m_leaderboardWrites = 0;
     bool m_leaderboardFlushPending = false;
     std::uint32_t m_levelReloadRequests = 0;
+    // -- leaderboard menu --
+    // The host outlives the menu that asks it.
+    std::unique_ptr<CorvaneLeaderboardMenuHost> m_leaderboardMenuHost;
+    std::unique_ptr<LeaderboardMenu> m_leaderboardMenu;
+    // -- end leaderboard menu --
     GameHUD* m_hud = nullptr;
     SpawnFxFunction m_spawnFx = nullptr;
 

@@ -87,6 +87,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
         }
     }
     FeedHUD(frameSeconds);
+    UpdateLeaderboardMenu(frameSeconds);
     HandleFlowWord();
     UpdateLevelFlow(frameSeconds);
     if (Corvane* const platform = Corvane::GetInstance())
