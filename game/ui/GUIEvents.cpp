@@ -11,6 +11,7 @@
 #include "game/ui/GUIDialogs.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIMovies.h"
+#include "game/ui/GUIOptionsFlows.h"
 #include "game/ui/GUISavePrompts.h"
 #include "game/ui/GUIScreen_Controls.h"
 #include "game/ui/GUIScreen_Credits.h"
@@ -299,6 +300,8 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     RegisterShowFlow(String("ShowModalDialogBox"), &ShowSampleModalDialogBox);
     RegisterShowFlow(String("ShowSaveCorruptDialog"), &ShowSampleSaveCorruptDialog);
     RegisterShowFlow(String("ShowLeaderboardMenu"), &ShowSampleLeaderboardMenu);
+    RegisterShowFlow(String("ShowOptionsMenu"), &ShowOptionsMenu);
+    RegisterShowFlow(String("ShowOptionsSettings"), &ShowOptionsSettingsOfFirstUser);
 }
 
 void UnregisterGUIEvents()

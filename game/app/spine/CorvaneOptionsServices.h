@@ -9,10 +9,17 @@ class CorvaneGameApp;
 // The application's side of the options service.
 class CorvaneOptionsServices final : public OptionsService {
 public:
-    explicit CorvaneOptionsServices(CorvaneGameApp& application) : m_application(application) {}
+    explicit CorvaneOptionsServices(CorvaneGameApp& application)
+        : m_application(application)
+    {
+    }
+
+    bool CanSaveSettings(std::uint32_t device) const override;
+    bool SaveSettings(std::uint32_t device) override;
+    void RequestRestart() override;
 
 private:
-    [[maybe_unused]] CorvaneGameApp& m_application;
+    CorvaneGameApp& m_application;
 };
 
 } // namespace Kestrum
