@@ -1,8 +1,8 @@
 // The lobby over its packed movie: a frame's refresh of rows and friends with 50, 250 and 1,000 friends while the
-// platform's list changes every frame (built again) and while it stays (built only when it changed), against
-// std::sort with strcasecmp over the same list; and a frame while online play is denied, the lobby's notice
-// against showing the message and setting the privacy every frame and against a frame with online play allowed
-// (screens made and allocations per frame).
+// platform's list changes every frame (built again) and while it stays (built only when it changed), against std::sort
+// with strcasecmp over the same list; and a frame while online play is denied, the lobby's notice against showing the
+// message and setting the privacy every frame and against a frame with online play allowed (screens made and
+// allocations per frame).
 #include "RatioReporter.h"
 
 #include "core/content/ContentLoadManager.h"

@@ -1,5 +1,4 @@
-// The lobby's states, modes, quick-match search and countdowns, and its join,
-// back and kick flows.
+// The lobby's states, modes, quick-match search and countdowns, and its join, back and kick flows.
 #include "game/ui/GUIScreen_Lobby.h"
 
 #include "core/events/GameEventManager.h"
@@ -48,8 +47,7 @@ std::int32_t FindGameEvent(const char* name)
     return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
 }
 
-// The main menu comes with the front end's screens; until then a confirmed quit
-// says once that it is missing.
+// The main menu comes with the front end's screens; until then a confirmed quit says once that it is missing.
 void ShowMainMenuPending()
 {
     static bool reported = false;
@@ -75,8 +73,8 @@ struct KickTarget {
     Net::NetworkGuid machine;
 };
 
-// The record at the index must still be the player the host saw: a player who
-// left, or whose place another took, is not kicked in its stead.
+// The record at the index must still be the player the host saw: a player who left, or whose place another took, is not
+// kicked in its stead.
 void OnKickConfirmed(const std::int32_t answer, const KickTarget& target)
 {
     if (answer != ConfirmationConfirmed)
@@ -92,8 +90,7 @@ void OnKickConfirmed(const std::int32_t answer, const KickTarget& target)
     platform.KickMachine(target.machine);
 }
 
-// A localised text used as a format: shown with the name only when its
-// conversions take exactly a text.
+// A localised text used as a format: shown with the name only when its conversions take exactly a text.
 String FormatLobbyName(const char* key, const String& name)
 {
     const String format = Localize(HString(key));
@@ -259,8 +256,7 @@ void GUIScreen_Lobby::Initialize()
         if (const GUIManager* const gui = GUIManager::GetInstance())
             settings = gui->GetSettingsSection(String(LobbyScreenType));
     if (settings) {
-        // A value that is not a number, or a negative one, keeps the default; the
-        // query interval must be above 0.
+        // A value that is not a number, or a negative one, keeps the default; the query interval must be above 0.
         const struct {
             const char* key;
             float* value;
@@ -338,13 +334,11 @@ bool GUIScreen_Lobby::AnyLocalUserOnline() const
 
 void GUIScreen_Lobby::Advance(const float seconds)
 {
-    // A dialog over the lobby takes the input; the search and the countdowns go
-    // on under it.
+    // A dialog over the lobby takes the input; the search and the countdowns go on under it.
     if (m_skipNextInput) {
         m_skipNextInput = false;
     } else if (HasFocus()) {
-        // Every local player in the lobby steers it; with none in yet, any device
-        // does, so Back always answers.
+        // Every local player in the lobby steers it; with none in yet, any device does, so Back always answers.
         bool anyone = false;
         for (std::uint32_t device = 0; device < SessionInterface::LocalUserCount; ++device) {
             if (!IsLocalUserInSession(device))
@@ -394,9 +388,8 @@ void GUIScreen_Lobby::Advance(const float seconds)
     UpdatePrivilegeNotice();
 }
 
-// While online play is denied the message stays up and the lobby's visibility
-// is left alone: the session hears of it once per change into the denied state,
-// and the message is shown again only once its dialog has gone.
+// While online play is denied the message stays up and the lobby's visibility is left alone: the session hears of it
+// once per change into the denied state, and the message is shown again only once its dialog has gone.
 void GUIScreen_Lobby::UpdatePrivilegeNotice()
 {
     const bool denied = m_onlinePlayPrivilege == 0 || m_onlinePlayPrivilege == 3;
@@ -404,8 +397,8 @@ void GUIScreen_Lobby::UpdatePrivilegeNotice()
         m_privilegeDenied = false;
         return;
     }
-    // A timed dialog closed before its time still holds the manager's timer, which would take a new one off at
-    // once: the message comes back once that time is over.
+    // A timed dialog closed before its time still holds the manager's timer, which would take a new one off at once:
+    // the message comes back once that time is over.
     const GUIManager* const gui = GUIManager::GetInstance();
     const String dialog("DialogBox");
     if (gui && !gui->FindScreen(dialog) && !(gui->IsTimedScreenActive() && gui->GetTimedScreenName() == dialog))
@@ -440,10 +433,13 @@ void GUIScreen_Lobby::SetUpMovie()
             continue;
         for (const char* const item : items)
             flash.AddEventListener(String("_root.") + String(item), String(type), eventId);
-        for (std::uint32_t row = 0; row < 10; ++row) {
-            String path;
-            path.Printf("_root.friend%u.user", row);
-            flash.AddEventListener(path, String(type), eventId);
+        // Every friend row answers, with either of its two buttons.
+        for (std::uint32_t row = 0; row < FriendRowCount; ++row) {
+            for (const char* const part : {"user", "$lobby_join"}) {
+                String path;
+                path.Printf("_root.friend%u.%s", row, part);
+                flash.AddEventListener(path, String(type), eventId);
+            }
         }
     }
     for (std::uint32_t row = 0; row < FriendRowCount; ++row)
@@ -493,8 +489,7 @@ void GUIScreen_Lobby::SetLobbyState(const LobbyState state)
     }
     switch (state) {
     case LobbyState::Searching: {
-        // The first query goes out on the first tick, later ones at a random phase,
-        // so peers do not query in step.
+        // The first query goes out on the first tick, later ones at a random phase, so peers do not query in step.
         m_nextQueryTimer = -platform.GetRandomUnit() * m_searchQueryInterval;
         m_searchTimeLeft = m_searchTimeout;
         m_countdownEnd = -1.0;
@@ -581,8 +576,7 @@ void GUIScreen_Lobby::EnterClientQuickmatch()
 
 void GUIScreen_Lobby::SetCountdownRemaining(const float seconds)
 {
-    // The time comes from another machine: only a finite, non-negative one moves
-    // the end.
+    // The time comes from another machine: only a finite, non-negative one moves the end.
     if (!std::isfinite(seconds) || seconds < 0.0f)
         return;
     m_countdownEnd = LobbyPlatform::Get().GetTime() + static_cast<double>(seconds);
@@ -722,8 +716,7 @@ void GUIScreen_Lobby::SwitchToQuickmatch()
     RefreshStartButton();
 }
 
-// The clicked item's name; a click on a friend row's parts counts as one on the
-// row.
+// The clicked item's name; a click on a friend row's parts counts as one on the row.
 static String GetEventItemName(const FlashValue* arguments, const std::uint32_t count)
 {
     FlashValue event;

@@ -33,39 +33,35 @@ enum class LobbyMode : std::int32_t {
     Quickmatch = 2,
 };
 
-// One entry of the lobby's friends list. The name is the platform's text as it
-// came, never interned: a friend's chosen name must not grow the process's name
-// table.
+// One entry of the lobby's friends list. The name is the platform's text as it came, never interned: a friend's chosen
+// name must not grow the process's name table.
 struct LobbyFriend {
     std::uint64_t platformUserId = 0;
     String name;
     bool online = false;
 
-    // By name with ASCII letters folded; names equal that way by their bytes,
-    // then by id, so that exactly equal names end up next to each other.
+    // By name with ASCII letters folded; names equal that way by their bytes, then by id, so that exactly equal names
+    // end up next to each other.
     bool operator<(const LobbyFriend& other) const;
 };
 
-// A player already in the lobby, whom the friends list leaves out: by platform
-// id when the player has one, else by the exact name.
+// A player already in the lobby, whom the friends list leaves out: by platform id when the player has one, else by the
+// exact name.
 struct LobbyPlayerKey {
     std::uint64_t platformUserId = 0;
     String name;
 };
 
-// The most friends the lobby takes from the platform per refresh, before
-// filtering and sorting.
+// The most friends the lobby takes from the platform per refresh, before filtering and sorting.
 constexpr std::uint32_t MaxLobbyFriends = 100;
 
-// The friends list as the lobby shows it: the first MaxLobbyFriends of the
-// platform's list, without the players, sorted, and with neighbours of exactly
-// equal names shown once.
+// The friends list as the lobby shows it: the first MaxLobbyFriends of the platform's list, without the players,
+// sorted, and with neighbours of exactly equal names shown once.
 void BuildLobbyFriendsList(const Vector<FriendRecord>& fetched, const LobbyPlayerKey* players,
                            std::uint32_t playerCount, Vector<LobbyFriend>& out);
 
-// What the lobby reaches of the game: clock, session, profiles, matchmaker,
-// network and the application. The default one answers with the running game's
-// objects; tests put their own in place.
+// What the lobby reaches of the game: clock, session, profiles, matchmaker, network and the application. The default
+// one answers with the running game's objects; tests put their own in place.
 class LobbyPlatform {
 public:
     virtual ~LobbyPlatform() = default;
@@ -95,9 +91,8 @@ public:
     static void Set(LobbyPlatform* platform);
 };
 
-// The screen of the online lobby ("Lobby3"): up to four players gather, the
-// host picks the lobby's mode and starts the game, or a quick match searches,
-// counts down and starts by itself. Main thread only.
+// The screen of the online lobby ("Lobby3"): up to four players gather, the host picks the lobby's mode and starts the
+// game, or a quick match searches, counts down and starts by itself. Main thread only.
 class GUIScreen_Lobby : public GUIScreenModal {
 public:
     static constexpr std::uint32_t PlayerRowCount = 4;
@@ -143,16 +138,13 @@ public:
 
     // The per-frame refresh of rows, buttons, friends and description.
     void Refresh();
-    // The player confirmed leaving for the main menu: the sound stays paused for
-    // it.
+    // The player confirmed leaving for the main menu: the sound stays paused for it.
     void SetLeavingToMainMenu();
 
-    // What the rows, the friends list and the quick match hold, for the flows and
-    // tests.
+    // What the rows, the friends list and the quick match hold, for the flows and tests.
     const Vector<LobbyFriend>& GetFriends() const { return m_friends; }
     std::int32_t GetFriendsScrollOffset() const { return m_friendsOffset; }
-    // The session player shown on a row 0-3 (invalid for an empty place), as the
-    // last refresh drew it.
+    // The session player shown on a row 0-3 (invalid for an empty place), as the last refresh drew it.
     SessionPlayerHandle GetRowPlayer(std::uint32_t row) const;
     double GetCountdownEnd() const { return m_countdownEnd; }
     bool IsKickAvailable() const { return m_kickAvailable; }
@@ -214,8 +206,7 @@ private:
     LobbyMode m_mode = LobbyMode::Open;
     String m_focusedItem;
     SessionPlayerHandle m_kickTarget;
-    // The kick target's record as the row showed it, checked again when the host
-    // confirms.
+    // The kick target's record as the row showed it, checked again when the host confirms.
     std::uint64_t m_kickTargetPlatformId = 0;
     Net::NetworkGuid m_kickTargetMachine;
     std::uint32_t m_searchingDevice = 4;
@@ -241,15 +232,12 @@ private:
     String m_startMatchmakingLabel;
     bool m_leavingToMainMenu = false;
 
-    // The rows' players as drawn, so that a kick or a profile card names the
-    // player the row showed.
+    // The rows' players as drawn, so that a kick or a profile card names the player the row showed.
     SessionPlayerHandle m_rowPlayers[PlayerRowCount];
-    // The privilege notice: shown, and the privacy left alone, once per change
-    // into the denied state.
+    // The privilege notice: shown, and the privacy left alone, once per change into the denied state.
     bool m_privilegeDenied = false;
-    // The friends as fetched and the players left out, to sort again only when
-    // either changed; the rows are drawn again only when the list, the offset or
-    // the rows' state changed.
+    // The friends as fetched and the players left out, to sort again only when either changed; the rows are drawn again
+    // only when the list, the offset or the rows' state changed.
     Vector<FriendRecord> m_fetchedFriends;
     Vector<FriendRecord> m_lastFetchedFriends;
     Vector<LobbyPlayerKey> m_lastPlayerKeys;
@@ -258,15 +246,13 @@ private:
     bool m_listening = false;
 };
 
-// Shows the lobby, creating it when absent, and wires its events; a quick match
-// switches to that mode.
+// Shows the lobby, creating it when absent, and wires its events; a quick match switches to that mode.
 void ShowLobby(bool focusPlayerAtSetUp, bool quickmatch);
 // Queues the lobby's removal; nothing when it is not open.
 void CloseLobbyScreen();
 // The open lobby; null when there is none.
 GUIScreen_Lobby* FindOpenLobbyScreen();
-// The player settings' colour label of a lobby row: 0-2 their own, any other
-// row the fourth.
+// The player settings' colour label of a lobby row: 0-2 their own, any other row the fourth.
 String GetPlayerSlotColor(std::int32_t row);
 
 } // namespace Kestrum

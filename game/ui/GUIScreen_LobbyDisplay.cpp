@@ -1,5 +1,4 @@
-// The lobby's display: player rows, party label, buttons, the friends list and
-// the description.
+// The lobby's display: player rows, party label, buttons, the friends list and the description.
 #include "core/loc/LocManager.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
@@ -18,8 +17,7 @@ namespace Kestrum {
 
 namespace {
 
-// When the platform's friends were last asked to refresh, for every lobby of
-// the process; -1 before the first.
+// When the platform's friends were last asked to refresh, for every lobby of the process; -1 before the first.
 double g_friendRefreshTime = -1.0;
 
 char FoldASCII(const char c)
@@ -255,8 +253,7 @@ void GUIScreen_Lobby::RefreshFriendsList()
     for (std::uint32_t i = 0; playersSame && i < keyCount; ++i)
         playersSame =
             keys[i].platformUserId == m_lastPlayerKeys[i].platformUserId && keys[i].name == m_lastPlayerKeys[i].name;
-    // The list is built again only when the platform's list or the players
-    // changed.
+    // The list is built again only when the platform's list or the players changed.
     if (!m_friendsValid || !playersSame || !SameFriends(m_fetchedFriends, m_lastFetchedFriends)) {
         BuildLobbyFriendsList(m_fetchedFriends, keys, keyCount, m_friends);
         m_lastFetchedFriends = m_fetchedFriends;
@@ -378,8 +375,8 @@ void GUIScreen_Lobby::ShowReceivedInvites()
         profiles->ShowReceivedInvites();
 }
 
-// Only the host kicks, only remote players and only while idle. The row's own
-// player is the target: a name chosen by a peer may be another player's too.
+// Only the host kicks, only remote players and only while idle. The row's own player is the target: a name chosen by a
+// peer may be another player's too.
 void GUIScreen_Lobby::UpdateKickButton()
 {
     m_kickAvailable = false;

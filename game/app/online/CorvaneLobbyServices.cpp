@@ -10,8 +10,7 @@
 
 namespace Kestrum {
 
-// The user joins as the primary user does at start-up: marked a local player,
-// and asking the session for a place.
+// The user joins as the primary user does at start-up: marked a local player, and asking the session for a place.
 bool CorvaneLobbyServices::AddLocalPlayer(const std::uint32_t device)
 {
     SessionInterface* const session = m_application.GetEngine().GetSession();

@@ -18,9 +18,8 @@ protected:
     }
 };
 
-// The hosting sample game opens the lobby through its own frames: the movie
-// comes from the package, the settings from "gui.ini", and the first row shows
-// the local player of the session.
+// The hosting sample game opens the lobby through its own frames: the movie comes from the package, the settings from
+// "gui.ini", and the first row shows the local player of the session.
 TEST_F(LobbyGameTest, TheLobbyOpensOverTheGameAndItsFirstRowShowsTheLocalPlayer)
 {
     const SessionInterface& session = *m_application->GetEngine().GetSession();

@@ -23,8 +23,7 @@ constexpr Net::NetworkGuid ClientB{0x3333};
 
 struct StateCase {
     const char* name;
-    // Brings the open lobby to where the event finds it; the calls it makes are
-    // not part of the case.
+    // Brings the open lobby to where the event finds it; the calls it makes are not part of the case.
     std::function<void(LobbyFixture&, GUIScreen_Lobby&)> setup;
     std::function<void(LobbyFixture&, GUIScreen_Lobby&)> event;
     // The frame after the event, the clock moved on by it.
@@ -350,9 +349,8 @@ TEST_F(LobbyScreenTest, DescriptionCountsWholeSecondsUpAndStopsAtZero)
     EXPECT_EQ(At(lobby, "description"), "Waiting, starts in 0") << "over, until the game starts";
 }
 
-// Two remote players who chose the same name: the focused row's own player is
-// the one kicked, and one who left before the answer is not replaced by whoever
-// took the record.
+// Two remote players who chose the same name: the focused row's own player is the one kicked, and one who left before
+// the answer is not replaced by whoever took the record.
 TEST_F(LobbyScreenTest, KickRemovesTheFocusedRowsPlayerNotAnotherOfTheSameName)
 {
     AddPlayer(1, 1, ClientA, 0, 901, "Twin");
@@ -374,8 +372,7 @@ TEST_F(LobbyScreenTest, KickRemovesTheFocusedRowsPlayerNotAnotherOfTheSameName)
     DispatchConfirmationResults();
     EXPECT_EQ(Take(), LobbyCalls{"kick " + std::to_string(ClientB.g)});
 
-    // The target leaves and another machine's player takes its record before the
-    // host answers.
+    // The target leaves and another machine's player takes its record before the host answers.
     Frame();
     lobby.OnInviteOrKick(0);
     Frame();
@@ -392,8 +389,7 @@ TEST_F(LobbyScreenTest, KickRemovesTheFocusedRowsPlayerNotAnotherOfTheSameName)
     EXPECT_FALSE(lobby.IsKickAvailable());
 }
 
-// While online play is denied the message stays up and the session hears once
-// per change, not every frame.
+// While online play is denied the message stays up and the session hears once per change, not every frame.
 TEST_F(LobbyScreenTest, DeniedPrivilegeShowsItsMessageAndSetsThePrivacyOncePerChange)
 {
     platform.profiles.onlinePrivilege = 0;
@@ -508,9 +504,29 @@ TEST_F(LobbyScreenTest, FriendRowsScrollWithinTheListAndInviteTheirFriend)
     Select(lobby, "friend2.$lobby_join");
     Step(lobby, 0.1f);
     EXPECT_EQ(Take(), LobbyCalls{"card 0 1010"});
+    platform.session.friendCards = false;
 
-    // Friends leave: the offset comes back so that the rows stay filled; the rows
-    // past the list are hidden.
+    // A click on the last row's button in the movie raises the lobby's select event with that row.
+    static std::vector<std::string> s_clicked;
+    s_clicked.clear();
+    GameEventManager& events = *GameEventManager::GetInstance();
+    const std::int32_t select = events.FindEvent(String("GUI.Lobby3.Select"));
+    ASSERT_GE(select, 0);
+    const auto onSelect = +[](std::uint32_t count, const FlashValue* args) {
+        FlashValue target;
+        FlashValue parent;
+        if (count > 0 && args[0].GetMember("target", &target) && target.GetMember("_parent", &parent)) {
+            FlashValue name;
+            parent.GetMember("_name", &name);
+            s_clicked.push_back(name.IsString() ? name.GetString() : std::string());
+        }
+    };
+    ASSERT_TRUE(events.AddFunctionCallback(select, onSelect));
+    Click(lobby, 1160.0f, 150.0f + 34.0f * 12.0f + 16.0f);
+    events.RemoveFunctionCallback(select, onSelect);
+    EXPECT_EQ(s_clicked, std::vector<std::string>{"friend12"});
+
+    // Friends leave: the offset comes back so that the rows stay filled; the rows past the list are hidden.
     platform.profiles.friends.resize(5);
     Step(lobby, 0.1f);
     EXPECT_EQ(lobby.GetFriendsScrollOffset(), 0);

@@ -25,8 +25,7 @@ public:
     Net::NetworkGuid GetLocalGUID() const override { return LocalGuid; }
 };
 
-// The session: its state and the four player places, with its lobby calls
-// written down.
+// The session: its state and the four player places, with its lobby calls written down.
 class LobbyTestSession final : public SessionInterface {
 public:
     explicit LobbyTestSession(LobbyCalls& calls)
@@ -161,8 +160,7 @@ private:
     LobbyCalls& m_calls;
 };
 
-// The game as the lobby reaches it: a clock the test moves, the session,
-// profiles, matchmaker and application above.
+// The game as the lobby reaches it: a clock the test moves, the session, profiles, matchmaker and application above.
 class LobbyTestPlatform final : public LobbyPlatform {
 public:
     explicit LobbyTestPlatform(LobbyCalls& calls)
@@ -213,9 +211,8 @@ struct LobbyLastInputAccess : GUIScreen_Lobby {
     static constexpr std::int32_t GUIScreen::*Last = &LobbyLastInputAccess::m_lastInputDevice;
 };
 
-// The lobby over the built "Lobby3" movie, with the test's platform in place of
-// the game; the texts of the formats the lobby shows are given so that their
-// numbers can be read.
+// The lobby over the built "Lobby3" movie, with the test's platform in place of the game; the texts of the formats the
+// lobby shows are given so that their numbers can be read.
 class LobbyFixture : public DialogFixture {
 public:
     using DialogFixture::Find;
@@ -246,8 +243,7 @@ public:
         LobbyPlatform::Set(nullptr);
     }
 
-    // A session player on the place; a local user below 4 of this machine is
-    // local.
+    // A session player on the place; a local user below 4 of this machine is local.
     void AddPlayer(std::int32_t index, std::int32_t place, Net::NetworkGuid machine, std::int32_t localUser,
                    std::uint64_t platformId, const char* name)
     {
@@ -272,8 +268,7 @@ public:
         return *lobby;
     }
 
-    // A frame of the GUI with the game's refresh, the clock moved on by the
-    // frame.
+    // A frame of the GUI with the game's refresh, the clock moved on by the frame.
     void Step(GUIScreen_Lobby& lobby, float seconds)
     {
         platform.now += seconds;
@@ -282,8 +277,7 @@ public:
             lobby.Refresh();
     }
 
-    // The movie's event object of a click or focus on the item ("player1",
-    // "friend3.user").
+    // The movie's event object of a click or focus on the item ("player1", "friend3.user").
     FlashValue EventOn(const GUIScreen_Lobby& lobby, const char* item) const
     {
         FlashValue event;
@@ -303,8 +297,7 @@ public:
         const FlashValue event = EventOn(lobby, item);
         lobby.OnFocusIn(&event, 1);
     }
-    // The device whose input the lobby saw last, as a key of that device would
-    // leave it.
+    // The device whose input the lobby saw last, as a key of that device would leave it.
     static void ForceLastInputDevice(GUIScreen_Lobby& lobby, std::int32_t device)
     {
         lobby.*LobbyLastInputAccess::Last = device;
