@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct StateCase {
     // Anything else the case shows.
     std::function<void(LobbyFixture&, GUIScreen_Lobby&)> check;
 };
+
+// The case's name stands for it in the test's listing.
+void PrintTo(const StateCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 void Nothing(LobbyFixture&, GUIScreen_Lobby&)
 {
