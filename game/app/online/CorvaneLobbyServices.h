@@ -9,10 +9,18 @@ class CorvaneGameApp;
 // The application's side of the lobby service.
 class CorvaneLobbyServices final : public LobbyService {
 public:
-    explicit CorvaneLobbyServices(CorvaneGameApp& application) : m_application(application) {}
+    explicit CorvaneLobbyServices(CorvaneGameApp& application)
+        : m_application(application)
+    {
+    }
+
+    bool AddLocalPlayer(std::uint32_t device) override;
+    void ResetQuickMatch(bool quickmatch) override;
+    void SendQuickmatchCountdown() override;
+    void SendLocalUserSessionData(std::uint32_t device) override;
 
 private:
-    [[maybe_unused]] CorvaneGameApp& m_application;
+    CorvaneGameApp& m_application;
 };
 
 } // namespace Kestrum
