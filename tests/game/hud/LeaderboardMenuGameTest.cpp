@@ -111,6 +111,12 @@ TEST_F(LeaderboardMenuGameTest, TheShowFlowOpensTheOverallBoardAndTheDownKeyTurn
     EXPECT_EQ(RowText(2, "Gamertag"), "Tester");
     EXPECT_EQ(RowText(2, "Nuts"), "3800");
 
+    // A closed menu ignores the menus' calls until the application deletes it.
+    m_application->GetLeaderboardMenu()->Close();
+    m_application->LeaderboardChangePage(0, true);
+    m_application->LeaderboardMoveSelection(0, false);
+    EXPECT_EQ(menu.GetSelection(), 10);
+    ASSERT_NE(m_application->GetLeaderboardMenu(), nullptr);
     m_application->CloseLeaderboardMenu();
     EXPECT_EQ(m_application->GetLeaderboardMenu(), nullptr);
     EXPECT_TRUE(RunFramesUntil(10, [] { return !GUIManager::GetInstance()->FindScreen(String("LeaderboardMain")); }));
