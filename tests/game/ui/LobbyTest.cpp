@@ -174,7 +174,10 @@ const StateCase StateCases[] = {
      0.1f,
      LobbyState::WaitingForHost,
      {},
-     [](LobbyFixture& t, GUIScreen_Lobby&) { EXPECT_NE(t.Find("Confirmation"), nullptr); }},
+     [](LobbyFixture& t, GUIScreen_Lobby& l) {
+         EXPECT_NE(t.Find("Confirmation"), nullptr);
+         EXPECT_FALSE(l.IsTakingInput()) << "the question has the input";
+     }},
     {"HostsCountdownTwiceOnlyMovesTheEnd",
      OnClient,
      [](LobbyFixture& t, GUIScreen_Lobby& l) {
@@ -412,6 +415,7 @@ TEST_F(LobbyScreenTest, DeniedPrivilegeShowsItsMessageAndSetsThePrivacyOncePerCh
         dialogs += m_gui->GetScreen(index)->GetName() == String("DialogBox") ? 1u : 0u;
     EXPECT_EQ(dialogs, 1u);
     EXPECT_EQ(At(lobby, "description"), "");
+    EXPECT_TRUE(lobby.IsTakingInput()) << "the players can still leave under the notice";
 
     // Allowed again, then denied again: one more notice.
     platform.profiles.onlinePrivilege = 2;
