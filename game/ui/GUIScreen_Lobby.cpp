@@ -895,6 +895,10 @@ void ShowLobby(const bool focusPlayerAtSetUp, const bool quickmatch)
     const std::int32_t back = FindGameEvent("GUI.Lobby3.Back");
     if (back != GameEventManager::InvalidEventId)
         lobby->RegisterCallback(String("UI.Back"), back);
+    // The kick button of a focused row shows the right trigger: it asks to kick that row's player.
+    const std::int32_t kick = FindGameEvent("GUI.Lobby3.InviteOrKick");
+    if (kick != GameEventManager::InvalidEventId)
+        lobby->RegisterCallback(String("UI.TriggerRight"), kick);
     Flash flash = lobby->GetFlash();
     const struct {
         const char* item;
