@@ -334,10 +334,12 @@ bool GUIScreen_Lobby::AnyLocalUserOnline() const
 
 void GUIScreen_Lobby::Advance(const float seconds)
 {
-    // A dialog over the lobby takes the input; the search and the countdowns go on under it.
+    // A dialog over the lobby takes the input, except the lobby's own privilege notice; the search and the countdowns
+    // go on under it.
+    const bool steering = IsTakingInput();
     if (m_skipNextInput) {
         m_skipNextInput = false;
-    } else if (HasFocus()) {
+    } else if (steering) {
         // Every local player in the lobby steers it; with none in yet, any device does, so Back always answers.
         bool anyone = false;
         for (std::uint32_t device = 0; device < SessionInterface::LocalUserCount; ++device) {
@@ -357,7 +359,7 @@ void GUIScreen_Lobby::Advance(const float seconds)
     if (m_movie)
         m_movie->Advance(seconds);
 
-    if (const InputManager* const input = HasFocus() ? InputManager::GetInstance() : nullptr) {
+    if (const InputManager* const input = steering ? InputManager::GetInstance() : nullptr) {
         InputDevice* device = nullptr;
         if (input->WasBindingReleased(String("UI.Select"), AnyDeviceId, &device) && device)
             TryJoinLocalUser(device->GetDeviceId());
@@ -386,6 +388,17 @@ void GUIScreen_Lobby::Advance(const float seconds)
         ReadPrivileges();
     }
     UpdatePrivilegeNotice();
+}
+
+// The notice that online play is denied stays on top, and the lobby's players go on steering it: they can still leave.
+bool GUIScreen_Lobby::IsTakingInput() const
+{
+    if (HasFocus())
+        return true;
+    const GUIManager* const gui = GUIManager::GetInstance();
+    const String dialog("DialogBox");
+    return m_privilegeDenied && gui && gui->GetTopScreenName() == dialog && gui->IsTimedScreenActive() &&
+           gui->GetTimedScreenName() == dialog;
 }
 
 // While online play is denied the message stays up and the lobby's visibility is left alone: the session hears of it
@@ -882,6 +895,10 @@ void ShowLobby(const bool focusPlayerAtSetUp, const bool quickmatch)
     const std::int32_t back = FindGameEvent("GUI.Lobby3.Back");
     if (back != GameEventManager::InvalidEventId)
         lobby->RegisterCallback(String("UI.Back"), back);
+    // The kick button of a focused row shows the right trigger: it asks to kick that row's player.
+    const std::int32_t kick = FindGameEvent("GUI.Lobby3.InviteOrKick");
+    if (kick != GameEventManager::InvalidEventId)
+        lobby->RegisterCallback(String("UI.TriggerRight"), kick);
     Flash flash = lobby->GetFlash();
     const struct {
         const char* item;

@@ -154,6 +154,8 @@ public:
     float GetNextQueryTimer() const { return m_nextQueryTimer; }
     std::uint32_t GetSearchingDevice() const { return m_searchingDevice; }
     bool IsSetUpDone() const { return m_setUpDone; }
+    // The lobby's players steer it: it has the focus, or its own privilege notice is on top of it.
+    bool IsTakingInput() const;
     // The four tuning values ("gui.ini" section "Lobby3").
     float GetDelayWhenFull() const { return m_delayWhenFull; }
     float GetDelayNotFull() const { return m_delayNotFull; }

@@ -1,6 +1,7 @@
 #include "tests/game/ui/LobbyTestSupport.h"
 
 #include "core/events/GameEventManager.h"
+#include "core/settings/IniFile.h"
 #include "engine/gui/GUIManager.h"
 #include "game/hud/HUDMovie.h"
 #include "online/GameInfo.h"
@@ -174,7 +175,10 @@ const StateCase StateCases[] = {
      0.1f,
      LobbyState::WaitingForHost,
      {},
-     [](LobbyFixture& t, GUIScreen_Lobby&) { EXPECT_NE(t.Find("Confirmation"), nullptr); }},
+     [](LobbyFixture& t, GUIScreen_Lobby& l) {
+         EXPECT_NE(t.Find("Confirmation"), nullptr);
+         EXPECT_FALSE(l.IsTakingInput()) << "the question has the input";
+     }},
     {"HostsCountdownTwiceOnlyMovesTheEnd",
      OnClient,
      [](LobbyFixture& t, GUIScreen_Lobby& l) {
@@ -412,6 +416,7 @@ TEST_F(LobbyScreenTest, DeniedPrivilegeShowsItsMessageAndSetsThePrivacyOncePerCh
         dialogs += m_gui->GetScreen(index)->GetName() == String("DialogBox") ? 1u : 0u;
     EXPECT_EQ(dialogs, 1u);
     EXPECT_EQ(At(lobby, "description"), "");
+    EXPECT_TRUE(lobby.IsTakingInput()) << "the players can still leave under the notice";
 
     // Allowed again, then denied again: one more notice.
     platform.profiles.onlinePrivilege = 2;
@@ -422,6 +427,38 @@ TEST_F(LobbyScreenTest, DeniedPrivilegeShowsItsMessageAndSetsThePrivacyOncePerCh
     Step(lobby, 0.1f);
     Step(lobby, 0.1f);
     EXPECT_EQ(Take(), LobbyCalls{"privacy 0 2 4"});
+}
+
+// The four tuning values come from the lobby's section; one that is not a usable number keeps its default.
+class TunedLobby final : public GUIScreen_Lobby {
+public:
+    explicit TunedLobby(const IniSection* section)
+        : m_section(section)
+    {
+    }
+    const IniSection* GetSettings() const override { return m_section; }
+
+private:
+    const IniSection* m_section;
+};
+
+TEST_F(LobbyScreenTest, TuningComesFromTheLobbysSectionAndUnusableValuesKeepTheirDefaults)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Lobby3]\nQuickmatchDelayWhenFull=7.5\nQuickmatchDelayNotFull=3\n"
+                                     "QuickmatchSearchTimeout=-2\nQuickmatchSearchQueryInterval=0\n"),
+                              String("gui.ini"), false));
+    TunedLobby lobby(ini.GetSection(String("Lobby3")));
+    lobby.SetName(String("Lobby3"));
+    lobby.SetOwner(m_gui);
+    lobby.Initialize();
+    EXPECT_EQ(lobby.GetDelayWhenFull(), 7.5f);
+    EXPECT_EQ(lobby.GetDelayNotFull(), 3.0f);
+    EXPECT_EQ(lobby.GetSearchTimeout(), 5.0f) << "a negative time";
+    EXPECT_EQ(lobby.GetSearchQueryInterval(), 1.0f) << "queries must be apart";
+    lobby.SetLobbyState(LobbyState::CountdownNotFull);
+    EXPECT_DOUBLE_EQ(lobby.GetCountdownEnd(), platform.now + 3.0);
+    lobby.Shutdown();
 }
 
 // ---- the friends list ----
