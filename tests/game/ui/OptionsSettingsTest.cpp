@@ -325,5 +325,50 @@ TEST_F(OptionsSettingsTest, ThePackedMovieShowsTheLabelsBoxesResolutionsAndLevel
     }
 }
 
+// The "-" and "+" beside the sliders step their own level through the screen's events.
+TEST_F(OptionsSettingsTest, TheStepClipsBesideTheSlidersStepTheirOwnLevel)
+{
+    GUIScreen_Settings* const screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Click(*screen, 908.0f, 196.0f); // music "+"
+    Click(*screen, 578.0f, 266.0f); // sounds "-"
+    EXPECT_FLOAT_EQ(screen->GetMusicLevel(), 0.6f);
+    EXPECT_FLOAT_EQ(screen->GetSoundLevel(), 0.5f);
+    EXPECT_TRUE(screen->HasChanged());
+}
+
+// The options menu is one screen however often it is shown, stopped at its PC layout; its buttons open the
+// settings (the screens still to come open nothing) and its back button closes it.
+TEST_F(OptionsSettingsTest, TheOptionsMenuOpensTheSettingsAndCloses)
+{
+    ShowOptionsMenu();
+    Frame();
+    ShowOptionsMenu();
+    Frame();
+    std::uint32_t menus = 0;
+    for (std::uint32_t index = 0; index < m_gui->GetScreenCount(); ++index)
+        menus += m_gui->GetScreen(index)->GetName() == String("OptionsMenu") ? 1u : 0u;
+    EXPECT_EQ(menus, 1u);
+    const GUIScreen* const menu = Find("OptionsMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Number(*menu, "_root.options_menu_sized._currentframe"), 2.0);
+
+    for (const float y : {236.0f, 372.0f, 440.0f}) { // controls, credits, how to play
+        Click(*menu, 640.0f, y);
+        Frame();
+        EXPECT_EQ(m_gui->GetTopScreen(), menu) << y;
+    }
+    Click(*menu, 640.0f, 304.0f);
+    Frame();
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_EQ(m_gui->GetTopScreen(), Screen());
+    OnOptionsSettingsMouseBack(0, nullptr);
+    Frame();
+    EXPECT_EQ(Screen(), nullptr);
+    Click(*menu, 765.0f, 532.0f);
+    Frame();
+    EXPECT_EQ(Find("OptionsMenu"), nullptr);
+}
+
 } // namespace
 } // namespace Kestrum
