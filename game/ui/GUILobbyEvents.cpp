@@ -38,11 +38,6 @@ std::uint32_t GetEventDevice(const GUIScreen_Lobby& lobby, const InputDevice* co
     return device ? device->GetDeviceId() : static_cast<std::uint32_t>(lobby.GetLastInputDevice());
 }
 
-bool IsScreenOpen(const GUIManager& gui, const char* const name)
-{
-    return gui.FindGUIScreen(String(name)) != nullptr;
-}
-
 } // namespace
 
 void OnLobby3FocusIn(const std::uint32_t count, const FlashValue* const args)
@@ -153,8 +148,10 @@ void UpdateClientLobby()
     facts.lobbyOpen = lobby != nullptr;
     facts.playersExist = Player::GetPlayerCount() > 0;
     if (!facts.lobbyOpen) {
-        facts.tallyOpen = IsScreenOpen(*gui, TallyScreenName);
-        facts.titleOpen = IsScreenOpen(*gui, "TitleScreen");
+        static const String tally(TallyScreenName);
+        static const String title("TitleScreen");
+        facts.tallyOpen = gui->FindGUIScreen(tally) != nullptr;
+        facts.titleOpen = gui->FindGUIScreen(title) != nullptr;
         facts.inVan = application && application->IsInVan();
         facts.host = !network || network->IsServer();
         facts.connected = network && network->GetConnectionCount() > 0;
