@@ -1,5 +1,9 @@
 #include "engine/PCSession.h"
 
+#include "engine/GameApp.h"
+
+#include <cstdio>
+
 namespace Kestrum {
 
 PCSession::PCSession(PCSessionNetwork* const network)
@@ -44,6 +48,14 @@ void PCSession::Tick()
     for (std::uint32_t user = 0; user < LocalUserCount; ++user)
         SetUserOnlineState(user, SignedInOnline);
     SessionInterface::Tick();
+    // The join runs here, outside the network's update that delivered the answer.
+    if (!m_quickmatchJoin.IsEmpty()) {
+        const String address = m_quickmatchJoin;
+        m_quickmatchJoin.Clear();
+        m_quickmatchQuery = false;
+        std::fprintf(stderr, "Kestrum: quick match joins the game at %s\n", address.CStr());
+        JoinFoundGame(address);
+    }
 }
 
 SessionState PCSession::CreateSession(const SessionSettings& settings, const SessionCallback& callback)
@@ -142,6 +154,64 @@ SessionState PCSession::JoinSession(const std::uint32_t index, const SessionCall
     return GetState();
 }
 
+bool PCSession::StartSessionSearch(std::uint32_t, const SessionCallback& callback)
+{
+    if (!m_network) {
+        Report(callback, SessionOperation::Search, false);
+        return false;
+    }
+    m_foundGames.Clear();
+    m_quickmatchQuery = true;
+    m_network->SearchForGames();
+    Report(callback, SessionOperation::Search, true);
+    return true;
+}
+
+void PCSession::OnHostStarted()
+{
+    m_hosting = true;
+    m_quickmatchQuery = false;
+    m_quickmatchJoin.Clear();
+    SessionInterface::OnHostStarted();
+}
+
+void PCSession::OnClientStarted()
+{
+    m_hosting = false;
+    m_quickmatchQuery = false;
+    m_quickmatchJoin.Clear();
+    SessionInterface::OnClientStarted();
+}
+
+void PCSession::OnNetworkStopped()
+{
+    m_hosting = false;
+    m_quickmatchQuery = false;
+    m_quickmatchJoin.Clear();
+    SessionInterface::OnNetworkStopped();
+}
+
+bool PCSession::IsQuickmatchQueryOpen() const
+{
+    return m_quickmatchQuery && m_quickmatchJoin.IsEmpty() && !m_hosting &&
+           (!m_network || m_network->GetConnectionCount() == 0);
+}
+
+void PCSession::OfferQuickmatchGame(const String& address)
+{
+    if (IsQuickmatchQueryOpen() && !address.IsEmpty())
+        m_quickmatchJoin = address;
+}
+
+void PCSession::JoinFoundGame(const String& address)
+{
+    GameApp* const application = GameApp::GetInstance();
+    if (application && application->JoinSessionFromCommandLine(address))
+        return;
+    if (m_network)
+        m_network->Connect(address);
+}
+
 bool PCSession::OnUserSignedIn(std::uint32_t, std::int32_t, const SessionCallback&)
 {
     return true;
@@ -152,6 +222,9 @@ void PCSession::OnGameSearchResult(const NetworkSearchResult result)
     if (m_foundGames.GetSize() >= MaxFoundGames || IsFoundGameAddress(result))
         return;
     m_foundGames.PushBack(result);
+    // The first value is the game's occupied player places.
+    if (result.values[0] < static_cast<std::uint32_t>(PlayerSlotCount))
+        OfferQuickmatchGame(result.ToConnectText());
 }
 
 bool PCSession::IsFoundGameAddress(const NetworkSearchResult& result) const

@@ -49,14 +49,35 @@ public:
     // found games (nothing changes then).
     SessionState JoinSession(std::uint32_t index, const SessionCallback& callback) override;
     void JoinMigratedSession(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    // A quick-match query on the local network: the found games are emptied and the network pings the search address;
+    // the callback hears (8, true). The first answer with a free place that arrives while this machine neither hosts
+    // nor is connected is joined at the next tick. False (nothing sent) without a network.
+    bool StartSessionSearch(std::uint32_t user, const SessionCallback& callback) override;
     // True; no callback.
     bool OnUserSignedIn(std::uint32_t user, std::int32_t value, const SessionCallback& callback) override;
     std::int32_t GetLoginConnectionLostEvent() const override { return m_loginConnectionLostEvent; }
 
-    // Takes one search answer into the found games (capped, one per address).
+    // Hosting, joining and going offline each end a quick-match query.
+    void OnHostStarted() override;
+    void OnClientStarted() override;
+    void OnNetworkStopped() override;
+
+    // Takes one search answer into the found games (capped, one per address); a quick-match query offers it.
     void OnGameSearchResult(NetworkSearchResult result);
     std::uint32_t GetFoundGameCount() const { return m_foundGames.GetSize(); }
     const NetworkSearchResult& GetFoundGame(std::uint32_t index) const { return m_foundGames[index]; }
+
+    // A quick-match query is waiting for a game to join: one went out, none was taken, and this machine neither hosts
+    // nor is connected.
+    bool IsQuickmatchQueryOpen() const;
+    // The address ("host|port") of the game the next tick joins; empty when none.
+    const String& GetQuickmatchJoin() const { return m_quickmatchJoin; }
+
+protected:
+    // An open quick-match query takes the first game offered to it, which the next tick joins.
+    void OfferQuickmatchGame(const String& address);
+    // The game's own join of an address: the application's, else the network's connect.
+    virtual void JoinFoundGame(const String& address);
 
 private:
     bool IsFoundGameAddress(const NetworkSearchResult& result) const;
@@ -65,6 +86,9 @@ private:
     Vector<NetworkSearchResult, MemoryBudgets::Network> m_foundGames;
     std::int32_t m_loginConnectionLostEvent = -1;
     std::int32_t m_gameSearchResultEvent = -1;
+    bool m_quickmatchQuery = false;
+    bool m_hosting = false;
+    String m_quickmatchJoin;
 };
 
 } // namespace Kestrum

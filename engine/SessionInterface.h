@@ -174,8 +174,8 @@ public:
     // Joins the session a friend plays in; the platforms here offer none.
     virtual void JoinFriendSession(std::uint32_t, std::uint64_t) {}
     virtual SessionState JoinSession(std::uint32_t index, const SessionCallback& callback);
-    virtual void JoinMigratedSession(std::int32_t value1, std::int32_t value2, std::int32_t value3,
-                                    std::int32_t value4, std::int32_t value5);
+    virtual void JoinMigratedSession(std::int32_t value1, std::int32_t value2, std::int32_t value3, std::int32_t value4,
+                                     std::int32_t value5);
     virtual bool OnUserSignedIn(std::uint32_t user, std::int32_t value, const SessionCallback& callback);
     // The event of a lost connection to the platform's login service; -1 without one.
     virtual std::int32_t GetLoginConnectionLostEvent() const { return -1; }
@@ -282,6 +282,11 @@ public:
     bool HasInvitedUser(std::uint64_t id) const;
     void SetAcceptedInviter(std::uint64_t id) { m_acceptedInviter = id; }
     std::uint64_t GetAcceptedInviter() const { return m_acceptedInviter; }
+    // Where a platform's join request from an invitation goes first: the application asks its user and joins the
+    // address only on yes. Without one the platform session joins at once.
+    using InvitationConfirmer = void (*)(const String& address);
+    void SetInvitationConfirmer(InvitationConfirmer confirmer) { m_invitationConfirmer = confirmer; }
+    InvitationConfirmer GetInvitationConfirmer() const { return m_invitationConfirmer; }
 
     // The three calls' handlers. A sign-out only for an index 0-15 whose record belongs to the sender; a
     // request only on the authority, for the sender's own machine and a local user 0-3; a record only from
@@ -340,6 +345,7 @@ private:
     std::uint64_t m_invitedUsers[MaxInvitedUsers] = {};
     std::uint32_t m_invitedUserCount = 0;
     std::uint64_t m_acceptedInviter = 0;
+    InvitationConfirmer m_invitationConfirmer = nullptr;
 };
 
 } // namespace Kestrum

@@ -57,7 +57,8 @@ void SteamSession::RegisterCallbacks()
         [this](const Steam::GameRichPresenceJoinRequested& request) { OnRichPresenceJoinRequested(request); });
     m_lobbyJoinCallback = Steam::RegisterCallback<Steam::GameLobbyJoinRequested>(
         [this](const Steam::GameLobbyJoinRequested& request) { OnLobbyJoinRequested(request); });
-    m_lobbyGameCreatedCallback = Steam::RegisterCallback<Steam::LobbyGameCreated>([](const Steam::LobbyGameCreated&) {});
+    m_lobbyGameCreatedCallback =
+        Steam::RegisterCallback<Steam::LobbyGameCreated>([](const Steam::LobbyGameCreated&) {});
 }
 
 void SteamSession::UnregisterCallbacks()
@@ -73,8 +74,58 @@ void SteamSession::UnregisterCallResults()
 {
     Steam::UnregisterCallResult(m_lobbyCreatedResult);
     Steam::UnregisterCallResult(m_lobbyEnteredResult);
+    Steam::UnregisterCallResult(m_lobbyListResult);
     m_lobbyCreatedResult = 0;
     m_lobbyEnteredResult = 0;
+    m_lobbyListResult = 0;
+}
+
+bool SteamSession::StartSessionSearch(const std::uint32_t user, const SessionCallback& callback)
+{
+    const bool sent = PCSession::StartSessionSearch(user, SessionCallback());
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    const bool listed = matchmaking != nullptr;
+    if (listed) {
+        Steam::UnregisterCallResult(m_lobbyListResult);
+        m_lobbyListResult = Steam::RegisterCallResult<Steam::LobbyMatchList>(
+            matchmaking->RequestLobbyList(),
+            [this](const Steam::LobbyMatchList& list, const bool ioFailure) { OnLobbyList(list, ioFailure); });
+    }
+    Report(callback, SessionOperation::Search, sent || listed);
+    return sent || listed;
+}
+
+// Lobbies of this user (its own, or one it entered) are skipped, and so are lobbies without a game server.
+void SteamSession::OnLobbyList(const Steam::LobbyMatchList& list, const bool ioFailure)
+{
+    m_lobbyListResult = 0;
+    Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking();
+    Steam::User* const user = Steam::SteamUser();
+    if (ioFailure || !matchmaking || !IsQuickmatchQueryOpen())
+        return;
+    const Steam::SteamId self = user ? user->GetSteamID() : 0;
+    for (std::uint32_t index = 0; index < list.count; ++index) {
+        const Steam::SteamId lobby = matchmaking->GetLobbyByIndex(static_cast<std::int32_t>(index));
+        if (!Steam::IsValidSteamId(lobby) || lobby == m_lobbyId || matchmaking->GetLobbyOwner(lobby) == self)
+            continue;
+        std::uint32_t ip = 0;
+        std::uint16_t port = 0;
+        Steam::SteamId server = 0;
+        if (!matchmaking->GetLobbyGameServer(lobby, ip, port, server) || ip == 0 || port == 0)
+            continue;
+        std::fprintf(stderr, "Kestrum: quick match found the lobby \"%s\"\n",
+                     matchmaking->GetLobbyData(lobby, LobbyNameKey).c_str());
+        OfferQuickmatchGame(FormatGameServerAddress(ip, port));
+        return;
+    }
+}
+
+String SteamSession::FormatGameServerAddress(const std::uint32_t ip, const std::uint16_t port)
+{
+    String address;
+    address.Printf("%u.%u.%u.%u|%u", (ip >> 24) & 0xFFu, (ip >> 16) & 0xFFu, (ip >> 8) & 0xFFu, ip & 0xFFu,
+                   static_cast<unsigned>(port));
+    return address;
 }
 
 void SteamSession::Tick()
@@ -83,7 +134,7 @@ void SteamSession::Tick()
     if (!m_pendingJoin.IsEmpty() && IsReadyForJoinRequests()) {
         const String address = m_pendingJoin;
         m_pendingJoin.Clear();
-        Join(address);
+        JoinInvitation(address);
     }
     if (m_serverInfoPending && Steam::IsValidSteamId(m_lobbyId))
         PublishGameServer();
@@ -210,7 +261,8 @@ void SteamSession::OnLobbyEntered(const Steam::LobbyEnter& entered, bool)
     m_lobbyId = entered.lobby;
     m_lobbyTypePending = false;
     if (Steam::Matchmaking* const matchmaking = Steam::SteamMatchmaking(); matchmaking && entered.response == 1)
-        std::fprintf(stderr, "Kestrum: in the lobby \"%s\"\n", matchmaking->GetLobbyData(m_lobbyId, LobbyNameKey).c_str());
+        std::fprintf(stderr, "Kestrum: in the lobby \"%s\"\n",
+                     matchmaking->GetLobbyData(m_lobbyId, LobbyNameKey).c_str());
 }
 
 void SteamSession::OnLobbyJoinRequested(const Steam::GameLobbyJoinRequested& request)
@@ -238,9 +290,17 @@ void SteamSession::OnRichPresenceJoinRequested(const Steam::GameRichPresenceJoin
     }
     SetAcceptedInviter(request.friendId);
     if (IsReadyForJoinRequests())
-        Join(address);
+        JoinInvitation(address);
     else
         m_pendingJoin = address;
+}
+
+void SteamSession::JoinInvitation(const String& address)
+{
+    if (const InvitationConfirmer confirmer = GetInvitationConfirmer())
+        confirmer(address);
+    else
+        Join(address);
 }
 
 void SteamSession::OnOverlayActivated(const Steam::GameOverlayActivated& overlay)

@@ -17,10 +17,9 @@ struct SteamGameServerSettings {
     String version{"1.0.0.0"};
 };
 
-// The PC session with a platform lobby around the game's own connection: hosting starts a game server and a
-// public lobby for four named after the host, with the game server's address published in it; join requests
-// from lobby invitations and friends' invitations become the game's own join; privacy changes set the lobby's
-// type.
+// The PC session with a platform lobby around the game's own connection: hosting starts a game server and a public
+// lobby for four named after the host, with the game server's address published in it; join requests from friends'
+// invitations become the game's own join once the user confirmed them; privacy changes set the lobby's type.
 //
 // The network manager calls OnHostStarted when it starts hosting, OnClientStarted when it starts as a
 // client and OnNetworkStopped when it goes offline.
@@ -48,9 +47,16 @@ public:
     SessionState SetSessionPrivacy(std::int32_t value1, std::int32_t value2, std::int32_t privacy,
                                    const SessionCallback& callback) override;
 
+    // The PC session's query on the local network, and a request for the platform's lobby list: the newest joinable
+    // lobby of another user that publishes its game server is offered to the query.
+    bool StartSessionSearch(std::uint32_t user, const SessionCallback& callback) override;
+
     void OnHostStarted() override;
     void OnClientStarted() override;
     void OnNetworkStopped() override;
+
+    // The game server address a lobby publishes, as "a.b.c.d|port".
+    static String FormatGameServerAddress(std::uint32_t ip, std::uint16_t port);
 
     // The address a connect text names: the text after its first "=" (all of it without one). False unless
     // that is a host name or dotted address of letters, digits, "." and "-", optionally followed by "|" or ":"
@@ -75,8 +81,11 @@ private:
     void OnLobbyJoinRequested(const Steam::GameLobbyJoinRequested& request);
     void OnRichPresenceJoinRequested(const Steam::GameRichPresenceJoinRequested& request);
     void OnOverlayActivated(const Steam::GameOverlayActivated& overlay);
+    void OnLobbyList(const Steam::LobbyMatchList& list, bool ioFailure);
     // The game application's join; while it has none, the network manager connects itself.
     void Join(const String& address);
+    // An invitation's join: through the application's confirmation when it set one, else at once.
+    void JoinInvitation(const String& address);
 
     NetworkManager* m_network;
     SteamGameServerSettings m_settings;
@@ -86,6 +95,7 @@ private:
     Steam::CallbackHandle m_lobbyGameCreatedCallback = 0;
     Steam::CallbackHandle m_lobbyCreatedResult = 0;
     Steam::CallbackHandle m_lobbyEnteredResult = 0;
+    Steam::CallbackHandle m_lobbyListResult = 0;
     bool m_gameServerStarted = false;
     bool m_serverInfoPending = false;
     Steam::SteamId m_lobbyId = 0;

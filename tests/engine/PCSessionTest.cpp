@@ -18,12 +18,14 @@ public:
     void Connect(const String& address) override { connects.push_back(address.CStr()); }
     void SearchForGames() override { ++searches; }
     std::int32_t GetGameSearchResultEvent() const override { return searchEvent; }
+    std::uint32_t GetConnectionCount() const override { return connections; }
 
     bool canHost = true;
     int serverStarts = 0;
     int searches = 0;
     std::vector<std::string> connects;
     std::int32_t searchEvent = -1;
+    std::uint32_t connections = 0;
 };
 
 struct Report {
@@ -54,11 +56,12 @@ protected:
         GameEventManager::Destroy();
     }
 
-    void Announce(const char* host, std::uint16_t port)
+    void Announce(const char* host, std::uint16_t port, std::uint32_t occupiedPlaces = 1)
     {
         NetworkSearchResult result;
         result.host = host;
         result.port = port;
+        result.values[0] = occupiedPlaces;
         GameEventManager::GetInstance()->TriggerEvent(network.searchEvent, result);
     }
 
@@ -81,14 +84,14 @@ TEST_F(PCSessionTest, OperationsMoveThroughTheSessionStates)
     const Step steps[] = {
         {"create", [](PCSession& s, const SessionCallback& c) { return s.CreateSession(s_settings, c); },
          SessionOperation::Create, true, SessionState::Created},
-        {"start", [](PCSession& s, const SessionCallback& c) { return s.StartSession(c); },
-         SessionOperation::Start, true, SessionState::Started},
-        {"end", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); }, SessionOperation::End,
+        {"start", [](PCSession& s, const SessionCallback& c) { return s.StartSession(c); }, SessionOperation::Start,
+         true, SessionState::Started},
+        {"end", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); }, SessionOperation::End, true,
+         SessionState::Created},
+        {"end again", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); }, SessionOperation::End,
          true, SessionState::Created},
-        {"end again", [](PCSession& s, const SessionCallback& c) { return s.EndSession(c); },
-         SessionOperation::End, true, SessionState::Created},
-        {"delete", [](PCSession& s, const SessionCallback& c) { return s.DeleteSession(c); },
-         SessionOperation::Delete, true, SessionState::None},
+        {"delete", [](PCSession& s, const SessionCallback& c) { return s.DeleteSession(c); }, SessionOperation::Delete,
+         true, SessionState::None},
         {"offline", [](PCSession& s, const SessionCallback& c) { return s.CreateOfflineSession(s_settings, c); },
          SessionOperation::Create, true, SessionState::Created},
         {"host", [](PCSession& s, const SessionCallback& c) { return s.CreateHostedSession(s_settings, c); },
@@ -195,6 +198,54 @@ TEST_F(PCSessionTest, TickSignsEveryLocalUserInOnlineAndDeleteClearsThePlayers)
     EXPECT_EQ(session.CountLocalPlayerUsers(), 0u);
     EXPECT_EQ(session.CountKnownUsers(), 0u);
     EXPECT_GE(session.GetLoginConnectionLostEvent(), 0);
+}
+
+// A quick-match query joins the first game with a free place (a full one is passed over), at the next tick and only
+// once; a machine that hosts or is connected joins nothing, and a plain search joins nothing either.
+TEST_F(PCSessionTest, AQuickMatchQueryJoinsTheFirstGameWithRoomAtTheNextTick)
+{
+    struct Case {
+        const char* name;
+        void (*before)(PCSession&, FakeNetwork&);
+        std::uint32_t occupiedPlaces;
+        std::vector<std::string> joined;
+    };
+    const Case cases[] = {
+        {"room", [](PCSession&, FakeNetwork&) {}, 1, {"10.0.0.7|7777"}},
+        {"full", [](PCSession&, FakeNetwork&) {}, 4, {"10.0.0.8|7777"}},
+        {"hosting", [](PCSession& s, FakeNetwork&) { s.OnHostStarted(); }, 1, {}},
+        {"connected", [](PCSession&, FakeNetwork& n) { n.connections = 1; }, 1, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        FakeNetwork net;
+        net.searchEvent = network.searchEvent;
+        PCSession quick(&net);
+        quick.Initialize();
+        test.before(quick, net);
+        report = Report();
+        EXPECT_TRUE(quick.StartSessionSearch(0, report.Callback()));
+        EXPECT_EQ(report.calls, 1);
+        EXPECT_EQ(report.operation, SessionOperation::Search);
+        EXPECT_TRUE(report.success);
+        EXPECT_EQ(net.searches, 1);
+        Announce("10.0.0.7", 7777, test.occupiedPlaces);
+        Announce("10.0.0.8", 7777, 1);
+        EXPECT_TRUE(net.connects.empty()) << "joined inside the network's update";
+        quick.Tick();
+        quick.Tick();
+        EXPECT_EQ(net.connects, test.joined);
+        quick.Shutdown();
+    }
+
+    session.FindSessions(SessionCallback());
+    Announce("10.0.0.9", 7777);
+    session.Tick();
+    EXPECT_TRUE(network.connects.empty());
+
+    PCSession unlinked;
+    EXPECT_FALSE(unlinked.StartSessionSearch(0, report.Callback()));
+    EXPECT_FALSE(report.success);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ if [ -z "$invited" ]; then
 fi
 port=$(sed -n 's/^Kestrum: hosting on port \([0-9][0-9]*\)$/\1/p' "$work/host.log" | head -n 1)
 
-"$game" -SteamId=12 -SteamName=Guest -SteamFriends=11 -frames=120 > "$work/client.log" 2>&1
+# The guest's -AcceptInvites answers the invitation's question with yes.
+"$game" -SteamId=12 -SteamName=Guest -SteamFriends=11 -AcceptInvites -frames=120 > "$work/client.log" 2>&1
 client_code=$?
 
 kill -TERM "$host_pid"

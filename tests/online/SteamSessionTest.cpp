@@ -63,7 +63,7 @@ TEST(SteamSession, PrivacyMapsOntoLobbyTypes)
         bool pending;
         Steam::LobbyType type;
     } cases[] = {
-        {0, true, Steam::LobbyType::Public},     {1, true, Steam::LobbyType::Public},
+        {0, true, Steam::LobbyType::Public},      {1, true, Steam::LobbyType::Public},
         {2, true, Steam::LobbyType::FriendsOnly}, {3, true, Steam::LobbyType::Private},
         {4, false, Steam::LobbyType::Public},     {-1, false, Steam::LobbyType::Public},
     };
@@ -104,10 +104,11 @@ protected:
     Steam::SteamId AddBobsLobby()
     {
         ExecuteOnDatabase("INSERT INTO users(user, persona, pid) VALUES(" + std::to_string(Bob) + ", 'Bob', " +
-                          std::to_string(getpid()) + ");INSERT INTO lobbies(id, app, owner, type, max_members) VALUES(77, " +
+                          std::to_string(getpid()) +
+                          ");INSERT INTO lobbies(id, app, owner, type, max_members) VALUES(77, " +
                           std::to_string(AppId) + ", " + std::to_string(Bob) +
-                          ", 2, 4);INSERT INTO lobby_members(lobby, user, pid) VALUES(77, " + std::to_string(Bob) + ", " +
-                          std::to_string(getpid()) + ");");
+                          ", 2, 4);INSERT INTO lobby_members(lobby, user, pid) VALUES(77, " + std::to_string(Bob) +
+                          ", " + std::to_string(getpid()) + ");");
         return (std::uint64_t{1} << 56) | (std::uint64_t{8} << 52) | (std::uint64_t{0x20000} << 32) | 77;
     }
     void Invite(int kind, Steam::SteamId lobby, const std::string& connect)
@@ -195,6 +196,32 @@ TEST_F(SteamSessionTest, AJoinRequestWaitsForInputThenJoinsOnce)
     network.Disconnect();
     Frames(2);
     EXPECT_EQ(network.GetNetworkMode(), NetworkMode::Offline) << "joined once";
+}
+
+std::vector<std::string> g_confirmedInvitations;
+
+// With the application's confirmation set, an invitation only asks: nothing is joined until the user says yes.
+TEST_F(SteamSessionTest, AnInvitationGoesToTheConfirmationInsteadOfJoining)
+{
+    g_confirmedInvitations.clear();
+    session.SetInvitationConfirmer([](const String& address) { g_confirmedInvitations.push_back(address.CStr()); });
+    session.SetReadyForJoinRequests(true);
+    Invite(0, 0, "-Join=127.0.0.1|9");
+    Frames(3);
+    EXPECT_EQ(g_confirmedInvitations, std::vector<std::string>{"127.0.0.1|9"});
+    EXPECT_EQ(network.GetNetworkMode(), NetworkMode::Offline);
+    session.SetInvitationConfirmer(nullptr);
+}
+
+// A quick-match query takes another user's listed lobby that publishes its game server and joins its address.
+TEST_F(SteamSessionTest, AQuickMatchQueryJoinsTheGameServerOfAnotherUsersLobby)
+{
+    AddBobsLobby();
+    ExecuteOnDatabase("UPDATE lobbies SET server_ip = 2130706433, server_port = "
+                      "9 WHERE id = 77;");
+    EXPECT_TRUE(session.StartSessionSearch(0, SessionCallback()));
+    ASSERT_TRUE(RunUntil([&] { session.Tick(); }, [&] { return network.GetNetworkMode() == NetworkMode::Client; }));
+    EXPECT_EQ(std::string(SteamSession::FormatGameServerAddress(2130706433u, 9).CStr()), "127.0.0.1|9");
 }
 
 TEST_F(SteamSessionTest, ALobbyInvitationEntersTheLobby)

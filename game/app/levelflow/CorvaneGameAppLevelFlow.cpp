@@ -149,7 +149,7 @@ void CorvaneGameApp::UpdateLevelFlow(float)
     input.pendingDiffersFromCurrent = pending != m_currentMission;
     input.missionChangeRequested = m_missionChangeRequested;
     input.inVan = m_inVan;
-    input.playersToCreate = CountPlayersToCreate() > 0;
+    input.playersToCreate = CountPlayersToCreate() > 0 && !IsHoldingPlayersForLobby();
     input.playersExist = CountPlayers() > 0;
     input.launchIntoTutorial = LaunchesIntoTutorial();
     const LevelFlowStep step = DecideLevelFlow(input);

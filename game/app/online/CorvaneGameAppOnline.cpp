@@ -21,6 +21,9 @@
 #include "game/modes/GameMode.h"
 #include "game/player/Player.h"
 #include "game/progress/AdventureList.h"
+#include "game/services/ClientLobbyService.h"
+#include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIScreen_Lobby.h"
 #include "online/GameInfo.h"
 #include "online/AchievementManager.h"
 #include "online/NetworkManager.h"
@@ -77,6 +80,74 @@ void OnAttractAxis(InputDevice*, InputAxis* const axis)
         application->OnAttractAxisEvent(axis->GetValue());
 }
 
+// The application as the client's lobby hold sees it.
+class ApplicationClientLobby final : public ClientLobbyService {
+public:
+    bool IsInVan() const override
+    {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        return application && application->IsInVan();
+    }
+    bool IsSplashScreenOpen() const override
+    {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        return !application || application->GetSplashScreen() != nullptr;
+    }
+    // The pending key stays set while its mission plays: only one still to start counts.
+    bool HasPendingMission() const override
+    {
+        const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+        if (!application)
+            return false;
+        const MissionKey& pending = application->GetPendingMissionKey();
+        return pending.IsSet() && (pending != application->GetCurrentMissionKey() || !application->IsPlaying());
+    }
+};
+
+ApplicationClientLobby g_clientLobby;
+
+String g_invitationAddress;
+
+void OnInvitationAnswered(const std::int32_t answer)
+{
+    // An answer with no question pending (the screen closing after a yes) is no answer.
+    if (g_invitationAddress.IsEmpty())
+        return;
+    const String address = g_invitationAddress;
+    g_invitationAddress.Clear();
+    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (answer != 0 || !application) {
+        std::fprintf(stderr, "Corvane: the invitation was declined\n");
+        return;
+    }
+    std::fprintf(stderr, "Corvane: the invitation was accepted\n");
+    application->JoinSessionFromCommandLine(address);
+}
+
+// A received invitation is joined only once the user says yes; a newer one replaces the question's address. A guest's
+// "-AcceptInvites" gives the yes in the user's place, as a host's "-Invite=" stands in for the overlay's invite dialog.
+void ConfirmInvitation(const String& address)
+{
+    const bool asking = !g_invitationAddress.IsEmpty();
+    g_invitationAddress = address;
+    std::fprintf(stderr, "Corvane: an invitation to %s waits for the user's answer\n", address.CStr());
+    if (asking)
+        return;
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (application && application->GetEngine().HasCommandLineArgument(String("AcceptInvites")))
+        QueueConfirmationResult(0, ConfirmationCallback(&OnInvitationAnswered));
+    else
+        ShowConfirmation(HString("invite_join_confirm"), &OnInvitationAnswered, 4, true);
+}
+
+// A quick-match join that failed ends the matchmaker's search.
+void OnQuickmatchConnectionFailed()
+{
+    std::fprintf(stderr, "Corvane: the quick match's join failed\n");
+    if (CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance())
+        matchmaker->OnSearchFailed();
+}
+
 constexpr const char* OnlinePlayerCountEventName = "PlayerCountForGameplayInitializationUpdated";
 constexpr float QuickMatchLobbyCloseSeconds = 15.0f;
 
@@ -127,10 +198,12 @@ void CorvaneGameApp::StartOnlinePlay()
                 events->AddFunctionCallback(failed, &OnCouldNotConnect);
         }
     }
+    StartLobbyServices();
 }
 
 void CorvaneGameApp::EndOnlinePlay()
 {
+    EndLobbyServices();
     GameEventManager* const events = GameEventManager::GetInstance();
     if (!events)
         return;
@@ -425,15 +498,24 @@ void CorvaneGameApp::SendQuickmatchCountdown()
 {
     float seconds = 0.0f;
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (!network || !IsAuthority() || !GetLobbyCountdown(seconds))
+    if (!network || !IsAuthority() || GetConnectionCount() == 0 || !GetLobbyCountdown(seconds))
         return;
+    std::fprintf(stderr, "Corvane: the quick-match countdown goes to the clients: %.1f s\n",
+                 static_cast<double>(seconds));
     network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientReceiveQuickmatchCountdownTime), &m_networkObject,
                      seconds, Net::UnassignedNetworkGuid);
 }
 
+// Another machine's number: one that is not finite is refused, others are kept within the lobby's longest delay.
 void CorvaneGameApp::ClientReceiveQuickmatchCountdownTime(const float seconds)
 {
-    RestartLobbyCountdown(seconds);
+    float clamped = 0.0f;
+    if (!ClampReceivedCountdown(seconds, GetLobbyCountdownLimit(), clamped)) {
+        std::fprintf(stderr, "Corvane: the host's quick-match countdown is not a number; ignored\n");
+        return;
+    }
+    if (RestartLobbyCountdown(clamped))
+        std::fprintf(stderr, "Corvane: the host's quick-match countdown: %.1f s\n", static_cast<double>(clamped));
 }
 
 // Input reaches the game, and join requests are handed over, only while nothing is loading or being set up.
@@ -501,11 +583,12 @@ namespace Kestrum {
 void CorvaneGameApp::UpdateOnlinePlay()
 {
     RemovePlayersWithoutSlots();
+    UpdateLobbyOnline();
     if (IsAuthority() && m_inVan && GetConnectionCount() > 0 &&
         static_cast<std::uint32_t>(GetOccupiedPlayerSlotCount()) != m_gameplayPlayerCount)
         UpdateGameplayPlayerCount();
     // A user who takes a slot in the van joins the running level at once.
-    if (IsAuthority() && m_inVan && m_levelActive && IsPlaying())
+    if (IsAuthority() && m_inVan && m_levelActive && IsPlaying() && !IsHoldingPlayersForLobby())
         CreateSessionPlayers();
     if (m_componentRefresh) {
         m_componentRefresh = false;
@@ -575,6 +658,82 @@ void CorvaneGameApp::SendLevelStarted()
     const String name = spawn ? GetObjectLocalName(*spawn) : String();
     network->CallRPC(GetRPCName(RPCNames::CorvaneGameApp_ClientLevelStarted), &m_networkObject, name.CStr(),
                      Net::UnassignedNetworkGuid);
+}
+
+void CorvaneGameApp::StartLobbyServices()
+{
+    ClientLobbyService::Set(&g_clientLobby);
+    m_lobbyConnectionCount = 0;
+    if (SessionInterface* const session = GetEngine().GetSession())
+        session->SetInvitationConfirmer(&ConfirmInvitation);
+    if (m_commandLineLobby == CommandLineLobby::None && GetEngine().HasCommandLineArgument(String("lobby")) &&
+        !GetEngine().HasCommandLineArgument(String("Join")))
+        m_commandLineLobby = CommandLineLobby::Pending;
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const std::int32_t failed = events ? events->FindEvent(String(NetworkManager::QuickmatchFailedEventName)) : -1;
+    if (failed >= 0)
+        events->AddFunctionCallback(failed, &OnQuickmatchConnectionFailed);
+}
+
+void CorvaneGameApp::EndLobbyServices()
+{
+    if (ClientLobbyService::Get() == &g_clientLobby)
+        ClientLobbyService::Set(nullptr);
+    if (SessionInterface* const session = GetEngine().GetSession())
+        session->SetInvitationConfirmer(nullptr);
+    g_invitationAddress.Clear();
+    GameEventManager* const events = GameEventManager::GetInstance();
+    const std::int32_t failed = events ? events->FindEvent(String(NetworkManager::QuickmatchFailedEventName)) : -1;
+    if (failed >= 0)
+        events->RemoveFunctionCallback(failed, &OnQuickmatchConnectionFailed);
+}
+
+bool CorvaneGameApp::IsHoldingPlayersForLobby() const
+{
+    if (!IsAuthority())
+        return false;
+    return m_commandLineLobby != CommandLineLobby::None || FindOpenLobbyScreen() != nullptr;
+}
+
+// A peer that connects while the host counts a quick match down hears the countdown. "-Host -lobby" opens the lobby in
+// open mode once the hosted session exists and the van is up behind it; the lobby's start releases the players.
+void CorvaneGameApp::UpdateLobbyOnline()
+{
+    const std::uint32_t connections = GetConnectionCount();
+    if (connections > m_lobbyConnectionCount)
+        SendQuickmatchCountdown();
+    m_lobbyConnectionCount = connections;
+
+    const SessionInterface* const session = GetEngine().GetSession();
+    const NetworkManager* const network = NetworkManager::GetInstance();
+    switch (m_commandLineLobby) {
+    case CommandLineLobby::None:
+        break;
+    case CommandLineLobby::Pending: {
+        const bool hosting = GetEngine().HasCommandLineArgument(String("Host"));
+        if ((hosting &&
+             (!network || network->GetNetworkMode() != NetworkMode::Host || !session || !session->IsActive())) ||
+            !m_inVan || !IsPlaying() || GetSplashScreen())
+            break;
+        const bool quickmatch = GetEngine().HasCommandLineArgument(String("quickmatch"));
+        std::fprintf(stderr, "Corvane: %s waits in the lobby%s\n", hosting ? "the hosted session" : "this machine",
+                     quickmatch ? " for a quick match" : "");
+        ShowLobby(false, quickmatch);
+        m_commandLineLobby = CommandLineLobby::Shown;
+        break;
+    }
+    case CommandLineLobby::Shown:
+        if (FindOpenLobbyScreen())
+            m_commandLineLobby = CommandLineLobby::Open;
+        break;
+    case CommandLineLobby::Open:
+        if (!FindOpenLobbyScreen()) {
+            std::fprintf(stderr, "Corvane: the lobby closed; the session is %s\n",
+                         session && session->GetState() == SessionState::Started ? "started" : "not started");
+            m_commandLineLobby = CommandLineLobby::None;
+        }
+        break;
+    }
 }
 
 } // namespace Kestrum

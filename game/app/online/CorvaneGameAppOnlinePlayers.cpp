@@ -127,6 +127,8 @@ bool CorvaneGameApp::HasSessionPlayers() const
 // The host's players of a level: every session player in a slot whose machine has the level.
 void CorvaneGameApp::CreateSessionPlayers()
 {
+    if (IsHoldingPlayersForLobby())
+        return;
     if (!IsAuthority())
         return;
     for (std::int32_t slot = 0; slot < SessionInterface::PlayerSlotCount; ++slot) {

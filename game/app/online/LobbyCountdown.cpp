@@ -1,15 +1,57 @@
 #include "game/app/online/LobbyCountdown.h"
 
+#include "engine/gui/GUIManager.h"
+#include "game/ui/GUIScreen_Lobby.h"
+
+#include <cmath>
+
 namespace Kestrum {
 
-bool GetLobbyCountdown(float&)
+namespace {
+
+constexpr float DefaultQuickmatchDelay = 5.0f;
+
+} // namespace
+
+bool GetLobbyCountdown(float& seconds)
 {
-    return false;
+    const GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
+    if (!lobby || !lobby->IsHostCountingDown())
+        return false;
+    seconds = lobby->GetCountdownRemaining();
+    return true;
 }
 
-bool RestartLobbyCountdown(float)
+bool RestartLobbyCountdown(const float seconds)
 {
-    return false;
+    GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
+    if (!lobby)
+        return false;
+    lobby->EnterClientQuickmatch();
+    lobby->SetCountdownRemaining(seconds);
+    return true;
+}
+
+float GetLobbyCountdownLimit()
+{
+    float notFull = DefaultQuickmatchDelay;
+    float whenFull = DefaultQuickmatchDelay;
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (const IniSection* const section = gui ? gui->GetSettingsSection(String("Lobby3")) : nullptr) {
+        section->GetValue(String("QuickmatchDelayNotFull"), notFull);
+        section->GetValue(String("QuickmatchDelayWhenFull"), whenFull);
+    }
+    const float limit = notFull > whenFull ? notFull : whenFull;
+    return std::isfinite(limit) && limit > 0.0f ? limit : 0.0f;
+}
+
+bool ClampReceivedCountdown(const float seconds, const float limit, float& clamped)
+{
+    if (!std::isfinite(seconds))
+        return false;
+    const float upper = std::isfinite(limit) && limit > 0.0f ? limit : 0.0f;
+    clamped = seconds < 0.0f ? 0.0f : (seconds > upper ? upper : seconds);
+    return true;
 }
 
 } // namespace Kestrum

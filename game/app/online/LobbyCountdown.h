@@ -2,8 +2,18 @@
 
 namespace Kestrum {
 
-// The "Lobby3" screen's count-down; until the lobby screens exist there is none to read or restart.
+// The open "Lobby3" screen's quick-match countdown. Get answers only while the lobby counts down as host (the seconds
+// left); Restart puts a client's lobby into its quick-match wait and moves its countdown end. Both are false without an
+// open lobby.
 bool GetLobbyCountdown(float& seconds);
 bool RestartLobbyCountdown(float seconds);
+
+// The longest countdown the "Lobby3" settings allow: the larger of "QuickmatchDelayNotFull" and
+// "QuickmatchDelayWhenFull" (5 seconds each when absent).
+float GetLobbyCountdownLimit();
+
+// A countdown another machine sent, made safe to use: false for a value that is not a finite number; otherwise the
+// value clamped to [0, limit].
+bool ClampReceivedCountdown(float seconds, float limit, float& clamped);
 
 } // namespace Kestrum

@@ -279,6 +279,10 @@ void CorvaneGameApp::Initialize()
     if (GetEngine().GetCommandLineArgument(String("Join"), joinText)) {
         // The engine's command-line network game joins the host; the host announces the mission.
         EndSplashScreens(false);
+    } else if (GetEngine().HasCommandLineArgument(String("lobby")) && authority) {
+        // "-lobby" waits in the lobby over the van, whose players come once the lobby starts the game.
+        EndSplashScreens(false);
+        StartMission(GetVanMissionKey());
     } else if (const InputScript* const script = InputScript::GetActive();
                script && !script->GetMissionAdventure().IsEmpty() && !script->WaitsForOthers() && authority) {
         // A scripted run plays the mission its script was written for; one waiting for other players lets the

@@ -680,6 +680,9 @@ public:
     // -- end options --
 
     // -- lobby (CorvaneLobbyServices.cpp, online/) --
+    // On the host, session players wait for their objects while the lobby is open or the command line's lobby
+    // is still to open: the level starts with them once the lobby has started the session.
+    bool IsHoldingPlayersForLobby() const;
     // -- end lobby --
 
     void AdvanceTally();
@@ -977,6 +980,16 @@ private:
     HString m_musicCueNames[MaxMusicCues];
     GameMusicCue* m_musicCues[MaxMusicCues] = {};
     std::unique_ptr<GameMusicCue> m_ownedMusicCues[MaxMusicCues];
+
+    // -- lobby online (CorvaneGameAppOnline.cpp) --
+    // "-Host -lobby": the lobby opens over the van once the hosted session exists; its players wait for it.
+    enum class CommandLineLobby : std::uint8_t { None, Pending, Shown, Open };
+    void UpdateLobbyOnline();
+    void StartLobbyServices();
+    void EndLobbyServices();
+    CommandLineLobby m_commandLineLobby = CommandLineLobby::None;
+    std::uint32_t m_lobbyConnectionCount = 0;
+    // -- end lobby online --
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

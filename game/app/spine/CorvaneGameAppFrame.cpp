@@ -20,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
+#include "game/ui/GUILobbyEvents.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -86,6 +87,8 @@ void CorvaneGameApp::Update(const float frameSeconds)
             m_cameraShakeApplied = true;
         }
     }
+    // A connected client in the van without players waits in the lobby.
+    UpdateClientLobby();
     FeedHUD(frameSeconds);
     UpdateLeaderboardMenu(frameSeconds);
     HandleFlowWord();
@@ -133,12 +136,16 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     // any mission but the van's.
     const InputScript* const script = InputScript::GetActive();
     const bool namesMission = script && !script->GetMissionAdventure().IsEmpty();
-    if (!script || (!namesMission && script->GetPlayersAwaited() == 0) ||
-        (IsAuthority() && namesMission && !script->WaitsForOthers()) ||
-        (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
-         (namesMission ? m_currentMission ==
-                             MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())
-                       : m_currentMission != GetVanMissionKey())))
+    // A script waiting for other machines runs its clock only while that many are connected and have the level.
+    const bool peersHere = !script || script->GetPeersAwaited() == 0 ||
+                           (GetConnectionCount() >= script->GetPeersAwaited() && HaveAllClientsLoaded());
+    if (peersHere &&
+        (!script || (!namesMission && script->GetPlayersAwaited() == 0) ||
+         (IsAuthority() && namesMission && !script->WaitsForOthers()) ||
+         (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
+          (namesMission ? m_currentMission ==
+                              MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())
+                        : m_currentMission != GetVanMissionKey()))))
         InputScript::AdvanceActive(frameSeconds);
     float teleport[3] = {};
     if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {

@@ -96,6 +96,7 @@ void InputScript::Clear()
     m_sMissionAdventure = String();
     m_iMissionIndex = 0;
     m_uPlayersAwaited = 0;
+    m_uPeersAwaited = 0;
 }
 
 bool InputScript::Parse(const String& text, String& error)
@@ -106,6 +107,7 @@ bool InputScript::Parse(const String& text, String& error)
     String missionAdventure;
     std::int32_t missionIndex = 0;
     std::uint32_t playersAwaited = 0;
+    std::uint32_t peersAwaited = 0;
     const char* cursor = text.CStr();
     std::uint32_t lineNumber = 0;
     while (*cursor) {
@@ -143,6 +145,15 @@ bool InputScript::Parse(const String& text, String& error)
                 return false;
             }
             playersAwaited = count;
+            continue;
+        }
+        if (std::strncmp(first, "peers", 5) == 0 && (first[5] == ' ' || first[5] == '\t')) {
+            unsigned count = 0;
+            if (std::sscanf(first, "peers %u %1s", &count, extra) != 1 || count < 1 || count > 3) {
+                error.Printf("line %u: expected \"peers <1 to 3>\"", lineNumber);
+                return false;
+            }
+            peersAwaited = count;
             continue;
         }
         Change teleport;
@@ -190,6 +201,7 @@ bool InputScript::Parse(const String& text, String& error)
     m_sMissionAdventure = missionAdventure;
     m_iMissionIndex = missionIndex;
     m_uPlayersAwaited = playersAwaited;
+    m_uPeersAwaited = peersAwaited;
     return true;
 }
 

@@ -19,6 +19,8 @@ namespace Kestrum {
 //   players <count>                          (the clock waits until that many players are in the mission, in
 //                                             any but the van's without a mission line; with more than one,
 //                                             the session, not this machine, starts the mission)
+//   peers <count>                            (the clock also waits until this machine is connected to that many
+//                                             other machines and, on the host, every one has the level)
 // Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
 class InputScript {
 public:
@@ -55,6 +57,8 @@ public:
     // The players the game must hold before the clock runs; 0 when the script does not wait for any.
     std::uint32_t GetPlayersAwaited() const { return m_uPlayersAwaited; }
     bool WaitsForOthers() const { return m_uPlayersAwaited > 1; }
+    // The connections the game must hold before the clock runs; 0 when the script does not wait for any.
+    std::uint32_t GetPeersAwaited() const { return m_uPeersAwaited; }
     float GetTime() const { return m_fTime; }
     // A teleport that came due and was not taken yet: true once, with its position.
     bool TakeTeleport(float (&position)[3]);
@@ -73,6 +77,7 @@ private:
     String m_sMissionAdventure;
     std::int32_t m_iMissionIndex = 0;
     std::uint32_t m_uPlayersAwaited = 0;
+    std::uint32_t m_uPeersAwaited = 0;
     std::uint32_t m_uNext = 0;
     float m_fTime = 0.0f;
     bool m_bStarted = false;

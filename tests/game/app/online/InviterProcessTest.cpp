@@ -42,9 +42,12 @@ TEST_F(InviterProcessTest, AnInviteeMachinesReportEarnsTheHostsUserTheInvitation
     ASSERT_TRUE(host.Start({"-Host", "-Port=0", "-SteamId=11", "-SteamName=Hosting", "-SteamFriends=12",
                             "-Invite=12"}));
     ASSERT_GE(host.WaitForLine("Kestrum: " + InviterTestUserId(12) + " was invited"), 0) << host.Log("host");
+    // The guest's "-AcceptInvites" answers the invitation's question with yes.
     GameProcess client;
-    ASSERT_TRUE(client.Start({"-SteamId=12", "-SteamName=Guest", "-SteamFriends=11"}));
+    ASSERT_TRUE(client.Start({"-SteamId=12", "-SteamName=Guest", "-SteamFriends=11", "-AcceptInvites"}));
     const auto logs = [&] { return host.Log("host") + client.Log("client"); };
+    ASSERT_GE(client.WaitForLine("Corvane: an invitation to .* waits for the user's answer"), 0) << logs();
+    ASSERT_GE(client.WaitForLine("Corvane: the invitation was accepted"), 0) << logs();
     ASSERT_GE(client.WaitForLine("Achievements: invited by " + InviterTestUserId(11) + ", told the host"), 0)
         << logs();
     EXPECT_GE(host.WaitForLine("Achievements: user 0 invited a friend into the game"), 0) << logs();

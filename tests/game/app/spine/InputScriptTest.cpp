@@ -44,6 +44,10 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
         {"players -1\n", false, 0},
         {"players two\n", false, 0},
         {"players 2 3\n", false, 0},
+        {"peers 1\n0 key Enter 1\n", true, 1},
+        {"peers 0\n", false, 0},
+        {"peers 4\n", false, 0},
+        {"peers one\n", false, 0},
     };
     for (const Case& test : cases) {
         InputScript script;
@@ -57,6 +61,9 @@ TEST(InputScriptTest, ParsesChangesAndRefusesMalformedLines)
     EXPECT_FALSE(script.Parse(String(std::string(300, '#').c_str()), error)) << "a line is at most 255 characters";
     ASSERT_TRUE(script.Parse(String("players 3\n"), error));
     EXPECT_EQ(script.GetPlayersAwaited(), 3u);
+    EXPECT_EQ(script.GetPeersAwaited(), 0u);
+    ASSERT_TRUE(script.Parse(String("peers 2\n"), error));
+    EXPECT_EQ(script.GetPeersAwaited(), 2u);
     ASSERT_TRUE(script.Parse(String("0 key D 1\n"), error));
     EXPECT_EQ(script.GetPlayersAwaited(), 0u) << "a script parsed after one that waited waits for nobody";
 }
