@@ -332,7 +332,8 @@ bool CorvaneGameApp::WaitForContent()
         return !content->IsIdle() || (session && IsSessionBusy(session->GetState()));
     };
     const bool mainLoop = IsRunning();
-    while ((!mainLoop || IsRunning()) && waiting() && GetEngine().Tick()) {
+    bool ticking = true;
+    while ((!mainLoop || IsRunning()) && waiting() && (ticking = GetEngine().Tick())) {
         const float seconds = GetEngine().GetFrameDeltaSeconds();
         if (InputManager* const input = InputManager::GetInstance())
             input->Tick(seconds, false);
@@ -341,6 +342,9 @@ bool CorvaneGameApp::WaitForContent()
         RunFrame(seconds, false, true, true);
         ++m_contentWaitFrameCount;
     }
+    // An engine that stopped ticking was told to quit (a signal, the window closed): the wait ends with it.
+    if (!ticking)
+        Quit();
     if (content->IsIdle())
         return true;
     Quit();
