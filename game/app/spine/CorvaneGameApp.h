@@ -732,6 +732,8 @@ private:
     bool WriteLeaderboards(std::int32_t playerCount);
     void FlushLeaderboardWrites();
     void UpdateWorld(float frameSeconds);
+    // The active input script's clock runs: its mission, players and peers are there.
+    bool IsInputScriptClockRunning() const;
     void UpdateWithoutWorld(float frameSeconds);
     void ReturnFallenPlayers();
     void UpdateNetwork(float frameSeconds);

@@ -131,21 +131,7 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
         scene->TickUpTo(100);
     }
     UpdateNetwork(frameSeconds);
-    // A script is written for its mission: on a joining machine, or one waiting for other players, its clock runs
-    // once that mission is in play with them. One that names no mission but waits for players runs once they play
-    // any mission but the van's.
-    const InputScript* const script = InputScript::GetActive();
-    const bool namesMission = script && !script->GetMissionAdventure().IsEmpty();
-    // A script waiting for other machines runs its clock only while that many are connected and have the level.
-    const bool peersHere = !script || script->GetPeersAwaited() == 0 ||
-                           (GetConnectionCount() >= script->GetPeersAwaited() && HaveAllClientsLoaded());
-    if (peersHere &&
-        (!script || (!namesMission && script->GetPlayersAwaited() == 0) ||
-         (IsAuthority() && namesMission && !script->WaitsForOthers()) ||
-         (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
-          (namesMission ? m_currentMission ==
-                              MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())
-                        : m_currentMission != GetVanMissionKey()))))
+    if (IsInputScriptClockRunning())
         InputScript::AdvanceActive(frameSeconds);
     float teleport[3] = {};
     if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {
@@ -241,9 +227,32 @@ void CorvaneGameApp::ReturnFallenPlayers()
     }
 }
 
+
+// A script is written for its mission: on a joining machine, or one waiting for other players, its clock runs
+// once that mission is in play with them. One that names no mission but waits for players runs once they play
+// any mission but the van's.
+bool CorvaneGameApp::IsInputScriptClockRunning() const
+{
+    const InputScript* const script = InputScript::GetActive();
+    const bool namesMission = script && !script->GetMissionAdventure().IsEmpty();
+    // A script waiting for other machines runs its clock only while that many are connected and have the level.
+    const bool peersHere = !script || script->GetPeersAwaited() == 0 ||
+                           (GetConnectionCount() >= script->GetPeersAwaited() && HaveAllClientsLoaded());
+    return peersHere &&
+           (!script || (!namesMission && script->GetPlayersAwaited() == 0) ||
+            (IsAuthority() && namesMission && !script->WaitsForOthers()) ||
+            (IsPlaying() && Player::GetPlayerCount() >= script->GetPlayersAwaited() &&
+             (namesMission ? m_currentMission ==
+                                 MissionKey::FromNetworkText(script->GetMissionAdventure(), script->GetMissionIndex())
+                           : m_currentMission != GetVanMissionKey())));
+}
+
 void CorvaneGameApp::UpdateWithoutWorld(const float frameSeconds)
 {
     UpdateNetwork(frameSeconds);
+    // A question that pauses the game is answered by the script, so its clock runs on while paused.
+    if (IsPaused() && IsInputScriptClockRunning())
+        InputScript::AdvanceActive(frameSeconds);
     RunFrame(frameSeconds, false, true, true);
 }
 
