@@ -2,6 +2,7 @@
 // values through display objects resolved once; resolving a panel's colour clip by its dotted path, each time and
 // once, against chained std::unordered_map look-ups; and the fade's member visitor over 300 root clips against a
 // loop over a vector of the same clips.
+#include "BenchGUIRuntime.h"
 #include "RatioReporter.h"
 
 #include "core/content/ContentLoadManager.h"
@@ -54,11 +55,6 @@ GUIScreenBase* MakeHUDScreen()
     return new GUIScreen();
 }
 
-void MountUI(FileManager& files)
-{
-    files.MountPackage(String(KESTRUM_CONTENT_DIR "/Data/PC_UI.sar"));
-}
-
 std::string MakeWideMovie()
 {
     std::string text = "kmovie 1\nstage 1280 720\n";
@@ -70,14 +66,7 @@ std::string MakeWideMovie()
 struct HUDScene {
     bool Open()
     {
-        if (!GamePaths::CreateWithBaseDir(String(KESTRUM_CONTENT_DIR "/")) || !FileManager::Create(&MountUI) ||
-            !GameEventManager::Create())
-            return false;
-        SetMainThreadId(Thread::GetThisThreadId());
-        jobs = std::make_unique<JobManager>(2);
-        content = std::make_unique<ContentLoadManager>();
-        gui = std::make_unique<GUIManagerD3D9>(nullptr);
-        if (!gui->Initialize())
+        if (!Bench::OpenGUIRuntime(jobs, content, gui))
             return false;
         gui->RegisterScreen(String("HUD"), &MakeHUDScreen);
         HUD::ResetComboWarmUp(true);

@@ -1,6 +1,7 @@
 // The leaderboard menu over its packed movie: a page turn of the overall board (the request, the read of ten rows
 // from a manager that answers at once, their order and the ten row clips written) against writing the same ten
 // rows into the clips alone.
+#include "BenchGUIRuntime.h"
 #include "RatioReporter.h"
 
 #include "core/content/ContentLoadManager.h"
@@ -101,22 +102,10 @@ GUIScreenBase* MakeLeaderboardScreen()
     return new (MemoryBudgets::UI) GUIScreenModal();
 }
 
-void MountUI(FileManager& files)
-{
-    files.MountPackage(String(KESTRUM_CONTENT_DIR "/Data/PC_UI.sar"));
-}
-
 struct LeaderboardScene {
     bool Open()
     {
-        if (!GamePaths::CreateWithBaseDir(String(KESTRUM_CONTENT_DIR "/")) || !FileManager::Create(&MountUI) ||
-            !GameEventManager::Create())
-            return false;
-        SetMainThreadId(Thread::GetThisThreadId());
-        jobs = std::make_unique<JobManager>(2);
-        content = std::make_unique<ContentLoadManager>();
-        gui = std::make_unique<GUIManagerD3D9>(nullptr);
-        if (!gui->Initialize())
+        if (!Bench::OpenGUIRuntime(jobs, content, gui))
             return false;
         gui->RegisterScreen(String(LeaderboardMenu::GetMovieName()), &MakeLeaderboardScreen);
         LeaderboardManager::SetInstance(&board);

@@ -3,6 +3,7 @@
 // with strcasecmp over the same list; and a frame while online play is denied, the lobby's notice against showing the
 // message and setting the privacy every frame and against a frame with online play allowed (screens made and
 // allocations per frame).
+#include "BenchGUIRuntime.h"
 #include "RatioReporter.h"
 
 #include "core/content/ContentLoadManager.h"
@@ -128,11 +129,6 @@ GUIScreenBase* MakeDialogBox()
     return new GUIScreenModal();
 }
 
-void MountUI(FileManager& files)
-{
-    files.MountPackage(String(KESTRUM_CONTENT_DIR "/Data/PC_UI.sar"));
-}
-
 // Friends with names of mixed case and length, in the platform's order; the second variant differs in one name.
 std::vector<FriendRecord> MakeFriends(std::uint32_t count, bool variant)
 {
@@ -155,14 +151,7 @@ std::vector<FriendRecord> MakeFriends(std::uint32_t count, bool variant)
 struct LobbyScene {
     bool Open()
     {
-        if (!GamePaths::CreateWithBaseDir(String(KESTRUM_CONTENT_DIR "/")) || !FileManager::Create(&MountUI) ||
-            !GameEventManager::Create())
-            return false;
-        SetMainThreadId(Thread::GetThisThreadId());
-        jobs = std::make_unique<JobManager>(2);
-        content = std::make_unique<ContentLoadManager>();
-        gui = std::make_unique<GUIManagerD3D9>(nullptr);
-        if (!gui->Initialize())
+        if (!Bench::OpenGUIRuntime(jobs, content, gui))
             return false;
         gui->RegisterScreen(String("Lobby3"), &MakeLobby);
         gui->RegisterScreen(String("DialogBox"), &MakeDialogBox);

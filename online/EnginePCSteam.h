@@ -25,8 +25,8 @@ class LeaderboardManager;
 // The session, profiles, leaderboard manager and save files are the platform's; the session hosts, joins and
 // searches through the network manager.
 //
-// Until the lobby screens exist, the command line starts a network game: "-Host" hosts, "-Join=<address>"
-// joins ("host|port" or "host:port"), and "-Port=<n>" overrides the "Port" of "online.ini" (0: the system
+// To skip the lobby, the command line starts a network game: "-Host" hosts, "-Join=<address>" joins
+// ("host|port" or "host:port"), and "-Port=<n>" overrides the "Port" of "online.ini" (0: the system
 // chooses, and the host prints the port it listens on). "-Invite=<user id>" invites that friend to the host's
 // lobby and game once the lobby is open, as the overlay's invitation dialog would.
 class EnginePCSteam : public EnginePC {
