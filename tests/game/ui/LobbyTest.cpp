@@ -327,8 +327,13 @@ TEST_F(LobbyScreenTest, FilledPlacesFillRowsFromTheTopAndEmptyOnesFromTheBottom)
     EXPECT_EQ(At(lobby, "player2.label"), " ");
     EXPECT_FALSE(GetBool(Member(lobby, "player1.disabled")));
     EXPECT_TRUE(GetBool(Member(lobby, "player2.disabled")));
-    EXPECT_EQ(HUDMovie::GetNumber(Member(lobby, "player1.icon"), "_currentframe"), 2.0) << "the second row's, red";
-    EXPECT_EQ(HUDMovie::GetNumber(Member(lobby, "player3.icon"), "_currentframe"), 5.0) << "empty";
+    // Each colour holds over the frames, while the rows play their colour's label every frame.
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(HUDMovie::GetNumber(Member(lobby, "player0.icon"), "_currentframe"), 1.0) << "the first row's, blue";
+        EXPECT_EQ(HUDMovie::GetNumber(Member(lobby, "player1.icon"), "_currentframe"), 3.0) << "the second row's, red";
+        EXPECT_EQ(HUDMovie::GetNumber(Member(lobby, "player3.icon"), "_currentframe"), 9.0) << "empty";
+        Step(lobby, 1.0f / 30.0f);
+    }
     EXPECT_EQ(At(lobby, "lobby_party_label"), "Others 1 of 3");
 
     // A searching lobby's empty rows count their dots up, one a second.
