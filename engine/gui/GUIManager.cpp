@@ -221,7 +221,13 @@ bool GUIManager::MoveScreenToTopByName(const String& name)
 void GUIManager::ShowTimedScreen(const String& screenName, float seconds)
 {
     if (m_timedScreenActive) {
-        QueueScreenRequestByName(m_timedScreenName);
+        // Only the earlier screen, while it is still up: once it was closed its name finds the new one's push.
+        for (std::uint32_t i = m_screens.GetSize(); i > 0; --i) {
+            if (m_screens[i - 1]->GetName() == m_timedScreenName) {
+                QueueScreenRequest(m_screens[i - 1]);
+                break;
+            }
+        }
         m_timedScreenActive = false;
         m_timedScreenName = String();
     }

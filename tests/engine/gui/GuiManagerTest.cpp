@@ -249,6 +249,27 @@ TEST_F(GuiManagerTest, TimedScreenStaysOnTopUntilItsTimeIsOver)
     EXPECT_EQ(Stack(), "base other");
 }
 
+// A timed screen closed before its time, then shown again under the same name: the new one stays up.
+TEST_F(GuiManagerTest, ATimedScreenShownAgainAfterAnEarlyCloseStays)
+{
+    Push("base");
+    Push("toast");
+    m_gui->ShowTimedScreen(String("toast"), 60.0f);
+    m_gui->Advance(0.0f);
+    m_gui->QueueScreenRequestByName(String("toast"));
+    m_gui->Advance(0.0f);
+    EXPECT_EQ(Stack(), "base");
+    Push("toast");
+    m_gui->ShowTimedScreen(String("toast"), 60.0f);
+    m_gui->Advance(0.0f);
+    EXPECT_EQ(Stack(), "base toast");
+    // Shown again while it is up, the earlier one goes and the new one comes.
+    Push("toast");
+    m_gui->ShowTimedScreen(String("toast"), 60.0f);
+    m_gui->Advance(0.0f);
+    EXPECT_EQ(Stack(), "base toast");
+}
+
 TEST_F(GuiManagerTest, InputGoesToTheTopScreenAndShutdownRemovesEverything)
 {
     GameEventManager* const events = GameEventManager::GetInstance();
