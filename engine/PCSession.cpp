@@ -167,27 +167,29 @@ bool PCSession::StartSessionSearch(std::uint32_t, const SessionCallback& callbac
     return true;
 }
 
-void PCSession::OnHostStarted()
+// Hosting, joining or leaving ends a quick-match query.
+void PCSession::EndQuickmatchQuery(const bool hosting)
 {
-    m_hosting = true;
+    m_hosting = hosting;
     m_quickmatchQuery = false;
     m_quickmatchJoin.Clear();
+}
+
+void PCSession::OnHostStarted()
+{
+    EndQuickmatchQuery(true);
     SessionInterface::OnHostStarted();
 }
 
 void PCSession::OnClientStarted()
 {
-    m_hosting = false;
-    m_quickmatchQuery = false;
-    m_quickmatchJoin.Clear();
+    EndQuickmatchQuery(false);
     SessionInterface::OnClientStarted();
 }
 
 void PCSession::OnNetworkStopped()
 {
-    m_hosting = false;
-    m_quickmatchQuery = false;
-    m_quickmatchJoin.Clear();
+    EndQuickmatchQuery(false);
     SessionInterface::OnNetworkStopped();
 }
 

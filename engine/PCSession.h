@@ -81,6 +81,7 @@ protected:
 
 private:
     bool IsFoundGameAddress(const NetworkSearchResult& result) const;
+    void EndQuickmatchQuery(bool hosting);
 
     PCSessionNetwork* m_network;
     Vector<NetworkSearchResult, MemoryBudgets::Network> m_foundGames;

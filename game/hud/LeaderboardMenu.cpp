@@ -7,6 +7,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "engine/input/InputManager.h"
+#include "game/hud/HUDMovie.h"
 #include "game/services/GUIFormatKeys.h"
 #include "game/services/LeaderboardMenuHost.h"
 #include "online/LeaderboardManager.h"
@@ -122,24 +123,9 @@ std::int32_t SignOf(const float value)
     return value > 0.0f ? 1 : value < 0.0f ? -1 : 0;
 }
 
-FlashValue Member(const FlashValue& object, const char* name)
-{
-    FlashValue member;
-    if (object.IsObject())
-        object.GetMember(name, &member);
-    return member;
-}
-
 void SetText(const FlashValue& field, const String& text)
 {
-    if (field.IsObject())
-        field.SetText(std::string_view(text.CStr(), text.GetSize()));
-}
-
-void SetVisible(const FlashValue& clip, const bool visible)
-{
-    if (clip.IsObject())
-        clip.SetMember("_visible", FlashValue::MakeBool(visible));
+    HUDMovie::SetText(field, std::string_view(text.CStr(), text.GetSize()));
 }
 
 String LocalizeKey(const char* key)
@@ -443,8 +429,8 @@ void LeaderboardMenu::Close()
 
 void LeaderboardMenu::RefreshWidgets(GUIScreen& screen)
 {
-    const FlashValue main = Member(screen.GetFlash().GetRoot(), MovieName);
-    const FlashValue title = Member(main, "TitleMC");
+    const FlashValue main = HUDMovie::Child(screen.GetFlash().GetRoot(), MovieName);
+    const FlashValue title = HUDMovie::Child(main, "TitleMC");
     UpdateFilterLabel(title);
     UpdateTitle(title);
     UpdatePlayerCount(title);
@@ -456,12 +442,12 @@ void LeaderboardMenu::RefreshWidgets(GUIScreen& screen)
 
 void LeaderboardMenu::UpdateFilterLabel(const FlashValue& title) const
 {
-    const FlashValue filter = Member(title, "Filter");
+    const FlashValue filter = HUDMovie::Child(title, "Filter");
     if (!filter.IsObject())
         return;
     const String text = LocalizeKey(GetLeaderboardFilterName(m_filter));
-    SetText(Member(filter, "Filter0"), text);
-    SetText(Member(filter, "Filter1"), text);
+    SetText(HUDMovie::Child(filter, "Filter0"), text);
+    SetText(HUDMovie::Child(filter, "Filter1"), text);
 }
 
 void LeaderboardMenu::UpdateTitle(const FlashValue& title) const
@@ -469,31 +455,31 @@ void LeaderboardMenu::UpdateTitle(const FlashValue& title) const
     const LeaderboardManager* const manager = LeaderboardManager::GetInstance();
     const LeaderboardInfo* const info = manager ? manager->GetLeaderboardInfo(m_leaderboardId) : nullptr;
     const String name = info ? info->GetDisplayName() : String(SteamLeaderboardManager::InvalidLeaderboardName);
-    const FlashValue level = Member(title, "LevelTitle");
-    SetText(Member(level, "LevelTitle0"), name);
-    SetText(Member(level, "LevelTitle1"), name);
+    const FlashValue level = HUDMovie::Child(title, "LevelTitle");
+    SetText(HUDMovie::Child(level, "LevelTitle0"), name);
+    SetText(HUDMovie::Child(level, "LevelTitle1"), name);
 }
 
 void LeaderboardMenu::UpdatePlayerCount(const FlashValue& title) const
 {
     const String text = FormatGUIText(HString("leaderboard_player_count"), m_totalEntries);
-    const FlashValue count = Member(title, "PlayerCount");
-    SetText(Member(count, "PlayerCount0"), text);
-    SetText(Member(count, "PlayerCount1"), text);
+    const FlashValue count = HUDMovie::Child(title, "PlayerCount");
+    SetText(HUDMovie::Child(count, "PlayerCount0"), text);
+    SetText(HUDMovie::Child(count, "PlayerCount1"), text);
 }
 
 void LeaderboardMenu::UpdateRows(const FlashValue& main) const
 {
-    const FlashValue stats = Member(main, "Stats");
+    const FlashValue stats = HUDMovie::Child(main, "Stats");
     if (!stats.IsObject())
         return;
-    const FlashValue header = Member(stats, "LeaderboardHeader");
+    const FlashValue header = HUDMovie::Child(stats, "LeaderboardHeader");
     if (header.IsObject()) {
-        const FlashValue rank = Member(header, "Rank");
-        const FlashValue gamerTag = Member(header, "Gamertag");
-        const FlashValue score = Member(header, "Nuts");
+        const FlashValue rank = HUDMovie::Child(header, "Rank");
+        const FlashValue gamerTag = HUDMovie::Child(header, "Gamertag");
+        const FlashValue score = HUDMovie::Child(header, "Nuts");
         const bool shown = m_scoreColumn != 0 && rank.IsObject() && gamerTag.IsObject() && score.IsObject();
-        SetVisible(header, shown);
+        HUDMovie::SetVisible(header, shown);
         if (shown) {
             SetText(rank, LocalizeKey("leaderboard_rank"));
             SetText(gamerTag, LocalizeKey("gamertag"));
@@ -516,15 +502,15 @@ void LeaderboardMenu::UpdateRows(const FlashValue& main) const
     for (std::uint32_t slot = 0; slot < RowsPerPage; ++slot) {
         char clipName[32];
         std::snprintf(clipName, sizeof(clipName), "LeaderboardData%u", static_cast<unsigned>(slot));
-        const FlashValue clip = Member(stats, clipName);
+        const FlashValue clip = HUDMovie::Child(stats, clipName);
         if (!clip.IsObject())
             continue;
         const std::uint32_t index = pageStart + slot;
         if (index >= m_rows.GetSize()) {
-            SetVisible(clip, false);
+            HUDMovie::SetVisible(clip, false);
             continue;
         }
-        SetVisible(clip, true);
+        HUDMovie::SetVisible(clip, true);
         const LeaderboardMenuEntry& entry = m_rows[index];
         String rankText("--");
         String scoreText("--");
@@ -540,9 +526,9 @@ void LeaderboardMenu::UpdateRows(const FlashValue& main) const
         }
         if (static_cast<std::int32_t>(index) == m_selection)
             clip.GotoAndStop("Selected");
-        const FlashValue rank = Member(clip, "Rank");
-        const FlashValue gamerTag = Member(clip, "Gamertag");
-        const FlashValue score = Member(clip, "Nuts");
+        const FlashValue rank = HUDMovie::Child(clip, "Rank");
+        const FlashValue gamerTag = HUDMovie::Child(clip, "Gamertag");
+        const FlashValue score = HUDMovie::Child(clip, "Nuts");
         if (rank.IsObject() && gamerTag.IsObject() && score.IsObject()) {
             SetText(gamerTag, entry.name);
             SetText(rank, rankText);
@@ -554,9 +540,9 @@ void LeaderboardMenu::UpdateRows(const FlashValue& main) const
 void LeaderboardMenu::UpdateDifficultySplats(const FlashValue& title) const
 {
     for (std::int32_t difficulty = 0; difficulty < 3; ++difficulty)
-        SetVisible(Member(Member(title, DifficultyButtons[difficulty]), "splat"), false);
+        HUDMovie::SetVisible(HUDMovie::Child(HUDMovie::Child(title, DifficultyButtons[difficulty]), "splat"), false);
     if (m_difficulty >= 0 && m_difficulty < 3)
-        SetVisible(Member(Member(title, DifficultyButtons[m_difficulty]), "splat"), true);
+        HUDMovie::SetVisible(HUDMovie::Child(HUDMovie::Child(title, DifficultyButtons[m_difficulty]), "splat"), true);
 }
 
 // Each binding and listener replaces the earlier one of the same binding or item, so a screen is bound once.
@@ -666,21 +652,21 @@ void LeaderboardMenu::PreviousPage(const std::uint32_t device)
 
 void LeaderboardMenu::NextFilter(const std::uint32_t device)
 {
-    if (m_requestState != Ready)
-        return;
-    m_selection = 0;
-    m_filter = (m_filter + 1) % LeaderboardMenuFilterCount;
-    ResetPaging();
-    MarkSelectOwnRow();
-    RequestRows(device);
+    StepFilter(device, 1);
 }
 
 void LeaderboardMenu::PreviousFilter(const std::uint32_t device)
 {
+    StepFilter(device, LeaderboardMenuFilterCount - 1);
+}
+
+// Forward by the step, round the three filters.
+void LeaderboardMenu::StepFilter(const std::uint32_t device, const std::int32_t step)
+{
     if (m_requestState != Ready)
         return;
     m_selection = 0;
-    m_filter = (m_filter + LeaderboardMenuFilterCount - 1) % LeaderboardMenuFilterCount;
+    m_filter = (m_filter + step) % LeaderboardMenuFilterCount;
     ResetPaging();
     MarkSelectOwnRow();
     RequestRows(device);
@@ -733,7 +719,7 @@ void LeaderboardMenu::SetDifficulty(const std::int32_t difficulty)
     SetLeaderboard(id, m_device);
     GUIManager* const gui = GUIManager::GetInstance();
     if (GUIScreen* const screen = gui ? gui->FindGUIScreen(String(MovieName)) : nullptr)
-        UpdateDifficultySplats(Member(Member(screen->GetFlash().GetRoot(), MovieName), "TitleMC"));
+        UpdateDifficultySplats(HUDMovie::Child(HUDMovie::Child(screen->GetFlash().GetRoot(), MovieName), "TitleMC"));
 }
 
 void LeaderboardMenu::SelectEntry(const std::uint32_t device)

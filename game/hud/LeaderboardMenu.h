@@ -134,6 +134,7 @@ private:
     void SelectOwnRow();
     bool IsOwnRow(const LeaderboardMenuEntry& entry, const String& userName, std::uint64_t userId) const;
     void SetLeaderboard(std::int32_t id, std::uint32_t device);
+    void StepFilter(std::uint32_t device, std::int32_t step);
     void HandleStickNavigation();
     void UpdateScreen();
     void RefreshWidgets(GUIScreen& screen);

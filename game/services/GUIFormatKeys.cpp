@@ -20,6 +20,10 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"hud_metamap_driver_format", "s"},
     {"hud_player_leave_format", "s"},
     {"leaderboard_player_count", "d"},
+    {"lobby_party_label", "dd"},
+    {"lobby_kick_confirm_format", "s"},
+    {"lobby_description_starting_match", "d"},
+    {"lobby_description_waiting_and_starting_match", "d"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.

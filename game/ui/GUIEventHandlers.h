@@ -132,5 +132,9 @@ void ShowSampleLeaderboardMenu();
 
 // The log line of an event whose screen has not come yet, written once per event name.
 void ReportPendingEvent(const char* eventName);
+// The log line of a flow whose screen has not come yet, written once per screen name.
+void ReportMissingScreen(const char* screenName);
+// The id of the GUI event of that name; the invalid id when it or the event manager is missing.
+std::int32_t FindGUIEvent(const char* name);
 
 } // namespace Kestrum

@@ -2,22 +2,46 @@
 #include "game/ui/GUIEventHandlers.h"
 
 #include "core/containers/Vector.h"
+#include "core/events/GameEventManager.h"
 #include "core/text/String.h"
 
 #include <cstdio>
 
 namespace Kestrum {
 
-void ReportPendingEvent(const char* const eventName)
+namespace {
+
+// True the first time a name is given.
+bool IsFirstReport(const char* const text)
 {
     static Vector<String, MemoryBudgets::UI> reported;
-    const String name(eventName);
+    const String name(text);
     for (const String& seen : reported) {
         if (seen == name)
-            return;
+            return false;
     }
     reported.PushBack(name);
-    std::fprintf(stderr, "GUI: %s has no screen yet\n", eventName);
+    return true;
+}
+
+} // namespace
+
+void ReportPendingEvent(const char* const eventName)
+{
+    if (IsFirstReport(eventName))
+        std::fprintf(stderr, "GUI: %s has no screen yet\n", eventName);
+}
+
+void ReportMissingScreen(const char* const screenName)
+{
+    if (IsFirstReport(screenName))
+        std::fprintf(stderr, "GUI: the screen \"%s\" is not there yet\n", screenName);
+}
+
+std::int32_t FindGUIEvent(const char* const name)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
 }
 
 void OnMetaMapMouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseBack"); }

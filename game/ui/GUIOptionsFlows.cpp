@@ -7,6 +7,7 @@
 #include "game/services/GameServices.h"
 #include "game/services/OptionsService.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIScreenLookups.h"
 #include "game/ui/GUIScreen_Controls.h"
 #include "game/ui/GUIScreen_Settings.h"
@@ -22,25 +23,6 @@ constexpr const char* OptionsMenuScreenName = "OptionsMenu";
 constexpr const char* OptionsMenuSizedClip = "options_menu_sized";
 constexpr std::uint32_t OptionsAnyDevice = 4;
 constexpr float OptionsWindowSaveFailedSeconds = 4.0f;
-
-// The screens that come later: each flow logs once that its screen is missing.
-void ReportMissingOptionsScreen(const char* const screenName)
-{
-    static Vector<String, MemoryBudgets::UI> reported;
-    const String name(screenName);
-    for (const String& seen : reported) {
-        if (seen == name)
-            return;
-    }
-    reported.PushBack(name);
-    std::fprintf(stderr, "GUI: the screen \"%s\" is not there yet\n", screenName);
-}
-
-std::int32_t FindOptionsEvent(const char* const name)
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
-}
 
 void ListenForOptionsEvent(Flash flash, const char* const path, const char* const type, const std::int32_t eventId)
 {
@@ -88,7 +70,7 @@ void ShowOptionsMenu()
     if (!menu)
         menu = PushGUIScreen(*gui, String(OptionsMenuScreenName));
     if (!menu) {
-        ReportMissingOptionsScreen(OptionsMenuScreenName);
+        ReportMissingScreen(OptionsMenuScreenName);
         return;
     }
     menu->SetLayoutCallback(GUIScreen::LayoutCallback::FromFunction(&FillOptionsMenuAfterLayout));
@@ -99,7 +81,7 @@ void ShowOptionsMenu()
     movie->Advance(0.0f);
     const Flash flash = menu->GetFlash();
     const FlashValue clip = GetFlashMember(flash.GetRoot(), String(OptionsMenuSizedClip));
-    const std::int32_t select = FindOptionsEvent("GUI.OptionsMenu.Select");
+    const std::int32_t select = FindGUIEvent("GUI.OptionsMenu.Select");
     if (clip.IsObject())
         clip.GotoAndStop(std::string_view("cannotSelectDevice"));
     movie->Advance(0.0f);
@@ -109,7 +91,7 @@ void ShowOptionsMenu()
         path.Append(button);
         ListenForOptionsEvent(flash, path.CStr(), "click", select);
     }
-    ListenForOptionsEvent(flash, "options_menu_sized.$helpbar_back", "click", FindOptionsEvent("GUI.OptionsMenu.Back"));
+    ListenForOptionsEvent(flash, "options_menu_sized.$helpbar_back", "click", FindGUIEvent("GUI.OptionsMenu.Back"));
 }
 
 void ShowOptionsControls(const std::int32_t device)
@@ -117,7 +99,7 @@ void ShowOptionsControls(const std::int32_t device)
     GUIManager* const gui = GUIManager::GetInstance();
     GUIScreen_Controls* const screen = gui ? PushControlsScreen(*gui) : nullptr;
     if (!screen) {
-        ReportMissingOptionsScreen(ControlsScreenType);
+        ReportMissingScreen(ControlsScreenType);
         return;
     }
     if (device >= 0 && device < static_cast<std::int32_t>(OptionsAnyDevice))
@@ -126,12 +108,12 @@ void ShowOptionsControls(const std::int32_t device)
 
 void ShowCredits(std::int32_t)
 {
-    ReportMissingOptionsScreen(CreditsScreenType);
+    ReportMissingScreen(CreditsScreenType);
 }
 
 void ShowOptionsHowToPlay(std::int32_t)
 {
-    ReportMissingOptionsScreen(OptionsHowToPlayScreenType);
+    ReportMissingScreen(OptionsHowToPlayScreenType);
 }
 
 void ShowOptionsSettings(const std::int32_t device)
@@ -139,26 +121,26 @@ void ShowOptionsSettings(const std::int32_t device)
     GUIManager* const gui = GUIManager::GetInstance();
     GUIScreen_Settings* const screen = gui ? PushSettingsScreen(*gui) : nullptr;
     if (!screen) {
-        ReportMissingOptionsScreen(SettingsScreenType);
+        ReportMissingScreen(SettingsScreenType);
         return;
     }
-    const std::int32_t select = FindOptionsEvent("GUI.OptionsSettings.Select");
+    const std::int32_t select = FindGUIEvent("GUI.OptionsSettings.Select");
     if (select != GameEventManager::InvalidEventId)
         screen->RegisterCallback(String("UI.Select"), select);
     const Flash flash = screen->GetFlash();
-    ListenForOptionsEvent(flash, "select", "click", FindOptionsEvent("GUI.OptionsSettings.MouseSelect"));
-    ListenForOptionsEvent(flash, "$helpbar_back", "click", FindOptionsEvent("GUI.OptionsSettings.MouseBack"));
+    ListenForOptionsEvent(flash, "select", "click", FindGUIEvent("GUI.OptionsSettings.MouseSelect"));
+    ListenForOptionsEvent(flash, "$helpbar_back", "click", FindGUIEvent("GUI.OptionsSettings.MouseBack"));
     ListenForOptionsEvent(flash, "_root.sounds_slider", "change",
-                          FindOptionsEvent("GUI.OptionsSettings.SetSoundLevel"));
-    ListenForOptionsEvent(flash, "_root.music_slider", "change", FindOptionsEvent("GUI.OptionsSettings.SetMusicLevel"));
+                          FindGUIEvent("GUI.OptionsSettings.SetSoundLevel"));
+    ListenForOptionsEvent(flash, "_root.music_slider", "change", FindGUIEvent("GUI.OptionsSettings.SetMusicLevel"));
     ListenForOptionsEvent(flash, "_root.goScreen", "IncreaseAudioLevel",
-                          FindOptionsEvent("GUI.OptionsSettings.IncreaseAudioLevel"));
+                          FindGUIEvent("GUI.OptionsSettings.IncreaseAudioLevel"));
     ListenForOptionsEvent(flash, "_root.goScreen", "DecreaseAudioLevel",
-                          FindOptionsEvent("GUI.OptionsSettings.DecreaseAudioLevel"));
-    ListenForOptionsEvent(flash, "_root.dm", "change", FindOptionsEvent("GUI.OptionsSettings.ChangeResolution"));
+                          FindGUIEvent("GUI.OptionsSettings.DecreaseAudioLevel"));
+    ListenForOptionsEvent(flash, "_root.dm", "change", FindGUIEvent("GUI.OptionsSettings.ChangeResolution"));
     ListenForOptionsEvent(flash, "_root.enablefullscreen", "click",
-                          FindOptionsEvent("GUI.OptionsSettings.ToggleFullscreen"));
-    ListenForOptionsEvent(flash, "_root.enablevsync", "click", FindOptionsEvent("GUI.OptionsSettings.ToggleVSync"));
+                          FindGUIEvent("GUI.OptionsSettings.ToggleFullscreen"));
+    ListenForOptionsEvent(flash, "_root.enablevsync", "click", FindGUIEvent("GUI.OptionsSettings.ToggleVSync"));
     screen->SetDevice(device);
 
     const RenderDevice* const renderDevice = GetOptionsRenderDevice();

@@ -13,6 +13,7 @@
 #include "game/services/GameServices.h"
 #include "game/settings/GameSaveFile.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIScreen_ButtonDialog.h"
 #include "game/ui/GUIScreen_Confirmation.h"
 
@@ -49,18 +50,12 @@ bool IsPromptDevice(const std::uint32_t device, const char* what)
     return false;
 }
 
-std::int32_t FindPromptEvent(const char* name)
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
-}
-
 std::int32_t GetDeviceStateEvent()
 {
     ProfilesInterface* const profiles = GetPromptProfiles();
     if (profiles)
         return profiles->GetDeviceStateChangedEvent();
-    return FindPromptEvent(DeviceStateChangedEventName);
+    return FindGUIEvent(DeviceStateChangedEventName);
 }
 
 void WatchDeviceChoice(void (*callback)(LocalUserIndex, bool), const bool watch)
@@ -126,7 +121,7 @@ GUIScreen_ButtonDialog* PushPromptDialog(const std::uint32_t device)
 void AddPromptButton(GUIScreen_ButtonDialog& dialog, const std::int32_t index, const char* labelKey,
                      const char* eventName)
 {
-    const std::int32_t eventId = FindPromptEvent(eventName);
+    const std::int32_t eventId = FindGUIEvent(eventName);
     if (eventId == GameEventManager::InvalidEventId) {
         std::fprintf(stderr, "GUI: \"%s\" is not registered; the button \"%s\" does nothing\n", eventName, labelKey);
         return;

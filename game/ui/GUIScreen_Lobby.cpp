@@ -21,6 +21,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIScreenLookups.h"
 #include "game/ui/GUIScreen_Confirmation.h"
 #include "online/GameInfo.h"
@@ -41,21 +42,6 @@ constexpr const char* DelayNotFullKey = "QuickmatchDelayNotFull";
 constexpr const char* SearchTimeoutKey = "QuickmatchSearchTimeout";
 constexpr const char* SearchQueryIntervalKey = "QuickmatchSearchQueryInterval";
 
-std::int32_t FindGameEvent(const char* name)
-{
-    GameEventManager* const events = GameEventManager::GetInstance();
-    return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
-}
-
-// The main menu comes with the front end's screens; until then a confirmed quit says once that it is missing.
-void ShowMainMenuPending()
-{
-    static bool reported = false;
-    if (!reported)
-        std::fprintf(stderr, "GUI: the main menu is not built yet; the lobby closes without it\n");
-    reported = true;
-}
-
 void OnQuitLobbyConfirmed(const std::int32_t answer)
 {
     if (answer != ConfirmationConfirmed)
@@ -63,7 +49,8 @@ void OnQuitLobbyConfirmed(const std::int32_t answer)
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->SetLeavingToMainMenu();
     CloseLobbyScreen();
-    ShowMainMenuPending();
+    // The main menu comes with the front end's screens.
+    ReportMissingScreen("MainMenu");
 }
 
 // The player the host asked to kick, as its row showed it.
@@ -88,17 +75,6 @@ void OnKickConfirmed(const std::int32_t answer, const KickTarget& target)
         return;
     }
     platform.KickMachine(target.machine);
-}
-
-// A localised text used as a format: shown with the name only when its conversions take exactly a text.
-String FormatLobbyName(const char* key, const String& name)
-{
-    const String format = Localize(HString(key));
-    if (!DoesFormatTakeArguments(format.CStr(), "s"))
-        return String(key);
-    String text;
-    text.Printf(format.CStr(), name.CStr());
-    return text;
 }
 
 } // namespace
@@ -410,11 +386,8 @@ void GUIScreen_Lobby::UpdatePrivilegeNotice()
         m_privilegeDenied = false;
         return;
     }
-    // A timed dialog closed before its time still holds the manager's timer, which would take a new one off at once:
-    // the message comes back once that time is over.
     const GUIManager* const gui = GUIManager::GetInstance();
-    const String dialog("DialogBox");
-    if (gui && !gui->FindScreen(dialog) && !(gui->IsTimedScreenActive() && gui->GetTimedScreenName() == dialog))
+    if (gui && !gui->FindScreen(String("DialogBox")))
         ShowTimedDialogBox(HString("feature_not_allowed_due_to_account_limitation"), PrivilegeMessageSeconds);
     if (!m_privilegeDenied)
         SetSessionPrivacy(0, 2, 4);
@@ -438,8 +411,8 @@ void GUIScreen_Lobby::SetUpMovie()
     HUDMovie::StopAt(searching, "start");
 
     Flash flash = GetFlash();
-    const std::int32_t focusIn = FindGameEvent("GUI.Lobby3.FocusIn");
-    const std::int32_t select = FindGameEvent("GUI.Lobby3.Select");
+    const std::int32_t focusIn = FindGUIEvent("GUI.Lobby3.FocusIn");
+    const std::int32_t select = FindGUIEvent("GUI.Lobby3.Select");
     const char* const items[] = {StartButton, "player0", "player1", "player2", "player3"};
     for (const auto& [type, eventId] : {std::pair{"focusIn", focusIn}, std::pair{"click", select}}) {
         if (eventId == GameEventManager::InvalidEventId)
@@ -697,8 +670,7 @@ void GUIScreen_Lobby::UpdateModeMarks()
 bool GUIScreen_Lobby::CanLeaveQuickmatch() const
 {
     const CorvaneMatchmaker* const matchmaker = LobbyPlatform::Get().GetMatchmaker();
-    return !matchmaker || matchmaker->GetState() == CorvaneMatchmaker::Idle ||
-           matchmaker->GetState() == CorvaneMatchmaker::AttemptingToJoin;
+    return !matchmaker || !matchmaker->IsActive();
 }
 
 void GUIScreen_Lobby::SwitchToOpen()
@@ -861,7 +833,7 @@ void GUIScreen_Lobby::ShowKickConfirmation(const SessionPlayerHandle& target)
     GUIScreen_Confirmation* const screen = gui ? PushConfirmationScreen(*gui) : nullptr;
     if (!screen)
         return;
-    screen->SetMessage(FormatLobbyName("lobby_kick_confirm_format", target.GetName()));
+    screen->SetMessage(FormatGUIText(HString("lobby_kick_confirm_format"), target.GetName()));
     KickTarget words;
     words.index = target.GetIndex();
     words.platformUserId = m_kickTargetPlatformId;
@@ -892,11 +864,11 @@ void ShowLobby(const bool focusPlayerAtSetUp, const bool quickmatch)
     }
     if (Movie::MovieView* const movie = lobby->GetMovie())
         movie->Advance(0.0f);
-    const std::int32_t back = FindGameEvent("GUI.Lobby3.Back");
+    const std::int32_t back = FindGUIEvent("GUI.Lobby3.Back");
     if (back != GameEventManager::InvalidEventId)
         lobby->RegisterCallback(String("UI.Back"), back);
     // The kick button of a focused row shows the right trigger: it asks to kick that row's player.
-    const std::int32_t kick = FindGameEvent("GUI.Lobby3.InviteOrKick");
+    const std::int32_t kick = FindGUIEvent("GUI.Lobby3.InviteOrKick");
     if (kick != GameEventManager::InvalidEventId)
         lobby->RegisterCallback(String("UI.TriggerRight"), kick);
     Flash flash = lobby->GetFlash();
@@ -912,7 +884,7 @@ void ShowLobby(const bool focusPlayerAtSetUp, const bool quickmatch)
                   {"up", "GUI.Lobby3.FriendsListScroll"},
                   {"down", "GUI.Lobby3.FriendsListScroll"}};
     for (const auto& click : clicks) {
-        const std::int32_t eventId = FindGameEvent(click.event);
+        const std::int32_t eventId = FindGUIEvent(click.event);
         if (eventId != GameEventManager::InvalidEventId)
             flash.AddEventListener(String("_root.") + String(click.item), String("click"), eventId);
     }

@@ -20,25 +20,6 @@ namespace {
 // When the platform's friends were last asked to refresh, for every lobby of the process; -1 before the first.
 double g_friendRefreshTime = -1.0;
 
-char FoldASCII(const char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::int32_t CompareFolded(const String& left, const String& right)
-{
-    const std::uint32_t size = std::min(left.GetSize(), right.GetSize());
-    const char* const a = left.CStr();
-    const char* const b = right.CStr();
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const unsigned char x = static_cast<unsigned char>(FoldASCII(a[i]));
-        const unsigned char y = static_cast<unsigned char>(FoldASCII(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return left.GetSize() == right.GetSize() ? 0 : (left.GetSize() < right.GetSize() ? -1 : 1);
-}
-
 bool SameFriend(const FriendRecord& a, const FriendRecord& b)
 {
     return a.playerId == b.playerId && a.isOnline == b.isOnline && a.name == b.name;
@@ -81,21 +62,11 @@ std::int32_t CeilSeconds(const double seconds)
     return static_cast<std::int32_t>(std::ceil(std::max(seconds, 0.0)));
 }
 
-String FormatLobbyNumber(const char* key, const char* arguments, const std::int32_t first, const std::int32_t second)
-{
-    const String format = Localize(HString(key));
-    if (!DoesFormatTakeArguments(format.CStr(), arguments))
-        return String(key);
-    String text;
-    text.Printf(format.CStr(), first, second);
-    return text;
-}
-
 } // namespace
 
 bool LobbyFriend::operator<(const LobbyFriend& other) const
 {
-    const std::int32_t folded = CompareFolded(name, other.name);
+    const std::int32_t folded = name.CompareASCIICaseInsensitive(other.name);
     if (folded != 0)
         return folded < 0;
     const std::int32_t exact = std::strcmp(name.CStr(), other.name.CStr());
@@ -155,7 +126,7 @@ void GUIScreen_Lobby::Refresh()
     if (HUDMovie::Has(root, "lobby_party_label")) {
         const std::int32_t players = session ? session->CountOccupiedPlayerSlots() : 0;
         SetText(HUDMovie::Child(root, "lobby_party_label"),
-                FormatLobbyNumber("lobby_party_label", "dd", std::max(players, 1) - 1, 3));
+                FormatGUIText(HString("lobby_party_label"), std::max(players, 1) - 1, 3));
     }
     CheckQuickmatchProgress();
     UpdateButtonStates();
@@ -411,7 +382,7 @@ void GUIScreen_Lobby::UpdateDescription()
     const char* key = nullptr;
     switch (m_state) {
     case LobbyState::CountdownFull:
-        SetText(description, FormatLobbyNumber("lobby_description_starting_match", "d", CeilSeconds(remaining), 0));
+        SetText(description, FormatGUIText(HString("lobby_description_starting_match"), CeilSeconds(remaining)));
         return;
     case LobbyState::CountdownNotFull:
     case LobbyState::WaitingForHost:
@@ -419,7 +390,7 @@ void GUIScreen_Lobby::UpdateDescription()
             SetText(description, Localize(HString("lobby_description_searching")));
         else
             SetText(description,
-                    FormatLobbyNumber("lobby_description_waiting_and_starting_match", "d", CeilSeconds(remaining), 0));
+                    FormatGUIText(HString("lobby_description_waiting_and_starting_match"), CeilSeconds(remaining)));
         return;
     case LobbyState::Searching: {
         SetText(description, Localize(HString("lobby_description_searching")));

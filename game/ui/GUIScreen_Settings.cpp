@@ -220,9 +220,8 @@ void GUIScreen_Settings::ApplySettings()
 {
     if (GameSettings* const settings = GameSettings::GetInstance()) {
         settings->musicVolume = m_musicLevel;
-        SetMusicCategoryVolume(m_musicLevel);
         settings->soundVolume = m_soundLevel;
-        SetSoundCategoryVolume(m_soundLevel);
+        settings->ApplyVolumes();
         std::fprintf(stderr, "Options: music level %g and sound level %g kept\n", static_cast<double>(m_musicLevel),
                      static_cast<double>(m_soundLevel));
     }
@@ -245,9 +244,8 @@ void GUIScreen_Settings::RestoreAudioLevels()
     if (!m_restoreOnClose || !settings)
         return;
     settings->musicVolume = m_openingMusicLevel;
-    SetMusicCategoryVolume(m_openingMusicLevel);
     settings->soundVolume = m_openingSoundLevel;
-    SetSoundCategoryVolume(m_openingSoundLevel);
+    settings->ApplyVolumes();
     std::fprintf(stderr, "Options: music level %g and sound level %g put back\n",
                  static_cast<double>(m_openingMusicLevel), static_cast<double>(m_openingSoundLevel));
 }

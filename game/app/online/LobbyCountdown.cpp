@@ -1,8 +1,8 @@
 #include "game/app/online/LobbyCountdown.h"
 
-#include "engine/gui/GUIManager.h"
 #include "game/ui/GUIScreen_Lobby.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestrum {
@@ -34,15 +34,10 @@ bool RestartLobbyCountdown(const float seconds)
 
 float GetLobbyCountdownLimit()
 {
-    float notFull = DefaultQuickmatchDelay;
-    float whenFull = DefaultQuickmatchDelay;
-    const GUIManager* const gui = GUIManager::GetInstance();
-    if (const IniSection* const section = gui ? gui->GetSettingsSection(String("Lobby3")) : nullptr) {
-        section->GetValue(String("QuickmatchDelayNotFull"), notFull);
-        section->GetValue(String("QuickmatchDelayWhenFull"), whenFull);
-    }
-    const float limit = notFull > whenFull ? notFull : whenFull;
-    return std::isfinite(limit) && limit > 0.0f ? limit : 0.0f;
+    const GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
+    if (!lobby)
+        return DefaultQuickmatchDelay;
+    return std::max(lobby->GetDelayNotFull(), lobby->GetDelayWhenFull());
 }
 
 bool ClampReceivedCountdown(const float seconds, const float limit, float& clamped)

@@ -8,8 +8,8 @@ namespace Kestrum {
 bool GetLobbyCountdown(float& seconds);
 bool RestartLobbyCountdown(float seconds);
 
-// The longest countdown the "Lobby3" settings allow: the larger of "QuickmatchDelayNotFull" and
-// "QuickmatchDelayWhenFull" (5 seconds each when absent).
+// The longest countdown the open lobby allows: the larger of its "QuickmatchDelayNotFull" and
+// "QuickmatchDelayWhenFull"; 5 seconds, their default, without an open lobby.
 float GetLobbyCountdownLimit();
 
 // A countdown another machine sent, made safe to use: false for a value that is not a finite number; otherwise the

@@ -14,6 +14,16 @@ LeaderboardMenu* OpenMenu(LeaderboardMenu* const menu)
     return menu && !menu->IsClosed() ? menu : nullptr;
 }
 
+using MenuStep = void (LeaderboardMenu::*)(std::uint32_t device);
+
+// One step of the open menu: the first operation when forward, else the second.
+void StepOpenMenu(LeaderboardMenu* const menu, const std::uint32_t user, const bool forward, const MenuStep next,
+                  const MenuStep previous)
+{
+    if (LeaderboardMenu* const open = OpenMenu(menu))
+        (open->*(forward ? next : previous))(user);
+}
+
 } // namespace
 
 void CorvaneGameApp::ShowLeaderboardMenu(const std::uint32_t device, const std::int32_t leaderboardId,
@@ -35,47 +45,31 @@ void CorvaneGameApp::UpdateLeaderboardMenu(const float frameSeconds)
 
 void CorvaneGameApp::LeaderboardChangeBoard(const std::uint32_t user, const bool forward)
 {
-    LeaderboardMenu* const menu = OpenMenu(m_leaderboardMenu.get());
-    if (menu && forward)
-        menu->NextLeaderboard(user);
-    else if (menu)
-        menu->PreviousLeaderboard(user);
+    StepOpenMenu(m_leaderboardMenu.get(), user, forward,
+                 &LeaderboardMenu::NextLeaderboard, &LeaderboardMenu::PreviousLeaderboard);
 }
 
 void CorvaneGameApp::LeaderboardChangeAdventure(const std::uint32_t user, const bool forward)
 {
-    LeaderboardMenu* const menu = OpenMenu(m_leaderboardMenu.get());
-    if (menu && forward)
-        menu->NextAdventure(user);
-    else if (menu)
-        menu->PreviousAdventure(user);
+    StepOpenMenu(m_leaderboardMenu.get(), user, forward,
+                 &LeaderboardMenu::NextAdventure, &LeaderboardMenu::PreviousAdventure);
 }
 
 void CorvaneGameApp::LeaderboardChangePage(const std::uint32_t user, const bool forward)
 {
-    LeaderboardMenu* const menu = OpenMenu(m_leaderboardMenu.get());
-    if (menu && forward)
-        menu->NextPage(user);
-    else if (menu)
-        menu->PreviousPage(user);
+    StepOpenMenu(m_leaderboardMenu.get(), user, forward, &LeaderboardMenu::NextPage, &LeaderboardMenu::PreviousPage);
 }
 
 void CorvaneGameApp::LeaderboardChangeFilter(const std::uint32_t user, const bool forward)
 {
-    LeaderboardMenu* const menu = OpenMenu(m_leaderboardMenu.get());
-    if (menu && forward)
-        menu->NextFilter(user);
-    else if (menu)
-        menu->PreviousFilter(user);
+    StepOpenMenu(m_leaderboardMenu.get(), user, forward,
+                 &LeaderboardMenu::NextFilter, &LeaderboardMenu::PreviousFilter);
 }
 
 void CorvaneGameApp::LeaderboardMoveSelection(const std::uint32_t user, const bool up)
 {
-    LeaderboardMenu* const menu = OpenMenu(m_leaderboardMenu.get());
-    if (menu && up)
-        menu->MoveSelectionUp(user);
-    else if (menu)
-        menu->MoveSelectionDown(user);
+    StepOpenMenu(m_leaderboardMenu.get(), user, up,
+                 &LeaderboardMenu::MoveSelectionUp, &LeaderboardMenu::MoveSelectionDown);
 }
 
 void CorvaneGameApp::LeaderboardSetDifficulty(const std::int32_t difficulty)
