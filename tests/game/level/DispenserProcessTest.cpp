@@ -9,8 +9,8 @@ using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 
 // The host's player takes its turn at the gameplay test level's health dispenser (one use for each player), then
-// asks the inventory terminal for its screen; the client's player walks right in short steps, pressing interact at
-// each, past the dispenser. The host decides the client's use, which empties the dispenser now that every player
+// asks the inventory terminal for its screen; the client's player walks in short steps, pressing interact at each,
+// past the dispenser. The host decides the client's use, which empties the dispenser now that every player
 // has used it, and the client takes the host's stock: both end with none, and the client never dispenses itself.
 TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
 {
@@ -25,16 +25,18 @@ TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
                                              "3.00 button Y 1\n"
                                              "3.10 button Y 0\n");
     // Steps of about 45 units from the start at x -60: some press lands within reach of the dispenser at 750,
-    // however late the player starts to move.
+    // however late the player starts to move. The walk goes right, back left and right again, so a player the
+    // level's machinery or robots hold back or push away on a loaded machine passes the dispenser again.
     std::string steps = "players 2\n";
-    for (int step = 0; step < 30; ++step) {
+    for (int step = 0; step < 90; ++step) {
         const int at = 100 + step * 40;  // hundredths of a second
         const auto time = [](const int hundredths) {
             return std::to_string(hundredths / 100) + "." + (hundredths % 100 < 10 ? "0" : "") +
                    std::to_string(hundredths % 100);
         };
-        steps += time(at) + " axis LeftX 1\n" + time(at + 10) + " axis LeftX 0\n" + time(at + 20) + " button Y 1\n" +
-                 time(at + 25) + " button Y 0\n";
+        const char* const direction = step / 30 == 1 ? "-1" : "1";
+        steps += time(at) + " axis LeftX " + direction + "\n" + time(at + 10) + " axis LeftX 0\n" + time(at + 20) +
+                 " button Y 1\n" + time(at + 25) + " button Y 0\n";
     }
     Kestrum::Test::WriteTextFile(clientScript, steps);
     GamePair pair;
