@@ -29,6 +29,8 @@ class MissingTargets;
 class MissionKey;
 class MenuService;
 class LobbyService;
+class FrontEndService;
+class PauseService;
 class OptionsService;
 class SavePromptService;
 class GameMusicCue;
@@ -262,6 +264,8 @@ struct GameServices {
     SavePromptService* savePrompts = nullptr;
     OptionsService* options = nullptr;
     LobbyService* lobby = nullptr;
+    FrontEndService* frontEnd = nullptr;
+    PauseService* pause = nullptr;
     // Set while the application has its damage numbers.
     DamageNumberService* damageNumbers = nullptr;
 
@@ -280,6 +284,8 @@ struct GameServices {
     static SavePromptService* SavePrompts() { return Get() ? Get()->savePrompts : nullptr; }
     static OptionsService* Options() { return Get() ? Get()->options : nullptr; }
     static LobbyService* Lobby() { return Get() ? Get()->lobby : nullptr; }
+    static FrontEndService* FrontEnd() { return Get() ? Get()->frontEnd : nullptr; }
+    static PauseService* Pause() { return Get() ? Get()->pause : nullptr; }
     static DamageNumberService* DamageNumbers() { return Get() ? Get()->damageNumbers : nullptr; }
 
     // This machine decides for the game: offline or hosting.

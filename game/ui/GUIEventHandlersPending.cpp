@@ -71,21 +71,7 @@ void OnMetaMapPathNavigationComplete(std::uint32_t, const FlashValue*)
 {
     ReportPendingEvent("GUI.MetaMap.PathNavigationComplete");
 }
-void OnMainMenuSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MainMenu.Select"); }
-void OnOptionsHowToPlayMouseBack(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsHowToPlay.MouseBack");
-}
-void OnOptionsHowToPlayMouseClose(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsHowToPlay.MouseClose");
-}
-void OnOptionsHowToPlayMouseSelect(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.OptionsHowToPlay.MouseSelect");
-}
 void OnLevelSelectSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.LevelSelect.Select"); }
-void OnPauseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Pause.Select"); }
 void OnInventoryPlayerSelectedNewItem(std::uint32_t, const FlashValue*)
 {
     ReportPendingEvent("GUI.Inventory.PlayerSelectedNewItem");
@@ -111,30 +97,14 @@ void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
     ReportPendingEvent("GUI.Inventory.AttemptPurchase");
 }
 void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
-void OnCreditsMouseClose(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Credits.MouseClose"); }
-void OnTutorialPlayerJoinFocusIn(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.TutorialPlayerJoin.FocusIn");
-}
-void OnTutorialPlayerJoinSelect(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.TutorialPlayerJoin.Select");
-}
 void OnMoreToComeAnimDone(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MoreToCome.AnimDone"); }
-void OnTitleScreenAdvance(InputDevice*) { ReportPendingEvent("GUI.TitleScreen.Advance"); }
-void OnMainMenuBack(InputDevice*) { ReportPendingEvent("GUI.MainMenu.Back"); }
-void OnOptionsHowToPlayBack(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Back"); }
-void OnOptionsHowToPlaySelect(InputDevice*) { ReportPendingEvent("GUI.OptionsHowToPlay.Select"); }
 void OnLevelSelectBack(InputDevice*) { ReportPendingEvent("GUI.LevelSelect.Back"); }
 void OnMetaMapBack(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Back"); }
 void OnMetaMapChangeDifficulty(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ChangeDifficulty"); }
 void OnMetaMapViewLeaderboard(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ViewLeaderboard"); }
 void OnMetaMapSelect(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Select"); }
-void OnTutorialPlayerJoinBack(InputDevice*) { ReportPendingEvent("GUI.TutorialPlayerJoin.Back"); }
 void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
-void OnCreditsClose(InputDevice*) { ReportPendingEvent("GUI.Credits.Close"); }
 void OnWaitInProgressBack(InputDevice*) { ReportPendingEvent("GUI.WaitInProgress.Back"); }
-void OnPauseUnPause(InputDevice*) { ReportPendingEvent("GUI.Pause.UnPause"); }
 void OnMoreToComeAnimSkipped(InputDevice*) { ReportPendingEvent("GUI.MoreToCome.AnimSkipped"); }
 
 } // namespace Kestrum

@@ -9,7 +9,6 @@
 #include "game/ui/GUIDialogs.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIScreenLookups.h"
-#include "game/ui/GUIScreen_Controls.h"
 #include "game/ui/GUIScreen_Settings.h"
 #include "render/device/RenderDevice.h"
 
@@ -92,28 +91,6 @@ void ShowOptionsMenu()
         ListenForOptionsEvent(flash, path.CStr(), "click", select);
     }
     ListenForOptionsEvent(flash, "options_menu_sized.$helpbar_back", "click", FindGUIEvent("GUI.OptionsMenu.Back"));
-}
-
-void ShowOptionsControls(const std::int32_t device)
-{
-    GUIManager* const gui = GUIManager::GetInstance();
-    GUIScreen_Controls* const screen = gui ? PushControlsScreen(*gui) : nullptr;
-    if (!screen) {
-        ReportMissingScreen(ControlsScreenType);
-        return;
-    }
-    if (device >= 0 && device < static_cast<std::int32_t>(OptionsAnyDevice))
-        screen->SetControllingDevice(device);
-}
-
-void ShowCredits(std::int32_t)
-{
-    ReportMissingScreen(CreditsScreenType);
-}
-
-void ShowOptionsHowToPlay(std::int32_t)
-{
-    ReportMissingScreen(OptionsHowToPlayScreenType);
 }
 
 void ShowOptionsSettings(const std::int32_t device)

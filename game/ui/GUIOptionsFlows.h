@@ -16,7 +16,8 @@ void ShowOptionsControls(std::int32_t device);
 // The settings screen ("OptionsSettings") for the device: its events bound, its levels and display shown and its
 // resolution list filled.
 void ShowOptionsSettings(std::int32_t device);
-// The credits and the how-to-play slides come with their own screens; until then each logs once that it is missing.
+// The credits ("Credits") and the how-to-play slides ("OptionsHowToPlay"), controlled by the device when it is
+// below 4.
 void ShowCredits(std::int32_t device);
 void ShowOptionsHowToPlay(std::int32_t device);
 // The developer flow: the settings screen of the first user.

@@ -697,6 +697,15 @@ public:
     // The command line's "-show=<flow>", run once the front end is up; "" when none is waiting.
     const String& GetPendingShowFlow() const { return m_pendingShowFlow; }
 
+    // -- front end, public (CorvaneGameAppFrontEnd.cpp) --
+    // -- end front end, public --
+
+    // -- pause and co-op join, public (CorvaneGameAppPause.cpp) --
+    // The front end sends a first-time player to the tutorial: the co-op join panel opens while it loads, and the
+    // level waits for it.
+    void RequestTutorialCoOpPlayerJoin();
+    // -- end pause and co-op join, public --
+
 private:
     void RunPendingShowFlow();
     void OnShowCommand(const Vector<String>& arguments);
@@ -992,6 +1001,12 @@ private:
     CommandLineLobby m_commandLineLobby = CommandLineLobby::None;
     std::uint32_t m_lobbyConnectionCount = 0;
     // -- end lobby online --
+
+    // -- front end (CorvaneGameAppFrontEnd.cpp) --
+    // -- end front end --
+
+    // -- pause and co-op join (CorvaneGameAppPause.cpp) --
+    // -- end pause and co-op join --
 };
 
 // The text key of the tip with the given number: the token with its "%d" (only that) replaced by the number;

@@ -21,6 +21,8 @@
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
 #include "game/ui/GUILobbyEvents.h"
+#include "game/ui/GUIPauseMenu.h"
+#include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -87,8 +89,10 @@ void CorvaneGameApp::Update(const float frameSeconds)
             m_cameraShakeApplied = true;
         }
     }
+    TickPauseInputBlock();
     // A connected client in the van without players waits in the lobby.
     UpdateClientLobby();
+    RefreshTutorialCoOpPlayerJoin();
     FeedHUD(frameSeconds);
     UpdateLeaderboardMenu(frameSeconds);
     HandleFlowWord();
@@ -415,32 +419,6 @@ void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
     }
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
-}
-
-void CorvaneGameApp::Pause()
-{
-    OpenPauseScreen(true);
-}
-
-// Nothing while the pause screen is up; the world's sounds pause, and the game too unless others play.
-void CorvaneGameApp::OpenPauseScreen(bool)
-{
-    GUIManager* const gui = GUIManager::GetInstance();
-    if (gui && gui->FindScreen(String("Pause")))
-        return;
-    if (SoundManager* const sound = GetEngine().GetSoundManager())
-        sound->SetCategoryPaused(HString("sound"), true);
-    if (GetConnectionCount() == 0)
-        SetPaused();
-}
-
-void CorvaneGameApp::Unpause()
-{
-    if (GUIManager* const gui = GUIManager::GetInstance())
-        gui->QueueScreenRequestByName(String("Pause"));
-    ClearPaused();
-    if (SoundManager* const sound = GetEngine().GetSoundManager())
-        sound->SetCategoryPaused(HString("sound"), false);
 }
 
 // Frames keep moving while the session is busy, up to the time-out (none when 0); the session's state.

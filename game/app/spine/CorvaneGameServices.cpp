@@ -15,7 +15,7 @@ namespace Kestrum {
 
 CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
     : m_application(application), m_menus(application), m_savePrompts(application), m_options(application),
-      m_lobby(application)
+      m_lobby(application), m_frontEnd(application), m_pause(application)
 {
     m_registry.effects = this;
     m_registry.view = this;
@@ -28,6 +28,8 @@ CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
     m_registry.savePrompts = &m_savePrompts;
     m_registry.options = &m_options;
     m_registry.lobby = &m_lobby;
+    m_registry.frontEnd = &m_frontEnd;
+    m_registry.pause = &m_pause;
 }
 
 bool CorvaneGameServices::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,

@@ -2,8 +2,10 @@
 
 #include "game/app/online/CorvaneLobbyServices.h"
 #include "game/app/platform/CorvaneSavePromptServices.h"
+#include "game/app/spine/CorvaneFrontEndServices.h"
 #include "game/app/spine/CorvaneMenuServices.h"
 #include "game/app/spine/CorvaneOptionsServices.h"
+#include "game/app/spine/CorvanePauseServices.h"
 #include "game/services/GameServices.h"
 
 namespace Kestrum {
@@ -101,6 +103,8 @@ private:
     CorvaneSavePromptServices m_savePrompts;
     CorvaneOptionsServices m_options;
     CorvaneLobbyServices m_lobby;
+    CorvaneFrontEndServices m_frontEnd;
+    CorvanePauseServices m_pause;
 };
 
 } // namespace Kestrum

@@ -1,0 +1,7 @@
+#include "game/app/spine/CorvaneFrontEndServices.h"
+
+#include "game/app/spine/CorvaneGameApp.h"
+
+namespace Kestrum {
+
+} // namespace Kestrum
