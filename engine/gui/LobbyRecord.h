@@ -8,6 +8,8 @@ namespace Kestrum {
 
 // The matchmaker's description of one lobby, as far as the engine reads it.
 struct LobbyRecord {
+    // Where the lobby answered from ("host|port"); rows of the same address (letter case aside) are one lobby.
+    String address;
     String hostName;
     std::uint32_t playerCount = 0;
     std::uint32_t level = 0;

@@ -13,6 +13,62 @@ void MatchmakingDataStore::Accept(CallbackProcessor& processor)
     processor.Process(String(RequestLengthMethod), &MatchmakingDataStore::OnRequestLength);
 }
 
+bool MatchmakingDataStore::AddLobbyRow(const LobbyRecord& record)
+{
+    if (m_records.GetSize() >= MaxLobbyRows)
+        return false;
+    if (!m_addresses.Insert(record.address.ToLowerASCII(), m_records.GetSize()).isNew)
+        return false;
+    LobbyRecord safe = record;
+    safe.hostName = SanitizeHostName(record.hostName);
+    FormatLobbyRow(safe);
+    return true;
+}
+
+String MatchmakingDataStore::SanitizeHostName(const String& name)
+{
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(name.CStr());
+    const std::uint32_t size = name.GetSize();
+    String safe;
+    std::uint32_t characters = 0;
+    for (std::uint32_t at = 0; at < size && characters < MaxHostNameCharacters;) {
+        const unsigned char lead = bytes[at];
+        std::uint32_t length = 1;
+        std::uint32_t code = lead;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0x80) {
+            ++at; // a stray continuation byte or an invalid lead
+            continue;
+        }
+        bool whole = at + length <= size;
+        for (std::uint32_t i = 1; whole && i < length; ++i) {
+            whole = (bytes[at + i] & 0xC0u) == 0x80u;
+            code = (code << 6) | (bytes[at + i] & 0x3Fu);
+        }
+        const std::uint32_t smallest = length == 4 ? 0x10000u : length == 3 ? 0x800u : 0u;
+        const bool valid = whole && code >= smallest && code <= 0x10FFFFu && (code < 0xD800u || code > 0xDFFFu);
+        if (!valid) {
+            ++at;
+            continue;
+        }
+        const bool control = code < 0x20u || (code >= 0x7Fu && code <= 0x9Fu) || code == 0x2028u || code == 0x2029u;
+        if (!control) {
+            safe.Append(name.CStr() + at, length);
+            ++characters;
+        }
+        at += length;
+    }
+    return safe;
+}
+
 void MatchmakingDataStore::FormatLobbyRow(const LobbyRecord& record)
 {
     m_records.PushBack(record);
@@ -31,6 +87,7 @@ void MatchmakingDataStore::FormatLobbyRow(const LobbyRecord& record)
 void MatchmakingDataStore::Clear()
 {
     m_records.Clear();
+    m_addresses.Clear();
     m_hosts.Clear();
     m_levels.Clear();
     m_difficulties.Clear();
