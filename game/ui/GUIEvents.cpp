@@ -302,6 +302,8 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     RegisterShowFlow(String("ShowLeaderboardMenu"), &ShowSampleLeaderboardMenu);
     RegisterShowFlow(String("ShowOptionsMenu"), &ShowOptionsMenu);
     RegisterShowFlow(String("ShowOptionsSettings"), &ShowOptionsSettingsOfFirstUser);
+    RegisterShowFlow(String("ShowCredits"), &ShowCreditsForAnyDevice);
+    RegisterShowFlow(String("ShowOptionsHowToPlay"), &ShowOptionsHowToPlayForAnyDevice);
 }
 
 void UnregisterGUIEvents()

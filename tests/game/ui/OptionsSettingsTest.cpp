@@ -338,7 +338,7 @@ TEST_F(OptionsSettingsTest, TheStepClipsBesideTheSlidersStepTheirOwnLevel)
 }
 
 // The options menu is one screen however often it is shown, stopped at its PC layout; its buttons open the
-// settings (the screens still to come open nothing) and its back button closes it.
+// settings, the credits and the slides (the screens still to come open nothing) and its back button closes it.
 TEST_F(OptionsSettingsTest, TheOptionsMenuOpensTheSettingsAndCloses)
 {
     ShowOptionsMenu();
@@ -353,10 +353,21 @@ TEST_F(OptionsSettingsTest, TheOptionsMenuOpensTheSettingsAndCloses)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Number(*menu, "_root.options_menu_sized._currentframe"), 2.0);
 
-    for (const float y : {236.0f, 372.0f, 440.0f}) { // controls, credits, how to play
-        Click(*menu, 640.0f, y);
+    Click(*menu, 640.0f, 236.0f); // controls
+    Frame();
+    EXPECT_EQ(m_gui->GetTopScreen(), menu);
+    const struct {
+        float y;
+        const char* screen;
+    } opened[] = {{372.0f, "Credits"}, {440.0f, "OptionsHowToPlay"}};
+    for (const auto& o : opened) {
+        Click(*menu, 640.0f, o.y);
         Frame();
-        EXPECT_EQ(m_gui->GetTopScreen(), menu) << y;
+        ASSERT_NE(m_gui->GetTopScreen(), nullptr);
+        ASSERT_EQ(std::string(m_gui->GetTopScreenName().CStr()), o.screen);
+        m_gui->QueueScreenRequest(m_gui->GetTopScreen());
+        Frame();
+        EXPECT_EQ(m_gui->GetTopScreen(), menu) << o.screen;
     }
     Click(*menu, 640.0f, 304.0f);
     Frame();
