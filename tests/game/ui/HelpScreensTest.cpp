@@ -207,6 +207,46 @@ TEST_F(HelpScreensTest, CreditsOfAMissingOrOversizedFile)
     }
 }
 
+// The packed movies as the screens show them, both layouts: the slide's text and the scrolled credits in white
+// inside their panels, the panel blue-dark, and the credits' lines still below the window hidden under its mask.
+TEST_F(HelpScreensTest, ThePackedMoviesDrawTheSlideAndTheScrolledCreditsInBothLayouts)
+{
+    std::string names;
+    for (int line = 0; line < 30; ++line)
+        names += "<p>WWWWWWWWWWWWWWWWWWWW " + std::to_string(line) + "</p>\n";
+    WriteCredits(names);
+    ShowOptionsHowToPlay(0);
+    Frame();
+    GUIScreen_OptionsHowToPlay* const slides = HowToPlay();
+    ASSERT_NE(slides, nullptr);
+    OnOptionsHowToPlaySelect(nullptr);
+    Frame();
+    for (const std::uint32_t width : {1280u, 1024u}) {
+        Movie::PixelBufferRenderer target(width, width == 1280u ? 720u : 768u);
+        Draw(*slides, target);
+        EXPECT_GT(CountWhite(target, 290.0f, 250.0f, 990.0f, 470.0f), 100) << width;
+        const Movie::Rgba panel = StagePixel(target, 260.0f, 500.0f);
+        EXPECT_GT(panel.b, panel.r) << width;
+        EXPECT_LT(panel.r, 0x30) << width;
+    }
+    m_gui->QueueScreenRequest(slides);
+
+    ShowCredits(0);
+    Frame();
+    GUIScreen_Credits* const credits = Credits();
+    ASSERT_NE(credits, nullptr);
+    const_cast<SimpleFileReadJob*>(credits->GetReadJob())->WaitUntilJobIsNotRunning();
+    for (int frame = 0; frame < 120; ++frame)
+        Frame();
+    ASSERT_TRUE(credits->IsScrollingStarted());
+    for (const std::uint32_t width : {1280u, 1024u}) {
+        Movie::PixelBufferRenderer target(width, width == 1280u ? 720u : 768u);
+        Draw(*credits, target);
+        EXPECT_GT(CountWhite(target, 290.0f, 140.0f, 990.0f, 590.0f), 100) << width;
+        EXPECT_EQ(CountWhite(target, 290.0f, 592.0f, 500.0f, 660.0f), 0) << width;
+    }
+}
+
 NetworkSearchResult MakeReply(const char* host, std::uint16_t port, const std::string& name, std::uint32_t players,
                               std::uint32_t level)
 {
