@@ -1,6 +1,6 @@
 // The matchmaking list: 1,000 search replies from 50 machines, each answering 20 times as repeated searches make
-// them, turned into rows and added to the list's data store (de-duplicated by address), against inserting the same
-// "host|port" addresses into a std::unordered_set<std::string>.
+// them, through the matchmaking screen into its data store (de-duplicated by address, one row per machine), against
+// inserting the same "host|port" addresses into a std::unordered_set<std::string>.
 #include "RatioReporter.h"
 
 #include "engine/PCSessionNetwork.h"
@@ -49,10 +49,12 @@ void StoreRows(benchmark::State& state)
     const std::vector<NetworkSearchResult>& replies = GetReplies();
     std::uint32_t rows = 0;
     for (auto _ : state) {
-        MatchmakingDataStore store;
+        // The screen without a GUI manager has its data store but no movie to reset.
+        GUIScreen_Matchmaking screen;
+        screen.Initialize();
         for (const NetworkSearchResult& reply : replies)
-            store.AddLobbyRow(GUIScreen_Matchmaking::MakeLobbyRecord(reply));
-        rows = store.GetRowCount();
+            screen.OnGameSearchResult(reply);
+        rows = screen.GetDataStore()->GetRowCount();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;

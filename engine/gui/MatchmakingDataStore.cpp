@@ -13,11 +13,34 @@ void MatchmakingDataStore::Accept(CallbackProcessor& processor)
     processor.Process(String(RequestLengthMethod), &MatchmakingDataStore::OnRequestLength);
 }
 
+namespace {
+
+bool HasUpperCaseASCII(const String& text)
+{
+    for (std::uint32_t i = 0; i < text.GetSize(); ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool MatchmakingDataStore::CanAddLobbyRow(const String& address) const
+{
+    if (m_records.GetSize() >= MaxLobbyRows)
+        return false;
+    return !(HasUpperCaseASCII(address) ? m_addresses.Contains(address.ToLowerASCII()) : m_addresses.Contains(address));
+}
+
 bool MatchmakingDataStore::AddLobbyRow(const LobbyRecord& record)
 {
     if (m_records.GetSize() >= MaxLobbyRows)
         return false;
-    if (!m_addresses.Insert(record.address.ToLowerASCII(), m_records.GetSize()).isNew)
+    const String& address = record.address;
+    const std::uint32_t row = m_records.GetSize();
+    if (!(HasUpperCaseASCII(address) ? m_addresses.Insert(address.ToLowerASCII(), row) : m_addresses.Insert(address, row))
+             .isNew)
         return false;
     LobbyRecord safe = record;
     safe.hostName = SanitizeHostName(record.hostName);

@@ -28,6 +28,8 @@ public:
     // A lobby reported by the network: false, with nothing added, when a row of its address is listed already
     // or MaxLobbyRows are; else its host name is made safe to show (SanitizeHostName) and the row appended.
     bool AddLobbyRow(const LobbyRecord& record);
+    // Whether AddLobbyRow would take a lobby of the address: fewer than MaxLobbyRows rows and none of it.
+    bool CanAddLobbyRow(const String& address) const;
     // Appends the record as it is, one text to each column.
     void FormatLobbyRow(const LobbyRecord& record);
     void Clear();

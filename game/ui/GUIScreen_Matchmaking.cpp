@@ -51,7 +51,9 @@ void GUIScreen_Matchmaking::Initialize()
 
 void GUIScreen_Matchmaking::OnGameSearchResult(const NetworkSearchResult result)
 {
-    if (!m_dataStore || !m_dataStore->AddLobbyRow(MakeLobbyRecord(result)))
+    // Most answers repeat a listed game: the address alone turns them away.
+    if (!m_dataStore || !m_dataStore->CanAddLobbyRow(result.ToConnectText()) ||
+        !m_dataStore->AddLobbyRow(MakeLobbyRecord(result)))
         return;
     if (Movie::MovieView* const movie = GetMovie())
         movie->Invoke(ListResetFunction, nullptr, nullptr, 0);
