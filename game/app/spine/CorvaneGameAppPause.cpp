@@ -72,8 +72,7 @@ void CorvaneGameApp::UpdatePauseAndCoOpJoin()
     KeepTutorialCoOpPlayerJoinOnTop();
 }
 
-// "UI.Pause" released during play opens the pause menu for the device that released it. Under a dialog or a menu
-// the pause waits as a request that the dialog carries out once it is answered.
+// "UI.Pause" released during play opens the pause menu for the device that released it.
 void CorvaneGameApp::CheckPauseBinding()
 {
     const InputManager* const input = InputManager::GetInstance();
@@ -85,11 +84,10 @@ void CorvaneGameApp::CheckPauseBinding()
     if (!IsPlaying() || IsPauseInputBlocked() || gui->FindScreen(String(AppPauseScreenName)) ||
         gui->FindScreen(String(Console::ScreenName)) || m_coOpJoinRequested || GetSplashScreen())
         return;
-    const std::uint32_t deviceId = device->GetDeviceId();
-    if (dynamic_cast<GUIScreenModal*>(gui->GetTopScreen())) {
-        m_pauseRequested = true;
+    // A menu or dialog on top keeps its own keys.
+    if (dynamic_cast<GUIScreenModal*>(gui->GetTopScreen()))
         return;
-    }
+    const std::uint32_t deviceId = device->GetDeviceId();
     OpenPauseScreen(deviceId < AppPauseAnyDevice ? deviceId : AppPauseAnyDevice, true);
 }
 
