@@ -65,6 +65,32 @@ TEST_F(PauseGameTest, PInTheVanPausesAndTheMainMenuButtonQuitsBehindTheConfirmat
         << log;
 }
 
+class PausePadGameTest : public SampleGameTest {
+protected:
+    PausePadGameTest()
+        : SampleGameTest("game-pause-pad",
+                         ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + "PausePadStart.input").c_str(), {"-van"})
+    {
+        UseSmallWindow();
+    }
+};
+
+// The pad's Start opens the pause menu for pad 0, and Start on the open menu closes it again: the game goes on.
+TEST_F(PausePadGameTest, StartPausesAndStartAgainResumes)
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(RunFramesUntil(900, [&] { return gui->FindScreen(String("Pause")) != nullptr; }));
+    EXPECT_TRUE(m_application->IsPaused());
+    const GUIScreen* const menu = gui->FindGUIScreen(String("Pause"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetControllingDevice(), 0);
+    ASSERT_TRUE(RunFramesUntil(900, [&] { return gui->FindScreen(String("Pause")) == nullptr; }));
+    EXPECT_FALSE(m_application->IsPaused());
+    RunFrames(60);
+    EXPECT_EQ(gui->FindScreen(String("Pause")), nullptr) << "the release that closed the menu does not open it again";
+}
+
 #endif
 
 struct JoinPanelLastInputAccess : GUIScreen_TutorialCoOpPlayerJoin {

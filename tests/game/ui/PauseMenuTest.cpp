@@ -4,6 +4,7 @@
 #include "game/services/PauseService.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIPauseMenu.h"
+#include "platform/flash/PixelBufferRenderer.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,14 +106,14 @@ protected:
 TEST_F(PauseMenuTest, ASecondActionWithinTwoFramesIsIgnored)
 {
     GUIScreen& screen = Open();
-    Click(screen, 300.0f, 180.0f); // "btnReturnToGame"
+    Click(screen, 400.0f, 180.0f); // "btnReturnToGame"
     EXPECT_EQ(pause.Take(), std::vector<std::string>{"unpause"});
     EXPECT_TRUE(IsPauseInputBlocked());
 
-    Click(screen, 300.0f, 180.0f);
+    Click(screen, 400.0f, 180.0f);
     OnPauseUnPause(nullptr);
     TickPauseInputBlock();
-    Click(screen, 300.0f, 180.0f);
+    Click(screen, 400.0f, 180.0f);
     OnPauseUnPause(nullptr);
     EXPECT_TRUE(pause.Take().empty()) << "still inside the two frames";
 
@@ -121,7 +122,7 @@ TEST_F(PauseMenuTest, ASecondActionWithinTwoFramesIsIgnored)
     OnPauseUnPause(nullptr);
     EXPECT_EQ(pause.Take(), std::vector<std::string>{"unpause"});
     TickPauseInputBlock();
-    Click(screen, 300.0f, 180.0f);
+    Click(screen, 400.0f, 180.0f);
     EXPECT_TRUE(pause.Take().empty()) << "the unpause blocked again";
 }
 
@@ -327,6 +328,46 @@ TEST_F(PauseObjectivesTest, RowsBeyondTheObjectivesFadeAndOtherModesHideTheList)
         m_gui->QueueScreenRequest(&other);
         Frame();
     }
+}
+
+// The packed movie as shown, both layouts: the menu's first button in blue, the objective list over the game with a
+// ticked box for the met objective and an empty one for the other; the arrows and Enter reach the second button.
+TEST_F(PauseObjectivesTest, ThePackedMovieDrawsTheMenuAndTheObjectivesInBothLayouts)
+{
+    std::unique_ptr<ObjectiveGameMode> mode = MakeMode("a;b");
+    mode->GetObjectives()[1]->OnInteractEvent();
+    pause.inVan = false;
+    pause.mode = mode.get();
+    GUIScreen& screen = Open();
+    for (const std::uint32_t width : {1280u, 1024u}) {
+        SCOPED_TRACE(width);
+        Movie::PixelBufferRenderer target(width, width == 1280u ? 720u : 768u);
+        Draw(screen, target);
+        const Movie::Rgba button = StagePixel(target, 204.0f, 163.0f);
+        EXPECT_EQ(button.r, 0x30);
+        EXPECT_EQ(button.b, 0xE0);
+        const Movie::Rgba unticked = StagePixel(target, 686.0f, 162.0f);
+        EXPECT_EQ(unticked.r, 0x3A);
+        EXPECT_EQ(unticked.g, 0x45);
+        const Movie::Rgba ticked = StagePixel(target, 686.0f, 226.0f);
+        EXPECT_EQ(ticked.g, 0xB5);
+        const Movie::Rgba emptyRow = StagePixel(target, 686.0f, 290.0f);
+        EXPECT_NEAR(emptyRow.r, 0x1D, 3) << "the third row is faded out: the list's panel shows";
+        EXPECT_NEAR(emptyRow.b, 0x3A, 4);
+    }
+    pause.mode = nullptr;
+    m_gui->QueueScreenRequest(&screen);
+    Frame();
+    GUIScreen& plain = Open();
+    Movie::PixelBufferRenderer target(1280u, 720u);
+    Draw(plain, target);
+    const Movie::Rgba hidden = StagePixel(target, 686.0f, 226.0f);
+    EXPECT_LT(hidden.g, 0x20) << "no list without objectives: the shade over the game";
+
+    PressKey(KeyDown);
+    PressKey(KeyEnter);
+    Frame();
+    EXPECT_EQ(TopName(), "OptionsMenu");
 }
 
 // Clearing the stack: the kept screens stay, the named one too; a name other than "Pause" forgets the keep flag;
