@@ -2,6 +2,7 @@
 
 #include "core/events/GameEventManager.h"
 #include "core/loc/LocManager.h"
+#include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "game/modes/ObjectiveGameMode.h"
@@ -51,23 +52,6 @@ std::uint32_t ToPauseDialogDevice(const std::int32_t device)
                                                                          : PauseMenuAnyDevice;
 }
 
-bool IsPauseObjectiveModeName(const String& a, const char* const b)
-{
-    const char* left = a.CStr();
-    const char* right = b;
-    for (; *left && *right; ++left, ++right) {
-        char x = *left;
-        char y = *right;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return *left == *right;
-}
-
 void SetPauseAlpha(const FlashValue& clip, const std::int32_t alpha)
 {
     if (clip.IsObject())
@@ -82,7 +66,7 @@ void FillPauseObjectiveList(const Flash& flash, const PauseService* const pause)
     if (!list.IsObject())
         return;
     GameMode* const mode = pause ? pause->GetGameMode() : nullptr;
-    if (!mode || !IsPauseObjectiveModeName(mode->GetName(), "Objective")) {
+    if (!mode || mode->GetName().ToLowerASCII() != "objective") {
         SetPauseAlpha(list, 0);
         return;
     }
@@ -267,9 +251,9 @@ void OnQuitToLobbyAnswer(const std::int32_t answer)
 void ShowQuitToMainMenuPrompt(const bool online)
 {
     const GUIScreen* const screen = FindOpenPauseScreen();
+    const std::uint32_t device = screen ? ToPauseDialogDevice(screen->GetControllingDevice()) : PauseMenuAnyDevice;
     ShowConfirmation(HString(online ? "quit_prompt_lobby_to_main_menu" : "quit_prompt_lobby_to_main_menu_offline"),
-                     &OnReturnToMainMenuAnswer, screen ? ToPauseDialogDevice(screen->GetControllingDevice()) : PauseMenuAnyDevice,
-                     false);
+                     &OnReturnToMainMenuAnswer, device, false);
 }
 
 void CloseMoviesExcept(const char* const screenName)
@@ -289,7 +273,8 @@ void CloseMoviesExcept(const char* const screenName)
     for (std::uint32_t i = stack.GetSize(); i > 0; --i) {
         GUIScreenBase* const screen = stack[i - 1];
         const String& name = screen->GetName();
-        if (name == "HUD" || name == "DebugInfo" || name == "ObjectVariables")
+        // The developer's screens stay, the console's line among them.
+        if (name == "HUD" || name == "DebugInfo" || name == "ObjectVariables" || name == Console::ScreenName)
             continue;
         if (gui->IsTimedScreenActive() && name == gui->GetTimedScreenName())
             continue;

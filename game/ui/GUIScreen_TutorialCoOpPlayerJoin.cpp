@@ -211,8 +211,8 @@ void GUIScreen_TutorialCoOpPlayerJoin::SetPlayerRow(const SessionPlayerHandle& p
     FlashValue focused;
     if (!clip.GetMember("focused", &focused) || !focused.IsBool() || !focused.GetBool())
         SetJoinPanelAlpha(kick, 0);
-    SetJoinPanelAlpha(JoinPanelMember(clip, "speaker"), static_cast<std::int32_t>(player.IsValid() ? player.GetVoiceLevel() * 100.0f
-                                                                                 : 0.0f));
+    const float voice = player.IsValid() ? player.GetVoiceLevel() : 0.0f;
+    SetJoinPanelAlpha(JoinPanelMember(clip, "speaker"), static_cast<std::int32_t>(voice * 100.0f));
     const FlashValue padnum = JoinPanelMember(clip, "padnum");
     if (player.IsValid() && player.IsLocal()) {
         SetJoinPanelAlpha(padnum, 100);

@@ -145,7 +145,7 @@ void CorvaneGameApp::UpdateLevelFlow(float)
     input.state = state;
     input.authority = IsAuthority();
     // The tutorial waits for its co-op join panel to close.
-    input.clientsLoaded = HaveAllClientsLoaded() && !IsTutorialCoOpPlayerJoinPending();
+    input.clientsLoaded = HaveAllClientsLoaded() && !IsTutorialWaitingForCoOpPlayerJoin();
     input.pendingMissionValid = pending.IsSet() && (pending.IsValid() || pending.HasLevelFile());
     input.pendingDiffersFromCurrent = pending != m_currentMission;
     input.missionChangeRequested = m_missionChangeRequested;

@@ -704,8 +704,9 @@ public:
     // The front end sends a first-time player to the tutorial: the co-op join panel opens while it loads, and the
     // level waits for it.
     void RequestTutorialCoOpPlayerJoin();
-    // The panel asked for is on its way or open: the tutorial level does not begin.
+    // The panel asked for is on its way or open; while it is, the tutorial level does not begin.
     bool IsTutorialCoOpPlayerJoinPending() const { return m_coOpJoinRequested; }
+    bool IsTutorialWaitingForCoOpPlayerJoin() const;
     // Nothing while the pause menu is open; the world's sounds pause, offline the game too, and with showMenu the
     // pause menu opens for the device (4: any device).
     void OpenPauseScreen(std::uint32_t device, bool showMenu);

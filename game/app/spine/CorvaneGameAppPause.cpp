@@ -104,6 +104,11 @@ void CorvaneGameApp::RequestTutorialCoOpPlayerJoin()
     m_coOpJoinRequested = true;
 }
 
+bool CorvaneGameApp::IsTutorialWaitingForCoOpPlayerJoin() const
+{
+    return m_coOpJoinRequested && (IsTutorialMission() || IsTutorialPending());
+}
+
 // While the panel is open it stays the top screen (the loading screens come and go under it); once it has closed
 // the tutorial level may begin.
 void CorvaneGameApp::KeepTutorialCoOpPlayerJoinOnTop()

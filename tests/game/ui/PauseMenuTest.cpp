@@ -370,8 +370,8 @@ TEST_F(PauseObjectivesTest, ThePackedMovieDrawsTheMenuAndTheObjectivesInBothLayo
     EXPECT_EQ(TopName(), "OptionsMenu");
 }
 
-// Clearing the stack: the kept screens stay, the named one too; a name other than "Pause" forgets the keep flag;
-// in the tutorial the van starts.
+// Clearing the stack: the kept screens (the HUD, the loading screens, the developer's console) stay, the named one
+// too; a name other than "Pause" forgets the keep flag; in the tutorial the van starts.
 TEST_F(PauseMenuTest, ClosingTheMoviesKeepsTheKeptOnesAndTheNamedOne)
 {
     struct Case {
@@ -381,18 +381,18 @@ TEST_F(PauseMenuTest, ClosingTheMoviesKeepsTheKeptOnesAndTheNamedOne)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"Pause", false, {"HUD", "LoadingScreen", "Pause"}, {}},
-        {nullptr, false, {"HUD", "LoadingScreen"}, {}},
-        {"OptionsMenu", false, {"HUD", "LoadingScreen", "OptionsMenu"}, {"clear keep"}},
-        {nullptr, true, {"HUD", "LoadingScreen"}, {"van"}},
+        {"Pause", false, {"HUD", "LoadingScreen", "CommandLine", "Pause"}, {}},
+        {nullptr, false, {"HUD", "LoadingScreen", "CommandLine"}, {}},
+        {"OptionsMenu", false, {"HUD", "LoadingScreen", "CommandLine", "OptionsMenu"}, {"clear keep"}},
+        {nullptr, true, {"HUD", "LoadingScreen", "CommandLine"}, {"van"}},
     };
     m_gui->RegisterScreen(String("HUD"), []() -> GUIScreenBase* { return new (MemoryBudgets::UI) GUIScreen(); });
-    m_gui->RegisterScreen(String("LoadingScreen"),
-                          []() -> GUIScreenBase* { return new (MemoryBudgets::UI) GUIScreen(); });
+    for (const char* const name : {"LoadingScreen", "CommandLine"})
+        m_gui->RegisterScreen(String(name), []() -> GUIScreenBase* { return new (MemoryBudgets::UI) GUIScreen(); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keep ? c.keep : "(none)");
         pause.inTutorial = c.inTutorial;
-        for (const char* name : {"HUD", "LoadingScreen", "Pause", "OptionsMenu", "DialogBox"}) {
+        for (const char* name : {"HUD", "LoadingScreen", "CommandLine", "Pause", "OptionsMenu", "DialogBox"}) {
             if (!m_gui->FindScreen(String(name))) {
                 ASSERT_NE(m_gui->PushScreen(String(name)), nullptr) << name;
             }
