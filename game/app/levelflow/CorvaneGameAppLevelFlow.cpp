@@ -144,7 +144,8 @@ void CorvaneGameApp::UpdateLevelFlow(float)
     LevelFlowInput input;
     input.state = state;
     input.authority = IsAuthority();
-    input.clientsLoaded = HaveAllClientsLoaded();
+    // The tutorial waits for its co-op join panel to close.
+    input.clientsLoaded = HaveAllClientsLoaded() && !IsTutorialWaitingForCoOpPlayerJoin();
     input.pendingMissionValid = pending.IsSet() && (pending.IsValid() || pending.HasLevelFile());
     input.pendingDiffersFromCurrent = pending != m_currentMission;
     input.missionChangeRequested = m_missionChangeRequested;

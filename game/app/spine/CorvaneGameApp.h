@@ -704,6 +704,22 @@ public:
     // The front end sends a first-time player to the tutorial: the co-op join panel opens while it loads, and the
     // level waits for it.
     void RequestTutorialCoOpPlayerJoin();
+    // The panel asked for is on its way or open; while it is, the tutorial level does not begin.
+    bool IsTutorialCoOpPlayerJoinPending() const { return m_coOpJoinRequested; }
+    bool IsTutorialWaitingForCoOpPlayerJoin() const;
+    // Nothing while the pause menu is open; the world's sounds pause, offline the game too, and with showMenu the
+    // pause menu opens for the device (4: any device).
+    void OpenPauseScreen(std::uint32_t device, bool showMenu);
+    // The current mission is the tutorial's.
+    bool IsInTutorial() const { return IsTutorialMission(); }
+    // The loading screen and the level loading screens stay when the menus clear the screen stack.
+    bool IsKeptScreen(const String& screenName) const;
+    void SetMovieKeepFlag() { m_keepMovies = true; }
+    void ClearMovieKeepFlag() { m_keepMovies = false; }
+    bool IsMovieKeepFlagSet() const { return m_keepMovies; }
+    // Once per frame: "UI.Pause" pauses a level in play with the menu of the device that asked; the co-op join
+    // panel stays on top while it is open.
+    void UpdatePauseAndCoOpJoin();
     // -- end pause and co-op join, public --
 
 private:
@@ -1006,6 +1022,10 @@ private:
     // -- end front end --
 
     // -- pause and co-op join (CorvaneGameAppPause.cpp) --
+    void CheckPauseBinding();
+    void KeepTutorialCoOpPlayerJoinOnTop();
+    bool m_keepMovies = false;
+    bool m_coOpJoinRequested = false;
     // -- end pause and co-op join --
 };
 

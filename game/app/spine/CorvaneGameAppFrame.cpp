@@ -89,6 +89,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
             m_cameraShakeApplied = true;
         }
     }
+    UpdatePauseAndCoOpJoin();
     TickPauseInputBlock();
     // A connected client in the van without players waits in the lobby.
     UpdateClientLobby();

@@ -14,8 +14,22 @@ public:
     {
     }
 
+    void Unpause() override;
+    void ExitToLobby() override;
+    void StartVanMission() override;
+    bool IsInVan() const override;
+    bool IsInTutorial() const override;
+    GameMode* GetGameMode() const override;
+    bool IsServer() const override;
+    std::uint32_t GetConnectionCount() const override;
+    bool IsQuickMatchGame() const override;
+    bool IsSignedInOnline(std::uint32_t device) const override;
+    bool IsKeptScreen(const String& screenName) const override;
+    void ClearMovieKeepFlag() override;
+    GUIScreen* GetSplashScreen() const override;
+
 private:
-    [[maybe_unused]] CorvaneGameApp& m_application;
+    CorvaneGameApp& m_application;
 };
 
 } // namespace Kestrum
