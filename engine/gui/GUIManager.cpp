@@ -359,10 +359,12 @@ bool GUIManager::RemoveScreenInternal(GUIScreenBase* screen)
         if (GUIScreenBase* const newTop = GetTopScreen()) {
             newTop->OnGainFocus();
         }
+        ForgetHeldButtons(top);
         top->Shutdown();
         delete top;
         return true;
     }
+    ForgetHeldButtons(screen);
     const std::int32_t position = FindOnStack(screen);
     if (position < 0) {
         screen->OnLoseFocus();
@@ -457,10 +459,34 @@ void GUIManager::Render(float seconds)
     }
 }
 
+// A button pressed over one screen and released over another (the press opened or closed a screen) is released over
+// the first as well, or its movie would hold it down and take the next press as a repeat.
 void GUIManager::OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type)
 {
-    if (GUIScreenBase* const top = GetTopScreen()) {
+    GUIScreenBase* const top = GetTopScreen();
+    if (type != ButtonRepeat) {
+        for (std::uint32_t index = 0; index < m_heldButtons.GetSize(); ++index) {
+            if (m_heldButtons[index].code != code)
+                continue;
+            GUIScreenBase* const pressedOver = m_heldButtons[index].screen;
+            m_heldButtons.Erase(m_heldButtons.begin() + index);
+            if (type == ButtonReleased && pressedOver != top && FindOnStack(pressedOver) >= 0)
+                pressedOver->OnButtonEvent(device, code, type);
+            break;
+        }
+        if (type == ButtonPressed && top)
+            m_heldButtons.PushBack(HeldButton{code, top});
+    }
+    if (top) {
         top->OnButtonEvent(device, code, type);
+    }
+}
+
+void GUIManager::ForgetHeldButtons(const GUIScreenBase* const screen)
+{
+    for (std::uint32_t index = m_heldButtons.GetSize(); index > 0; --index) {
+        if (m_heldButtons[index - 1].screen == screen)
+            m_heldButtons.Erase(m_heldButtons.begin() + (index - 1));
     }
 }
 

@@ -170,6 +170,13 @@ private:
     IniFile m_settings;
     HashTable<String, ScreenFactory> m_factories;
     Vector<GUIScreenBase*> m_screens;
+    // Each held button and the screen that heard it pressed.
+    struct HeldButton {
+        ButtonCode code;
+        GUIScreenBase* screen;
+    };
+    Vector<HeldButton> m_heldButtons;
+    void ForgetHeldButtons(const GUIScreenBase* screen);
     Vector<ScreenOperation> m_operations;
     std::int32_t m_toggleEventId = -1;
     bool m_subscribed = false;

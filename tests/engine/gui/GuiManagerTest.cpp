@@ -289,6 +289,31 @@ TEST_F(GuiManagerTest, InputGoesToTheTopScreenAndShutdownRemovesEverything)
     EXPECT_EQ(GUIManager::GetInstance(), nullptr);
 }
 
+// A press that opens a screen is released over the new screen; the screen it was pressed over hears the release
+// too, or its movie would take the next press of that key as a repeat. A removed screen hears nothing more.
+TEST_F(GuiManagerTest, AReleaseAlsoReachesTheScreenThatHeardThePress)
+{
+    GameEventManager* const events = GameEventManager::GetInstance();
+    InputDevice* const keyboard = Input().GetDevice(0);
+    Push("menu");
+    m_gui->Advance(0.0f);
+    events->TriggerEvent(InputDevice::GetButtonEventId(), keyboard, KeyEnter, ButtonPressed);
+    Push("opened");
+    m_gui->Advance(0.0f);
+    TakeCalls();
+    events->TriggerEvent(InputDevice::GetButtonEventId(), keyboard, KeyEnter, ButtonReleased);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"menu.button", "opened.button"}));
+    events->TriggerEvent(InputDevice::GetButtonEventId(), keyboard, KeyEnter, ButtonReleased);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"opened.button"});
+
+    events->TriggerEvent(InputDevice::GetButtonEventId(), keyboard, KeyEnter, ButtonPressed);
+    m_gui->QueueScreenRequestByName(String("opened"));
+    m_gui->Advance(0.0f);
+    TakeCalls();
+    events->TriggerEvent(InputDevice::GetButtonEventId(), keyboard, KeyEnter, ButtonReleased);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"menu.button"});
+}
+
 TEST_F(GuiManagerTest, MovieScreensLoadThroughTheGuiContentCache)
 {
     EXPECT_EQ(m_gui->GetMovieDef(FilePath::CreateContentFilePath(String("UI\\Sample.gfx"))), nullptr);
