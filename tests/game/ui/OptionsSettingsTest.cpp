@@ -353,7 +353,13 @@ TEST_F(OptionsSettingsTest, TheOptionsMenuOpensTheSettingsAndCloses)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Number(*menu, "_root.options_menu_sized._currentframe"), 2.0);
 
-    for (const float y : {236.0f, 372.0f, 440.0f}) { // controls, credits, how to play
+    Click(*menu, 640.0f, 236.0f); // controls
+    Frame();
+    ASSERT_NE(m_gui->FindScreen(String("OptionsControls")), nullptr);
+    EXPECT_NE(m_gui->GetTopScreen(), menu);
+    m_gui->QueueScreenRequestByName(String("OptionsControls"));
+    Frame();
+    for (const float y : {372.0f, 440.0f}) { // credits, how to play
         Click(*menu, 640.0f, y);
         Frame();
         EXPECT_EQ(m_gui->GetTopScreen(), menu) << y;
