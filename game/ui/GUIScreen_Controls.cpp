@@ -94,14 +94,16 @@ void SetKeyCap(const FlashValue& control, const char* const label, const String&
         field.SetText(std::string_view(text.CStr(), text.GetSize()));
 }
 
-// The first newly pressed keyboard key or mouse button of the device that is not reserved; NoKey when none.
-std::int32_t FindNewlyPressedKey(const InputDevice& device)
+// The first newly pressed button of the device that is not reserved: of a keyboard or mouse, a keyboard key or mouse
+// button; of a pad, any button. NoKey when none.
+std::int32_t FindNewlyPressedKey(const InputDevice& device, const bool keyboardOrMouse)
 {
     for (std::uint32_t index = 0; index < device.GetButtonCount(); ++index) {
         const ButtonState& button = device.GetButton(index);
         const std::int32_t code = button.GetCode();
-        if (button.IsPressed() && !button.WasPressed() && IsKeyboardOrMouseKey(code) &&
-            !GUIScreen_Controls::IsReservedKey(code))
+        if (!button.IsPressed() || button.WasPressed())
+            continue;
+        if (!keyboardOrMouse || (IsKeyboardOrMouseKey(code) && !GUIScreen_Controls::IsReservedKey(code)))
             return code;
     }
     return GUIScreen_Controls::NoKey;
@@ -126,12 +128,18 @@ void ShowSaveFailed()
 } // namespace
 
 const GUIScreen_Controls::ControlName GUIScreen_Controls::Controls[ControlCount] = {
-    {"move_left", "Player.MoveLeft"},  {"move_right", "Player.MoveRight"},
-    {"jump", "Player.Jump"},           {"shoot", "Player.Fire"},
-    {"melee", "Player.Melee"},         {"slide", "Player.Dash"},
-    {"hang", "Player.HangTime"},       {"slam_drop", "Player.MoveDown"},
-    {"change_weapons", "Player.NextWeapon"}, {"beer", "Player.Use"},
-    {"revive_use", "Player.Interact"}, {"pause", "Player.Start"},
+    {"move_left", "Player.MoveLeft"},
+    {"move_right", "Player.MoveRight"},
+    {"jump", "Player.Jump"},
+    {"shoot", "Player.Fire"},
+    {"melee", "Player.Melee"},
+    {"slide", "Player.Dash"},
+    {"hang", "Player.HangTime"},
+    {"slam_drop", "Player.MoveDown"},
+    {"change_weapons", "Player.NextWeapon"},
+    {"beer", "Player.Use"},
+    {"revive_use", "Player.Interact"},
+    {"pause", "Player.Start"},
 };
 
 GUIScreen_Controls::GUIScreen_Controls()
@@ -214,14 +222,25 @@ void GUIScreen_Controls::PollDevices()
 {
     for (std::uint32_t index = 0; index < InputDevice::GetLiveDeviceCount(); ++index) {
         const InputDevice* const device = InputDevice::GetLiveDevice(index);
-        if (!device || (device->GetType() != KeyboardDeviceType && device->GetType() != MouseDeviceType))
+        if (!device)
             continue;
-        const std::int32_t key = FindNewlyPressedKey(*device);
+        const bool keyboardOrMouse = device->GetType() == KeyboardDeviceType || device->GetType() == MouseDeviceType;
+        const std::int32_t key = FindNewlyPressedKey(*device, keyboardOrMouse);
         if (key == NoKey)
             continue;
-        m_capturedKey = key;
         m_heldCaptureKey = key;
         m_backPressed = false;
+        if (!keyboardOrMouse) {
+            // The screen rebinds keyboard keys and mouse buttons: a pad's button gives up the wait, so a player
+            // with only a pad is not held in it.
+            m_waitingForKey = false;
+            EndCapture();
+            RefreshKeyDisplay();
+            SetButtonsEnabled(true);
+            m_lastCaptureEnd = GetClockMilliseconds();
+            return;
+        }
+        m_capturedKey = key;
         m_accepting = false;
         m_waitingForKey = false;
         m_keyCaptured = true;

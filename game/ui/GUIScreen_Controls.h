@@ -24,9 +24,9 @@ struct KeyAssignment {
 };
 
 // The keyboard and mouse keys of the twelve player actions ("OptionsControls"). A click on an action's clip waits
-// for the next key pressed on the keyboard or the mouse (the reserved keys aside), which the clip then shows; leaving
-// with "okay" or Back puts the new keys in force and writes them into the per-user "gflconfig.ini", "cancel" drops
-// them, "defaults" (after a confirmation) removes every rebound key.
+// for the next key pressed on the keyboard or the mouse (the reserved keys aside; a pad's button gives up the wait),
+// which the clip then shows; leaving with "okay" or Back puts the new keys in force and writes them into the
+// per-user "gflconfig.ini", "cancel" drops them, "defaults" (after a confirmation) removes every rebound key.
 //
 // An action keeps one keyboard or mouse key: a new one replaces it and its pad buttons stay. A key that another
 // player action already uses is refused, and the movie's "message" names that action. No click is taken, and no key

@@ -90,7 +90,9 @@ protected:
         m_content = new ContentLoadManager();
         ASSERT_TRUE(InputManager::Create());
         DirectInputDeviceEnumerator keyboardAndMouse;
+        XInputDeviceEnumerator pads;
         Input().EnumerateDevices(keyboardAndMouse);
+        Input().EnumerateDevices(pads);
         m_gui = new GUIManagerD3D9(nullptr);
         ASSERT_TRUE(m_gui->Initialize());
         m_gui->RegisterScreen(String("Confirmation"), &CreateConfirmationScreen);
@@ -342,7 +344,8 @@ TEST_F(ControlsScreenTest, RebindingReplacesTheKeyRefusesATakenOneAndSavesOnlyOn
     }
 }
 
-// Each group of the key-name table shows its own cap: the row's "keys" clip stops at the cap's frame and shows its text.
+// Each group of the key-name table shows its own cap: the row's "keys" clip stops at the cap's frame and shows its
+// text.
 TEST_F(ControlsScreenTest, KeyCapsShowTheFrameAndTextOfEachGroupOfKeys)
 {
     const struct {
@@ -456,6 +459,37 @@ TEST_F(ControlsScreenTest, AMouseButtonIsTakenButNotTheWheel)
     Step("okay");
     EXPECT_EQ(StoredKeys(), "Player.Fire=Right Mouse Button");
     EXPECT_EQ(Buttons("Player.Fire"), (std::vector<ButtonBinding>{{MouseRightButton, 0}}));
+}
+
+// The screen rebinds the keyboard and the mouse: a pad's button gives up the wait and the action keeps its key. The
+// pad's B (Back) that did so does not leave the screen; pressed again, it leaves.
+TEST_F(ControlsScreenTest, APadButtonGivesUpTheWait)
+{
+    Keys::InjectPadConnected(0, true);
+    Input().RequestDeviceEnumeration();
+    GUIScreen_Controls* const screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Step("click jump");
+    ASSERT_TRUE(screen->IsWaitingForKey());
+    const auto pressPadB = [this] {
+        Keys::PadState pad;
+        pad.buttons = Keys::PadB;
+        Keys::InjectPadState(0, pad);
+        Frames(2);
+        Keys::InjectPadState(0, Keys::PadState());
+        Frames(3);
+    };
+    pressPadB();
+    ASSERT_EQ(Screen(), screen);
+    EXPECT_FALSE(screen->IsCaptureBusy());
+    EXPECT_TRUE(screen->IsAccepting());
+    EXPECT_EQ(screen->GetCurrentControl(), String());
+    EXPECT_EQ(screen->FindControl(String("jump"))->key, KeySpace);
+    EXPECT_EQ(Text(*screen, "_root.jump.keys.keyText"), "");
+    EXPECT_TRUE(screen->GetPendingChanges().IsEmpty());
+    pressPadB();
+    EXPECT_EQ(Screen(), nullptr);
+    EXPECT_EQ(StoredKeys(), "");
 }
 
 // When "gflconfig.ini" cannot be written, leaving says so in a dialog; the keys stay in force for the session.
