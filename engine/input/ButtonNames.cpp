@@ -471,6 +471,16 @@ bool IsKeyboardOrMouseButton(const std::int32_t code)
     return !IsXboxButton(code) && !IsPS3Button(code) && !IsWiiButton(code);
 }
 
+bool IsKeyboardKey(const std::int32_t code)
+{
+    return IsInRange(code, LeftShift, KeyNumpadDelete);
+}
+
+bool IsMouseButton(const std::int32_t code)
+{
+    return IsInRange(code, MouseLeftButton, MouseWheelDown);
+}
+
 ButtonCode GetButtonCodeFromScanCode(const std::uint32_t scanCode)
 {
     return scanCode < ScanCodes.size() ? ScanCodes[scanCode] : ButtonUnknown;

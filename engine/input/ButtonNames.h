@@ -205,6 +205,10 @@ bool IsPS3Button(std::int32_t code);
 bool IsWiiButton(std::int32_t code);
 // False for the Xbox, PS3 and Wii buttons; true for every other code.
 bool IsKeyboardOrMouseButton(std::int32_t code);
+// A key of the keyboard (LeftShift to NumpadDelete) or a button of the mouse (MouseLeftButton to MouseWheelDown);
+// false for pad buttons, section marks and ButtonUnknown.
+bool IsKeyboardKey(std::int32_t code);
+bool IsMouseButton(std::int32_t code);
 
 // The Windows virtual-key code of a keyboard key, which the movies take as their key code: letters 65 to 90,
 // digits 48 to 57, F1 to F15 112 to 126, both Shift keys 16, both Control keys 17, both Alt keys 18, and so

@@ -4,6 +4,7 @@
 #include "core/files/GamePaths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniSection.h"
+#include "core/settings/UserConfigFile.h"
 #include "core/text/StringUtils.h"
 #include "engine/input/GamePadDevice.h"
 #include "engine/input/MouseDevice.h"
@@ -258,6 +259,49 @@ void InputManager::AddButtonBinding(const String& name, const std::int32_t code)
     m_buttonBindings.Insert(name, buttons);
 }
 
+bool InputManager::ReplaceKeyboardBinding(const String& name, const std::int32_t code)
+{
+    ButtonBinding binding{};
+    if ((!IsKeyboardKey(code) && !IsMouseButton(code)) || !ParseButtonChord(String(GetButtonName(code)), binding))
+        return false;
+    ButtonBindingList& buttons = m_buttonBindings.Insert(name, ButtonBindingList()).position->value;
+    ButtonBindingList kept;
+    for (const ButtonBinding& bound : buttons) {
+        if (!IsKeyboardKey(bound.code) && !IsMouseButton(bound.code))
+            kept.PushBack(bound);
+    }
+    kept.PushBack(binding);
+    buttons = kept;
+    return true;
+}
+
+void InputManager::FindButtonBindingNames(const std::int32_t code, Vector<String, MemoryBudgets::Input>& names) const
+{
+    for (auto entry = m_buttonBindings.Begin(); entry != m_buttonBindings.End(); ++entry) {
+        for (const ButtonBinding& binding : entry.GetValue()) {
+            if (binding.code == code) {
+                names.PushBack(entry.GetKey());
+                break;
+            }
+        }
+    }
+}
+
+std::uint32_t InputManager::ApplyUserKeys(const IniSection& section)
+{
+    std::uint32_t applied = 0;
+    for (const IniSection::KeyTable::Node& line : section.GetKeys()) {
+        if (!line.key.StartsWith(String(UserKeyPrefix)))
+            continue;
+        if (ReplaceKeyboardBinding(line.key, GetKeyCodeFromName(line.value)))
+            ++applied;
+        else
+            std::fprintf(stderr, "Kestrum: gflconfig.ini: \"%s\" for %s is no keyboard key or mouse button\n",
+                         line.value.CStr(), line.key.CStr());
+    }
+    return applied;
+}
+
 void InputManager::ClearBindings()
 {
     m_buttonBindings.Clear();
@@ -285,6 +329,9 @@ void InputManager::LoadSettings()
         ReadButtonBindings(*section);
     if (const IniSection* const section = settings.GetSection(String(AxisBindingsSectionName)))
         ReadAxisBindings(*section);
+    IniFile userConfig;
+    if (LoadUserConfig(GetUserConfigPath(), userConfig))
+        ApplyUserKeys(*userConfig.GetSection(String(IniSection::DefaultSectionName)));
 }
 
 void InputManager::ReadDeadZones(const IniSection& section)

@@ -35,6 +35,8 @@ public:
     static constexpr const char* SettingsSectionName = "InputSettings";
     static constexpr const char* ButtonBindingsSectionName = "InputButtonBindings";
     static constexpr const char* AxisBindingsSectionName = "InputAxisBindings";
+    // The actions whose keys the player may rebind; "gflconfig.ini" keeps them as "Player.Jump=Space".
+    static constexpr const char* UserKeyPrefix = "Player.";
 
     // Create makes the instance (budget "TBD") and initialises it; false when one exists already or the
     // events cannot be registered (there is then no instance). Destroy deletes it with its devices.
@@ -98,11 +100,22 @@ public:
     bool GetBindingAxes(const String& name, AxisBindingList& axes) const;
     // Binds the button without modifiers, only when the name has no button binding yet.
     void AddButtonBinding(const String& name, std::int32_t code);
+    // The name's keyboard keys and mouse buttons give way to the one key, bound as "input.ini" binds it alone (a
+    // modifier key requires its own group); its pad buttons stay. False, nothing changed, for a code that is
+    // neither a keyboard key nor a mouse button.
+    bool ReplaceKeyboardBinding(const String& name, std::int32_t code);
+    // Appends the names that have a button binding of the code, whatever its modifiers, in no set order.
+    void FindButtonBindingNames(std::int32_t code, Vector<String, MemoryBudgets::Input>& names) const;
+    // The player's own keys: each key of the section that begins with UserKeyPrefix names an action and its value
+    // a keyboard key or mouse button (GetKeyCodeFromName), which replaces the action's keyboard and mouse buttons
+    // (ReplaceKeyboardBinding). A value naming no such button is skipped with a message. The number applied.
+    std::uint32_t ApplyUserKeys(const IniSection& section);
     void ClearBindings();
-    // ClearBindings, then LoadSettings: back to the bindings of the file.
+    // ClearBindings, then LoadSettings: back to the bindings of the files.
     void ResetBindings();
     // Reads "input.ini"; nothing changes when the file does not load. Otherwise the bindings are replaced
-    // by those of the file; a chord with an unknown button or an unknown axis name is skipped.
+    // by those of the file; a chord with an unknown button or an unknown axis name is skipped. Then the keys the
+    // player rebound, kept in the default section of the per-user "gflconfig.ini", are applied (ApplyUserKeys).
     void LoadSettings();
 
     float GetLeftStickDeadZone() const { return m_leftStickDeadZone; }

@@ -24,6 +24,7 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"lobby_kick_confirm_format", "s"},
     {"lobby_description_starting_match", "d"},
     {"lobby_description_waiting_and_starting_match", "d"},
+    {"controls_key_taken_format", "s"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.

@@ -5,11 +5,10 @@
 #include "core/files/FilePath.h"
 #include "core/files/GamePaths.h"
 #include "core/files/Path.h"
-#include "core/files/ReplaceFileSafely.h"
-#include "core/files/SyncFile.h"
 #include "core/memory/MemoryManager.h"
 #include "core/settings/CSVFile.h"
 #include "core/settings/CSVTable.h"
+#include "core/settings/UserConfigFile.h"
 #include "engine/EnginePC.h"
 #include "render/draw/RenderSurface.h"
 #include "platform/gfx/GfxEffect.h"
@@ -833,12 +832,8 @@ bool D3D9Device::SaveSettings()
     const String path = GetUserConfigPath();
     const FilePath filePath = FilePath::CreateLocalAppDataFilePath(String(GamePaths::UserConfigFileName));
     IniFile::InvalidateCachedFile(filePath);
-    m_userConfig.Clear();
-    if (!DiskFileUtil::FileExists(path) || !m_userConfig.LoadFile(path, true, false))
-        m_userConfig.Clear();
-    if (!m_userConfig.GetSection(String("DefaultSection")))
-        m_userConfig.AddDefaultSection();
-    IniSection* const section = m_userConfig.GetSection(String("DefaultSection"));
+    LoadUserConfig(path, m_userConfig);
+    IniSection* const section = m_userConfig.GetSection(String(IniSection::DefaultSectionName));
     String width;
     width.Printf("%2.2f", static_cast<double>(m_returnedMode.width));
     String height;
@@ -847,27 +842,7 @@ bool D3D9Device::SaveSettings()
     section->SetValue(String("WindowHeight"), height);
     section->SetValue(String("Fullscreen"), String(IsWindowed() ? "False" : "True"));
     section->SetValue(String("VSync"), String(GetVSync() ? "True" : "False"));
-
-    // Every section is written back, the default one first, the others in the order the file had them.
-    Vector<const IniSection*, MemoryBudgets::Rendering> sections;
-    for (auto entry = m_userConfig.GetSections().Begin(); entry != m_userConfig.GetSections().End(); ++entry)
-        sections.PushBack(entry.GetValue());
-    std::sort(sections.begin(), sections.end(), [](const IniSection* a, const IniSection* b) {
-        const bool aDefault = a->GetName() == "DefaultSection";
-        const bool bDefault = b->GetName() == "DefaultSection";
-        if (aDefault != bDefault)
-            return aDefault;
-        return a->GetOrderIndex() < b->GetOrderIndex();
-    });
-    String text;
-    for (const IniSection* entry : sections)
-        text += entry->ToString();
-    CreateDirectoryPath(Path::GetDirectoryName(path));
-    const auto writer = [](SyncFile& file, const void* const data) {
-        const String& bytes = *static_cast<const String*>(data);
-        return file.WriteRawData(bytes.CStr(), bytes.GetSize()) == bytes.GetSize();
-    };
-    if (ReplaceFileSafely(path, writer, &text, text.GetSize()) != ReplaceFileResult::Success) {
+    if (!SaveUserConfig(path, m_userConfig)) {
         std::fprintf(stderr, "Kestrum: the display settings could not be saved to \"%s\"\n", path.CStr());
         return false;
     }

@@ -124,8 +124,12 @@ TEST_F(RenderFilesTest, WindowSizesFromTheUserFileAreBoundedAndSavingKeepsOtherS
     ASSERT_TRUE(OpenDevice());
     EXPECT_EQ(m_device.GetWidth(), 800);
     EXPECT_EQ(m_device.GetHeight(), static_cast<std::int32_t>(D3D9Device::MaxWindowSize));
+    // A key the player rebinds while the game runs is written meanwhile, and stays too.
+    m_folder.WriteFile("userdata/gflconfig.ini",
+                       "WindowWidth=0\nWindowHeight=99999\nVSync=False\nPlayer.Jump=J\n[Graphics]\nShadows=High\n");
     EXPECT_TRUE(m_device.SaveSettings());
     const std::string saved = m_folder.ReadFile("userdata/gflconfig.ini");
+    EXPECT_NE(saved.find("Player.Jump=J"), std::string::npos) << saved;
     EXPECT_NE(saved.find("WindowWidth=800.00"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Fullscreen=False"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[Graphics]"), std::string::npos) << saved;

@@ -353,13 +353,10 @@ TEST_F(OptionsSettingsTest, TheOptionsMenuOpensTheSettingsAndCloses)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Number(*menu, "_root.options_menu_sized._currentframe"), 2.0);
 
-    Click(*menu, 640.0f, 236.0f); // controls
-    Frame();
-    EXPECT_EQ(m_gui->GetTopScreen(), menu);
     const struct {
         float y;
         const char* screen;
-    } opened[] = {{372.0f, "Credits"}, {440.0f, "OptionsHowToPlay"}};
+    } opened[] = {{236.0f, "OptionsControls"}, {372.0f, "Credits"}, {440.0f, "OptionsHowToPlay"}};
     for (const auto& o : opened) {
         Click(*menu, 640.0f, o.y);
         Frame();
