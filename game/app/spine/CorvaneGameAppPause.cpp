@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* AppPauseScreenName = "Pause";
 constexpr const char* AppPauseAction = "UI.Pause";
+// The player's own pause key, which the controls screen rebinds.
+constexpr const char* AppPlayerPauseAction = "Player.Start";
 constexpr std::uint32_t AppPauseAnyDevice = 4;
 
 } // namespace
@@ -72,13 +74,16 @@ void CorvaneGameApp::UpdatePauseAndCoOpJoin()
     KeepTutorialCoOpPlayerJoinOnTop();
 }
 
-// "UI.Pause" released during play opens the pause menu for the device that released it.
+// "UI.Pause" or the player's pause key released during play opens the pause menu for the device that released it.
 void CorvaneGameApp::CheckPauseBinding()
 {
     const InputManager* const input = InputManager::GetInstance();
     GUIManager* const gui = GUIManager::GetInstance();
     InputDevice* device = nullptr;
-    if (!input || !gui || !input->WasBindingReleased(String(AppPauseAction), AnyDeviceId, &device) || !device)
+    if (!input || !gui ||
+        (!input->WasBindingReleased(String(AppPauseAction), AnyDeviceId, &device) &&
+         !input->WasBindingReleased(String(AppPlayerPauseAction), AnyDeviceId, &device)) ||
+        !device)
         return;
     // The console takes P as a letter of its line.
     if (!IsPlaying() || IsPauseInputBlocked() || gui->FindScreen(String(AppPauseScreenName)) ||

@@ -1,5 +1,6 @@
 #include "engine/SessionInterface.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/input/InputManager.h"
 #include "engine/gui/GUIScreen.h"
 #include "game/player/Player.h"
 #include "game/progress/MissionKey.h"
@@ -89,6 +90,26 @@ TEST_F(PausePadGameTest, StartPausesAndStartAgainResumes)
     EXPECT_FALSE(m_application->IsPaused());
     RunFrames(60);
     EXPECT_EQ(gui->FindScreen(String("Pause")), nullptr) << "the release that closed the menu does not open it again";
+}
+
+class PausePlayerKeyGameTest : public SampleGameTest {
+protected:
+    PausePlayerKeyGameTest() : SampleGameTest("game-pause-player-key", "1.00 key K 1\n1.10 key K 0\n", {"-van"})
+    {
+        UseSmallWindow();
+    }
+};
+
+// The controls screen's "pause" row rebinds the player's own pause key, which pauses as "UI.Pause" does.
+TEST_F(PausePlayerKeyGameTest, TheReboundPlayerPauseKeyOpensTheMenu)
+{
+    GUIManager* const gui = GUIManager::GetInstance();
+    InputManager* const input = InputManager::GetInstance();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->ReplaceKeyboardBinding(String("Player.Start"), KeyA + ('K' - 'A')));
+    ASSERT_TRUE(RunFramesUntil(900, [&] { return gui->FindScreen(String("Pause")) != nullptr; }));
+    EXPECT_TRUE(m_application->IsPaused());
 }
 
 #endif
