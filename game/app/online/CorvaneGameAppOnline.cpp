@@ -692,7 +692,8 @@ bool CorvaneGameApp::IsHoldingPlayersForLobby() const
 {
     if (!IsAuthority())
         return false;
-    return m_commandLineLobby != CommandLineLobby::None || FindOpenLobbyScreen() != nullptr;
+    return m_commandLineLobby != CommandLineLobby::None || FindOpenLobbyScreen() != nullptr ||
+           IsFrontEndHoldingPlayers();
 }
 
 // A peer that connects while the host counts a quick match down hears the countdown. "-Host -lobby" opens the lobby in

@@ -51,7 +51,7 @@ TEST(CorvaneGameOnlineProcess, TheClientJoinsTheVanAndBothHoldTheSamePlayers)
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob"}, why)) << why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-van"}, why)) << why;
     const std::string local = "Corvane: player of session player [0-9]+ joined: slot [0-9]+, set [0-9]+, network id [0-9]+, local";
     const std::string remote = "Corvane: player of session player [0-9]+ joined: slot [0-9]+, set [0-9]+, network id [0-9]+, remote";
     EXPECT_GE(pair.client.WaitForLine("Corvane: the host started the level .*"), 0) << pair.Logs();
@@ -115,7 +115,7 @@ TEST(CorvaneGameOnlineProcess, AJoinThatNobodyAnswersEndsInTheVan)
     socklen_t length = sizeof(address);
     ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
     GameProcess game;
-    ASSERT_TRUE(game.Start({"-Join=127.0.0.1:" + std::to_string(ntohs(address.sin_port))}));
+    ASSERT_TRUE(game.Start({"-Join=127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "-van"}));
     const int failed = game.WaitForLine("Corvane: the host could not be joined; back to the front end");
     const int back = game.WaitForLine("Corvane: back to the front end: the van, offline");
     const int message = game.WaitForLine("Corvane: dialog \"could_not_connect_message\"");

@@ -44,7 +44,7 @@ TEST_F(InviterProcessTest, AnInviteeMachinesReportEarnsTheHostsUserTheInvitation
     ASSERT_GE(host.WaitForLine("Kestrum: " + InviterTestUserId(12) + " was invited"), 0) << host.Log("host");
     // The guest's "-AcceptInvites" answers the invitation's question with yes.
     GameProcess client;
-    ASSERT_TRUE(client.Start({"-SteamId=12", "-SteamName=Guest", "-SteamFriends=11", "-AcceptInvites"}));
+    ASSERT_TRUE(client.Start({"-SteamId=12", "-SteamName=Guest", "-SteamFriends=11", "-AcceptInvites", "-van"}));
     const auto logs = [&] { return host.Log("host") + client.Log("client"); };
     ASSERT_GE(client.WaitForLine("Corvane: an invitation to .* waits for the user's answer"), 0) << logs();
     ASSERT_GE(client.WaitForLine("Corvane: the invitation was accepted"), 0) << logs();
