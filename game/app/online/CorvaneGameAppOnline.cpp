@@ -570,6 +570,7 @@ bool CorvaneGameApp::JoinSessionFromCommandLine(const String address)
         if (session->CreateSession(SessionSettings(), SessionCallback()) == SessionState::Creating)
             WaitForSession(5000.0);
     }
+    LeaveFrontEndForJoin();
     network->Connect(address);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->PushScreen(String("InviteAccepted"));

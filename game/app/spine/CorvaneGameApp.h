@@ -1021,6 +1021,9 @@ private:
     // Decided at start-up from the command line: the title screen, or the van at once.
     bool DecideFrontEndStart();
     void UpdateFrontEndHold();
+    // An invitation's join leaves the menus: they close, the players are no longer held, and the first signed-in
+    // user plays when the menus had forgotten every local player.
+    void LeaveFrontEndForJoin();
     bool m_startsAtFrontEnd = false;
     bool m_frontEndHolding = false;
     bool m_frontEndMusic = false;

@@ -64,6 +64,26 @@ void CorvaneGameApp::UpdateFrontEndHold()
     }
 }
 
+void CorvaneGameApp::LeaveFrontEndForJoin()
+{
+    const bool inMenus = IsScreenOpen("TitleScreen") || IsScreenOpen("MainMenu");
+    if (!inMenus && !m_frontEndHolding)
+        return;
+    CancelPlaySessionRequest();
+    if (GUIManager* const gui = GUIManager::GetInstance()) {
+        for (const char* const screen : {"TitleScreen", "MainMenu"}) {
+            if (gui->FindScreen(String(screen)))
+                gui->QueueScreenRequestByName(String(screen));
+        }
+    }
+    m_frontEndHolding = false;
+    const SessionInterface* const session = GetEngine().GetSession();
+    const std::uint32_t user = GetFirstSignedInUser();
+    if (session && session->CountLocalPlayerUsers() == 0 && user < NoUser)
+        AddLocalPlayer(user, true);
+    std::fprintf(stderr, "Corvane: the menus close for the invitation's game\n");
+}
+
 bool CorvaneGameApp::AddLocalPlayer(const std::uint32_t device, const bool joinGame)
 {
     SessionInterface* const session = GetEngine().GetSession();

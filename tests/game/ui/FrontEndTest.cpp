@@ -332,6 +332,46 @@ TEST_F(FrontEndTest, TheMenusStoreTheJoinStateOfWhereTheGameIs)
     EXPECT_EQ(m_frontEnd.Take(), std::vector<std::string>{"title could_not_connect_message"});
 }
 
+// The packed movies as the game draws them: the title's prompt on its panel, and the main menu's focused button at
+// full strength with the arrows moving the highlight.
+TEST_F(FrontEndTest, ThePackedTitleAndMainMenuMoviesShowTheirPromptAndMoveTheHighlight)
+{
+    ShowTitleScreen();
+    Frame();
+    const GUIScreen* const title = Find("TitleScreen");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(Text(*title, "_root.prompt.promptText"), "loc_title_screen_press_continue");
+    Movie::PixelBufferRenderer target(1280u, 720u);
+    Draw(*title, target);
+    const Movie::Rgba prompt = StagePixel(target, 350.0f, 485.0f);
+    EXPECT_GT(prompt.b, prompt.r);
+    EXPECT_LT(StagePixel(target, 100.0f, 100.0f).b, 0x10);
+
+    m_gui->QueueScreenRequestByName(String("TitleScreen"));
+    ShowMainMenu();
+    Frame();
+    const GUIScreen* const menu = Find("MainMenu");
+    ASSERT_NE(menu, nullptr);
+    // The buttons' faces: Play at the top, Quick Match below it, Exit in red at the bottom.
+    const auto face = [&](const float y) {
+        Draw(*menu, target);
+        return StagePixel(target, 450.0f, y);
+    };
+    // Play has the focus at first; each Down moves it one button on. The focused face is the menus' full blue, the
+    // others dimmed.
+    const float rows[] = {185.0f, 253.0f, 321.0f};
+    for (int step = 0; step < 3; ++step) {
+        for (int row = 0; row < 3; ++row) {
+            const Movie::Rgba colour = face(rows[row]);
+            EXPECT_EQ(colour.b == 0xe0 && colour.g == 0xa0, row == step) << "step " << step << ", row " << row;
+        }
+        PressKey(KeyDown);
+        Frame();
+    }
+    const Movie::Rgba exit = face(530.0f);
+    EXPECT_GT(exit.r, exit.b);
+}
+
 } // namespace
 
 } // namespace Kestrum::Test
