@@ -198,6 +198,7 @@ void ShowTitleScreen()
         return;
     }
     RegisterBinding(*screen, "UI.Continue", "GUI.TitleScreen.Advance");
+    std::fprintf(stderr, "GUI: title screen shown\n");
     frontEnd->StartFrontEndMusic();
     frontEnd->ReadHUDSettings();
 }

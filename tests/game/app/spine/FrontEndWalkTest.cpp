@@ -1,4 +1,5 @@
 #include "game/progress/MissionKey.h"
+#include "game/progress/SaveGameSlot.h"
 #include "platform/input/KeyNumbers.h"
 #include "platform/input/PlatformInput.h"
 #include "platform/window/Window.h"
@@ -26,11 +27,17 @@ protected:
     }
 };
 
-// Title, main menu, Play, lobby, start: the van's player comes within a bounded number of frames, and not before
-// the lobby has started the game.
+// Title, main menu, Play, lobby, start on a profile with career experience (no tutorial, though the game launches
+// into it): the van's player comes within a bounded number of frames, and not before the lobby has started the game.
 TEST_F(FrontEndPlayWalkTest, TheTitleScreenLeadsThroughTheMainMenuAndTheLobbyToTheVan)
 {
     EXPECT_TRUE(m_application->StartsAtFrontEnd());
+    GameSettings* const options = GameSettings::GetInstance();
+    SaveGameSlot* const slot = m_application->GetSaveGameSlot(0);
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(slot, nullptr);
+    options->launchIntoTutorial = true;
+    ASSERT_TRUE(slot->SetUInt32(String("CareerExperience"), 500));
     EXPECT_EQ(Player::GetPlayerCount(), 0u);
     bool sawMainMenu = false;
     bool sawLobby = false;
@@ -48,6 +55,7 @@ TEST_F(FrontEndPlayWalkTest, TheTitleScreenLeadsThroughTheMainMenuAndTheLobbyToT
     EXPECT_TRUE(m_application->IsInVan());
     EXPECT_TRUE(m_application->IsPlaying());
     EXPECT_EQ(Player::GetPlayerCount(), 1u) << log;
+    EXPECT_NE(m_application->GetPlayerJoinState(), 9);
 }
 
 class FrontEndTutorialWalkTest : public SampleScriptTest {
