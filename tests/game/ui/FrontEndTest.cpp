@@ -1,6 +1,7 @@
 #include "game/services/FrontEndService.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIFrontEnd.h"
+#include "game/ui/GUIScreen_Lobby.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,27 @@ TEST_F(FrontEndTest, TheMenusStoreTheJoinStateOfWhereTheGameIs)
     EXPECT_EQ(m_frontEnd.Take(), std::vector<std::string>{"join state 3"});
     OnCouldNotConnect();
     EXPECT_EQ(m_frontEnd.Take(), std::vector<std::string>{"title could_not_connect_message"});
+}
+
+// Play opens the lobby; leaving it behind its confirmation comes back to the main menu.
+TEST_F(FrontEndTest, TheLobbyLeftBehindItsConfirmationGoesBackToTheMainMenu)
+{
+    ShowMainMenu();
+    Frame();
+    SelectMainMenuEntry(String("$main_menu_play_game"), 0);
+    Frame();
+    GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(Find("MainMenu"), nullptr);
+    lobby->OnBack(0);
+    Frame();
+    ASSERT_NE(Find("Confirmation"), nullptr);
+    PressKey(KeyEnter);
+    Frame();
+    DispatchConfirmationResults();
+    Frame();
+    EXPECT_EQ(FindOpenLobbyScreen(), nullptr);
+    EXPECT_NE(Find("MainMenu"), nullptr);
 }
 
 // The packed movies as the game draws them: the title's prompt on its panel, and the main menu's focused button at
