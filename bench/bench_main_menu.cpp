@@ -40,6 +40,7 @@ public:
     bool IsSignedInOnline(std::int32_t) override { return true; }
     bool HasSignedInUsers() override { return true; }
     std::int32_t GetMultiplayerPrivilege(std::int32_t) override { return 2; }
+    std::uint64_t GetPlatformUserId(std::int32_t device) override { return 100u + static_cast<std::uint64_t>(device); }
     void CancelMatchmaker(bool) override {}
     void ResetPartyWipeCount() override {}
     void ResetQuickMatch() override {}

@@ -39,6 +39,8 @@ public:
     virtual bool IsSignedInOnline(std::int32_t device) = 0;
     virtual bool HasSignedInUsers() = 0;
     virtual std::int32_t GetMultiplayerPrivilege(std::int32_t device) = 0;
+    // The platform's id of the device's user; 0 when it has none.
+    virtual std::uint64_t GetPlatformUserId(std::int32_t device) = 0;
 
     // The menus' reset: the matchmaker's search (only an active one when asked), the party-wipe count and the quick
     // match.

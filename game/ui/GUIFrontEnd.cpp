@@ -178,6 +178,11 @@ void StartPlaySession(const std::int32_t device, const bool quickmatch)
         ShowTimedDialogBox(HString("main_menu_creating_session"), static_cast<float>(PlaySessionTimeoutMs / 1000.0));
 }
 
+void AnswerDataWillNotBeSaved(const std::int32_t answer, const std::uint64_t& platformUserId)
+{
+    OnDataWillNotBeSavedAnswer(answer, platformUserId);
+}
+
 void FillMainMenuAfterLayout(GUIScreen&)
 {
     ShowMainMenu();
@@ -389,6 +394,51 @@ bool IsPlaySessionRequestPending()
 void CancelPlaySessionRequest()
 {
     g_playRequest = PlaySessionRequest();
+}
+
+void OnProfileSignInChanged(const std::int32_t device, const bool signedIn)
+{
+    FrontEndService* const frontEnd = GetFrontEnd();
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (!frontEnd || !IsDevice(device))
+        return;
+    frontEnd->SetLocalPlayerSignedIn(device, signedIn);
+    const bool title = gui && gui->FindScreen(String(TitleScreenName));
+    if (title && signedIn) {
+        if (g_advanceRequested)
+            AdvanceTitleScreen(device);
+    } else if (gui && gui->GetTopScreenName() == "Lobby3") {
+        frontEnd->AddLocalPlayer(device, false);
+    }
+    if (!signedIn) {
+        const std::uint64_t id = frontEnd->GetPlatformUserId(device);
+        ShowConfirmationWithCallback(HString("data_will_not_be_saved_message"),
+                                     ConfirmationCallback::WithWords(&AnswerDataWillNotBeSaved, id),
+                                     static_cast<std::uint32_t>(device), false);
+    }
+}
+
+void OnDataWillNotBeSavedAnswer(const std::int32_t answer, const std::uint64_t platformUserId)
+{
+    FrontEndService* const frontEnd = GetFrontEnd();
+    if (!frontEnd)
+        return;
+    std::int32_t device = NoDevice;
+    for (std::int32_t candidate = 0; candidate < NoDevice && device == NoDevice; ++candidate) {
+        if (platformUserId != 0 && frontEnd->GetPlatformUserId(candidate) == platformUserId)
+            device = candidate;
+    }
+    if (device == NoDevice) {
+        std::fprintf(stderr, "Corvane: the user who signed out is gone; nothing to forget or save\n");
+        ShowMessage("not_signed_into_profile_message");
+        return;
+    }
+    if (answer == 1) {
+        frontEnd->ForgetLocalPlayer(device);
+        frontEnd->ReturnToTitleScreen(nullptr);
+    } else {
+        frontEnd->AcceptPlayWithoutSaving(device);
+    }
 }
 
 void OnCouldNotConnect()

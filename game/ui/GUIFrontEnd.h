@@ -47,6 +47,12 @@ bool IsPlaySessionRequestPending();
 // Forgets a running request (the front end's reset).
 void CancelPlaySessionRequest();
 
+// A sign-in change of the device's profile: the pending title advance goes on for a signing-in user, the lobby takes
+// the user in, and a user signing out is asked whether to play on without saving ("data_will_not_be_saved_message").
+void OnProfileSignInChanged(std::int32_t device, bool signedIn);
+// Answer 1 forgets the user and returns to the title screen; another answer plays on without saving. The user is
+// found again by the platform id; a user no longer there is left alone.
+void OnDataWillNotBeSavedAnswer(std::int32_t answer, std::uint64_t platformUserId);
 // The network's connection failures: back to the title screen with "could_not_connect_message".
 void OnCouldNotConnect();
 

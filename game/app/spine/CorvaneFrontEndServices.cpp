@@ -110,6 +110,12 @@ std::int32_t CorvaneFrontEndServices::GetMultiplayerPrivilege(const std::int32_t
     return profiles && IsDevice(device) ? profiles->GetMultiplayerPrivilege(static_cast<std::uint32_t>(device)) : 0;
 }
 
+std::uint64_t CorvaneFrontEndServices::GetPlatformUserId(const std::int32_t device)
+{
+    const SessionInterface* const session = m_application.GetEngine().GetSession();
+    return session && IsDevice(device) ? session->GetPlatformUserIdOrZero(device) : 0;
+}
+
 void CorvaneFrontEndServices::CancelMatchmaker(const bool onlyWhenActive)
 {
     CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance();

@@ -27,6 +27,7 @@ public:
     bool IsSignedInOnline(std::int32_t device) override;
     bool HasSignedInUsers() override;
     std::int32_t GetMultiplayerPrivilege(std::int32_t device) override;
+    std::uint64_t GetPlatformUserId(std::int32_t device) override;
     void CancelMatchmaker(bool onlyWhenActive) override;
     void ResetPartyWipeCount() override;
     void ResetQuickMatch() override;

@@ -25,7 +25,10 @@ public:
     }
     void ForgetLocalPlayer(std::int32_t device) override { Record("forget " + std::to_string(device)); }
     void SetPlayerJoinState(std::int32_t state) override { Record("join state " + std::to_string(state)); }
-    void SetLocalPlayerSignedIn(std::int32_t, bool) override {}
+    void SetLocalPlayerSignedIn(std::int32_t device, bool signedIn) override
+    {
+        Record("signed " + std::string(signedIn ? "in " : "out ") + std::to_string(device));
+    }
     void AcceptPlayWithoutSaving(std::int32_t device) override { Record("without saving " + std::to_string(device)); }
     void StartFrontEndMusic() override {}
     bool IsInVan() override { return inVan; }
@@ -39,6 +42,10 @@ public:
     bool IsSignedInOnline(std::int32_t) override { return signedInOnline; }
     bool HasSignedInUsers() override { return signedIn; }
     std::int32_t GetMultiplayerPrivilege(std::int32_t) override { return privilege; }
+    std::uint64_t GetPlatformUserId(std::int32_t device) override
+    {
+        return device == lostDevice ? 0u : 100u + static_cast<std::uint64_t>(device);
+    }
     void CancelMatchmaker(bool) override {}
     void ResetPartyWipeCount() override {}
     void ResetQuickMatch() override {}
@@ -55,7 +62,7 @@ public:
         Record("leaderboard " + std::to_string(device) + " " + std::to_string(board) + " " + std::to_string(filter));
     }
     bool ShowAchievements(std::int32_t) override { return false; }
-    void ReturnToTitleScreen(const char* key) override { Record(std::string("title ") + key); }
+    void ReturnToTitleScreen(const char* key) override { Record(std::string("title ") + (key ? key : "")); }
     void Quit() override { Record("quit"); }
 
     std::vector<std::string> Take()
@@ -77,6 +84,8 @@ public:
     std::deque<std::int32_t> creations;
     std::int32_t sessionState = SessionNone;
     double clock = 0.0;
+    // A device whose user the platform no longer knows.
+    std::int32_t lostDevice = -1;
     std::vector<std::string> calls;
 
 private:
@@ -352,6 +361,53 @@ TEST_F(FrontEndTest, TheLobbyLeftBehindItsConfirmationGoesBackToTheMainMenu)
     Frame();
     EXPECT_EQ(FindOpenLobbyScreen(), nullptr);
     EXPECT_NE(Find("MainMenu"), nullptr);
+}
+
+// A user signing in at the title goes on with the pending advance; one signing out is asked whether to play on
+// without saving, and the answer reaches the same user again, or nobody when the user is gone.
+TEST_F(FrontEndTest, SignInChangesGoOnWithTheTitleOrAskAboutSaving)
+{
+    ShowTitleScreen();
+    Frame();
+    m_frontEnd.joinAllowed = false;
+    OnTitleScreenAdvanceForDevice(2);
+    m_frontEnd.joinAllowed = true;
+    m_frontEnd.Take();
+    OnProfileSignInChanged(2, true);
+    Frame();
+    EXPECT_EQ(TakeWithoutReset(), (std::vector<std::string>{"signed in 2", "add 2"}));
+    EXPECT_EQ(Find("TitleScreen"), nullptr);
+
+    struct AnswerCase {
+        std::int32_t answer;
+        std::int32_t lostDevice;
+        std::vector<std::string> calls;
+    };
+    const AnswerCase cases[] = {
+        {1, -1, {"forget 1", "title "}},
+        {0, -1, {"without saving 1"}},
+        {1, 1, {}},
+    };
+    for (const AnswerCase& entry : cases) {
+        SCOPED_TRACE(entry.answer);
+        OnProfileSignInChanged(1, false);
+        Frame();
+        ASSERT_NE(Find("Confirmation"), nullptr);
+        EXPECT_EQ(Text(*Find("Confirmation"), "_root.message"), "data_will_not_be_saved_message");
+        m_frontEnd.lostDevice = entry.lostDevice;
+        m_frontEnd.Take();
+        PressKey(entry.answer == 0 ? KeyEnter : KeyEscape);
+        Frame();
+        DispatchConfirmationResults();
+        Frame();
+        EXPECT_EQ(m_frontEnd.Take(), entry.calls);
+        m_frontEnd.lostDevice = -1;
+        for (const char* const name : {"DialogBox", "MainMenu"}) {
+            if (Find(name))
+                m_gui->QueueScreenRequestByName(String(name));
+        }
+        Frame();
+    }
 }
 
 // The packed movies as the game draws them: the title's prompt on its panel, and the main menu's focused button at
