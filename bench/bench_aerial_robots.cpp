@@ -69,7 +69,7 @@ struct FlyerRange {
         }
         const std::string argument = "-inputscript=" + script;
         FileManager::SetMountCallback(&MountPackages);
-        const char* arguments[] = {"game", argument.c_str()};
+        const char* arguments[] = {"game", "-van", argument.c_str()};
         auto* const engine = new EnginePCSteam(2, arguments);
         engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
         application = std::make_unique<CorvaneGameApp>(*engine);

@@ -99,7 +99,7 @@ struct SampleGame {
         if (mkdtemp(folder))
             setenv("XDG_DATA_HOME", folder, 1);
         FileManager::SetMountCallback(&MountPackages);
-        const char* arguments[] = {"game"};
+        const char* arguments[] = {"game", "-van"};
         auto* const engine = new EnginePCSteam(1, arguments);
         engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
         application = std::make_unique<CorvaneGameApp>(*engine);

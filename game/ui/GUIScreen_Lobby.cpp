@@ -1,6 +1,8 @@
 // The lobby's states, modes, quick-match search and countdowns, and its join, back and kick flows.
 #include "game/ui/GUIScreen_Lobby.h"
 
+#include "game/ui/GUIFrontEnd.h"
+
 #include "core/events/GameEventManager.h"
 #include "core/loc/LocManager.h"
 #include "core/math/GlobalRandom.h"
@@ -49,8 +51,7 @@ void OnQuitLobbyConfirmed(const std::int32_t answer)
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->SetLeavingToMainMenu();
     CloseLobbyScreen();
-    // The main menu comes with the front end's screens.
-    ReportMissingScreen("MainMenu");
+    ShowMainMenu();
 }
 
 // The player the host asked to kick, as its row showed it.

@@ -3,6 +3,7 @@
 #include "core/files/FileManager.h"
 #include "core/objects/Object.h"
 #include "engine/Engine.h"
+#include "engine/gui/GUIManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/InputScript.h"
 #include "game/app/levelflow/LevelFlow.h"
@@ -68,17 +69,22 @@ inline void WriteEmptyLevelsFile(const EngineContentFolder& content)
     WriteTextFile(content.GetPath() / "Data" / "Config" / "levels.ini", "[Levels]\nUnused=Levels\\\\Unused.ini\n");
 }
 
+// Where a sample game starts: in the van with the primary user's player ("-van"), or at the title screen with the
+// van loading behind it.
+enum class StartAt { Van, TitleScreen };
+
 // The game on the packed sample content, headless: started, initialised and run until the level flow reaches
 // the van, with its per-user data in a temporary folder of its own.
 // With an input script the game starts with it instead ("-inputscript"), and runs until a player plays the
-// level the script's mission line names.
+// level the script's mission line names. Started at the title screen, it runs until the title screen is up.
 class SampleGameTest : public testing::Test {
 protected:
     explicit SampleGameTest(const char* const userDataName, const char* const inputScript = nullptr,
-                            Arguments extraArguments = {})
+                            Arguments extraArguments = {}, const StartAt startAt = StartAt::Van)
         : m_userData(userDataName)
         , m_inputScript(inputScript ? inputScript : "")
         , m_extraArguments(std::move(extraArguments))
+        , m_startAt(startAt)
     {
     }
 
@@ -92,6 +98,8 @@ protected:
     void SetUp() override
     {
         std::vector<const char*> arguments = {"game"};
+        if (m_startAt == StartAt::Van)
+            arguments.push_back("-van");
         const std::string scriptArgument = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
         if (!m_inputScript.empty()) {
             WriteTextFile(m_userData.GetPath() / "script.input", m_inputScript);
@@ -102,7 +110,9 @@ protected:
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         ASSERT_TRUE(m_application->IsInitialized());
-        if (m_inputScript.empty())
+        if (m_startAt == StartAt::TitleScreen)
+            ASSERT_TRUE(RunFramesUntil(300, [] { return IsScreenOpen("TitleScreen"); }));
+        else if (m_inputScript.empty())
             ASSERT_TRUE(RunUntil([this] { return m_application->GetLevelLoadCount() == 1 && m_application->IsPlaying(); }));
         else
             ASSERT_TRUE(RunUntil([this] { return m_application->IsPlaying() && Player::GetPlayerCount() > 0; }));
@@ -192,12 +202,18 @@ protected:
         return robot;
     }
     SceneManager& GetScene() const { return *m_application->GetEngine().GetSceneManager(); }
+    static bool IsScreenOpen(const char* const name)
+    {
+        const GUIManager* const gui = GUIManager::GetInstance();
+        return gui && gui->FindScreen(String(name)) != nullptr;
+    }
 
     const TemporaryFolder m_userData;
     const ScopedEnvironmentVariable m_dataHome{"XDG_DATA_HOME", m_userData.GetPath().string()};
     const ScopedPackageMounting m_mounting;
     const std::string m_inputScript;
     const Arguments m_extraArguments;
+    const StartAt m_startAt;
     std::unique_ptr<CorvaneGameApp> m_application;
 };
 
@@ -208,8 +224,9 @@ class SampleScriptTest : public SampleGameTest {
 protected:
     enum class SmallWindow { No, Yes };
     SampleScriptTest(const char* const userDataName, const char* const scriptFile,
-                     const SmallWindow smallWindow = SmallWindow::Yes)
-        : SampleGameTest(userDataName, ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + scriptFile).c_str())
+                     const SmallWindow smallWindow = SmallWindow::Yes, const StartAt startAt = StartAt::Van)
+        : SampleGameTest(userDataName, ReadTextFile(std::string(KESTRUM_SCRIPTS_DIR "/") + scriptFile).c_str(), {},
+                         startAt)
     {
         if (smallWindow == SmallWindow::Yes)
             UseSmallWindow();

@@ -15,6 +15,7 @@
 #include "engine/gui/GUIScreen.h"
 #include "engine/input/InputManager.h"
 #include "game/app/spine/GameHelpers.h"
+#include "game/ui/GUIFrontEnd.h"
 #include "game/ui/GUIMovies.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
@@ -309,14 +310,17 @@ void CorvaneGameApp::OnSplashScreenDone()
         m_splashWaiting = true;
 }
 
-void CorvaneGameApp::EndSplashScreens(bool)
+void CorvaneGameApp::EndSplashScreens(const bool showTitle)
 {
     SetState(StateFrontEnd);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->QueueScreenRequestByName(String(SplashScreenName));
+    const bool first = !m_splashDone;
     m_splashDone = true;
     if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
         content->UnloadContent(GetContentGroupMask(HString(SplashContentGroup)));
+    if (showTitle && first && m_startsAtFrontEnd)
+        ShowTitleScreen();
 }
 
 // Frames keep moving until the content manager is idle and the session is not busy. The wait stops early when

@@ -570,6 +570,7 @@ bool CorvaneGameApp::JoinSessionFromCommandLine(const String address)
         if (session->CreateSession(SessionSettings(), SessionCallback()) == SessionState::Creating)
             WaitForSession(5000.0);
     }
+    LeaveFrontEndForJoin();
     network->Connect(address);
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->PushScreen(String("InviteAccepted"));
@@ -692,7 +693,8 @@ bool CorvaneGameApp::IsHoldingPlayersForLobby() const
 {
     if (!IsAuthority())
         return false;
-    return m_commandLineLobby != CommandLineLobby::None || FindOpenLobbyScreen() != nullptr;
+    return m_commandLineLobby != CommandLineLobby::None || FindOpenLobbyScreen() != nullptr ||
+           IsFrontEndHoldingPlayers();
 }
 
 // A peer that connects while the host counts a quick match down hears the countdown. "-Host -lobby" opens the lobby in

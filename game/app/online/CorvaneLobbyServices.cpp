@@ -13,22 +13,7 @@ namespace Kestrum {
 // The user joins as the primary user does at start-up: marked a local player, and asking the session for a place.
 bool CorvaneLobbyServices::AddLocalPlayer(const std::uint32_t device)
 {
-    SessionInterface* const session = m_application.GetEngine().GetSession();
-    if (!session || device >= SessionInterface::LocalUserCount)
-        return false;
-    if (session->IsLocalPlayerUser(device))
-        return true;
-    const CorvaneMatchmaker* const matchmaker = CorvaneMatchmaker::GetInstance();
-    if (!SessionInterface::IsSignedIn(session->GetUserSignInState(device)) ||
-        session->CountOccupiedPlayerSlots() >= SessionInterface::PlayerSlotCount ||
-        (matchmaker && matchmaker->IsSearchingOrHosting())) {
-        std::fprintf(stderr, "Corvane: local user %u may not join now\n", device);
-        return false;
-    }
-    session->SetLocalPlayerUser(device, true);
-    session->JoinGame(static_cast<std::int32_t>(device));
-    std::fprintf(stderr, "Corvane: local user %u joins the lobby\n", device);
-    return true;
+    return m_application.AddLocalPlayer(device, true);
 }
 
 void CorvaneLobbyServices::ResetQuickMatch(const bool quickmatch)

@@ -7,6 +7,7 @@
 #include "game/progress/SaveGameSlot.h"
 #include "game/settings/SaveGameSettings.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIFrontEnd.h"
 #include "game/services/GUIFormatKeys.h"
 #include "game/ui/GUISavePrompts.h"
 
@@ -86,10 +87,9 @@ bool CorvaneGameApp::TakePendingPauseRequest()
     return pending;
 }
 
-// The title screen does not exist yet: there is no advance to go on with.
 void CorvaneGameApp::ContinueTitleScreenAdvance(const std::uint32_t device)
 {
-    std::fprintf(stderr, "Corvane: title screen advance for device %u\n", device);
+    RetryTitleScreenAdvance(static_cast<std::int32_t>(device));
 }
 
 void CorvaneGameApp::PrepareDialogs()

@@ -291,6 +291,8 @@ void CorvaneGameApp::Initialize()
         EndSplashScreens(false);
         StartMission(key.IsSet() ? key : GetVanMissionKey());
     } else if (!m_adventureList->GetPendingMissionKey().IsSet() && authority) {
+        // The van loads behind the title screen, its players held until the menus start the game.
+        DecideFrontEndStart();
         StartMission(GetVanMissionKey());
     } else if (m_adventureList->GetPendingMissionKey().IsSet()) {
         EndSplashScreens(false);

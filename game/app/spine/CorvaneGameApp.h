@@ -698,6 +698,21 @@ public:
     const String& GetPendingShowFlow() const { return m_pendingShowFlow; }
 
     // -- front end, public (CorvaneGameAppFrontEnd.cpp) --
+    // The device's signed-in user joins the game (joinGame: also asks the session for a place): refused for a new
+    // user while four players or two local players are in, or while the matchmaker searches or hosts; true when
+    // the user is in.
+    bool AddLocalPlayer(std::uint32_t device, bool joinGame);
+    // The device's user leaves the game and stops being a local player.
+    void ForgetLocalPlayer(std::uint32_t device);
+    // The menus' join state: 2 the menus over the van, 3 the menus after a level (the van loads), 9 a first-time
+    // player's tutorial. Over the van the players wait until the lobby starts the game.
+    void SetPlayerJoinState(std::int32_t state);
+    std::int32_t GetPlayerJoinState() const { return m_playerJoinState; }
+    void SetLocalPlayerSignedIn(std::uint32_t device, bool signedIn);
+    void StartFrontEndMusic();
+    // Started at the title screen rather than in the van: the front end holds the van's players.
+    bool IsFrontEndHoldingPlayers() const;
+    bool StartsAtFrontEnd() const { return m_startsAtFrontEnd; }
     // -- end front end, public --
 
     // -- pause and co-op join, public (CorvaneGameAppPause.cpp) --
@@ -1019,6 +1034,16 @@ private:
     // -- end lobby online --
 
     // -- front end (CorvaneGameAppFrontEnd.cpp) --
+    // Decided at start-up from the command line: the title screen, or the van at once.
+    bool DecideFrontEndStart();
+    void UpdateFrontEndHold();
+    // An invitation's join leaves the menus: they close, the players are no longer held, and the first signed-in
+    // user plays when the menus had forgotten every local player.
+    void LeaveFrontEndForJoin();
+    bool m_startsAtFrontEnd = false;
+    bool m_frontEndHolding = false;
+    bool m_frontEndMusic = false;
+    std::int32_t m_playerJoinState = 0;
     // -- end front end --
 
     // -- pause and co-op join (CorvaneGameAppPause.cpp) --

@@ -20,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
+#include "game/ui/GUIFrontEnd.h"
 #include "game/ui/GUILobbyEvents.h"
 #include "game/ui/GUIPauseMenu.h"
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
@@ -255,8 +256,9 @@ bool CorvaneGameApp::IsInputScriptClockRunning() const
 void CorvaneGameApp::UpdateWithoutWorld(const float frameSeconds)
 {
     UpdateNetwork(frameSeconds);
-    // A question that pauses the game is answered by the script, so its clock runs on while paused.
-    if (IsPaused() && IsInputScriptClockRunning())
+    // A question that pauses the game is answered by the script, so its clock runs on while paused; so do the menus
+    // in front of the van, which the script walks through.
+    if ((IsPaused() || IsFrontEndHoldingPlayers()) && IsInputScriptClockRunning())
         InputScript::AdvanceActive(frameSeconds);
     RunFrame(frameSeconds, false, true, true);
 }
@@ -311,9 +313,9 @@ void CorvaneGameApp::HandleReturnToTitle()
     m_returnToTitleRequested = false;
 }
 
-// Until the title screen exists the front end is the van, played offline: the level ends with every player
-// in it, the screens of the online game close, the network and the session's records go, and the van loads
-// for the first local user as at start-up.
+// The front end is the title screen over the van, played offline (with "-van" the van alone, its first local user
+// playing at once): the level ends with every player in it, the screens of the online game close, the network and
+// the session's records go, and the van loads.
 void CorvaneGameApp::ReturnToFrontEnd()
 {
     // Without a van that loads there is no front end to go to: the game stays as it is.
@@ -334,10 +336,18 @@ void CorvaneGameApp::ReturnToFrontEnd()
         network->Disconnect();
     if (SessionInterface* const session = GetEngine().GetSession())
         session->DeleteSession(SessionCallback());
-    AddPrimaryLocalUser();
     m_commandLineMission.Clear();
+    if (GetEngine().HasCommandLineArgument(String("van"))) {
+        AddPrimaryLocalUser();
+        StartMission(GetVanMissionKey());
+        std::fprintf(stderr, "Corvane: back to the front end: the van, offline\n");
+        return;
+    }
+    m_startsAtFrontEnd = true;
+    m_frontEndHolding = true;
     StartMission(GetVanMissionKey());
-    std::fprintf(stderr, "Corvane: back to the front end: the van, offline\n");
+    ShowTitleScreen();
+    std::fprintf(stderr, "Corvane: back to the front end: the title screen over the van, offline\n");
 }
 
 void CorvaneGameApp::ReturnToTitleScreen(const HString message)
@@ -418,6 +428,7 @@ void CorvaneGameApp::UpdateFrontEnd(const float frameSeconds)
         EndSplashScreens(true);
         m_splashWaiting = false;
     }
+    UpdateFrontEndHold();
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->Advance(frameSeconds);
 }

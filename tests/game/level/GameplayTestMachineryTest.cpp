@@ -129,7 +129,7 @@ TEST_F(GameplayTestMachineryTest, TheTourUsesEveryMachineAndEarnsTheKillAchievem
 
     m_application->Shutdown();
     m_application.reset();
-    m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), Arguments{"game"}));
+    m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), Arguments{"game", "-van"}));
     ASSERT_TRUE(m_application->IsEngineStarted());
     m_application->Initialize();
     manager = dynamic_cast<SteamAchievementManager*>(m_application->GetAchievementManager());

@@ -17,7 +17,7 @@ TEST(GameServicesTest, TheApplicationsServicesLiveAndDieWithIt)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game"};
+    const Arguments arguments = {"game", "-van"};
     EXPECT_EQ(GameServices::Get(), nullptr);
     {
         CorvaneGameApp application(MakeEngine(content, arguments));

@@ -170,7 +170,7 @@ TEST(LevelSettingsSampleTest, TheGameLoadsTheSampleConfigurationAtStartUp)
     const ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", userData.GetPath().string()};
     FileManager::SetMountCallback(&MountPackages);
     {
-        CorvaneGameApp application(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        CorvaneGameApp application(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van"}));
         ASSERT_TRUE(application.IsEngineStarted());
         testing::internal::CaptureStderr();
         application.Initialize();

@@ -26,7 +26,7 @@ class WeaponFrameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van"}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         for (int frame = 0; frame < 20 && !(m_application->IsPlaying() && Player::GetPlayerCount() > 0); ++frame)

@@ -111,7 +111,7 @@ protected:
         WriteTextFile(m_script, script);
         m_argument = "-inputscript=" + m_script.string();
         m_application =
-            std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", m_argument.c_str()}));
+            std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van", m_argument.c_str()}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         ASSERT_TRUE(m_application->IsInitialized());

@@ -167,7 +167,7 @@ TEST(CorvaneSplashScreenTest, TheSplashMoviesDoneEventEndsTheSplashAndUnloadsIts
     const TemporaryFolder userData{"game-splash"};
     const ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", userData.GetPath().string()};
     const ScopedPackageMounting mounting;
-    CorvaneGameApp application(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+    CorvaneGameApp application(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van"}));
     ASSERT_TRUE(application.IsEngineStarted());
     GameEventManager& events = *GameEventManager::GetInstance();
     s_splashDoneEvents = 0;

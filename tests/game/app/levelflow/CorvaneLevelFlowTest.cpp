@@ -399,7 +399,7 @@ TEST(CorvaneStartUpTest, AnUnreadableLevelsFileStopsStartUpWithItsMessage)
         const EngineContentFolder content;
         if (test.levels)
             WriteTextFile(content.GetPath() / "Data" / "Config" / "levels.ini", test.levels);
-        CorvaneGameApp application(MakeEngine(content, {"game", "-frames=3", "-maxfps=1000"}));
+        CorvaneGameApp application(MakeEngine(content, {"game", "-van", "-frames=3", "-maxfps=1000"}));
         ASSERT_TRUE(application.IsEngineStarted());
         testing::internal::CaptureStderr();
         application.Run();

@@ -56,7 +56,7 @@ protected:
 
     void StartApplication()
     {
-        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-SteamId=7"}));
+        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-van", "-SteamId=7"}));
         ASSERT_TRUE(application->IsEngineStarted());
         application->Initialize();
         ASSERT_NE(NetworkManager::GetInstance(), nullptr);

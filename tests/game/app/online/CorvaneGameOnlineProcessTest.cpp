@@ -51,7 +51,7 @@ TEST(CorvaneGameOnlineProcess, TheClientJoinsTheVanAndBothHoldTheSamePlayers)
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob"}, why)) << why;
+    ASSERT_TRUE(pair.Start({}, {"-SteamId=2", "-SteamName=Bob", "-van"}, why)) << why;
     const std::string local = "Corvane: player of session player [0-9]+ joined: slot [0-9]+, set [0-9]+, network id [0-9]+, local";
     const std::string remote = "Corvane: player of session player [0-9]+ joined: slot [0-9]+, set [0-9]+, network id [0-9]+, remote";
     EXPECT_GE(pair.client.WaitForLine("Corvane: the host started the level .*"), 0) << pair.Logs();
@@ -115,7 +115,7 @@ TEST(CorvaneGameOnlineProcess, AJoinThatNobodyAnswersEndsInTheVan)
     socklen_t length = sizeof(address);
     ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
     GameProcess game;
-    ASSERT_TRUE(game.Start({"-Join=127.0.0.1:" + std::to_string(ntohs(address.sin_port))}));
+    ASSERT_TRUE(game.Start({"-Join=127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "-van"}));
     const int failed = game.WaitForLine("Corvane: the host could not be joined; back to the front end");
     const int back = game.WaitForLine("Corvane: back to the front end: the van, offline");
     const int message = game.WaitForLine("Corvane: dialog \"could_not_connect_message\"");
@@ -129,6 +129,39 @@ TEST(CorvaneGameOnlineProcess, AJoinThatNobodyAnswersEndsInTheVan)
     EXPECT_GT(message, failed) << game.Log();
     EXPECT_GT(van, back) << game.Log();
     EXPECT_GT(begins, van) << game.Log();
+    EXPECT_EQ(game.Stop(), 0) << game.Log();
+}
+
+// Without "-van" the way back is the title screen over the van: the message shows there, and the van's player waits
+// for the title's advance.
+TEST(CorvaneGameOnlineProcess, AJoinThatNobodyAnswersEndsAtTheTitleScreen)
+{
+    MachineTurn turn;
+    turn.Take();
+    const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    GameProcess game;
+    ASSERT_TRUE(game.Start({"-Join=127.0.0.1:" + std::to_string(ntohs(address.sin_port))}));
+    const int failed = game.WaitForLine("Corvane: the host could not be joined; back to the front end");
+    const auto after = static_cast<std::size_t>(failed < 0 ? 0 : failed);
+    const int back = game.WaitForLine("Corvane: back to the front end: the title screen over the van, offline",
+                                      GameProcess::DefaultWait, after);
+    const int title = game.WaitForLine("GUI: title screen shown", GameProcess::DefaultWait, after);
+    const int message = game.WaitForLine("Corvane: dialog \"could_not_connect_message\"", GameProcess::DefaultWait, after);
+    const int van = game.WaitForLine("Corvane: level \"Van\" loaded .*", GameProcess::DefaultWait, after);
+    close(silent);
+    ASSERT_GE(failed, 0) << game.Log();
+    EXPECT_GT(back, failed) << game.Log();
+    EXPECT_GT(title, failed) << game.Log();
+    EXPECT_GT(message, back) << game.Log();
+    EXPECT_GT(van, back) << game.Log();
+    EXPECT_TRUE(game.Matching("Corvane: back to the front end: the van, offline").empty()) << game.Log();
     EXPECT_EQ(game.Stop(), 0) << game.Log();
 }
 

@@ -90,7 +90,7 @@ protected:
     {
         WriteEmptyLevelsFile(content);
         WriteTextFile(content.GetPath() / "Data" / "Config" / "online.ini", "[Online]\nMaxClients=3\n");
-        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-SteamId=7"}));
+        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-van", "-SteamId=7"}));
         ASSERT_TRUE(application->IsEngineStarted());
         application->Initialize();
         ASSERT_NE(NetworkManager::GetInstance(), nullptr);

@@ -48,6 +48,8 @@ TEST_F(InviterProcessTest, AnInviteeMachinesReportEarnsTheHostsUserTheInvitation
     const auto logs = [&] { return host.Log("host") + client.Log("client"); };
     ASSERT_GE(client.WaitForLine("Corvane: an invitation to .* waits for the user's answer"), 0) << logs();
     ASSERT_GE(client.WaitForLine("Corvane: the invitation was accepted"), 0) << logs();
+    // The guest's game was at its title screen: the menus give way to the invitation's game.
+    EXPECT_GE(client.WaitForLine("Corvane: the menus close for the invitation's game"), 0) << logs();
     ASSERT_GE(client.WaitForLine("Achievements: invited by " + InviterTestUserId(11) + ", told the host"), 0)
         << logs();
     EXPECT_GE(host.WaitForLine("Achievements: user 0 invited a friend into the game"), 0) << logs();

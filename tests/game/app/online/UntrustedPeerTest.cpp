@@ -327,7 +327,7 @@ TEST(UntrustedHost, AnUnknownWeaponNameFromTheHostIsNotInterned)
     EngineContentFolder content;
     WriteEmptyLevelsFile(content);
     ForgingClient host;
-    CorvaneGameApp application(MakeEngine(content, {"game"}));
+    CorvaneGameApp application(MakeEngine(content, {"game", "-van"}));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
     ASSERT_TRUE(host.network.Initialize());

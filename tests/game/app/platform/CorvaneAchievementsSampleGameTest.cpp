@@ -128,7 +128,7 @@ TEST_F(CorvaneAchievementsSampleGameTest, TheFirstKillIsEarnedAndKeptAcrossASeco
 
     m_application->Shutdown();
     m_application.reset();
-    m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), Arguments{"game"}));
+    m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), Arguments{"game", "-van"}));
     ASSERT_TRUE(m_application->IsEngineStarted());
     m_application->Initialize();
     ASSERT_TRUE(RunFramesUntil(600, [&] { return GetManager() && GetManager()->AreStatsReceived(); }));

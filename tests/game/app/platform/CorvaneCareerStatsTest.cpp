@@ -196,7 +196,7 @@ protected:
     void SetUp() override
     {
         WriteEmptyLevelsFile(content);
-        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game"}));
+        application = std::make_unique<CorvaneGameApp>(MakeEngine(content, {"game", "-van"}));
         ASSERT_TRUE(application->IsEngineStarted());
         application->Initialize();
         host.Start();
@@ -294,7 +294,7 @@ TEST(CorvaneHostCareerStatsTest, AClientStoresOnlyTheStatsOfItsOwnPlayers)
     WriteEmptyLevelsFile(content);
     // Made before the application, whose network manager is then the process's own.
     CareerStatsClientMachine client;
-    CorvaneGameApp application(MakeEngine(content, {"game"}));
+    CorvaneGameApp application(MakeEngine(content, {"game", "-van"}));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
     NetworkManager& host = *NetworkManager::GetInstance();

@@ -64,7 +64,7 @@ protected:
     }
 
     EngineContentFolder content;
-    const Arguments arguments = {"game", "-SteamId=7", "-SteamName=Tester"};
+    const Arguments arguments = {"game", "-van", "-SteamId=7", "-SteamName=Tester"};
 };
 
 TEST_F(CorvaneGameAppPlatformTest, StartUpDescribesTheBoardsAndMakesTheAchievementManagerWithTheGameSet)
@@ -255,7 +255,7 @@ namespace {
 // The first run finds no profile and writes one; the next run reads it back and applies the settings.
 TEST_F(CorvaneGameAppPlatformTest, TheFirstSignedInUsersProfileIsWrittenOnceAndReadBackNextRun)
 {
-    const Arguments run = {"game", "-SteamId=7", "-frames=2"};
+    const Arguments run = {"game", "-van", "-SteamId=7", "-frames=2"};
     std::uint32_t user = CorvaneGameApp::NoUser;
     {
         CorvaneGameApp application(MakeEngine(content, run));
@@ -296,7 +296,7 @@ namespace {
 // next and applied over the values of "GlobalSettings".
 TEST_F(CorvaneGameAppPlatformTest, TheUsersOptionsWrittenByOneRunAreAppliedByTheNext)
 {
-    const Arguments run = {"game", "-SteamId=9", "-frames=2"};
+    const Arguments run = {"game", "-van", "-SteamId=9", "-frames=2"};
     const auto globals = content.GetPath() / "Data" / "Config" / "globals.ini";
     WriteTextFile(globals, "[GlobalSettings]\nMusicVolume=0.35\nShowStoreTutorial=false\n");
     {

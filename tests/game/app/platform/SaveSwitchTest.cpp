@@ -36,8 +36,8 @@ protected:
     }
 
     EngineContentFolder content;
-    const Arguments arguments = {"game", "-SteamId=5"};
-    const Arguments firstRun = {"game", "-SteamId=5", "-frames=2"};
+    const Arguments arguments = {"game", "-van", "-SteamId=5"};
+    const Arguments firstRun = {"game", "-van", "-SteamId=5", "-frames=2"};
 };
 
 // A user's saves switched off are not written, whatever asks for them; switched on again, what was asked for

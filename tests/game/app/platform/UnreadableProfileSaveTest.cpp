@@ -63,7 +63,7 @@ protected:
     }
 
     EngineContentFolder content;
-    const Arguments run = {"game", "-SteamId=11", "-frames=2"};
+    const Arguments run = {"game", "-van", "-SteamId=11", "-frames=2"};
 };
 
 // A damaged slot is copied aside and never written over; a slot of an older version is copied aside, then the

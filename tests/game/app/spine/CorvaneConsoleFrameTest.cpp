@@ -44,7 +44,7 @@ class CorvaneConsoleFrameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van"}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         // The level flow builds the van over a few frames, behind the loading screen.

@@ -170,7 +170,7 @@ bool RecordSpawn(const FxReference& reference, FxParticleComponent* component, c
 TEST(CorvaneGameAppEffectsTest, StartUpMakesTheEffectManagersAndAPrimaryLocalPlayer)
 {
     const EngineContentFolder content;
-    const Arguments arguments = {"game"};
+    const Arguments arguments = {"game", "-van"};
     {
         CorvaneGameApp application(MakeEngine(content, arguments));
         ASSERT_TRUE(application.IsEngineStarted());
@@ -197,7 +197,7 @@ TEST(CorvaneGameAppEffectsTest, HUDAndEffectRequestsAreForwardedWhenSomeoneTakes
     std::vector<std::string> calls;
     g_calls = &calls;
     const EngineContentFolder content;
-    const Arguments arguments = {"game"};
+    const Arguments arguments = {"game", "-van"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     EffectSettings settings;

@@ -40,7 +40,7 @@ TEST(CorvaneGameAppPreviewTest, ThePreviewListensOnlyWhenTheCommandLineAsksForIt
     for (const SwitchCase& test : cases) {
         const char* const name = test.argument ? test.argument : "(none)";
         const EngineContentFolder content;
-        Arguments arguments = {"game"};
+        Arguments arguments = {"game", "-van"};
         if (test.argument)
             arguments.push_back(test.argument);
         CorvaneGameApp application(MakeEngine(content, arguments));

@@ -30,7 +30,7 @@ TEST(CorvaneGameAppSceneTest, StartInstallsASceneManagerAndEveryFrameTicksIt)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    CorvaneGameApp application(MakeEngine(content, {"game", "-frames=4", "-maxfps=1000"}));
+    CorvaneGameApp application(MakeEngine(content, {"game", "-van", "-frames=4", "-maxfps=1000"}));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
     SceneManager* const scene = application.GetEngine().GetSceneManager();
@@ -51,7 +51,7 @@ TEST(CorvaneGameAppSceneTest, TheLevelIsBuiltWithStaticNetworkIdsThatEndWithIt)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    CorvaneGameApp application(MakeEngine(content, {"game", "-frames=1"}));
+    CorvaneGameApp application(MakeEngine(content, {"game", "-van", "-frames=1"}));
     ASSERT_TRUE(application.IsEngineStarted());
     SetStaticNetworkIDsEnabled(false);
     SetNextReplicatedSetID(7);

@@ -20,7 +20,7 @@ TEST(CorvaneGameAppTest, RunsTheNumberOfFramesAskedForAndShutsEverythingDown)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
+    const Arguments arguments = {"game", "-van", "-frames=3", "-maxfps=1000"};
     {
         CorvaneGameApp application(MakeEngine(content, arguments));
         ASSERT_TRUE(application.IsEngineStarted());
@@ -40,7 +40,7 @@ TEST(CorvaneGameAppTest, EachUpdateStepsThePhysicsSceneItCreated)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game"};
+    const Arguments arguments = {"game", "-van"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
@@ -66,7 +66,7 @@ TEST(CorvaneGameAppTest, AnUnreadableFrameCountMeansNoLimit)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game", "-frames=many"};
+    const Arguments arguments = {"game", "-van", "-frames=many"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     application.Initialize();
@@ -77,7 +77,7 @@ TEST(CorvaneGameAppTest, InstallsTheSettingsRegistryHooks)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game"};
+    const Arguments arguments = {"game", "-van"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     NamedIniRegistry& registry = *application.GetEngine().GetNamedIniRegistry();
@@ -91,7 +91,7 @@ TEST(CorvaneGameAppTest, TheFrameWaitAppliesTheHazardDamageQueue)
 {
     const EngineContentFolder content;
     WriteEmptyLevelsFile(content);
-    const Arguments arguments = {"game", "-frames=3", "-maxfps=1000"};
+    const Arguments arguments = {"game", "-van", "-frames=3", "-maxfps=1000"};
     CorvaneGameApp application(MakeEngine(content, arguments));
     ASSERT_TRUE(application.IsEngineStarted());
     HazardDamageQueue& queue = application.GetHazardDamageQueue();

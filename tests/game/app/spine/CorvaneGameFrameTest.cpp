@@ -89,7 +89,7 @@ class CorvaneGameFrameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game"}));
+        m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), {"game", "-van"}));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
         for (int frame = 0; frame < 10 && !m_application->IsPlaying(); ++frame)

@@ -65,7 +65,7 @@ protected:
     {
         WriteTextFile(m_userData.GetPath() / "script.input", "mission Adventure4 0\n");
         const std::string script = "-inputscript=" + (m_userData.GetPath() / "script.input").string();
-        const Arguments arguments = {"game", script.c_str(), "-Host", "-Port=0"};
+        const Arguments arguments = {"game", "-van", script.c_str(), "-Host", "-Port=0"};
         m_application = std::make_unique<CorvaneGameApp>(MakeEngine(String(KESTRUM_CONTENT_DIR "/"), arguments));
         ASSERT_TRUE(m_application->IsEngineStarted());
         m_application->Initialize();
