@@ -68,19 +68,26 @@ protected:
 };
 
 // A fresh profile has no career experience: with the game launching into the tutorial, the title's advance loads the
-// tutorial for the player instead of showing the main menu.
+// tutorial for the player instead of showing the main menu; the co-op join panel waits over the loading until its
+// start is pressed.
 TEST_F(FrontEndTutorialWalkTest, AFreshProfileGoesFromTheTitleScreenToTheTutorial)
 {
     GameSettings* const options = GameSettings::GetInstance();
     ASSERT_NE(options, nullptr);
     options->launchIntoTutorial = true;
     bool sawMainMenu = false;
-    const std::string log = PlayScript(900, 1, [&] { sawMainMenu = sawMainMenu || IsScreenOpen("MainMenu"); });
+    bool sawJoinPanel = false;
+    const std::string log = PlayScript(900, 1, [&] {
+        sawMainMenu = sawMainMenu || IsScreenOpen("MainMenu");
+        sawJoinPanel = sawJoinPanel || IsScreenOpen("TutorialCoOpPlayerJoin");
+    });
     EXPECT_TRUE(RunFramesUntil(600, [this] {
         return m_application->GetCurrentMissionKey() == GetTutorialMissionKey() && m_application->IsPlaying() &&
                Player::GetPlayerCount() == 1;
     })) << log;
     EXPECT_FALSE(sawMainMenu) << log;
+    EXPECT_TRUE(sawJoinPanel) << log;
+    EXPECT_FALSE(IsScreenOpen("TutorialCoOpPlayerJoin"));
     EXPECT_EQ(m_application->GetPlayerJoinState(), 9);
     EXPECT_FALSE(IsScreenOpen("TitleScreen"));
 }
