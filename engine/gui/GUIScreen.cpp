@@ -280,6 +280,12 @@ void GUIScreen::Advance(float seconds)
         m_movie->Advance(seconds);
 }
 
+void GUIScreen::OnLoseFocus()
+{
+    GUIScreenBase::OnLoseFocus();
+    m_actionsPressedHere.Clear();
+}
+
 void GUIScreen::TranslateInput()
 {
     const InputManager* const input = InputManager::GetInstance();
@@ -297,8 +303,23 @@ void GUIScreen::TranslateInput()
         Vector<Raised, MemoryBudgets::UI> raised;
         for (const auto& entry : m_actionEvents) {
             InputDevice* device = nullptr;
-            if (input->WasBindingReleased(entry.key, filter, &device) && device)
+            bool pressedHere = false;
+            for (std::uint32_t index = 0; index < m_actionsPressedHere.GetSize() && !pressedHere; ++index)
+                pressedHere = m_actionsPressedHere[index] == entry.key;
+            if (!pressedHere && input->WasBindingPressed(entry.key, false, filter, &device) && device) {
+                m_actionsPressedHere.PushBack(entry.key);
+                pressedHere = true;
+            }
+            device = nullptr;
+            if (pressedHere && input->WasBindingReleased(entry.key, filter, &device) && device) {
                 raised.PushBack(Raised{entry.value, device});
+                for (std::uint32_t index = 0; index < m_actionsPressedHere.GetSize(); ++index) {
+                    if (m_actionsPressedHere[index] == entry.key) {
+                        m_actionsPressedHere.Erase(m_actionsPressedHere.begin() + index);
+                        break;
+                    }
+                }
+            }
         }
         if (GameEventManager* const events = GameEventManager::GetInstance()) {
             for (const Raised& event : raised)

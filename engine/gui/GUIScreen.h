@@ -2,6 +2,7 @@
 
 #include "core/containers/Delegate.h"
 #include "core/containers/HashTable.h"
+#include "core/containers/Vector.h"
 #include "engine/gui/Flash.h"
 #include "engine/gui/GUIScreenBase.h"
 #include "engine/sound/SoundEvent.h"
@@ -67,6 +68,8 @@ public:
     void Render(float seconds) override;
     void ApplyLayout() override;
     void OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type) override;
+    // A screen that loses the focus forgets the presses it heard.
+    void OnLoseFocus() override;
     void OnAxisEvent(InputDevice* device, InputAxis* axis) override;
 
     bool InvokeFormat(const char* method, Movie::Value* result, const char* format, ...) override;
@@ -143,6 +146,9 @@ protected:
     std::int32_t m_lastHorizontal[MaxPlayerDevices] = {};
     std::int32_t m_lastVertical[MaxPlayerDevices] = {};
     HashTable<String, std::int32_t, MemoryBudgets::UI> m_actionEvents;
+    // The bindings of m_actionEvents pressed while this screen took input: only their release raises the event, not
+    // the release of a press that opened or uncovered the screen.
+    Vector<String, MemoryBudgets::UI> m_actionsPressedHere;
     std::int32_t m_controllingDevice = 4;
     bool m_skipNextInput = false;
     SoundEvent m_selectSound;

@@ -352,6 +352,16 @@ TEST_F(GuiScreenTest, ReleasedBindingsRaiseTheirEventsOnTheControllingDeviceOnly
     EXPECT_EQ(TakeLog(*screen), "d27:0 u27 ");
     EXPECT_EQ(screen->GetLastInputDevice(), 0);
 
+    // A press that took the focus away (it opened another screen) is forgotten: its release here raises nothing.
+    m_raised.clear();
+    Hold({}, Pad(Keys::PadB));
+    screen->OnLoseFocus();
+    screen->OnGainFocus();
+    Hold({});
+    Hold({});
+    EXPECT_TRUE(m_raised.empty());
+    TakeLog(*screen);
+
     // Only device 2 answers now; the keyboard still reaches the movie directly.
     screen->SetControllingDevice(2);
     m_raised.clear();

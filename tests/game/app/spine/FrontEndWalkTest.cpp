@@ -1,3 +1,4 @@
+#include "engine/gui/GUIManager.h"
 #include "game/progress/MissionKey.h"
 #include "game/progress/SaveGameSlot.h"
 #include "platform/input/KeyNumbers.h"
@@ -90,6 +91,38 @@ TEST_F(FrontEndTutorialWalkTest, AFreshProfileGoesFromTheTitleScreenToTheTutoria
     EXPECT_FALSE(IsScreenOpen("TutorialCoOpPlayerJoin"));
     EXPECT_EQ(m_application->GetPlayerJoinState(), 9);
     EXPECT_FALSE(IsScreenOpen("TitleScreen"));
+}
+
+class FrontEndOptionsWalkTest : public SampleScriptTest {
+protected:
+    FrontEndOptionsWalkTest()
+        : SampleScriptTest("corvane-front-end-options", "FrontEndOptions.input", SmallWindow::Yes,
+                           StartAt::TitleScreen)
+    {
+    }
+};
+
+// From the main menu to the options, the controls and back, the how-to-play slides and back, and back to the main
+// menu, all by keyboard.
+TEST_F(FrontEndOptionsWalkTest, TheMainMenuOpensTheOptionsControlsAndSlidesAndComesBack)
+{
+    bool sawOptions = false;
+    bool sawControls = false;
+    bool sawSlides = false;
+    const std::string log = PlayScript(900, 30, [&] {
+        sawOptions = sawOptions || IsScreenOpen("OptionsMenu");
+        sawControls = sawControls || IsScreenOpen("OptionsControls");
+        sawSlides = sawSlides || IsScreenOpen("OptionsHowToPlay");
+    });
+    EXPECT_TRUE(sawOptions) << log;
+    EXPECT_TRUE(sawControls) << log;
+    EXPECT_TRUE(sawSlides) << log;
+    EXPECT_FALSE(IsScreenOpen("OptionsMenu")) << log;
+    EXPECT_FALSE(IsScreenOpen("OptionsControls"));
+    EXPECT_FALSE(IsScreenOpen("OptionsHowToPlay"));
+    const GUIManager* const gui = GUIManager::GetInstance();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(std::string(gui->GetTopScreenName().CStr()), "MainMenu") << log;
 }
 
 // The title screen in the game's own frames, keys pressed on the game window's keyboard: Enter joins the keyboard's
