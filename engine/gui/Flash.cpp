@@ -231,6 +231,15 @@ bool ReadFlashString(const FlashValue& value, String& out)
     return true;
 }
 
+bool ReadFlashEventTargetName(const std::uint32_t count, const FlashValue* const args, String& out)
+{
+    FlashValue event;
+    FlashValue target;
+    FlashValue name;
+    return ReadFlashArgument(count, args, 0, event) && ReadFlashMember(event, "target", target) &&
+           ReadFlashMember(target, "_name", name) && ReadFlashString(name, out);
+}
+
 bool ReadFlashInt(const FlashValue& value, std::int32_t& out)
 {
     const double number = value.GetNumber();

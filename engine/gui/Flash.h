@@ -74,6 +74,8 @@ bool ReadFlashString(const FlashValue& value, String& out);
 bool ReadFlashInt(const FlashValue& value, std::int32_t& out);
 bool ReadFlashNumber(const FlashValue& value, float& out);
 bool ReadFlashBool(const FlashValue& value, bool& out);
+// The "_name" of the "target" of a component event, the first argument of a Flash call: the clicked or focused item.
+bool ReadFlashEventTargetName(std::uint32_t count, const FlashValue* args, String& out);
 void DumpFlashValue(String& out, const FlashValue& value, std::int32_t indent, std::int32_t depthLimit);
 
 // The native function every script event subscription calls: it triggers the game event whose id travels as

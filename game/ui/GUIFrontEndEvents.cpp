@@ -9,12 +9,8 @@ namespace Kestrum {
 
 void OnMainMenuSelect(const std::uint32_t count, const FlashValue* const args)
 {
-    FlashValue event;
-    FlashValue target;
-    FlashValue nameValue;
     String name;
-    if (!ReadFlashArgument(count, args, 0, event) || !ReadFlashMember(event, "target", target) ||
-        !ReadFlashMember(target, "_name", nameValue) || !ReadFlashString(nameValue, name))
+    if (!ReadFlashEventTargetName(count, args, name))
         return;
     const GUIManager* const gui = GUIManager::GetInstance();
     const GUIScreen* const menu = gui ? gui->FindGUIScreen(String("MainMenu")) : nullptr;

@@ -86,12 +86,8 @@ void OnLobby3ShowInviteUI(std::uint32_t, const FlashValue*)
 void OnLobby3FriendsListScroll(const std::uint32_t count, const FlashValue* const args)
 {
     GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
-    FlashValue event;
-    FlashValue target;
-    FlashValue name;
     String text;
-    if (!lobby || !ReadFlashArgument(count, args, 0, event) || !ReadFlashMember(event, "target", target) ||
-        !ReadFlashMember(target, "_name", name) || !ReadFlashString(name, text))
+    if (!lobby || !ReadFlashEventTargetName(count, args, text))
         return;
     lobby->ScrollFriendsList(text == String("up"));
 }

@@ -50,11 +50,8 @@ void StepSettingsAudioLevel(const std::uint32_t count, const FlashValue* const a
 
 void OnOptionsMenuSelect(const std::uint32_t count, const FlashValue* const args)
 {
-    FlashValue target;
-    FlashValue nameValue;
     String name;
-    if (!ReadOptionsEventMember(count, args, "target", target) || !ReadFlashMember(target, "_name", nameValue) ||
-        !ReadFlashString(nameValue, name))
+    if (!ReadFlashEventTargetName(count, args, name))
         return;
     const GUIManager* const gui = GUIManager::GetInstance();
     const GUIScreen* const menu = gui ? gui->FindGUIScreen(String("OptionsMenu")) : nullptr;

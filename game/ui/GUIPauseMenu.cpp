@@ -189,12 +189,8 @@ void OnPauseSelect(const std::uint32_t count, const FlashValue* const args)
     if (IsPauseInputBlocked())
         return;
     GUIScreen* const screen = FindOpenPauseScreen();
-    FlashValue event;
-    FlashValue target;
-    FlashValue nameValue;
     String name;
-    if (!screen || !ReadFlashArgument(count, args, 0, event) || !ReadFlashMember(event, "target", target) ||
-        !ReadFlashMember(target, "_name", nameValue) || !ReadFlashString(nameValue, name))
+    if (!screen || !ReadFlashEventTargetName(count, args, name))
         return;
     const PauseService* const pause = GameServices::Pause();
     if (name == "btnMainMenu") {

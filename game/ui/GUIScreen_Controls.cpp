@@ -627,12 +627,8 @@ void GUIScreen_Controls::OnControlSelect(const std::uint32_t count, const FlashV
     if (!m_currentControl.IsEmpty() || !m_accepting || IsCaptureBusy() || m_reloadRequested ||
         m_capturedKey != NoKey || GetClockMilliseconds() - m_lastCaptureEnd < m_captureDelay)
         return;
-    FlashValue event;
-    FlashValue target;
-    FlashValue nameValue;
     String name;
-    if (!ReadFlashArgument(count, args, 0, event) || !ReadFlashMember(event, "target", target) ||
-        !ReadFlashMember(target, "_name", nameValue) || !ReadFlashString(nameValue, name) || name.IsEmpty())
+    if (!ReadFlashEventTargetName(count, args, name) || name.IsEmpty())
         return;
     // Only the screen's own controls: the event object comes from the movie.
     if (!FindControl(name))

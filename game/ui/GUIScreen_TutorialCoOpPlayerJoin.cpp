@@ -45,15 +45,6 @@ std::uint32_t CountJoinPanelLocalUsers(const SessionInterface* const session)
     return count;
 }
 
-bool ReadJoinPanelTargetName(const std::uint32_t count, const FlashValue* const args, String& name)
-{
-    FlashValue event;
-    FlashValue target;
-    FlashValue value;
-    return ReadFlashArgument(count, args, 0, event) && ReadFlashMember(event, "target", target) &&
-           ReadFlashMember(target, "_name", value) && ReadFlashString(value, name);
-}
-
 FlashValue JoinPanelMember(const FlashValue& object, const char* const name)
 {
     FlashValue member;
@@ -244,7 +235,7 @@ void GUIScreen_TutorialCoOpPlayerJoin::UpdateButtons(const std::uint32_t playerC
 void GUIScreen_TutorialCoOpPlayerJoin::OnFocusIn(const std::uint32_t count, const FlashValue* const args)
 {
     String name;
-    if (!ReadJoinPanelTargetName(count, args, name))
+    if (!ReadFlashEventTargetName(count, args, name))
         return;
     m_focusedItem = name;
     UpdateDescription();
@@ -271,7 +262,7 @@ void GUIScreen_TutorialCoOpPlayerJoin::UpdateHelpBar()
 void GUIScreen_TutorialCoOpPlayerJoin::OnSelect(const std::uint32_t count, const FlashValue* const args)
 {
     String name;
-    if (!ReadJoinPanelTargetName(count, args, name))
+    if (!ReadFlashEventTargetName(count, args, name))
         return;
     m_selectedItem = name;
     m_selectionPending = true;
