@@ -102,6 +102,24 @@ public:
     // The per-frame input translation: released registered bindings raise their events, the named actions and
     // the "UI.Movement" axes send key events, "UI.Select" and "UI.Back" play their sounds.
     void TranslateInput();
+    // The translation once for each player device the predicate names (0 to 3), each the controlling device in turn;
+    // with none named, once for any device, so a screen nobody has joined still answers.
+    template <typename IsPlayerDevice>
+    void TranslateInputOfPlayers(const IsPlayerDevice& isPlayerDevice)
+    {
+        bool anyone = false;
+        for (std::uint32_t device = 0; device < MaxPlayerDevices; ++device) {
+            if (!isPlayerDevice(device))
+                continue;
+            anyone = true;
+            SetControllingDevice(static_cast<std::int32_t>(device));
+            TranslateInput();
+        }
+        if (!anyone) {
+            SetControllingDevice(static_cast<std::int32_t>(MaxPlayerDevices));
+            TranslateInput();
+        }
+    }
     // A key event without character; with left/right as up/down set, Left and Right go as Up and Down.
     void SendKeyEvent(Movie::InputEvent::Type type, std::uint32_t keyCode, InputDevice* device);
     void OnFocusChangedEvent(std::uint32_t count, const FlashValue* args);

@@ -318,18 +318,7 @@ void GUIScreen_Lobby::Advance(const float seconds)
         m_skipNextInput = false;
     } else if (steering) {
         // Every local player in the lobby steers it; with none in yet, any device does, so Back always answers.
-        bool anyone = false;
-        for (std::uint32_t device = 0; device < SessionInterface::LocalUserCount; ++device) {
-            if (!IsLocalUserInSession(device))
-                continue;
-            anyone = true;
-            SetControllingDevice(static_cast<std::int32_t>(device));
-            TranslateInput();
-        }
-        if (!anyone) {
-            SetControllingDevice(4);
-            TranslateInput();
-        }
+        TranslateInputOfPlayers([this](const std::uint32_t device) { return IsLocalUserInSession(device); });
     }
     m_directKeyDowns.reset();
     m_directKeyUps.reset();

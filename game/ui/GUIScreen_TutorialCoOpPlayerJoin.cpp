@@ -74,18 +74,7 @@ void GUIScreen_TutorialCoOpPlayerJoin::Advance(const float seconds)
         m_skipNextInput = false;
     } else {
         // Every joined local player steers the panel; before anyone has joined, any device does, so Back answers.
-        bool anyone = false;
-        for (std::uint32_t device = 0; device < SessionInterface::LocalUserCount; ++device) {
-            if (!JoinPanelHasLocalPlayer(session, device))
-                continue;
-            anyone = true;
-            SetControllingDevice(static_cast<std::int32_t>(device));
-            TranslateInput();
-        }
-        if (!anyone) {
-            SetControllingDevice(4);
-            TranslateInput();
-        }
+        TranslateInputOfPlayers([&](const std::uint32_t device) { return JoinPanelHasLocalPlayer(session, device); });
     }
     m_directKeyDowns.reset();
     m_directKeyUps.reset();
