@@ -45,10 +45,13 @@ void CorvaneGameApp::OpenPauseScreen(const std::uint32_t device, const bool show
     m_pauseRequested = false;
     if (SoundManager* const sound = GetEngine().GetSoundManager())
         sound->SetCategoryPaused(HString("sound"), true);
-    if (GetConnectionCount() == 0)
+    const bool alone = GetConnectionCount() == 0;
+    if (alone)
         SetPaused();
     if (showMenu)
         ShowPauseMenu(static_cast<std::int32_t>(device < AppPauseAnyDevice ? device : AppPauseAnyDevice));
+    std::fprintf(stderr, "Corvane: paused for device %u%s\n", device,
+                 alone ? "" : "; the online game goes on");
 }
 
 void CorvaneGameApp::Unpause()
