@@ -286,6 +286,14 @@ void GUIScreen::OnLoseFocus()
     m_actionsPressedHere.Clear();
 }
 
+void GUIScreen::OnGainFocus()
+{
+    GUIScreenBase::OnGainFocus();
+    const InputManager* const input = InputManager::GetInstance();
+    m_focusTickSet = input != nullptr;
+    m_focusTick = input ? input->GetTickCount() : 0;
+}
+
 void GUIScreen::TranslateInput()
 {
     const InputManager* const input = InputManager::GetInstance();
@@ -301,12 +309,14 @@ void GUIScreen::TranslateInput()
             InputDevice* device;
         };
         Vector<Raised, MemoryBudgets::UI> raised;
+        const bool focusFrame = m_focusTickSet && input->GetTickCount() == m_focusTick;
         for (const auto& entry : m_actionEvents) {
             InputDevice* device = nullptr;
             bool pressedHere = false;
             for (std::uint32_t index = 0; index < m_actionsPressedHere.GetSize() && !pressedHere; ++index)
                 pressedHere = m_actionsPressedHere[index] == entry.key;
-            if (!pressedHere && input->WasBindingPressed(entry.key, false, filter, &device) && device) {
+            if (!pressedHere && !focusFrame && input->WasBindingPressed(entry.key, false, filter, &device) &&
+                device) {
                 m_actionsPressedHere.PushBack(entry.key);
                 pressedHere = true;
             }

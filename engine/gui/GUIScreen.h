@@ -68,8 +68,10 @@ public:
     void Render(float seconds) override;
     void ApplyLayout() override;
     void OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type) override;
-    // A screen that loses the focus forgets the presses it heard.
+    // A screen that loses the focus forgets the presses it heard; one that gains it hears none in that frame (they
+    // belong to the screen that closed above it or opened it).
     void OnLoseFocus() override;
+    void OnGainFocus() override;
     void OnAxisEvent(InputDevice* device, InputAxis* axis) override;
 
     bool InvokeFormat(const char* method, Movie::Value* result, const char* format, ...) override;
@@ -167,6 +169,9 @@ protected:
     // The bindings of m_actionEvents pressed while this screen took input: only their release raises the event, not
     // the release of a press that opened or uncovered the screen.
     Vector<String, MemoryBudgets::UI> m_actionsPressedHere;
+    // The input tick in which the screen last gained the focus.
+    std::uint32_t m_focusTick = 0;
+    bool m_focusTickSet = false;
     std::int32_t m_controllingDevice = 4;
     bool m_skipNextInput = false;
     SoundEvent m_selectSound;

@@ -135,6 +135,7 @@ void InputManager::DeleteDevices()
 
 void InputManager::Tick(const float frameSeconds, const bool flag)
 {
+    ++m_tickCount;
     for (InputDevice* const device : m_devices) {
         const bool wasConnected = device->IsConnected();
         device->Poll(flag);

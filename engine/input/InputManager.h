@@ -67,6 +67,8 @@ public:
     // state changed), then updates every device, which sends its events; then clears the re-enumeration
     // request. The flag goes to every device's poll.
     void Tick(float frameSeconds, bool flag);
+    // How many ticks have run: one per frame, so equal counts mean the same frame's input.
+    std::uint32_t GetTickCount() const { return m_tickCount; }
     // Disconnected pads are asked again at the next poll.
     void RequestDeviceEnumeration() { m_deviceEnumerationRequested = true; }
     bool IsDeviceEnumerationRequested() const { return m_deviceEnumerationRequested; }
@@ -140,6 +142,7 @@ public:
     void OnButtonEvent(InputDevice* device, ButtonCode code, ButtonEventType type);
 
 private:
+    std::uint32_t m_tickCount = 0;
     using ButtonBindingTable = HashTable<String, ButtonBindingList, MemoryBudgets::Input>;
     using AxisBindingTable = HashTable<String, AxisBindingList, MemoryBudgets::Input>;
 

@@ -74,8 +74,7 @@ void OnOptionsMenuBack(std::uint32_t, const FlashValue*)
 
 void OnOptionsSettingsSelect(InputDevice*)
 {
-    GUIScreen_Settings* const screen = FindSettingsScreenOfEvent();
-    if (screen && screen->TakeSelectPress())
+    if (FindSettingsScreenOfEvent())
         ConfirmOptionsSettings();
 }
 

@@ -169,13 +169,6 @@ bool GUIScreen_Controls::IsCaptureBusy() const
 
 void GUIScreen_Controls::Advance(const float seconds)
 {
-    // Back counts only when it was pressed on this screen: not the press that answered a confirmation above it.
-    const InputManager* const input = InputManager::GetInstance();
-    if (HasFocus() && m_focusedBefore && input &&
-        input->WasBindingPressed(String(BackBinding), false, static_cast<std::uint32_t>(GetControllingDevice())))
-        m_backPressed = true;
-    m_focusedBefore = HasFocus();
-
     GUIScreenModal::Advance(seconds);
     if (m_heldCaptureKey != NoKey && !IsKeyHeldOnAnyDevice(m_heldCaptureKey))
         m_heldCaptureKey = NoKey;
@@ -214,8 +207,6 @@ void GUIScreen_Controls::OnGainFocus()
     GUIScreenModal::OnGainFocus();
     // The key that closed a dialog above must not reach this screen's movie as well in the same frame.
     m_skipNextInput = true;
-    m_focusedBefore = false;
-    m_backPressed = false;
 }
 
 void GUIScreen_Controls::PollDevices()
@@ -229,7 +220,6 @@ void GUIScreen_Controls::PollDevices()
         if (key == NoKey)
             continue;
         m_heldCaptureKey = key;
-        m_backPressed = false;
         if (!keyboardOrMouse) {
             // The screen rebinds keyboard keys and mouse buttons: a pad's button gives up the wait, so a player
             // with only a pad is not held in it.
@@ -645,9 +635,7 @@ void GUIScreen_Controls::OnControlSelect(const std::uint32_t count, const FlashV
 
 void GUIScreen_Controls::OnBack(InputDevice*)
 {
-    const bool pressedHere = m_backPressed;
-    m_backPressed = false;
-    if (!pressedHere || IsCaptureBusy())
+    if (IsCaptureBusy())
         return;
     if (!SaveBindings())
         ShowSaveFailed();

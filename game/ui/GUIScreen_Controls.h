@@ -66,7 +66,7 @@ public:
 
     // The base's frame, then one step of the rebinding (see the class comment).
     void Advance(float seconds) override;
-    // The frame that gives the screen the focus takes no input, and a press of Back counts from the next one.
+    // The frame that gives the screen the focus takes no input.
     void OnGainFocus() override;
 
     // "gflconfig.ini" of the user folder; an empty "DefaultSection" when it cannot be read.
@@ -164,9 +164,6 @@ private:
     std::int32_t m_heldCaptureKey = NoKey;
     // A control was clicked since the last frame's poll.
     bool m_clickedThisFrame = false;
-    // "UI.Back" was pressed while the screen had the focus, since the previous frame at least.
-    bool m_backPressed = false;
-    bool m_focusedBefore = false;
     IniFile m_userConfig;
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/events/GameEventManager.h"
 #include "engine/gui/GUIManager.h"
-#include "engine/input/InputManager.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIOptionsFlows.h"
 #include "game/ui/GUIScreenLookups.h"
@@ -45,29 +44,9 @@ GUIScreen_OptionsHowToPlay::~GUIScreen_OptionsHowToPlay() = default;
 
 void GUIScreen_OptionsHowToPlay::Advance(const float seconds)
 {
-    if (const InputManager* const input = InputManager::GetInstance(); input && HasFocus() && m_focusedBefore) {
-        const auto device = static_cast<std::uint32_t>(GetControllingDevice());
-        m_selectPressed = m_selectPressed || input->WasBindingPressed(String("UI.Select"), false, device);
-        m_backPressed = m_backPressed || input->WasBindingPressed(String("UI.Back"), false, device);
-    }
-    m_focusedBefore = HasFocus();
     GUIScreenModal::Advance(seconds);
     if (m_currentSlide == FirstSlide)
         PlaySlide(FirstSlide);
-}
-
-bool GUIScreen_OptionsHowToPlay::TakeSelectPress()
-{
-    const bool pressed = m_selectPressed || !InputManager::GetInstance();
-    m_selectPressed = false;
-    return pressed;
-}
-
-bool GUIScreen_OptionsHowToPlay::TakeBackPress()
-{
-    const bool pressed = m_backPressed || !InputManager::GetInstance();
-    m_backPressed = false;
-    return pressed;
 }
 
 void GUIScreen_OptionsHowToPlay::PreviousSlide()
@@ -168,15 +147,13 @@ void OnOptionsHowToPlayMouseSelect(std::uint32_t, const FlashValue*)
 
 void OnOptionsHowToPlayBack(InputDevice*)
 {
-    GUIScreen_OptionsHowToPlay* const screen = FindOpenHowToPlayScreen();
-    if (screen && screen->TakeBackPress())
+    if (GUIScreen_OptionsHowToPlay* const screen = FindOpenHowToPlayScreen())
         screen->PreviousSlide();
 }
 
 void OnOptionsHowToPlaySelect(InputDevice*)
 {
-    GUIScreen_OptionsHowToPlay* const screen = FindOpenHowToPlayScreen();
-    if (screen && screen->TakeSelectPress())
+    if (GUIScreen_OptionsHowToPlay* const screen = FindOpenHowToPlayScreen())
         screen->NextSlide();
 }
 

@@ -22,13 +22,8 @@ public:
     GUIScreen_OptionsHowToPlay();
     ~GUIScreen_OptionsHowToPlay() override;
 
-    // Notes presses of "UI.Select" and "UI.Back", then the base frame; while the first slide shows, its label is
-    // played again.
+    // The base frame; while the first slide shows, its label is played again.
     void Advance(float seconds) override;
-    // Whether a release of the binding belongs to this screen: true once per press that came while the screen had
-    // the focus (not the press that opened it, whose release comes here); always true without an input manager.
-    bool TakeSelectPress();
-    bool TakeBackPress();
 
     // One slide back, or the screen's removal queued on the first slide (the movie stays where it is).
     void PreviousSlide();
@@ -47,9 +42,6 @@ private:
     std::int32_t m_currentSlide = FirstSlide;
     std::int32_t m_firstSlide = FirstSlide;
     std::int32_t m_lastSlide = LastSlide;
-    bool m_focusedBefore = false;
-    bool m_selectPressed = false;
-    bool m_backPressed = false;
 };
 
 // The open how-to-play screen; null when there is none.

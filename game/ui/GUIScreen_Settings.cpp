@@ -3,7 +3,6 @@
 #include "core/loc/LocManager.h"
 #include "core/settings/IniFile.h"
 #include "engine/gui/GUIManager.h"
-#include "engine/input/InputManager.h"
 #include "engine/sound/SoundManager.h"
 #include "game/services/GameServices.h"
 #include "game/services/OptionsService.h"
@@ -83,25 +82,6 @@ GUIScreen_Settings::GUIScreen_Settings()
 GUIScreen_Settings::~GUIScreen_Settings()
 {
     RestoreAudioLevels();
-}
-
-void GUIScreen_Settings::Advance(const float seconds)
-{
-    const InputManager* const input = InputManager::GetInstance();
-    // A press in the frame that gave the screen the focus belongs to the screen that opened it or answered
-    // above it.
-    if (HasFocus() && m_focusedBefore && input &&
-        input->WasBindingPressed(String("UI.Select"), false, static_cast<std::uint32_t>(GetControllingDevice())))
-        m_selectPressed = true;
-    m_focusedBefore = HasFocus();
-    GUIScreenModal::Advance(seconds);
-}
-
-bool GUIScreen_Settings::TakeSelectPress()
-{
-    const bool pressed = m_selectPressed;
-    m_selectPressed = false;
-    return pressed;
 }
 
 float GUIScreen_Settings::ClampLevel(const float level) const

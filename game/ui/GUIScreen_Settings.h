@@ -24,12 +24,6 @@ public:
     // Puts the opening levels back unless they were kept.
     ~GUIScreen_Settings() override;
 
-    // Notes a press of "UI.Select" while the screen has the focus, before the base turns the input into events.
-    void Advance(float seconds) override;
-    // A release of "UI.Select" keeps the settings only when its press came while this screen had the focus: the press
-    // that opened the screen from the menu below is not one. True once per such press.
-    bool TakeSelectPress();
-
     // Clamped to the minimum and maximum level; the category hears it at once and the movie shows it. A level that is
     // not a number changes nothing.
     void SetMusicLevel(float level);
@@ -70,8 +64,6 @@ private:
     bool m_restoreOnClose = true;
     bool m_changed = false;
     bool m_restartNeeded = false;
-    bool m_selectPressed = false;
-    bool m_focusedBefore = false;
     float m_openingMusicLevel = 1.0f;
     float m_openingSoundLevel = 1.0f;
     float m_musicLevel = 1.0f;
