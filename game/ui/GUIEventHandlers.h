@@ -6,6 +6,7 @@
 
 namespace Kestrum {
 
+class GUIScreen;
 class InputDevice;
 
 // The handlers of the GUI events (GUIEvents.cpp binds each to its event), except the dialogs' and the save
@@ -136,5 +137,7 @@ void ReportPendingEvent(const char* eventName);
 void ReportMissingScreen(const char* screenName);
 // The id of the GUI event of that name; the invalid id when it or the event manager is missing.
 std::int32_t FindGUIEvent(const char* name);
+// The screen raises the GUI event of that name when the binding is released on it; nothing without the event.
+void RegisterGUIEventCallback(GUIScreen& screen, const char* binding, const char* eventName);
 
 } // namespace Kestrum

@@ -4,6 +4,7 @@
 #include "core/containers/Vector.h"
 #include "core/events/GameEventManager.h"
 #include "core/text/String.h"
+#include "engine/gui/GUIScreen.h"
 
 #include <cstdio>
 
@@ -42,6 +43,13 @@ std::int32_t FindGUIEvent(const char* const name)
 {
     GameEventManager* const events = GameEventManager::GetInstance();
     return events ? events->FindEvent(String(name)) : GameEventManager::InvalidEventId;
+}
+
+void RegisterGUIEventCallback(GUIScreen& screen, const char* const binding, const char* const eventName)
+{
+    const std::int32_t id = FindGUIEvent(eventName);
+    if (id != GameEventManager::InvalidEventId)
+        screen.RegisterCallback(String(binding), id);
 }
 
 void OnMetaMapMouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseBack"); }

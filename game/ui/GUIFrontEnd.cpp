@@ -58,21 +58,6 @@ void ShowMessage(const char* const key)
     ShowModalDialogBox(HString(key), false);
 }
 
-GUIScreen* TakeScreen(GUIManager& gui, const char* const name)
-{
-    GUIScreen* screen = gui.FindGUIScreen(String(name));
-    if (!screen)
-        screen = PushGUIScreen(gui, String(name));
-    return screen;
-}
-
-void RegisterBinding(GUIScreen& screen, const char* const binding, const char* const event)
-{
-    const std::int32_t id = FindGUIEvent(event);
-    if (id != GameEventManager::InvalidEventId)
-        screen.RegisterCallback(String(binding), id);
-}
-
 void QueueRemoval(const char* const name)
 {
     if (GUIManager* const gui = GUIManager::GetInstance())
@@ -197,12 +182,12 @@ void ShowTitleScreen()
     if (!frontEnd || !gui)
         return;
     ResetFrontEnd(*frontEnd, true);
-    GUIScreen* const screen = TakeScreen(*gui, TitleScreenName);
+    GUIScreen* const screen = FindOrPushGUIScreen(*gui, String(TitleScreenName));
     if (!screen) {
         ReportMissingScreen(TitleScreenName);
         return;
     }
-    RegisterBinding(*screen, "UI.Continue", "GUI.TitleScreen.Advance");
+    RegisterGUIEventCallback(*screen, "UI.Continue", "GUI.TitleScreen.Advance");
     std::fprintf(stderr, "GUI: title screen shown\n");
     frontEnd->StartFrontEndMusic();
     frontEnd->ReadHUDSettings();
@@ -272,14 +257,14 @@ void ShowMainMenu()
     if (!frontEnd || !gui)
         return;
     ResetFrontEnd(*frontEnd, false);
-    GUIScreen* const menu = TakeScreen(*gui, MainMenuScreenName);
+    GUIScreen* const menu = FindOrPushGUIScreen(*gui, String(MainMenuScreenName));
     if (!menu) {
         ReportMissingScreen(MainMenuScreenName);
         return;
     }
     menu->SetLayoutCallback(GUIScreen::LayoutCallback::FromFunction(&FillMainMenuAfterLayout));
     menu->SetLeftRightAsUpDown(true);
-    RegisterBinding(*menu, "UI.Back", "GUI.MainMenu.Back");
+    RegisterGUIEventCallback(*menu, "UI.Back", "GUI.MainMenu.Back");
     Movie::MovieView* const movie = menu->GetMovie();
     if (!movie)
         return;

@@ -65,9 +65,7 @@ void ShowOptionsMenu()
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui)
         return;
-    GUIScreen* menu = gui->FindGUIScreen(String(OptionsMenuScreenName));
-    if (!menu)
-        menu = PushGUIScreen(*gui, String(OptionsMenuScreenName));
+    GUIScreen* const menu = FindOrPushGUIScreen(*gui, String(OptionsMenuScreenName));
     if (!menu) {
         ReportMissingScreen(OptionsMenuScreenName);
         return;
@@ -101,9 +99,7 @@ void ShowOptionsSettings(const std::int32_t device)
         ReportMissingScreen(SettingsScreenType);
         return;
     }
-    const std::int32_t select = FindGUIEvent("GUI.OptionsSettings.Select");
-    if (select != GameEventManager::InvalidEventId)
-        screen->RegisterCallback(String("UI.Select"), select);
+    RegisterGUIEventCallback(*screen, "UI.Select", "GUI.OptionsSettings.Select");
     const Flash flash = screen->GetFlash();
     ListenForOptionsEvent(flash, "select", "click", FindGUIEvent("GUI.OptionsSettings.MouseSelect"));
     ListenForOptionsEvent(flash, "$helpbar_back", "click", FindGUIEvent("GUI.OptionsSettings.MouseBack"));

@@ -160,12 +160,9 @@ GUIScreen* ShowPauseMenu(const std::int32_t device)
 
     FillPauseObjectiveList(flash, pause);
 
-    const std::int32_t unpause = FindGUIEvent("GUI.Pause.UnPause");
-    if (unpause != GameEventManager::InvalidEventId) {
-        // "UI.Pause" is this game's start button: it closes the menu it opened.
-        for (const char* const binding : {"UI.Back", "UI.Start", "UI.Pause"})
-            screen->RegisterCallback(String(binding), unpause);
-    }
+    // "UI.Pause" is this game's start button: it closes the menu it opened.
+    for (const char* const binding : {"UI.Back", "UI.Start", "UI.Pause"})
+        RegisterGUIEventCallback(*screen, binding, "GUI.Pause.UnPause");
 
     FlashValue sendInvite;
     if (root.GetMember("btnSendInvite", &sendInvite) && sendInvite.IsObject()) {

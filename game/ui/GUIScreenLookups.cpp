@@ -33,6 +33,12 @@ GUIScreen* PushGUIScreen(GUIManager& gui, const String& typeName)
     return dynamic_cast<GUIScreen*>(gui.PushScreen(typeName));
 }
 
+GUIScreen* FindOrPushGUIScreen(GUIManager& gui, const String& typeName)
+{
+    GUIScreen* const open = gui.FindGUIScreen(typeName);
+    return open ? open : PushGUIScreen(gui, typeName);
+}
+
 GUIScreen_Lobby* FindLobbyScreen(GUIManager& gui, const String& name)
 {
     return FindScreenOfClass<GUIScreen_Lobby>(gui, name, LobbyScreenType);

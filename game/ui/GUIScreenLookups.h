@@ -29,6 +29,8 @@ constexpr const char* MetaMapScreenType = "MetaMap";
 // null when there is none or it is of another class. Push forms: a new screen of the type, null when no factory
 // makes one of the class.
 GUIScreen* PushGUIScreen(GUIManager& gui, const String& typeName);
+// The open screen of that name, else a new one pushed (a menu shown again is filled again, not stacked twice).
+GUIScreen* FindOrPushGUIScreen(GUIManager& gui, const String& typeName);
 
 GUIScreen_Lobby* FindLobbyScreen(GUIManager& gui, const String& name = String());
 GUIScreen_Lobby* PushLobbyScreen(GUIManager& gui);

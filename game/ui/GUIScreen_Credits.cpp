@@ -87,9 +87,7 @@ void ShowCredits(const std::int32_t device)
     const std::int32_t mouseClose = FindGUIEvent("GUI.Credits.MouseClose");
     if (mouseClose != GameEventManager::InvalidEventId)
         screen->GetFlash().AddEventListener(String("$helpbar_back"), String("click"), mouseClose);
-    const std::int32_t close = FindGUIEvent("GUI.Credits.Close");
-    if (close != GameEventManager::InvalidEventId)
-        screen->RegisterCallback(String("UI.Back"), close);
+    RegisterGUIEventCallback(*screen, "UI.Back", "GUI.Credits.Close");
     if (device >= 0 && device < 4)
         screen->SetControllingDevice(device);
 }

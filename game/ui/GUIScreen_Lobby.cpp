@@ -854,13 +854,9 @@ void ShowLobby(const bool focusPlayerAtSetUp, const bool quickmatch)
     }
     if (Movie::MovieView* const movie = lobby->GetMovie())
         movie->Advance(0.0f);
-    const std::int32_t back = FindGUIEvent("GUI.Lobby3.Back");
-    if (back != GameEventManager::InvalidEventId)
-        lobby->RegisterCallback(String("UI.Back"), back);
+    RegisterGUIEventCallback(*lobby, "UI.Back", "GUI.Lobby3.Back");
     // The kick button of a focused row shows the right trigger: it asks to kick that row's player.
-    const std::int32_t kick = FindGUIEvent("GUI.Lobby3.InviteOrKick");
-    if (kick != GameEventManager::InvalidEventId)
-        lobby->RegisterCallback(String("UI.TriggerRight"), kick);
+    RegisterGUIEventCallback(*lobby, "UI.TriggerRight", "GUI.Lobby3.InviteOrKick");
     Flash flash = lobby->GetFlash();
     const struct {
         const char* item;

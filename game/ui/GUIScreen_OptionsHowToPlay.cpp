@@ -108,12 +108,8 @@ void ShowOptionsHowToPlay(const std::int32_t device)
         ReportMissingScreen(OptionsHowToPlayScreenType);
         return;
     }
-    const std::int32_t back = FindGUIEvent("GUI.OptionsHowToPlay.Back");
-    if (back != GameEventManager::InvalidEventId)
-        screen->RegisterCallback(String("UI.Back"), back);
-    const std::int32_t select = FindGUIEvent("GUI.OptionsHowToPlay.Select");
-    if (select != GameEventManager::InvalidEventId)
-        screen->RegisterCallback(String("UI.Select"), select);
+    RegisterGUIEventCallback(*screen, "UI.Back", "GUI.OptionsHowToPlay.Back");
+    RegisterGUIEventCallback(*screen, "UI.Select", "GUI.OptionsHowToPlay.Select");
     Flash flash = screen->GetFlash();
     ListenForHowToPlayClick(flash, "back", "GUI.OptionsHowToPlay.MouseBack");
     ListenForHowToPlayClick(flash, "$helpbar_back", "GUI.OptionsHowToPlay.MouseClose");

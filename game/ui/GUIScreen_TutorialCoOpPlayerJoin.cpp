@@ -119,9 +119,7 @@ void GUIScreen_TutorialCoOpPlayerJoin::SetUp()
         if (select != GameEventManager::InvalidEventId)
             flash.AddEventListener(String(item), String("click"), select);
     }
-    const std::int32_t back = FindGUIEvent("GUI.TutorialPlayerJoin.Back");
-    if (back != GameEventManager::InvalidEventId)
-        RegisterCallback(String("UI.Back"), back);
+    RegisterGUIEventCallback(*this, "UI.Back", "GUI.TutorialPlayerJoin.Back");
     RefreshPlayers();
     const FlashValue start = JoinPanelMember(flash.GetRoot(), JoinPanelStartButton);
     if (start.IsObject())

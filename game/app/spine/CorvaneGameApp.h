@@ -729,9 +729,7 @@ public:
     bool IsInTutorial() const { return IsTutorialMission(); }
     // The loading screen and the level loading screens stay when the menus clear the screen stack.
     bool IsKeptScreen(const String& screenName) const;
-    void SetMovieKeepFlag() { m_keepMovies = true; }
     void ClearMovieKeepFlag() { m_keepMovies = false; }
-    bool IsMovieKeepFlagSet() const { return m_keepMovies; }
     // Once per frame: "UI.Pause" pauses a level in play with the menu of the device that asked; the co-op join
     // panel stays on top while it is open.
     void UpdatePauseAndCoOpJoin();
