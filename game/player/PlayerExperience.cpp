@@ -194,9 +194,9 @@ void Player::ShowLevelSelectScreen()
 {
     if (IsLocalPlayer()) {
         if (m_bUseMetaMap)
-            OpenMetaMapScreen(GetScreenUser());
+            OpenMetaMapScreen(static_cast<std::int32_t>(GetLocalUserIndex()));
         else
-            OpenLevelSelectScreen(GetScreenUser());
+            OpenLevelSelectScreen(static_cast<std::int32_t>(GetLocalUserIndex()));
         return;
     }
     NetworkManager* const network = GetNetworkManager();

@@ -31,6 +31,7 @@ class MenuService;
 class LobbyService;
 class FrontEndService;
 class PauseService;
+class MissionSelectService;
 class OptionsService;
 class SavePromptService;
 class GameMusicCue;
@@ -266,6 +267,7 @@ struct GameServices {
     LobbyService* lobby = nullptr;
     FrontEndService* frontEnd = nullptr;
     PauseService* pause = nullptr;
+    MissionSelectService* missionSelect = nullptr;
     // Set while the application has its damage numbers.
     DamageNumberService* damageNumbers = nullptr;
 
@@ -286,6 +288,7 @@ struct GameServices {
     static LobbyService* Lobby() { return Get() ? Get()->lobby : nullptr; }
     static FrontEndService* FrontEnd() { return Get() ? Get()->frontEnd : nullptr; }
     static PauseService* Pause() { return Get() ? Get()->pause : nullptr; }
+    static MissionSelectService* MissionSelect() { return Get() ? Get()->missionSelect : nullptr; }
     static DamageNumberService* DamageNumbers() { return Get() ? Get()->damageNumbers : nullptr; }
 
     // This machine decides for the game: offline or hosting.

@@ -4,39 +4,73 @@
 #include "engine/gui/GUIManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Kestrum {
 
 namespace {
 
-bool OpenScreen(const char* const name, const PlatformUserId& user)
+struct ScreenOpener {
+    const char* name;
+    LocalUserScreenOpener opener;
+};
+
+ScreenOpener s_openers[] = {{"LevelSelect", nullptr}, {"MetaMap", nullptr}};
+
+ScreenOpener* FindOpener(const char* const name)
+{
+    for (ScreenOpener& entry : s_openers) {
+        if (std::strcmp(entry.name, name) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool OpenScreen(const char* const name, const unsigned long long user, const char* const userKind)
 {
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui || !gui->PushScreen(String(name))) {
-        std::fprintf(stderr, "Corvane: no \"%s\" screen to open for user %llu\n", name,
-                     static_cast<unsigned long long>(user.value));
+        std::fprintf(stderr, "Corvane: no \"%s\" screen to open for %s %llu\n", name, userKind, user);
         return false;
     }
-    std::fprintf(stderr, "Corvane: \"%s\" screen opened for user %llu\n", name,
-                 static_cast<unsigned long long>(user.value));
+    std::fprintf(stderr, "Corvane: \"%s\" screen opened for %s %llu\n", name, userKind, user);
+    return true;
+}
+
+bool OpenLocalUserScreen(const char* const name, const std::int32_t localUser)
+{
+    const ScreenOpener* const entry = FindOpener(name);
+    if (!entry || !entry->opener)
+        return OpenScreen(name, static_cast<unsigned long long>(localUser), "local user");
+    if (!entry->opener(localUser)) {
+        std::fprintf(stderr, "Corvane: the \"%s\" screen did not open for local user %d\n", name, localUser);
+        return false;
+    }
+    std::fprintf(stderr, "Corvane: \"%s\" screen opened for local user %d\n", name, localUser);
     return true;
 }
 
 } // namespace
 
-bool OpenLevelSelectScreen(const PlatformUserId& user)
+void SetScreenOpener(const char* const screenName, const LocalUserScreenOpener opener)
 {
-    return OpenScreen("LevelSelect", user);
+    if (ScreenOpener* const entry = FindOpener(screenName))
+        entry->opener = opener;
 }
 
-bool OpenMetaMapScreen(const PlatformUserId& user)
+bool OpenLevelSelectScreen(const std::int32_t localUser)
 {
-    return OpenScreen("MetaMap", user);
+    return OpenLocalUserScreen("LevelSelect", localUser);
+}
+
+bool OpenMetaMapScreen(const std::int32_t localUser)
+{
+    return OpenLocalUserScreen("MetaMap", localUser);
 }
 
 bool OpenInventoryScreen(const PlatformUserId& user)
 {
-    return OpenScreen("Inventory", user);
+    return OpenScreen("Inventory", static_cast<unsigned long long>(user.value), "user");
 }
 
 } // namespace Kestrum

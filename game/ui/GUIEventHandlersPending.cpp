@@ -52,34 +52,6 @@ void RegisterGUIEventCallback(GUIScreen& screen, const char* const binding, cons
         screen.RegisterCallback(String(binding), id);
 }
 
-void OnMetaMapMouseBack(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseBack"); }
-void OnMetaMapMouseViewLeaderboard(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.MouseViewLeaderboard");
-}
-void OnMetaMapChangeDifficultyNormal(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyNormal");
-}
-void OnMetaMapChangeDifficultyHard(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyHard");
-}
-void OnMetaMapChangeDifficultyInsane(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.ChangeDifficultyInsane");
-}
-void OnMetaMapMouseOver(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseOver"); }
-void OnMetaMapMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MetaMap.MouseSelect"); }
-void OnMetaMapAnalogStickNavigation(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.AnalogStickNavigation");
-}
-void OnMetaMapPathNavigationComplete(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.MetaMap.PathNavigationComplete");
-}
-void OnLevelSelectSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.LevelSelect.Select"); }
 void OnInventoryPlayerSelectedNewItem(std::uint32_t, const FlashValue*)
 {
     ReportPendingEvent("GUI.Inventory.PlayerSelectedNewItem");
@@ -106,11 +78,6 @@ void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
 }
 void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
 void OnMoreToComeAnimDone(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MoreToCome.AnimDone"); }
-void OnLevelSelectBack(InputDevice*) { ReportPendingEvent("GUI.LevelSelect.Back"); }
-void OnMetaMapBack(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Back"); }
-void OnMetaMapChangeDifficulty(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ChangeDifficulty"); }
-void OnMetaMapViewLeaderboard(InputDevice*) { ReportPendingEvent("GUI.MetaMap.ViewLeaderboard"); }
-void OnMetaMapSelect(InputDevice*) { ReportPendingEvent("GUI.MetaMap.Select"); }
 void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
 void OnWaitInProgressBack(InputDevice*) { ReportPendingEvent("GUI.WaitInProgress.Back"); }
 void OnMoreToComeAnimSkipped(InputDevice*) { ReportPendingEvent("GUI.MoreToCome.AnimSkipped"); }

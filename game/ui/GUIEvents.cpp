@@ -7,9 +7,11 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIScreenModal.h"
 #include "engine/input/InputDevice.h"
+#include "game/services/ScreenRequests.h"
 #include "game/ui/GUIConsole.h"
 #include "game/ui/GUIDialogs.h"
 #include "game/ui/GUIEventHandlers.h"
+#include "game/ui/GUILevelSelect.h"
 #include "game/ui/GUIMovies.h"
 #include "game/ui/GUIOptionsFlows.h"
 #include "game/ui/GUISavePrompts.h"
@@ -114,14 +116,14 @@ const GUIFlashCallEvent FlashCallEventTable[FlashCallEventCount] = {
     {"GUI.Inventory.AttemptPurchase", &OnInventoryAttemptPurchase},
     {"GUI.Inventory.MouseSelect", &OnInventoryMouseSelect},
     {"GUI.Credits.MouseClose", &OnCreditsMouseClose},
-    {"GUI.Lobby3.FocusIn", &OnLobby3FocusIn},
-    {"GUI.Lobby3.Select", &OnLobby3Select},
-    {"GUI.Lobby3.MouseBack", &OnLobby3MouseBack},
-    {"GUI.Lobby3.SwitchToPublic", &OnLobby3SwitchToPublic},
-    {"GUI.Lobby3.SwitchToPrivate", &OnLobby3SwitchToPrivate},
-    {"GUI.Lobby3.SwitchToQuickmatch", &OnLobby3SwitchToQuickmatch},
-    {"GUI.Lobby3.ShowInviteUI", &OnLobby3ShowInviteUI},
-    {"GUI.Lobby3.FriendsListScroll", &OnLobby3FriendsListScroll},
+    {"GUI.Lobby3.FocusIn", &OnLobbyFocusIn},
+    {"GUI.Lobby3.Select", &OnLobbySelect},
+    {"GUI.Lobby3.MouseBack", &OnLobbyMouseBack},
+    {"GUI.Lobby3.SwitchToPublic", &OnLobbySwitchToPublic},
+    {"GUI.Lobby3.SwitchToPrivate", &OnLobbySwitchToPrivate},
+    {"GUI.Lobby3.SwitchToQuickmatch", &OnLobbySwitchToQuickmatch},
+    {"GUI.Lobby3.ShowInviteUI", &OnLobbyShowInviteUI},
+    {"GUI.Lobby3.FriendsListScroll", &OnLobbyFriendsListScroll},
     {"GUI.TutorialPlayerJoin.FocusIn", &OnTutorialPlayerJoinFocusIn},
     {"GUI.TutorialPlayerJoin.Select", &OnTutorialPlayerJoinSelect},
     {"GUI.Leaderboards.MouseBack", &OnLeaderboardsMouseBack},
@@ -168,11 +170,11 @@ const GUIDeviceEvent DeviceEventTable[DeviceEventCount] = {
     {"GUI.MetaMap.ChangeDifficulty", &OnMetaMapChangeDifficulty},
     {"GUI.MetaMap.ViewLeaderboard", &OnMetaMapViewLeaderboard},
     {"GUI.MetaMap.Select", &OnMetaMapSelect},
-    {"GUI.Lobby3.Back", &OnLobby3Back},
-    {"GUI.Lobby3.FindPartyGamesUI", &OnLobby3FindPartyGamesUI},
-    {"GUI.Lobby3.JoinGame", &OnLobby3JoinGame},
-    {"GUI.Lobby3.InviteOrKick", &OnLobby3InviteOrKick},
-    {"GUI.Lobby3.ShowReceivedInvites", &OnLobby3ShowReceivedInvites},
+    {"GUI.Lobby3.Back", &OnLobbyBack},
+    {"GUI.Lobby3.FindPartyGamesUI", &OnLobbyFindPartyGamesUI},
+    {"GUI.Lobby3.JoinGame", &OnLobbyJoinGame},
+    {"GUI.Lobby3.InviteOrKick", &OnLobbyInviteOrKick},
+    {"GUI.Lobby3.ShowReceivedInvites", &OnLobbyShowReceivedInvites},
     {"GUI.TutorialPlayerJoin.Back", &OnTutorialPlayerJoinBack},
     {"GUI.Leaderboards.Back", &OnLeaderboardsBack},
     {"GUI.Leaderboards.NextLeaderboard", &OnLeaderboardsNextLeaderboard},
@@ -304,6 +306,10 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     RegisterShowFlow(String("ShowOptionsSettings"), &ShowOptionsSettingsOfFirstUser);
     RegisterShowFlow(String("ShowCredits"), &ShowCreditsForAnyDevice);
     RegisterShowFlow(String("ShowOptionsHowToPlay"), &ShowOptionsHowToPlayForAnyDevice);
+    RegisterShowFlow(String("ShowMetaMapScreen"), &ShowMetaMapScreenForFirstUser);
+    RegisterShowFlow(String("ShowLevelSelect"), &ShowLevelSelectForFirstUser);
+    SetScreenOpener("MetaMap", &ShowMetaMapScreen);
+    SetScreenOpener("LevelSelect", &ShowLevelSelect);
 }
 
 void UnregisterGUIEvents()
@@ -316,6 +322,8 @@ void UnregisterGUIEvents()
     }
     if (Console* const console = GetGUIEventsConsole())
         console->SetOutputCallback(Console::ChangeCallback());
+    SetScreenOpener("MetaMap", nullptr);
+    SetScreenOpener("LevelSelect", nullptr);
 }
 
 } // namespace Kestrum

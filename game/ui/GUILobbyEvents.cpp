@@ -40,50 +40,50 @@ std::uint32_t GetEventDevice(const GUIScreen_Lobby& lobby, const InputDevice* co
 
 } // namespace
 
-void OnLobby3FocusIn(const std::uint32_t count, const FlashValue* const args)
+void OnLobbyFocusIn(const std::uint32_t count, const FlashValue* const args)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->OnFocusIn(args, count);
 }
 
-void OnLobby3Select(const std::uint32_t count, const FlashValue* const args)
+void OnLobbySelect(const std::uint32_t count, const FlashValue* const args)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->OnSelect(args, count);
 }
 
-void OnLobby3MouseBack(std::uint32_t, const FlashValue*)
+void OnLobbyMouseBack(std::uint32_t, const FlashValue*)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->OnBack(static_cast<std::uint32_t>(lobby->GetLastInputDevice()));
 }
 
-void OnLobby3SwitchToPublic(std::uint32_t, const FlashValue*)
+void OnLobbySwitchToPublic(std::uint32_t, const FlashValue*)
 {
     if (GUIScreen_Lobby* const lobby = FindLobbyForModeSwitch())
         lobby->SwitchToOpen();
 }
 
-void OnLobby3SwitchToPrivate(std::uint32_t, const FlashValue*)
+void OnLobbySwitchToPrivate(std::uint32_t, const FlashValue*)
 {
     if (GUIScreen_Lobby* const lobby = FindLobbyForModeSwitch())
         lobby->SwitchToInviteOnly();
 }
 
-void OnLobby3SwitchToQuickmatch(std::uint32_t, const FlashValue*)
+void OnLobbySwitchToQuickmatch(std::uint32_t, const FlashValue*)
 {
     if (GUIScreen_Lobby* const lobby = FindLobbyForModeSwitch())
         lobby->SwitchToQuickmatch();
 }
 
-void OnLobby3ShowInviteUI(std::uint32_t, const FlashValue*)
+void OnLobbyShowInviteUI(std::uint32_t, const FlashValue*)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->ShowInviteUI(0);
 }
 
 // The clicked arrow's name says the direction: "up" scrolls up, anything else down.
-void OnLobby3FriendsListScroll(const std::uint32_t count, const FlashValue* const args)
+void OnLobbyFriendsListScroll(const std::uint32_t count, const FlashValue* const args)
 {
     GUIScreen_Lobby* const lobby = FindOpenLobbyScreen();
     String text;
@@ -92,31 +92,31 @@ void OnLobby3FriendsListScroll(const std::uint32_t count, const FlashValue* cons
     lobby->ScrollFriendsList(text == String("up"));
 }
 
-void OnLobby3Back(InputDevice* const device)
+void OnLobbyBack(InputDevice* const device)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->OnBack(GetEventDevice(*lobby, device));
 }
 
-void OnLobby3FindPartyGamesUI(InputDevice* const device)
+void OnLobbyFindPartyGamesUI(InputDevice* const device)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->ShowPartyGamesUI(GetEventDevice(*lobby, device));
 }
 
-void OnLobby3JoinGame(InputDevice* const device)
+void OnLobbyJoinGame(InputDevice* const device)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->JoinFocusedFriendGame(GetEventDevice(*lobby, device));
 }
 
-void OnLobby3InviteOrKick(InputDevice* const device)
+void OnLobbyInviteOrKick(InputDevice* const device)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->OnInviteOrKick(GetEventDevice(*lobby, device));
 }
 
-void OnLobby3ShowReceivedInvites(InputDevice*)
+void OnLobbyShowReceivedInvites(InputDevice*)
 {
     if (GUIScreen_Lobby* const lobby = FindOpenLobbyScreen())
         lobby->ShowReceivedInvites();

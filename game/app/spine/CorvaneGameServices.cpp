@@ -15,7 +15,8 @@ namespace Kestrum {
 
 CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
     : m_application(application), m_menus(application), m_savePrompts(application), m_options(application),
-      m_lobby(application), m_frontEnd(application), m_pause(application)
+      m_lobby(application), m_frontEnd(application), m_pause(application),
+      m_missionSelect(application)
 {
     m_registry.effects = this;
     m_registry.view = this;
@@ -30,6 +31,7 @@ CorvaneGameServices::CorvaneGameServices(CorvaneGameApp& application)
     m_registry.lobby = &m_lobby;
     m_registry.frontEnd = &m_frontEnd;
     m_registry.pause = &m_pause;
+    m_registry.missionSelect = &m_missionSelect;
 }
 
 bool CorvaneGameServices::StartEffect(const EffectSettings& settings, FxParticleComponent* const component,

@@ -4,6 +4,7 @@
 #include "game/app/platform/CorvaneSavePromptServices.h"
 #include "game/app/spine/CorvaneFrontEndServices.h"
 #include "game/app/spine/CorvaneMenuServices.h"
+#include "game/app/spine/CorvaneMissionSelectServices.h"
 #include "game/app/spine/CorvaneOptionsServices.h"
 #include "game/app/spine/CorvanePauseServices.h"
 #include "game/services/GameServices.h"
@@ -105,6 +106,7 @@ private:
     CorvaneLobbyServices m_lobby;
     CorvaneFrontEndServices m_frontEnd;
     CorvanePauseServices m_pause;
+    CorvaneMissionSelectServices m_missionSelect;
 };
 
 } // namespace Kestrum

@@ -241,10 +241,10 @@ TEST_F(PlayerServicesTest, AScreenThatIsNotThereIsReported)
 {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(OpenInventoryScreen(PlatformUserId{76561}));
-    EXPECT_FALSE(OpenMetaMapScreen(PlatformUserId{7}));
+    EXPECT_FALSE(OpenMetaMapScreen(3));
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("no \"Inventory\" screen to open for user 76561"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("no \"MetaMap\" screen"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("no \"MetaMap\" screen to open for local user 3"), std::string::npos) << messages;
 }
 
 // Experience against the table 0, 100, 250, 500, 1000 for levels 1 to 5.

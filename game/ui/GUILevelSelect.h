@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kestrum {
+
+class GUIScreen;
+class MissionKey;
+
+// The level select ("LevelSelect"): 16 adventure buttons ("adventure_01" to "adventure_16"); only a device whose
+// session record carries the world map's driver mark can click one.
+constexpr std::int32_t LevelSelectButtonCount = 16;
+constexpr const char* LevelSelectScreenName = "LevelSelect";
+// The van's level-select terminal.
+constexpr const char* LevelSelectTerminalName = "LevelSelectUI01";
+
+// Pushes and fills the screen for the device (a local user 0 to 3); true when it opened.
+bool ShowLevelSelect(std::int32_t device);
+void FillLevelSelect(GUIScreen& screen, std::int32_t device);
+// Closes the level select and the lobby, then asks for the mission.
+void ChooseAdventure(const MissionKey& key);
+// In the van only: switches the interaction of the terminal's player-interaction component.
+void SetLevelSelectInteraction(bool enabled);
+// The developer flow: the level select for local user 0.
+void ShowLevelSelectForFirstUser();
+
+} // namespace Kestrum
