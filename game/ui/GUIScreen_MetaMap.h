@@ -13,6 +13,7 @@
 namespace Kestrum {
 
 class GUIManager;
+class InputDevice;
 class MetaMapWorld;
 class PlayerProfile;
 
@@ -95,6 +96,11 @@ public:
     // The node's mission may hold the selection / may be confirmed.
     bool IsMissionNodeSelectable(std::int32_t node) const;
     bool CanConfirmMissionNode(std::int32_t node) const;
+    // The device's user drives the map (a device event from anyone else is ignored).
+    bool IsDriverDevice(const InputDevice* device) const;
+    // The map has queued its own removal (closed by Back, a confirmed mission or a driver without a player) and
+    // takes no further input.
+    bool IsClosing() const { return m_closing; }
 
     // ---- Display ----
     void DrawWorldMap();
@@ -134,9 +140,25 @@ public:
     // "normal", "hard", "insane"; "normal" outside 0 to 2.
     static const char* GetDifficultyLabel(std::int32_t difficulty);
 
+    // The map's adventure of that name, matched by number ("Adventure1" is "Adventure01"): in the list / among
+    // the collected adventures; null when there is none.
+    const Adventure* FindCollectedAdventure(HString name) const;
+    // The node ("node1" ... "node5") of that name; 0 for none.
+    static std::int32_t FindMissionNode(HString name);
+    // Maps that exist, opened or constructed; at most one is opened at a time.
+    static std::uint32_t GetLiveCount();
+
 private:
-    void RunFirstFrameSetup();
+    // False when this frame's Advance ends with it.
+    bool RunFirstFrameSetup();
+    // The list's adventures of the difficulty that have a clip on the map (numbers 1 to 18).
     void CollectAdventures(std::int32_t difficulty);
+    AdventureList::ProfileList CollectProfiles() const;
+    void StopEngineSound();
+    // Queues the removal of the map; no input is taken from then on.
+    void Close();
+    // The driver has no player: the back sound, the removal, and the driver mark cleared.
+    void CloseForMissingDriver();
     // The driver's player profile; null without one.
     PlayerProfile* FindDriverProfile() const;
     // The adventure of that name in the list; null when it is not there.
@@ -164,6 +186,7 @@ private:
     bool m_tutorialRunning = true;
     bool m_tutorialDismissed = false;
     std::uint32_t m_soundPlays[SoundCount] = {};
+    bool m_closing = false;
 };
 
 // The open world map; null when there is none.

@@ -1,19 +1,31 @@
 #include "game/ui/GUISounds.h"
 
+#include "core/settings/IniSection.h"
 #include "engine/sound/SoundEvent.h"
+#include "engine/sound/SoundManager.h"
 
 namespace Kestrum {
 
-bool LoadSoundEventRefs(const IniSection&, const char* const*, SoundEventRef* references, const std::uint32_t count)
+bool LoadSoundEventRefs(const IniSection& section, const char* const* keys, SoundEventRef* references,
+                        const std::uint32_t count)
 {
-    for (std::uint32_t index = 0; index < count; ++index)
+    bool all = true;
+    for (std::uint32_t index = 0; index < count; ++index) {
         references[index].Reset();
-    return false;
+        if (!GetValue(section, String(keys[index]), references[index]) || !references[index].IsValid()) {
+            references[index].Reset();
+            all = false;
+        }
+    }
+    return all;
 }
 
-bool BindSoundEventRef(std::uint32_t, const SoundEventRef*, SoundEvent&)
+bool BindSoundEventRef(const std::uint32_t index, const SoundEventRef* references, SoundEvent& event)
 {
-    return false;
+    SoundManager* const sounds = SoundManager::GetInstance();
+    if (!sounds || !references || !references[index].IsValid())
+        return false;
+    return sounds->PrepareSoundEvent(references[index], event);
 }
 
 } // namespace Kestrum

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/events/GameEventManager.h"
+#include "engine/input/InputDevice.h"
 #include "game/progress/AdventureList.h"
 #include "game/progress/MissionKey.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/ui/GUIMetaMapWorld.h"
 #include "game/ui/GUIScreen_MetaMap.h"
+#include "game/ui/GUIEventHandlers.h"
+#include "game/ui/GUIEvents.h"
 #include "tests/game/progress/AdventureTestSupport.h"
+#include "tests/game/ui/DialogTestSupport.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +52,8 @@ public:
     {
         players[0] = true;
         for (std::int32_t user = 0; user < Users; ++user)
+            ResetProfile(user);
+        for (std::int32_t user = 0; user < Users; ++user)
             names[user] = "Player" + std::to_string(user);
     }
 
@@ -73,7 +81,7 @@ public:
     const AdventureList* GetAdventureList() const override { return withList ? &list : nullptr; }
     PlayerProfile* FindPlayerProfile(std::int32_t user) const override
     {
-        return user >= 0 && user < Users && players[user] ? &profiles[user] : nullptr;
+        return user >= 0 && user < Users && players[user] ? profiles[user].get() : nullptr;
     }
     bool GetPlayerLegend(std::int32_t user, String& name, std::uint32_t& level,
                          std::int32_t& sessionIndex) const override
@@ -95,7 +103,7 @@ public:
         collected.Clear();
         for (std::int32_t user = 0; user < Users; ++user) {
             if (players[user])
-                collected.PushBack(&profiles[user]);
+                collected.PushBack(profiles[user].get());
         }
         for (const PlayerProfile* const remote : remoteProfiles)
             collected.PushBack(remote);
@@ -147,7 +155,11 @@ public:
 
     AdventureList list;
     bool withList = true;
-    mutable PlayerProfile profiles[Users];
+    PlayerProfile& Profile(std::int32_t user) const { return *profiles[user]; }
+    // A fresh profile in the user's place.
+    void ResetProfile(std::int32_t user) { profiles[user] = std::make_unique<PlayerProfile>(); }
+
+    std::unique_ptr<PlayerProfile> profiles[Users];
     bool players[Users] = {};
     std::string names[Users];
     std::uint32_t levels[Users] = {1, 1, 1, 1};
@@ -175,6 +187,111 @@ public:
     ~MetaMapWorldScope() { GUIScreen_MetaMap::SetWorldForTests(nullptr); }
     MetaMapWorldScope(const MetaMapWorldScope&) = delete;
     MetaMapWorldScope& operator=(const MetaMapWorldScope&) = delete;
+};
+
+class MetaMapTestDevice final : public InputDevice {
+public:
+    explicit MetaMapTestDevice(std::uint32_t id) : InputDevice(XInputPadDeviceType), m_id(id) {}
+    void Poll(bool) override {}
+    std::uint32_t GetDeviceId() const override { return m_id; }
+
+private:
+    std::uint32_t m_id;
+};
+
+// The movie the fixture's maps load: script values to hand the map's events as the selection manager would.
+constexpr const char* MetaMapTestMovie = R"(kmovie 1
+stage 1280 720
+rate 30
+script
+_root.args = {node2: {name: "node2"}, node3: {name: "node3"}, node4: {name: "node4"}, node5: {name: "node5"}};
+_root.args.adventure2 = {name: "Adventure02"};
+_root.args.adventure3 = {name: "Adventure03"};
+_root.args.unnamed = {target: 1};
+_root.args.numbered = {name: 4};
+_root.args.left = {dir: 37};
+_root.args.up = {dir: 38};
+_root.args.right = {dir: 39};
+_root.args.down = {dir: 40};
+_root.args.downFraction = {dir: 40.7};
+_root.args.other = {dir: 12};
+_root.args.text = {dir: "40"};
+_root.args.notANumber = {dir: 0 / 0};
+endscript
+)";
+
+// The map over the GUI manager with the menus' events and a movie of event values, the fake world in place of
+// the game, and these adventures (the driver, user 0, has a player with a fresh profile):
+//   normal: Adventure1 (5 missions), Adventure2 (3, needs level 10), Adventure3 (5, its third a dream sequence),
+//           Adventure4 (5), Adventure5 (1, disabled), Adventure6 (5); hard: Adventure7 (2), Adventure8 to
+//           Adventure10 (1 each); insane: Adventure13 (1); and the "Tutorial", which the map never shows.
+class MetaMapFixture : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "MetaMapTest.gfx", MetaMapTestMovie);
+        Start("Adventure3_mission3=Dream Sequence\n", false);
+        m_gui->RegisterScreen(String(GUIScreen_MetaMap::ScreenName), &CreateMap);
+        RegisterGUIScreensAndEvents(String("Splasher"));
+        ASSERT_TRUE(world.SetAdventures({{"Adventure1", MetaMapAdventureText(5)},
+                                         {"Adventure2", MetaMapAdventureText(3, "normal", 10)},
+                                         {"Adventure3", MetaMapAdventureText(5)},
+                                         {"Adventure4", MetaMapAdventureText(5)},
+                                         {"Adventure5", MetaMapAdventureText(1, "normal", 0, true)},
+                                         {"Adventure6", MetaMapAdventureText(5)},
+                                         {"Adventure7", MetaMapAdventureText(2, "hard")},
+                                         {"Adventure8", MetaMapAdventureText(1, "hard")},
+                                         {"Adventure9", MetaMapAdventureText(1, "hard")},
+                                         {"Adventure10", MetaMapAdventureText(1, "hard")},
+                                         {"Adventure13", MetaMapAdventureText(1, "insane")},
+                                         {"Tutorial", MetaMapAdventureText(1)}}));
+    }
+    void TearDown() override
+    {
+        UnregisterGUIEvents();
+        DialogFixture::TearDown();
+    }
+
+    static GUIScreenBase* CreateMap()
+    {
+        GUIScreen_MetaMap* const map = new (MemoryBudgets::UI) GUIScreen_MetaMap();
+        map->SetMovieClassName(String("MetaMapTest"));
+        return map;
+    }
+
+    GUIScreen_MetaMap* Map() const { return FindMetaMapScreen(*m_gui); }
+    // Opens the map for the user and runs its first frame.
+    GUIScreen_MetaMap* Open(std::int32_t user = 0)
+    {
+        EXPECT_TRUE(ShowMetaMapScreen(user));
+        Frame();
+        return Map();
+    }
+
+    static void Raise(const char* name, InputDevice* device)
+    {
+        const std::int32_t id = FindGUIEvent(name);
+        ASSERT_GE(id, 0) << name;
+        GameEventManager::GetInstance()->TriggerEvent(id, device);
+    }
+    // A Flash-call event with the movie's value "_root.args.<argument>" (none for an empty name).
+    void Raise(const char* name, const char* argument)
+    {
+        const std::int32_t id = FindGUIEvent(name);
+        ASSERT_GE(id, 0) << name;
+        GUIScreen_MetaMap* const map = Map();
+        ASSERT_NE(map, nullptr);
+        FlashValue value;
+        if (argument && *argument) {
+            value = map->GetFlash().GetVariable(String((std::string("_root.args.") + argument).c_str()));
+            ASSERT_FALSE(value.IsUndefined()) << argument;
+        }
+        GameEventManager::GetInstance()->TriggerEvent(id, argument && *argument ? 1u : 0u,
+                                                      static_cast<const FlashValue*>(&value));
+    }
+
+    FakeMetaMapWorld world;
+    MetaMapWorldScope worldScope{world};
 };
 
 } // namespace Kestrum::Test

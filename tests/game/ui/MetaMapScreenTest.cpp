@@ -1,0 +1,228 @@
+#include "game/ui/GUIScreen_MetaMap.h"
+#include "tests/game/ui/MetaMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MetaMapScreenTest : public MetaMapFixture {
+protected:
+    // The map on Adventure3's mission view, its first two missions done (nodes 1, 2 and 4 selectable), node 2
+    // selected.
+    GUIScreen_MetaMap* OpenOnMissions()
+    {
+        world.Profile(0).SetLastLocalMission(MetaMapKey("Adventure3", 1));
+        FakeMetaMapWorld::Complete(world.Profile(0), "Adventure3", 2);
+        GUIScreen_MetaMap* const map = Open();
+        if (map)
+            map->OnMouseOver(HString("node2"));
+        return map;
+    }
+};
+
+TEST_F(MetaMapScreenTest, OneMapAtATimeMarksItsDriverUntilItCloses)
+{
+    EXPECT_FALSE(ShowMetaMapScreen(-1));
+    EXPECT_FALSE(ShowMetaMapScreen(4));
+    ASSERT_TRUE(ShowMetaMapScreen(1));
+    EXPECT_FALSE(ShowMetaMapScreen(0)) << "the first map is not pushed yet but exists";
+    world.players[1] = true;
+    Frame();
+    GUIScreen_MetaMap* const map = Map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(ShowMetaMapScreen(0));
+    EXPECT_EQ(map->GetDriver(), 1);
+    EXPECT_EQ(map->GetControllingDevice(), 1);
+    EXPECT_EQ(world.Take(), (Calls{"terminal off", "mark 1 on"}));
+    EXPECT_TRUE(world.marks[1]);
+
+    MetaMapTestDevice other(0);
+    MetaMapTestDevice driver(1);
+    Raise("GUI.MetaMap.Back", &other);
+    Raise("GUI.MetaMap.Select", &other);
+    Raise("GUI.MetaMap.Back", static_cast<InputDevice*>(nullptr));
+    EXPECT_FALSE(map->IsClosing()) << "only the driver's device moves the map";
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    Raise("GUI.MetaMap.Back", &driver);
+    EXPECT_TRUE(map->IsClosing());
+    EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::WorldBackSound), 1u);
+    Frame();
+    EXPECT_EQ(Map(), nullptr);
+    EXPECT_EQ(world.Take(), (Calls{"mark 1 off", "terminal on"}));
+    EXPECT_FALSE(world.marks[1]);
+    EXPECT_TRUE(ShowMetaMapScreen(0)) << "closed, it opens again";
+}
+
+// A driver who has no player (left, not yet spawned) closes the map with the back sound wherever the map needs
+// the player, and the driver mark goes at once.
+TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
+{
+    struct Case {
+        const char* name;
+        bool missionView;
+        const char* step; // what the driver does after the player left; null: the player is gone at opening
+    };
+    const Case cases[] = {
+        {"at the first frame", false, nullptr},
+        {"entering an adventure", false, "GUI.MetaMap.Select"},
+        {"confirming a mission", true, "GUI.MetaMap.Select"},
+    };
+    for (const Case& test : cases) {
+        world.ResetProfile(0);
+        world.players[0] = test.step != nullptr;
+        if (test.missionView) {
+            world.Profile(0).SetLastLocalMission(MetaMapKey("Adventure1", 0));
+            FakeMetaMapWorld::Complete(world.Profile(0), "Adventure1", 1);
+        }
+        ASSERT_TRUE(ShowMetaMapScreen(0)) << test.name;
+        Frame();
+        GUIScreen_MetaMap* const map = Map();
+        ASSERT_NE(map, nullptr) << test.name;
+        if (test.step) {
+            EXPECT_EQ(map->GetView(), test.missionView ? GUIScreen_MetaMap::MissionView : GUIScreen_MetaMap::WorldView);
+            world.players[0] = false;
+            MetaMapTestDevice driver(0);
+            Raise(test.step, &driver);
+        }
+        EXPECT_TRUE(map->IsClosing()) << test.name;
+        EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::WorldBackSound), 1u) << test.name;
+        EXPECT_EQ(map->GetDriver(), GUIScreen_MetaMap::NoDriver) << test.name;
+        EXPECT_EQ(world.Take(), (Calls{"terminal off", "mark 0 on", "mark 0 off", "terminal on"})) << test.name;
+        Frame();
+        EXPECT_EQ(Map(), nullptr) << test.name;
+        EXPECT_TRUE(world.Take().empty()) << test.name << ": the mark is not cleared twice";
+    }
+    world.players[0] = true;
+}
+
+// A click on a node that may not hold the selection changes nothing; a click on a selectable node confirms its
+// mission, not the selected one.
+TEST_F(MetaMapScreenTest, AClickOnALockedNodeIsIgnored)
+{
+    GUIScreen_MetaMap* const map = OpenOnMissions();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetSelectedMissionNode(), 2);
+    world.Take();
+    for (const char* const argument : {"node5", "node3", "unnamed", "numbered", "adventure2", ""}) {
+        Raise("GUI.MetaMap.MouseSelect", argument);
+        EXPECT_FALSE(map->IsClosing()) << argument;
+        EXPECT_EQ(map->GetSelectedMissionNode(), 2) << argument;
+        EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::AdventureSelectSound), 0u) << argument;
+        EXPECT_TRUE(world.Take().empty()) << argument;
+    }
+    Raise("GUI.MetaMap.MouseSelect", "node4");
+    EXPECT_TRUE(map->IsClosing());
+    EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::AdventureSelectSound), 1u);
+    EXPECT_EQ(world.Take(), (Calls{"save 0", "mission Adventure3 3"})) << "a new profile's tutorial ends with it";
+    Raise("GUI.MetaMap.MouseSelect", "node4");
+    EXPECT_TRUE(world.Take().empty()) << "a closing map takes no more input";
+    Frame();
+    EXPECT_EQ(Map(), nullptr);
+    EXPECT_EQ(world.Take(), (Calls{"mark 0 off", "terminal on"}));
+}
+
+// The tutorial: the welcome on the world view, the missions popup on the mission view, ended by a confirmed
+// mission or by Back; the profile's flag goes and the profile is saved when its slot is ready.
+TEST_F(MetaMapScreenTest, TheTutorialRunsOnceForTheDriver)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t localPlayers;
+        bool slotReady;
+        const char* ending; // "confirm" or "back"
+        bool running;       // the tutorial runs at all
+        Calls calls;        // the world's calls from the ending on
+    };
+    const Case cases[] = {
+        {"ended by a confirmed mission", 1, true, "confirm", true, {"save 0", "mission Adventure1 0"}},
+        {"ended by back", 2, true, "back", true, {"save 0"}},
+        {"the slot not ready: no save", 1, false, "back", true, {}},
+        {"three local players: no tutorial", 3, true, "back", false, {}},
+    };
+    for (const Case& test : cases) {
+        world.ResetProfile(0);
+        world.Profile(0).SetShowTutorialInMetaMap(true);
+        world.localPlayers = test.localPlayers;
+        world.slotReady[0] = test.slotReady;
+        GUIScreen_MetaMap* const map = Open();
+        ASSERT_NE(map, nullptr) << test.name;
+        EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name;
+        EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView) << test.name;
+        MetaMapTestDevice driver(0);
+        Raise("GUI.MetaMap.Select", &driver);
+        Frame();
+        EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView) << test.name;
+        EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name << ": the missions popup";
+        world.Take();
+        if (std::string(test.ending) == "confirm") {
+            Raise("GUI.MetaMap.Select", &driver);
+            EXPECT_FALSE(map->IsTutorialRunning()) << test.name;
+        } else {
+            Raise("GUI.MetaMap.Back", &driver);
+            EXPECT_TRUE(map->IsTutorialDismissed()) << test.name;
+            EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name << ": until the next frame";
+            Frame();
+            EXPECT_FALSE(map->IsTutorialRunning()) << test.name;
+        }
+        EXPECT_EQ(world.Take(), test.calls) << test.name;
+        EXPECT_EQ(world.Profile(0).GetShowTutorialInMetaMap(), !test.running) << test.name;
+        while (Map() && !Map()->IsClosing())
+            Map()->Back();
+        Frame();
+        ASSERT_EQ(Map(), nullptr) << test.name;
+        world.Take();
+    }
+}
+
+// Each sound of the section plays when its moment comes, counted by index; the section's twelve references come
+// from the UI package's settings.
+TEST_F(MetaMapScreenTest, SoundsPlayByIndexAndTheLeaderboardOpensForTheDriver)
+{
+    world.leaderboard = 7;
+    world.playerCount = 3;
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    for (std::int32_t index = 0; index < GUIScreen_MetaMap::SoundCount; ++index)
+        EXPECT_TRUE(map->GetSoundRef(index).IsValid()) << GUIScreen_MetaMap::SoundKeys[index];
+    MetaMapTestDevice driver(0);
+    Raise("GUI.MetaMap.ViewLeaderboard", &driver);
+    Raise("GUI.MetaMap.ChangeDifficulty", &driver);
+    Raise("GUI.MetaMap.ChangeDifficultyNormal", "");
+    Raise("GUI.MetaMap.Select", &driver);
+    map->RequestSelectNext();
+    Frame();
+    Raise("GUI.MetaMap.MouseViewLeaderboard", "");
+    Raise("GUI.MetaMap.Back", &driver);
+    Raise("GUI.MetaMap.PathNavigationComplete", "");
+    using Sound = GUIScreen_MetaMap::SoundIndex;
+    const struct {
+        Sound sound;
+        std::uint32_t plays;
+    } expected[] = {
+        {Sound::EngineStartSound, 1},         {Sound::AppearSound, 1},
+        {Sound::WorldSelectSound, 1},         {Sound::WorldDifficultySound, 0},
+        {Sound::WorldBackSound, 0},           {Sound::AdventureRolloverSound, 1},
+        {Sound::AdventureSelectSound, 0},     {Sound::AdventureDifficultySound, 2},
+        {Sound::AdventureBackSound, 1},       {Sound::AdventureLeaderboardSound, 1},
+    };
+    for (const auto& entry : expected)
+        EXPECT_EQ(map->GetSoundPlayCount(entry.sound), entry.plays) << GUIScreen_MetaMap::SoundKeys[entry.sound];
+    EXPECT_EQ(world.Take(), (Calls{"terminal off", "mark 0 on", "leaderboard 0 7 0"}))
+        << "the leaderboard opens only from the mission view";
+    EXPECT_EQ(world.lookups, (std::vector<std::string>{"Adventure1 0 3 0"}));
+
+    world.leaderboard = -1;
+    Raise("GUI.MetaMap.Select", &driver);
+    Raise("GUI.MetaMap.ViewLeaderboard", &driver);
+    EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::AdventureLeaderboardSound), 1u) << "no board, no sound";
+    EXPECT_TRUE(world.Take().empty());
+}
+
+} // namespace
+} // namespace Kestrum::Test
