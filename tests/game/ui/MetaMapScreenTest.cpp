@@ -1,4 +1,8 @@
+#include "core/files/FileManager.h"
+#include "engine/sound/SoundEvent.h"
+#include "engine/sound/SoundManager.h"
 #include "game/ui/GUIScreen_MetaMap.h"
+#include "platform/sound/Event.h"
 #include "tests/game/ui/MetaMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +226,52 @@ TEST_F(MetaMapScreenTest, SoundsPlayByIndexAndTheLeaderboardOpensForTheDriver)
     Raise("GUI.MetaMap.ViewLeaderboard", &driver);
     EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::AdventureLeaderboardSound), 1u) << "no board, no sound";
     EXPECT_TRUE(world.Take().empty());
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// The map with the sample's sound project behind its references, mixed only on request.
+class MetaMapSoundTest : public MetaMapFixture {
+protected:
+    void SetUp() override
+    {
+        MetaMapFixture::SetUp();
+        ASSERT_TRUE(FileManager::GetInstance()->MountPackage(String(KESTRUM_CONTENT_DIR "/Data/PC_Sound.sar")));
+        m_sound = new SoundManager(SoundManager::Output::Manual);
+    }
+    void TearDown() override
+    {
+        delete m_sound;
+        MetaMapFixture::TearDown();
+    }
+
+    SoundManager* m_sound = nullptr;
+};
+
+// The engine hums from the opening until the map closes; the travel sound is let go on "duration" when the
+// vehicle arrives.
+TEST_F(MetaMapSoundTest, TheEngineHumsUntilTheMapClosesAndTheTravelSoundIsKeyedOff)
+{
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->GetEngineSound().IsActive());
+    map->PlayTravelSound();
+    auto& travel = const_cast<SoundEvent&>(map->GetTravelSound());
+    ASSERT_TRUE(travel.IsActive());
+    Audio::EventParameter* const duration = travel.GetParameter(HString("duration"));
+    ASSERT_NE(duration, nullptr);
+    EXPECT_FALSE(duration->IsKeyedOff());
+    Raise("GUI.MetaMap.PathNavigationComplete", "");
+    EXPECT_TRUE(duration->IsKeyedOff());
+    MetaMapTestDevice driver(0);
+    Raise("GUI.MetaMap.Back", &driver);
+    EXPECT_FALSE(map->GetEngineSound().IsActive());
+    Frame();
+    EXPECT_EQ(Map(), nullptr);
 }
 
 } // namespace
