@@ -306,12 +306,18 @@ void GUIScreen_MetaMap::Back()
         PlaySoundEvent(AdventureBackSound);
         ShowMissionView(false);
         DrawWorldMap();
+        m_tutorialDismissed = true;
     } else {
         StopEngineSound();
         PlaySoundEvent(WorldBackSound);
+        // The map goes before another frame would end the tutorial.
+        m_tutorialDismissed = true;
+        if (m_tutorialRunning) {
+            HideTutorialPopup();
+            EndTutorial();
+        }
         Close();
     }
-    m_tutorialDismissed = true;
 }
 
 void GUIScreen_MetaMap::OnMouseOver(const HString name)

@@ -1,7 +1,9 @@
 #include "core/files/FileManager.h"
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
+#include "core/settings/IniFile.h"
 #include "game/ui/GUIScreen_MetaMap.h"
+#include "game/ui/GUISounds.h"
 #include "platform/sound/Event.h"
 #include "tests/game/ui/MetaMapTestSupport.h"
 
@@ -58,7 +60,7 @@ TEST_F(MetaMapScreenTest, OneMapAtATimeMarksItsDriverUntilItCloses)
     EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::WorldBackSound), 1u);
     Frame();
     EXPECT_EQ(Map(), nullptr);
-    EXPECT_EQ(world.Take(), (Calls{"mark 1 off", "terminal on"}));
+    EXPECT_EQ(world.Take(), (Calls{"save 1", "mark 1 off", "terminal on"})) << "closing ends a new profile's tutorial";
     EXPECT_FALSE(world.marks[1]);
     EXPECT_TRUE(ShowMetaMapScreen(0)) << "closed, it opens again";
 }
@@ -139,15 +141,17 @@ TEST_F(MetaMapScreenTest, TheTutorialRunsOnceForTheDriver)
         const char* name;
         std::uint32_t localPlayers;
         bool slotReady;
+        bool enter;         // the driver enters the first adventure first
         const char* ending; // "confirm" or "back"
         bool running;       // the tutorial runs at all
         Calls calls;        // the world's calls from the ending on
     };
     const Case cases[] = {
-        {"ended by a confirmed mission", 1, true, "confirm", true, {"save 0", "mission Adventure1 0"}},
-        {"ended by back", 2, true, "back", true, {"save 0"}},
-        {"the slot not ready: no save", 1, false, "back", true, {}},
-        {"three local players: no tutorial", 3, true, "back", false, {}},
+        {"ended by a confirmed mission", 1, true, true, "confirm", true, {"save 0", "mission Adventure1 0"}},
+        {"ended by back", 2, true, true, "back", true, {"save 0"}},
+        {"ended by closing the map", 1, true, false, "back", true, {"save 0"}},
+        {"the slot not ready: no save", 1, false, true, "back", true, {}},
+        {"three local players: no tutorial", 3, true, true, "back", false, {}},
     };
     for (const Case& test : cases) {
         world.ResetProfile(0);
@@ -159,13 +163,19 @@ TEST_F(MetaMapScreenTest, TheTutorialRunsOnceForTheDriver)
         EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name;
         EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView) << test.name;
         MetaMapTestDevice driver(0);
-        Raise("GUI.MetaMap.Select", &driver);
-        Frame();
-        EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView) << test.name;
-        EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name << ": the missions popup";
+        if (test.enter) {
+            Raise("GUI.MetaMap.Select", &driver);
+            Frame();
+            EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView) << test.name;
+            EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name << ": the missions popup";
+        }
         world.Take();
         if (std::string(test.ending) == "confirm") {
             Raise("GUI.MetaMap.Select", &driver);
+            EXPECT_FALSE(map->IsTutorialRunning()) << test.name;
+        } else if (!test.enter) {
+            Raise("GUI.MetaMap.Back", &driver);
+            EXPECT_TRUE(map->IsClosing()) << test.name;
             EXPECT_FALSE(map->IsTutorialRunning()) << test.name;
         } else {
             Raise("GUI.MetaMap.Back", &driver);
@@ -272,6 +282,39 @@ TEST_F(MetaMapSoundTest, TheEngineHumsUntilTheMapClosesAndTheTravelSoundIsKeyedO
     EXPECT_FALSE(map->GetEngineSound().IsActive());
     Frame();
     EXPECT_EQ(Map(), nullptr);
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// Each reference is read on its own: a missing or unusable key leaves that one empty and the answer false, and
+// nothing of an earlier read stays behind.
+TEST(GUISoundsTest, ReferencesAreReadOneByOne)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.ParseText(String("[Sounds]\n"
+                                     "First=(SoundProject=Audio\\\\Corvane.fev, SoundName=UI/Click)\n"
+                                     "Second=(SoundName=UI/Back)\n"
+                                     "Fourth=(SoundProject=Audio\\\\Corvane.fev, SoundName=UI/Back)\n"),
+                              String("gui.ini"), false));
+    const IniSection* const section = ini.GetSection(String("Sounds"));
+    ASSERT_NE(section, nullptr);
+    const char* const keys[] = {"First", "Second", "Third", "Fourth"};
+    SoundEventRef references[4];
+    for (SoundEventRef& reference : references)
+        ASSERT_TRUE(FromString(String("(SoundProject=Audio\\\\Old.fev, SoundName=Old/Sound)"), reference));
+    EXPECT_FALSE(LoadSoundEventRefs(*section, keys, references, 4));
+    const bool read[] = {true, false, false, true};
+    for (std::uint32_t index = 0; index < 4; ++index)
+        EXPECT_EQ(references[index].IsValid(), read[index]) << keys[index];
+    EXPECT_EQ(references[3].eventName, HString("UI/Back"));
+    EXPECT_TRUE(LoadSoundEventRefs(*section, keys, references, 1));
+    SoundEvent sound;
+    EXPECT_FALSE(BindSoundEventRef(0, references, sound)) << "no sound manager";
+    EXPECT_FALSE(BindSoundEventRef(1, references, sound)) << "an empty reference";
 }
 
 } // namespace
