@@ -65,6 +65,49 @@ TEST_F(MetaMapScreenTest, OneMapAtATimeMarksItsDriverUntilItCloses)
     EXPECT_TRUE(ShowMetaMapScreen(0)) << "closed, it opens again";
 }
 
+// The movie's components and selection manager reach the map through the listeners the opening adds.
+TEST_F(MetaMapScreenTest, TheMoviesEventsReachTheMap)
+{
+    world.leaderboard = 7;
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    world.Take();
+    // The source's fire(type, event) with the movie's value "_root.args.<argument>", or a new object.
+    const auto fire = [&](const char* source, const char* type, const char* argument) {
+        Movie::MovieView& movie = *map->GetMovie();
+        FlashValue args[2];
+        movie.CreateString(&args[0], type);
+        if (*argument)
+            ASSERT_TRUE(movie.GetVariable(&args[1], (std::string("_root.args.") + argument).c_str())) << argument;
+        else
+            movie.CreateObject(&args[1]);
+        FlashValue result;
+        ASSERT_TRUE(movie.Invoke((std::string("_root.") + source + ".fire").c_str(), &result, args, 2)) << source;
+        Frame();
+    };
+    fire("goSelectionManager", "MouseOver", "adventure3");
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure3"));
+    fire("goSelectionManager", "AnalogStickNavigation", "down");
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure4"));
+    fire("$difficulty_hard", "click", "");
+    EXPECT_EQ(map->GetDifficulty(), 1);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure10"));
+    fire("$difficulty_insane", "click", "");
+    EXPECT_EQ(map->GetDifficulty(), 2);
+    fire("$difficulty_normal", "click", "");
+    EXPECT_EQ(map->GetDifficulty(), 0);
+    fire("goSelectionManager", "MouseSelect", "adventure1");
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
+    fire("viewleaderboard.$metamap_view_leaderboard", "click", "");
+    EXPECT_EQ(world.Take(), (Calls{"leaderboard 0 7 0"}));
+    fire("oScreen", "PathNavigationComplete", "");
+    fire("$helpbar_back", "click", "");
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+    fire("$helpbar_back", "click", "");
+    EXPECT_EQ(Map(), nullptr);
+}
+
 // A driver who has no player (left, not yet spawned) closes the map with the back sound wherever the map needs
 // the player, and the driver mark goes at once.
 TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)

@@ -205,6 +205,7 @@ stage 1280 720
 rate 30
 script
 _root.args = {node2: {name: "node2"}, node3: {name: "node3"}, node4: {name: "node4"}, node5: {name: "node5"}};
+_root.args.adventure1 = {name: "Adventure01"};
 _root.args.adventure2 = {name: "Adventure02"};
 _root.args.adventure3 = {name: "Adventure03"};
 _root.args.unnamed = {target: 1};
@@ -217,6 +218,28 @@ _root.args.downFraction = {dir: 40.7};
 _root.args.other = {dir: 12};
 _root.args.text = {dir: "40"};
 _root.args.notANumber = {dir: 0 / 0};
+// Components and the selection manager as far as the map listens to them: fire(type, event) calls each listener
+// of the type with the event.
+function source() {
+    var s = {listeners: []};
+    s.addEventListener = function (type, registry, name) {
+        s.listeners.push({type: type, registry: registry, name: name});
+    };
+    s.fire = function (type, event) {
+        for (var i = 0; i < s.listeners.length; i++) {
+            var l = s.listeners[i];
+            if (l.type === type) { l.registry[l.name](event); }
+        }
+    };
+    return s;
+}
+_root.goSelectionManager = source();
+_root.oScreen = source();
+_root.$helpbar_back = source();
+_root.$difficulty_normal = source();
+_root.$difficulty_hard = source();
+_root.$difficulty_insane = source();
+_root.viewleaderboard = {$metamap_view_leaderboard: source()};
 endscript
 )";
 
