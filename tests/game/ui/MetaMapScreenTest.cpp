@@ -2,6 +2,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "core/settings/IniFile.h"
+#include "game/ui/GUIMovies.h"
 #include "game/ui/GUIScreen_MetaMap.h"
 #include "game/ui/GUISounds.h"
 #include "platform/sound/Event.h"
@@ -358,6 +359,44 @@ TEST(GUISoundsTest, ReferencesAreReadOneByOne)
     SoundEvent sound;
     EXPECT_FALSE(BindSoundEventRef(0, references, sound)) << "no sound manager";
     EXPECT_FALSE(BindSoundEventRef(1, references, sound)) << "an empty reference";
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// The map over the packed "MetaMap" movie: its arrow keys and the pointer on an adventure's button reach the map.
+class MetaMapMovieTest : public MetaMapFixture {
+protected:
+    MetaMapMovieTest() { m_packagedMovie = true; }
+};
+
+TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
+{
+    if (!IsGUIMovieInPackage(String(GUIScreen_MetaMap::ScreenName)))
+        GTEST_SKIP() << "the UI package has no world map movie";
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetMovie(), nullptr);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+    PressKey(KeyDown);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure2"));
+    PressKey(KeyUp);
+    Frame();
+    PressKey(KeyLeft);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure6"));
+    Movie::MovieView& movie = *map->GetMovie();
+    FlashValue release;
+    ASSERT_TRUE(movie.GetVariable(&release, "_root.Adventure01.adv_btn.onRelease"));
+    FlashValue result;
+    ASSERT_TRUE(movie.Invoke("_root.Adventure01.adv_btn.onRelease", &result, nullptr, 0));
+    Frame();
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
 }
 
 } // namespace

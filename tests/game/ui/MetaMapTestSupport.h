@@ -254,7 +254,8 @@ protected:
     {
         WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "UI" / "MetaMapTest.gfx", MetaMapTestMovie);
         Start("Adventure3_mission3=Dream Sequence\n", false);
-        m_gui->RegisterScreen(String(GUIScreen_MetaMap::ScreenName), &CreateMap);
+        if (!m_packagedMovie)
+            m_gui->RegisterScreen(String(GUIScreen_MetaMap::ScreenName), &CreateMap);
         RegisterGUIScreensAndEvents(String("Splasher"));
         ASSERT_TRUE(world.SetAdventures({{"Adventure1", MetaMapAdventureText(5)},
                                          {"Adventure2", MetaMapAdventureText(3, "normal", 10)},
@@ -315,6 +316,8 @@ protected:
 
     FakeMetaMapWorld world;
     MetaMapWorldScope worldScope{world};
+    // The map shows the UI package's "MetaMap" movie instead of the test movie.
+    bool m_packagedMovie = false;
 };
 
 } // namespace Kestrum::Test
