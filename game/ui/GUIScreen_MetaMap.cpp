@@ -232,8 +232,8 @@ void GUIScreen_MetaMap::EndTutorial()
 void GUIScreen_MetaMap::Close()
 {
     m_closing = true;
-    GUIManager* const gui = GetOwner() ? GetOwner() : GUIManager::GetInstance();
-    if (gui)
+    // Only a manager that made the map removes (and deletes) it.
+    if (GUIManager* const gui = GetOwner())
         gui->QueueScreenRequest(this);
 }
 
