@@ -72,8 +72,14 @@ void GUIScreen_MetaMap::Advance(const float seconds)
     GUIScreenModal::Advance(seconds);
     if (m_closing)
         return;
-    if (!m_initialised && !RunFirstFrameSetup())
+    if (!m_initialised) {
+        if (!RunFirstFrameSetup())
+            return;
+    } else if (!FindDriverProfile()) {
+        // The driver's player left while the map was open.
+        CloseForMissingDriver();
         return;
+    }
     if (m_pendingSelectPrevious) {
         SelectPrevious();
         m_pendingSelectPrevious = false;

@@ -116,12 +116,15 @@ TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
     struct Case {
         const char* name;
         bool missionView;
-        const char* step; // what the driver does after the player left; null: the player is gone at opening
+        // What the driver does after the player left ("" for nothing: the next frame); null: the player is gone
+        // at opening.
+        const char* step;
     };
     const Case cases[] = {
         {"at the first frame", false, nullptr},
         {"entering an adventure", false, "GUI.MetaMap.Select"},
         {"confirming a mission", true, "GUI.MetaMap.Select"},
+        {"the next frame", true, ""},
     };
     for (const Case& test : cases) {
         world.ResetProfile(0);
@@ -138,7 +141,10 @@ TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
             EXPECT_EQ(map->GetView(), test.missionView ? GUIScreen_MetaMap::MissionView : GUIScreen_MetaMap::WorldView);
             world.players[0] = false;
             MetaMapTestDevice driver(0);
-            Raise(test.step, &driver);
+            if (*test.step)
+                Raise(test.step, &driver);
+            else
+                map->Advance(0.0f);
         }
         EXPECT_TRUE(map->IsClosing()) << test.name;
         EXPECT_EQ(map->GetSoundPlayCount(GUIScreen_MetaMap::WorldBackSound), 1u) << test.name;
