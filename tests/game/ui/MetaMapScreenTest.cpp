@@ -5,7 +5,10 @@
 #include "game/ui/GUIMovies.h"
 #include "game/ui/GUIScreen_MetaMap.h"
 #include "game/ui/GUISounds.h"
+#include "platform/input/KeyNumbers.h"
+#include "platform/input/PlatformInput.h"
 #include "platform/sound/Event.h"
+#include "tests/engine/input/InputManagerTestSupport.h"
 #include "tests/game/ui/MetaMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +406,68 @@ TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
     Frame();
     EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
     EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+// The map with the game's own key bindings read by the input manager.
+class MetaMapKeysTest : public MetaMapFixture {
+protected:
+    void SetUp() override
+    {
+        WriteTextFile(m_folder.GetPath() / "Data" / "Config" / "input.ini",
+                      ReadTextFile(KESTRUM_SCRIPTS_DIR "/../packages/Config/input.ini"));
+        MetaMapFixture::SetUp();
+        ASSERT_TRUE(InputManager::Create());
+        DirectInputDeviceEnumerator keyboardAndMouse;
+        InputManager::GetInstance()->EnumerateDevices(keyboardAndMouse);
+    }
+    void TearDown() override
+    {
+        InputManager::Destroy();
+        MetaMapFixture::TearDown();
+    }
+
+    // The key pressed in one frame and released in the next; the screens advance after the input each time.
+    void Tap(std::uint8_t key)
+    {
+        for (const bool down : {true, false}) {
+            PlatformInput::InjectKey(key, down);
+            InputManager::GetInstance()->Tick(1.0f / 60.0f, false);
+            Frame();
+        }
+    }
+
+    PlatformInput::ScopedInputInjection m_injection;
+};
+
+// Enter and Backspace confirm and go back; Home changes the path and PageDown opens the mission's leaderboard.
+TEST_F(MetaMapKeysTest, TheKeysOfTheBindingsDriveTheMap)
+{
+    world.leaderboard = 7;
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    Frame();
+    world.Take();
+    Tap(PlatformInput::KeyHome);
+    EXPECT_EQ(map->GetDifficulty(), 1);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure7"));
+    Tap(PlatformInput::KeyNext);
+    EXPECT_TRUE(world.Take().empty()) << "no leaderboard on the world view";
+    Tap(PlatformInput::KeyReturn);
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
+    Tap(PlatformInput::KeyNext);
+    EXPECT_EQ(world.Take(), (Calls{"leaderboard 0 7 0"}));
+    Tap(PlatformInput::KeyBack);
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    Tap(PlatformInput::KeyBack);
+    EXPECT_TRUE(map->IsClosing());
+    Frame();
+    EXPECT_EQ(Map(), nullptr);
 }
 
 } // namespace
