@@ -164,6 +164,10 @@ private:
     bool m_tutorialRunning = true;
     bool m_tutorialDismissed = false;
     std::uint32_t m_soundPlays[SoundCount] = {};
+
+private:
+    // ---- display helpers ----
+    friend class MetaMapDisplayTestAccess;
 };
 
 // The open world map; null when there is none.
