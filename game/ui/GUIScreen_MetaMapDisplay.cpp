@@ -22,12 +22,20 @@ constexpr const char* DifficultyButtonNames[GUIScreen_MetaMap::DifficultyCount] 
 constexpr const char* MissionPathNames[GUIScreen_MetaMap::DifficultyCount] = {
     "mission_path_normal", "mission_path_hard", "mission_path_insane"};
 
-// A member the movie must have; a miss is reported once and gives undefined, which takes every write without effect.
-FlashValue Member(const FlashValue& parent, const char* name)
+// A member the movie must have; a miss is reported once (as GetFlashMember reports it) and gives undefined, which
+// takes every write without effect.
+FlashValue Member(const FlashValue& parent, const std::string_view name)
 {
-    if (!parent.IsObject())
-        return FlashValue();
-    return GetFlashMember(parent, String(name));
+    FlashValue member;
+    if (parent.IsObject())
+        parent.GetMemberReportingMiss(name, &member);
+    return member;
+}
+
+// A member the movie may lack (an adventure or node clip, a clip's optional part): undefined, without a report.
+FlashValue Optional(const FlashValue& parent, const std::string_view name)
+{
+    return HUDMovie::Child(parent, name);
 }
 
 // "%u" and "%u / %u".
@@ -69,8 +77,14 @@ const Adventure* FindListAdventure(const AdventureList* const list, const HStrin
 {
     if (!list || name.IsEmpty())
         return nullptr;
+    const auto exact = list->FindAdventure(name);
+    if (exact != list->GetAdventures().End())
+        return &*exact;
+    const std::int32_t number = GetAdventureNumber(name);
+    if (number <= 0)
+        return nullptr;
     for (const Adventure& adventure : list->GetAdventures())
-        if (SameAdventure(adventure.name, name))
+        if (GetAdventureNumber(adventure.name) == number)
             return &adventure;
     return nullptr;
 }
@@ -91,10 +105,10 @@ void GUIScreen_MetaMap::DrawWorldMap()
     for (std::int32_t number = 1; number <= AdventureClipCount; ++number) {
         char name[16];
         std::snprintf(name, sizeof(name), "Adventure%02d", number);
-        if (!HUDMovie::Has(root, name))
+        const FlashValue clip = Optional(root, name);
+        if (!clip.IsObject())
             continue;
         const bool onPath = number >= first && number <= last;
-        const FlashValue clip = HUDMovie::Child(root, name);
         HUDMovie::SetVisible(clip, onPath);
         const FlashValue button = Member(clip, "adv_btn");
         if (button.IsObject())
@@ -110,14 +124,14 @@ void GUIScreen_MetaMap::DrawWorldMap()
         const std::string_view label = GetDifficultyLabel(difficulty);
         for (const Adventure& adventure : m_adventures) {
             const String clipName = GetAdventureClipName(adventure.name);
-            if (clipName.IsEmpty() || !HUDMovie::Has(root, View(clipName)))
+            const FlashValue clip = clipName.IsEmpty() ? FlashValue() : Optional(root, View(clipName));
+            if (!clip.IsObject())
                 continue;
-            const FlashValue clip = HUDMovie::Child(root, View(clipName));
             const std::uint32_t requiredLevel = adventure.GetMinimumPlayerLevel();
-            if (HUDMovie::Has(clip, "level_text_container"))
-                SetNumberText(Member(HUDMovie::Child(clip, "level_text_container"), "textfield"), requiredLevel);
+            const FlashValue levelText = Optional(clip, "level_text_container");
+            if (levelText.IsObject())
+                SetNumberText(Member(levelText, "textfield"), requiredLevel);
             const bool selected = SameAdventure(adventure.name, m_selectedAdventure);
-            const bool hasBackground = HUDMovie::Has(clip, "factory_difficulty_bg");
             if (adventure.disabled) {
                 HUDMovie::SetVisible(clip, false);
             } else if (adventure.IsUnlockedFor(*profile)) {
@@ -131,8 +145,8 @@ void GUIScreen_MetaMap::DrawWorldMap()
                 else
                     state = selected ? "selected" : "unlocked";
                 HUDMovie::Play(clip, state);
-                if (selected && hasBackground)
-                    HUDMovie::Play(HUDMovie::Child(clip, "factory_difficulty_bg"), label);
+                if (selected)
+                    HUDMovie::Play(Optional(clip, "factory_difficulty_bg"), label);
             } else {
                 HUDMovie::Play(clip, selected ? "lockedselected" : "locked");
                 const FlashValue lock = Member(clip, "adventure_lock_icon");
@@ -193,8 +207,8 @@ void GUIScreen_MetaMap::ShowAdventureIcons(const bool show)
     const FlashValue root = GetFlash().GetRoot();
     for (const Adventure& adventure : m_adventures) {
         const String clipName = GetAdventureClipName(adventure.name);
-        if (!clipName.IsEmpty() && HUDMovie::Has(root, View(clipName)))
-            HUDMovie::SetVisible(HUDMovie::Child(root, View(clipName)), show);
+        if (!clipName.IsEmpty())
+            HUDMovie::SetVisible(Optional(root, View(clipName)), show);
     }
     ShowPaths(false);
 }
@@ -278,9 +292,9 @@ void GUIScreen_MetaMap::ShowMissionView(const bool show)
     const std::uint32_t missions = adventure ? adventure->missions.GetSize() : 0u;
     for (std::int32_t node = FirstMissionNode; node <= LastMissionNode; ++node) {
         std::snprintf(nodeName, sizeof(nodeName), "node%d", node);
-        if (!HUDMovie::Has(icons, nodeName))
+        const FlashValue clip = Optional(icons, nodeName);
+        if (!clip.IsObject())
             continue;
-        const FlashValue clip = HUDMovie::Child(icons, nodeName);
         const std::uint32_t index = static_cast<std::uint32_t>(node - 1);
         if (index < missions) {
             SetText(Member(clip, "map_name"), adventure->missions[index].displayName);
@@ -291,7 +305,7 @@ void GUIScreen_MetaMap::ShowMissionView(const bool show)
         }
     }
     std::snprintf(nodeName, sizeof(nodeName), "node%d", LastMissionNode);
-    HUDMovie::SetAlpha(HUDMovie::Child(icons, nodeName), 100.0);
+    HUDMovie::SetAlpha(Optional(icons, nodeName), 100.0);
 
     // The first node, or the one after the driver's last mission of this adventure when that one is open.
     std::int32_t node = FirstMissionNode;
@@ -339,9 +353,9 @@ void GUIScreen_MetaMap::UpdateMissionNodes()
     for (std::uint32_t index = 0; index < nodes; ++index) {
         char nodeName[16];
         std::snprintf(nodeName, sizeof(nodeName), "node%u", index + 1);
-        if (!HUDMovie::Has(icons, nodeName))
+        const FlashValue clip = Optional(icons, nodeName);
+        if (!clip.IsObject())
             continue;
-        const FlashValue clip = HUDMovie::Child(icons, nodeName);
         const MissionDefinition& mission = adventure->missions[index];
         if (mission.IsDreamSequence()) {
             HUDMovie::SetVisible(clip, false);

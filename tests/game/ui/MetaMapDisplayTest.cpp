@@ -446,5 +446,39 @@ TEST_F(MetaMapDisplayTest, TheSelectionManagerReportsPointerAndArrowsWhileEnable
         events->RemoveCallback(ids[i], &recorders[i], &Recorder::OnEvent);
 }
 
+// Drawn in both layouts the map shows the selected adventure's ring and a locked adventure's lock at their places,
+// and every button and the legend lie inside the stage's visible columns (the middle 960 on a narrow display).
+TEST_F(MetaMapDisplayTest, TheMapDrawsInBothLayouts)
+{
+    SetAdventures();
+    Open();
+    m_map->SelectAdventure(HString("Adventure2"));
+    m_map->DrawWorldMap();
+    for (const bool narrow : {false, true}) {
+        m_map->GetFlash().GetRoot().GotoAndStop(narrow ? GUIScreen::NarrowLabel : GUIScreen::WideLabel);
+        Frame();
+        Movie::PixelBufferRenderer target(narrow ? 1024 : 1280, narrow ? 768 : 720);
+        Draw(*m_map, target);
+        const float ringX = static_cast<float>(Number("Adventure02._x")) - 45.0f;
+        const float ringY = static_cast<float>(Number("Adventure02._y"));
+        const Movie::Rgba ring = StagePixel(target, ringX, ringY);
+        EXPECT_TRUE(ring.r > 0xE0 && ring.g > 0xC0 && ring.b < 0x80) << "narrow " << narrow;
+        const Movie::Rgba unselected =
+            StagePixel(target, static_cast<float>(Number("Adventure01._x")) - 45.0f, static_cast<float>(Number("Adventure01._y")));
+        EXPECT_FALSE(unselected.r > 0xE0 && unselected.g > 0xC0 && unselected.b < 0x80) << "narrow " << narrow;
+        const Movie::Rgba lock = StagePixel(target, static_cast<float>(Number("Adventure03._x")),
+                                            static_cast<float>(Number("Adventure03._y")) + 10.0f);
+        EXPECT_TRUE(lock.r > 0xC0 && lock.g > 0xA0 && lock.b < 0x60) << "narrow " << narrow;
+        const double left = narrow ? 160.0 : 0.0;
+        const double right = narrow ? 1120.0 : 1280.0;
+        for (const char* member : {"legend", "map_difficulties", "$difficulty_normal", "$difficulty_insane",
+                                   "$helpbar_back", "viewleaderboard", "title"}) {
+            EXPECT_GE(Number(std::string(member) + "._x"), left) << member << (narrow ? " narrow" : " wide");
+            EXPECT_LE(Number(std::string(member) + "._x") + Number(std::string(member) + "._width"), right)
+                << member << (narrow ? " narrow" : " wide");
+        }
+    }
+}
+
 } // namespace
 } // namespace Kestrum::Test
