@@ -8,7 +8,7 @@
 #include "core/memory/MemoryManager.h"
 #include "game/hud/HUDMovie.h"
 #include "game/ui/GUIScreen_MetaMap.h"
-#include "tests/game/ui/MetaMapTestSupport.h"
+#include "tests/game/ui/MetaMapDisplayWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ struct MetaMapScene {
         std::vector<std::pair<std::string, std::string>> adventures;
         for (int n = 1; n <= 18; ++n)
             adventures.emplace_back("Adventure" + std::to_string(n),
-                                    Test::MetaMapAdventureText(5, DifficultyNames[(n - 1) / 6], n % 6 == 0 ? 40 : 0));
+                                    Test::DisplayAdventureText(5, DifficultyNames[(n - 1) / 6], n % 6 == 0 ? 40 : 0));
         if (!world.SetAdventures(adventures))
             return false;
         PlayerProfile& driver = world.profiles[0];
@@ -62,7 +62,7 @@ struct MetaMapScene {
         for (int n = 1; n <= 3; ++n) {
             const std::string name = "Adventure" + std::to_string(n);
             driver.MarkAdventureSeen(HString(name.c_str()));
-            Test::FakeMetaMapWorld::Complete(driver, name.c_str(), static_cast<std::uint16_t>(n), 3);
+            Test::MetaMapDisplayWorld::Complete(driver, name.c_str(), static_cast<std::uint16_t>(n), 3);
         }
         GUIScreen_MetaMap::SetWorldForTests(&world);
         gui->RegisterScreen(String(GUIScreen_MetaMap::ScreenName), &MakeMetaMapScreen);
@@ -80,7 +80,7 @@ struct MetaMapScene {
         return root.IsObject();
     }
 
-    Test::FakeMetaMapWorld world;
+    Test::MetaMapDisplayWorld world;
     std::unique_ptr<JobManager> jobs;
     std::unique_ptr<ContentLoadManager> content;
     std::unique_ptr<GUIManagerD3D9> gui;

@@ -77,7 +77,7 @@ TEST_F(MetaMapDisplayGameTest, TheSampleAdventuresShowOnTheMapInTheGamesFrames)
     ASSERT_NE(adventure, list->GetAdventures().End());
     ASSERT_FALSE(adventure->missions.IsEmpty());
 
-    const MetaMapWorldScope scope(m_world);
+    const MetaMapDisplayWorldScope scope(m_world);
     auto* const map = dynamic_cast<GUIScreen_MetaMap*>(GUIManager::GetInstance()->PushScreen(String("MetaMap")));
     ASSERT_NE(map, nullptr);
     map->SetControllingDevice(0);

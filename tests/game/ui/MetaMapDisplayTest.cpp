@@ -76,11 +76,11 @@ TEST_F(MetaMapDisplayTest, AdventureClipsShowProgressLocksAndSelection)
 {
     SetAdventures();
     Driver().SetCareerNumStars(10);
-    FakeMetaMapWorld::Complete(Driver(), "Adventure1", 2, 5);
+    MetaMapDisplayWorld::Complete(Driver(), "Adventure1", 2, 5);
     Driver().MarkAdventureSeen(HString("Adventure1"));
     // Another player finished adventure 2: beaten for the driver, who has seen it.
     PlayerProfile other;
-    FakeMetaMapWorld::Complete(other, "Adventure2", 3, 1);
+    MetaMapDisplayWorld::Complete(other, "Adventure2", 3, 1);
     m_world.remoteProfiles.push_back(&other);
     Open();
 
@@ -201,7 +201,7 @@ TEST_F(MetaMapDisplayTest, TheVehicleDifficultyAndLegendFollowTheDriver)
     m_world.names[2] = "Rosa";
     m_world.levels[2] = 7;
     m_world.players[2] = true;
-    FakeMetaMapWorld::Complete(m_world.profiles[2], "Adventure1", 2, 5);
+    MetaMapDisplayWorld::Complete(m_world.profiles[2], "Adventure1", 2, 5);
     Open();
     m_map->SetDriver(2);
     const char* const labels[] = {"normal", "hard", "insane"};
@@ -231,11 +231,11 @@ TEST_F(MetaMapDisplayTest, TheMissionViewShowsTheAdventuresNodes)
     SetAdventures();
     // Mission 1 played with two stars; mission 2 finished with five but not played here (new).
     Driver().MarkAdventureSeen(HString("Adventure1"));
-    Driver().MarkMissionCompleted(MetaMapKey("Adventure1", 0));
-    Driver().MarkMissionPlayed(MetaMapKey("Adventure1", 0));
-    Driver().MergeMissionStars(MetaMapKey("Adventure1", 0), 2);
-    Driver().MarkMissionCompleted(MetaMapKey("Adventure1", 1));
-    Driver().MergeMissionStars(MetaMapKey("Adventure1", 1), 5);
+    Driver().MarkMissionCompleted(DisplayMissionKey("Adventure1", 0));
+    Driver().MarkMissionPlayed(DisplayMissionKey("Adventure1", 0));
+    Driver().MergeMissionStars(DisplayMissionKey("Adventure1", 0), 2);
+    Driver().MarkMissionCompleted(DisplayMissionKey("Adventure1", 1));
+    Driver().MergeMissionStars(DisplayMissionKey("Adventure1", 1), 5);
     Open();
     m_map->SelectAdventure(HString("Adventure1"));
     MetaMapDisplayTestAccess::SetView(*m_map, GUIScreen_MetaMap::MissionView);
@@ -293,7 +293,7 @@ TEST_F(MetaMapDisplayTest, TheMissionViewShowsTheAdventuresNodes)
 TEST_F(MetaMapDisplayTest, AnotherAdventuresNodesKeepNothingOfTheLast)
 {
     SetAdventures();
-    FakeMetaMapWorld::Complete(Driver(), "Adventure1", 3, 4);
+    MetaMapDisplayWorld::Complete(Driver(), "Adventure1", 3, 4);
     Open();
     m_map->SelectAdventure(HString("Adventure1"));
     m_map->ShowMissionView(true);
@@ -334,7 +334,7 @@ TEST_F(MetaMapDisplayTest, TheTutorialPopupPointsOnlyWhileNothingElseIsOpen)
         {"Adventure1", 1, "point_to_first_adventure", false},
     };
     for (const auto& row : cases) {
-        FakeMetaMapWorld::Complete(Driver(), "Adventure1", row.completed);
+        MetaMapDisplayWorld::Complete(Driver(), "Adventure1", row.completed);
         m_map->SelectAdventure(HString(row.selected));
         m_map->HideTutorialPopup();
         m_map->ShowTutorialPopup("tutorial_metamap_missions_header", "tutorial_metamap_missions_message", row.arrow);

@@ -15,34 +15,34 @@
 namespace Kestrum::Test {
 
 // The levels every test adventure plays, one per mission node.
-constexpr std::uint32_t MetaMapLevelCount = 5;
+constexpr std::uint32_t DisplayLevelCount = 5;
 
 // One adventure file's text: missions over "MapLevel1" ... in order, at the difficulty ("normal", "hard",
 // "insane"), each needing the minimum player level; a disabled adventure carries the flag on its first row.
-inline std::string MetaMapAdventureText(std::uint32_t missions, const char* difficulty = "normal",
+inline std::string DisplayAdventureText(std::uint32_t missions, const char* difficulty = "normal",
                                         std::uint32_t minimumLevel = 0, bool disabled = false)
 {
     std::string text = "Level,Level_Order,Difficulty_Level,Minimum_Player_Level,Disabled\n";
-    for (std::uint32_t mission = 1; mission <= missions && mission <= MetaMapLevelCount; ++mission) {
+    for (std::uint32_t mission = 1; mission <= missions && mission <= DisplayLevelCount; ++mission) {
         text += "MapLevel" + std::to_string(mission) + "," + std::to_string(mission) + "," + difficulty + "," +
                 std::to_string(minimumLevel) + "," + (disabled && mission == 1 ? "1" : "") + "\n";
     }
     return text;
 }
 
-inline MissionKey MetaMapKey(const char* adventure, std::uint16_t missionIndex)
+inline MissionKey DisplayMissionKey(const char* adventure, std::uint16_t missionIndex)
 {
     return MissionKey(HString(adventure), missionIndex);
 }
 
-// Everything the world map reads of the game, set by the test, and every request it makes, written down in
-// order ("mark 0 on", "terminal off", "mission Adventure2 1", "save 0", "leaderboard 0 7 0").
+// Everything the world map's display reads of the game, set by the test or the benchmark, and every request the
+// map makes, written down in order ("mark 0 on", "terminal off", "mission Adventure2 1", "save 0").
 // The adventure list is the one list of the test (AdventureList::GetInstance), so profiles answer against it.
-class FakeMetaMapWorld final : public MetaMapWorld {
+class MetaMapDisplayWorld final : public MetaMapWorld {
 public:
     static constexpr std::int32_t Users = 4;
 
-    FakeMetaMapWorld()
+    MetaMapDisplayWorld()
     {
         players[0] = true;
         for (std::int32_t user = 0; user < Users; ++user)
@@ -53,7 +53,7 @@ public:
     bool SetAdventures(const std::vector<std::pair<std::string, std::string>>& adventures)
     {
         LevelNameFiles levels;
-        for (std::uint32_t level = 1; level <= MetaMapLevelCount; ++level)
+        for (std::uint32_t level = 1; level <= DisplayLevelCount; ++level)
             levels.emplace_back("MapLevel" + std::to_string(level), "");
         list.Clear();
         return ReadAdventureTexts(list, levels, adventures);
@@ -64,9 +64,9 @@ public:
                          std::uint32_t stars = 0)
     {
         for (std::uint16_t index = 0; index < missions; ++index) {
-            profile.MarkMissionCompleted(MetaMapKey(adventure, index));
+            profile.MarkMissionCompleted(DisplayMissionKey(adventure, index));
             if (stars)
-                profile.MergeMissionStars(MetaMapKey(adventure, index), stars);
+                profile.MergeMissionStars(DisplayMissionKey(adventure, index), stars);
         }
     }
 
@@ -169,12 +169,12 @@ private:
 };
 
 // The fake world for every map constructed while it lives.
-class MetaMapWorldScope {
+class MetaMapDisplayWorldScope {
 public:
-    explicit MetaMapWorldScope(MetaMapWorld& world) { GUIScreen_MetaMap::SetWorldForTests(&world); }
-    ~MetaMapWorldScope() { GUIScreen_MetaMap::SetWorldForTests(nullptr); }
-    MetaMapWorldScope(const MetaMapWorldScope&) = delete;
-    MetaMapWorldScope& operator=(const MetaMapWorldScope&) = delete;
+    explicit MetaMapDisplayWorldScope(MetaMapWorld& world) { GUIScreen_MetaMap::SetWorldForTests(&world); }
+    ~MetaMapDisplayWorldScope() { GUIScreen_MetaMap::SetWorldForTests(nullptr); }
+    MetaMapDisplayWorldScope(const MetaMapDisplayWorldScope&) = delete;
+    MetaMapDisplayWorldScope& operator=(const MetaMapDisplayWorldScope&) = delete;
 };
 
 } // namespace Kestrum::Test
