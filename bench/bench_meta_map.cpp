@@ -90,7 +90,8 @@ struct MetaMapScene {
 
 MetaMapScene& Scene()
 {
-    return Bench::GetOpenedScene<MetaMapScene>("bench_meta_map: the MetaMap movie did not load (build the content first)");
+    return Bench::GetOpenedScene<MetaMapScene>(
+        "bench_meta_map: the MetaMap movie did not load (build the content first)");
 }
 
 // The map's redisplay of one path in both views; the next iteration takes the next path.
@@ -153,7 +154,8 @@ struct ResolvedMap {
                 path.crosses[k] = Path(clip, "factory_x_icon");
                 path.locks[k] = Path(clip, "adventure_lock_icon");
                 path.lockTexts[k] = Path(path.locks[k], "star_lock");
-                path.paths[k] = Path(root, "paths_" + std::string(DifficultyNames[d]) + ".path_" + std::to_string(k + 1));
+                path.paths[k] =
+                    Path(root, "paths_" + std::string(DifficultyNames[d]) + ".path_" + std::to_string(k + 1));
                 path.pathNames[k] = Path(path.paths[k], "label.adventure_name");
             }
             for (int m = 0; m < 5; ++m) {

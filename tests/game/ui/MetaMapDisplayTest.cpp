@@ -32,7 +32,8 @@ TEST_F(MetaMapDisplayTest, ThePackedMovieHasEveryMemberTheMapWrites)
     for (const char* difficulty : {"normal", "hard", "insane"}) {
         paths.push_back(std::string("$difficulty_") + difficulty + ".splat");
         for (int k = 1; k <= 6; ++k)
-            paths.push_back(std::string("paths_") + difficulty + ".path_" + std::to_string(k) + ".label.adventure_name");
+            paths.push_back(std::string("paths_") + difficulty + ".path_" + std::to_string(k) +
+                            ".label.adventure_name");
     }
     for (int n = 1; n <= 18; ++n) {
         for (const char* member : {"adv_btn", "level_text_container.textfield", "star_count.star_label",
@@ -463,8 +464,8 @@ TEST_F(MetaMapDisplayTest, TheMapDrawsInBothLayouts)
         const float ringY = static_cast<float>(Number("Adventure02._y"));
         const Movie::Rgba ring = StagePixel(target, ringX, ringY);
         EXPECT_TRUE(ring.r > 0xE0 && ring.g > 0xC0 && ring.b < 0x80) << "narrow " << narrow;
-        const Movie::Rgba unselected =
-            StagePixel(target, static_cast<float>(Number("Adventure01._x")) - 45.0f, static_cast<float>(Number("Adventure01._y")));
+        const Movie::Rgba unselected = StagePixel(target, static_cast<float>(Number("Adventure01._x")) - 45.0f,
+                                                  static_cast<float>(Number("Adventure01._y")));
         EXPECT_FALSE(unselected.r > 0xE0 && unselected.g > 0xC0 && unselected.b < 0x80) << "narrow " << narrow;
         const Movie::Rgba lock = StagePixel(target, static_cast<float>(Number("Adventure03._x")),
                                             static_cast<float>(Number("Adventure03._y")) + 10.0f);
