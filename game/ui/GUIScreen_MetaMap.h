@@ -187,6 +187,10 @@ private:
     bool m_tutorialDismissed = false;
     std::uint32_t m_soundPlays[SoundCount] = {};
     bool m_closing = false;
+
+private:
+    // ---- display helpers ----
+    friend class MetaMapDisplayTestAccess;
 };
 
 // The open world map; null when there is none.

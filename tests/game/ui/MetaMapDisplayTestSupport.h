@@ -1,0 +1,120 @@
+#pragma once
+
+#include "game/progress/AdventureList.h"
+#include "game/progress/PlayerProfile.h"
+#include "game/ui/GUIScreen_MetaMap.h"
+#include "tests/game/ui/DialogTestSupport.h"
+#include "tests/game/ui/MetaMapDisplayWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace Kestrum {
+
+// What the display reads of the map's state, set directly: the navigation that sets it is tested on its own.
+class MetaMapDisplayTestAccess {
+public:
+    static void SetDifficulty(GUIScreen_MetaMap& map, std::int32_t difficulty)
+    {
+        map.m_difficulty = difficulty;
+        map.m_adventures.Clear();
+        if (const AdventureList* const list = map.GetWorld().GetAdventureList())
+            list->CollectAdventures(static_cast<std::uint32_t>(difficulty), map.m_adventures);
+    }
+    static void SetView(GUIScreen_MetaMap& map, std::int32_t view) { map.m_view = view; }
+    static void SetSelectedNode(GUIScreen_MetaMap& map, std::int32_t node) { map.m_selectedMissionNode = node; }
+    static void SetTutorialRunning(GUIScreen_MetaMap& map, bool running) { map.m_tutorialRunning = running; }
+};
+
+namespace Test {
+
+// The world map over the built UI package and a fake world: the screen pushed for local user 0, its first
+// frame run. Adventures come from the test (MetaMapDisplayWorld::SetAdventures) before Open.
+class MetaMapDisplayFixture : public DialogFixture {
+protected:
+    // Localised names that show where the map writes them: adventure 9's display name, the missions of
+    // adventure 1, and a dream sequence as adventure 8's first mission.
+    void SetUp() override
+    {
+        Start("Adventure9=Foundry Falls\n"
+              "Adventure1_mission1=Crate Yard\nAdventure1_mission2=Scrap Heap\nAdventure1_mission3=Oil Fields\n"
+              "Adventure1_mission4=Gear Works\nAdventure1_mission5=Smelter\n"
+              "Adventure8_mission1=Dream Sequence\n"
+              "tutorial_metamap_missions_header=The missions\n");
+    }
+
+    // The paths: normal 1-4 (3 needs level 12, 4 is disabled), hard 7-9 (8 opens with a dream sequence); 18
+    // missions with stars, 90 stars.
+    void SetAdventures()
+    {
+        ASSERT_TRUE(m_world.SetAdventures({{"Adventure1", DisplayAdventureText(5)},
+                                           {"Adventure2", DisplayAdventureText(3)},
+                                           {"Adventure3", DisplayAdventureText(2, "normal", 12)},
+                                           {"Adventure4", DisplayAdventureText(1, "normal", 0, true)},
+                                           {"Adventure7", DisplayAdventureText(3, "hard")},
+                                           {"Adventure8", DisplayAdventureText(3, "hard")},
+                                           {"Adventure9", DisplayAdventureText(3, "hard")}}));
+    }
+
+    // The map for local user 0, its first frame run, then the difficulty's adventures collected.
+    void Open(std::int32_t difficulty = 0)
+    {
+        m_scope = std::make_unique<MetaMapDisplayWorldScope>(m_world);
+        m_map = dynamic_cast<GUIScreen_MetaMap*>(m_gui->PushScreen(String(GUIScreen_MetaMap::ScreenName)));
+        ASSERT_NE(m_map, nullptr);
+        m_map->SetControllingDevice(0);
+        m_map->SetDriver(0);
+        Frame();
+        ASSERT_EQ(FindMetaMapScreen(*m_gui), m_map);
+        ASSERT_NE(m_map->GetMovie(), nullptr);
+        MetaMapDisplayTestAccess::SetTutorialRunning(*m_map, false);
+        MetaMapDisplayTestAccess::SetDifficulty(*m_map, difficulty);
+        MetaMapDisplayTestAccess::SetView(*m_map, GUIScreen_MetaMap::WorldView);
+    }
+
+    PlayerProfile& Driver() { return m_world.profiles[0]; }
+
+    void TearDown() override
+    {
+        DialogFixture::TearDown();
+        m_scope.reset();
+    }
+
+    FlashValue Get(const std::string& path) const { return m_map->GetFlash().GetVariable(String(path.c_str())); }
+    bool Visible(const std::string& path) const
+    {
+        const FlashValue value = Get(path + "._visible");
+        return value.IsBool() && value.GetBool();
+    }
+    double Number(const std::string& path) const
+    {
+        const FlashValue value = Get(path);
+        return value.IsNumber() ? value.GetNumber() : -1.0;
+    }
+    std::string Text(const std::string& path) const { return DialogFixture::Text(*m_map, path.c_str()); }
+    // The label a state clip was last sent to: each labelled frame of the movie notes it in "shown".
+    std::string Shown(const std::string& path) const
+    {
+        const FlashValue value = Get(path + ".shown");
+        return value.IsString() ? value.GetString() : std::string("(none)");
+    }
+    using DialogFixture::Text;
+
+    static std::string Clip(std::int32_t number)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "Adventure%02d", number);
+        return name;
+    }
+
+    MetaMapDisplayWorld m_world;
+    std::unique_ptr<MetaMapDisplayWorldScope> m_scope;
+    GUIScreen_MetaMap* m_map = nullptr;
+};
+
+} // namespace Test
+} // namespace Kestrum
