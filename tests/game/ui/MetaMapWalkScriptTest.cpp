@@ -56,7 +56,7 @@ TEST_F(MetaMapWalkScriptTest, TheTerminalOpensTheMapWhoseConfirmedMissionLoads)
         loaded = IsPlayingAMission();
     }
     const std::vector<std::string> lines = SplitLines(testing::internal::GetCapturedStderr());
-    EXPECT_GE(FindLine(lines, "Terminal: \"LevelSelectUI01\" asks for the level select screen for player .*"), 0);
+    EXPECT_GE(FindLine(lines, "Terminal: \".*LevelSelectUI01\" asks for the level select screen for player .*"), 0);
     EXPECT_GE(FindLine(lines, "Corvane: \"MetaMap\" screen opened for local user 0"), 0);
     EXPECT_EQ(mapOpenings, 2);
     EXPECT_TRUE(terminalOffWhileOpen);
