@@ -7,6 +7,7 @@
 #include "engine/SessionPlayer.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/hud/HUD.h"
+#include "game/level/PlayerInteractionComponent.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
 #include "online/NetworkManager.h"
@@ -50,6 +51,15 @@ String GetQuickMatchMissionText(const MissionKey& key)
     const AdventureList* const adventures = GetQuickMatchAdventures();
     return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) ? adventures->GetMissionDisplayName(key)
                                                                                 : String();
+}
+
+Object* FindLevelSelectTerminal()
+{
+    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
+        if (object->GetShortName() == QuickMatch::LevelSelectObjectName)
+            return object;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -106,6 +116,7 @@ bool QuickMatch::ShowsEndGame(const MissionKey& key)
 
 void QuickMatch::Update(const float seconds)
 {
+    ApplyLevelSelectWishToNewTerminal();
     if (m_suspended)
         return;
     CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
@@ -276,16 +287,27 @@ void QuickMatch::ResumeAfterHostMigration()
     m_suspended = false;
 }
 
-// The level-select object's interaction component arrives with the level's gameplay components; until then the
-// wish is kept.
 void QuickMatch::SetLevelSelectEnabled(const bool enabled)
 {
-    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
-        if (object->GetName() == LevelSelectObjectName) {
-            m_levelSelectEnabled = enabled;
-            return;
-        }
+    m_levelSelectEnabled = enabled;
+    if (Object* const terminal = FindLevelSelectTerminal()) {
+        m_levelSelectTerminal = terminal->GetHandle();
+        if (PlayerInteractionComponent* const interaction = PlayerInteractionComponent::FindOn(*terminal))
+            interaction->SetEnabled(enabled);
     }
+}
+
+void QuickMatch::ApplyLevelSelectWishToNewTerminal()
+{
+    const CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (!application || !application->IsInVan())
+        return;
+    Object* const terminal = FindLevelSelectTerminal();
+    if (!terminal || terminal->GetHandle() == m_levelSelectTerminal)
+        return;
+    m_levelSelectTerminal = terminal->GetHandle();
+    if (PlayerInteractionComponent* const interaction = PlayerInteractionComponent::FindOn(*terminal))
+        interaction->SetEnabled(m_levelSelectEnabled);
 }
 
 } // namespace Kestrum

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Vector.h"
+#include "core/objects/ObjectHandle.h"
 #include "core/text/HString.h"
 #include "game/progress/MissionKey.h"
 #include "online/ReplicatedVariableSet.h"
@@ -44,7 +45,8 @@ public:
     void SetMissionListName(HString name) { m_listName = name; }
     void Suspend() { m_suspended = true; }
     void ResumeAfterHostMigration();
-    // Turns the Van's level-select interaction on or off, when the level has it.
+    // Turns the Van's level-select interaction on or off, when the level has it; the wish is kept for the next
+    // terminal the Van loads.
     void SetLevelSelectEnabled(bool enabled);
     void OnReplicatedVariableReceived(HString name);
     void SendState();
@@ -58,6 +60,8 @@ public:
     ReplicatedVariableSet& GetReplicatedSet() { return m_set; }
     // The value the last SetLevelSelectEnabled was given; true until one was.
     bool IsLevelSelectEnabled() const { return m_levelSelectEnabled; }
+    // In the Van, a terminal that was not there before takes the kept wish.
+    void ApplyLevelSelectWishToNewTerminal();
 
     // The candidate order: a before b when a's rating is nearer the target, by name on equal distances.
     struct MissionListRatingOrder {
@@ -81,6 +85,8 @@ private:
     std::uint32_t m_missionIndex = static_cast<std::uint32_t>(-1);
     Vector<HString, MemoryBudgets::Game> m_recentLists;
     bool m_levelSelectEnabled = true;
+    // The terminal object that took the wish last.
+    ObjectHandle m_levelSelectTerminal;
     ReplicatedVariableSet m_set;
 };
 
