@@ -13,6 +13,8 @@
 #include "game/ui/GUIFrontEnd.h"
 #include "game/ui/GUILevelSelect.h"
 
+#include <cstdio>
+
 namespace Kestrum {
 
 namespace {
@@ -107,8 +109,10 @@ public:
         if (static_cast<std::uint32_t>(user) >= static_cast<std::uint32_t>(LocalUserIndex::Count))
             return;
         const SessionPlayerHandle player = FindSessionPlayerByLocalUser(user);
-        if (player.IsValid() && player.GetFlag() != driving)
-            player.SetFlag(driving);
+        if (!player.IsValid() || player.GetFlag() == driving)
+            return;
+        std::fprintf(stderr, "Corvane: user %d %s the world map\n", user, driving ? "drives" : "stops driving");
+        player.SetFlag(driving);
     }
 
     void SetLevelSelectInteraction(const bool enabled) override { Kestrum::SetLevelSelectInteraction(enabled); }

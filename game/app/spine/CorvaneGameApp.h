@@ -863,6 +863,8 @@ private:
     MissionKey m_currentMission;
     MissionKey m_requestedMission;
     std::uint32_t m_refusedLevelSwitches = 0;
+    // The world map's driver the HUD's banner last named (a session index; -1 for none).
+    std::int32_t m_loggedHUDDriver = -1;
     bool m_levelLoadFailed = false;
     // The van, the front end, failed the last time it was loaded.
     bool m_vanLoadFailed = false;
