@@ -413,16 +413,18 @@ struct GamePair {
         return true;
     }
 
-    // A two-player mission from input scripts: the host runs its script, the client ("Bob") joins with the mission
-    // and its own script (none when the path is empty); then StartOnLevel's wait for the adventure's level.
+    // A two-player mission from input scripts: the host runs its script and starts the mission once the client
+    // ("Bob") has joined with its own script (none when the path is empty); then StartOnLevel's wait for the
+    // adventure's level. The host's "-Mission=" starts any mission; a client's would ask for it like the world map,
+    // which the host refuses for a mission the players have not unlocked.
     bool StartMission(const std::string& hostScript, const std::string& clientScript, const std::string& adventure,
                       const int mission, int& hostLevel, int& clientLevel, std::string& why)
     {
-        std::vector<std::string> clientArguments = {"-SteamId=2", "-SteamName=Bob",
-                                                    "-Mission=" + adventure + ":" + std::to_string(mission)};
+        std::vector<std::string> clientArguments = {"-SteamId=2", "-SteamName=Bob"};
         if (!clientScript.empty())
             clientArguments.push_back("-inputscript=" + clientScript);
-        return StartOnLevel({"-inputscript=" + hostScript}, clientArguments, adventure, hostLevel, clientLevel, why);
+        return StartOnLevel({"-inputscript=" + hostScript, "-Mission=" + adventure + ":" + std::to_string(mission)},
+                            clientArguments, adventure, hostLevel, clientLevel, why);
     }
 
     std::string Logs() const { return host.Log("host") + client.Log("client"); }

@@ -328,6 +328,15 @@ void CorvaneGameApp::ClientExitToLobby()
     ResetLevelState();
 }
 
+void CorvaneGameApp::RequestMission(const MissionKey& key)
+{
+    if (!IsAuthority()) {
+        SwitchToLevel(key);
+        return;
+    }
+    m_requestedMission = key;
+}
+
 void CorvaneGameApp::SwitchToLevel(const MissionKey& key)
 {
     if (!IsAuthority()) {
@@ -340,12 +349,40 @@ void CorvaneGameApp::SwitchToLevel(const MissionKey& key)
     StartMission(key);
 }
 
+bool CorvaneGameApp::IsDrivingMachine(const Net::NetworkGuid machine)
+{
+    if (!machine.IsAssigned())
+        return false;
+    for (SessionPlayerHandle player = SessionPlayerHandle::Begin(); !(player == SessionPlayerHandle::End()); ++player) {
+        if (player.GetMachineGUID() == machine && player.GetFlag())
+            return true;
+    }
+    return false;
+}
+
+// The request travels on the session records' ordered channel: the driver's map sends it before its closing
+// clears the mark, so the mark a driver's request needs is still there when it arrives.
 void CorvaneGameApp::ServerSwitchToLevel(const String& adventureName, const std::uint16_t missionIndex)
 {
+    const NetworkManager* const network = NetworkManager::GetInstance();
     const MissionKey key = MissionKey::FromNetworkText(adventureName, missionIndex);
-    if (!key.IsValid()) {
-        std::fprintf(stderr, "Corvane: a client asked for mission %u of \"%s\", which is not known; refused\n",
-                     static_cast<unsigned>(missionIndex), adventureName.CStr());
+    const char* refusal = nullptr;
+    if (!network || !IsDrivingMachine(network->GetRPCSender())) {
+        refusal = "the machine does not drive the world map";
+    } else if (!key.IsValid() || !m_adventureList || !m_adventureList->IsMissionIndexValid(key)) {
+        refusal = "no such mission";
+    } else {
+        AdventureList::ProfileList profiles;
+        for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
+            profiles.PushBack(&(*player)->GetProfile());
+        if (!m_adventureList->IsMissionUnlocked(key, profiles))
+            refusal = "no player has unlocked it";
+    }
+    if (refusal) {
+        ++m_refusedLevelSwitches;
+        // The name is shown only when this machine knows it: a peer's text is not echoed.
+        std::fprintf(stderr, "Corvane: a client asked for mission %u of \"%s\"; refused: %s\n",
+                     static_cast<unsigned>(missionIndex), key.IsSet() ? adventureName.CStr() : "?", refusal);
         return;
     }
     std::fprintf(stderr, "Corvane: a client switches to mission %u of \"%s\"\n", static_cast<unsigned>(missionIndex),
@@ -647,7 +684,19 @@ void CorvaneGameApp::StartCommandLineMission()
     }
     std::fprintf(stderr, "Corvane: switching to mission %u of \"%s\" with %d players\n",
                  static_cast<unsigned>(key.GetMissionIndex()), adventure.CStr(), slots);
+    if (IsAuthority()) {
+        SwitchToLevel(key);
+        return;
+    }
+    // A client's first user drives for the moment of the request, as the world map's driver does: the host takes
+    // it like a choice on the map, so only a mission some player has unlocked.
+    const SessionPlayerHandle driver = FindSessionPlayerByLocalUser(0);
+    const bool marked = driver.GetFlag();
+    if (!marked)
+        driver.SetFlag(true);
     SwitchToLevel(key);
+    if (!marked)
+        driver.SetFlag(false);
 }
 
 void CorvaneGameApp::SendLevelStarted()

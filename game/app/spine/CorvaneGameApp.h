@@ -188,9 +188,9 @@ public:
     void UpdateLevelFlow(float frameSeconds);
     // Makes the key the pending mission and asks the level flow to (re)load it.
     void StartMission(const MissionKey& key);
-    // A mission asked for by the title flow or the host, started by the next update that finds the level
-    // idle or playing.
-    void RequestMission(const MissionKey& key) { m_requestedMission = key; }
+    // A mission for the whole game: a client asks the host for it ("CorvaneGameApp::ServerSwitchToLevel"); the
+    // host, or the game alone, starts it at the next update that finds the level idle or playing.
+    void RequestMission(const MissionKey& key);
     void ExitToLobby();
     // The user's option that the level starts even before any player is made (the tutorial's launch).
     static bool LaunchesIntoTutorial();
@@ -432,8 +432,13 @@ public:
     bool IsLeaderboardFlushPending() const { return m_leaderboardFlushPending; }
     // A client asks the host; the host starts the mission.
     void SwitchToLevel(const MissionKey& key);
-    // Only a mission of a known adventure is started; anything else a client names is refused.
+    // A client's request is taken only from a machine whose session record carries the world map's driver mark,
+    // for a mission of a known adventure that some player's profile here has unlocked; anything else is refused,
+    // logged and counted.
     void ServerSwitchToLevel(const String& adventureName, std::uint16_t missionIndex);
+    std::uint32_t GetRefusedLevelSwitchCount() const { return m_refusedLevelSwitches; }
+    // Some session record of the machine carries the driver mark.
+    static bool IsDrivingMachine(Net::NetworkGuid machine);
     void ClientWaitInProgress();
     void SendTriggerEvent(const String& eventName);
     // Triggers only an event the level's event components hold, without arguments.
@@ -857,6 +862,9 @@ private:
     // Level flow.
     MissionKey m_currentMission;
     MissionKey m_requestedMission;
+    std::uint32_t m_refusedLevelSwitches = 0;
+    // The world map's driver the HUD's banner last named (a session index; -1 for none).
+    std::int32_t m_loggedHUDDriver = -1;
     bool m_levelLoadFailed = false;
     // The van, the front end, failed the last time it was loaded.
     bool m_vanLoadFailed = false;

@@ -24,6 +24,7 @@
 #include "game/ui/GUILobbyEvents.h"
 #include "game/ui/GUIPauseMenu.h"
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
+#include "game/ui/ShowFlows.h"
 #include "online/NetworkManager.h"
 #include "render/debug/DebugRenderer.h"
 #include "render/device/RenderDevice.h"
@@ -139,6 +140,10 @@ void CorvaneGameApp::UpdateWorld(const float frameSeconds)
     UpdateNetwork(frameSeconds);
     if (IsInputScriptClockRunning())
         InputScript::AdvanceActive(frameSeconds);
+    if (String flow; InputScript::GetActive() && InputScript::GetActive()->TakeShowFlow(flow)) {
+        std::fprintf(stderr, "Corvane: input script shows \"%s\"\n", flow.CStr());
+        RunShowFlow(flow);
+    }
     float teleport[3] = {};
     if (InputScript* const active = InputScript::GetActive(); active && active->TakeTeleport(teleport)) {
         for (std::uint32_t index = 0; index < Player::GetPlayerCount(); ++index) {

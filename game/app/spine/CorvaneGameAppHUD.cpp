@@ -166,6 +166,15 @@ void CorvaneGameApp::FeedHUD(const float frameSeconds)
     hud->UpdateVanPanels(m_inVan);
     hud->EndFeed();
     hud->Update(frameSeconds);
+    // The banner naming another machine's driver of the world map, whenever it changes.
+    if (const std::int32_t driver = hud->GetMetaMapDriver(); driver != m_loggedHUDDriver) {
+        m_loggedHUDDriver = driver;
+        if (driver >= 0)
+            std::fprintf(stderr, "Corvane: the HUD names session player %d (\"%s\") as the world map's driver\n", driver,
+                         SessionPlayerHandle(driver).GetName().CStr());
+        else
+            std::fprintf(stderr, "Corvane: the HUD names no driver of the world map\n");
+    }
 }
 
 void CorvaneGameApp::StartHUDPlay()

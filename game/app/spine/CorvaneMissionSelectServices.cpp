@@ -1,6 +1,8 @@
 #include "game/app/spine/CorvaneMissionSelectServices.h"
 
+#include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/app/spine/CorvaneTitleManager.h"
 
 namespace Kestrum {
 
@@ -24,11 +26,16 @@ void CorvaneMissionSelectServices::SaveProfile(const std::uint32_t user)
     m_application.SaveProfile(user);
 }
 
-bool CorvaneMissionSelectServices::GetLeaderboardIdForMission(const MissionKey&, std::uint32_t, std::uint32_t,
+bool CorvaneMissionSelectServices::GetLeaderboardIdForMission(const MissionKey& key, const std::uint32_t playerCount,
+                                                              const std::uint32_t difficulty,
                                                               std::int32_t& leaderboardId) const
 {
-    leaderboardId = -1;
-    return false;
+    CorvaneTitleManager* const titles = Corvane::GetCorvaneTitleManager();
+    // Four players at most share a game; the boards know no more.
+    if (!titles || difficulty > 2 || playerCount > 4)
+        return false;
+    return titles->GetLeaderboardIdForMission(key, static_cast<std::int32_t>(playerCount),
+                                              static_cast<std::int32_t>(difficulty), leaderboardId);
 }
 
 } // namespace Kestrum

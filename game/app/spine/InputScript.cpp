@@ -156,6 +156,18 @@ bool InputScript::Parse(const String& text, String& error)
             peersAwaited = count;
             continue;
         }
+        Change show;
+        show.kind = Kind::Show;
+        char flow[64] = {};
+        if (std::sscanf(first, "%f show %63s %1s", &show.time, flow, extra) == 2) {
+            if (!std::isfinite(show.time) || show.time < 0.0f) {
+                error.Printf("line %u: expected \"<seconds> show <flow>\"", lineNumber);
+                return false;
+            }
+            show.flow = String(flow);
+            changes.PushBack(show);
+            continue;
+        }
         Change teleport;
         teleport.kind = Kind::Teleport;
         if (std::sscanf(first, "%f teleport %f %f %f %1s", &teleport.time, &teleport.position[0], &teleport.position[1],
@@ -231,6 +243,7 @@ void InputScript::Begin()
     m_fTime = 0.0f;
     m_uNext = 0;
     m_bTeleportPending = false;
+    m_sPendingShowFlow.Clear();
     m_bStarted = true;
 }
 
@@ -253,6 +266,9 @@ void InputScript::Apply(const Change& change)
     case Kind::Teleport:
         std::copy(std::begin(change.position), std::end(change.position), std::begin(m_aTeleport));
         m_bTeleportPending = true;
+        return;
+    case Kind::Show:
+        m_sPendingShowFlow = change.flow;
         return;
     }
     PlatformInput::PadState pad;
@@ -280,13 +296,22 @@ std::uint32_t InputScript::Advance(const float dt)
         const Change& change = m_aChanges[m_uNext];
         for (std::uint32_t earlier = first; earlier < m_uNext; ++earlier)
             if (m_aChanges[earlier].kind == change.kind && m_aChanges[earlier].target == change.target &&
-                change.kind != Kind::Teleport)
+                change.kind != Kind::Teleport && change.kind != Kind::Show)
                 return applied;
         Apply(change);
         ++m_uNext;
         ++applied;
     }
     return applied;
+}
+
+bool InputScript::TakeShowFlow(String& flow)
+{
+    if (m_sPendingShowFlow.IsEmpty())
+        return false;
+    flow = m_sPendingShowFlow;
+    m_sPendingShowFlow.Clear();
+    return true;
 }
 
 bool InputScript::TakeTeleport(float (&position)[3])

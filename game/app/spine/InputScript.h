@@ -15,6 +15,7 @@ namespace Kestrum {
 //   <seconds> button <A|B|X|Y|Start|Back|LeftShoulder|RightShoulder|LeftThumb|RightThumb|DpadUp|DpadDown|DpadLeft|DpadRight> <0|1>
 //   <seconds> axis <LeftX|LeftY|RightX|RightY|LeftTrigger|RightTrigger> <-1 to 1; triggers 0 to 1>
 //   <seconds> teleport <x> <y> <z>             (the machine's first local player is moved there, as a teleport)
+//   <seconds> show <flow>                      (runs a named screen flow, as the console's "show" does)
 //   mission <adventure> <mission index>      (the mission the script is written for, started first)
 //   players <count>                          (the clock waits until that many players are in the mission, in
 //                                             any but the van's without a mission line; with more than one,
@@ -24,7 +25,7 @@ namespace Kestrum {
 // Lines starting with "#" and empty lines are skipped; the changes are kept in time order.
 class InputScript {
 public:
-    enum class Kind : std::uint8_t { Key, MouseButton, PadButton, PadAxis, Teleport };
+    enum class Kind : std::uint8_t { Key, MouseButton, PadButton, PadAxis, Teleport, Show };
 
     struct Change {
         float time = 0.0f;
@@ -34,6 +35,8 @@ public:
         float value = 0.0f;
         // Teleport: where to.
         float position[3] = {};
+        // Show: the flow's name.
+        String flow;
     };
 
     // False with the line and the reason in error; nothing is kept then, neither the changes nor the mission
@@ -62,6 +65,8 @@ public:
     float GetTime() const { return m_fTime; }
     // A teleport that came due and was not taken yet: true once, with its position.
     bool TakeTeleport(float (&position)[3]);
+    // A screen flow that came due and was not taken yet: true once, with its name.
+    bool TakeShowFlow(String& flow);
 
     // The script of the command line's "-inputscript=<file>", started; null without one or when it fails.
     static InputScript* GetActive();
@@ -85,6 +90,7 @@ private:
     float m_aPadAxes[6] = {};
     bool m_bTeleportPending = false;
     float m_aTeleport[3] = {};
+    String m_sPendingShowFlow;
 };
 
 } // namespace Kestrum

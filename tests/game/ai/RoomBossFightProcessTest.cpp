@@ -32,7 +32,7 @@ TEST(RoomBossFightProcess, TheHostsFirstSequenceReachesTheClient)
     std::string why;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + script}, {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:5"},
+    ASSERT_TRUE(pair.StartOnLevel({"-inputscript=" + script, "-Mission=Adventure3:5"}, {"-SteamId=2", "-SteamName=Bob"},
                                   "Adventure3", hostLevel, clientLevel, why))
         << why;
     GameProcess& host = pair.host;

@@ -16,8 +16,8 @@ TEST(FanProcess, TheHostsFanStartsItsIntroForTheClientsPlayer)
 {
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" KESTRUM_SCRIPTS_DIR "/FanHostWalkAway.input"},
-                           {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:4",
+    ASSERT_TRUE(pair.Start({"-inputscript=" KESTRUM_SCRIPTS_DIR "/FanHostWalkAway.input", "-Mission=Adventure3:4"},
+                           {"-SteamId=2", "-SteamName=Bob",
                             "-inputscript=" KESTRUM_SCRIPTS_DIR "/FanClientWalk.input"},
                            why))
         << why;

@@ -11,12 +11,13 @@
 
 namespace Kestrum::Testing {
 
-// A host and a client ("Bob") on a mission of the robot adventure, each with the extra arguments given; the lines
-// where each logged the level loaded. Callers return on a fatal failure.
-inline void StartOnRobotMissionWithArguments(GamePair& pair, const int mission, const std::vector<std::string>& host,
+// A host and a client ("Bob") on a mission of the robot adventure, which the host starts once the client is in, each
+// with the extra arguments given; the lines where each logged the level loaded. Callers return on a fatal failure.
+inline void StartOnRobotMissionWithArguments(GamePair& pair, const int mission, std::vector<std::string> host,
                                              std::vector<std::string> client, int& hostLevel, int& clientLevel)
 {
-    client.insert(client.begin(), {"-SteamId=2", "-SteamName=Bob", "-Mission=Adventure3:" + std::to_string(mission)});
+    host.insert(host.begin(), "-Mission=Adventure3:" + std::to_string(mission));
+    client.insert(client.begin(), {"-SteamId=2", "-SteamName=Bob"});
     std::string why;
     ASSERT_TRUE(pair.Start(host, client, why)) << why;
     hostLevel = pair.host.WaitForLevelLoaded("Adventure3");

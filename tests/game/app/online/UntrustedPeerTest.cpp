@@ -172,6 +172,8 @@ TEST_F(SampleGameHost, ForgedLayerIdsAndAFloodOfMissionNamesLeaveTheHostAsItWas)
     GlobalUserData record;
     record.machineGuid = first.network.GetLocalGUID();
     record.localUser = 0;
+    // The client's user drives the world map: its level switches reach the host's checks of the mission.
+    record.flags = 1;
     ASSERT_TRUE(session.ApplyRecord(SessionIndex, record));
     const MissionKey pendingBefore = m_application->GetPendingMissionKey();
     for (int frame = 0; frame < 10; ++frame)

@@ -181,5 +181,24 @@ TEST(InputScriptTest, HandsOverATeleportOnceWhenItIsDue)
     script.End();
 }
 
+// A screen flow comes due with the clock and is handed over once; a show line without a flow is refused.
+TEST(InputScriptTest, HandsOverAScreenFlowOnceWhenItIsDue)
+{
+    InputScript script;
+    String error;
+    ASSERT_TRUE(script.Parse(String("1.0 show ShowMetaMapScreen\n"), error)) << error.CStr();
+    script.Begin();
+    String flow;
+    script.Advance(0.5f);
+    EXPECT_FALSE(script.TakeShowFlow(flow)) << "not due yet";
+    script.Advance(0.6f);
+    ASSERT_TRUE(script.TakeShowFlow(flow));
+    EXPECT_EQ(flow, String("ShowMetaMapScreen"));
+    EXPECT_FALSE(script.TakeShowFlow(flow)) << "taken once";
+    script.End();
+    InputScript bare;
+    EXPECT_FALSE(bare.Parse(String("1.0 show\n"), error));
+}
+
 } // namespace
 } // namespace Kestrum::Test
