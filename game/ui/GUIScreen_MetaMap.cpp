@@ -6,6 +6,7 @@
 #include "core/memory/MemoryManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/input/InputDevice.h"
+#include "game/hud/HUDMovie.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIMetaMapWorld.h"
@@ -106,11 +107,7 @@ bool GUIScreen_MetaMap::RunFirstFrameSetup()
         return false;
     }
     m_tutorialRunning = profile->GetShowTutorialInMetaMap() && m_world->GetNumLocalPlayers() <= 2;
-    if (GetMovie()) {
-        const FlashValue tutorial = GetFlash().GetVariable(String("_root.tutorial"));
-        if (!tutorial.IsUndefined())
-            tutorial.SetMember("_alpha", MakeNumber(0));
-    }
+    HUDMovie::SetAlpha(HUDMovie::Child(GetFlash().GetRoot(), "tutorial"), 0.0);
 
     const AdventureList* const list = m_world->GetAdventureList();
     const MissionKey key = GetDriverMissionKey();
@@ -340,8 +337,7 @@ void GUIScreen_MetaMap::OnMouseOver(const HString name)
         return;
     }
     const Adventure* const adventure = FindCollectedAdventure(name);
-    if (adventure && !adventure->disabled &&
-        GetAdventureNumber(adventure->name) != GetAdventureNumber(m_selectedAdventure))
+    if (adventure && !adventure->disabled && !IsSameAdventure(adventure->name, m_selectedAdventure))
         SelectAdventure(adventure->name);
 }
 
@@ -573,11 +569,18 @@ const Adventure* GUIScreen_MetaMap::FindAdventure(const HString name) const
     return nullptr;
 }
 
+bool GUIScreen_MetaMap::IsSameAdventure(const HString a, const HString b)
+{
+    if (a == b)
+        return true;
+    const std::int32_t number = GetAdventureNumber(a);
+    return number >= 1 && number == GetAdventureNumber(b);
+}
+
 const Adventure* GUIScreen_MetaMap::FindCollectedAdventure(const HString name) const
 {
-    const std::int32_t number = GetAdventureNumber(name);
     for (const Adventure& adventure : m_adventures) {
-        if (adventure.name == name || (number >= 1 && GetAdventureNumber(adventure.name) == number))
+        if (IsSameAdventure(adventure.name, name))
             return &adventure;
     }
     return nullptr;

@@ -140,6 +140,9 @@ public:
     // "normal", "hard", "insane"; "normal" outside 0 to 2.
     static const char* GetDifficultyLabel(std::int32_t difficulty);
 
+    // One adventure under either name: the list's and the clip's names differ in their digits ("Adventure1",
+    // "Adventure01").
+    static bool IsSameAdventure(HString a, HString b);
     // The map's adventure of that name, matched by number ("Adventure1" is "Adventure01"): in the list / among
     // the collected adventures; null when there is none.
     const Adventure* FindCollectedAdventure(HString name) const;

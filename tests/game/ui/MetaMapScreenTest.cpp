@@ -386,6 +386,8 @@ TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
 {
     if (!IsGUIMovieInPackage(String(GUIScreen_MetaMap::ScreenName)))
         GTEST_SKIP() << "the UI package has no world map movie";
+    // The tutorial's pop-up would hold the movie's navigation (see the test below).
+    world.Profile(0).SetShowTutorialInMetaMap(false);
     GUIScreen_MetaMap* const map = Open();
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->GetMovie(), nullptr);
@@ -406,6 +408,41 @@ TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
     Frame();
     EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
     EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+}
+
+// A new driver's welcome pop-up holds the movie's arrows; the confirm binding still enters the first adventure, and
+// Back from its missions dismisses the pop-up in the next frame and gives the arrows back.
+TEST_F(MetaMapMovieTest, TheTutorialPopupHoldsTheArrowsUntilItIsDismissed)
+{
+    if (!IsGUIMovieInPackage(String(GUIScreen_MetaMap::ScreenName)))
+        GTEST_SKIP() << "the UI package has no world map movie";
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetMovie(), nullptr);
+    ASSERT_TRUE(map->IsTutorialRunning());
+    const auto popupAlpha = [&] {
+        const FlashValue alpha = map->GetFlash().GetVariable(String("_root.tutorial._alpha"));
+        return alpha.IsNumber() ? alpha.GetNumber() : -1.0;
+    };
+    EXPECT_EQ(popupAlpha(), 100.0);
+    PressKey(KeyDown);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+
+    MetaMapTestDevice driver(0);
+    Raise("GUI.MetaMap.Select", &driver);
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
+    Frame();
+    EXPECT_EQ(popupAlpha(), 100.0) << "the missions pop-up";
+    Raise("GUI.MetaMap.Back", &driver);
+    Frame();
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    EXPECT_FALSE(map->IsTutorialRunning());
+    EXPECT_FALSE(world.Profile(0).GetShowTutorialInMetaMap());
+    EXPECT_EQ(popupAlpha(), 0.0);
+    PressKey(KeyDown);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure2"));
 }
 
 } // namespace
