@@ -103,7 +103,8 @@ bool GUIScreen_MetaMap::RunFirstFrameSetup()
 {
     const PlayerProfile* const profile = FindDriverProfile();
     if (!profile) {
-        CloseForMissingDriver();
+        if (!m_waitForDriverPlayer)
+            CloseForMissingDriver();
         return false;
     }
     m_tutorialRunning = profile->GetShowTutorialInMetaMap() && m_world->GetNumLocalPlayers() <= 2;
@@ -639,17 +640,20 @@ GUIScreen_MetaMap* FindMetaMapScreen()
     return gui ? FindMetaMapScreen(*gui) : nullptr;
 }
 
-bool ShowMetaMapScreen(const std::int32_t user)
+namespace {
+
+// The opened map; null when none opened.
+GUIScreen_MetaMap* OpenMetaMapScreen(const std::int32_t user)
 {
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui || user < 0 || user >= GUIScreen_MetaMap::NoDriver)
-        return false;
+        return nullptr;
     // A map pushed this frame is not among the screens yet: any map that exists counts as open.
     if (gui->FindScreen(String(GUIScreen_MetaMap::ScreenName)) || GUIScreen_MetaMap::GetLiveCount() != 0)
-        return false;
+        return nullptr;
     GUIScreen_MetaMap* const map = PushMetaMapScreen(*gui);
     if (!map)
-        return false;
+        return nullptr;
     map->SetControllingDevice(user);
     map->SetDriver(user);
     struct Listener {
@@ -678,12 +682,20 @@ bool ShowMetaMapScreen(const std::int32_t user)
     RegisterGUIEventCallback(*map, "UI.Back", "GUI.MetaMap.Back");
     RegisterGUIEventCallback(*map, "UI.Y", "GUI.MetaMap.ChangeDifficulty");
     RegisterGUIEventCallback(*map, "UI.BumperRight", "GUI.MetaMap.ViewLeaderboard");
-    return true;
+    return map;
+}
+
+} // namespace
+
+bool ShowMetaMapScreen(const std::int32_t user)
+{
+    return OpenMetaMapScreen(user) != nullptr;
 }
 
 void ShowMetaMapScreenForFirstUser()
 {
-    ShowMetaMapScreen(0);
+    if (GUIScreen_MetaMap* const map = OpenMetaMapScreen(0))
+        map->WaitForDriverPlayer();
 }
 
 } // namespace Kestrum

@@ -73,6 +73,9 @@ public:
     void PlayTravelSound();
     void StopTravelSound();
     void EndTutorial();
+    // The first frame waits for the driver's player instead of closing a map without one (the developer flow, which
+    // may run before the player has spawned).
+    void WaitForDriverPlayer() { m_waitForDriverPlayer = true; }
 
     // ---- Navigation and selection ----
     // An empty name selects what is selected.
@@ -190,6 +193,7 @@ private:
     bool m_tutorialDismissed = false;
     std::uint32_t m_soundPlays[SoundCount] = {};
     bool m_closing = false;
+    bool m_waitForDriverPlayer = false;
 
 private:
     // ---- display helpers ----
@@ -201,7 +205,7 @@ GUIScreen_MetaMap* FindMetaMapScreen(GUIManager& gui);
 GUIScreen_MetaMap* FindMetaMapScreen();
 // Opens the world map for the local user (0 to 3) when none is open; true when it opened.
 bool ShowMetaMapScreen(std::int32_t user);
-// The developer flow: the map for local user 0.
+// The developer flow: the map for local user 0, which waits for that user's player.
 void ShowMetaMapScreenForFirstUser();
 
 } // namespace Kestrum

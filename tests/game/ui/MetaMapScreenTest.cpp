@@ -160,6 +160,26 @@ TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
     world.players[0] = true;
 }
 
+// The developer flow may open the map before the player has spawned: that map waits for the player instead of
+// closing, then opens as usual.
+TEST_F(MetaMapScreenTest, TheDeveloperFlowWaitsForTheDriversPlayer)
+{
+    world.players[0] = false;
+    ShowMetaMapScreenForFirstUser();
+    Frame();
+    GUIScreen_MetaMap* const map = Map();
+    ASSERT_NE(map, nullptr);
+    Frame();
+    EXPECT_FALSE(map->IsClosing());
+    EXPECT_FALSE(map->IsInitialised());
+    EXPECT_EQ(map->GetDriver(), 0);
+    world.players[0] = true;
+    Frame();
+    EXPECT_TRUE(map->IsInitialised());
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+    EXPECT_FALSE(map->IsClosing());
+}
+
 // A click on a node that may not hold the selection changes nothing; a click on a selectable node confirms its
 // mission, not the selected one.
 TEST_F(MetaMapScreenTest, AClickOnALockedNodeIsIgnored)
