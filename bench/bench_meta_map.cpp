@@ -8,7 +8,7 @@
 #include "core/memory/MemoryManager.h"
 #include "game/hud/HUDMovie.h"
 #include "game/ui/GUIScreen_MetaMap.h"
-#include "tests/game/ui/MetaMapDisplayWorld.h"
+#include "tests/game/ui/MetaMapFakeWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,6 @@ public:
         map.GetWorld().GetAdventureList()->CollectAdventures(static_cast<std::uint32_t>(difficulty), map.m_adventures);
     }
     static void SetView(GUIScreen_MetaMap& map, std::int32_t view) { map.m_view = view; }
-    static void EndTutorial(GUIScreen_MetaMap& map) { map.m_tutorialRunning = false; }
 };
 
 } // namespace Kestrum
@@ -54,15 +53,16 @@ struct MetaMapScene {
         std::vector<std::pair<std::string, std::string>> adventures;
         for (int n = 1; n <= 18; ++n)
             adventures.emplace_back("Adventure" + std::to_string(n),
-                                    Test::DisplayAdventureText(5, DifficultyNames[(n - 1) / 6], n % 6 == 0 ? 40 : 0));
+                                    Test::MetaMapAdventureText(5, DifficultyNames[(n - 1) / 6], n % 6 == 0 ? 40 : 0));
         if (!world.SetAdventures(adventures))
             return false;
-        PlayerProfile& driver = world.profiles[0];
+        PlayerProfile& driver = world.Profile(0);
         driver.SetCareerNumStars(20);
+        driver.SetShowTutorialInMetaMap(false);
         for (int n = 1; n <= 3; ++n) {
             const std::string name = "Adventure" + std::to_string(n);
             driver.MarkAdventureSeen(HString(name.c_str()));
-            Test::MetaMapDisplayWorld::Complete(driver, name.c_str(), static_cast<std::uint16_t>(n), 3);
+            Test::FakeMetaMapWorld::Complete(driver, name.c_str(), static_cast<std::uint16_t>(n), 3);
         }
         GUIScreen_MetaMap::SetWorldForTests(&world);
         gui->RegisterScreen(String(GUIScreen_MetaMap::ScreenName), &MakeMetaMapScreen);
@@ -72,7 +72,6 @@ struct MetaMapScene {
         map->SetControllingDevice(0);
         map->SetDriver(0);
         gui->Advance(1.0f / 30.0f);
-        MetaMapDisplayTestAccess::EndTutorial(*map);
         MetaMapDisplayTestAccess::SetDifficulty(*map, 0);
         map->SelectAdventure(HString("Adventure2"));
         map->DrawWorldMap();
@@ -80,7 +79,7 @@ struct MetaMapScene {
         return root.IsObject();
     }
 
-    Test::MetaMapDisplayWorld world;
+    Test::FakeMetaMapWorld world;
     std::unique_ptr<JobManager> jobs;
     std::unique_ptr<ContentLoadManager> content;
     std::unique_ptr<GUIManagerD3D9> gui;

@@ -6,6 +6,7 @@
 #include "core/memory/MemoryManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/input/InputDevice.h"
+#include "game/hud/HUDMovie.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIMetaMapWorld.h"
@@ -102,15 +103,12 @@ bool GUIScreen_MetaMap::RunFirstFrameSetup()
 {
     const PlayerProfile* const profile = FindDriverProfile();
     if (!profile) {
-        CloseForMissingDriver();
+        if (!m_waitForDriverPlayer)
+            CloseForMissingDriver();
         return false;
     }
     m_tutorialRunning = profile->GetShowTutorialInMetaMap() && m_world->GetNumLocalPlayers() <= 2;
-    if (GetMovie()) {
-        const FlashValue tutorial = GetFlash().GetVariable(String("_root.tutorial"));
-        if (!tutorial.IsUndefined())
-            tutorial.SetMember("_alpha", MakeNumber(0));
-    }
+    HUDMovie::SetAlpha(HUDMovie::Child(GetFlash().GetRoot(), "tutorial"), 0.0);
 
     const AdventureList* const list = m_world->GetAdventureList();
     const MissionKey key = GetDriverMissionKey();
@@ -340,8 +338,7 @@ void GUIScreen_MetaMap::OnMouseOver(const HString name)
         return;
     }
     const Adventure* const adventure = FindCollectedAdventure(name);
-    if (adventure && !adventure->disabled &&
-        GetAdventureNumber(adventure->name) != GetAdventureNumber(m_selectedAdventure))
+    if (adventure && !adventure->disabled && !IsSameAdventure(adventure->name, m_selectedAdventure))
         SelectAdventure(adventure->name);
 }
 
@@ -573,11 +570,18 @@ const Adventure* GUIScreen_MetaMap::FindAdventure(const HString name) const
     return nullptr;
 }
 
+bool GUIScreen_MetaMap::IsSameAdventure(const HString a, const HString b)
+{
+    if (a == b)
+        return true;
+    const std::int32_t number = GetAdventureNumber(a);
+    return number >= 1 && number == GetAdventureNumber(b);
+}
+
 const Adventure* GUIScreen_MetaMap::FindCollectedAdventure(const HString name) const
 {
-    const std::int32_t number = GetAdventureNumber(name);
     for (const Adventure& adventure : m_adventures) {
-        if (adventure.name == name || (number >= 1 && GetAdventureNumber(adventure.name) == number))
+        if (IsSameAdventure(adventure.name, name))
             return &adventure;
     }
     return nullptr;
@@ -636,17 +640,20 @@ GUIScreen_MetaMap* FindMetaMapScreen()
     return gui ? FindMetaMapScreen(*gui) : nullptr;
 }
 
-bool ShowMetaMapScreen(const std::int32_t user)
+namespace {
+
+// The opened map; null when none opened.
+GUIScreen_MetaMap* OpenMetaMapScreen(const std::int32_t user)
 {
     GUIManager* const gui = GUIManager::GetInstance();
     if (!gui || user < 0 || user >= GUIScreen_MetaMap::NoDriver)
-        return false;
+        return nullptr;
     // A map pushed this frame is not among the screens yet: any map that exists counts as open.
     if (gui->FindScreen(String(GUIScreen_MetaMap::ScreenName)) || GUIScreen_MetaMap::GetLiveCount() != 0)
-        return false;
+        return nullptr;
     GUIScreen_MetaMap* const map = PushMetaMapScreen(*gui);
     if (!map)
-        return false;
+        return nullptr;
     map->SetControllingDevice(user);
     map->SetDriver(user);
     struct Listener {
@@ -675,12 +682,20 @@ bool ShowMetaMapScreen(const std::int32_t user)
     RegisterGUIEventCallback(*map, "UI.Back", "GUI.MetaMap.Back");
     RegisterGUIEventCallback(*map, "UI.Y", "GUI.MetaMap.ChangeDifficulty");
     RegisterGUIEventCallback(*map, "UI.BumperRight", "GUI.MetaMap.ViewLeaderboard");
-    return true;
+    return map;
+}
+
+} // namespace
+
+bool ShowMetaMapScreen(const std::int32_t user)
+{
+    return OpenMetaMapScreen(user) != nullptr;
 }
 
 void ShowMetaMapScreenForFirstUser()
 {
-    ShowMetaMapScreen(0);
+    if (GUIScreen_MetaMap* const map = OpenMetaMapScreen(0))
+        map->WaitForDriverPlayer();
 }
 
 } // namespace Kestrum

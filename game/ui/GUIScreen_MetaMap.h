@@ -73,6 +73,9 @@ public:
     void PlayTravelSound();
     void StopTravelSound();
     void EndTutorial();
+    // The first frame waits for the driver's player instead of closing a map without one (the developer flow, which
+    // may run before the player has spawned).
+    void WaitForDriverPlayer() { m_waitForDriverPlayer = true; }
 
     // ---- Navigation and selection ----
     // An empty name selects what is selected.
@@ -140,6 +143,9 @@ public:
     // "normal", "hard", "insane"; "normal" outside 0 to 2.
     static const char* GetDifficultyLabel(std::int32_t difficulty);
 
+    // One adventure under either name: the list's and the clip's names differ in their digits ("Adventure1",
+    // "Adventure01").
+    static bool IsSameAdventure(HString a, HString b);
     // The map's adventure of that name, matched by number ("Adventure1" is "Adventure01"): in the list / among
     // the collected adventures; null when there is none.
     const Adventure* FindCollectedAdventure(HString name) const;
@@ -187,6 +193,7 @@ private:
     bool m_tutorialDismissed = false;
     std::uint32_t m_soundPlays[SoundCount] = {};
     bool m_closing = false;
+    bool m_waitForDriverPlayer = false;
 
 private:
     // ---- display helpers ----
@@ -198,7 +205,7 @@ GUIScreen_MetaMap* FindMetaMapScreen(GUIManager& gui);
 GUIScreen_MetaMap* FindMetaMapScreen();
 // Opens the world map for the local user (0 to 3) when none is open; true when it opened.
 bool ShowMetaMapScreen(std::int32_t user);
-// The developer flow: the map for local user 0.
+// The developer flow: the map for local user 0, which waits for that user's player.
 void ShowMetaMapScreenForFirstUser();
 
 } // namespace Kestrum

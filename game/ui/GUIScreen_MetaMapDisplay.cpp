@@ -63,32 +63,6 @@ std::string_view View(const String& text)
     return std::string_view(text.CStr(), text.GetSize());
 }
 
-// The same adventure: list names and clip names differ in their digits ("Adventure1", "Adventure01").
-bool SameAdventure(const HString a, const HString b)
-{
-    if (a == b)
-        return true;
-    const std::int32_t number = GetAdventureNumber(a);
-    return number > 0 && number == GetAdventureNumber(b);
-}
-
-// The list's adventure of that name or number; null when there is none.
-const Adventure* FindListAdventure(const AdventureList* const list, const HString name)
-{
-    if (!list || name.IsEmpty())
-        return nullptr;
-    const auto exact = list->FindAdventure(name);
-    if (exact != list->GetAdventures().End())
-        return &*exact;
-    const std::int32_t number = GetAdventureNumber(name);
-    if (number <= 0)
-        return nullptr;
-    for (const Adventure& adventure : list->GetAdventures())
-        if (GetAdventureNumber(adventure.name) == number)
-            return &adventure;
-    return nullptr;
-}
-
 MissionKey KeyOf(const Adventure& adventure, const std::uint32_t missionIndex)
 {
     return MissionKey(adventure.name, static_cast<std::uint16_t>(missionIndex));
@@ -131,7 +105,7 @@ void GUIScreen_MetaMap::DrawWorldMap()
             const FlashValue levelText = Optional(clip, "level_text_container");
             if (levelText.IsObject())
                 SetNumberText(Member(levelText, "textfield"), requiredLevel);
-            const bool selected = SameAdventure(adventure.name, m_selectedAdventure);
+            const bool selected = IsSameAdventure(adventure.name, m_selectedAdventure);
             if (adventure.disabled) {
                 HUDMovie::SetVisible(clip, false);
             } else if (adventure.IsUnlockedFor(*profile)) {
@@ -164,7 +138,7 @@ void GUIScreen_MetaMap::DrawWorldMap()
 void GUIScreen_MetaMap::DrawPathToSelection()
 {
     const std::int32_t number = GetAdventureNumber(m_selectedAdventure);
-    const Adventure* const adventure = FindListAdventure(GetWorld().GetAdventureList(), m_selectedAdventure);
+    const Adventure* const adventure = FindAdventure(m_selectedAdventure);
     const std::string_view name = adventure ? std::string_view(adventure->displayName.CStr()) : std::string_view();
     if (m_view == WorldView)
         ShowPaths(true);
@@ -281,7 +255,7 @@ void GUIScreen_MetaMap::ShowMissionView(const bool show)
 
     ShowPaths(false);
     const AdventureList* const list = GetWorld().GetAdventureList();
-    const Adventure* const adventure = FindListAdventure(list, m_selectedAdventure);
+    const Adventure* const adventure = FindAdventure(m_selectedAdventure);
     PlayerProfile* const profile = FindDriverProfile();
     if (adventure && profile)
         list->MarkAdventureSeen(adventure->name, *profile);
@@ -310,7 +284,7 @@ void GUIScreen_MetaMap::ShowMissionView(const bool show)
     // The first node, or the one after the driver's last mission of this adventure when that one is open.
     std::int32_t node = FirstMissionNode;
     const MissionKey key = GetDriverMissionKey();
-    if (adventure && key.IsValid() && SameAdventure(key.GetAdventureName(), adventure->name) &&
+    if (adventure && key.IsValid() && IsSameAdventure(key.GetAdventureName(), adventure->name) &&
         key.GetMissionIndex() < missions) {
         node = key.GetMissionIndex() + 1;
         AdventureList::ProfileList profiles;
@@ -342,7 +316,7 @@ void GUIScreen_MetaMap::ShowMissionView(const bool show)
 void GUIScreen_MetaMap::UpdateMissionNodes()
 {
     const AdventureList* const list = GetWorld().GetAdventureList();
-    const Adventure* const adventure = FindListAdventure(list, m_selectedAdventure);
+    const Adventure* const adventure = FindAdventure(m_selectedAdventure);
     if (!adventure)
         return;
     const FlashValue icons = Member(GetFlash().GetRoot(), "mission_mode_icons");
@@ -425,7 +399,7 @@ bool GUIScreen_MetaMap::HasProgressBeyondFirstMission() const
     if (GetAdventureNumber(m_selectedAdventure) != 1)
         return true;
     const AdventureList* const list = GetWorld().GetAdventureList();
-    const Adventure* const adventure = FindListAdventure(list, m_selectedAdventure);
+    const Adventure* const adventure = FindAdventure(m_selectedAdventure);
     if (!adventure)
         return false;
     AdventureList::ProfileList profiles;

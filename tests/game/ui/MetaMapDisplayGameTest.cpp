@@ -6,51 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace Kestrum::Test {
 namespace {
 
-// The running game's adventure list with one player of the test's own.
-class SampleListWorld final : public MetaMapWorld {
-public:
-    const AdventureList* GetAdventureList() const override { return AdventureList::GetInstance(); }
-    PlayerProfile* FindPlayerProfile(std::int32_t user) const override { return user == 0 ? &profile : nullptr; }
-    bool GetPlayerLegend(std::int32_t user, String& name, std::uint32_t& level,
-                         std::int32_t& sessionIndex) const override
-    {
-        name = String("Driver");
-        level = 3;
-        sessionIndex = 0;
-        return user == 0;
-    }
-    String GetPlayerColorLabel(std::int32_t) const override { return String("blue"); }
-    void CollectProfiles(AdventureList::ProfileList& profiles) const override
-    {
-        profiles.Clear();
-        profiles.PushBack(&profile);
-    }
-    bool AreAllPlayersLocal() const override { return true; }
-    MissionKey GetSessionMission() const override { return MissionKey(); }
-    std::uint32_t GetNumLocalPlayers() const override { return 1; }
-    std::uint32_t GetPlayerCount() const override { return 1; }
-    void SetDriverMark(std::int32_t, bool) override {}
-    void SetLevelSelectInteraction(bool) override {}
-    void RequestMission(const MissionKey&) override {}
-    bool IsSaveSlotReady(std::int32_t) const override { return false; }
-    void SaveProfile(std::int32_t) override {}
-    bool GetLeaderboardIdForMission(const MissionKey&, std::uint32_t, std::uint32_t, std::int32_t&) const override
-    {
-        return false;
-    }
-    void ShowLeaderboard(std::int32_t, std::int32_t, std::int32_t) override {}
-
-    mutable PlayerProfile profile;
-};
-
 class MetaMapDisplayGameTest : public SampleGameTest {
 protected:
     MetaMapDisplayGameTest() : SampleGameTest("game-metamap-display") {}
+
+    // The running game's adventure list with one player of the test's own. Made once the game runs, so that the
+    // game's list stays the one list that profiles answer against.
+    void SetUp() override
+    {
+        SampleGameTest::SetUp();
+        m_world = std::make_unique<FakeMetaMapWorld>();
+        m_world->sharedList = AdventureList::GetInstance();
+        m_world->names[0] = "Driver";
+        m_world->Profile(0).SetShowTutorialInMetaMap(false);
+    }
 
     std::string Text(const GUIScreen& screen, const char* path) const
     {
@@ -64,7 +39,7 @@ protected:
         return value.IsString() ? value.GetString() : std::string();
     }
 
-    SampleListWorld m_world;
+    std::unique_ptr<FakeMetaMapWorld> m_world;
 };
 
 // In the van, the map's movie from the game's package shows the sample's first adventure with its stars and its
@@ -77,18 +52,16 @@ TEST_F(MetaMapDisplayGameTest, TheSampleAdventuresShowOnTheMapInTheGamesFrames)
     ASSERT_NE(adventure, list->GetAdventures().End());
     ASSERT_FALSE(adventure->missions.IsEmpty());
 
-    const MetaMapDisplayWorldScope scope(m_world);
+    ASSERT_NE(m_world, nullptr);
+    const MetaMapWorldScope scope(*m_world);
     auto* const map = dynamic_cast<GUIScreen_MetaMap*>(GUIManager::GetInstance()->PushScreen(String("MetaMap")));
     ASSERT_NE(map, nullptr);
     map->SetControllingDevice(0);
     map->SetDriver(0);
-    ASSERT_TRUE(RunFramesUntil(10, [] { return IsScreenOpen("MetaMap"); }));
-    MetaMapDisplayTestAccess::SetTutorialRunning(*map, false);
-    MetaMapDisplayTestAccess::SetDifficulty(*map, 0);
-    MetaMapDisplayTestAccess::SetView(*map, GUIScreen_MetaMap::WorldView);
-    map->SelectAdventure(HString("Adventure1"));
-    map->DrawWorldMap();
-    map->DrawPathToSelection();
+    ASSERT_TRUE(RunFramesUntil(10, [&] { return IsScreenOpen("MetaMap") && map->IsInitialised(); }));
+    // A new driver's map opens on the first adventure and draws the path to it in the next frames.
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
     ASSERT_TRUE(RunFramesUntil(60, [&] { return Shown(*map, "paths_normal.path_1.shown") == "visible"; }));
 
     EXPECT_EQ(Text(*map, "title"), "World Map");
@@ -98,9 +71,8 @@ TEST_F(MetaMapDisplayGameTest, TheSampleAdventuresShowOnTheMapInTheGamesFrames)
     EXPECT_EQ(Text(*map, "paths_normal.path_1.label.adventure_name"), adventure->displayName.CStr());
     EXPECT_EQ(Text(*map, "legend.gamertag"), "Driver");
 
-    MetaMapDisplayTestAccess::SetView(*map, GUIScreen_MetaMap::MissionView);
-    map->ShowAdventureIcons(false);
-    map->ShowMissionView(true);
+    map->Select(HString());
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
     RunFrames(2);
     EXPECT_EQ(Text(*map, "mission_mode_icons.node1.map_name"), adventure->missions[0].displayName.CStr());
     EXPECT_EQ(Shown(*map, "mission_mode_icons.node1.shown"), "newselected");

@@ -1,5 +1,6 @@
 #include "tests/game/ui/MetaMapDisplayTestSupport.h"
 
+#include "game/hud/HUDMovie.h"
 #include "platform/flash/PixelBufferRenderer.h"
 
 #include <string>
@@ -77,11 +78,11 @@ TEST_F(MetaMapDisplayTest, AdventureClipsShowProgressLocksAndSelection)
 {
     SetAdventures();
     Driver().SetCareerNumStars(10);
-    MetaMapDisplayWorld::Complete(Driver(), "Adventure1", 2, 5);
+    FakeMetaMapWorld::Complete(Driver(), "Adventure1", 2, 5);
     Driver().MarkAdventureSeen(HString("Adventure1"));
     // Another player finished adventure 2: beaten for the driver, who has seen it.
     PlayerProfile other;
-    MetaMapDisplayWorld::Complete(other, "Adventure2", 3, 1);
+    FakeMetaMapWorld::Complete(other, "Adventure2", 3, 1);
     m_world.remoteProfiles.push_back(&other);
     Open();
 
@@ -135,6 +136,8 @@ TEST_F(MetaMapDisplayTest, ADriverWithoutAPlayerGetsOnlyThePathsVisibility)
 {
     SetAdventures();
     Open(1);
+    // The first frame wrote the legend; the draws below must not write it again.
+    HUDMovie::SetText(Get("legend.gamertag"), "");
     m_world.players[0] = false;
     m_map->SelectAdventure(HString("Adventure7"));
     m_map->DrawWorldMap();
@@ -148,9 +151,10 @@ TEST_F(MetaMapDisplayTest, ADriverWithoutAPlayerGetsOnlyThePathsVisibility)
     EXPECT_EQ(Shown(NodePath(1)), "locked");
 }
 
-// The path to the selected adventure draws in its difficulty's group with the adventure's name, the other five of
-// the group go, the other groups hide; when it has drawn the vehicle stands at the adventure and the movie reports
-// it once.
+// The path to the selected adventure draws in the next frame, in its difficulty's group with the adventure's name;
+// the other five of the group go, the other groups hide; when it has drawn the vehicle stands at the adventure and
+// the movie reports it once (the first frame's path to adventure 1, still drawing on the hidden normal path when
+// this one starts, is not reported).
 TEST_F(MetaMapDisplayTest, ThePathToTheSelectedAdventureDraws)
 {
     SetAdventures();
@@ -165,8 +169,11 @@ TEST_F(MetaMapDisplayTest, ThePathToTheSelectedAdventureDraws)
     ASSERT_TRUE(events->AddCallback(doneId, &done, &Counter::OnEvent));
     ASSERT_TRUE(m_map->GetFlash().AddEventListener(String("_root.oScreen"), String("PathNavigationComplete"), doneId));
 
+    ASSERT_EQ(Shown("paths_normal.path_1"), "draw");
     m_map->SelectAdventure(HString("Adventure9"));
-    m_map->DrawPathToSelection();
+    EXPECT_TRUE(m_map->IsPathDrawPending());
+    Frame();
+    EXPECT_FALSE(m_map->IsPathDrawPending());
     for (int k = 1; k <= 6; ++k) {
         const std::string path = "paths_hard.path_" + std::to_string(k);
         EXPECT_EQ(Shown(path), k == 3 ? "draw" : "invisible") << path;
@@ -187,7 +194,7 @@ TEST_F(MetaMapDisplayTest, ThePathToTheSelectedAdventureDraws)
 
     // A name without a number draws nothing new; hiding the paths hides every group.
     m_map->SelectAdventure(HString("Tutorial"));
-    m_map->DrawPathToSelection();
+    Frame();
     EXPECT_EQ(Shown("paths_hard.path_3"), "visible");
     m_map->ShowPaths(false);
     EXPECT_FALSE(Visible("paths_hard.path_3"));
@@ -202,7 +209,7 @@ TEST_F(MetaMapDisplayTest, TheVehicleDifficultyAndLegendFollowTheDriver)
     m_world.names[2] = "Rosa";
     m_world.levels[2] = 7;
     m_world.players[2] = true;
-    MetaMapDisplayWorld::Complete(m_world.profiles[2], "Adventure1", 2, 5);
+    FakeMetaMapWorld::Complete(m_world.Profile(2), "Adventure1", 2, 5);
     Open();
     m_map->SetDriver(2);
     const char* const labels[] = {"normal", "hard", "insane"};
@@ -232,11 +239,11 @@ TEST_F(MetaMapDisplayTest, TheMissionViewShowsTheAdventuresNodes)
     SetAdventures();
     // Mission 1 played with two stars; mission 2 finished with five but not played here (new).
     Driver().MarkAdventureSeen(HString("Adventure1"));
-    Driver().MarkMissionCompleted(DisplayMissionKey("Adventure1", 0));
-    Driver().MarkMissionPlayed(DisplayMissionKey("Adventure1", 0));
-    Driver().MergeMissionStars(DisplayMissionKey("Adventure1", 0), 2);
-    Driver().MarkMissionCompleted(DisplayMissionKey("Adventure1", 1));
-    Driver().MergeMissionStars(DisplayMissionKey("Adventure1", 1), 5);
+    Driver().MarkMissionCompleted(MetaMapKey("Adventure1", 0));
+    Driver().MarkMissionPlayed(MetaMapKey("Adventure1", 0));
+    Driver().MergeMissionStars(MetaMapKey("Adventure1", 0), 2);
+    Driver().MarkMissionCompleted(MetaMapKey("Adventure1", 1));
+    Driver().MergeMissionStars(MetaMapKey("Adventure1", 1), 5);
     Open();
     m_map->SelectAdventure(HString("Adventure1"));
     MetaMapDisplayTestAccess::SetView(*m_map, GUIScreen_MetaMap::MissionView);
@@ -294,7 +301,7 @@ TEST_F(MetaMapDisplayTest, TheMissionViewShowsTheAdventuresNodes)
 TEST_F(MetaMapDisplayTest, AnotherAdventuresNodesKeepNothingOfTheLast)
 {
     SetAdventures();
-    MetaMapDisplayWorld::Complete(Driver(), "Adventure1", 3, 4);
+    FakeMetaMapWorld::Complete(Driver(), "Adventure1", 3, 4);
     Open();
     m_map->SelectAdventure(HString("Adventure1"));
     m_map->ShowMissionView(true);
@@ -335,7 +342,7 @@ TEST_F(MetaMapDisplayTest, TheTutorialPopupPointsOnlyWhileNothingElseIsOpen)
         {"Adventure1", 1, "point_to_first_adventure", false},
     };
     for (const auto& row : cases) {
-        MetaMapDisplayWorld::Complete(Driver(), "Adventure1", row.completed);
+        FakeMetaMapWorld::Complete(Driver(), "Adventure1", row.completed);
         m_map->SelectAdventure(HString(row.selected));
         m_map->HideTutorialPopup();
         m_map->ShowTutorialPopup("tutorial_metamap_missions_header", "tutorial_metamap_missions_message", row.arrow);

@@ -4,7 +4,7 @@
 #include "game/progress/PlayerProfile.h"
 #include "game/ui/GUIScreen_MetaMap.h"
 #include "tests/game/ui/DialogTestSupport.h"
-#include "tests/game/ui/MetaMapDisplayWorld.h"
+#include "tests/game/ui/MetaMapFakeWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,12 @@ public:
     }
     static void SetView(GUIScreen_MetaMap& map, std::int32_t view) { map.m_view = view; }
     static void SetSelectedNode(GUIScreen_MetaMap& map, std::int32_t node) { map.m_selectedMissionNode = node; }
-    static void SetTutorialRunning(GUIScreen_MetaMap& map, bool running) { map.m_tutorialRunning = running; }
 };
 
 namespace Test {
 
 // The world map over the built UI package and a fake world: the screen pushed for local user 0, its first
-// frame run. Adventures come from the test (MetaMapDisplayWorld::SetAdventures) before Open.
+// frame run. Adventures come from the test (FakeMetaMapWorld::SetAdventures) before Open.
 class MetaMapDisplayFixture : public DialogFixture {
 protected:
     // Localised names that show where the map writes them: adventure 9's display name, the missions of
@@ -51,19 +50,21 @@ protected:
     // missions with stars, 90 stars.
     void SetAdventures()
     {
-        ASSERT_TRUE(m_world.SetAdventures({{"Adventure1", DisplayAdventureText(5)},
-                                           {"Adventure2", DisplayAdventureText(3)},
-                                           {"Adventure3", DisplayAdventureText(2, "normal", 12)},
-                                           {"Adventure4", DisplayAdventureText(1, "normal", 0, true)},
-                                           {"Adventure7", DisplayAdventureText(3, "hard")},
-                                           {"Adventure8", DisplayAdventureText(3, "hard")},
-                                           {"Adventure9", DisplayAdventureText(3, "hard")}}));
+        ASSERT_TRUE(m_world.SetAdventures({{"Adventure1", MetaMapAdventureText(5)},
+                                           {"Adventure2", MetaMapAdventureText(3)},
+                                           {"Adventure3", MetaMapAdventureText(2, "normal", 12)},
+                                           {"Adventure4", MetaMapAdventureText(1, "normal", 0, true)},
+                                           {"Adventure7", MetaMapAdventureText(3, "hard")},
+                                           {"Adventure8", MetaMapAdventureText(3, "hard")},
+                                           {"Adventure9", MetaMapAdventureText(3, "hard")}}));
     }
 
-    // The map for local user 0, its first frame run, then the difficulty's adventures collected.
+    // The map for local user 0 without the tutorial's pop-up, its first frame run, then the difficulty's adventures
+    // collected.
     void Open(std::int32_t difficulty = 0)
     {
-        m_scope = std::make_unique<MetaMapDisplayWorldScope>(m_world);
+        Driver().SetShowTutorialInMetaMap(false);
+        m_scope = std::make_unique<MetaMapWorldScope>(m_world);
         m_map = dynamic_cast<GUIScreen_MetaMap*>(m_gui->PushScreen(String(GUIScreen_MetaMap::ScreenName)));
         ASSERT_NE(m_map, nullptr);
         m_map->SetControllingDevice(0);
@@ -71,12 +72,11 @@ protected:
         Frame();
         ASSERT_EQ(FindMetaMapScreen(*m_gui), m_map);
         ASSERT_NE(m_map->GetMovie(), nullptr);
-        MetaMapDisplayTestAccess::SetTutorialRunning(*m_map, false);
         MetaMapDisplayTestAccess::SetDifficulty(*m_map, difficulty);
         MetaMapDisplayTestAccess::SetView(*m_map, GUIScreen_MetaMap::WorldView);
     }
 
-    PlayerProfile& Driver() { return m_world.profiles[0]; }
+    PlayerProfile& Driver() { return m_world.Profile(0); }
 
     void TearDown() override
     {
@@ -111,8 +111,8 @@ protected:
         return name;
     }
 
-    MetaMapDisplayWorld m_world;
-    std::unique_ptr<MetaMapDisplayWorldScope> m_scope;
+    FakeMetaMapWorld m_world;
+    std::unique_ptr<MetaMapWorldScope> m_scope;
     GUIScreen_MetaMap* m_map = nullptr;
 };
 

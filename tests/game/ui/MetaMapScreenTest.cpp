@@ -160,6 +160,26 @@ TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
     world.players[0] = true;
 }
 
+// The developer flow may open the map before the player has spawned: that map waits for the player instead of
+// closing, then opens as usual.
+TEST_F(MetaMapScreenTest, TheDeveloperFlowWaitsForTheDriversPlayer)
+{
+    world.players[0] = false;
+    ShowMetaMapScreenForFirstUser();
+    Frame();
+    GUIScreen_MetaMap* const map = Map();
+    ASSERT_NE(map, nullptr);
+    Frame();
+    EXPECT_FALSE(map->IsClosing());
+    EXPECT_FALSE(map->IsInitialised());
+    EXPECT_EQ(map->GetDriver(), 0);
+    world.players[0] = true;
+    Frame();
+    EXPECT_TRUE(map->IsInitialised());
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+    EXPECT_FALSE(map->IsClosing());
+}
+
 // A click on a node that may not hold the selection changes nothing; a click on a selectable node confirms its
 // mission, not the selected one.
 TEST_F(MetaMapScreenTest, AClickOnALockedNodeIsIgnored)
@@ -386,6 +406,8 @@ TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
 {
     if (!IsGUIMovieInPackage(String(GUIScreen_MetaMap::ScreenName)))
         GTEST_SKIP() << "the UI package has no world map movie";
+    // The tutorial's pop-up would hold the movie's navigation (see the test below).
+    world.Profile(0).SetShowTutorialInMetaMap(false);
     GUIScreen_MetaMap* const map = Open();
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->GetMovie(), nullptr);
@@ -406,6 +428,41 @@ TEST_F(MetaMapMovieTest, ArrowKeysAndClicksOfTheMovieMoveTheMap)
     Frame();
     EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
     EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+}
+
+// A new driver's welcome pop-up holds the movie's arrows; the confirm binding still enters the first adventure, and
+// Back from its missions dismisses the pop-up in the next frame and gives the arrows back.
+TEST_F(MetaMapMovieTest, TheTutorialPopupHoldsTheArrowsUntilItIsDismissed)
+{
+    if (!IsGUIMovieInPackage(String(GUIScreen_MetaMap::ScreenName)))
+        GTEST_SKIP() << "the UI package has no world map movie";
+    GUIScreen_MetaMap* const map = Open();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetMovie(), nullptr);
+    ASSERT_TRUE(map->IsTutorialRunning());
+    const auto popupAlpha = [&] {
+        const FlashValue alpha = map->GetFlash().GetVariable(String("_root.tutorial._alpha"));
+        return alpha.IsNumber() ? alpha.GetNumber() : -1.0;
+    };
+    EXPECT_EQ(popupAlpha(), 100.0);
+    PressKey(KeyDown);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
+
+    MetaMapTestDevice driver(0);
+    Raise("GUI.MetaMap.Select", &driver);
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
+    Frame();
+    EXPECT_EQ(popupAlpha(), 100.0) << "the missions pop-up";
+    Raise("GUI.MetaMap.Back", &driver);
+    Frame();
+    EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView);
+    EXPECT_FALSE(map->IsTutorialRunning());
+    EXPECT_FALSE(world.Profile(0).GetShowTutorialInMetaMap());
+    EXPECT_EQ(popupAlpha(), 0.0);
+    PressKey(KeyDown);
+    Frame();
+    EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure2"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/game/progress/AdventureTestSupport.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,36 +16,39 @@
 namespace Kestrum::Test {
 
 // The levels every test adventure plays, one per mission node.
-constexpr std::uint32_t DisplayLevelCount = 5;
+constexpr std::uint32_t MetaMapLevelCount = 5;
 
 // One adventure file's text: missions over "MapLevel1" ... in order, at the difficulty ("normal", "hard",
 // "insane"), each needing the minimum player level; a disabled adventure carries the flag on its first row.
-inline std::string DisplayAdventureText(std::uint32_t missions, const char* difficulty = "normal",
+inline std::string MetaMapAdventureText(std::uint32_t missions, const char* difficulty = "normal",
                                         std::uint32_t minimumLevel = 0, bool disabled = false)
 {
     std::string text = "Level,Level_Order,Difficulty_Level,Minimum_Player_Level,Disabled\n";
-    for (std::uint32_t mission = 1; mission <= missions && mission <= DisplayLevelCount; ++mission) {
+    for (std::uint32_t mission = 1; mission <= missions && mission <= MetaMapLevelCount; ++mission) {
         text += "MapLevel" + std::to_string(mission) + "," + std::to_string(mission) + "," + difficulty + "," +
                 std::to_string(minimumLevel) + "," + (disabled && mission == 1 ? "1" : "") + "\n";
     }
     return text;
 }
 
-inline MissionKey DisplayMissionKey(const char* adventure, std::uint16_t missionIndex)
+inline MissionKey MetaMapKey(const char* adventure, std::uint16_t missionIndex)
 {
     return MissionKey(HString(adventure), missionIndex);
 }
 
-// Everything the world map's display reads of the game, set by the test or the benchmark, and every request the
-// map makes, written down in order ("mark 0 on", "terminal off", "mission Adventure2 1", "save 0").
+// Everything the world map reads of the game, set by the test, and every request it makes, written down in
+// order ("mark 0 on", "terminal off", "mission Adventure2 1", "save 0", "leaderboard 0 7 0").
 // The adventure list is the one list of the test (AdventureList::GetInstance), so profiles answer against it.
-class MetaMapDisplayWorld final : public MetaMapWorld {
+// Shared by the map's tests and benchmark.
+class FakeMetaMapWorld final : public MetaMapWorld {
 public:
     static constexpr std::int32_t Users = 4;
 
-    MetaMapDisplayWorld()
+    FakeMetaMapWorld()
     {
         players[0] = true;
+        for (std::int32_t user = 0; user < Users; ++user)
+            ResetProfile(user);
         for (std::int32_t user = 0; user < Users; ++user)
             names[user] = "Player" + std::to_string(user);
     }
@@ -53,7 +57,7 @@ public:
     bool SetAdventures(const std::vector<std::pair<std::string, std::string>>& adventures)
     {
         LevelNameFiles levels;
-        for (std::uint32_t level = 1; level <= DisplayLevelCount; ++level)
+        for (std::uint32_t level = 1; level <= MetaMapLevelCount; ++level)
             levels.emplace_back("MapLevel" + std::to_string(level), "");
         list.Clear();
         return ReadAdventureTexts(list, levels, adventures);
@@ -64,16 +68,21 @@ public:
                          std::uint32_t stars = 0)
     {
         for (std::uint16_t index = 0; index < missions; ++index) {
-            profile.MarkMissionCompleted(DisplayMissionKey(adventure, index));
+            profile.MarkMissionCompleted(MetaMapKey(adventure, index));
             if (stars)
-                profile.MergeMissionStars(DisplayMissionKey(adventure, index), stars);
+                profile.MergeMissionStars(MetaMapKey(adventure, index), stars);
         }
     }
 
-    const AdventureList* GetAdventureList() const override { return withList ? &list : nullptr; }
+    const AdventureList* GetAdventureList() const override
+    {
+        if (!withList)
+            return nullptr;
+        return sharedList ? sharedList : &list;
+    }
     PlayerProfile* FindPlayerProfile(std::int32_t user) const override
     {
-        return user >= 0 && user < Users && players[user] ? &profiles[user] : nullptr;
+        return user >= 0 && user < Users && players[user] ? profiles[user].get() : nullptr;
     }
     bool GetPlayerLegend(std::int32_t user, String& name, std::uint32_t& level,
                          std::int32_t& sessionIndex) const override
@@ -95,7 +104,7 @@ public:
         collected.Clear();
         for (std::int32_t user = 0; user < Users; ++user) {
             if (players[user])
-                collected.PushBack(&profiles[user]);
+                collected.PushBack(profiles[user].get());
         }
         for (const PlayerProfile* const remote : remoteProfiles)
             collected.PushBack(remote);
@@ -147,7 +156,13 @@ public:
 
     AdventureList list;
     bool withList = true;
-    mutable PlayerProfile profiles[Users];
+    // Another list in place of the world's own (the running game's).
+    const AdventureList* sharedList = nullptr;
+    PlayerProfile& Profile(std::int32_t user) const { return *profiles[user]; }
+    // A fresh profile in the user's place.
+    void ResetProfile(std::int32_t user) { profiles[user] = std::make_unique<PlayerProfile>(); }
+
+    std::unique_ptr<PlayerProfile> profiles[Users];
     bool players[Users] = {};
     std::string names[Users];
     std::uint32_t levels[Users] = {1, 1, 1, 1};
@@ -169,12 +184,12 @@ private:
 };
 
 // The fake world for every map constructed while it lives.
-class MetaMapDisplayWorldScope {
+class MetaMapWorldScope {
 public:
-    explicit MetaMapDisplayWorldScope(MetaMapWorld& world) { GUIScreen_MetaMap::SetWorldForTests(&world); }
-    ~MetaMapDisplayWorldScope() { GUIScreen_MetaMap::SetWorldForTests(nullptr); }
-    MetaMapDisplayWorldScope(const MetaMapDisplayWorldScope&) = delete;
-    MetaMapDisplayWorldScope& operator=(const MetaMapDisplayWorldScope&) = delete;
+    explicit MetaMapWorldScope(MetaMapWorld& world) { GUIScreen_MetaMap::SetWorldForTests(&world); }
+    ~MetaMapWorldScope() { GUIScreen_MetaMap::SetWorldForTests(nullptr); }
+    MetaMapWorldScope(const MetaMapWorldScope&) = delete;
+    MetaMapWorldScope& operator=(const MetaMapWorldScope&) = delete;
 };
 
 } // namespace Kestrum::Test
