@@ -50,8 +50,7 @@ bool IsStoreTutorialDue()
     if (!adventures || !FindFirstAdventure(*adventures, first))
         return false;
     AdventureList::ProfileList profiles;
-    for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
-        profiles.PushBack(&(*player)->GetProfile());
+    Player::CollectProfiles(profiles);
     return adventures->IsMissionUnlocked(MissionKey(first, 0), profiles) &&
            !adventures->IsMissionUnlocked(MissionKey(first, 1), profiles);
 }

@@ -175,6 +175,13 @@ Player* Player::FindPlayerByID(const std::int32_t index)
     return nullptr;
 }
 
+void Player::CollectProfiles(Vector<const PlayerProfile*, MemoryBudgets::Game>& profiles)
+{
+    profiles.Clear();
+    for (const Player* const player : GetPlayers())
+        profiles.PushBack(&player->GetProfile());
+}
+
 bool Player::AreAllPlayersLocal()
 {
     for (const Player* const player : GetPlayers()) {

@@ -159,6 +159,8 @@ public:
     static Player* FindPlayerByID(std::int32_t index);
     // True for an empty list.
     static bool AreAllPlayersLocal();
+    // Replaces the list's contents with the profiles of every listed player, local or not.
+    static void CollectProfiles(Vector<const PlayerProfile*, MemoryBudgets::Game>& profiles);
     // Some listed player with an object stands within 7000 units of the point.
     static bool IsAnyPlayerWithin7000(const Vector3D& point);
     // Some local player with an object is closer to the point than the distance.

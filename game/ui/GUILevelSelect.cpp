@@ -159,18 +159,23 @@ void ChooseAdventure(const MissionKey& key)
                  static_cast<unsigned>(key.GetMissionIndex()));
 }
 
+Object* FindLevelSelectTerminal()
+{
+    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
+        if (object->GetShortName() == LevelSelectTerminalName)
+            return object;
+    }
+    return nullptr;
+}
+
 void SetLevelSelectInteraction(const bool enabled)
 {
     const MissionSelectService* const missions = GameServices::MissionSelect();
     if (!missions || !missions->IsInVan())
         return;
-    for (Object* object = Object::GetFirstObject(); object; object = object->GetNextObject()) {
-        if (!(object->GetShortName() == LevelSelectTerminalName))
-            continue;
-        if (PlayerInteractionComponent* const interaction = PlayerInteractionComponent::FindOn(*object))
-            interaction->SetEnabled(enabled);
-        return;
-    }
+    Object* const terminal = FindLevelSelectTerminal();
+    if (PlayerInteractionComponent* const interaction = terminal ? PlayerInteractionComponent::FindOn(*terminal) : nullptr)
+        interaction->SetEnabled(enabled);
 }
 
 void ShowLevelSelectForFirstUser()

@@ -6,6 +6,7 @@ namespace Kestrum {
 
 class GUIScreen;
 class MissionKey;
+class Object;
 
 // The level select ("LevelSelect"): 16 adventure buttons ("adventure_01" to "adventure_16"); only a device whose
 // session record carries the world map's driver mark can click one.
@@ -20,6 +21,8 @@ bool ShowLevelSelect(std::int32_t device);
 void FillLevelSelect(GUIScreen& screen, std::int32_t device);
 // Closes the level select and the lobby, then asks for the mission.
 void ChooseAdventure(const MissionKey& key);
+// The first object named as the van's terminal; null when the level has none.
+Object* FindLevelSelectTerminal();
 // In the van only: switches the interaction of the terminal's player-interaction component.
 void SetLevelSelectInteraction(bool enabled);
 // The developer flow: the level select for local user 0.

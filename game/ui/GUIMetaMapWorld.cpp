@@ -82,9 +82,7 @@ public:
 
     void CollectProfiles(AdventureList::ProfileList& profiles) const override
     {
-        profiles.Clear();
-        for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
-            profiles.PushBack(&(*player)->GetProfile());
+        Player::CollectProfiles(profiles);
     }
 
     bool AreAllPlayersLocal() const override { return Player::AreAllPlayersLocal(); }

@@ -373,8 +373,7 @@ void CorvaneGameApp::ServerSwitchToLevel(const String& adventureName, const std:
         refusal = "no such mission";
     } else {
         AdventureList::ProfileList profiles;
-        for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player)
-            profiles.PushBack(&(*player)->GetProfile());
+        Player::CollectProfiles(profiles);
         if (!m_adventureList->IsMissionUnlocked(key, profiles))
             refusal = "no player has unlocked it";
     }

@@ -10,6 +10,7 @@
 #include "game/level/PlayerInteractionComponent.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/LevelSettings.h"
+#include "game/ui/GUILevelSelect.h"
 #include "online/NetworkManager.h"
 
 #include <algorithm>
@@ -51,15 +52,6 @@ String GetQuickMatchMissionText(const MissionKey& key)
     const AdventureList* const adventures = GetQuickMatchAdventures();
     return adventures && key.IsValid() && adventures->IsMissionIndexValid(key) ? adventures->GetMissionDisplayName(key)
                                                                                 : String();
-}
-
-Object* FindLevelSelectTerminal()
-{
-    for (Object* object = Object::GetFirstLiveObject(); object; object = object->GetNextLiveObject()) {
-        if (object->GetShortName() == QuickMatch::LevelSelectObjectName)
-            return object;
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -22,7 +22,6 @@ public:
     static constexpr float ListChoiceDelay = 4.0f;
     static constexpr std::uint32_t CandidateCount = 3;
     static constexpr std::uint32_t RecentListCount = 4;
-    static constexpr const char* LevelSelectObjectName = "LevelSelectUI01";
     static constexpr const char* WaitingTextKey = "qm_waiting_for_players";
     static constexpr const char* DreamSequenceText = "Dream Sequence";
 
