@@ -8,6 +8,7 @@
 #include "core/memory/MemoryManager.h"
 #include "game/hud/HUDMovie.h"
 #include "game/ui/GUIScreen_MetaMap.h"
+#include "tests/game/ui/MetaMapDisplayTestAccess.h"
 #include "tests/game/ui/MetaMapFakeWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -16,22 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace Kestrum {
-
-// The map's state a redisplay reads, set directly.
-class MetaMapDisplayTestAccess {
-public:
-    static void SetDifficulty(GUIScreen_MetaMap& map, std::int32_t difficulty)
-    {
-        map.m_difficulty = difficulty;
-        map.m_adventures.Clear();
-        map.GetWorld().GetAdventureList()->CollectAdventures(static_cast<std::uint32_t>(difficulty), map.m_adventures);
-    }
-    static void SetView(GUIScreen_MetaMap& map, std::int32_t view) { map.m_view = view; }
-};
-
-} // namespace Kestrum
 
 namespace {
 

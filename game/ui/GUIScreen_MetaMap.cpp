@@ -400,46 +400,26 @@ void GUIScreen_MetaMap::ViewLeaderboard()
 
 void GUIScreen_MetaMap::SelectPrevious()
 {
-    if (m_view == MissionView) {
-        const std::int32_t start = m_selectedMissionNode;
-        std::int32_t node = start;
-        for (std::int32_t step = 0; step < m_lastMissionNode - m_firstMissionNode + 1; ++step) {
-            node = node <= m_firstMissionNode ? m_lastMissionNode : node - 1;
-            if (node == start || IsMissionNodeSelectable(node))
-                break;
-        }
-        if (IsMissionNodeSelectable(node))
-            m_selectedMissionNode = node;
-        PlaySoundEvent(AdventureRolloverSound);
-        UpdateMissionNodes();
-        return;
-    }
-    const std::uint32_t count = m_adventures.GetSize();
-    if (count == 0)
-        return;
-    const Adventure* const selected = FindCollectedAdventure(m_selectedAdventure);
-    HString name = m_adventures[0].name;
-    if (selected) {
-        const std::uint32_t from = static_cast<std::uint32_t>(selected - m_adventures.GetData());
-        name = selected->name;
-        for (std::uint32_t step = 1; step < count; ++step) {
-            const Adventure& candidate = m_adventures[(from + count - step) % count];
-            if (!candidate.disabled) {
-                name = candidate.name;
-                break;
-            }
-        }
-    }
-    SelectAdventure(name);
+    SelectStep(false);
 }
 
 void GUIScreen_MetaMap::SelectNext()
+{
+    SelectStep(true);
+}
+
+// One step through the selectable nodes or the enabled adventures, wrapping round at most once; an empty name (a
+// previous step through an empty list) selects nothing.
+void GUIScreen_MetaMap::SelectStep(const bool forward)
 {
     if (m_view == MissionView) {
         const std::int32_t start = m_selectedMissionNode;
         std::int32_t node = start;
         for (std::int32_t step = 0; step < m_lastMissionNode - m_firstMissionNode + 1; ++step) {
-            node = node >= m_lastMissionNode ? m_firstMissionNode : node + 1;
+            if (forward)
+                node = node >= m_lastMissionNode ? m_firstMissionNode : node + 1;
+            else
+                node = node <= m_firstMissionNode ? m_lastMissionNode : node - 1;
             if (node == start || IsMissionNodeSelectable(node))
                 break;
         }
@@ -458,7 +438,7 @@ void GUIScreen_MetaMap::SelectNext()
         const std::uint32_t from = static_cast<std::uint32_t>(selected - m_adventures.GetData());
         name = selected->name;
         for (std::uint32_t step = 1; step < count; ++step) {
-            const Adventure& candidate = m_adventures[(from + step) % count];
+            const Adventure& candidate = m_adventures[(forward ? from + step : from + count - step) % count];
             if (!candidate.disabled) {
                 name = candidate.name;
                 break;

@@ -155,6 +155,7 @@ public:
     static std::uint32_t GetLiveCount();
 
 private:
+    void SelectStep(bool forward);
     // False when this frame's Advance ends with it.
     bool RunFirstFrameSetup();
     // The list's adventures of the difficulty that have a clip on the map (numbers 1 to 18).
