@@ -280,6 +280,13 @@ bool SoundManager::SetCategoryPaused(const HString category, const bool paused)
     return true;
 }
 
+bool SoundManager::IsCategoryPaused(const HString category) const
+{
+    Audio::EventCategory* const found = FindCategory(m_eventSystem, category);
+    bool paused = false;
+    return found && found->GetPaused(paused) == Audio::Result::Ok && paused;
+}
+
 void SoundManager::SetMasterPaused(const bool paused)
 {
     SetCategoryPaused(MasterCategory, paused);

@@ -72,6 +72,8 @@ public:
     // 0 for a category nobody has.
     float GetCategoryVolume(HString category) const;
     bool SetCategoryPaused(HString category, bool paused);
+    // The category's own pause switch (a paused parent silences it as well); false for a category nobody has.
+    bool IsCategoryPaused(HString category) const;
     void SetMasterPaused(bool paused);
 
     // Doppler scale (0: no pitch shift), distance factor (game units per metre; the speed of sound in

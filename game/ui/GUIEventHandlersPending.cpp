@@ -77,9 +77,6 @@ void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
     ReportPendingEvent("GUI.Inventory.AttemptPurchase");
 }
 void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
-void OnMoreToComeAnimDone(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.MoreToCome.AnimDone"); }
 void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
-void OnWaitInProgressBack(InputDevice*) { ReportPendingEvent("GUI.WaitInProgress.Back"); }
-void OnMoreToComeAnimSkipped(InputDevice*) { ReportPendingEvent("GUI.MoreToCome.AnimSkipped"); }
 
 } // namespace Kestrum

@@ -11,6 +11,7 @@
 #include "game/ui/GUIConsole.h"
 #include "game/ui/GUIDialogs.h"
 #include "game/ui/GUIEventHandlers.h"
+#include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/GUILevelSelect.h"
 #include "game/ui/GUIMovies.h"
 #include "game/ui/GUIOptionsFlows.h"
@@ -308,6 +309,7 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     RegisterShowFlow(String("ShowOptionsHowToPlay"), &ShowOptionsHowToPlayForAnyDevice);
     RegisterShowFlow(String("ShowMetaMapScreen"), &ShowMetaMapScreenForFirstUser);
     RegisterShowFlow(String("ShowLevelSelect"), &ShowLevelSelectForFirstUser);
+    RegisterShowFlow(String("ShowMoreToCome"), &ShowMoreToComeForDeveloper);
     SetScreenOpener("MetaMap", &ShowMetaMapScreen);
     SetScreenOpener("LevelSelect", &ShowLevelSelect);
 }

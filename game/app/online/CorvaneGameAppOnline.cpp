@@ -23,6 +23,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/services/ClientLobbyService.h"
 #include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/GUIScreen_Lobby.h"
 #include "online/GameInfo.h"
 #include "online/AchievementManager.h"
@@ -392,8 +393,7 @@ void CorvaneGameApp::ServerSwitchToLevel(const String& adventureName, const std:
 void CorvaneGameApp::ClientWaitInProgress()
 {
     std::fprintf(stderr, "Corvane: the level is running; waiting to join it\n");
-    if (GUIManager* const gui = GUIManager::GetInstance(); gui && !gui->FindScreen(String("WaitInProgress")))
-        gui->PushScreen(String("WaitInProgress"));
+    ShowWaitInProgress();
 }
 
 void CorvaneGameApp::SendTriggerEvent(const String& eventName)

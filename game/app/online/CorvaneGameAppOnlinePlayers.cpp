@@ -16,6 +16,7 @@
 #include "game/modes/GameMode.h"
 #include "game/progress/AdventureList.h"
 #include "game/settings/PlayerSettings.h"
+#include "game/ui/GUIHoldingScreens.h"
 #include "online/GameInfo.h"
 #include "online/AchievementManager.h"
 #include "online/NetworkManager.h"
@@ -413,7 +414,7 @@ void CorvaneGameApp::UpdateWaitInProgressScreen()
         return;
     for (Player* const* player = Player::GetAllPlayersBegin(); player != Player::GetAllPlayersEnd(); ++player) {
         if ((*player)->IsLocalPlayer()) {
-            gui->QueueScreenRequestByName(String("WaitInProgress"));
+            CloseWaitInProgress();
             return;
         }
     }

@@ -752,6 +752,7 @@ void CorvaneGameApp::ReadFrameLimit()
 void CorvaneGameApp::Shutdown()
 {
     InputScript::StopActive();
+    ShutDownHoldingScreens();
     EndOnlineGameServices();
     m_cameraAspectOnReset.reset();
     if (m_sceneTickCount > 0)

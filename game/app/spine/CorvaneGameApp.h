@@ -134,8 +134,6 @@ public:
     bool TakePendingPauseRequest();
     // The title screen's advance goes on for the device once a dialog in its way is answered.
     void ContinueTitleScreenAdvance(std::uint32_t device);
-    void ShowBlockingLoadAnimation() override {}
-    void HideBlockingLoadAnimation() override {}
     bool IsInputAllowed() override;
     // Makes user 0 a local player of the engine's session, so pad 0 rumbles.
     void AddPrimaryLocalUser() override;
@@ -739,6 +737,17 @@ public:
     // panel stays on top while it is open.
     void UpdatePauseAndCoOpJoin();
     // -- end pause and co-op join, public --
+
+    // -- holding screens -- (CorvaneGameAppHolding.cpp)
+    // The counted blocking load animation around blocking work: the full-screen animation outside a level in play,
+    // the HUD's loading icon within one. Each show is matched by a hide.
+    void ShowBlockingLoadAnimation() override;
+    void HideBlockingLoadAnimation() override;
+    // Once per frame: the animation hides once nothing holds it and it has shown long enough.
+    void UpdateHoldingScreens();
+    // At shutdown: the animation forgets its holds.
+    void ShutDownHoldingScreens();
+    // -- end holding screens --
 
 private:
     void RunPendingShowFlow();

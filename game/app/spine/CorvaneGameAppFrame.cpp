@@ -93,6 +93,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
     }
     UpdatePauseAndCoOpJoin();
     TickPauseInputBlock();
+    UpdateHoldingScreens();
     // A connected client in the van without players waits in the lobby.
     UpdateClientLobby();
     RefreshTutorialCoOpPlayerJoin();

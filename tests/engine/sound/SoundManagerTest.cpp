@@ -324,5 +324,69 @@ TEST_F(SoundManagerTest, TheDummyAudioDriverIsAUsableDevice)
     EXPECT_EQ(m_sound->GetEventSystem()->GetOutputType(), Audio::OutputType::Device);
 }
 
+// The van's hum sits in a category under "sound", the teaser's music in "music" beside the van's radio category:
+// a paused category silences its events in the mix, a paused parent silences its children, and the others play on.
+TEST_F(SoundManagerTest, APausedCategoryIsReportedAndSilencesItsEventsInTheMix)
+{
+    Kestrum::Test::WriteTextFile(m_folder.GetPath() / "Data" / "Content" / "Sound" / "Van.fev",
+                                 "[Project]\nName=Van\n[Category sound]\n[Category sound/rvsound]\nParent=sound\n"
+                                 "[Category music]\n[Category music/rvmusic]\nParent=music\n"
+                                 "[Event Van/Hum]\nCategory=sound/rvsound\nWave=level.wav\nMode=2D\nLoop=1\n"
+                                 "[Event Music/EndGame]\nCategory=music\nWave=tone.wav\nMode=2D\nLoop=1\n");
+    ASSERT_TRUE(LoadSound("Van.fev"));
+    SoundEvent hum;
+    SoundEvent music;
+    ASSERT_TRUE(m_sound->PrepareSoundEvent(ContentId(ProjectPath("Van.fev"), HString("Van/Hum")), hum));
+    ASSERT_TRUE(m_sound->PrepareSoundEvent(ContentId(ProjectPath("Van.fev"), HString("Music/EndGame")), music));
+    ASSERT_TRUE(hum.Start(Vector3D(), Vector3D(), true));
+    ASSERT_TRUE(music.Start(Vector3D(), Vector3D(), true));
+    // The mean level of the later half of a short recording (both waves are steady and loop).
+    const auto level = [this] {
+        const std::vector<float> left = Record(0.05f);
+        double sum = 0.0;
+        for (std::size_t i = left.size() / 2; i < left.size(); ++i)
+            sum += std::fabs(left[i]);
+        return sum / static_cast<double>(left.size() - left.size() / 2);
+    };
+    const double both = level();
+    ASSERT_GT(both, 0.0);
+    ASSERT_TRUE(m_sound->SetCategoryPaused(HString("music"), true));
+    const double humOnly = level();
+    ASSERT_TRUE(m_sound->SetCategoryPaused(HString("music"), false));
+    ASSERT_TRUE(m_sound->SetCategoryPaused(HString("sound/rvsound"), true));
+    const double musicOnly = level();
+    ASSERT_TRUE(m_sound->SetCategoryPaused(HString("sound/rvsound"), false));
+    EXPECT_GT(humOnly, 0.0);
+    EXPECT_GT(musicOnly, 0.0);
+    EXPECT_NEAR(both, humOnly + musicOnly, 1e-3);
+
+    struct Case {
+        std::vector<const char*> paused;
+        double expected;
+    };
+    const Case cases[] = {
+        {{}, both},
+        {{"sound/rvsound"}, musicOnly},
+        {{"sound"}, musicOnly},
+        {{"music/rvmusic"}, both},
+        {{"sound/rvsound", "music/rvmusic"}, musicOnly},
+        {{"sound/rvsound", "music"}, 0.0},
+    };
+    for (const Case& test : cases) {
+        for (const char* const name : test.paused)
+            ASSERT_TRUE(m_sound->SetCategoryPaused(HString(name), true));
+        for (const char* const name : {"sound", "sound/rvsound", "music", "music/rvmusic"}) {
+            const bool asked = std::find_if(test.paused.begin(), test.paused.end(), [name](const char* paused) {
+                                   return std::string(paused) == name;
+                               }) != test.paused.end();
+            EXPECT_EQ(m_sound->IsCategoryPaused(HString(name)), asked) << name;
+        }
+        EXPECT_NEAR(level(), test.expected, 1e-3) << test.paused.size() << " paused";
+        for (const char* const name : test.paused)
+            m_sound->SetCategoryPaused(HString(name), false);
+    }
+    EXPECT_FALSE(m_sound->IsCategoryPaused(HString("voices")));
+}
+
 } // namespace
 } // namespace Kestrum::SoundTest

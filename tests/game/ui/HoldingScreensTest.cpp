@@ -1,0 +1,243 @@
+#include "game/hud/HUDMovie.h"
+#include "game/ui/GUIHoldingScreens.h"
+#include "tests/game/ui/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Kestrum::Test {
+namespace {
+
+double g_holdTestNow = 0.0;
+double ReadHoldTestClock()
+{
+    return g_holdTestNow;
+}
+
+// What the animation showed and hid, in order.
+class RecordingHoldDisplay final : public BlockingLoadAnimation::Display {
+public:
+    bool HasScreen() const override { return screen; }
+    void ShowScreen() override
+    {
+        screen = true;
+        calls += "screen+ ";
+    }
+    void RemoveScreen() override
+    {
+        screen = false;
+        calls += "screen- ";
+    }
+    void ShowHUDIcon() override { calls += "icon+ "; }
+    void HideHUDIcon() override { calls += "icon- "; }
+
+    bool screen = false;
+    std::string calls;
+};
+
+// One step of a case: "H" pushes for the HUD icon, "F" full screen, "P" pops, "U" is a frame's update, "t<ms>"
+// sets the clock; then the hold count and what shows after it.
+struct HoldStep {
+    std::string action;
+    std::int32_t holds;
+    bool shown;
+    bool fullScreen;
+};
+
+struct HoldCase {
+    const char* name;
+    std::vector<HoldStep> steps;
+    const char* display;
+};
+
+// The hold count against the 3 s minimum: the time counts from the first showing, a pop hides nothing until a frame
+// finds no hold left and the time over, a pop without a push is refused, the screen replaces the icon and stays.
+TEST(BlockingLoadAnimationTest, HoldsAgainstTheMinimumShowingTime)
+{
+    const HoldCase cases[] = {
+        {"a push and a pop in one frame still show for 3 s",
+         {{"t1000", 0, false, false},
+          {"H", 1, true, false},
+          {"P", 0, true, false},
+          {"U", 0, true, false},
+          {"t3999", 0, true, false},
+          {"U", 0, true, false},
+          {"t4000", 0, true, false},
+          {"U", 0, false, false}},
+         "icon+ icon- "},
+        {"two full-screen pushes need two pops",
+         {{"F", 1, true, true},
+          {"F", 2, true, true},
+          {"P", 1, true, true},
+          {"t5000", 1, true, true},
+          {"U", 1, true, true},
+          {"P", 0, true, true},
+          {"U", 0, false, false}},
+         "screen+ screen- "},
+        {"the time counts from the first showing, not the last push",
+         {{"H", 1, true, false},
+          {"t2000", 1, true, false},
+          {"P", 0, true, false},
+          {"H", 1, true, false},
+          {"P", 0, true, false},
+          {"t3000", 0, true, false},
+          {"U", 0, false, false}},
+         "icon+ icon- "},
+        {"a full-screen push replaces the icon; an icon push keeps the screen",
+         {{"H", 1, true, false},
+          {"F", 2, true, true},
+          {"H", 3, true, true},
+          {"P", 2, true, true},
+          {"P", 1, true, true},
+          {"P", 0, true, true},
+          {"t3000", 0, true, true},
+          {"U", 0, false, false}},
+         "icon+ screen+ icon- screen- "},
+        {"a pop without a push is refused and the count stays at 0",
+         {{"P", 0, false, false},
+          {"P", 0, false, false},
+          {"H", 1, true, false},
+          {"P", 0, true, false},
+          {"t3000", 0, true, false},
+          {"U", 0, false, false},
+          {"U", 0, false, false}},
+         "icon+ icon- "},
+        {"the animation waits for the last hold however long it took",
+         {{"F", 1, true, true}, {"t9000", 1, true, true}, {"U", 1, true, true}, {"P", 0, true, true},
+          {"U", 0, false, false}},
+         "screen+ screen- "},
+    };
+    for (const HoldCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        g_holdTestNow = 0.0;
+        RecordingHoldDisplay display;
+        BlockingLoadAnimation animation(display, &ReadHoldTestClock);
+        for (const HoldStep& step : test.steps) {
+            if (step.action == "H" || step.action == "F")
+                animation.Push(step.action == "F");
+            else if (step.action == "P")
+                EXPECT_EQ(animation.Pop(), step.holds) << "the pop answers the holds left";
+            else if (step.action == "U")
+                animation.Update();
+            else
+                g_holdTestNow = std::stod(step.action.substr(1));
+            EXPECT_EQ(animation.GetHoldCount(), step.holds) << "after " << step.action;
+            EXPECT_EQ(animation.IsShown(), step.shown) << "after " << step.action;
+            EXPECT_EQ(animation.IsFullScreen(), step.fullScreen) << "after " << step.action;
+        }
+        EXPECT_EQ(display.calls, test.display);
+    }
+}
+
+// A close waiting for its save goes on once the animation hides, and only then.
+TEST(BlockingLoadAnimationTest, TheHiddenListenerHearsTheHideAfterTheMinimum)
+{
+    static int heard = 0;
+    heard = 0;
+    g_holdTestNow = 0.0;
+    RecordingHoldDisplay display;
+    BlockingLoadAnimation animation(display, &ReadHoldTestClock);
+    animation.SetHiddenListener([] { ++heard; });
+    animation.Push(false);
+    animation.Pop();
+    animation.Update();
+    EXPECT_EQ(heard, 0);
+    g_holdTestNow = 3000.0;
+    animation.Update();
+    animation.Update();
+    EXPECT_EQ(heard, 1);
+}
+
+class HoldingScreensTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        m_gameClock = GetBlockingLoadAnimation().GetClock();
+    }
+
+    void TearDown() override
+    {
+        GetBlockingLoadAnimation().Reset();
+        GetBlockingLoadAnimation().SetClock(m_gameClock);
+        DialogFixture::TearDown();
+    }
+
+    static double Number(const GUIScreen& screen, const char* path, const char* member)
+    {
+        return HUDMovie::GetNumber(screen.GetFlash().GetVariable(String(path)), member);
+    }
+
+    BlockingLoadAnimation::Clock m_gameClock = nullptr;
+};
+
+// The game's animation over the packed "BlockingLoadAnimation" movie: the screen joins with its icon turning,
+// updates while another screen is on top, and goes once the hold is released and 3 s have passed.
+TEST_F(HoldingScreensTest, TheFullScreenAnimationShowsThePackedMovieForTheMinimum)
+{
+    g_holdTestNow = 500.0;
+    GetBlockingLoadAnimation().SetClock(&ReadHoldTestClock);
+    PushBlockingLoadAnimation(true);
+    Frame();
+    GUIScreen* const screen = Find(BlockingLoadAnimationScreenName);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->UpdatesWhenNotOnTop());
+    EXPECT_TRUE(GetBool(screen->GetFlash().GetVariable(String("_root.icon._visible"))));
+    const double first = Number(*screen, "_root.icon", "_currentframe");
+    Frame();
+    EXPECT_NE(Number(*screen, "_root.icon", "_currentframe"), first) << "the icon turns";
+
+    EXPECT_EQ(PopBlockingLoadAnimation(), 0);
+    g_holdTestNow = 3499.0;
+    UpdateBlockingLoadAnimation();
+    Frame();
+    EXPECT_NE(Find(BlockingLoadAnimationScreenName), nullptr);
+    g_holdTestNow = 3500.0;
+    UpdateBlockingLoadAnimation();
+    Frame();
+    EXPECT_EQ(Find(BlockingLoadAnimationScreenName), nullptr);
+    EXPECT_FALSE(GetBlockingLoadAnimation().IsShown());
+}
+
+// The waiting screen read back from the package: the back key's "XBox" frame, the four rows the filler writes
+// (name, health bar of 101 frames, marks), the first row focused; back asks whether to quit to the main menu.
+TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
+{
+    ShowWaitInProgress();
+    Frame();
+    GUIScreen* const screen = Find(WaitInProgressScreenName);
+    ASSERT_NE(screen, nullptr);
+    Flash flash = screen->GetFlash();
+    EXPECT_EQ(Number(*screen, "_root.back_button", "_currentframe"), 2.0);
+    for (const char* const member : {"txtLevelName", "txtPercentage"})
+        EXPECT_TRUE(flash.GetVariable(String("_root.") + member).IsObject()) << member;
+    for (int row = 1; row <= 4; ++row) {
+        const std::string clip = "_root.player" + std::to_string(row);
+        for (const char* const member : {".name", ".health.bars.barlight", ".dead", ".speaker"})
+            EXPECT_TRUE(flash.GetVariable(String((clip + member).c_str())).IsObject()) << clip << member;
+        EXPECT_EQ(Number(*screen, (clip + ".health.bars.barlight").c_str(), "_totalframes"), 101.0);
+        EXPECT_TRUE(flash.GetVariable(String((clip + ".addEventListener").c_str())).IsObject()) << "rows click";
+    }
+    EXPECT_TRUE(GetBool(flash.GetVariable(String("_root.player1.focused"))));
+    ASSERT_TRUE(flash.GetVariable(String("_root.player3.health.bars.barlight")).GotoAndStop(51u));
+    EXPECT_EQ(Number(*screen, "_root.player3.health.bars.barlight", "_currentframe"), 51.0);
+
+    ShowWaitInProgress();
+    Frame();
+    EXPECT_EQ(m_gui->GetScreenCount(), 1u) << "a second call makes no second screen";
+
+    OnWaitInProgressBack(nullptr);
+    Frame();
+    GUIScreen* const prompt = Find("Confirmation");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(Text(*prompt, "_root.message"), "quit_prompt_lobby_to_main_menu_offline");
+
+    CloseWaitInProgress();
+    Frame();
+    EXPECT_EQ(Find(WaitInProgressScreenName), nullptr);
+}
+
+} // namespace
+} // namespace Kestrum::Test
