@@ -128,6 +128,8 @@ void ShowWaitInProgress()
         ReportMissingScreen(WaitInProgressScreenName);
         return;
     }
+    std::fprintf(stderr, "GUI: \"%s\" shows until the mission in progress lets this machine's players in\n",
+                 WaitInProgressScreenName);
     RegisterGUIEventCallback(*screen, "UI.Back", "GUI.WaitInProgress.Back");
     Flash flash = screen->GetFlash();
     HUDMovie::StopAt(HUDMovie::Child(flash.GetRoot(), "back_button"), "XBox");

@@ -239,5 +239,44 @@ TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
     EXPECT_EQ(Find(WaitInProgressScreenName), nullptr);
 }
 
+// The teaser's cut for each difficulty, read back from the packed movie: the cut plays to its end, whose
+// "MoreToComeScreenIsDone" takes the teaser away and opens the credits; another difficulty plays no cut and the
+// teaser stays until it is skipped.
+TEST_F(HoldingScreensTest, TheTeaserPlaysTheCutOfTheDifficultyAndEndsInTheCredits)
+{
+    struct Case {
+        std::int32_t difficulty;
+        const char* cut;
+    };
+    const Case cases[] = {{0, "normal"}, {1, "hard"}, {2, "insane"}, {3, nullptr}, {-1, nullptr}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.difficulty);
+        ShowMoreToCome(test.difficulty);
+        Frame();
+        GUIScreen* const teaser = Find(MoreToComeScreenName);
+        ASSERT_NE(teaser, nullptr);
+        for (int frame = 0; frame < 200 && Find(MoreToComeScreenName); ++frame)
+            Frame();
+        if (test.cut) {
+            EXPECT_EQ(Find(MoreToComeScreenName), nullptr) << "the cut's end closes the teaser";
+            EXPECT_NE(Find("Credits"), nullptr);
+        } else {
+            ASSERT_EQ(Find(MoreToComeScreenName), teaser) << "no cut, no end";
+            EXPECT_EQ(Number(*teaser, "_root.movie_sized", "_currentframe"), 1.0);
+            EXPECT_EQ(Find("Credits"), nullptr);
+            OnMoreToComeAnimSkipped(nullptr);
+            Frame();
+            EXPECT_EQ(Find(MoreToComeScreenName), nullptr);
+            EXPECT_NE(Find("Credits"), nullptr);
+        }
+        OnMoreToComeDone();
+        Frame();
+        if (GUIScreen* const credits = Find("Credits"))
+            m_gui->QueueScreenRequest(credits);
+        Frame();
+        ASSERT_EQ(m_gui->GetScreenCount(), 0u) << "a second end finds no teaser and opens nothing";
+    }
+}
+
 } // namespace
 } // namespace Kestrum::Test
