@@ -21,6 +21,7 @@
 #include "game/robots/Robot.h"
 #include "game/settings/LevelSettings.h"
 #include "game/ui/GUIFrontEnd.h"
+#include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/GUILobbyEvents.h"
 #include "game/ui/GUIPauseMenu.h"
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
@@ -330,7 +331,8 @@ void CorvaneGameApp::ReturnToFrontEnd()
         return;
     }
     if (GUIManager* const gui = GUIManager::GetInstance()) {
-        for (const char* const screen : {"InviteAccepted", "WaitInProgress", "Pause"}) {
+        CloseWaitInProgress();
+        for (const char* const screen : {"InviteAccepted", "Pause"}) {
             if (gui->FindScreen(String(screen)))
                 gui->QueueScreenRequestByName(String(screen));
         }

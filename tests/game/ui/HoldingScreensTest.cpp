@@ -1,3 +1,4 @@
+#include "engine/sound/ControllerVibrationManager.h"
 #include "game/hud/HUDMovie.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "tests/game/ui/DialogTestSupport.h"
@@ -205,7 +206,10 @@ TEST_F(HoldingScreensTest, TheFullScreenAnimationShowsThePackedMovieForTheMinimu
 // (name, health bar of 101 frames, marks), the first row focused; back asks whether to quit to the main menu.
 TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
 {
+    ControllerVibrationManager vibration;
+    vibration.SetPlayerEnabled(2, false);
     ShowWaitInProgress();
+    EXPECT_FALSE(vibration.IsAllowed()) << "the pads stop while the screen shows";
     Frame();
     GUIScreen* const screen = Find(WaitInProgressScreenName);
     ASSERT_NE(screen, nullptr);
@@ -237,6 +241,9 @@ TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
     CloseWaitInProgress();
     Frame();
     EXPECT_EQ(Find(WaitInProgressScreenName), nullptr);
+    EXPECT_TRUE(vibration.IsAllowed());
+    EXPECT_FALSE(vibration.IsPlayerEnabled(2)) << "the user's own switch is left alone";
+    EXPECT_TRUE(vibration.IsPlayerEnabled(0));
 }
 
 // The teaser's cut for each difficulty, read back from the packed movie: the cut plays to its end, whose
