@@ -5,6 +5,7 @@
 #include "engine/sound/SoundEvent.h"
 #include "engine/sound/SoundManager.h"
 #include "game/hud/HUDMovie.h"
+#include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "platform/sound/EventSystem.h"
 
@@ -83,6 +84,20 @@ TEST_F(MoreToComeGameTest, TheTeaserPlaysItsMusicOverThePausedVanAndLeadsToTheCr
     EXPECT_FALSE(FindPlaying("Music/EndGameNormal", music));
     ASSERT_TRUE(FindPlaying("World/VanHum", van));
     EXPECT_FALSE(van.paused);
+
+    // A difficulty without a cut still plays the music over the paused van until the teaser is skipped.
+    ShowMoreToCome(3);
+    RunFrames(2);
+    const GUIScreen* const uncut = GUIManager::GetInstance()->FindGUIScreen(String(MoreToComeScreenName));
+    ASSERT_NE(uncut, nullptr);
+    EXPECT_EQ(HUDMovie::GetNumber(uncut->GetFlash().GetVariable(String("_root.movie_sized")), "_currentframe"), 1.0);
+    EXPECT_TRUE(FindPlaying("Music/EndGameNormal", music));
+    ASSERT_TRUE(FindPlaying("World/VanHum", van));
+    EXPECT_TRUE(van.paused);
+    OnMoreToComeAnimSkipped(nullptr);
+    RunFrames(2);
+    EXPECT_FALSE(IsScreenOpen(MoreToComeScreenName));
+    EXPECT_FALSE(IsPausedCategory("sound/rvsound"));
     hum.Stop(true);
 }
 
