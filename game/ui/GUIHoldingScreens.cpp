@@ -226,6 +226,11 @@ void OnMoreToComeAnimSkipped(InputDevice*)
     OnMoreToComeDone();
 }
 
+void StopEndGameMusic()
+{
+    GetEndGameMusicEvent().Stop(true);
+}
+
 void ShowMoreToComeForDeveloper()
 {
     LoadEndGameContent(0);

@@ -25,6 +25,8 @@ void ShowMoreToCome(std::int32_t difficulty);
 // The teaser ended or was skipped: it goes with its music, the content but "EndGameGui" is unloaded, the credits
 // show for any device and the van's categories play again. Nothing while no teaser is open.
 void OnMoreToComeDone();
+// Stops the teaser's music at once (the application's shutdown, before the sound goes).
+void StopEndGameMusic();
 // The developer flow: the end-game content of the normal difficulty, then the teaser.
 void ShowMoreToComeForDeveloper();
 

@@ -745,7 +745,7 @@ public:
     void HideBlockingLoadAnimation() override;
     // Once per frame: the animation hides once nothing holds it and it has shown long enough.
     void UpdateHoldingScreens();
-    // At shutdown: the animation forgets its holds.
+    // At shutdown: the animation forgets its holds and the teaser's music stops.
     void ShutDownHoldingScreens();
     // -- end holding screens --
 

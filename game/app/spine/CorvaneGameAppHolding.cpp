@@ -21,6 +21,7 @@ void CorvaneGameApp::UpdateHoldingScreens()
 void CorvaneGameApp::ShutDownHoldingScreens()
 {
     GetBlockingLoadAnimation().Reset();
+    StopEndGameMusic();
 }
 
 } // namespace Kestrum
