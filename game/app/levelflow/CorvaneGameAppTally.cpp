@@ -1,10 +1,15 @@
+#include "core/content/ContentLoadManager.h"
 #include "engine/Engine.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/sound/SoundManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/GameHelpers.h"
+#include "game/ui/GUIHoldingScreens.h"
+#include "game/ui/GUIMovies.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
+
+#include <cstdio>
 
 namespace Kestrum {
 
@@ -111,6 +116,7 @@ void CorvaneGameApp::CloseTallyScreen()
 
 void CorvaneGameApp::OnLeaderboardWritesDone()
 {
+    std::fprintf(stderr, "Corvane: this machine's leaderboard writes are done at frame %u\n", m_updateCount);
     const NetworkManager* const network = NetworkManager::GetInstance();
     if (!network || network->GetNetworkMode() == NetworkMode::Offline)
         ClientLeaderboardFlushesComplete();
@@ -120,11 +126,20 @@ void CorvaneGameApp::OnLeaderboardWritesDone()
         SendLeaderboardFlushComplete();
 }
 
+// A report sent before this machine's own writes are done would let the others read a board without them: it
+// waits, and the end of the writes sends it.
 void CorvaneGameApp::SendLeaderboardFlushComplete()
 {
-    if (NetworkManager* const network = NetworkManager::GetInstance())
-        network->CallRPC(GetRPCName(RPCNames::TallyScreen_ServerLeaderboardFlushComplete), &m_networkObject,
-                         Net::UnassignedNetworkGuid);
+    if (m_leaderboardFlushPending) {
+        std::fprintf(stderr, "Corvane: the flush report waits for this machine's leaderboard writes\n");
+        return;
+    }
+    NetworkManager* const network = NetworkManager::GetInstance();
+    if (!network)
+        return;
+    std::fprintf(stderr, "Corvane: the host hears that this machine's leaderboard writes are done\n");
+    network->CallRPC(GetRPCName(RPCNames::TallyScreen_ServerLeaderboardFlushComplete), &m_networkObject,
+                     Net::UnassignedNetworkGuid);
 }
 
 // The sender is who reported, whatever the call carries.
@@ -133,21 +148,27 @@ void CorvaneGameApp::ServerLeaderboardFlushComplete()
     const NetworkManager* const network = NetworkManager::GetInstance();
     if (!network)
         return;
-    m_flushedMachines.Add(network->GetRPCSender());
+    const Net::NetworkGuid sender = network->GetRPCSender();
+    if (m_flushedMachines.Add(sender))
+        std::fprintf(stderr, "Corvane: machine %016llx reports its leaderboard writes done at frame %u\n",
+                     static_cast<unsigned long long>(sender.g), m_updateCount);
     CheckLeaderboardFlushes();
 }
 
 void CorvaneGameApp::ClientLeaderboardFlushesComplete()
 {
-    if (m_tallyShown)
-        m_flushesComplete = true;
+    if (!m_tallyShown || m_flushesComplete)
+        return;
+    m_flushesComplete = true;
+    std::fprintf(stderr, "Corvane: every machine's leaderboard writes are done at frame %u\n", m_updateCount);
 }
 
-// The host goes on once its own tally has finished counting and every machine still connected reported.
+// The host goes on once its own writes are done, its own tally has finished counting and every machine still
+// connected reported; a tally that went on already is not told again.
 void CorvaneGameApp::CheckLeaderboardFlushes()
 {
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (m_tallyShown && m_tallyBusy)
+    if (m_leaderboardFlushPending || (m_tallyShown && (m_tallyBusy || m_flushesComplete)))
         return;
     if (network && !m_flushedMachines.ContainsAll(network->GetConnections()))
         return;
@@ -155,6 +176,56 @@ void CorvaneGameApp::CheckLeaderboardFlushes()
         network->CallRPC(GetRPCName(RPCNames::TallyScreen_ClientLeaderboardFlushesComplete), &m_networkObject,
                          Net::UnassignedNetworkGuid);
     ClientLeaderboardFlushesComplete();
+}
+
+void CorvaneGameApp::SetEndGameRequest(const std::int32_t flag, const std::int32_t value)
+{
+    m_endGameRequestFlag = flag;
+    m_endGameRequestValue = value;
+}
+
+void CorvaneGameApp::FinishTally()
+{
+    if (!m_tallyShown)
+        return;
+    CloseTallyScreen();
+    ++m_finishedTallies;
+    std::fprintf(stderr, "Corvane: the tally is finished\n");
+}
+
+void CorvaneGameApp::ContinueAfterTally()
+{
+    if (!IsAuthority()) {
+        std::fprintf(stderr, "Corvane: the host takes the game back to the van\n");
+        return;
+    }
+    if (m_inVan)
+        return;
+    std::fprintf(stderr, "Corvane: back to the van\n");
+    StartMission(GetVanMissionKey());
+}
+
+// The least tally's last step is its leaderboard's: it ends once every machine's writes are done. The teaser of an
+// end-game request waits for the van: its end unloads all content that neither a playing level nor the van holds,
+// and the finished mission's objects live until the van replaces them.
+void CorvaneGameApp::UpdateTally()
+{
+    if (m_tallyShown && m_flushesComplete && !m_tallyBusy) {
+        FinishTally();
+        ContinueAfterTally();
+    }
+    if (!IsEndGameRequested() || m_tallyShown || !m_inVan || ScreenExists(GetMoreToComeScreenName()) ||
+        IsTitleOrMainMenuUp())
+        return;
+    const std::int32_t difficulty = m_endGameRequestValue;
+    std::fprintf(stderr, "Corvane: the adventure's story is over: the end-game teaser of difficulty %d\n",
+                 difficulty);
+    LoadEndGameContent(difficulty);
+    if (ContentLoadManager* const content = GetEngine().GetContentLoadManager())
+        content->WaitUntilIdle();
+    ShowMoreToCome(difficulty);
+    // Cleared by the teaser through the application's hook; once is enough without it.
+    SetEndGameRequest(0, 0);
 }
 
 } // namespace Kestrum

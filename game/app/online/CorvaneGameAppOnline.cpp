@@ -24,7 +24,9 @@
 #include "game/services/ClientLobbyService.h"
 #include "game/ui/GUIDialogs.h"
 #include "game/ui/GUIHoldingScreens.h"
+#include "game/ui/GUIMovies.h"
 #include "game/ui/GUIScreen_Lobby.h"
+#include "game/ui/ShowFlows.h"
 #include "online/GameInfo.h"
 #include "online/AchievementManager.h"
 #include "online/NetworkManager.h"
@@ -149,6 +151,27 @@ void OnQuickmatchConnectionFailed()
         matchmaker->OnSearchFailed();
 }
 
+// The developer's way to a level's end where nothing in the level ends it: the host completes its level, and every
+// machine follows it to the tally.
+void CompleteLevelForDeveloper()
+{
+    CorvaneGameApp* const application = CorvaneGameApp::GetInstance();
+    if (!application)
+        return;
+    if (!application->IsAuthority())
+        std::fprintf(stderr, "Corvane: only the host ends a level\n");
+    else if (!application->IsLevelActive())
+        std::fprintf(stderr, "Corvane: no level is being played to complete\n");
+    else
+        application->RequestLevelCompleted();
+}
+
+void ClearApplicationEndGameRequest()
+{
+    if (CorvaneGameApp* const application = CorvaneGameApp::GetInstance())
+        application->SetEndGameRequest(0, 0);
+}
+
 constexpr const char* OnlinePlayerCountEventName = "PlayerCountForGameplayInitializationUpdated";
 constexpr float QuickMatchLobbyCloseSeconds = 15.0f;
 
@@ -200,11 +223,14 @@ void CorvaneGameApp::StartOnlinePlay()
         }
     }
     StartLobbyServices();
+    RegisterShowFlow(String("CompleteLevel"), &CompleteLevelForDeveloper);
+    SetEndGameRequestClear(&ClearApplicationEndGameRequest);
 }
 
 void CorvaneGameApp::EndOnlinePlay()
 {
     EndLobbyServices();
+    SetEndGameRequestClear(nullptr);
     GameEventManager* const events = GameEventManager::GetInstance();
     if (!events)
         return;
@@ -231,6 +257,13 @@ void CorvaneGameApp::ClientLevelStarted(const char* const spawnName)
 {
     const String name(spawnName ? spawnName : "");
     std::fprintf(stderr, "Corvane: the host started the level (spawn \"%s\")\n", name.CStr());
+    // The start of the level in progress that the machine joined keeps it waiting; a level it loaded since is its
+    // own mission's.
+    const GUIManager* const gui = GUIManager::GetInstance();
+    if (gui && gui->FindScreen(String(WaitInProgressScreenName)) && GetLevelLoadCount() != m_waitInProgressLevelLoads) {
+        std::fprintf(stderr, "Corvane: this machine's mission starts; the wait is over\n");
+        CloseWaitInProgress();
+    }
     auto* const camera = static_cast<CorvaneCamera*>(GetCamera());
     if (!name.IsEmpty() && camera && m_spawnManager) {
         if (const Object* const spawn = m_spawnManager->FindPlayerSpawnObjectByName(name))
@@ -284,8 +317,10 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
                                   teamTotal > 0 ? static_cast<std::uint32_t>(teamTotal) : 0u);
     }
     ClearPunchedBulletKills();
-    if (WriteLeaderboards(playerCount))
-        m_leaderboardFlushPending = true;
+    // Written or not, the tally's hand-shake hears of this machine only once the manager has sent what it holds.
+    if (!WriteLeaderboards(playerCount))
+        std::fprintf(stderr, "Corvane: no leaderboard rows written for this level\n");
+    m_leaderboardFlushPending = true;
     // The level's statistics are the career's now: the platform's copy is brought up to date.
     if (m_achievementManager)
         m_achievementManager->OnStatsChanged();
@@ -310,6 +345,16 @@ void CorvaneGameApp::AfterLevelCompleted()
     if (IsTutorialPending()) {
         StartMission(GetVanMissionKey());
         return;
+    }
+    // The last mission of an adventure's story is followed by the end-game teaser; its content loads meanwhile.
+    SetEndGameRequest(0, 0);
+    const bool known = m_adventureList && m_currentMission.IsValid() &&
+                       m_adventureList->IsMissionIndexValid(m_currentMission);
+    if (known && m_adventureList->GetMission(m_currentMission).showEndGame) {
+        const MissionDefinition& mission = m_adventureList->GetMission(m_currentMission);
+        const auto difficulty = static_cast<std::int32_t>(mission.difficultyLevel);
+        SetEndGameRequest(1, difficulty);
+        LoadEndGameContent(difficulty);
     }
     ShowTallyScreen();
 }
@@ -393,6 +438,7 @@ void CorvaneGameApp::ServerSwitchToLevel(const String& adventureName, const std:
 void CorvaneGameApp::ClientWaitInProgress()
 {
     std::fprintf(stderr, "Corvane: the level is running; waiting to join it\n");
+    m_waitInProgressLevelLoads = GetLevelLoadCount();
     ShowWaitInProgress();
 }
 
@@ -636,6 +682,7 @@ void CorvaneGameApp::UpdateOnlinePlay()
         }
     }
     UpdateWaitInProgressScreen();
+    UpdateTally();
     LogClientWait();
     StartCommandLineMission();
 }

@@ -365,6 +365,25 @@ public:
     const MachineSet& GetFlushedMachines() const { return m_flushedMachines; }
     // A level's end on the host: the machines report their flushes again.
     void ClearFlushedMachines() { m_flushedMachines.Clear(); }
+    // The tally's report to the host; it waits while this machine's own leaderboard writes are pending.
+    void SendServerLeaderboardFlushComplete() { SendLeaderboardFlushComplete(); }
+
+    // The level's completion after the tally (CorvaneGameAppTally.cpp). The end-game request: flag 1 and the
+    // difficulty when the finished mission ends its adventure's story; (0, 0) clears it.
+    void SetEndGameRequest(std::int32_t flag, std::int32_t value);
+    bool IsEndGameRequested() const { return m_endGameRequestFlag != 0; }
+    std::int32_t GetEndGameRequestValue() const { return m_endGameRequestValue; }
+    // Ends the tally once: its music stops and the machines' reports are forgotten.
+    void FinishTally();
+    // What follows a finished tally: the host takes the game back to the van (a client follows it there); a
+    // machine with an end-game request shows the teaser once the van is its mission.
+    void ContinueAfterTally();
+    // Once a frame: the tally that has every machine's leaderboard writes goes on, and a waiting teaser shows.
+    void UpdateTally();
+    // Finished tallies since start-up.
+    std::uint32_t GetFinishedTallyCount() const { return m_finishedTallies; }
+    // The level loads this machine had when it began to wait for the mission in progress.
+    std::uint32_t GetWaitInProgressLevelLoads() const { return m_waitInProgressLevelLoads; }
 
     // Host migration (CorvaneGameAppHostMigration.cpp). The engine's notice by a raw GUID stays the base's.
     using GameApp::OnPeerDisconnected;
@@ -945,6 +964,10 @@ private:
     bool m_tallyBusy = false;
     bool m_flushesComplete = false;
     MachineSet m_flushedMachines;
+    std::int32_t m_endGameRequestFlag = 0;
+    std::int32_t m_endGameRequestValue = 0;
+    std::uint32_t m_finishedTallies = 0;
+    std::uint32_t m_waitInProgressLevelLoads = 0;
     // The connections of the last frame: one missing now has left.
     MachineSet m_knownConnections;
 

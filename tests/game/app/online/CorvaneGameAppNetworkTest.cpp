@@ -1,4 +1,6 @@
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/ui/ShowFlows.h"
+#include "online/LeaderboardManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCArguments.h"
 #include "online/RPCTable.h"
@@ -32,8 +34,11 @@ struct OtherMachine {
         object.SetParent(this);
         ASSERT_TRUE(network.BindRPC<RPCNames::TallyScreen_ClientLeaderboardFlushesComplete>(
             &OtherMachine::OnFlushesComplete));
+        ASSERT_TRUE(network.BindRPC<RPCNames::TallyScreen_ServerLeaderboardFlushComplete>(
+            &OtherMachine::OnFlushReport));
     }
     void OnFlushesComplete() { ++flushesComplete; }
+    void OnFlushReport() { ++flushReports; }
     void ReportFlushComplete()
     {
         EXPECT_TRUE(network.CallRPC(GetRPCName(RPCNames::TallyScreen_ServerLeaderboardFlushComplete), &object,
@@ -43,6 +48,7 @@ struct OtherMachine {
     NetworkManager network;
     Net::NetworkIDObject object;
     int flushesComplete = 0;
+    int flushReports = 0;
 };
 
 // The machines are made before the application, whose engine's network manager is then the process's own.
@@ -157,6 +163,59 @@ TEST_F(HostingApplication, TheHostsOwnCountingHoldsTheTallyToo)
     application->SetTallyBusy(false);
     application->CheckLeaderboardFlushes();
     EXPECT_TRUE(application->AreLeaderboardFlushesComplete());
+}
+
+// Takes every row and stays busy until told otherwise; installed for its lifetime.
+class BusyClientLeaderboards final : public LeaderboardManager {
+public:
+    BusyClientLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
+    ~BusyClientLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
+    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        return RequestFailed;
+    }
+    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
+    {
+        return ReadFailed;
+    }
+    bool UploadScores(const Vector<std::int32_t>&, std::int32_t, const LeaderboardEntry&) override { return true; }
+    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
+    bool IsBusy() override { return busy; }
+
+    bool busy = true;
+
+private:
+    LeaderboardManager* m_previous;
+};
+
+// A client tells the host its leaderboard writes are done only once they are: a report the tally asks for while
+// the rows are still being sent waits, and the end of the writes sends it, once. The developer's completion is the
+// host's alone.
+TEST_F(CorvaneGameAppNetworkTest, AClientReportsItsWritesDoneOnlyOnceTheyAre)
+{
+    StartApplication();
+    ASSERT_TRUE(first.network.StartServer());
+    NetworkManager& client = *NetworkManager::GetInstance();
+    client.Connect(Address(first.network.GetListeningPort()));
+    ASSERT_TRUE(RunUntil([&] { return client.GetConnectionCount() == 1 && first.network.GetConnectionCount() == 1; }));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunShowFlow(String("CompleteLevel")));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Corvane: only the host ends a level"), std::string::npos) << log;
+
+    BusyClientLeaderboards leaderboards;
+    application->ClientLevelCompleted(2);
+    ASSERT_TRUE(application->IsLeaderboardFlushPending());
+    application->SendServerLeaderboardFlushComplete();
+    int frames = 0;
+    RunUntil([&] { return ++frames > 30; });
+    EXPECT_EQ(first.flushReports, 0) << "the rows are still being sent";
+    leaderboards.busy = false;
+    ASSERT_TRUE(RunUntil([&] { return first.flushReports > 0; }));
+    frames = 0;
+    RunUntil([&] { return ++frames > 10; });
+    EXPECT_EQ(first.flushReports, 1);
+    EXPECT_FALSE(application->IsLeaderboardFlushPending());
 }
 
 TEST_F(CorvaneGameAppNetworkTest, AClientThatLosesItsHostReturnsToTheTitleScreen)

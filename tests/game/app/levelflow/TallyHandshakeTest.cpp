@@ -1,0 +1,108 @@
+#include "game/app/platform/CorvanePC.h"
+#include "game/app/spine/CorvaneGameApp.h"
+#include "game/ui/ShowFlows.h"
+#include "online/LeaderboardManager.h"
+#include "tests/game/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Kestrum::Test {
+namespace {
+
+// Takes every row and stays busy until told otherwise; installed for its lifetime.
+class HeldLeaderboards final : public LeaderboardManager {
+public:
+    HeldLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
+    ~HeldLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
+
+    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        return RequestFailed;
+    }
+    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
+    {
+        return ReadFailed;
+    }
+    bool UploadScores(const Vector<std::int32_t>& ids, std::int32_t, const LeaderboardEntry&) override
+    {
+        return !ids.IsEmpty();
+    }
+    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
+    bool IsBusy() override { return busy; }
+
+    bool busy = true;
+
+private:
+    LeaderboardManager* m_previous;
+};
+
+// The sample mission with its player, offline: this machine is its own host.
+class TallyHandshakeTest : public SampleGameTest {
+protected:
+    TallyHandshakeTest() : SampleGameTest("game-tally-handshake", "mission Adventure4 0\n") {}
+};
+
+// The host's check (a report, a machine that left) while its own writes are still being sent does not let the
+// tally go on; the end of the writes does, and the finished tally takes the game back to the van.
+TEST_F(TallyHandshakeTest, TheHostsCheckWaitsForItsOwnWrites)
+{
+    CorvanePC platform;
+    platform.CreatePlatformObjects();
+    struct PlatformObjects {
+        CorvanePC& platform;
+        ~PlatformObjects() { platform.DestroyPlatformObjects(); }
+    } const objects{platform};
+    HeldLeaderboards leaderboards;
+
+    m_application->RequestLevelCompleted();
+    ASSERT_TRUE(m_application->IsTallyScreenShown());
+    ASSERT_GT(m_application->GetLeaderboardWriteCount(), 0u);
+    m_application->CheckLeaderboardFlushes();
+    RunFrames(3);
+    EXPECT_TRUE(m_application->IsLeaderboardFlushPending());
+    EXPECT_FALSE(m_application->AreLeaderboardFlushesComplete()) << "the host's own rows are still being sent";
+    EXPECT_TRUE(m_application->IsTallyScreenShown());
+
+    leaderboards.busy = false;
+    ASSERT_TRUE(RunFramesUntil(10, [&] { return m_application->GetFinishedTallyCount() == 1; }));
+    EXPECT_TRUE(m_application->AreLeaderboardFlushesComplete());
+    EXPECT_FALSE(m_application->IsTallyScreenShown());
+    EXPECT_TRUE(RunFramesUntil(600, [&] { return m_application->IsInVan() && m_application->IsPlaying(); }));
+}
+
+// A machine whose rows were not taken (no leaderboard for the mission here) is done with its writes all the same:
+// its tally does not wait for ever; the line says why nothing was sent.
+TEST_F(TallyHandshakeTest, AMachineWithoutRowsToWriteIsDoneAllTheSame)
+{
+    HeldLeaderboards leaderboards;
+    leaderboards.busy = false;
+    testing::internal::CaptureStderr();
+    m_application->RequestLevelCompleted();
+    const bool finished = RunFramesUntil(10, [&] { return m_application->GetFinishedTallyCount() == 1; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(m_application->GetLeaderboardWriteCount(), 0u);
+    EXPECT_TRUE(finished) << log;
+    EXPECT_NE(log.find("Corvane: no leaderboard rows written for this level"), std::string::npos) << log;
+}
+
+// The developer flow completes the level once; asked again with no level being played, it says so.
+TEST_F(TallyHandshakeTest, TheCompleteLevelFlowEndsTheLevelOnce)
+{
+    HeldLeaderboards leaderboards;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunShowFlow(String("CompleteLevel")));
+    EXPECT_TRUE(RunShowFlow(String("completelevel")));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(m_application->IsLevelActive());
+    EXPECT_TRUE(m_application->IsTallyScreenShown());
+    const std::vector<std::string> lines = SplitLines(log);
+    const int completed = FindLine(lines, "Corvane: level \"Adventure4\" completed for 1 players");
+    ASSERT_GE(completed, 0) << log;
+    EXPECT_GE(FindLine(lines, "Corvane: no level is being played to complete", static_cast<std::size_t>(completed)), 0)
+        << log;
+}
+
+} // namespace
+} // namespace Kestrum::Test
