@@ -382,8 +382,6 @@ public:
     void UpdateTally();
     // Finished tallies since start-up.
     std::uint32_t GetFinishedTallyCount() const { return m_finishedTallies; }
-    // The level loads this machine had when it began to wait for the mission in progress.
-    std::uint32_t GetWaitInProgressLevelLoads() const { return m_waitInProgressLevelLoads; }
 
     // Host migration (CorvaneGameAppHostMigration.cpp). The engine's notice by a raw GUID stays the base's.
     using GameApp::OnPeerDisconnected;
@@ -967,6 +965,7 @@ private:
     std::int32_t m_endGameRequestFlag = 0;
     std::int32_t m_endGameRequestValue = 0;
     std::uint32_t m_finishedTallies = 0;
+    // The level loads this machine had when it began to wait for the mission in progress.
     std::uint32_t m_waitInProgressLevelLoads = 0;
     // The connections of the last frame: one missing now has left.
     MachineSet m_knownConnections;

@@ -1,5 +1,6 @@
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/ShowFlows.h"
 #include "online/LeaderboardManager.h"
 #include "tests/game/GameTestSupport.h"
@@ -102,6 +103,17 @@ TEST_F(TallyHandshakeTest, TheCompleteLevelFlowEndsTheLevelOnce)
     ASSERT_GE(completed, 0) << log;
     EXPECT_GE(FindLine(lines, "Corvane: no level is being played to complete", static_cast<std::size_t>(completed)), 0)
         << log;
+}
+
+// The teaser asks the application, through its hook, to forget the end-game request it follows.
+TEST_F(TallyHandshakeTest, TheTeaserClearsTheApplicationsEndGameRequest)
+{
+    m_application->SetEndGameRequest(1, 2);
+    ASSERT_TRUE(m_application->IsEndGameRequested());
+    EXPECT_EQ(m_application->GetEndGameRequestValue(), 2);
+    ShowMoreToCome(2);
+    EXPECT_FALSE(m_application->IsEndGameRequested());
+    EXPECT_EQ(m_application->GetEndGameRequestValue(), 0);
 }
 
 } // namespace
