@@ -1,5 +1,6 @@
 #include "engine/sound/ControllerVibrationManager.h"
 #include "game/hud/HUDMovie.h"
+#include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
