@@ -1,5 +1,6 @@
 #include "game/hud/TallyScreen.h"
 #include "game/services/GUIFormatKeys.h"
+#include "game/settings/RPGItemManager.h"
 #include "tests/game/hud/TallyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +449,76 @@ TEST_F(TallyScreenTest, AClientOutsideTheLevelReportsItsFlushAndEnds)
     BeginTally();
     EXPECT_TRUE(m_tally->IsDone());
     EXPECT_EQ(m_host.Take(), (std::vector<std::string>{"flush sent", "finish", "music off"}));
+}
+
+} // namespace
+} // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+RPGItem MakeTallyItem(const char* name, const char* displayName)
+{
+    RPGItem item;
+    item.name = HString(name);
+    item.displayName = String(displayName);
+    item.slot = 0;
+    return item;
+}
+
+class TallyPickupTest : public TallyFixture {
+protected:
+    void TearDown() override
+    {
+        RPGItemManager::Get().ClearItems();
+        TallyFixture::TearDown();
+    }
+};
+
+// Pickup icons: each local player's own sequence 750 ms apart from 0, names without a definition skipped, a remote
+// player's pickups not shown; the headline names the new gear.
+TEST_F(TallyPickupTest, LocalPlayersPickupsAreScheduledOneAfterAnother)
+{
+    RPGItemManager::Get().AddItem(MakeTallyItem("goggles", "Goggles"));
+    RPGItemManager::Get().AddItem(MakeTallyItem("boots", "Boots"));
+    TallyPlayer ann = MakeTallyPlayer("Ann", 0, 1, 10);
+    ann.pickedUpWeapons.PushBack(HString("nosuchweapon"));
+    ann.pickedUpItems.PushBack(HString("goggles"));
+    ann.pickedUpItems.PushBack(HString("nosuchitem"));
+    ann.pickedUpItems.PushBack(HString("boots"));
+    TallyPlayer bob = MakeTallyPlayer("Bob", 1, 1, 10);
+    bob.pickedUpItems.PushBack(HString("boots"));
+    TallyPlayer cat = MakeTallyPlayer("Cat", 2, 1, 10, 0, false);
+    cat.pickedUpItems.PushBack(HString("goggles"));
+    m_host.players = {ann, bob, cat};
+    BeginTally();
+    for (int step = 0; step < 10; ++step) {
+        m_tally->Advance();
+        if (m_tally->GetPhase() >= 5)
+            break;
+        Run(220);
+    }
+    ASSERT_EQ(m_tally->GetPhase(), 5u);
+    ASSERT_EQ(Number("oScreen.pending.length"), 3.0);
+    const struct {
+        double player;
+        double delay;
+        const char* name;
+        const char* displayName;
+    } icons[] = {{1, 0, "goggles", "Goggles"}, {1, 750, "boots", "Boots"}, {2, 0, "boots", "Boots"}};
+    for (int index = 0; index < 3; ++index) {
+        const std::string entry = "oScreen.pending." + std::to_string(index);
+        EXPECT_EQ(Number(entry + ".player"), icons[index].player) << index;
+        EXPECT_EQ(Number(entry + ".delay"), icons[index].delay) << index;
+        EXPECT_EQ(Get(entry + ".name").GetString(), icons[index].name) << index;
+        EXPECT_EQ(Get(entry + ".displayName").GetString(), icons[index].displayName) << index;
+    }
+    EXPECT_EQ(TextOf("TallyScreen.TallyStats.Headline1.text"), "tally_headline_inventory_unlocks");
+    // The icons due at once appear at the movie's next frame, one on each local player's clip.
+    Run(1);
+    EXPECT_EQ(Number(PlayerClip(1) + ".icons.count"), 1.0);
+    EXPECT_EQ(Number(PlayerClip(2) + ".icons.count"), 1.0);
+    EXPECT_EQ(Number(PlayerClip(3) + ".icons.count"), -1.0);
 }
 
 } // namespace
