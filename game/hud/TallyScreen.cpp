@@ -228,10 +228,8 @@ GUIScreen* TallyScreen::FindScreen() const
     return gui ? gui->FindGUIScreen(String(ScreenName)) : nullptr;
 }
 
-void TallyScreen::ReadSettings()
+void TallyScreen::ReadSettings(const IniSection* const section)
 {
-    const GUIManager* const gui = GUIManager::GetInstance();
-    const IniSection* const section = gui ? gui->GetSettingsSection(String(SettingsSection)) : nullptr;
     if (!section)
         return;
     const auto readDuration = [section](const char* key, float& value) {
@@ -321,7 +319,13 @@ void TallyScreen::SilenceGameSound()
 
 void TallyScreen::Initialize()
 {
-    ReadSettings();
+    const GUIManager* const gui = GUIManager::GetInstance();
+    Initialize(gui ? gui->GetSettingsSection(String(SettingsSection)) : nullptr);
+}
+
+void TallyScreen::Initialize(const IniSection* const settings)
+{
+    ReadSettings(settings);
     BuildRows();
     m_totalNuts = std::max(0, m_host.GetTeamTotal());
     ReadMission();

@@ -15,6 +15,7 @@
 namespace Kestrum {
 
 class GameMode;
+class IniSection;
 class Player;
 class GUIScreen;
 class LeaderboardEntry;
@@ -102,6 +103,8 @@ public:
     // The settings, the rows and everything the phases need; the game's sound
     // categories go silent.
     void Initialize();
+    // The same with these settings in place of the section of "gui.ini"; null: the defaults.
+    void Initialize(const IniSection* settings);
     // Pushes the screen and runs the first phase; without a screen the tally
     // finishes.
     void Begin();
@@ -152,7 +155,7 @@ public:
     void SetDigits(const FlashValue& clip, std::int32_t value, bool withSounds);
 
 private:
-    void ReadSettings();
+    void ReadSettings(const IniSection* section);
     void BuildRows();
     void ReadMission();
     void SilenceGameSound();

@@ -523,3 +523,40 @@ TEST_F(TallyPickupTest, LocalPlayersPickupsAreScheduledOneAfterAnother)
 
 } // namespace
 } // namespace Kestrum::Test
+
+namespace Kestrum::Test {
+namespace {
+
+class TallyDelayTest : public TallyFixture {
+protected:
+    TallyDelayTest()
+    {
+        m_guiSettings = "[TallyScreen]\nMovieClassname=TallyScreen\nLevelChangeDelay=2.0\n"
+                        "RobotsKilledChangeDuration=0.5\nRobotsKilledChangeDelay=1.0\n";
+    }
+};
+
+// With a level change delay the banner stays 2 s, ignoring the players' advance, and then the count starts by itself;
+// the kill counters wait out their own delay before they roll.
+TEST_F(TallyDelayTest, TheBannerStaysForTheLevelChangeDelay)
+{
+    m_host.players = {MakeTallyPlayer("Ann", 0, 8, 10)};
+    BeginTally();
+    m_tally->Advance();
+    EXPECT_EQ(m_tally->GetPhase(), 0u);
+    Run(110);
+    m_tally->Advance();
+    EXPECT_EQ(m_tally->GetPhase(), 0u);
+    Run(12);
+    ASSERT_EQ(m_tally->GetPhase(), 1u);
+    Run(50);
+    EXPECT_EQ(m_tally->GetKillNumberCounter(0).current, 0) << "within the kills delay";
+    Run(13);
+    EXPECT_GT(m_tally->GetKillNumberCounter(0).current, 0);
+    EXPECT_LT(m_tally->GetKillNumberCounter(0).current, 8) << "rolling over 0.5 s";
+    Run(40);
+    EXPECT_EQ(Digits(PlayerClip(1) + ".Counter_Value"), 8);
+}
+
+} // namespace
+} // namespace Kestrum::Test

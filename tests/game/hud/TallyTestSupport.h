@@ -172,7 +172,13 @@ protected:
         m_tally = std::make_unique<TallyScreen>(m_host);
         m_host.tally = m_tally.get();
         m_tally->SetClock([this] { return m_now; });
-        m_tally->Initialize();
+        if (m_guiSettings.empty()) {
+            m_tally->Initialize();
+        } else {
+            IniFile settings;
+            ASSERT_TRUE(settings.ParseText(String(m_guiSettings.c_str()), String("gui.ini"), false));
+            m_tally->Initialize(settings.GetSection(String(TallyScreen::SettingsSection)));
+        }
         ASSERT_TRUE(m_tally->IsInitialized());
         m_tally->Begin();
         ASSERT_TRUE(m_tally->IsStarted());
@@ -230,6 +236,8 @@ protected:
     }
     static std::string PlayerClip(int number) { return "TallyScreen.TallyStats.Player" + std::to_string(number); }
 
+    // Settings of the test's own (a "gui.ini" text) in place of the package's, when set.
+    std::string m_guiSettings;
     AdventureList m_adventures;
     RecordingTallyHost m_host;
     TallyTestLeaderboards m_boards;
