@@ -1,9 +1,7 @@
-// The tally over its packed movie while it counts: four players, the mission
-// counter draining into the four nut counters while the four kill counters and
-// four kill graphs roll (thirteen counters, the digit ones at nine places). (1)
-// One tally update in that state against an empty frame: the update of a tally
-// whose counters have all arrived. (2) The same update against one GUI manager
-// frame of the tally screen (the movie advanced and nothing else).
+// The tally over its packed movie while it counts: four players, the mission counter draining into the four nut
+// counters while the four kill counters and four kill graphs roll (thirteen counters, the digit ones at nine places).
+// (1) One tally update in that state against an empty frame: the update of a tally whose counters have all arrived. (2)
+// The same update against one GUI manager frame of the tally screen (the movie advanced and nothing else).
 #include "BenchGUIRuntime.h"
 #include "RatioReporter.h"
 
@@ -67,8 +65,8 @@ struct TallyScene {
         return true;
     }
 
-    // A new tally in phase 3 with every counter rolling; the kill counters past
-    // their delay. False when the movie did not load.
+    // A new tally in phase 3 with every counter rolling; the kill counters past their delay. False when the movie did
+    // not load.
     bool StartCounting()
     {
         if (tally) {
@@ -83,8 +81,7 @@ struct TallyScene {
         tally->Advance();
         now += 4000.0;
         tally->Update(CountingStep);
-        // The mission counter fills while the kill counters wait out their delay,
-        // then they start.
+        // The mission counter fills while the kill counters wait out their delay, then they start.
         tally->Advance();
         tally->Update(0.3f);
         tally->Update(0.21f);
@@ -106,8 +103,8 @@ TallyScene& Scene()
                                              "first)");
 }
 
-// A kill graph spans at most 100 frames and moves one a step: a fresh tally
-// takes over, outside the timing, before the graphs arrive.
+// A kill graph spans at most 100 frames and moves one a step: a fresh tally takes over, outside the timing, before the
+// graphs arrive.
 constexpr int StepsPerTally = 16;
 
 void BM_TallyCountingUpdate(benchmark::State& state)
@@ -130,8 +127,7 @@ void BM_TallyCountingUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_TallyCountingUpdate);
 
-// The same update once every counter has arrived: nothing rolls, nothing is
-// written.
+// The same update once every counter has arrived: nothing rolls, nothing is written.
 void BM_TallyIdleUpdate(benchmark::State& state)
 {
     TallyScene& scene = Scene();

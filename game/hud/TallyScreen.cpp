@@ -66,8 +66,7 @@ const HString& TallyMusicCategory()
     return category;
 }
 
-// A sound key of the section bound into the event; an absent key or unknown
-// event leaves it empty.
+// A sound key of the section bound into the event; an absent key or unknown event leaves it empty.
 bool BindTallySound(const IniSection& section, const char* key, SoundEvent& sound)
 {
     sound.Reset();
@@ -588,8 +587,7 @@ void TallyScreen::ShowPlayerRows(const FlashValue& root)
     }
 }
 
-// Each row's icon on the row's own clip, the one the player rows filled: slots
-// may leave gaps.
+// Each row's icon on the row's own clip, the one the player rows filled: slots may leave gaps.
 void TallyScreen::RevealRanks(const FlashValue& root)
 {
     const FlashValue stats = HUDMovie::Path(root, "TallyScreen.TallyStats");
@@ -986,8 +984,7 @@ void TallyScreen::UpdateLeaderboardWaits(const float frameSeconds)
                   first, last, total)
             : LeaderboardManager::ReadFailed;
     if (result == LeaderboardManager::ReadDone) {
-        // As in the leaderboard menu, a rank beyond the board's size (when it is
-        // known) is no rank the board has.
+        // As in the leaderboard menu, a rank beyond the board's size (when it is known) is no rank the board has.
         for (LeaderboardMenuEntry& entry : m_entries)
             if (total > 0 && entry.rank > total)
                 entry.rank = 0;

@@ -21,12 +21,10 @@ class GUIScreen;
 class LeaderboardEntry;
 struct MissionDefinition;
 
-// The end-of-mission tally: it drives the modal screen "TallyScreen" through
-// seven phases (completion banner, robots killed, total nuts and stars, nut
-// shares, bonus nuts, pickup icons, leaderboard), rolling counters digit by
-// digit with a sound per place. The application owns it: Initialize, Begin,
-// then Update every frame and Advance on the players' request until it is done,
-// then deletes it. Main thread only.
+// The end-of-mission tally: it drives the modal screen "TallyScreen" through seven phases (completion banner, robots
+// killed, total nuts and stars, nut shares, bonus nuts, pickup icons, leaderboard), rolling counters digit by digit
+// with a sound per place. The application owns it: Initialize, Begin, then Update every frame and Advance on the
+// players' request until it is done, then deletes it. Main thread only.
 class TallyScreen {
 public:
     static constexpr const char* ScreenName = "TallyScreen";
@@ -62,8 +60,8 @@ public:
 
         void SetTarget(std::int32_t newTarget, float duration);
         void Set(std::int32_t newCurrent, std::int32_t newTarget, float duration);
-        // False when the value is on its target; else one step of at least 1 toward
-        // it (a jump without a rate), the value kept within 0 to CounterMaximum.
+        // False when the value is on its target; else one step of at least 1 toward it (a jump without a rate), the
+        // value kept within 0 to CounterMaximum.
         bool Step(float frameSeconds);
     };
 
@@ -85,28 +83,24 @@ public:
     TallyScreen(const TallyScreen&) = delete;
     TallyScreen& operator=(const TallyScreen&) = delete;
 
-    // Player a is strictly better: more kills, more nuts, fewer deaths, or damage
-    // more by at least 1.
+    // Player a is strictly better: more kills, more nuts, fewer deaths, or damage more by at least 1.
     static bool IsStrictlyBetter(const TallyPlayer& a, const TallyPlayer& b);
-    // Ranks of players listed best first, ties shared, then spread so that the
-    // icons show first and last places: two players 0 and 3, three 0, 2 and 3.
+    // Ranks of players listed best first, ties shared, then spread so that the icons show first and last places: two
+    // players 0 and 3, three 0, 2 and 3.
     static void ComputeRanks(const TallyScreenHost::PlayerList& ranked, Vector<std::int32_t, MemoryBudgets::UI>& out);
     static std::int32_t MapRank(std::int32_t rank, std::uint32_t playerCount);
-    // The rank icon's label for a rank number (1 to 4) and a colour name:
-    // "Rank%d%s".
+    // The rank icon's label for a rank number (1 to 4) and a colour name: "Rank%d%s".
     static String MakeRankLabel(std::int32_t rankNumber, const String& colour);
     // 1 to 101: the share of all kills as a bar frame.
     static std::int32_t GetKillGraphFrame(std::uint32_t kills, std::uint32_t totalKills);
     // The digit clip frame of a digit: 28 for 0, 3 * digit - 2 for the others.
     static std::uint32_t GetDigitFrame(std::uint32_t digit);
 
-    // The settings, the rows and everything the phases need; the game's sound
-    // categories go silent.
+    // The settings, the rows and everything the phases need; the game's sound categories go silent.
     void Initialize();
     // The same with these settings in place of the section of "gui.ini"; null: the defaults.
     void Initialize(const IniSection* settings);
-    // Pushes the screen and runs the first phase; without a screen the tally
-    // finishes.
+    // Pushes the screen and runs the first phase; without a screen the tally finishes.
     void Begin();
     // The next phase, unless the level change wait or the rank reveal holds it.
     void Advance();
@@ -120,8 +114,7 @@ public:
     bool HasLeaderboardActivity() const;
     bool IsWaitingForFlush() const { return m_flushWait > 0.0f; }
 
-    // The item-unlock sound, one for the whole program; played by the movie's
-    // icon animations.
+    // The item-unlock sound, one for the whole program; played by the movie's icon animations.
     static void PlayItemUnlockSound();
     static void ResetItemUnlockSound();
 
@@ -149,9 +142,8 @@ public:
     // How often a digit place's sound started.
     std::uint32_t GetDigitSoundStarts(std::uint32_t place) const { return m_digitSoundStarts[place % DigitSoundCount]; }
 
-    // Shows the value on a clip with "digits" holding "d1", "d10", ... up to the
-    // largest place; each place that moves to another frame starts its sound
-    // while the tally screen has the focus.
+    // Shows the value on a clip with "digits" holding "d1", "d10", ... up to the largest place; each place that moves
+    // to another frame starts its sound while the tally screen has the focus.
     void SetDigits(const FlashValue& clip, std::int32_t value, bool withSounds);
 
 private:
@@ -241,9 +233,8 @@ private:
     std::function<double()> m_clock;
 };
 
-// The tally's players from the game mode: its ranked players, best first, each
-// copied from its player, named by the caller (the session knows the names); a
-// session index outside 0 to 3 gives slot -1.
+// The tally's players from the game mode: its ranked players, best first, each copied from its player, named by the
+// caller (the session knows the names); a session index outside 0 to 3 gives slot -1.
 void CollectTallyPlayers(
     const GameMode* mode, const std::function<String(const Player&)>& nameOf, TallyScreenHost::PlayerList& out);
 

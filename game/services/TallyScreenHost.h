@@ -8,8 +8,7 @@
 
 namespace Kestrum {
 
-// One player of the finished mission as the tally counts it, copied when the
-// tally starts.
+// One player of the finished mission as the tally counts it, copied when the tally starts.
 struct TallyPlayer {
     String name;
     // The session slot, 0 to 3; -1 without a session player.
@@ -24,8 +23,7 @@ struct TallyPlayer {
     Vector<HString, MemoryBudgets::UI> pickedUpWeapons;
 };
 
-// What the end-of-mission tally asks of the application. A user is a local
-// player slot 0 to 3.
+// What the end-of-mission tally asks of the application. A user is a local player slot 0 to 3.
 class TallyScreenHost {
 public:
     using PlayerList = Vector<TallyPlayer, MemoryBudgets::UI>;
@@ -60,8 +58,7 @@ public:
     virtual void StartTallyMusic() = 0;
     virtual void StopTallyMusic() = 0;
     virtual void SetPlayerJoinState(std::uint32_t state) = 0;
-    // (0, 0) clears the request; the tally stores (1, difficulty) for a mission
-    // that ends the game.
+    // (0, 0) clears the request; the tally stores (1, difficulty) for a mission that ends the game.
     virtual void SetEndGameRequest(std::int32_t flag, std::int32_t value) = 0;
     // Ends the application's tally: calls its Finish.
     virtual void FinishTally() = 0;

@@ -11,8 +11,8 @@
 namespace Kestrum::Test {
 namespace {
 
-// The running game as the tally's application: its game mode's players and its
-// tally music; the rest answered as offline in the van without a leaderboard.
+// The running game as the tally's application: its game mode's players and its tally music; the rest answered as
+// offline in the van without a leaderboard.
 class SampleTallyHost final : public TallyScreenHost {
 public:
     explicit SampleTallyHost(CorvaneGameApp& application)
@@ -81,9 +81,8 @@ bool IsTallyCategoryPaused(const char* name)
     return sound && sound->IsCategoryPaused(HString(name));
 }
 
-// In the sample's van: the tally takes the van player's statistics from the
-// game mode, silences the van's sound categories, pauses them once the count
-// starts (the tally music), and gives both back when it ends.
+// In the sample's van: the tally takes the van player's statistics from the game mode, silences the van's sound
+// categories, pauses them once the count starts (the tally music), and gives both back when it ends.
 TEST_F(TallyGameTest, CountsTheVanPlayerAndGivesTheSoundBack)
 {
     ASSERT_GT(Player::GetPlayerCount(), 0u);

@@ -21,8 +21,7 @@ TallyPlayer TallyRankedPlayer(std::uint32_t kills, std::uint32_t nuts, std::uint
     return player;
 }
 
-// Players listed best first get ranks with ties shared, spread so that the
-// icons show first and last places.
+// Players listed best first get ranks with ties shared, spread so that the icons show first and last places.
 TEST(TallyRulesTest, RanksTiesAndTheirMapping)
 {
     struct Case {
@@ -56,8 +55,7 @@ TEST(TallyRulesTest, RanksTiesAndTheirMapping)
     }
 }
 
-// A counter rolls by at least 1 a step and ends exactly on its target; one
-// never set, or given no time, jumps.
+// A counter rolls by at least 1 a step and ends exactly on its target; one never set, or given no time, jumps.
 TEST(TallyRulesTest, CounterSteps)
 {
     struct Case {
@@ -120,8 +118,7 @@ TEST(TallyRulesTest, DigitFramesKillGraphFramesAndLabels)
 
 using TallyScreenTest = TallyFixture;
 
-// The packed movie has every member the phases write, the copies its script
-// makes included, without script errors.
+// The packed movie has every member the phases write, the copies its script makes included, without script errors.
 TEST_F(TallyScreenTest, ThePackedMovieHasEveryMemberThePhasesWrite)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -152,9 +149,8 @@ TEST_F(TallyScreenTest, ThePackedMovieHasEveryMemberThePhasesWrite)
     EXPECT_TRUE(Screen().GetMovie()->GetScriptErrors().empty()) << Screen().GetMovie()->GetScriptErrors().front();
 }
 
-// Phase by phase: the banner, the kill counters and the rank reveal (advancing
-// refused until it is shown), the total with its stars, the shares, the bonus,
-// no pickups (passed over) and no leaderboard (the tally ends).
+// Phase by phase: the banner, the kill counters and the rank reveal (advancing refused until it is shown), the total
+// with its stars, the shares, the bonus, no pickups (passed over) and no leaderboard (the tally ends).
 TEST_F(TallyScreenTest, PhasesRunInOrder)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 3, 150, 20), MakeTallyPlayer("Bob", 1, 1, 180)};
@@ -208,8 +204,7 @@ TEST_F(TallyScreenTest, PhasesRunInOrder)
     EXPECT_EQ(Digits(PlayerClip(1) + ".Counter_Control"), 170);
     EXPECT_EQ(Digits(PlayerClip(2) + ".Counter_Control"), 180);
 
-    // No pickups: phase 5 passes on to 6, which without a leaderboard ends the
-    // tally.
+    // No pickups: phase 5 passes on to 6, which without a leaderboard ends the tally.
     m_host.Take();
     m_tally->Advance();
     EXPECT_TRUE(m_tally->IsDone());
@@ -218,8 +213,7 @@ TEST_F(TallyScreenTest, PhasesRunInOrder)
     EXPECT_EQ(Find(TallyScreen::ScreenName), nullptr);
 }
 
-// The star phase as the packed movie shows it: three stars of five, the star
-// clips stopped and the unlock played.
+// The star phase as the packed movie shows it: three stars of five, the star clips stopped and the unlock played.
 TEST_F(TallyScreenTest, StarsShowTheRatingOfTheTotal)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 2, 170), MakeTallyPlayer("Bob", 1, 1, 180)};
@@ -248,8 +242,8 @@ TEST_F(TallyScreenTest, StarsShowTheRatingOfTheTotal)
     EXPECT_EQ(none.GetStars(), 1u);
 }
 
-// A digit display: 0 shows frame 28 on every place; 19 to 20 moves the ones and
-// the tens, each starting its place's sound, and nothing else.
+// A digit display: 0 shows frame 28 on every place; 19 to 20 moves the ones and the tens, each starting its place's
+// sound, and nothing else.
 TEST_F(TallyScreenTest, DigitsMoveOnlyThePlacesThatChange)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -274,8 +268,7 @@ TEST_F(TallyScreenTest, DigitsMoveOnlyThePlacesThatChange)
     EXPECT_EQ(m_tally->GetDigitSoundStarts(4) - before[4], 1u);
 }
 
-// Players in slots 0 and 2: each row's rank shows on the row's own clip, not on
-// the clip of its slot number.
+// Players in slots 0 and 2: each row's rank shows on the row's own clip, not on the clip of its slot number.
 TEST_F(TallyScreenTest, RankRevealWithAGapInTheSlots)
 {
     m_host.players = {MakeTallyPlayer("Cat", 2, 5, 10), MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -297,8 +290,7 @@ TEST_F(TallyScreenTest, RankRevealWithAGapInTheSlots)
     EXPECT_FALSE(Visible(PlayerClip(3)));
 }
 
-// A rank colour is looked up by slot with a bounds check: a slot without a
-// colour name gets labels without one.
+// A rank colour is looked up by slot with a bounds check: a slot without a colour name gets labels without one.
 TEST_F(TallyScreenTest, ASlotWithoutAColourShowsThePlainRank)
 {
     m_host.players = {MakeTallyPlayer("Ann", -1, 5, 10), MakeTallyPlayer("Dan", 3, 1, 10)};
@@ -309,9 +301,8 @@ TEST_F(TallyScreenTest, ASlotWithoutAColourShowsThePlainRank)
     EXPECT_EQ(Shown(PlayerClip(2) + ".PlayerStats.PlayerRankIcon"), "Rank3Yellow");
 }
 
-// The leaderboard: offline the download starts at once; the panel shows ten
-// clips for four sorted entries, the own row highlighted, a row without a rank
-// as "NoScore" with dashes, a row without a platform id dropped.
+// The leaderboard: offline the download starts at once; the panel shows ten clips for four sorted entries, the own row
+// highlighted, a row without a rank as "NoScore" with dashes, a row without a platform id dropped.
 TEST_F(TallyScreenTest, LeaderboardPanelShowsTheSortedRows)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -363,8 +354,8 @@ TEST_F(TallyScreenTest, LeaderboardPanelShowsTheSortedRows)
     EXPECT_TRUE(m_tally->IsDone());
 }
 
-// Each network role after its own flush: offline downloads, a host checks every
-// machine, a client reports; none of them while the manager is busy.
+// Each network role after its own flush: offline downloads, a host checks every machine, a client reports; none of them
+// while the manager is busy.
 TEST_F(TallyScreenTest, FlushWaitByNetworkRole)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -399,8 +390,8 @@ TEST_F(TallyScreenTest, FlushWaitByNetworkRole)
     }
 }
 
-// A mission that ends the game advances by itself every 2 s without a continue
-// prompt, passes the leaderboard and ends with the teaser of its difficulty.
+// A mission that ends the game advances by itself every 2 s without a continue prompt, passes the leaderboard and ends
+// with the teaser of its difficulty.
 TEST_F(TallyScreenTest, AnEndGameMissionAdvancesByItselfToTheTeaser)
 {
     m_adventures.SetCurrentMission(MissionKey(HString("Adventure1"), 1));
@@ -425,8 +416,7 @@ TEST_F(TallyScreenTest, AnEndGameMissionAdvancesByItselfToTheTeaser)
         (std::vector<std::string>{"finish", "music off", "more to come 1"}));
 }
 
-// The screen closed by other means after the tally began: the next update
-// finishes the tally.
+// The screen closed by other means after the tally began: the next update finishes the tally.
 TEST_F(TallyScreenTest, TheScreenGoingFinishesTheTally)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
@@ -439,8 +429,7 @@ TEST_F(TallyScreenTest, TheScreenGoingFinishesTheTally)
     EXPECT_EQ(m_host.Take(), (std::vector<std::string>{"music off"}));
 }
 
-// A client outside a level may not run the tally's phases: it reports its flush
-// and ends.
+// A client outside a level may not run the tally's phases: it reports its flush and ends.
 TEST_F(TallyScreenTest, AClientOutsideTheLevelReportsItsFlushAndEnds)
 {
     m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};

@@ -28,9 +28,8 @@ inline TallyPlayer MakeTallyPlayer(const char* name, std::int32_t slot, std::uin
     return player;
 }
 
-// The application as the tally sees it: the players and answers the test sets,
-// every request written down in order ("pause", "music on", "join 3", "finish",
-// "more to come 1", "flush sent", "check flushes", "music off").
+// The application as the tally sees it: the players and answers the test sets, every request written down in order
+// ("pause", "music on", "join 3", "finish", "more to come 1", "flush sent", "check flushes", "music off").
 class RecordingTallyHost final : public TallyScreenHost {
 public:
     void GetRankedPlayers(PlayerList& out) override
@@ -95,8 +94,7 @@ struct TallyBoardRow {
     std::uint64_t platformId;
 };
 
-// Leaderboard downloads: each request is recorded; the rows come once the
-// manager is no longer busy.
+// Leaderboard downloads: each request is recorded; the rows come once the manager is no longer busy.
 class TallyTestLeaderboards final : public LeaderboardManager {
 public:
     std::int32_t RequestScores(
@@ -135,9 +133,8 @@ public:
     int reads = 0;
 };
 
-// The tally over the built UI package: the screens and events registered, one
-// adventure of two missions whose first has star thresholds for two players
-// (100, 200, 300, 400, 500) and is current, a clock the test moves.
+// The tally over the built UI package: the screens and events registered, one adventure of two missions whose first has
+// star thresholds for two players (100, 200, 300, 400, 500) and is current, a clock the test moves.
 class TallyFixture : public DialogFixture {
 protected:
     void SetUp() override
@@ -165,8 +162,7 @@ protected:
         DialogFixture::TearDown();
     }
 
-    // A tally over the host's players, initialised and begun, the screen's first
-    // frame run.
+    // A tally over the host's players, initialised and begun, the screen's first frame run.
     void BeginTally()
     {
         m_tally = std::make_unique<TallyScreen>(m_host);
@@ -218,8 +214,7 @@ protected:
         return value.IsNumber() ? value.GetNumber() : -1.0;
     }
     std::string TextOf(const std::string& path) { return Text(Screen(), path.c_str()); }
-    // The value a digit counter shows, read from the frames of its places; -1
-    // when a place shows no digit.
+    // The value a digit counter shows, read from the frames of its places; -1 when a place shows no digit.
     std::int64_t Digits(const std::string& counter)
     {
         std::int64_t value = 0;
