@@ -381,6 +381,7 @@ void TallyScreen::Finish()
         sounds->SetCategoryVolume(TallyMusicCategory(), m_savedMusicVolume);
     }
     m_done = true;
+    m_counterClips = CounterClips();
     GUIManager* const gui = GUIManager::GetInstance();
     if (GUIScreenBase* const screen = gui ? gui->FindScreen(String(ScreenName)) : nullptr)
         gui->QueueScreenRequest(screen);
@@ -808,17 +809,27 @@ bool TallyScreen::ShowLeaderboard(GUIScreen& screen)
 
 // ---- Update ----
 
-void TallyScreen::SetDigits(const FlashValue& clip, const std::int32_t value, const bool withSounds)
+void TallyScreen::ResolveDigitPlaces(const FlashValue& clip, DigitPlaces& out)
 {
+    out = DigitPlaces();
     const FlashValue digits = HUDMovie::Child(clip, "digits");
     if (!digits.IsObject())
         return;
-    const std::int32_t shown = std::max(0, value);
+    out.counter = clip;
     std::uint32_t place = 0;
     for (std::int32_t unit = 1; unit <= LargestPlace; unit *= 10, ++place) {
         char name[16];
         std::snprintf(name, sizeof(name), "d%d", static_cast<int>(unit));
-        const FlashValue digit = HUDMovie::Child(digits, name);
+        out.places[place] = HUDMovie::Child(digits, name);
+    }
+}
+
+void TallyScreen::ShowDigits(const DigitPlaces& places, const std::int32_t value, const bool withSounds)
+{
+    const std::int32_t shown = std::max(0, value);
+    std::int32_t unit = 1;
+    for (std::uint32_t place = 0; place < DigitPlaceCount; ++place, unit *= 10) {
+        const FlashValue& digit = places.places[place];
         if (!digit.IsDisplayObject())
             continue;
         const std::uint32_t frame = GetDigitFrame(static_cast<std::uint32_t>(shown / unit % 10));
@@ -834,33 +845,53 @@ void TallyScreen::SetDigits(const FlashValue& clip, const std::int32_t value, co
     }
 }
 
-void TallyScreen::UpdateCounters(const FlashValue& root, const float frameSeconds)
+void TallyScreen::SetDigits(const FlashValue& clip, const std::int32_t value, const bool withSounds)
+{
+    DigitPlaces places;
+    ResolveDigitPlaces(clip, places);
+    ShowDigits(places, value, withSounds);
+}
+
+// The counters' clips are looked up once for each movie the tally screen shows.
+void TallyScreen::ResolveCounterClips(const GUIScreen& screen, const FlashValue& stats)
+{
+    m_counterClips = CounterClips();
+    m_counterClips.movie = screen.GetMovie();
+    ResolveDigitPlaces(HUDMovie::Child(stats, "Counter_Control"), m_counterClips.mission);
+    for (std::uint32_t index = 0; index < PlayerClipCount; ++index) {
+        const FlashValue clip = TallyPlayerClip(stats, index + 1);
+        m_counterClips.killGraphs[index] = HUDMovie::Child(clip, "BotKillGraph");
+        ResolveDigitPlaces(HUDMovie::Child(clip, "Counter_Value"), m_counterClips.kills[index]);
+        ResolveDigitPlaces(HUDMovie::Child(clip, "Counter_Control"), m_counterClips.nuts[index]);
+    }
+}
+
+void TallyScreen::UpdateCounters(const GUIScreen& screen, const FlashValue& root, const float frameSeconds)
 {
     const FlashValue tally = HUDMovie::Child(root, ScreenName);
     if (!tally.IsObject())
         return;
-    const GUIScreen* const screen = FindScreen();
-    const bool withSounds = screen && screen->HasFocus();
+    const bool withSounds = screen.HasFocus();
     const FlashValue stats = HUDMovie::Child(tally, "TallyStats");
+    if (stats.IsObject() && m_counterClips.movie != screen.GetMovie())
+        ResolveCounterClips(screen, stats);
     if (m_missionCounter.Step(frameSeconds) && stats.IsObject()) {
-        const FlashValue counter = HUDMovie::Child(stats, "Counter_Control");
-        HUDMovie::SetAlpha(counter, 100.0);
-        SetDigits(counter, m_missionCounter.current, withSounds);
+        HUDMovie::SetAlpha(m_counterClips.mission.counter, 100.0);
+        ShowDigits(m_counterClips.mission, m_missionCounter.current, withSounds);
     }
     if (!stats.IsObject())
         return;
     const std::uint32_t count = std::min<std::uint32_t>(m_rows.GetSize(), PlayerClipCount);
     for (std::uint32_t index = 0; index < count; ++index) {
-        const FlashValue clip = TallyPlayerClip(stats, index + 1);
         if (m_killsDelayTimer <= 0.0f) {
             if (m_killGraphCounters[index].Step(frameSeconds))
-                HUDMovie::StopAt(HUDMovie::Child(clip, "BotKillGraph"),
+                HUDMovie::StopAt(m_counterClips.killGraphs[index],
                     static_cast<std::uint32_t>(std::max(1, m_killGraphCounters[index].current)));
             if (m_killNumberCounters[index].Step(frameSeconds))
-                SetDigits(HUDMovie::Child(clip, "Counter_Value"), m_killNumberCounters[index].current, withSounds);
+                ShowDigits(m_counterClips.kills[index], m_killNumberCounters[index].current, withSounds);
         }
         if (m_playerNutCounters[index].Step(frameSeconds))
-            SetDigits(HUDMovie::Child(clip, "Counter_Control"), m_playerNutCounters[index].current, withSounds);
+            ShowDigits(m_counterClips.nuts[index], m_playerNutCounters[index].current, withSounds);
     }
 }
 
@@ -896,7 +927,7 @@ void TallyScreen::Update(const float frameSeconds)
             return;
         UpdateLeaderboardWaits(frameSeconds);
         const FlashValue root = screen->GetFlash().GetRoot();
-        UpdateCounters(root, frameSeconds);
+        UpdateCounters(*screen, root, frameSeconds);
         if (m_phase == PhaseRobotsKilled && m_rankRevealPending && Now() - m_rankRevealStart > m_rankRevealDelay) {
             RevealRanks(root);
             m_rankRevealPending = false;

@@ -33,6 +33,7 @@ public:
     static constexpr std::uint32_t DigitSoundCount = 5;
     static constexpr std::uint32_t StarCount = 5;
     static constexpr std::int32_t LargestPlace = 100000000;
+    static constexpr std::uint32_t DigitPlaceCount = 9;
     static constexpr std::int32_t CounterMaximum = 100000000;
     static constexpr std::uint32_t LeaderboardRows = 10;
     static constexpr std::int32_t NoLeaderboard = -1;
@@ -173,7 +174,22 @@ private:
     bool ShowInventoryUnlocks(GUIScreen& screen);
     void ScheduleIconAnim(GUIScreen& screen, std::uint32_t row, const HString& name, const String& displayName);
     bool ShowLeaderboard(GUIScreen& screen);
-    void UpdateCounters(const FlashValue& root, float frameSeconds);
+    // The places "d1" to "d100000000" of a digit counter's "digits"; undefined where the movie lacks one.
+    struct DigitPlaces {
+        FlashValue counter;
+        FlashValue places[DigitPlaceCount];
+    };
+    struct CounterClips {
+        const void* movie = nullptr;
+        DigitPlaces mission;
+        DigitPlaces kills[PlayerClipCount];
+        DigitPlaces nuts[PlayerClipCount];
+        FlashValue killGraphs[PlayerClipCount];
+    };
+    static void ResolveDigitPlaces(const FlashValue& clip, DigitPlaces& out);
+    void ShowDigits(const DigitPlaces& places, std::int32_t value, bool withSounds);
+    void ResolveCounterClips(const GUIScreen& screen, const FlashValue& stats);
+    void UpdateCounters(const GUIScreen& screen, const FlashValue& root, float frameSeconds);
 
     // The leaderboard exchange.
     void ResetLeaderboard();
@@ -231,6 +247,7 @@ private:
     float m_autoAdvanceTimer = 2.0f;
     std::uint32_t m_digitSoundStarts[DigitSoundCount] = {};
     std::function<double()> m_clock;
+    CounterClips m_counterClips;
 };
 
 // The tally's players from the game mode: its ranked players, best first, each copied from its player, named by the

@@ -65,7 +65,9 @@ public:
     // The end-of-game teaser for the difficulty (0 normal, 1 hard, 2 insane).
     virtual void ShowMoreToCome(std::uint32_t difficulty) = 0;
 
-    // A client tells the host that its leaderboard work is flushed.
+    // A client tells the host that its leaderboard work is flushed. The tally calls it once its leaderboard manager is
+    // idle, and also when it ends without running its phases; the application sends it only once this machine's own
+    // leaderboard writes have finished (or failed), never before.
     virtual void SendServerLeaderboardFlushComplete() = 0;
     // The host tells every machine to download once all have reported.
     virtual void CheckLeaderboardFlushes() = 0;
