@@ -41,17 +41,12 @@ constexpr const char* TallyLeaderboardScreen = "LeaderboardMain";
 constexpr const char* TallyDigitSoundKeys[TallyScreen::DigitSoundCount] = {"NutCounter1SoundEvent",
     "NutCounter10SoundEvent", "NutCounter100SoundEvent", "NutCounter1000SoundEvent", "NutCounter10000SoundEvent"};
 
-// The program's one item-unlock sound.
-SoundEvent& TallyItemUnlockSound()
+// The program's one item-unlock sound, kept as its reference: each play binds it into an event of its own, so nothing
+// of the sound system outlives the sound manager.
+SoundEventRef& TallyItemUnlockSound()
 {
-    static SoundEvent sound;
-    return sound;
-}
-
-bool& TallyItemUnlockSoundBound()
-{
-    static bool bound = false;
-    return bound;
+    static SoundEventRef reference;
+    return reference;
 }
 
 const HString& TallySoundCategory()
@@ -254,8 +249,9 @@ void TallyScreen::ReadSettings(const IniSection* const section)
         std::snprintf(key, sizeof(key), "StarRatingSoundEvent%u", static_cast<unsigned>(star + 1));
         BindTallySound(*section, key, m_starSounds[star]);
     }
-    if (!TallyItemUnlockSoundBound())
-        TallyItemUnlockSoundBound() = BindTallySound(*section, "ItemUnlockEvent", TallyItemUnlockSound());
+    SoundEventRef& unlock = TallyItemUnlockSound();
+    if (!unlock.IsValid() && (!GetValue(*section, String("ItemUnlockEvent"), unlock) || !unlock.IsValid()))
+        unlock.Reset();
 }
 
 void TallyScreen::BuildRows()
@@ -389,15 +385,20 @@ void TallyScreen::Finish()
 
 void TallyScreen::PlayItemUnlockSound()
 {
-    SoundEvent& sound = TallyItemUnlockSound();
-    if (sound.HasEvent())
+    const SoundManager* const sounds = SoundManager::GetInstance();
+    SoundEvent sound;
+    if (sounds && TallyItemUnlockSound().IsValid() && sounds->PrepareSoundEvent(TallyItemUnlockSound(), sound))
         sound.Start(Vector3D(), Vector3D(), false);
+}
+
+bool TallyScreen::HasItemUnlockSound()
+{
+    return TallyItemUnlockSound().IsValid();
 }
 
 void TallyScreen::ResetItemUnlockSound()
 {
     TallyItemUnlockSound().Reset();
-    TallyItemUnlockSoundBound() = false;
 }
 
 void TallyScreen::StartSound(SoundEvent& sound)

@@ -117,6 +117,7 @@ public:
 
     // The item-unlock sound, one for the whole program; played by the movie's icon animations.
     static void PlayItemUnlockSound();
+    static bool HasItemUnlockSound();
     static void ResetItemUnlockSound();
 
     // Milliseconds for the rank reveal's wait; the game timer unless set.

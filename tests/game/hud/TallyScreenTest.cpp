@@ -547,5 +547,22 @@ TEST_F(TallyDelayTest, TheBannerStaysForTheLevelChangeDelay)
     EXPECT_EQ(Digits(PlayerClip(1) + ".Counter_Value"), 8);
 }
 
+// The one item-unlock sound is taken from the first tally's settings that name it and kept by the later ones.
+TEST_F(TallyDelayTest, TheItemUnlockSoundIsKeptOnceSet)
+{
+    m_host.players = {MakeTallyPlayer("Ann", 0, 8, 10)};
+    BeginTally();
+    EXPECT_FALSE(TallyScreen::HasItemUnlockSound()) << "these settings name none";
+    TallyScreen packaged(m_host);
+    packaged.Initialize();
+    EXPECT_TRUE(TallyScreen::HasItemUnlockSound());
+    IniFile settings;
+    ASSERT_TRUE(settings.ParseText(String(m_guiSettings.c_str()), String("gui.ini"), false));
+    TallyScreen later(m_host);
+    later.Initialize(settings.GetSection(String(TallyScreen::SettingsSection)));
+    EXPECT_TRUE(TallyScreen::HasItemUnlockSound());
+    TallyScreen::PlayItemUnlockSound();
+}
+
 } // namespace
 } // namespace Kestrum::Test
