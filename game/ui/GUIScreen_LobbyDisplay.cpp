@@ -35,7 +35,7 @@ bool SameFriends(const Vector<FriendRecord>& a, const Vector<FriendRecord>& b)
     return true;
 }
 
-void SetText(const FlashValue& field, const String& text)
+void SetLobbyText(const FlashValue& field, const String& text)
 {
     HUDMovie::SetText(field, std::string_view(text.CStr(), text.GetSize()));
 }
@@ -125,8 +125,8 @@ void GUIScreen_Lobby::Refresh()
     root.Invoke("setImageSubstitutions", nullptr, nullptr, 0);
     if (HUDMovie::Has(root, "lobby_party_label")) {
         const std::int32_t players = session ? session->CountOccupiedPlayerSlots() : 0;
-        SetText(HUDMovie::Child(root, "lobby_party_label"),
-                FormatGUIText(HString("lobby_party_label"), std::max(players, 1) - 1, 3));
+        SetLobbyText(HUDMovie::Child(root, "lobby_party_label"),
+                     FormatGUIText(HString("lobby_party_label"), std::max(players, 1) - 1, 3));
     }
     CheckQuickmatchProgress();
     UpdateButtonStates();
@@ -362,7 +362,7 @@ void GUIScreen_Lobby::UpdateKickButton()
         return;
     }
     HUDMovie::SetAlpha(kick, 100.0);
-    SetText(HUDMovie::Child(kick, "Select"), Localize(HString("lobby_helpbar_kick")));
+    SetLobbyText(HUDMovie::Child(kick, "Select"), Localize(HString("lobby_helpbar_kick")));
     HUDMovie::StopAt(HUDMovie::Child(kick, "rt_button"), "XBox");
     m_kickAvailable = true;
     m_kickTarget = player;
@@ -376,29 +376,29 @@ void GUIScreen_Lobby::UpdateDescription()
     const FlashValue description = At("description");
     const double remaining = std::max(m_countdownEnd - platform.GetTime(), 0.0);
     if (IsOnlinePlayUnavailable()) {
-        SetText(description, String());
+        SetLobbyText(description, String());
         return;
     }
     const char* key = nullptr;
     switch (m_state) {
     case LobbyState::CountdownFull:
-        SetText(description, FormatGUIText(HString("lobby_description_starting_match"), CeilSeconds(remaining)));
+        SetLobbyText(description, FormatGUIText(HString("lobby_description_starting_match"), CeilSeconds(remaining)));
         return;
     case LobbyState::CountdownNotFull:
     case LobbyState::WaitingForHost:
         if (!platform.IsServer() && m_countdownEnd < 0.0)
-            SetText(description, Localize(HString("lobby_description_searching")));
+            SetLobbyText(description, Localize(HString("lobby_description_searching")));
         else
-            SetText(description,
-                    FormatGUIText(HString("lobby_description_waiting_and_starting_match"), CeilSeconds(remaining)));
+            SetLobbyText(description, FormatGUIText(HString("lobby_description_waiting_and_starting_match"),
+                                                    CeilSeconds(remaining)));
         return;
     case LobbyState::Searching: {
-        SetText(description, Localize(HString("lobby_description_searching")));
+        SetLobbyText(description, Localize(HString("lobby_description_searching")));
         const CorvaneMatchmaker* const matchmaker = platform.GetMatchmaker();
         const HString status = matchmaker ? matchmaker->GetStatusKey() : HString("lobby_quickmatch_searching");
         const FlashValue searching = At("searching");
         if (!status.IsEmpty() && HUDMovie::Has(searching, "searching_status"))
-            SetText(HUDMovie::Child(searching, "searching_status"), Localize(status));
+            SetLobbyText(HUDMovie::Child(searching, "searching_status"), Localize(status));
         return;
     }
     case LobbyState::Idle: break;
@@ -419,7 +419,7 @@ void GUIScreen_Lobby::UpdateDescription()
     } else if (focused.StartsWith(String("friend"))) {
         key = "lobby_description_friend";
     }
-    SetText(description, key ? Localize(HString(key)) : String());
+    SetLobbyText(description, key ? Localize(HString(key)) : String());
 }
 
 } // namespace Kestrum
