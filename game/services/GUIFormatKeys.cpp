@@ -25,6 +25,7 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"lobby_description_starting_match", "d"},
     {"lobby_description_waiting_and_starting_match", "d"},
     {"controls_key_taken_format", "s"},
+    {"inventory_purchase_confirmation", "sd"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.
