@@ -309,5 +309,98 @@ TEST_F(InventoryGameTest, ThePackedMovieHoldsTheEntriesAndShowsTheComparison) {
   EXPECT_FALSE(IsScreenOpen("Inventory"));
 }
 
+// A close with changes waits for its save on either path and never saves twice: without a slot that takes saves the
+// profile goes the direct way and the close completes once that is done; a second close while the first one waits
+// removes the screen at once.
+TEST_F(InventoryGameTest, AClosingWithChangesCompletesOnceOnEitherSavePath)
+{
+    Player& player = LocalPlayer();
+    player.GetProfile().SetShowTutorialInInventory(false);
+    player.GetProfile().AddUnlockedItem(HString("platedvest"));
+    player.GetProfile().AddUnlockedItem(HString("runnersboots"));
+    SaveGameSlot* const slot = m_application->GetSaveGameSlot(0);
+    ASSERT_NE(slot, nullptr);
+    const auto countOf = [](const std::string& log, const std::string& text) {
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    };
+
+    struct Case {
+        const char* what;
+        bool slotTakesSaves;
+        bool closeTwice;
+        const char* item;
+        std::int32_t tab;
+    };
+    const Case cases[] = {
+        {"direct save", false, false, "platedvest", 3},
+        {"closed twice", true, true, "runnersboots", 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        slot->SetSaveEnabled(test.slotTakesSaves);
+        ASSERT_EQ(m_application->IsSaveSlotReady(0), test.slotTakesSaves);
+        GUIScreen_Inventory* const screen = Open();
+        ASSERT_NE(screen, nullptr);
+        SelectEntry(*screen, test.tab, test.item);
+        Call(*screen, "oScreen.activate");
+        ASSERT_TRUE(player.IsRPGItemEquipped(HString(test.item)));
+        ASSERT_TRUE(screen->HasChanges());
+
+        testing::internal::CaptureStderr();
+        CloseInventoryScreen();
+        EXPECT_TRUE(IsInventoryClosePending());
+        EXPECT_TRUE(screen->IsWaitingForSave());
+        if (test.closeTwice)
+            CloseInventoryScreen();
+        const bool closed = RunFramesUntil(120, [] { return !IsScreenOpen("Inventory"); });
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(closed) << log;
+        EXPECT_FALSE(IsInventoryClosePending());
+        EXPECT_EQ(countOf(log, "Inventory: saving the profile"), 1) << log;
+        EXPECT_EQ(countOf(log, "Inventory: closed"), 1) << log;
+    }
+    slot->SetSaveEnabled(true);
+}
+
+// A held scroll: once at once, again after the delay, then at the interval until the movie ends it; a direction
+// longer than any the movie uses is refused.
+TEST_F(InventoryGameTest, AHeldScrollRepeatsUntilItEnds)
+{
+    LocalPlayer().GetProfile().SetShowTutorialInInventory(false);
+    GUIScreen_Inventory* const screen = Open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GT(screen->GetScrollDelay(), screen->GetScrollInterval());
+    const auto scrolls = [&] { return Get(*screen, "oScreen.scrolls").GetNumber(); };
+    const auto dispatch = [&](const char* type, const std::string& name) {
+        FlashValue event;
+        screen->GetMovie()->CreateObject(&event);
+        event.SetMember("type", FlashValue::MakeString(type));
+        if (!name.empty())
+            event.SetMember("name", FlashValue::MakeString(name));
+        Call(*screen, "oScreen.dispatchEvent", &event, 1);
+    };
+
+    dispatch("scrollEvent", std::string(200, 'x'));
+    EXPECT_TRUE(screen->GetScrollDirection().IsEmpty());
+    EXPECT_EQ(scrolls(), 0.0);
+
+    dispatch("scrollEvent", "scrollDown");
+    EXPECT_STREQ(screen->GetScrollDirection().CStr(), "scrollDown");
+    EXPECT_EQ(scrolls(), 1.0);
+    EXPECT_FALSE(screen->IsScrollRepeating());
+    ASSERT_TRUE(RunFramesUntil(100000, [&] { return scrolls() >= 3.0; }));
+    EXPECT_TRUE(screen->IsScrollRepeating());
+
+    dispatch("scrollEndEvent", "");
+    EXPECT_TRUE(screen->GetScrollDirection().IsEmpty());
+    EXPECT_FALSE(screen->IsScrollRepeating());
+    const double ended = scrolls();
+    RunFrames(3);
+    EXPECT_EQ(scrolls(), ended);
+}
+
 } // namespace
 } // namespace Kestrum::Test
