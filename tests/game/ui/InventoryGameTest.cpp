@@ -1,4 +1,5 @@
 #include "engine/gui/GUIManager.h"
+#include "engine/input/ButtonNames.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/player/Player.h"
 #include "game/progress/PlayerProfile.h"
@@ -8,6 +9,7 @@
 #include "game/ui/GUIScreen_Confirmation.h"
 #include "game/ui/GUIScreen_Inventory.h"
 #include "platform/flash/MovieView.h"
+#include "platform/input/InputInjection.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +273,17 @@ TEST_F(InventoryGameTest, ThePackedMovieHoldsTheEntriesAndShowsTheComparison)
 
     SelectEntry(*screen, 3, "slidepads");
     EXPECT_FALSE(Get(*screen, "comparison._visible").GetBool());
-    screen->SetComparisonShown(true);
+    // The left trigger's key held shows the comparison of the selection with what is worn; let go, it goes.
+    const PlatformInput::ScopedInputInjection injection;
+    std::uint8_t triggerKey = 0;
+    const ButtonCode triggerCode = GetKeyCodeFromName(String("LeftBracket"));
+    for (std::uint32_t key = 1; key < 256 && triggerKey == 0; ++key) {
+        if (GetButtonCodeFromScanCode(key) == triggerCode)
+            triggerKey = static_cast<std::uint8_t>(key);
+    }
+    ASSERT_NE(triggerKey, 0);
+    PlatformInput::InjectKey(triggerKey, true);
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return screen->IsComparisonShown(); }));
     EXPECT_TRUE(Get(*screen, "comparison._visible").GetBool());
     std::string compared;
     Get(*screen, "comparison.title").GetText(&compared);
@@ -279,7 +291,8 @@ TEST_F(InventoryGameTest, ThePackedMovieHoldsTheEntriesAndShowsTheComparison)
     std::string shown;
     Get(*screen, "data.title").GetText(&shown);
     EXPECT_EQ(shown, EntryValue(*screen, "slidepads", "title").GetString());
-    screen->SetComparisonShown(false);
+    PlatformInput::InjectKey(triggerKey, false);
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return !screen->IsComparisonShown(); }));
     EXPECT_FALSE(Get(*screen, "comparison._visible").GetBool());
     EXPECT_TRUE(screen->GetMovie()->GetScriptErrors().empty());
 
