@@ -218,7 +218,7 @@ void Player::ShowInventoryScreen()
                 break;
             }
         }
-        OpenInventoryScreen(GetScreenUser());
+        OpenInventoryScreen(static_cast<std::int32_t>(GetLocalUserIndex()));
         return;
     }
     NetworkManager* const network = GetNetworkManager();

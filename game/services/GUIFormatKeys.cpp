@@ -27,6 +27,7 @@ constexpr GUIFormatKey FormatKeyTable[] = {
     {"controls_key_taken_format", "s"},
     {"tally_level_cleared", "s"},
     {"tally_bonus_nuts_format", "d"},
+    {"inventory_purchase_confirmation", "sd"},
 };
 
 // The argument class a conversion letter reads; 0 for a conversion the game never passes.

@@ -20,6 +20,11 @@ public:
     virtual bool IsSaveSlotReady(std::uint32_t user) const = 0;
     // Saves the profile of the user's player.
     virtual void SaveProfile(std::uint32_t user) = 0;
+    // The direct path when the slot cannot take a save: the slot loads the profile the first time, later takes
+    // it from the player.
+    virtual void LoadOrSaveProfile(std::uint32_t) {}
+    // The user's profile slot is still reading or writing.
+    virtual bool IsProfileSaveBusy(std::uint32_t) const { return false; }
     // The leaderboard of a mission for a player count and a difficulty (0 normal, 1 hard, 2 insane); false when
     // there is none.
     virtual bool GetLeaderboardIdForMission(const MissionKey& key, std::uint32_t playerCount,

@@ -15,7 +15,7 @@ struct ScreenOpener {
     LocalUserScreenOpener opener;
 };
 
-ScreenOpener s_openers[] = {{"LevelSelect", nullptr}, {"MetaMap", nullptr}};
+ScreenOpener s_openers[] = {{"LevelSelect", nullptr}, {"MetaMap", nullptr}, {"Inventory", nullptr}};
 
 ScreenOpener* FindOpener(const char* const name)
 {
@@ -66,6 +66,11 @@ bool OpenLevelSelectScreen(const std::int32_t localUser)
 bool OpenMetaMapScreen(const std::int32_t localUser)
 {
     return OpenLocalUserScreen("MetaMap", localUser);
+}
+
+bool OpenInventoryScreen(const std::int32_t localUser)
+{
+    return OpenLocalUserScreen("Inventory", localUser);
 }
 
 bool OpenInventoryScreen(const PlatformUserId& user)

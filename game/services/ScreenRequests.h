@@ -16,6 +16,9 @@ void SetScreenOpener(const char* screenName, LocalUserScreenOpener opener);
 // joins the screens at its next advance. False, with a message, when there is no GUI or no screen of that name.
 bool OpenLevelSelectScreen(std::int32_t localUser);
 bool OpenMetaMapScreen(std::int32_t localUser);
+// The inventory by the local user (0 to 3) of its player, through its opener.
+bool OpenInventoryScreen(std::int32_t localUser);
+// By platform user: the GUI manager pushes the screen without a user.
 bool OpenInventoryScreen(const PlatformUserId& user);
 
 } // namespace Kestrum

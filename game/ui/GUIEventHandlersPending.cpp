@@ -52,31 +52,4 @@ void RegisterGUIEventCallback(GUIScreen& screen, const char* const binding, cons
         screen.RegisterCallback(String(binding), id);
 }
 
-void OnInventoryPlayerSelectedNewItem(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.Inventory.PlayerSelectedNewItem");
-}
-void OnInventoryScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Scroll"); }
-void OnInventoryEndScroll(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.EndScroll"); }
-void OnInventoryTabSwitch(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.TabSwitch"); }
-void OnInventoryNavigation(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Navigation"); }
-void OnInventorySelectEquipped(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.SelectEquipped"); }
-void OnInventoryPurchaseSucceeded(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.Inventory.PurchaseSucceeded");
-}
-void OnInventoryPurchaseFailed(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.PurchaseFailed"); }
-void OnInventoryEquip(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Equip"); }
-void OnInventoryClose(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.Close"); }
-void OnInventoryCloseNotEnoughNutsScreen(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.Inventory.CloseNotEnoughNutsScreen");
-}
-void OnInventoryAttemptPurchase(std::uint32_t, const FlashValue*)
-{
-    ReportPendingEvent("GUI.Inventory.AttemptPurchase");
-}
-void OnInventoryMouseSelect(std::uint32_t, const FlashValue*) { ReportPendingEvent("GUI.Inventory.MouseSelect"); }
-void OnInventorySelect(InputDevice*) { ReportPendingEvent("GUI.Inventory.Select"); }
-
 } // namespace Kestrum

@@ -310,6 +310,8 @@ void RegisterGUIScreensAndEvents(const String& splashScreenName)
     RegisterShowFlow(String("ShowMetaMapScreen"), &ShowMetaMapScreenForFirstUser);
     RegisterShowFlow(String("ShowLevelSelect"), &ShowLevelSelectForFirstUser);
     RegisterShowFlow(String("ShowMoreToCome"), &ShowMoreToComeForDeveloper);
+    RegisterShowFlow(String("ShowInventoryScreen"), &ShowInventoryScreenForFirstUser);
+    SetScreenOpener("Inventory", &ShowInventoryScreen);
     SetScreenOpener("MetaMap", &ShowMetaMapScreen);
     SetScreenOpener("LevelSelect", &ShowLevelSelect);
 }
@@ -326,6 +328,7 @@ void UnregisterGUIEvents()
         console->SetOutputCallback(Console::ChangeCallback());
     SetScreenOpener("MetaMap", nullptr);
     SetScreenOpener("LevelSelect", nullptr);
+    SetScreenOpener("Inventory", nullptr);
 }
 
 } // namespace Kestrum

@@ -8,6 +8,7 @@
 #include "engine/gui/GUIManager.h"
 #include "game/app/spine/GameHelpers.h"
 #include "game/level/SpawnManager.h"
+#include "game/services/ScreenRequests.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/PlayerLevelTables.h"
@@ -100,6 +101,22 @@ bool IsMissingTargetCall(const std::uint8_t callId, const RPCNames::Id id)
     return callId == GetRPCName(id).GetId();
 }
 
+// "go_shopping [pad]": the inventory of the pad's local user (0 to 3, the first when none is given).
+void OnGoShoppingCommand(const Vector<String>& arguments)
+{
+    std::int32_t pad = 0;
+    if (!arguments.IsEmpty()) {
+        const String& text = arguments[0];
+        const bool digit = text.GetSize() == 1 && text.CStr()[0] >= '0' && text.CStr()[0] <= '3';
+        if (!digit) {
+            std::fprintf(stderr, "Corvane: \"go_shopping\" takes a pad from 0 to 3, not \"%s\"\n", text.CStr());
+            return;
+        }
+        pad = text.CStr()[0] - '0';
+    }
+    OpenInventoryScreen(pad);
+}
+
 } // namespace
 
 void CorvaneGameApp::RegisterConsoleCommands()
@@ -114,8 +131,8 @@ void CorvaneGameApp::RegisterConsoleCommands()
                              Console::Handler::FromFunction(&OnGameConsoleCommand));
 }
 
-// Besides "show" and "print_ui_state", none of the game's commands changes anything yet: they are listed with
-// their help texts and completed.
+// Besides "show", "print_ui_state" and "go_shopping", none of the game's commands changes anything yet: they are
+// listed with their help texts and completed.
 void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>& arguments)
 {
     if (name.CompareASCIICaseInsensitive(ShowCommandName) == 0) {
@@ -124,6 +141,8 @@ void CorvaneGameApp::OnConsoleCommand(const String& name, const Vector<String>& 
     }
     if (name.CompareASCIICaseInsensitive("print_ui_state") == 0)
         OnPrintUIStateCommand();
+    if (name.CompareASCIICaseInsensitive("go_shopping") == 0)
+        OnGoShoppingCommand(arguments);
     for (const GameConsoleCommandText& command : GameConsoleCommands) {
         if (name.CompareASCIICaseInsensitive(command.name) == 0) {
             ++m_consoleCommandCalls;

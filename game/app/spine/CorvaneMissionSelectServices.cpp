@@ -3,6 +3,7 @@
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/CorvaneTitleManager.h"
+#include "game/progress/SaveGameSlot.h"
 
 namespace Kestrum {
 
@@ -24,6 +25,18 @@ bool CorvaneMissionSelectServices::IsSaveSlotReady(const std::uint32_t user) con
 void CorvaneMissionSelectServices::SaveProfile(const std::uint32_t user)
 {
     m_application.SaveProfile(user);
+}
+
+void CorvaneMissionSelectServices::LoadOrSaveProfile(const std::uint32_t user)
+{
+    if (user < CorvaneGameApp::NoUser)
+        m_application.LoadOrSaveProfileOfUser(user);
+}
+
+bool CorvaneMissionSelectServices::IsProfileSaveBusy(const std::uint32_t user) const
+{
+    const SaveGameSlot* const slot = user < CorvaneGameApp::NoUser ? m_application.GetSaveGameSlot(user) : nullptr;
+    return slot && slot->IsBusy();
 }
 
 bool CorvaneMissionSelectServices::GetLeaderboardIdForMission(const MissionKey& key, const std::uint32_t playerCount,

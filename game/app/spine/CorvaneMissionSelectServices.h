@@ -18,6 +18,8 @@ public:
     bool IsInVan() const override;
     bool IsSaveSlotReady(std::uint32_t user) const override;
     void SaveProfile(std::uint32_t user) override;
+    void LoadOrSaveProfile(std::uint32_t user) override;
+    bool IsProfileSaveBusy(std::uint32_t user) const override;
     bool GetLeaderboardIdForMission(const MissionKey& key, std::uint32_t playerCount, std::uint32_t difficulty,
                                     std::int32_t& leaderboardId) const override;
 

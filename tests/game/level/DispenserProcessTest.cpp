@@ -9,9 +9,10 @@ using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
 
 // The host's player takes its turn at the gameplay test level's health dispenser (one use for each player), then
-// asks the inventory terminal for its screen; the client's player walks in short steps, pressing interact at each,
-// past the dispenser. The host decides the client's use, which empties the dispenser now that every player
-// has used it, and the client takes the host's stock: both end with none, and the client never dispenses itself.
+// opens the store at the inventory terminal, reads its first-opening tutorial and closes it (B again, should the
+// store open late on a loaded machine); the client's player walks in short steps, pressing interact at each, past
+// the dispenser. The host decides the client's use, which empties the dispenser now that every player has used it,
+// and the client takes the host's stock: both end with none, and the client never dispenses itself.
 TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
 {
     const Kestrum::Test::TemporaryFolder folder("dispenser-process");
@@ -23,7 +24,29 @@ TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
                                              "1.60 button Y 0\n"
                                              "2.50 teleport 1080 0 20\n"
                                              "3.00 button Y 1\n"
-                                             "3.10 button Y 0\n");
+                                             "3.10 button Y 0\n"
+                                             "3.40 button A 1\n"
+                                             "3.50 button A 0\n"
+                                             "3.70 button A 1\n"
+                                             "3.80 button A 0\n"
+                                             "4.00 button A 1\n"
+                                             "4.10 button A 0\n"
+                                             "4.30 button A 1\n"
+                                             "4.40 button A 0\n"
+                                             "4.60 button A 1\n"
+                                             "4.70 button A 0\n"
+                                             "4.90 button A 1\n"
+                                             "5.00 button A 0\n"
+                                             "5.20 button A 1\n"
+                                             "5.30 button A 0\n"
+                                             "5.50 button A 1\n"
+                                             "5.60 button A 0\n"
+                                             "5.90 button B 1\n"
+                                             "6.00 button B 0\n"
+                                             "6.50 button B 1\n"
+                                             "6.60 button B 0\n"
+                                             "7.10 button B 1\n"
+                                             "7.20 button B 0\n");
     // Steps of about 45 units from the start at x -60: some press lands within reach of the dispenser at 750,
     // however late the player starts to move. The walk goes right, back left and right again, so a player the
     // level's machinery or robots hold back or push away on a loaded machine passes the dispenser again.
@@ -58,8 +81,9 @@ TEST(DispenserProcess, AClientsUseIsDecidedByTheHostAndBothAgreeOnTheStock)
                                GameProcess::DefaultWait, hostFrom),
               0)
         << pair.Logs();
-    EXPECT_GE(host.WaitForLine("Corvane: (no )?\"Inventory\" screen .*", GameProcess::DefaultWait, hostFrom), 0)
+    EXPECT_GE(host.WaitForLine("Corvane: \"Inventory\" screen opened .*", GameProcess::DefaultWait, hostFrom), 0)
         << pair.Logs();
+    EXPECT_GE(host.WaitForLine("Inventory: closed", GameProcess::DefaultWait, hostFrom), 0) << pair.Logs();
 
     const int clientUse = host.WaitForLine(dispenser + "gave .* to player [1-9], stock 4 left",
                                            GameProcess::DefaultWait, static_cast<std::size_t>(hostUse));

@@ -72,8 +72,11 @@ TEST_F(GameplayTestMachineryTest, TheTourUsesEveryMachineAndEarnsTheKillAchievem
     EXPECT_GE(FindLine(lines, "Dispenser: \".*HealthDispenser\" gave (1 health pack|nothing \\(health packs full; "
                               "health refilled\\)) to player 0, stock [34] left"),
               0);
-    EXPECT_GE(FindLine(lines, "Terminal: \".*InventoryTerminal\" asks for the inventory screen for player 0 \\(local\\)"),
-              0);
+    const int terminal =
+        FindLine(lines, "Terminal: \".*InventoryTerminal\" asks for the inventory screen for player 0 \\(local\\)");
+    EXPECT_GE(terminal, 0);
+    // The store opens with its first-opening tutorial, which the walk reads through before it closes the store.
+    EXPECT_GT(FindLine(lines, "Inventory: closed", static_cast<std::size_t>(terminal)), terminal);
 
     // The piston slams every 3 s and the smelting pot pours every 4 s, on the machines' own clocks.
     for (const auto& [pattern, cycle] :
