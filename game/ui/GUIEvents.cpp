@@ -61,13 +61,10 @@ constexpr const char* MenuScreenNames[] = {"BlockingLoadAnimation",
                                            "TutorialCoOpPlayerJoin",
                                            "InviteAccepted"};
 
-// While the menus' movies are being made, a type whose movie the package lacks makes no screen, as before it was
-// registered: the flows that open it would leave a screen without a movie that nothing closes.
+// The screen of a menu type, under the "UI" budget; a movie the package lacks is a failed load that names it.
 template <class Screen, std::size_t NameIndex>
 GUIScreenBase* CreateMenuScreen()
 {
-    if (SkipGUIMoviesMissingFromPackage && !IsGUIMovieInPackage(String(MenuScreenNames[NameIndex])))
-        return nullptr;
     return new (MemoryBudgets::UI) Screen();
 }
 

@@ -41,8 +41,7 @@ constexpr std::uint32_t DeviceEventCount = 38;
 std::span<const GUIFlashCallEvent> GetGUIFlashCallEvents();
 std::span<const GUIDeviceEvent> GetGUIDeviceEvents();
 // The menus' screen types in registration order ("BlockingLoadAnimation" to "InviteAccepted"; the splash screen is
-// registered after the first). While SkipGUIMoviesMissingFromPackage holds, a type whose movie the UI package
-// lacks makes no screen.
+// registered after the first).
 std::span<const GUIScreenType> GetGUIScreenTypes();
 
 // Factories of screens without state of their own, allocated under the "UI" budget.

@@ -40,18 +40,6 @@ std::uint32_t GetOrRegisterGroupMask(const char* const group)
     return GetContentGroupMask(name);
 }
 
-// Each skipped movie is named once.
-bool WasSkipReported(const String& movieName)
-{
-    static Vector<String, MemoryBudgets::UI> reported;
-    for (const String& name : reported) {
-        if (name == movieName)
-            return true;
-    }
-    reported.PushBack(movieName);
-    return false;
-}
-
 String BuildGUIMoviePath(const String& movieName, const char* const extension)
 {
     String path("UI\\");
@@ -60,28 +48,17 @@ String BuildGUIMoviePath(const String& movieName, const char* const extension)
     return path;
 }
 
-// Requests the movies; the ones skipped for the first time are named in one line.
+// Requests the movies; a movie the package lacks is a failed load that names it.
 void RequestGUIMovies(const String* const names, const std::uint32_t count, const char* const group)
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
     if (!content)
         return;
-    String skipped;
     for (std::uint32_t index = 0; index < count; ++index) {
         const String& name = names[index];
-        if (SkipGUIMoviesMissingFromPackage && !IsGUIMovieInPackage(name)) {
-            if (!WasSkipReported(name)) {
-                if (!skipped.IsEmpty())
-                    skipped.Append(", ");
-                skipped.Append(name);
-            }
-            continue;
-        }
         const std::uint32_t groups = group ? GetOrRegisterGroupMask(group) : GetOrRegisterGroupMask(name.CStr());
         content->Load(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(name)), groups, false);
     }
-    if (!skipped.IsEmpty())
-        std::fprintf(stderr, "GUI: movies not in the UI package yet, not preloaded: %s\n", skipped.CStr());
 }
 
 template <std::size_t Count>

@@ -10,11 +10,6 @@ namespace Kestrum {
 class FilePath;
 struct SoundEventRef;
 
-// While the menus' movies are still being made, a movie the UI package lacks is not requested (one log line
-// names the movies skipped). Once the last of them is in, this is false and a missing movie is a failed load
-// that names it.
-constexpr bool SkipGUIMoviesMissingFromPackage = true;
-
 // The content group of each list; the movies of one group are released together.
 constexpr const char* PersistentGUIMovieGroup = "PersistentGameContent";
 constexpr const char* MetaGUIMovieGroup = "MetaGui";

@@ -37,14 +37,13 @@ const char* const AreaLoadingScreens[] = {"LoadingScreen_farm", "LoadingScreen_c
 const char* const PersistentPreloadGroup = "PersistentGameContent";
 const char* const LevelPreloadGroup = "Scene";
 
-// A loading screen's movie joins the groups; one the package lacks is skipped while the menus' movies are being
-// made.
+// A loading screen's movie joins the groups.
 void QueueMovie(const char* const movie, const std::uint32_t groups)
 {
     ContentLoadManager* const content = ContentLoadManager::GetInstance();
-    const String name(movie);
-    if (content && (!SkipGUIMoviesMissingFromPackage || IsGUIMovieInPackage(name)))
-        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(name)), groups, false);
+    if (content)
+        content->Load(HString(GUIManager::ContentTypeName), ContentId(GetGUIMovieFilePath(String(movie))), groups,
+                      false);
 }
 
 const char* const GameDataContentType = "IniFile";
