@@ -99,8 +99,16 @@ TEST_F(GameplayTestScriptingTest, TheWalkSwitchesTheWallLiftMusicCatchUpAndCamer
     ASSERT_NE(lift, nullptr);
     const float liftStart = lift->GetPosition().z;
     float liftHighest = liftStart;
-    const std::string log =
-        PlayScript(1200, 60, [&] { liftHighest = std::max(liftHighest, lift->GetPosition().z); });
+    // The level's end object completes the level and the game goes back to the van: the level's objects and the
+    // player are read only while the level is on.
+    float playerFurthest = 0.0f;
+    const std::string log = PlayScript(1200, 60, [&] {
+        if (!m_application->IsLevelActive())
+            return;
+        liftHighest = std::max(liftHighest, lift->GetPosition().z);
+        if (const Player* const player = Player::GetPlayer(0))
+            playerFurthest = std::max(playerFurthest, player->GetPosition().x);
+    });
     const std::vector<std::string> lines = SplitLines(log);
 
     const int switched = FindLine(lines, "Level: trigger \".*WallSwitchTrigger\" fired.*");
@@ -124,7 +132,7 @@ TEST_F(GameplayTestScriptingTest, TheWalkSwitchesTheWallLiftMusicCatchUpAndCamer
                        static_cast<std::size_t>(intoBox)),
               0)
         << log;
-    EXPECT_GT(Player::GetPlayer(0)->GetPosition().x, 6000.0f) << "the scripting did not hold the walker up";
+    EXPECT_GT(playerFurthest, 6000.0f) << "the scripting did not hold the walker up";
 }
 
 namespace {

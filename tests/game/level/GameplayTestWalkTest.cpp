@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,7 +61,18 @@ TEST_F(GameplayTestWalkTest, TheWalkSpawnsRobotsAndReachesTheCheckpointsInOrder)
         Vector3D landing;
     };
     std::map<std::uint16_t, Flight> flights;
+    // The level's end object completes the level and the game goes back to the van: the level's objects and the
+    // player are read only while the level is on.
+    float playerFurthest = 0.0f;
+    std::int32_t gruntsSpawned = 0;
+    std::int32_t catapultSpawned = 0;
     const auto watch = [&] {
+        if (!m_application->IsLevelActive())
+            return;
+        if (const Player* const player = Player::GetPlayer(0))
+            playerFurthest = std::max(playerFurthest, player->GetPosition().x);
+        gruntsSpawned = grunts->GetSpawnedCount();
+        catapultSpawned = catapult->GetSpawnedCount();
         const Object* const now = spawns->GetActiveCheckpoint();
         if (now && now != active) {
             active = now;
@@ -94,8 +106,8 @@ TEST_F(GameplayTestWalkTest, TheWalkSpawnsRobotsAndReachesTheCheckpointsInOrder)
     EXPECT_TRUE(recordFaults.empty()) << recordFaults.front();
     // Past the last checkpoint the level's end object completes the level, which clears the active checkpoint.
     EXPECT_TRUE(spawns->HasRespawnRecords() || !m_application->IsLevelActive());
-    EXPECT_GE(grunts->GetSpawnedCount(), 1);
-    EXPECT_GE(catapult->GetSpawnedCount(), 1);
+    EXPECT_GE(gruntsSpawned, 1);
+    EXPECT_GE(catapultSpawned, 1);
     ASSERT_FALSE(flights.empty()) << "a robot was thrown";
     std::uint32_t landed = 0;
     for (const auto& [id, flight] : flights) {
@@ -108,7 +120,7 @@ TEST_F(GameplayTestWalkTest, TheWalkSpawnsRobotsAndReachesTheCheckpointsInOrder)
         EXPECT_NEAR(flight.landing.z, ground.z, 100.0f) << "on the floor, or just above it as the throw ends";
     }
     EXPECT_GE(landed, 1u);
-    EXPECT_GT(Player::GetPlayer(0)->GetPosition().x, 6000.0f) << "the player walked past the last checkpoint";
+    EXPECT_GT(playerFurthest, 6000.0f) << "the player walked past the last checkpoint";
 }
 
 } // namespace Kestrum::Test

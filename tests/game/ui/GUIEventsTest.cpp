@@ -361,10 +361,7 @@ TEST_F(GUIEventsTest, FactoriesAndLookupsGiveScreensOfTheirClass)
     delete splash;
     for (const GUIScreenType& type : GetGUIScreenTypes()) {
         GUIScreenBase* const screen = m_gui->CreateScreen(String(type.name), String(type.name));
-        if (std::string(type.name) == "EndGame")
-            EXPECT_EQ(screen, nullptr) << "no screen while the package lacks its movie";
-        else
-            EXPECT_NE(dynamic_cast<GUIScreenModal*>(screen), nullptr) << type.name;
+        EXPECT_NE(dynamic_cast<GUIScreenModal*>(screen), nullptr) << type.name;
         delete screen;
     }
     ASSERT_EQ(GetGUIScreenTypes().size(), 26u);
@@ -457,13 +454,14 @@ TEST_F(GUIEventsTest, ConsoleCommandLineShowsCompletionsAndHelp)
     EXPECT_FALSE(visible("_root.descriptionBackground"));
 }
 
-// A preload requests the movies the package holds, each under its list's group, and skips the others.
-TEST_F(GUIEventsTest, PreloadsRequestTheMoviesThePackageHoldsAndSkipTheOthers)
+// A preload requests every movie of its list, each under the list's group.
+TEST_F(GUIEventsTest, PreloadsRequestEveryMovieOfTheirListUnderItsGroup)
 {
     LoadPersistentGUIMovies();
     const HString gui(GUIManager::ContentTypeName);
     EXPECT_NE(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("Inventory")))), ContentState::Unknown);
-    EXPECT_EQ(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("HUD")))), ContentState::Unknown);
+    EXPECT_NE(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("TallyScreen")))), ContentState::Unknown);
+    EXPECT_NE(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("HUD")))), ContentState::Unknown);
     m_content->UnloadContent(GetContentGroupMask(HString(PersistentGUIMovieGroup)));
     EXPECT_EQ(m_content->GetState(gui, ContentId(GetGUIMovieFilePath(String("Inventory")))), ContentState::Unknown);
 
