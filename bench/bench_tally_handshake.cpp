@@ -10,6 +10,7 @@
 #include "game/app/platform/MountPackages.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "online/EnginePCSteam.h"
+#include "online/LeaderboardManager.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
@@ -143,7 +144,31 @@ void Handshake_ClientFlushesLast(benchmark::State& state)
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 
-// The client reported first while the host's tally still counted; the host's own writes are the last flush.
+// The host's rows still being sent until told otherwise; installed for its lifetime.
+class HeldHostLeaderboards final : public LeaderboardManager {
+public:
+    HeldHostLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
+    ~HeldHostLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
+    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
+        return RequestFailed;
+    }
+    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
+    {
+        return ReadFailed;
+    }
+    bool UploadScores(const Vector<std::int32_t>&, std::int32_t, const LeaderboardEntry&) override { return true; }
+    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
+    bool IsBusy() override { return busy; }
+
+    bool busy = true;
+
+private:
+    LeaderboardManager* m_previous;
+};
+
+// The client reported first while the host's tally still waited for its own rows; the host's writes are the last
+// flush.
 void Handshake_HostFlushesLast(benchmark::State& state)
 {
     HandshakeGame& game = GetHandshakeGame();
@@ -154,15 +179,15 @@ void Handshake_HostFlushesLast(benchmark::State& state)
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        HeldHostLeaderboards leaderboards;
         game.application->ShowTallyScreen();
-        game.application->SetTallyBusy(true);
         const int completions = game.client->flushesComplete;
         game.client->ReportFlushComplete();
         for (int frame = 0; frame < MaxFramesPerHandshake && game.application->GetFlushedMachines().GetSize() == 0;
              ++frame)
             game.Frame();
         state.ResumeTiming();
-        game.application->SetTallyBusy(false);
+        leaderboards.busy = false;
         game.application->OnLeaderboardWritesDone();
         const int taken = game.FramesUntilBothComplete(completions);
         if (taken < 0) {

@@ -203,6 +203,9 @@ void CorvaneGameApp::StartMission(const MissionKey& key)
     const bool changed = key != m_adventureList->GetPendingMissionKey();
     m_adventureList->SetPendingMissionKey(key);
     m_inVan = key == GetVanMissionKey();
+    // The van loads behind a tally; another mission ends it.
+    if (!m_inVan)
+        StopTally();
     if (m_inVan && m_ownHUD)
         m_ownHUD->ResetHitDamageEffect();
     m_flowWord &= ~FlowEndLevel;

@@ -4,6 +4,8 @@
 #include "engine/sound/SoundManager.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/GameHelpers.h"
+#include "game/app/levelflow/CorvaneTallyServices.h"
+#include "game/hud/TallyScreen.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/GUIMovies.h"
 #include "online/NetworkManager.h"
@@ -69,7 +71,7 @@ void CorvaneGameApp::StartMenuMusic()
 // The categories stay paused while the tally screen (and its music) is up.
 void CorvaneGameApp::StopMenuMusic()
 {
-    if (!ScreenExists(GetTallyScreenName()) && !m_tallyShown)
+    if (!ScreenExists(GetTallyScreenName()) && !IsTallyScreenShown())
         PauseGameCategories(GetEngine().GetSoundManager(), false);
     m_menuMusic.Reset();
 }
@@ -92,26 +94,57 @@ bool CorvaneGameApp::IsTitleOrMainMenuUp() const
     return ScreenExists("TitleScreen") || ScreenExists("MainMenu");
 }
 
-// A new tally replaces the one before; its leaderboard writes start over.
+// The application's one tally: a new one finishes and replaces the one before; the machines report their
+// leaderboard writes again.
+void CorvaneGameApp::CreateTallyScreen()
+{
+    CloseTallyScreen();
+    if (!m_tallyServices)
+        m_tallyServices = std::make_unique<CorvaneTallyServices>(*this);
+    m_flushesComplete = false;
+    m_tallyFinishNoted = false;
+    m_tallyStoppedByApplication = false;
+    m_tally.reset(new (MemoryBudgets::UI) TallyScreen(*m_tallyServices));
+    // The tally's waits run on the frames' time, as its counters do.
+    m_tallyMilliseconds = 0.0;
+    m_tally->SetClock([this] { return m_tallyMilliseconds; });
+    m_tally->Initialize();
+}
+
+void CorvaneGameApp::BeginTally()
+{
+    if (m_tally && m_tally->IsInitialized() && !m_tally->IsDone())
+        m_tally->Begin();
+}
+
+void CorvaneGameApp::AdvanceTally()
+{
+    if (m_tally && m_tally->IsInitialized() && !m_tally->IsDone())
+        m_tally->Advance();
+}
+
+// The end of a level: the tally is made and begun.
 void CorvaneGameApp::ShowTallyScreen()
 {
-    if (m_tallyShown)
-        CloseTallyScreen();
-    m_tallyShown = true;
-    m_tallyBusy = false;
-    m_flushesComplete = false;
-    StartTallyMusic();
+    CreateTallyScreen();
+    BeginTally();
+}
+
+bool CorvaneGameApp::IsTallyScreenShown() const
+{
+    return m_tally && !m_tally->IsDone();
+}
+
+// Still counting, or still waiting for this machine's writes or the leaderboard's rows.
+bool CorvaneGameApp::IsTallyBusy() const
+{
+    return IsTallyScreenShown() && (m_tally->IsWaitingForFlush() || m_tally->HasLeaderboardActivity());
 }
 
 void CorvaneGameApp::CloseTallyScreen()
 {
-    if (!m_tallyShown)
-        return;
-    StopTallyMusic();
-    m_tallyShown = false;
-    // Machines that finished this tally's writes have not finished the next one's.
-    m_flushedMachines.Clear();
-    m_tallyBusy = false;
+    StopTally();
+    m_tally.reset();
 }
 
 void CorvaneGameApp::OnLeaderboardWritesDone()
@@ -135,8 +168,9 @@ void CorvaneGameApp::SendLeaderboardFlushComplete()
         return;
     }
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (!network)
+    if (!network || m_flushReportSent)
         return;
+    m_flushReportSent = true;
     std::fprintf(stderr, "Corvane: the host hears that this machine's leaderboard writes are done\n");
     network->CallRPC(GetRPCName(RPCNames::TallyScreen_ServerLeaderboardFlushComplete), &m_networkObject,
                      Net::UnassignedNetworkGuid);
@@ -157,18 +191,19 @@ void CorvaneGameApp::ServerLeaderboardFlushComplete()
 
 void CorvaneGameApp::ClientLeaderboardFlushesComplete()
 {
-    if (!m_tallyShown || m_flushesComplete)
+    if (!IsTallyScreenShown() || m_flushesComplete)
         return;
     m_flushesComplete = true;
     std::fprintf(stderr, "Corvane: every machine's leaderboard writes are done at frame %u\n", m_updateCount);
+    m_tally->OnLeaderboardFlushesComplete();
 }
 
-// The host goes on once its own writes are done, its own tally has finished counting and every machine still
+// The host goes on once its own writes are done, its own tally no longer waits for them and every machine still
 // connected reported; a tally that went on already is not told again.
 void CorvaneGameApp::CheckLeaderboardFlushes()
 {
     NetworkManager* const network = NetworkManager::GetInstance();
-    if (m_leaderboardFlushPending || (m_tallyShown && (m_tallyBusy || m_flushesComplete)))
+    if (m_leaderboardFlushPending || (IsTallyScreenShown() && (IsTallyBusy() || m_flushesComplete)))
         return;
     if (network && !m_flushedMachines.ContainsAll(network->GetConnections()))
         return;
@@ -184,13 +219,44 @@ void CorvaneGameApp::SetEndGameRequest(const std::int32_t flag, const std::int32
     m_endGameRequestValue = value;
 }
 
+// Ends the tally once: its music stops, its screen goes and the machines' reports are forgotten; the object is
+// deleted by the next update.
 void CorvaneGameApp::FinishTally()
 {
-    if (!m_tallyShown)
+    if (!m_tally || m_finishingTally)
         return;
-    CloseTallyScreen();
+    m_finishingTally = true;
+    m_tally->Finish();
+    m_finishingTally = false;
+    NoteTallyFinished();
+}
+
+void CorvaneGameApp::NoteTallyFinished()
+{
+    if (m_tallyFinishNoted)
+        return;
+    m_tallyFinishNoted = true;
+    m_flushedMachines.Clear();
     ++m_finishedTallies;
     std::fprintf(stderr, "Corvane: the tally is finished\n");
+}
+
+// The application ends the tally for something else (a mission starts, a new tally, shutdown): nothing follows it.
+void CorvaneGameApp::StopTally()
+{
+    if (!m_tally)
+        return;
+    m_tallyStoppedByApplication = true;
+    FinishTally();
+}
+
+// The tally's join state loads the van behind it and holds the van's players; with no menu after it they come in.
+void CorvaneGameApp::ReleaseTallyHold()
+{
+    if (m_frontEndHolding && !IsTitleOrMainMenuUp()) {
+        m_frontEndHolding = false;
+        std::fprintf(stderr, "Corvane: the van's players come in after the tally\n");
+    }
 }
 
 void CorvaneGameApp::ContinueAfterTally()
@@ -205,16 +271,26 @@ void CorvaneGameApp::ContinueAfterTally()
     StartMission(GetVanMissionKey());
 }
 
-// The least tally's last step is its leaderboard's: it ends once every machine's writes are done. The teaser of an
-// end-game request waits for the van: its end unloads all content that neither a playing level nor the van holds,
-// and the finished mission's objects live until the van replaces them.
-void CorvaneGameApp::UpdateTally()
+// A tally that finished by itself is deleted and the game goes on; the teaser of an end-game request waits for the
+// van: its end unloads all content that neither a playing level nor the van holds, and the finished mission's
+// objects live until the van replaces them.
+void CorvaneGameApp::UpdateTally(const float frameSeconds)
 {
-    if (m_tallyShown && m_flushesComplete && !m_tallyBusy) {
-        FinishTally();
-        ContinueAfterTally();
+    if (m_tally) {
+        m_tallyMilliseconds += static_cast<double>(frameSeconds) * 1000.0;
+        if (!m_tally->IsDone())
+            m_tally->Update(frameSeconds);
+        if (m_tally->IsDone()) {
+            NoteTallyFinished();
+            const bool goOn = !m_tallyStoppedByApplication;
+            m_tally.reset();
+            if (goOn) {
+                ReleaseTallyHold();
+                ContinueAfterTally();
+            }
+        }
     }
-    if (!IsEndGameRequested() || m_tallyShown || !m_inVan || ScreenExists(GetMoreToComeScreenName()) ||
+    if (!IsEndGameRequested() || m_tally || !m_inVan || ScreenExists(GetMoreToComeScreenName()) ||
         IsTitleOrMainMenuUp())
         return;
     const std::int32_t difficulty = m_endGameRequestValue;

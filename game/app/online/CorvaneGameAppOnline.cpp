@@ -321,6 +321,7 @@ void CorvaneGameApp::LevelCompleted(const std::int32_t playerCount)
     if (!WriteLeaderboards(playerCount))
         std::fprintf(stderr, "Corvane: no leaderboard rows written for this level\n");
     m_leaderboardFlushPending = true;
+    m_flushReportSent = false;
     // The level's statistics are the career's now: the platform's copy is brought up to date.
     if (m_achievementManager)
         m_achievementManager->OnStatsChanged();
@@ -682,7 +683,6 @@ void CorvaneGameApp::UpdateOnlinePlay()
         }
     }
     UpdateWaitInProgressScreen();
-    UpdateTally();
     LogClientWait();
     StartCommandLineMission();
 }

@@ -1,4 +1,6 @@
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/app/levelflow/CorvaneTallyServices.h"
+#include "game/hud/TallyScreen.h"
 #include "game/app/spine/CorvaneGameServices.h"
 
 #include "game/app/spine/InputScript.h"

@@ -56,6 +56,8 @@ class GameMode;
 class HUD;
 class LeaderboardMenu;
 class CorvaneLeaderboardMenuHost;
+class CorvaneTallyServices;
+class TallyScreen;
 
 class GUIScreen;
 class InputDevice;
@@ -348,12 +350,18 @@ public:
     void StopTallyMusic();
     bool IsTitleOrMainMenuUp() const;
     void SetMusicReferences(const SoundEventRef& menuMusic, const SoundEventRef& tallyMusic);
-    // The least tally screen the hand-shake needs: shown at a level's end, busy while it counts, told when
-    // every machine's leaderboard writes are done.
+    // The end-of-mission tally (game/hud/TallyScreen): made and begun at a level's end, advanced by the players,
+    // told when every machine's leaderboard writes are done, deleted by the update once it is done.
+    void CreateTallyScreen();
+    void BeginTally();
     void ShowTallyScreen();
+    // Ends and deletes the tally; nothing follows it.
     void CloseTallyScreen();
-    bool IsTallyScreenShown() const { return m_tallyShown; }
-    void SetTallyBusy(bool busy) { m_tallyBusy = busy; }
+    void StopTally();
+    TallyScreen* GetTallyScreen() const { return m_tally.get(); }
+    bool IsTallyScreenShown() const;
+    // Counting toward its leaderboard: waiting for this machine's writes or the leaderboard's rows.
+    bool IsTallyBusy() const;
     bool AreLeaderboardFlushesComplete() const { return m_flushesComplete; }
     // This machine's leaderboard writes are done: offline the tally goes on, a host checks every machine, a
     // client tells the host.
@@ -373,13 +381,16 @@ public:
     void SetEndGameRequest(std::int32_t flag, std::int32_t value);
     bool IsEndGameRequested() const { return m_endGameRequestFlag != 0; }
     std::int32_t GetEndGameRequestValue() const { return m_endGameRequestValue; }
-    // Ends the tally once: its music stops and the machines' reports are forgotten.
+    // Ends the tally once: its music stops, its screen goes and the machines' reports are forgotten.
     void FinishTally();
+    void NoteTallyFinished();
     // What follows a finished tally: the host takes the game back to the van (a client follows it there); a
     // machine with an end-game request shows the teaser once the van is its mission.
     void ContinueAfterTally();
-    // Once a frame: the tally that has every machine's leaderboard writes goes on, and a waiting teaser shows.
-    void UpdateTally();
+    void ReleaseTallyHold();
+    // Once a frame: the tally counts; one that finished by itself is deleted and the game goes on; a waiting teaser
+    // shows.
+    void UpdateTally(float frameSeconds);
     // Finished tallies since start-up.
     std::uint32_t GetFinishedTallyCount() const { return m_finishedTallies; }
 
@@ -876,6 +887,8 @@ private:
     Vector<LevelEndRank, MemoryBudgets::Game> m_levelEndRanks;
     std::uint32_t m_leaderboardWrites = 0;
     bool m_leaderboardFlushPending = false;
+    // This level end's report went to the host; the tally and the end of the writes both ask for it.
+    bool m_flushReportSent = false;
     std::uint32_t m_levelReloadRequests = 0;
     // -- leaderboard menu --
     // The host outlives the menu that asks it.
@@ -958,8 +971,12 @@ private:
     SoundEventRef m_tallyMusicRef;
     SoundEvent m_menuMusic;
     SoundEvent m_tallyMusic;
-    bool m_tallyShown = false;
-    bool m_tallyBusy = false;
+    std::unique_ptr<CorvaneTallyServices> m_tallyServices;
+    std::unique_ptr<TallyScreen> m_tally;
+    double m_tallyMilliseconds = 0.0;
+    bool m_finishingTally = false;
+    bool m_tallyFinishNoted = false;
+    bool m_tallyStoppedByApplication = false;
     bool m_flushesComplete = false;
     MachineSet m_flushedMachines;
     std::int32_t m_endGameRequestFlag = 0;

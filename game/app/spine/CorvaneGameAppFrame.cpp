@@ -99,6 +99,7 @@ void CorvaneGameApp::Update(const float frameSeconds)
     UpdateClientLobby();
     RefreshTutorialCoOpPlayerJoin();
     FeedHUD(frameSeconds);
+    UpdateTally(frameSeconds);
     UpdateLeaderboardMenu(frameSeconds);
     HandleFlowWord();
     UpdateLevelFlow(frameSeconds);
@@ -243,10 +244,13 @@ void CorvaneGameApp::ReturnFallenPlayers()
 
 // A script is written for its mission: on a joining machine, or one waiting for other players, its clock runs
 // once that mission is in play with them. One that names no mission but waits for players runs once they play
-// any mission but the van's.
+// any mission but the van's. A clock that ran goes on through the tally.
 bool CorvaneGameApp::IsInputScriptClockRunning() const
 {
     const InputScript* const script = InputScript::GetActive();
+    // The tally at a mission's end is walked through while the van loads behind it.
+    if (script && script->GetTime() > 0.0f && IsTallyScreenShown())
+        return true;
     const bool namesMission = script && !script->GetMissionAdventure().IsEmpty();
     // A script waiting for other machines runs its clock only while that many are connected and have the level.
     const bool peersHere = !script || script->GetPeersAwaited() == 0 ||

@@ -8,6 +8,8 @@
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
 #include "game/hud/HUD.h"
+#include "game/hud/TallyScreen.h"
+#include "game/ui/GUIFrontEnd.h"
 #include "game/ui/ShowFlows.h"
 
 #include <cstdio>
@@ -15,11 +17,29 @@
 namespace Kestrum {
 
 // The tally that is up counts no phases, holds no leaderboard and has no sounds yet: its calls change nothing.
-void CorvaneGameApp::AdvanceTally() {}
+// A user without a session player stands for the first local user that has one.
+void CorvaneGameApp::ShowTallyLeaderboard(std::uint32_t user)
+{
+    if (!IsLocalUserInSession(user)) {
+        user = NoUser;
+        for (std::uint32_t candidate = 0; candidate < NoUser; ++candidate) {
+            if (IsLocalUserInSession(candidate)) {
+                user = candidate;
+                break;
+            }
+        }
+    }
+    const TallyScreen* const tally = m_tally.get();
+    if (user >= NoUser || !tally || !tally->IsInitialized() || tally->IsDone() ||
+        tally->GetLeaderboardId() == TallyScreen::NoLeaderboard)
+        return;
+    ShowLeaderboardsForDevice(static_cast<std::int32_t>(user), tally->GetLeaderboardId(), 0);
+}
 
-void CorvaneGameApp::ShowTallyLeaderboard(std::uint32_t) {}
-
-void CorvaneGameApp::PlayTallyItemUnlockSound() {}
+void CorvaneGameApp::PlayTallyItemUnlockSound()
+{
+    TallyScreen::PlayItemUnlockSound();
+}
 
 bool CorvaneGameApp::IsLocalUserInSession(const std::uint32_t user) const
 {

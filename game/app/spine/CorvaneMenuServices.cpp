@@ -1,5 +1,6 @@
 #include "game/app/spine/CorvaneMenuServices.h"
 
+#include "engine/Engine.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
 #include "game/app/platform/CorvanePC.h"

@@ -49,8 +49,9 @@ protected:
     EndGameWalkTest() : SampleScriptTest("game-end-game-walk", "EndGameWalk.input") {}
 };
 
-// The developer flow completes the sample mission; the tally waits for this machine's leaderboard writes, finishes
-// and the game goes back to the van, with no teaser after an ordinary mission.
+// The developer flow completes the sample mission; the tally waits for this machine's leaderboard writes, the van
+// loads behind it once its players' rows show, Enter takes it to its end and the van's players come in, with no
+// teaser after an ordinary mission.
 TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyFinishesAndTheGameGoesBackToTheVan)
 {
     bool teaserSeen = false;
@@ -62,8 +63,8 @@ TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyFinishesAndTheGameGoesBack
     ExpectCompletionSteps(log, {"GUI: flow \"CompleteLevel\"", "Corvane: level \"Adventure4\" completed for 1 players",
                                 "Corvane: this machine's leaderboard writes are done at frame [0-9]+",
                                 "Corvane: every machine's leaderboard writes are done at frame [0-9]+",
-                                "Corvane: the tally is finished", "Corvane: back to the van",
-                                "Corvane: level \"Van\" loaded .*"});
+                                "Corvane: level \"Van\" loaded .*", "Corvane: the tally is finished",
+                                "Corvane: the van's players come in after the tally"});
     EXPECT_TRUE(tallyShown);
     EXPECT_FALSE(teaserSeen);
     EXPECT_EQ(m_application->GetFinishedTallyCount(), 1u);
@@ -74,8 +75,8 @@ TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyFinishesAndTheGameGoesBack
     EXPECT_GT(Player::GetPlayerCount(), 0u);
 }
 
-// The boss mission ends the hard adventure: after its tally the van comes back with the end-game teaser of the hard
-// cut, which asks for the request's clearing, and then the credits, which the walk closes.
+// The boss mission ends the hard adventure: its tally goes on by itself while the van loads behind it; then the
+// end-game teaser of the hard cut asks for the request's clearing and leads to the credits, which the walk closes.
 TEST_F(EndGameWalkTest, TheLastMissionOfTheStoryShowsTheTeaserAndThenTheCredits)
 {
     int teaserFrame = -1;
@@ -89,9 +90,8 @@ TEST_F(EndGameWalkTest, TheLastMissionOfTheStoryShowsTheTeaserAndThenTheCredits)
             creditsFrame = frame;
     });
     ExpectCompletionSteps(log, {"Corvane: level \"Adventure7\" completed for 1 players",
-                                "Corvane: the tally is finished", "Corvane: back to the van",
-                                "Corvane: the adventure's story is over: the end-game teaser of difficulty 1",
-                                "Corvane: level \"Van\" loaded .*"});
+                                "Corvane: level \"Van\" loaded .*", "Corvane: the tally is finished",
+                                "Corvane: the adventure's story is over: the end-game teaser of difficulty 1"});
     ASSERT_GE(teaserFrame, 0) << log;
     EXPECT_GT(creditsFrame, teaserFrame) << log;
     EXPECT_FALSE(IsScreenOpen("MoreToCome"));

@@ -1,5 +1,6 @@
 #include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
+#include "game/hud/TallyScreen.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "game/ui/ShowFlows.h"
 #include "online/LeaderboardManager.h"
@@ -39,10 +40,28 @@ private:
     LeaderboardManager* m_previous;
 };
 
+double ReadHandshakeTallyClock()
+{
+    static double now = 0.0;
+    return now += 5000.0;
+}
+
 // The sample mission with its player, offline: this machine is its own host.
 class TallyHandshakeTest : public SampleGameTest {
 protected:
     TallyHandshakeTest() : SampleGameTest("game-tally-handshake", "mission Adventure4 0\n") {}
+
+    // The player's continue each frame until the tally is gone, its clock moved on past the rank reveal's wait.
+    bool AdvanceTallyToItsEnd(const int maxFrames)
+    {
+        return RunFramesUntil(maxFrames, [&] {
+            if (TallyScreen* const tally = m_application->GetTallyScreen()) {
+                tally->SetClock(&ReadHandshakeTallyClock);
+                m_application->AdvanceTally();
+            }
+            return m_application->GetTallyScreen() == nullptr;
+        });
+    }
 };
 
 // The host's check (a report, a machine that left) while its own writes are still being sent does not let the
@@ -67,8 +86,10 @@ TEST_F(TallyHandshakeTest, TheHostsCheckWaitsForItsOwnWrites)
     EXPECT_TRUE(m_application->IsTallyScreenShown());
 
     leaderboards.busy = false;
-    ASSERT_TRUE(RunFramesUntil(10, [&] { return m_application->GetFinishedTallyCount() == 1; }));
-    EXPECT_TRUE(m_application->AreLeaderboardFlushesComplete());
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return m_application->AreLeaderboardFlushesComplete(); }));
+    EXPECT_TRUE(m_application->IsTallyScreenShown()) << "the players read it to its end";
+    ASSERT_TRUE(AdvanceTallyToItsEnd(300));
+    EXPECT_EQ(m_application->GetFinishedTallyCount(), 1u);
     EXPECT_FALSE(m_application->IsTallyScreenShown());
     EXPECT_TRUE(RunFramesUntil(600, [&] { return m_application->IsInVan() && m_application->IsPlaying(); }));
 }
@@ -81,7 +102,7 @@ TEST_F(TallyHandshakeTest, AMachineWithoutRowsToWriteIsDoneAllTheSame)
     leaderboards.busy = false;
     testing::internal::CaptureStderr();
     m_application->RequestLevelCompleted();
-    const bool finished = RunFramesUntil(10, [&] { return m_application->GetFinishedTallyCount() == 1; });
+    const bool finished = RunFramesUntil(30, [&] { return m_application->AreLeaderboardFlushesComplete(); });
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(m_application->GetLeaderboardWriteCount(), 0u);
     EXPECT_TRUE(finished) << log;

@@ -153,18 +153,6 @@ TEST_F(HostingApplication, AClientThatLeavesDuringTheWaitNoLongerHoldsTheTally)
     EXPECT_EQ(NetworkManager::GetInstance()->GetConnectionCount(), 1u);
 }
 
-TEST_F(HostingApplication, TheHostsOwnCountingHoldsTheTallyToo)
-{
-    application->SetTallyBusy(true);
-    first.ReportFlushComplete();
-    second.ReportFlushComplete();
-    ASSERT_TRUE(RunUntil([&] { return application->GetFlushedMachines().GetSize() == 2; }));
-    EXPECT_FALSE(application->AreLeaderboardFlushesComplete());
-    application->SetTallyBusy(false);
-    application->CheckLeaderboardFlushes();
-    EXPECT_TRUE(application->AreLeaderboardFlushesComplete());
-}
-
 // Takes every row and stays busy until told otherwise; installed for its lifetime.
 class BusyClientLeaderboards final : public LeaderboardManager {
 public:
@@ -187,6 +175,21 @@ public:
 private:
     LeaderboardManager* m_previous;
 };
+
+// While the host's own rows are still being sent its tally waits, and so does every machine's, whoever reported.
+TEST_F(HostingApplication, TheHostsOwnWritesHoldTheTallyToo)
+{
+    BusyClientLeaderboards leaderboards;
+    first.ReportFlushComplete();
+    second.ReportFlushComplete();
+    ASSERT_TRUE(RunUntil([&] { return application->GetFlushedMachines().GetSize() == 2; }));
+    EXPECT_TRUE(application->IsTallyBusy());
+    EXPECT_FALSE(application->AreLeaderboardFlushesComplete());
+    EXPECT_EQ(first.flushesComplete, 0);
+    leaderboards.busy = false;
+    ASSERT_TRUE(RunUntil([&] { return application->AreLeaderboardFlushesComplete(); }));
+    ASSERT_TRUE(RunUntil([&] { return first.flushesComplete == 1 && second.flushesComplete == 1; }));
+}
 
 // A client tells the host its leaderboard writes are done only once they are: a report the tally asks for while
 // the rows are still being sent waits, and the end of the writes sends it, once. The developer's completion is the

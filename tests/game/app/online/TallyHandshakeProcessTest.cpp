@@ -51,35 +51,54 @@ bool AllFound(const std::vector<int>& lines)
     return !lines.empty() && lines.back() >= 0;
 }
 
+// A player's Enter ("UI.Continue") every half second from the script clock's start second to its end second: the
+// tally's phases go on once every machine's writes are long done.
+std::string TallyPresses(const double from, const double to)
+{
+    std::string lines;
+    char line[64];
+    for (double at = from; at <= to; at += 0.5) {
+        std::snprintf(line, sizeof line, "%.2f key Enter 1\n%.2f key Enter 0\n", at, at + 0.1);
+        lines += line;
+    }
+    return lines;
+}
+
 } // namespace
 
 // The host completes the crate mission once a client joined it and another joined it late. Neither machine's tally
 // goes on before the other machines' writes are done: the host hears both clients' reports after their writes and
-// tells everybody only once its own writes are done too; each client goes on only after its own writes. The host
-// then takes the game back to the van, where the late machine's wait ends as its mission starts and the client,
-// without players for the moment, waits in the lobby again.
+// tells everybody only once its own writes are done too; each client goes on only after its own writes. The host's
+// tally loads the van behind it, where the late machine's wait ends as its mission starts and the client, without
+// players for the moment, waits in the lobby again; the host's players come in once its tally is finished.
 TEST(TallyHandshakeProcess, EveryTallyWaitsForEveryMachinesWritesAndTheClientsComeBackToTheVan)
 {
     const Kestrum::Test::TemporaryFolder folder("tally-handshake-process");
     const std::string hostScript = (folder.GetPath() / "complete.input").string();
-    Kestrum::Test::WriteTextFile(hostScript, "players 2\npeers 2\n1.00 show CompleteLevel\n");
+    const std::string clientScript = (folder.GetPath() / "client.input").string();
+    const std::string lateScript = (folder.GetPath() / "late.input").string();
+    Kestrum::Test::WriteTextFile(hostScript, "players 2\npeers 2\n1.00 show CompleteLevel\n" + TallyPresses(8.0, 20.0));
+    Kestrum::Test::WriteTextFile(clientScript, "mission Adventure1 0\n" + TallyPresses(8.0, 20.0));
+    Kestrum::Test::WriteTextFile(lateScript, "mission Adventure1 0\n" + TallyPresses(8.0, 20.0));
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + hostScript, "-Mission=Adventure1:0"}, {"-SteamId=2", "-SteamName=Bob"},
-                           why))
+    ASSERT_TRUE(pair.Start({"-inputscript=" + hostScript, "-Mission=Adventure1:0"},
+                           {"-SteamId=2", "-SteamName=Bob", "-inputscript=" + clientScript}, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const int playing = host.WaitForLine("Corvane: every machine has level \"Adventure1\"; play begins");
     ASSERT_GE(playing, 0) << pair.Logs();
     GameProcess late;
-    ASSERT_TRUE(late.Start({"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=3", "-SteamName=Cy"}));
+    ASSERT_TRUE(late.Start(
+        {"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=3", "-SteamName=Cy", "-inputscript=" + lateScript}));
     const auto logs = [&] { return late.Log("late") + pair.Logs(); };
     ASSERT_GE(late.WaitForLine("Corvane: the level is running; waiting to join it"), 0) << logs();
 
     const std::vector<int> onHost = WaitForHandshakeSteps(
-        host, {"Corvane: level \"Adventure1\" completed for [0-9] players", EveryMachineDone, TallyFinished,
-               "Corvane: back to the van", "Corvane: level \"Van\" loaded .*"},
+        host,
+        {"Corvane: level \"Adventure1\" completed for [0-9] players", EveryMachineDone,
+         "Corvane: level \"Van\" loaded .*", TallyFinished, "Corvane: the van's players come in after the tally"},
         static_cast<std::size_t>(playing));
     ASSERT_TRUE(AllFound(onHost)) << logs();
     const auto completed = static_cast<std::size_t>(onHost[0]);
@@ -95,17 +114,22 @@ TEST(TallyHandshakeProcess, EveryTallyWaitsForEveryMachinesWritesAndTheClientsCo
     EXPECT_LT(ownWrites, onHost[1]) << logs();
     EXPECT_LT(lastReport, onHost[1]) << logs();
 
-    for (GameProcess* const machine : {&client, &late}) {
-        const std::vector<int> steps = WaitForHandshakeSteps(
-            *machine, {"Corvane: level \"Adventure1\" completed for [0-9] players", WritesDone, ReportSent,
-                       EveryMachineDone, TallyFinished, "Corvane: level \"Van\" loaded .*"},
-            0);
-        ASSERT_TRUE(AllFound(steps)) << logs();
-        std::printf("frames from this machine's writes done to every machine's: %ld on a client, %ld on the host "
-                    "after its last report\n",
-                    FrameOfLine(*machine, steps[3], EveryMachineDone) - FrameOfLine(*machine, steps[1], WritesDone),
-                    FrameOfLine(host, onHost[1], EveryMachineDone) - FrameOfLine(host, lastReport, ReportReceived));
-    }
+    const std::vector<int> steps = WaitForHandshakeSteps(
+        client, {"Corvane: level \"Adventure1\" completed for [0-9] players", WritesDone, ReportSent, EveryMachineDone,
+                 TallyFinished},
+        0);
+    ASSERT_TRUE(AllFound(steps)) << logs();
+    std::printf("frames from this machine's writes done to every machine's: %ld on the client, %ld on the host "
+                "after its last report\n",
+                FrameOfLine(client, steps[3], EveryMachineDone) - FrameOfLine(client, steps[1], WritesDone),
+                FrameOfLine(host, onHost[1], EveryMachineDone) - FrameOfLine(host, lastReport, ReportReceived));
+    // The late machine, which plays no part in the mission, reports after its writes; its tally may end before
+    // every machine's writes are done.
+    const std::vector<int> lateSteps = WaitForHandshakeSteps(
+        late, {"Corvane: level \"Adventure1\" completed for [0-9] players", WritesDone, ReportSent}, 0);
+    ASSERT_TRUE(AllFound(lateSteps)) << logs();
+    EXPECT_GE(late.WaitForLine(TallyFinished, GameProcess::DefaultWait, static_cast<std::size_t>(lateSteps[0])), 0)
+        << logs();
 
     // The late machine's wait ends with the start of its own mission, the van.
     const int lateVan = late.WaitForLevelLoaded("Van");
@@ -134,7 +158,7 @@ TEST(TallyHandshakeProcess, TheHostGoesOnWhenTheClientLeavesDuringTheTally)
 {
     const Kestrum::Test::TemporaryFolder folder("tally-handshake-leave");
     const std::string hostScript = (folder.GetPath() / "complete.input").string();
-    Kestrum::Test::WriteTextFile(hostScript, "players 2\npeers 1\n1.00 show CompleteLevel\n");
+    Kestrum::Test::WriteTextFile(hostScript, "players 2\npeers 1\n1.00 show CompleteLevel\n" + TallyPresses(8.0, 20.0));
     GamePair pair;
     std::string why;
     int hostLevel = -1;
@@ -148,8 +172,8 @@ TEST(TallyHandshakeProcess, TheHostGoesOnWhenTheClientLeavesDuringTheTally)
     ASSERT_GE(completed, 0) << pair.Logs();
     EXPECT_EQ(pair.client.Stop(), 0) << pair.Logs();
     const std::vector<int> steps =
-        WaitForHandshakeSteps(host, {EveryMachineDone, TallyFinished, "Corvane: back to the van",
-                                     "Corvane: level \"Van\" loaded .*"},
+        WaitForHandshakeSteps(host, {EveryMachineDone, "Corvane: level \"Van\" loaded .*", TallyFinished,
+                                     "Corvane: the van's players come in after the tally"},
                               static_cast<std::size_t>(completed));
     EXPECT_TRUE(AllFound(steps)) << pair.Logs();
     EXPECT_EQ(host.Stop(), 0) << pair.Logs();

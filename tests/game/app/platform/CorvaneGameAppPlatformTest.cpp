@@ -215,13 +215,15 @@ TEST_F(CorvaneGameAppPlatformTest, TheTallyGoesOnOnceItsOwnCountingAndEveryFlush
     application.OnLeaderboardWritesDone();
     EXPECT_TRUE(application.AreLeaderboardFlushesComplete());
 
-    // A new tally starts over; the host's check waits while the tally still counts.
+    // A new tally starts over; the host's check waits while the tally still waits for this machine's writes, which
+    // ends in the tally's first frame with an idle leaderboard manager.
     application.ShowTallyScreen();
     EXPECT_FALSE(application.AreLeaderboardFlushesComplete());
-    application.SetTallyBusy(true);
+    ASSERT_TRUE(application.IsTallyBusy());
     application.CheckLeaderboardFlushes();
     EXPECT_FALSE(application.AreLeaderboardFlushesComplete());
-    application.SetTallyBusy(false);
+    application.UpdateTally(0.1f);
+    EXPECT_FALSE(application.IsTallyBusy());
     application.CheckLeaderboardFlushes();
     EXPECT_TRUE(application.AreLeaderboardFlushesComplete());
 
