@@ -14,6 +14,7 @@
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
 #include "platform/net/NetworkIDObject.h"
+#include "tests/online/HeldLeaderboards.h"
 #include "world/components/RPCName.h"
 
 #include <benchmark/benchmark.h>
@@ -144,29 +145,6 @@ void Handshake_ClientFlushesLast(benchmark::State& state)
     state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 
-// The host's rows still being sent until told otherwise; installed for its lifetime.
-class HeldHostLeaderboards final : public LeaderboardManager {
-public:
-    HeldHostLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
-    ~HeldHostLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
-    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
-    {
-        return RequestFailed;
-    }
-    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
-    {
-        return ReadFailed;
-    }
-    bool UploadScores(const Vector<std::int32_t>&, std::int32_t, const LeaderboardEntry&) override { return true; }
-    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
-    bool IsBusy() override { return busy; }
-
-    bool busy = true;
-
-private:
-    LeaderboardManager* m_previous;
-};
-
 // The client reported first while the host's tally still waited for its own rows; the host's writes are the last
 // flush.
 void Handshake_HostFlushesLast(benchmark::State& state)
@@ -179,7 +157,7 @@ void Handshake_HostFlushesLast(benchmark::State& state)
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        HeldHostLeaderboards leaderboards;
+        Test::HeldLeaderboards leaderboards;
         game.application->ShowTallyScreen();
         const int completions = game.client->flushesComplete;
         game.client->ReportFlushComplete();

@@ -5,6 +5,7 @@
 #include "game/ui/ShowFlows.h"
 #include "online/LeaderboardManager.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/online/HeldLeaderboards.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-// Takes every row and stays busy until told otherwise; installed for its lifetime.
-class HeldLeaderboards final : public LeaderboardManager {
-public:
-    HeldLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
-    ~HeldLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
-
-    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
-    {
-        return RequestFailed;
-    }
-    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
-    {
-        return ReadFailed;
-    }
-    bool UploadScores(const Vector<std::int32_t>& ids, std::int32_t, const LeaderboardEntry&) override
-    {
-        return !ids.IsEmpty();
-    }
-    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
-    bool IsBusy() override { return busy; }
-
-    bool busy = true;
-
-private:
-    LeaderboardManager* m_previous;
-};
 
 double ReadHandshakeTallyClock()
 {

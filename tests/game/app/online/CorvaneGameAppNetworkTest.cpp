@@ -7,6 +7,7 @@
 #include "platform/net/NetworkIDObject.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/online/HeldLeaderboards.h"
 #include "world/components/RPCName.h"
 
 #include <gtest/gtest.h>
@@ -153,33 +154,10 @@ TEST_F(HostingApplication, AClientThatLeavesDuringTheWaitNoLongerHoldsTheTally)
     EXPECT_EQ(NetworkManager::GetInstance()->GetConnectionCount(), 1u);
 }
 
-// Takes every row and stays busy until told otherwise; installed for its lifetime.
-class BusyClientLeaderboards final : public LeaderboardManager {
-public:
-    BusyClientLeaderboards() : m_previous(LeaderboardManager::GetInstance()) { LeaderboardManager::SetInstance(this); }
-    ~BusyClientLeaderboards() override { LeaderboardManager::SetInstance(m_previous); }
-    std::int32_t RequestScores(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
-    {
-        return RequestFailed;
-    }
-    std::int32_t ReadScores(const RowCallback&, std::int32_t&, std::int32_t&, std::int32_t&) override
-    {
-        return ReadFailed;
-    }
-    bool UploadScores(const Vector<std::int32_t>&, std::int32_t, const LeaderboardEntry&) override { return true; }
-    bool UploadScore(std::int32_t, std::int32_t, const LeaderboardEntry&) override { return true; }
-    bool IsBusy() override { return busy; }
-
-    bool busy = true;
-
-private:
-    LeaderboardManager* m_previous;
-};
-
 // While the host's own rows are still being sent its tally waits, and so does every machine's, whoever reported.
 TEST_F(HostingApplication, TheHostsOwnWritesHoldTheTallyToo)
 {
-    BusyClientLeaderboards leaderboards;
+    HeldLeaderboards leaderboards;
     first.ReportFlushComplete();
     second.ReportFlushComplete();
     ASSERT_TRUE(RunUntil([&] { return application->GetFlushedMachines().GetSize() == 2; }));
@@ -206,7 +184,7 @@ TEST_F(CorvaneGameAppNetworkTest, AClientReportsItsWritesDoneOnlyOnceTheyAre)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Corvane: only the host ends a level"), std::string::npos) << log;
 
-    BusyClientLeaderboards leaderboards;
+    HeldLeaderboards leaderboards;
     application->ClientLevelCompleted(2);
     ASSERT_TRUE(application->IsLeaderboardFlushPending());
     application->SendServerLeaderboardFlushComplete();
