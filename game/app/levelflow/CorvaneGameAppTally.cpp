@@ -223,11 +223,9 @@ void CorvaneGameApp::SetEndGameRequest(const std::int32_t flag, const std::int32
 // deleted by the next update.
 void CorvaneGameApp::FinishTally()
 {
-    if (!m_tally || m_finishingTally)
+    if (!m_tally)
         return;
-    m_finishingTally = true;
     m_tally->Finish();
-    m_finishingTally = false;
     NoteTallyFinished();
 }
 

@@ -50,11 +50,7 @@ std::int32_t CorvaneTallyServices::GetLeaderboardIdForCurrentGame()
 
 std::uint32_t CorvaneTallyServices::GetLocalSessionPlayer()
 {
-    for (std::uint32_t user = 0; user < NoUser; ++user) {
-        if (m_application.IsLocalUserInSession(user))
-            return user;
-    }
-    return NoUser;
+    return m_application.GetFirstLocalUserInSession();
 }
 
 std::uint64_t CorvaneTallyServices::GetPlatformUserId(const std::uint32_t user)

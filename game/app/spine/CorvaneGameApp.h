@@ -720,6 +720,8 @@ public:
     void ShowTallyLeaderboard(std::uint32_t user);
     void PlayTallyItemUnlockSound();
     bool IsLocalUserInSession(std::uint32_t user) const;
+    // The first local user with a session player; NoUser without one.
+    std::uint32_t GetFirstLocalUserInSession() const;
     // The HUD's tutorial pop-up takes input from now on; nothing without a HUD.
     void SetTutorialPopupReadyForInput();
     // The splash movie's end or skip, heard only while the splash is up.
@@ -974,7 +976,6 @@ private:
     std::unique_ptr<CorvaneTallyServices> m_tallyServices;
     std::unique_ptr<TallyScreen> m_tally;
     double m_tallyMilliseconds = 0.0;
-    bool m_finishingTally = false;
     bool m_tallyFinishNoted = false;
     bool m_tallyStoppedByApplication = false;
     bool m_flushesComplete = false;

@@ -20,15 +20,8 @@ namespace Kestrum {
 // A user without a session player stands for the first local user that has one.
 void CorvaneGameApp::ShowTallyLeaderboard(std::uint32_t user)
 {
-    if (!IsLocalUserInSession(user)) {
-        user = NoUser;
-        for (std::uint32_t candidate = 0; candidate < NoUser; ++candidate) {
-            if (IsLocalUserInSession(candidate)) {
-                user = candidate;
-                break;
-            }
-        }
-    }
+    if (!IsLocalUserInSession(user))
+        user = GetFirstLocalUserInSession();
     const TallyScreen* const tally = m_tally.get();
     if (user >= NoUser || !tally || !tally->IsInitialized() || tally->IsDone() ||
         tally->GetLeaderboardId() == TallyScreen::NoLeaderboard)
@@ -45,6 +38,15 @@ bool CorvaneGameApp::IsLocalUserInSession(const std::uint32_t user) const
 {
     const SessionInterface* const session = GetEngine().GetSession();
     return session && user < SessionInterface::LocalUserCount && session->IsLocalPlayerUser(user);
+}
+
+std::uint32_t CorvaneGameApp::GetFirstLocalUserInSession() const
+{
+    for (std::uint32_t user = 0; user < NoUser; ++user) {
+        if (IsLocalUserInSession(user))
+            return user;
+    }
+    return NoUser;
 }
 
 void CorvaneGameApp::SetTutorialPopupReadyForInput()
