@@ -220,11 +220,13 @@ void OnInventoryEquip(const std::uint32_t count, const FlashValue* const args)
         if (name.IsEmpty())
             return;
         player->EquipWeapon(name);
+        std::fprintf(stderr, "Inventory: equipping \"%s\"\n", name.CStr());
     } else if (ReadFlashMember(event, "item", member)) {
         const HString name = ReadInventoryName(member);
         if (name.IsEmpty())
             return;
         player->EquipRPGItem(name);
+        std::fprintf(stderr, "Inventory: equipping \"%s\"\n", name.CStr());
         PlayInventorySound(*screen, "ItemEquipSoundEvent");
     } else {
         return;

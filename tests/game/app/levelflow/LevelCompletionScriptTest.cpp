@@ -1,10 +1,13 @@
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/InputScript.h"
+#include "game/hud/TallyScreen.h"
 #include "game/player/Player.h"
+#include "game/progress/SaveGameSlot.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,29 +53,51 @@ protected:
 };
 
 // The developer flow completes the sample mission; the tally waits for this machine's leaderboard writes, the van
-// loads behind it once its players' rows show, Enter takes it to its end and the van's players come in, with no
-// teaser after an ordinary mission.
-TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyFinishesAndTheGameGoesBackToTheVan)
+// loads behind it once its players' rows show, Enter takes it through its leaderboard panel to its end and the van's
+// players come in, with no teaser after an ordinary mission. In the van the mission's bonus buys the plated vest at
+// the store, which the player then wears, and the store saves the profile before it closes.
+TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyLeadsBackToTheVanWhoseStoreSellsAndSaves)
 {
     bool teaserSeen = false;
     bool tallyShown = false;
-    const std::string log = PlayScript(30 * 60, 30 * 10, [&] {
+    std::uint32_t lastPhase = 0;
+    const std::string log = PlayScript(30 * 90, 30 * 10, [&] {
         teaserSeen = teaserSeen || IsScreenOpen("MoreToCome");
         tallyShown = tallyShown || m_application->IsTallyScreenShown();
+        if (const TallyScreen* const tally = m_application->GetTallyScreen())
+            lastPhase = std::max(lastPhase, tally->GetPhase());
     });
     ExpectCompletionSteps(log, {"GUI: flow \"CompleteLevel\"", "Corvane: level \"Adventure4\" completed for 1 players",
+                                "Corvane: rank 1 Player_0: 150 bonus nuts, .*",
                                 "Corvane: this machine's leaderboard writes are done at frame [0-9]+",
                                 "Corvane: every machine's leaderboard writes are done at frame [0-9]+",
                                 "Corvane: level \"Van\" loaded .*", "Corvane: the tally is finished",
-                                "Corvane: the van's players come in after the tally"});
+                                "Corvane: the van's players come in after the tally",
+                                "Inventory: opened for local user 0", "Inventory: bought \"platedvest\"",
+                                "Inventory: equipping \"platedvest\"",
+                                "Inventory: saving the profile of local user 0 before closing",
+                                "Progress: slot of user 0 saved .*", "Inventory: closed"});
     EXPECT_TRUE(tallyShown);
+    EXPECT_EQ(lastPhase, TallyScreen::PhaseLeaderboard);
     EXPECT_FALSE(teaserSeen);
     EXPECT_EQ(m_application->GetFinishedTallyCount(), 1u);
     EXPECT_FALSE(m_application->IsTallyScreenShown());
     EXPECT_FALSE(m_application->IsEndGameRequested());
     EXPECT_TRUE(m_application->IsInVan());
     EXPECT_TRUE(m_application->IsPlaying());
-    EXPECT_GT(Player::GetPlayerCount(), 0u);
+    EXPECT_FALSE(IsScreenOpen("Inventory"));
+
+    const Player* const player = Player::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->GetProfile().IsItemUnlocked(HString("platedvest")));
+    EXPECT_TRUE(player->IsRPGItemEquipped(HString("platedvest")));
+    EXPECT_EQ(player->GetProfile().GetNuts(), 0u);
+    const SaveGameSlot* const slot = m_application->GetSaveGameSlot(0);
+    ASSERT_NE(slot, nullptr);
+    std::uint32_t savedNuts = 1;
+    EXPECT_TRUE(slot->GetUInt32(String("NumNuts"), savedNuts));
+    EXPECT_EQ(savedNuts, 0u) << "the purchase is saved";
+    EXPECT_FALSE(slot->HasPendingChanges());
 }
 
 // The boss mission ends the hard adventure: its tally goes on by itself while the van loads behind it; then the
