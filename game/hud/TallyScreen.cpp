@@ -769,6 +769,9 @@ bool TallyScreen::ShowLeaderboard(GUIScreen& screen)
             SetTallyTextMember(HUDMovie::Child(header, "Nuts"), LocalizeTallyKey("leaderboard_nuts"));
         }
     }
+    // The rows shown, for the log: "rank name nuts", separated by "; ".
+    String shown;
+    std::uint32_t shownCount = 0;
     for (std::uint32_t index = 0; index < LeaderboardRows; ++index) {
         char name[24];
         std::snprintf(name, sizeof(name), "LeaderboardData%u", static_cast<unsigned>(index));
@@ -797,7 +800,17 @@ bool TallyScreen::ShowLeaderboard(GUIScreen& screen)
             SetTallyText(HUDMovie::Child(clip, "Rank"), rankText);
             SetTallyText(HUDMovie::Child(clip, "Nuts"), nutsText);
         }
+        shown += shownCount++ == 0 ? ": " : "; ";
+        shown += rankText;
+        shown += " ";
+        shown += entry.name;
+        shown += " ";
+        shown += nutsText;
     }
+    const LeaderboardManager* const manager = LeaderboardManager::GetInstance();
+    const LeaderboardInfo* const info = manager ? manager->GetLeaderboardInfo(m_leaderboardId) : nullptr;
+    std::fprintf(stderr, "Tally: leaderboard %d \"%s\" shows %u rows%s\n", static_cast<int>(m_leaderboardId),
+                 info ? info->GetDisplayName().CStr() : "", static_cast<unsigned>(shownCount), shown.CStr());
     if (GameEventManager* const events = GameEventManager::GetInstance()) {
         const std::int32_t id = events->FindEvent(String("GUI.TallyShowLeaderboardMouse"));
         if (id != GameEventManager::InvalidEventId)

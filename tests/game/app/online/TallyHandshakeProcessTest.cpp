@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ const std::string EveryMachineDone = "Corvane: every machine's leaderboard write
 const std::string ReportReceived = "Corvane: machine [0-9a-f]+ reports its leaderboard writes done at frame ([0-9]+)";
 const std::string ReportSent = "Corvane: the host hears that this machine's leaderboard writes are done";
 const std::string TallyFinished = "Corvane: the tally is finished";
+const std::string PanelShown = "Tally: leaderboard ([0-9]+ \"[^\"]*\") shows ([0-9]+) rows(: (.*))?";
 
 // The frame a line of the process logged, from its first group; -1 without the line.
 long FrameOfLine(const GameProcess& process, const int index, const std::string& pattern)
@@ -51,6 +54,53 @@ bool AllFound(const std::vector<int>& lines)
     return !lines.empty() && lines.back() >= 0;
 }
 
+// What a tally's leaderboard panel showed: its board, the count it gave and its rows ("rank name nuts") in order.
+struct TallyPanel {
+    int lines = 0;
+    std::string board;
+    unsigned long count = 0;
+    std::vector<std::string> rows;
+
+    bool HasRankedRow(const std::string& name) const
+    {
+        const std::regex ranked("[0-9]+ " + name + " [0-9]+");
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const std::string& row) { return std::regex_match(row, ranked); });
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const TallyPanel& panel)
+{
+    out << panel.lines << " panel lines, board " << panel.board << ", " << panel.count << " rows:";
+    for (const std::string& row : panel.rows)
+        out << " [" << row << "]";
+    return out;
+}
+
+// The panel a process's tally showed between two of its lines (the last one when it logged more).
+TallyPanel PanelBetween(const GameProcess& process, const int from, const int to)
+{
+    TallyPanel panel;
+    const std::vector<std::string> lines = process.Lines();
+    const std::regex expression(PanelShown);
+    for (int index = std::max(from, 0); index < to && index < static_cast<int>(lines.size()); ++index) {
+        std::smatch match;
+        if (!std::regex_match(lines[static_cast<std::size_t>(index)], match, expression))
+            continue;
+        ++panel.lines;
+        panel.board = match[1].str();
+        panel.count = std::strtoul(match[2].str().c_str(), nullptr, 10);
+        panel.rows.clear();
+        const std::string rows = match[4].str();
+        for (std::size_t start = 0; start < rows.size();) {
+            const std::size_t end = std::min(rows.find("; ", start), rows.size());
+            panel.rows.push_back(rows.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    return panel;
+}
+
 // A player's Enter ("UI.Continue") every half second from the script clock's start second to its end second: the
 // tally's phases go on once every machine's writes are long done.
 std::string TallyPresses(const double from, const double to)
@@ -70,7 +120,9 @@ std::string TallyPresses(const double from, const double to)
 // goes on before the other machines' writes are done: the host hears both clients' reports after their writes and
 // tells everybody only once its own writes are done too; each client goes on only after its own writes. The host's
 // tally loads the van behind it, where the late machine's wait ends as its mission starts and the client, without
-// players for the moment, waits in the lobby again; the host's players come in once its tally is finished.
+// players for the moment, waits in the lobby again; the host's players come in once its tally is finished. The
+// tally's panel reads the mission's board as the player's friends see it, and the three users are friends: the host's
+// and the client's panels show the same rows, their own among them.
 TEST(TallyHandshakeProcess, EveryTallyWaitsForEveryMachinesWritesAndTheClientsComeBackToTheVan)
 {
     const Kestrum::Test::TemporaryFolder folder("tally-handshake-process");
@@ -82,16 +134,17 @@ TEST(TallyHandshakeProcess, EveryTallyWaitsForEveryMachinesWritesAndTheClientsCo
     Kestrum::Test::WriteTextFile(lateScript, "mission Adventure1 0\n" + TallyPresses(8.0, 20.0));
     GamePair pair;
     std::string why;
-    ASSERT_TRUE(pair.Start({"-inputscript=" + hostScript, "-Mission=Adventure1:0"},
-                           {"-SteamId=2", "-SteamName=Bob", "-inputscript=" + clientScript}, why))
+    ASSERT_TRUE(
+        pair.Start({"-SteamName=Ann", "-SteamFriends=2,3", "-inputscript=" + hostScript, "-Mission=Adventure1:0"},
+                   {"-SteamId=2", "-SteamName=Bob", "-SteamFriends=1,3", "-inputscript=" + clientScript}, why))
         << why;
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
     const int playing = host.WaitForLine("Corvane: every machine has level \"Adventure1\"; play begins");
     ASSERT_GE(playing, 0) << pair.Logs();
     GameProcess late;
-    ASSERT_TRUE(late.Start(
-        {"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=3", "-SteamName=Cy", "-inputscript=" + lateScript}));
+    ASSERT_TRUE(late.Start({"-Join=127.0.0.1:" + std::to_string(pair.port), "-SteamId=3", "-SteamName=Cy",
+                            "-SteamFriends=1,2", "-inputscript=" + lateScript}));
     const auto logs = [&] { return late.Log("late") + pair.Logs(); };
     ASSERT_GE(late.WaitForLine("Corvane: the level is running; waiting to join it"), 0) << logs();
 
@@ -123,6 +176,18 @@ TEST(TallyHandshakeProcess, EveryTallyWaitsForEveryMachinesWritesAndTheClientsCo
                 "after its last report\n",
                 FrameOfLine(client, steps[3], EveryMachineDone) - FrameOfLine(client, steps[1], WritesDone),
                 FrameOfLine(host, onHost[1], EveryMachineDone) - FrameOfLine(host, lastReport, ReportReceived));
+    // Both tallies reached their panel, each read after every machine's writes: the same board and rows on both,
+    // with the rows the host's and the client's players wrote.
+    const TallyPanel hostPanel = PanelBetween(host, onHost[1], onHost[3]);
+    const TallyPanel clientPanel = PanelBetween(client, steps[3], steps[4]);
+    EXPECT_EQ(hostPanel.lines, 1) << hostPanel << "\n" << logs();
+    EXPECT_EQ(hostPanel.count, hostPanel.rows.size()) << hostPanel;
+    EXPECT_TRUE(hostPanel.HasRankedRow("Ann") && hostPanel.HasRankedRow("Bob")) << hostPanel << "\n" << logs();
+    EXPECT_EQ(clientPanel.lines, 1) << clientPanel << "\n" << logs();
+    EXPECT_EQ(clientPanel.board, hostPanel.board) << clientPanel << "\n" << hostPanel;
+    EXPECT_EQ(clientPanel.rows, hostPanel.rows) << clientPanel << "\n" << hostPanel;
+    std::cout << "the host's panel: " << hostPanel << "\n";
+
     // The late machine, which plays no part in the mission, reports after its writes; its tally may end before
     // every machine's writes are done.
     const std::vector<int> lateSteps = WaitForHandshakeSteps(
