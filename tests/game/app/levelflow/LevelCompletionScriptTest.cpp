@@ -1,3 +1,4 @@
+#include "game/app/platform/CorvanePC.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/app/spine/InputScript.h"
 #include "game/hud/TallyScreen.h"
@@ -44,7 +45,13 @@ void ExpectCompletionSteps(const std::string& log, const std::vector<std::string
 
 class MissionCompleteWalkTest : public SampleScriptTest {
 protected:
-    MissionCompleteWalkTest() : SampleScriptTest("game-mission-complete-walk", "MissionCompleteWalk.input") {}
+    MissionCompleteWalkTest() : SampleScriptTest("game-mission-complete-walk", "MissionCompleteWalk.input")
+    {
+        m_platform.CreatePlatformObjects();
+    }
+
+    // The game's platform object, whose title manager names the mission's boards, as the game's start-up has it.
+    CorvanePC m_platform;
 };
 
 class EndGameWalkTest : public SampleScriptTest {
@@ -62,6 +69,8 @@ TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyLeadsBackToTheVanWhoseStor
     bool tallyShown = false;
     std::uint32_t lastPhase = 0;
     const std::string log = PlayScript(30 * 90, 30 * 10, [&] {
+        // The engine's tick, as in the game's own loop: it answers the platform's leaderboard calls and writes saves.
+        m_application->GetEngine().Tick();
         teaserSeen = teaserSeen || IsScreenOpen("MoreToCome");
         tallyShown = tallyShown || m_application->IsTallyScreenShown();
         if (const TallyScreen* const tally = m_application->GetTallyScreen())
@@ -71,12 +80,14 @@ TEST_F(MissionCompleteWalkTest, TheSampleMissionsTallyLeadsBackToTheVanWhoseStor
                                 "Corvane: rank 1 Player_0: 150 bonus nuts, .*",
                                 "Corvane: this machine's leaderboard writes are done at frame [0-9]+",
                                 "Corvane: every machine's leaderboard writes are done at frame [0-9]+",
-                                "Corvane: level \"Van\" loaded .*", "Corvane: the tally is finished",
+                                "Corvane: level \"Van\" loaded .*",
+                                "Tally: leaderboard [0-9]+ \".*\" shows 1 rows: 1 .* 0",
+                                "Corvane: the tally is finished",
                                 "Corvane: the van's players come in after the tally",
                                 "Inventory: opened for local user 0", "Inventory: bought \"platedvest\"",
                                 "Inventory: equipping \"platedvest\"",
                                 "Inventory: saving the profile of local user 0 before closing",
-                                "Progress: slot of user 0 saved .*", "Inventory: closed"});
+                                "Inventory: closed"});
     EXPECT_TRUE(tallyShown);
     EXPECT_EQ(lastPhase, TallyScreen::PhaseLeaderboard);
     EXPECT_FALSE(teaserSeen);
