@@ -424,11 +424,17 @@ void GUIScreen::SendKeyEvent(Movie::InputEvent::Type type, std::uint32_t keyCode
 
 bool GUIScreen::SendEvent(const Movie::InputEvent& event, InputDevice* device)
 {
-    if (!m_movie || !m_movie->HandleEvent(event))
+    if (!m_movie)
         return false;
+    // The handlers the event raises inside the movie ask which device sent it; an event the movie leaves alone
+    // changes nothing.
+    const std::int32_t previous = m_lastInputDevice;
     if (device && device->GetDeviceId() < MaxPlayerDevices)
         m_lastInputDevice = static_cast<std::int32_t>(device->GetDeviceId());
-    return true;
+    if (m_movie->HandleEvent(event))
+        return true;
+    m_lastInputDevice = previous;
+    return false;
 }
 
 void GUIScreen::StartSound(SoundEvent& sound)

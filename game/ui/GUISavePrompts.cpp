@@ -18,6 +18,7 @@
 #include "game/ui/GUIScreen_Confirmation.h"
 
 #include <cstdio>
+#include <string>
 
 namespace Kestrum {
 
@@ -369,26 +370,33 @@ void OnSettingsSaveRetryAnswered(const std::int32_t answer, const SaveRetryCallb
     AnswerSaveRetry(answer, record, SaveKind::Settings);
 }
 
-// A click on a waiting player's entry opens that player's platform page; a user who is not signed in is asked to.
+// A click on a waiting player's row opens that player's platform page for the device that clicked; a user who is
+// not signed in is asked to sign in instead.
 void OnWaitInProgressSelect(const std::uint32_t count, const FlashValue* args)
 {
     GUIManager* const manager = GUIManager::GetInstance();
     const GUIScreen* const screen = manager ? manager->FindGUIScreen(String("WaitInProgress")) : nullptr;
     if (!screen || count == 0 || !args || !args[0].IsObject())
         return;
-    const String entryName = GetString(GetFlashMember(GetFlashMember(args[0], String("target")), String("_name")));
-    if (entryName.IsEmpty())
+    // Only the four rows "player1" to "player4" name a player.
+    const String rowName = GetString(GetFlashMember(GetFlashMember(args[0], String("target")), String("_name")));
+    if (rowName.GetSize() != 7 || !rowName.StartsWith(String("player")) || rowName[6] < '1' || rowName[6] > '4')
         return;
-    const String playerName =
-        GetString(GetFlashMember(GetFlashMember(screen->GetFlash().GetRoot(), entryName), String("name")));
-    if (playerName.IsEmpty())
+    // The row's "name" is the text field the screen's filler writes.
+    const FlashValue field = GetFlashMember(GetFlashMember(screen->GetFlash().GetRoot(), rowName), String("name"));
+    std::string shownName;
+    if (!field.GetText(&shownName))
+        shownName = GetString(field).CStr();
+    if (shownName.empty())
         return;
-    const auto device = static_cast<std::uint32_t>(screen->GetLastInputDevice());
+    const std::int32_t lastDevice = screen->GetLastInputDevice();
     SessionInterface* const session = GetPromptSession();
-    if (device >= 4 || !session)
+    if (lastDevice < 0 || lastDevice >= 4 || !session)
         return;
-    const SessionPlayerHandle player = session->FindPlayerByName(playerName);
-    if (!player.IsValid())
+    const auto device = static_cast<std::uint32_t>(lastDevice);
+    const SessionPlayerHandle player = session->FindPlayerByName(String(shownName.c_str()));
+    // A player without a platform identity has no page to show.
+    if (!player.IsValid() || player.GetPlatformUserId().value == 0)
         return;
     ProfilesInterface* const profiles = GetPromptProfiles();
     if (profiles && profiles->ShowPlayerProfile(device, player.GetPlatformUserId().value))

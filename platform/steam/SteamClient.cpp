@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,7 +393,11 @@ public:
         return query.Step() == SQLITE_ROW ? CutToBytes(query.Text(0), MaxPersonaNameBytes) : std::string();
     }
     void ActivateGameOverlay(const char*) override {}
-    void ActivateGameOverlayToUser(const char*, SteamId) override {}
+    void ActivateGameOverlayToUser(const char* dialog, SteamId user) override
+    {
+        if (dialog && std::string_view(dialog) == "steamid")
+            std::fprintf(stderr, "Steam: profile page of %llu shown\n", static_cast<unsigned long long>(user));
+    }
     bool InviteUserToGame(SteamId friendId, const char* connect) override
     {
         if (!connect || std::char_traits<char>::length(connect) > MaxConnectBytes || !IsFriend(friendId))

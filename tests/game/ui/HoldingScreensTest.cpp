@@ -1,11 +1,17 @@
+#include "engine/PCProfiles.h"
+#include "engine/SessionInterface.h"
+#include "engine/input/InputDevice.h"
 #include "engine/sound/ControllerVibrationManager.h"
 #include "game/hud/HUDMovie.h"
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIHoldingScreens.h"
+#include "tests/engine/IdleGameApp.h"
+#include "tests/engine/TestEngines.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +251,189 @@ TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
     EXPECT_TRUE(vibration.IsAllowed());
     EXPECT_FALSE(vibration.IsPlayerEnabled(2)) << "the user's own switch is left alone";
     EXPECT_TRUE(vibration.IsPlayerEnabled(0));
+}
+
+// The platform as a click on a waiting player's row reaches it: the pages shown and the sign-ins asked, in order. A
+// page shows only for a user signed in online.
+class WaitSelectProfiles final : public PCProfiles {
+public:
+    explicit WaitSelectProfiles(SessionInterface& session)
+        : PCProfiles(&session)
+        , m_session(session)
+    {
+    }
+    void BeginSignIn(std::uint32_t user) override { calls.push_back("sign in " + std::to_string(user)); }
+    bool ShowPlayerProfile(std::uint32_t user, std::uint64_t id) override
+    {
+        if (m_session.GetUserSignInState(user) != SessionInterface::SignedInOnline)
+            return false;
+        calls.push_back("page " + std::to_string(user) + " " + std::to_string(id));
+        return true;
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    SessionInterface& m_session;
+};
+
+class WaitSelectSession final : public SessionInterface {};
+
+class WaitSelectEngine final : public ScriptedClockEngine {
+public:
+    WaitSelectEngine(SessionInterface& session, ProfilesInterface& profiles)
+        : m_session(session)
+        , m_profiles(profiles)
+    {
+    }
+    ProfilesInterface* GetProfiles() override { return &m_profiles; }
+    SessionInterface* GetSession() override { return &m_session; }
+
+private:
+    SessionInterface& m_session;
+    ProfilesInterface& m_profiles;
+};
+
+class WaitSelectDevice final : public InputDevice {
+public:
+    explicit WaitSelectDevice(std::uint32_t id)
+        : InputDevice(XInputPadDeviceType)
+        , m_id(id)
+    {
+    }
+    void Poll(bool) override {}
+    std::uint32_t GetDeviceId() const override { return m_id; }
+
+private:
+    std::uint32_t m_id;
+};
+
+// The waiting screen of a machine that joined late, with an application whose session holds three players of the
+// host's machine ("Ada" 701, "Bo" 702, "Cy" without a platform id) and whose users are: 0 and 3 signed in online,
+// 1 signed in locally, 2 not signed in.
+class HoldingScreensWaitingRowTest : public HoldingScreensTest {
+protected:
+    void SetUp() override
+    {
+        HoldingScreensTest::SetUp();
+        m_session = std::make_unique<WaitSelectSession>();
+        m_profiles = std::make_unique<WaitSelectProfiles>(*m_session);
+        m_app = std::make_unique<IdleGameApp>(*new WaitSelectEngine(*m_session, *m_profiles));
+        const std::int32_t states[] = {SessionInterface::SignedInOnline, SessionInterface::SignedInLocally,
+                                       SessionInterface::NotSignedIn, SessionInterface::SignedInOnline};
+        for (std::uint32_t user = 0; user < 4; ++user)
+            m_session->SetUserOnlineState(user, states[user]);
+        m_session->Tick();
+        AddHostPlayer(0, 701, "Ada");
+        AddHostPlayer(1, 702, "Bo");
+        AddHostPlayer(2, 0, "Cy");
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_profiles.reset();
+        m_session.reset();
+        HoldingScreensTest::TearDown();
+    }
+
+    void AddHostPlayer(std::int32_t index, std::uint64_t platformId, const char* name)
+    {
+        GlobalUserData record;
+        record.machineGuid = Net::NetworkGuid{0x2222};
+        record.localUser = index;
+        record.playerSlot = index;
+        record.platformUserId.value = platformId;
+        GlobalUserData::CopyName(record.localName, name);
+        GlobalUserData::CopyName(record.onlineName, name);
+        ASSERT_TRUE(m_session->ApplyRecord(index, record));
+    }
+
+    // Enter on the row from the device, as the screen hears it: the row's "click" raises the select event.
+    void ClickRow(GUIScreen& screen, const std::string& row, std::uint32_t deviceId)
+    {
+        Flash flash = screen.GetFlash();
+        ASSERT_TRUE(flash.GetVariable(String(("_root." + row).c_str())).SetMember("focused", MakeBool(true)));
+        ASSERT_TRUE(GetBool(flash.GetVariable(String(("_root." + row + ".focused").c_str())))) << row;
+        WaitSelectDevice device(deviceId);
+        m_gui->OnButtonEvent(&device, KeyEnter, ButtonPressed);
+        m_gui->OnButtonEvent(&device, KeyEnter, ButtonReleased);
+    }
+
+    std::unique_ptr<WaitSelectSession> m_session;
+    std::unique_ptr<WaitSelectProfiles> m_profiles;
+    std::unique_ptr<IdleGameApp> m_app;
+};
+
+// A click on a row of the packed movie opens the page of the player the row names for the device whose key clicked;
+// an empty or unknown name, a player without a platform id and a device signed in only locally open nothing, a
+// signed-out device is asked to sign in; a click without the screen, or whose row is not one of the four, does nothing.
+TEST_F(HoldingScreensWaitingRowTest, AClickOnARowOpensThePageOfThePlayerItNames)
+{
+    struct Case {
+        const char* name;
+        const char* row;
+        const char* shownName;
+        std::uint32_t device;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a known player's row", "player2", "Bo", 0, {"page 0 702"}},
+        {"the page opens for the device that clicked", "player1", "Ada", 3, {"page 3 701"}},
+        {"the rows of other slots name the player too", "player4", "Bo", 0, {"page 0 702"}},
+        {"an empty row", "player4", "", 0, {}},
+        {"an unknown name", "player2", "Nobody", 0, {}},
+        {"a player without a platform id", "player3", "Cy", 0, {}},
+        {"a signed-out device is asked to sign in", "player2", "Bo", 2, {"sign in 2"}},
+        {"a device signed in locally has no page and is not asked", "player2", "Bo", 1, {}},
+    };
+    ShowWaitInProgress();
+    Frame();
+    GUIScreen* const screen = Find(WaitInProgressScreenName);
+    ASSERT_NE(screen, nullptr);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (int row = 1; row <= 4; ++row) {
+            const std::string clip = "_root.player" + std::to_string(row) + ".name";
+            ASSERT_TRUE(screen->GetFlash().GetVariable(String(clip.c_str())).SetText(""));
+        }
+        const std::string field = std::string("_root.") + test.row + ".name";
+        ASSERT_TRUE(screen->GetFlash().GetVariable(String(field.c_str())).SetText(test.shownName));
+        ClickRow(*screen, test.row, test.device);
+        EXPECT_EQ(m_profiles->calls, test.calls);
+        m_profiles->calls.clear();
+    }
+
+    // The event as a script could raise it: a target that is no row, or no target, opens nothing.
+    ASSERT_TRUE(screen->GetFlash().GetVariable(String("_root.player2.name")).SetText("Bo"));
+    Movie::MovieView& movie = *screen->GetMovie();
+    for (const char* target : {"_root.txtLevelName", "_root.back_button", "_root"}) {
+        FlashValue event;
+        movie.CreateObject(&event);
+        event.SetMember("target", screen->GetFlash().GetVariable(String(target)));
+        OnWaitInProgressSelect(1, &event);
+    }
+    FlashValue empty;
+    movie.CreateObject(&empty);
+    OnWaitInProgressSelect(1, &empty);
+    OnWaitInProgressSelect(0, nullptr);
+    EXPECT_TRUE(m_profiles->calls.empty());
+
+    // Closed, the screen hears no click: an event naming a row finds no screen.
+    CloseWaitInProgress();
+    OnWaitInProgressBack(nullptr);
+    Frame();
+    ASSERT_EQ(Find(WaitInProgressScreenName), nullptr);
+    GUIScreen* const prompt = Find("Confirmation");
+    ASSERT_NE(prompt, nullptr);
+    FlashValue row;
+    prompt->GetMovie()->CreateObject(&row);
+    row.SetMember("_name", MakeString("player2"));
+    FlashValue event;
+    prompt->GetMovie()->CreateObject(&event);
+    event.SetMember("target", row);
+    OnWaitInProgressSelect(1, &event);
+    EXPECT_TRUE(m_profiles->calls.empty());
 }
 
 // The teaser's cut for each difficulty, read back from the packed movie: the cut plays to its end, whose
