@@ -150,7 +150,8 @@ public:
     static std::uint32_t ToMovieKeyCode(ButtonCode code);
 
 protected:
-    // Sends the event to the movie; when the movie handled it, the device becomes the last input device.
+    // Sends the event to the movie; the device is the last input device while the movie handles it, and stays so
+    // when the movie handled it.
     bool SendEvent(const Movie::InputEvent& event, InputDevice* device);
     // The key code SendKeyEvent sends for a code.
     std::uint32_t MapKeyCode(std::uint32_t keyCode) const;
