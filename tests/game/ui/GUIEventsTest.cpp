@@ -25,6 +25,7 @@
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
 #include "game/ui/ShowFlows.h"
 #include "tests/engine/input/InputManagerTestSupport.h"
+#include "tests/engine/input/TestPadDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,6 @@ private:
     {
         calls.push_back(std::string(name) + " " + std::to_string(user) + (flag ? " true" : " false"));
     }
-};
-
-class MenuTestDevice final : public InputDevice {
-public:
-    explicit MenuTestDevice(std::uint32_t id) : InputDevice(XInputPadDeviceType), m_id(id) {}
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
 };
 
 // Script values the handlers are handed: an object whose "name" is a number, and one whose "name" is a row.
@@ -243,7 +234,7 @@ TEST_F(GUIEventsTest, RaisingEveryEventWithMissingOrMistypedArgumentsChangesNoth
     const FlashValue number = FlashValue::MakeNumber(3.0);
     const FlashValue text = FlashValue::MakeString("row3");
     const FlashValue undefinedAndNumber[] = {undefined, number};
-    MenuTestDevice outsider(7);
+    Kestrum::Test::TestPadDevice outsider(7);
     testing::internal::CaptureStderr();
     for (const GUIFlashCallEvent& event : GetGUIFlashCallEvents()) {
         Raise(event.name);
@@ -275,9 +266,9 @@ TEST_F(GUIEventsTest, RaisingEveryEventWithMissingOrMistypedArgumentsChangesNoth
 // the device's own; nothing without the screen, without a device or for a device without a session player.
 TEST_F(GUIEventsTest, LeaderboardTallyAndHUDEventsReachTheMenuService)
 {
-    MenuTestDevice pad2(2);
-    MenuTestDevice pad1(1);
-    MenuTestDevice pad0(0);
+    Kestrum::Test::TestPadDevice pad2(2);
+    Kestrum::Test::TestPadDevice pad1(1);
+    Kestrum::Test::TestPadDevice pad0(0);
     const FlashValue row = ArgumentsMember("_root.row");
     const struct {
         const char* event;

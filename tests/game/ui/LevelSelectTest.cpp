@@ -6,6 +6,7 @@
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUILevelSelect.h"
 #include "game/ui/GUIScreen_Lobby.h"
+#include "tests/engine/input/TestPadDevice.h"
 #include "tests/game/progress/AdventureTestSupport.h"
 #include "tests/game/ui/LobbyTestSupport.h"
 
@@ -16,16 +17,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-class LevelSelectTestDevice final : public InputDevice {
-public:
-    explicit LevelSelectTestDevice(std::uint32_t id) : InputDevice(XInputPadDeviceType), m_id(id) {}
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
-};
 
 class LevelSelectTestLevel final : public LevelService {
 public:
@@ -249,11 +240,11 @@ TEST_F(LevelSelectTest, BackClosesTheLevelSelectOnlyForTheDriversDevice)
 {
     ListAdventures(1);
     GUIScreen& screen = OpenOverLobby(1);
-    LevelSelectTestDevice other(0);
+    TestPadDevice other(0);
     RaiseBack(&other);
     Frame();
     EXPECT_EQ(Find("LevelSelect"), &screen);
-    LevelSelectTestDevice driver(1);
+    TestPadDevice driver(1);
     RaiseBack(&driver);
     Frame();
     EXPECT_EQ(Find("LevelSelect"), nullptr);

@@ -18,7 +18,7 @@ protected:
     // "difficulty:<0-3>" (3: the key for the next path).
     void Step(const std::string& step)
     {
-        MetaMapTestDevice driver(0);
+        TestPadDevice driver(0);
         const std::string::size_type colon = step.find(':');
         const std::string verb = step.substr(0, colon);
         const std::string argument = colon == std::string::npos ? std::string() : step.substr(colon + 1);

@@ -52,8 +52,8 @@ TEST_F(MetaMapScreenTest, OneMapAtATimeMarksItsDriverUntilItCloses)
     EXPECT_EQ(world.Take(), (Calls{"terminal off", "mark 1 on"}));
     EXPECT_TRUE(world.marks[1]);
 
-    MetaMapTestDevice other(0);
-    MetaMapTestDevice driver(1);
+    TestPadDevice other(0);
+    TestPadDevice driver(1);
     Raise("GUI.MetaMap.Back", &other);
     Raise("GUI.MetaMap.Select", &other);
     Raise("GUI.MetaMap.Back", static_cast<InputDevice*>(nullptr));
@@ -143,7 +143,7 @@ TEST_F(MetaMapScreenTest, ADriverWithoutAPlayerClosesTheMap)
         if (test.step) {
             EXPECT_EQ(map->GetView(), test.missionView ? GUIScreen_MetaMap::MissionView : GUIScreen_MetaMap::WorldView);
             world.players[0] = false;
-            MetaMapTestDevice driver(0);
+            TestPadDevice driver(0);
             if (*test.step)
                 Raise(test.step, &driver);
             else
@@ -235,7 +235,7 @@ TEST_F(MetaMapScreenTest, TheTutorialRunsOnceForTheDriver)
         ASSERT_NE(map, nullptr) << test.name;
         EXPECT_EQ(map->IsTutorialRunning(), test.running) << test.name;
         EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::WorldView) << test.name;
-        MetaMapTestDevice driver(0);
+        TestPadDevice driver(0);
         if (test.enter) {
             Raise("GUI.MetaMap.Select", &driver);
             Frame();
@@ -277,7 +277,7 @@ TEST_F(MetaMapScreenTest, SoundsPlayByIndexAndTheLeaderboardOpensForTheDriver)
     ASSERT_NE(map, nullptr);
     for (std::int32_t index = 0; index < GUIScreen_MetaMap::SoundCount; ++index)
         EXPECT_TRUE(map->GetSoundRef(index).IsValid()) << GUIScreen_MetaMap::SoundKeys[index];
-    MetaMapTestDevice driver(0);
+    TestPadDevice driver(0);
     Raise("GUI.MetaMap.ViewLeaderboard", &driver);
     Raise("GUI.MetaMap.ChangeDifficulty", &driver);
     Raise("GUI.MetaMap.ChangeDifficultyNormal", "");
@@ -350,7 +350,7 @@ TEST_F(MetaMapSoundTest, TheEngineHumsUntilTheMapClosesAndTheTravelSoundIsKeyedO
     EXPECT_FALSE(duration->IsKeyedOff());
     Raise("GUI.MetaMap.PathNavigationComplete", "");
     EXPECT_TRUE(duration->IsKeyedOff());
-    MetaMapTestDevice driver(0);
+    TestPadDevice driver(0);
     Raise("GUI.MetaMap.Back", &driver);
     EXPECT_FALSE(map->GetEngineSound().IsActive());
     Frame();
@@ -449,7 +449,7 @@ TEST_F(MetaMapMovieTest, TheTutorialPopupHoldsTheArrowsUntilItIsDismissed)
     Frame();
     EXPECT_EQ(map->GetSelectedAdventure(), HString("Adventure1"));
 
-    MetaMapTestDevice driver(0);
+    TestPadDevice driver(0);
     Raise("GUI.MetaMap.Select", &driver);
     EXPECT_EQ(map->GetView(), GUIScreen_MetaMap::MissionView);
     Frame();

@@ -5,6 +5,7 @@
 #include "game/ui/GUIEventHandlers.h"
 #include "game/ui/GUIEvents.h"
 #include "game/ui/GUIScreen_MetaMap.h"
+#include "tests/engine/input/TestPadDevice.h"
 #include "tests/game/ui/DialogTestSupport.h"
 #include "tests/game/ui/MetaMapFakeWorld.h"
 
@@ -12,16 +13,6 @@
 #include <string>
 
 namespace Kestrum::Test {
-
-class MetaMapTestDevice final : public InputDevice {
-public:
-    explicit MetaMapTestDevice(std::uint32_t id) : InputDevice(XInputPadDeviceType), m_id(id) {}
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
-};
 
 // The movie the fixture's maps load: script values to hand the map's events as the selection manager would.
 constexpr const char* MetaMapTestMovie = R"(kmovie 1

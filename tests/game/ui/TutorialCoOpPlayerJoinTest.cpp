@@ -2,6 +2,7 @@
 #include "engine/input/InputDevice.h"
 #include "game/ui/GUIScreenLookups.h"
 #include "game/ui/GUIScreen_TutorialCoOpPlayerJoin.h"
+#include "tests/engine/input/TestPadDevice.h"
 #include "tests/game/ui/LobbyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-class PanelTestDevice final : public InputDevice {
-public:
-    explicit PanelTestDevice(std::uint32_t id) : InputDevice(XInputPadDeviceType), m_id(id) {}
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
-};
 
 struct PanelLastInputAccess : GUIScreen_TutorialCoOpPlayerJoin {
     static constexpr std::int32_t GUIScreen::*Last = &PanelLastInputAccess::m_lastInputDevice;
@@ -200,7 +191,7 @@ TEST_F(TutorialCoOpPlayerJoinTest, APlayerRowShowsItsPlayersCard)
 // Back leaves the panel for the title screen; with two local players the session hears the pressing user's record.
 TEST_F(TutorialCoOpPlayerJoinTest, BackClosesThePanelAndTellsTheSessionWithTwoPlayers)
 {
-    PanelTestDevice second(1);
+    TestPadDevice second(1);
     struct Case {
         bool twoPlayers;
         LobbyCalls calls;

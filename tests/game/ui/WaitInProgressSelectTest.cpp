@@ -6,6 +6,7 @@
 #include "engine/input/InputDevice.h"
 #include "game/ui/GUIHoldingScreens.h"
 #include "platform/steam/SteamClient.h"
+#include "tests/engine/input/TestPadDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,6 @@
 
 namespace Kestrum::Test {
 namespace {
-
-class WaitingRowGameDevice final : public InputDevice {
-public:
-    explicit WaitingRowGameDevice(std::uint32_t id)
-        : InputDevice(XInputPadDeviceType)
-        , m_id(id)
-    {
-    }
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
-};
 
 class HoldingScreensWaitingRowGameTest : public SampleGameTest {
 protected:
@@ -58,7 +45,7 @@ TEST_F(HoldingScreensWaitingRowGameTest, EnterOnARowOpensTheSteamPageOfThePlayer
     ASSERT_TRUE(flash.GetVariable(String("_root.player2.name")).SetText(player.GetName().CStr()));
     ASSERT_TRUE(flash.GetVariable(String("_root.player2")).SetMember("focused", MakeBool(true)));
 
-    WaitingRowGameDevice pad(1);
+    TestPadDevice pad(1);
     testing::internal::CaptureStderr();
     screen->OnButtonEvent(&pad, KeyEnter, ButtonPressed);
     screen->OnButtonEvent(&pad, KeyEnter, ButtonReleased);
