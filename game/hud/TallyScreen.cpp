@@ -275,8 +275,7 @@ void TallyScreen::BuildRows()
         row.pickedUpWeapons = player.pickedUpWeapons;
         m_rows.PushBack(row);
     }
-    std::stable_sort(
-        m_rows.begin(), m_rows.end(), [](const PlayerRow& a, const PlayerRow& b) { return a.slot < b.slot; });
+    std::stable_sort(m_rows.begin(), m_rows.end(), &ComparePlayerRowSlots);
 }
 
 void TallyScreen::ReadMission()
@@ -1009,7 +1008,7 @@ void TallyScreen::UpdateLeaderboardWaits(const float frameSeconds)
         else if (mode == TallyClient)
             m_host.SendServerLeaderboardFlushComplete();
         else
-            RequestLeaderboard();
+            OnLeaderboardFlushesComplete();
         return;
     }
     if (m_downloadWait <= 0.0f)

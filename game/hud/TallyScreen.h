@@ -84,6 +84,8 @@ public:
     TallyScreen(const TallyScreen&) = delete;
     TallyScreen& operator=(const TallyScreen&) = delete;
 
+    // Rows go by ascending slot, so that row i shows on the movie's player clip i + 1.
+    static bool ComparePlayerRowSlots(const PlayerRow& a, const PlayerRow& b) { return a.slot < b.slot; }
     // Player a is strictly better: more kills, more nuts, fewer deaths, or damage more by at least 1.
     static bool IsStrictlyBetter(const TallyPlayer& a, const TallyPlayer& b);
     // Ranks of players listed best first, ties shared, then spread so that the icons show first and last places: two

@@ -219,8 +219,9 @@ void CorvaneGameApp::SetEndGameRequest(const std::int32_t flag, const std::int32
     m_endGameRequestValue = value;
 }
 
-// Ends the tally once: its music stops, its screen goes and the machines' reports are forgotten; the object is
-// deleted by the next update.
+// Ends the tally once: its music stops and its screen goes; the object is deleted by the next update. The machines'
+// reports are kept until the next level end: a host whose players passed its panel over still tells the clients
+// once the last of them reported.
 void CorvaneGameApp::FinishTally()
 {
     if (!m_tally)
@@ -234,7 +235,6 @@ void CorvaneGameApp::NoteTallyFinished()
     if (m_tallyFinishNoted)
         return;
     m_tallyFinishNoted = true;
-    m_flushedMachines.Clear();
     ++m_finishedTallies;
     std::fprintf(stderr, "Corvane: the tally is finished\n");
 }

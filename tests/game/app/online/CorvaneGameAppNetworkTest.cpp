@@ -135,13 +135,27 @@ TEST_F(HostingApplication, TheTallyWaitsForBothClientsFlushes)
     // Every client's tally goes on with the host's.
     ASSERT_TRUE(RunUntil([&] { return first.flushesComplete == 1 && second.flushesComplete == 1; }));
 
-    // The next tally waits for the next round of reports.
+    // The next level end's tally waits for the next round of reports.
     application->CloseTallyScreen();
+    application->ClearFlushedMachines();
     application->ShowTallyScreen();
     application->OnLeaderboardWritesDone();
     application->CheckLeaderboardFlushes();
     EXPECT_FALSE(application->AreLeaderboardFlushesComplete());
     EXPECT_EQ(application->GetFlushedMachines().GetSize(), 0u);
+}
+
+// The host's players pass its panel over before every client reported: the reports made so far are kept, and the
+// last one still lets every client's tally go on.
+TEST_F(HostingApplication, AReportAfterTheHostsTallyEndedStillLetsTheClientsGoOn)
+{
+    first.ReportFlushComplete();
+    ASSERT_TRUE(RunUntil([&] { return application->GetFlushedMachines().GetSize() == 1; }));
+    application->FinishTally();
+    ASSERT_FALSE(application->IsTallyScreenShown());
+    second.ReportFlushComplete();
+    ASSERT_TRUE(RunUntil([&] { return first.flushesComplete == 1 && second.flushesComplete == 1; }));
+    EXPECT_EQ(application->GetFlushedMachines().GetSize(), 2u);
 }
 
 TEST_F(HostingApplication, AClientThatLeavesDuringTheWaitNoLongerHoldsTheTally)
