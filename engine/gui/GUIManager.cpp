@@ -186,6 +186,14 @@ bool GUIManager::QueueScreenRequest(GUIScreenBase* screen)
     return screen && QueueOperation(RemoveOperation, screen);
 }
 
+bool GUIManager::IsRemovalQueued(const GUIScreenBase* const screen) const
+{
+    for (const ScreenOperation& operation : m_operations)
+        if (operation.code == RemoveOperation && operation.screen == screen)
+            return true;
+    return false;
+}
+
 bool GUIManager::QueueScreenRequestByName(const String& name)
 {
     GUIScreenBase* const screen = FindScreen(name);

@@ -132,6 +132,8 @@ public:
     // The active screens, bottom to top.
     const Vector<GUIScreenBase*>& GetScreenStack() const { return m_screens; }
     std::uint32_t GetQueuedOperationCount() const { return m_operations.GetSize(); }
+    // Whether the screen's removal waits for the next Advance.
+    bool IsRemovalQueued(const GUIScreenBase* screen) const;
     std::uint32_t GetCachedMovieCount() const { return m_movieCache.GetSize(); }
 
     // Where the screens draw their movies; null draws nothing.

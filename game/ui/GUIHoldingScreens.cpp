@@ -74,7 +74,8 @@ public:
     bool HasScreen() const override
     {
         const GUIManager* const gui = GUIManager::GetInstance();
-        return gui && gui->FindScreen(String(BlockingLoadAnimationScreenName));
+        const GUIScreenBase* const screen = gui ? gui->FindScreen(String(BlockingLoadAnimationScreenName)) : nullptr;
+        return screen && !gui->IsRemovalQueued(screen);
     }
 
     void ShowScreen() override
@@ -189,7 +190,9 @@ void ShowMoreToCome(const std::int32_t difficulty)
         if (difficulty >= 0 && difficulty < static_cast<std::int32_t>(std::size(MoreToComeCuts)))
             HUDMovie::Play(clip, MoreToComeCuts[difficulty]);
     } else {
+        // Without the teaser nothing would end its music or let the van's sounds go on again.
         ReportMissingScreen(MoreToComeScreenName);
+        return;
     }
     SoundManager* const sound = SoundManager::GetInstance();
     SoundEvent& music = GetEndGameMusicEvent();
@@ -246,7 +249,7 @@ void BlockingLoadAnimation::Push(const bool fullScreen)
         return;
     if (fullScreen && !m_fullScreen) {
         m_fullScreen = true;
-        // A screen still there (its removal queued this frame) is taken over rather than doubled.
+        // A screen still up is taken over rather than doubled; one whose removal is queued is not.
         if (!m_display->HasScreen())
             m_display->ShowScreen();
         if (m_shown)

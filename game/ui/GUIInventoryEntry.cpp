@@ -82,7 +82,9 @@ void BuildInventoryEntry(const RPGItemInterface& source, const RPGItem* const it
     entry.equipped = facts.equipped;
     entry.requiredLevel = source.GetRequiredLevel();
     entry.cost = source.GetCost();
-    entry.forSale = source.GetCost() > 0 && (!source.IsDropOnly() || facts.pickedUp);
+    // A weapon the player's purchase check refuses (not "Buyable") is not offered, picked up or not.
+    entry.forSale =
+        source.GetCost() > 0 && (!source.IsDropOnly() || facts.pickedUp) && (!weapon || weapon->IsBuyable());
     entry.owned = facts.owned;
     entry.isNew = facts.isNew;
     entry.stats.Clear();

@@ -199,10 +199,21 @@ void GUIScreen_Inventory::UpdateComparisonInput()
 void GUIScreen_Inventory::UpdateScrollInput()
 {
     if (const InputManager* const input = InputManager::GetInstance()) {
-        if (input->WasBindingPressed(String("UI.ScrollUp"), false, AnyDeviceId))
-            m_scrollDirection = String("scrollUp");
-        else if (input->WasBindingPressed(String("UI.ScrollDown"), false, AnyDeviceId))
-            m_scrollDirection = String("scrollDown");
+        if (!m_scrollBinding.IsEmpty() && input->WasBindingReleased(m_scrollBinding, AnyDeviceId)) {
+            StopScroll();
+            return;
+        }
+        struct ScrollKey {
+            const char* binding;
+            const char* direction;
+        };
+        for (const ScrollKey key : {ScrollKey{"UI.ScrollUp", "scrollUp"}, ScrollKey{"UI.ScrollDown", "scrollDown"}}) {
+            if (input->WasBindingPressed(String(key.binding), false, AnyDeviceId)) {
+                StartScroll(String(key.direction));
+                m_scrollBinding = String(key.binding);
+                return;
+            }
+        }
     }
     if (m_scrollDirection.IsEmpty())
         return;
@@ -233,6 +244,7 @@ void GUIScreen_Inventory::StopScroll()
 {
     m_scrollRepeating = false;
     m_scrollDirection = String();
+    m_scrollBinding = String();
     m_scrollTimer.Start();
 }
 
@@ -375,6 +387,8 @@ void GUIScreen_Inventory::Populate(const Player& player)
 void GUIScreen_Inventory::BeginSaveBeforeClose(const bool showsAnimation)
 {
     m_waitingForSave = true;
+    // The close completes in this screen's update, also under a loading screen or the save's animation.
+    SetUpdatesWhenNotOnTop(true);
     if (showsAnimation && !m_holdsSaveAnimation) {
         PushBlockingLoadAnimation(false);
         m_holdsSaveAnimation = true;

@@ -115,6 +115,8 @@ private:
     bool m_changed = false;
     bool m_scrollRepeating = false;
     String m_scrollDirection;
+    // The scroll key's binding while a scroll it started runs: its release ends the scroll.
+    String m_scrollBinding;
     float m_scrollDelay = 0.0f;
     float m_scrollInterval = 0.0f;
     Stopwatch m_scrollTimer;

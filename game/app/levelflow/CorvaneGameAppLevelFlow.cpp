@@ -18,6 +18,8 @@
 #include "game/settings/RPGStatModifiers.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/LevelSettings.h"
+#include "game/ui/GUIDialogs.h"
+#include "game/ui/GUIScreen_Inventory.h"
 #include "online/GameInfo.h"
 #include "online/NetworkManager.h"
 #include "online/RPCTable.h"
@@ -196,6 +198,10 @@ void CorvaneGameApp::UpdateLevelFlow(float)
 
 void CorvaneGameApp::StartMission(const MissionKey& key)
 {
+    // Nothing asked or shopped for in the last mission carries over: its questions go and the store closes (saving
+    // what changed).
+    CloseAllConfirmations();
+    CloseInventoryScreen();
     if (GUIManager* const gui = GUIManager::GetInstance())
         gui->QueueScreenRequestByName(String("Credits"));
     if (!m_adventureList)

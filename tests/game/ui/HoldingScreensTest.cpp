@@ -7,6 +7,7 @@
 #include "game/ui/GUIHoldingScreens.h"
 #include "tests/engine/IdleGameApp.h"
 #include "tests/engine/TestEngines.h"
+#include "tests/engine/input/TestPadDevice.h"
 #include "tests/game/ui/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,26 @@ TEST_F(HoldingScreensTest, TheFullScreenAnimationShowsThePackedMovieForTheMinimu
     EXPECT_FALSE(GetBlockingLoadAnimation().IsShown());
 }
 
+// The animation goes and a new full-screen hold comes in the same frame: the screen on its way out is not taken
+// over, a new one shows for the new hold.
+TEST_F(HoldingScreensTest, AHoldThatComesAsTheScreenGoesShowsANewScreen)
+{
+    g_holdTestNow = 0.0;
+    GetBlockingLoadAnimation().SetClock(&ReadHoldTestClock);
+    PushBlockingLoadAnimation(true);
+    Frame();
+    ASSERT_NE(Find(BlockingLoadAnimationScreenName), nullptr);
+    PopBlockingLoadAnimation();
+    g_holdTestNow = 3000.0;
+    UpdateBlockingLoadAnimation();
+    EXPECT_FALSE(GetBlockingLoadAnimation().IsShown());
+    PushBlockingLoadAnimation(true);
+    Frame();
+    EXPECT_TRUE(GetBlockingLoadAnimation().IsShown());
+    EXPECT_NE(Find(BlockingLoadAnimationScreenName), nullptr) << "the hold has its screen";
+    PopBlockingLoadAnimation();
+}
+
 // The waiting screen read back from the package: the back key's "XBox" frame, the four rows the filler writes
 // (name, health bar of 101 frames, marks), the first row focused; back asks whether to quit to the main menu.
 TEST_F(HoldingScreensTest, TheWaitingScreenHasTheMembersItsFillerWrites)
@@ -294,20 +315,6 @@ private:
     ProfilesInterface& m_profiles;
 };
 
-class WaitSelectDevice final : public InputDevice {
-public:
-    explicit WaitSelectDevice(std::uint32_t id)
-        : InputDevice(XInputPadDeviceType)
-        , m_id(id)
-    {
-    }
-    void Poll(bool) override {}
-    std::uint32_t GetDeviceId() const override { return m_id; }
-
-private:
-    std::uint32_t m_id;
-};
-
 // The waiting screen of a machine that joined late, with an application whose session holds three players of the
 // host's machine ("Ada" 701, "Bo" 702, "Cy" without a platform id) and whose users are: 0 and 3 signed in online,
 // 1 signed in locally, 2 not signed in.
@@ -355,7 +362,7 @@ protected:
         Flash flash = screen.GetFlash();
         ASSERT_TRUE(flash.GetVariable(String(("_root." + row).c_str())).SetMember("focused", MakeBool(true)));
         ASSERT_TRUE(GetBool(flash.GetVariable(String(("_root." + row + ".focused").c_str())))) << row;
-        WaitSelectDevice device(deviceId);
+        TestPadDevice device(deviceId);
         m_gui->OnButtonEvent(&device, KeyEnter, ButtonPressed);
         m_gui->OnButtonEvent(&device, KeyEnter, ButtonReleased);
     }

@@ -130,6 +130,39 @@ TEST(InventoryEntryTest, EntriesShowStatsSaleAndMysteryByTheirFacts)
     }
 }
 
+// A weapon is offered only when it is "Buyable", as the player's purchase check has it; a found drop that is not stays
+// off sale, where an item of the same facts is sold.
+TEST(InventoryEntryTest, AWeaponThatCannotBeBoughtIsNotOffered)
+{
+    struct Case {
+        const char* what;
+        bool dropOnly;
+        bool buyable;
+        bool pickedUp;
+        bool forSale;
+    };
+    const Case cases[] = {
+        {"in the store", false, true, false, true},
+        {"a drop found, buyable", true, true, true, true},
+        {"a drop found, not buyable", true, false, true, false},
+        {"not buyable", false, false, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        WeaponSettings weapon;
+        weapon.rpgItem = MakeInventoryTestItem("launcher", SlotBack);
+        weapon.rpgItem.dropOnly = test.dropOnly;
+        weapon.rpgItem.buyable = test.buyable;
+        InventoryEntryFacts facts;
+        facts.pickedUp = test.pickedUp;
+        InventoryEntry entry;
+        BuildInventoryEntry(weapon, nullptr, &weapon, GetInventoryWeaponTab(SlotBack), facts, String("???"),
+                            String("Not found yet"), entry);
+        EXPECT_FALSE(entry.isItem);
+        EXPECT_EQ(entry.forSale, test.forSale);
+    }
+}
+
 // Only the three gear slots are item tabs; weapons split into primary and the rest.
 TEST(InventoryEntryTest, TabsOfSlots)
 {

@@ -2,6 +2,7 @@
 #include "engine/input/ButtonNames.h"
 #include "game/app/spine/CorvaneGameApp.h"
 #include "game/player/Player.h"
+#include "game/progress/MissionKey.h"
 #include "game/progress/PlayerProfile.h"
 #include "game/progress/SaveGameSlot.h"
 #include "game/ui/GUIEventHandlers.h"
@@ -359,6 +360,47 @@ TEST_F(InventoryGameTest, AClosingWithChangesCompletesOnceOnEitherSavePath)
     slot->SetSaveEnabled(true);
 }
 
+// A mission that starts while the store asks whether to buy: the question goes unanswered (nothing is bought) and the
+// store closes, saving what the player equipped first.
+TEST_F(InventoryGameTest, AMissionStartClosesTheQuestionAndTheStoreWithItsSave)
+{
+    PlayerProfile& profile = LocalPlayer().GetProfile();
+    profile.SetShowTutorialInInventory(false);
+    profile.SetNuts(250);
+    profile.AddUnlockedItem(HString("platedvest"));
+    GUIScreen_Inventory* const screen = Open();
+    ASSERT_NE(screen, nullptr);
+    SelectEntry(*screen, 3, "platedvest");
+    Call(*screen, "oScreen.activate");
+    ASSERT_TRUE(screen->HasChanges());
+    SelectEntry(*screen, 2, "runnersboots");
+    Call(*screen, "oScreen.activate");
+    ASSERT_TRUE(RunFramesUntil(30, [] { return IsScreenOpen("Confirmation"); }));
+    // The question's push has joined the screens.
+    RunFrames(2);
+
+    s_inventoryTestClock = 0.0;
+    GetBlockingLoadAnimation().SetClock(&ReadInventoryTestClock);
+    testing::internal::CaptureStderr();
+    m_application->StartMission(GetVanMissionKey());
+    const bool closed = RunFramesUntil(
+        600, [] { return !IsScreenOpen("Inventory") && !IsScreenOpen("Confirmation"); },
+        [] { s_inventoryTestClock += 1000.0 / 30.0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(closed) << log;
+    EXPECT_NE(log.find("Inventory: saving the profile of local user 0 before closing"), std::string::npos) << log;
+    EXPECT_NE(log.find("Inventory: closed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Inventory: bought"), std::string::npos) << log;
+    EXPECT_FALSE(IsInventoryClosePending());
+    // The van's player is a new one now; the save holds what the store left.
+    const SaveGameSlot* const slot = m_application->GetSaveGameSlot(0);
+    ASSERT_NE(slot, nullptr);
+    std::uint32_t savedNuts = 0;
+    EXPECT_TRUE(slot->GetUInt32(String("NumNuts"), savedNuts));
+    EXPECT_EQ(savedNuts, 250u) << "nothing was bought";
+    EXPECT_FALSE(slot->HasPendingChanges());
+}
+
 // A held scroll: once at once, again after the delay, then at the interval until the movie ends it; a direction longer
 // than any the movie uses is refused.
 TEST_F(InventoryGameTest, AHeldScrollRepeatsUntilItEnds)
@@ -394,6 +436,32 @@ TEST_F(InventoryGameTest, AHeldScrollRepeatsUntilItEnds)
     const double ended = scrolls();
     RunFrames(3);
     EXPECT_EQ(scrolls(), ended);
+
+    // Shift+Down held scrolls at once and goes on; its release, which the movie does not hear, ends the scroll.
+    const PlatformInput::ScopedInputInjection injection;
+    const auto keyNumber = [](const char* name) {
+        const ButtonCode code = GetKeyCodeFromName(String(name));
+        for (std::uint32_t key = 1; key < 256; ++key)
+            if (GetButtonCodeFromScanCode(key) == code)
+                return static_cast<std::uint8_t>(key);
+        return std::uint8_t{0};
+    };
+    const std::uint8_t shift = keyNumber("LeftShift");
+    const std::uint8_t down = keyNumber("Down");
+    ASSERT_NE(shift, 0);
+    ASSERT_NE(down, 0);
+    PlatformInput::InjectKey(shift, true);
+    RunFrames(1);
+    PlatformInput::InjectKey(down, true);
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return scrolls() > ended; }));
+    EXPECT_STREQ(screen->GetScrollDirection().CStr(), "scrollDown");
+    ASSERT_TRUE(RunFramesUntil(100000, [&] { return scrolls() >= ended + 3.0; }));
+    PlatformInput::InjectKey(down, false);
+    ASSERT_TRUE(RunFramesUntil(30, [&] { return screen->GetScrollDirection().IsEmpty(); }));
+    PlatformInput::InjectKey(shift, false);
+    const double released = scrolls();
+    RunFrames(10);
+    EXPECT_EQ(scrolls(), released);
 }
 
 } // namespace
