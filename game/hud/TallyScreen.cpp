@@ -96,6 +96,24 @@ FlashValue TallyPlayerClip(const FlashValue& stats, const std::uint32_t number)
     return HUDMovie::Child(stats, name);
 }
 
+// The player clips of the rows shown, each with its row's index (clip i + 1 for row i); the clips beyond the rows are
+// hidden.
+template <typename Visit>
+void VisitTallyRowClips(const FlashValue& stats, const std::uint32_t rowCount, Visit&& visit)
+{
+    for (std::uint32_t number = 1; number <= TallyScreen::PlayerClipCount; ++number) {
+        const FlashValue clip = TallyPlayerClip(stats, number);
+        if (!clip.IsObject())
+            continue;
+        if (number > rowCount) {
+            HUDMovie::SetVisible(clip, false);
+            continue;
+        }
+        HUDMovie::SetVisible(clip, true);
+        visit(clip, number - 1);
+    }
+}
+
 std::int32_t ClampTallyValue(const std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, TallyScreen::CounterMaximum));
@@ -545,18 +563,9 @@ void TallyScreen::ShowPlayerRows(const FlashValue& root)
         totalKills += row.robotsKilled;
     HUDMovie::SetAlpha(HUDMovie::Child(stats, "LeaderboardMC"), 0.0);
     HUDMovie::SetAlpha(HUDMovie::Child(stats, "XButton"), 0.0);
-    for (std::uint32_t number = 1; number <= PlayerClipCount; ++number) {
-        const FlashValue clip = TallyPlayerClip(stats, number);
-        if (!clip.IsObject())
-            continue;
-        if (number > m_rows.GetSize()) {
-            HUDMovie::SetVisible(clip, false);
-            continue;
-        }
-        const std::uint32_t index = number - 1;
+    VisitTallyRowClips(stats, m_rows.GetSize(), [&](const FlashValue& clip, const std::uint32_t index) {
         const PlayerRow& row = m_rows[index];
         const String& colour = GetRankColour(row.slot);
-        HUDMovie::SetVisible(clip, true);
         const FlashValue playerStats = HUDMovie::Child(clip, "PlayerStats");
         if (playerStats.IsObject()) {
             SetTallyText(HUDMovie::Child(playerStats, "Gamertag"), row.name);
@@ -585,7 +594,7 @@ void TallyScreen::ShowPlayerRows(const FlashValue& root)
         HUDMovie::Play(clip, "ShowBotKills");
         m_killGraphCounters[index].Set(1, GetKillGraphFrame(row.robotsKilled, totalKills), m_killsDuration);
         HUDMovie::StopAt(HUDMovie::Child(clip, "BotKillGraph"), 1u);
-    }
+    });
 }
 
 // Each row's icon on the row's own clip, the one the player rows filled: slots may leave gaps.
@@ -644,17 +653,9 @@ void TallyScreen::ShowNutShares(const FlashValue& root)
 {
     const FlashValue stats = HUDMovie::Path(root, "TallyScreen.TallyStats");
     m_missionCounter.SetTarget(0, m_missionNutDuration);
-    for (std::uint32_t number = 1; number <= PlayerClipCount; ++number) {
-        const FlashValue clip = TallyPlayerClip(stats, number);
-        if (!clip.IsObject())
-            continue;
-        if (number > m_rows.GetSize()) {
-            HUDMovie::SetVisible(clip, false);
-            continue;
-        }
-        m_playerNutCounters[number - 1].SetTarget(
-            ClampTallyValue(m_rows[number - 1].nutsCollected), m_playerNutDuration);
-    }
+    VisitTallyRowClips(stats, m_rows.GetSize(), [&](const FlashValue&, const std::uint32_t index) {
+        m_playerNutCounters[index].SetTarget(ClampTallyValue(m_rows[index].nutsCollected), m_playerNutDuration);
+    });
 }
 
 bool TallyScreen::HasBonusNuts() const
@@ -670,25 +671,17 @@ void TallyScreen::ShowBonusNuts(const FlashValue& root)
     StartSound(m_bonusNutsSound);
     const FlashValue stats = HUDMovie::Path(root, "TallyScreen.TallyStats");
     const HString formatKey("tally_bonus_nuts_format");
-    for (std::uint32_t number = 1; number <= PlayerClipCount; ++number) {
-        const FlashValue clip = TallyPlayerClip(stats, number);
-        if (!clip.IsObject())
-            continue;
-        if (number > m_rows.GetSize()) {
-            HUDMovie::SetVisible(clip, false);
-            continue;
-        }
-        const PlayerRow& row = m_rows[number - 1];
-        HUDMovie::SetVisible(clip, true);
+    VisitTallyRowClips(stats, m_rows.GetSize(), [&](const FlashValue& clip, const std::uint32_t index) {
+        const PlayerRow& row = m_rows[index];
         const std::int64_t withBonus = static_cast<std::int64_t>(row.nutsCollected) + row.bonusNuts;
-        m_playerNutCounters[number - 1].SetTarget(ClampTallyValue(withBonus), m_playerNutDuration);
+        m_playerNutCounters[index].SetTarget(ClampTallyValue(withBonus), m_playerNutDuration);
         const FlashValue bonus = HUDMovie::Child(clip, "BonusNutsMC");
         if (row.bonusNuts == 0 || !bonus.IsObject())
-            continue;
+            return;
         HUDMovie::Play(bonus, "ShowBonus");
         const FlashValue label = HUDMovie::Path(bonus, "BonusNuts.BonusNutsLabel");
         SetTallyTextMember(label, FormatGUIText(formatKey, ClampTallyValue(row.bonusNuts)));
-    }
+    });
     SetTallyText(HUDMovie::Path(stats, "Headline1.text"), LocalizeTallyKey("tally_headline_bonus_nuts"));
 }
 
