@@ -390,6 +390,25 @@ TEST_F(TallyScreenTest, FlushWaitByNetworkRole)
     }
 }
 
+// Offline the application asks for the board once its writes are done, often before the tally's own flush wait ends:
+// the wait's end then asks for nothing more.
+TEST_F(TallyScreenTest, OfflineTheBoardIsAskedForOnce)
+{
+    m_host.players = {MakeTallyPlayer("Ann", 0, 1, 10)};
+    m_host.leaderboardId = 7;
+    m_host.networkMode = 0;
+    m_boards.busy = false;
+    BeginTally();
+    ASSERT_TRUE(m_tally->IsWaitingForFlush());
+    m_tally->OnLeaderboardFlushesComplete();
+    ASSERT_EQ(m_boards.requests.size(), 1u);
+    Run(5);
+    EXPECT_FALSE(m_tally->IsWaitingForFlush());
+    EXPECT_EQ(m_boards.requests.size(), 1u);
+    m_tally->Finish();
+    Frame();
+}
+
 // A mission that ends the game advances by itself every 2 s without a continue prompt, passes the leaderboard and ends
 // with the teaser of its difficulty.
 TEST_F(TallyScreenTest, AnEndGameMissionAdvancesByItselfToTheTeaser)
