@@ -97,6 +97,12 @@ struct HandshakeGame {
         application->Update(1.0f / 60.0f);
         client->network.Update(1.0f / 60.0f);
     }
+    // A level end's tally: the machines report their flushes again.
+    void BeginRound()
+    {
+        application->ClearFlushedMachines();
+        application->ShowTallyScreen();
+    }
     // Frames until both tallies went on; -1 when they did not within the bound.
     int FramesUntilBothComplete(const int clientCompletions)
     {
@@ -130,7 +136,7 @@ void Handshake_ClientFlushesLast(benchmark::State& state)
     double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        game.application->ShowTallyScreen();
+        game.BeginRound();
         game.application->OnLeaderboardWritesDone();
         const int completions = game.client->flushesComplete;
         state.ResumeTiming();
@@ -158,7 +164,7 @@ void Handshake_HostFlushesLast(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Test::HeldLeaderboards leaderboards;
-        game.application->ShowTallyScreen();
+        game.BeginRound();
         const int completions = game.client->flushesComplete;
         game.client->ReportFlushComplete();
         for (int frame = 0; frame < MaxFramesPerHandshake && game.application->GetFlushedMachines().GetSize() == 0;
