@@ -7,6 +7,7 @@
 //   update with its movement; no physics step), with the line-of-sight target choice against the distance test; the
 //   blimps' guns choose their own targets in both. Each run starts from freshly spawned robots and the random
 //   sequence from its seed and plays a fixed 30 seconds; the median of 5 runs counts.
+#include "BenchSampleGame.h"
 #include "RatioReporter.h"
 #include "tests/game/robots/RobotTestDoubles.h"
 
@@ -56,24 +57,16 @@ constexpr int FrameCount = 900;
 struct FlyerRange {
     FlyerRange()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char folder[] = "/tmp/kestrum-bench-flyers-XXXXXX";
-        if (!mkdtemp(folder))
+        const std::string folder = Bench::UseHeadlessSampleUserData("flyers");
+        if (folder.empty())
             return;
-        setenv("XDG_DATA_HOME", folder, 1);
-        script = std::string(folder) + "/flyers.input";
+        script = folder + "/flyers.input";
         if (FILE* const file = std::fopen(script.c_str(), "w")) {
             std::fputs("mission Adventure3 4\n", file);
             std::fclose(file);
         }
         const std::string argument = "-inputscript=" + script;
-        FileManager::SetMountCallback(&MountPackages);
-        const char* arguments[] = {"game", "-van", argument.c_str()};
-        auto* const engine = new EnginePCSteam(2, arguments);
-        engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
-        application = std::make_unique<CorvaneGameApp>(*engine);
-        application->Initialize();
+        application = Bench::StartSampleGame({"game", "-van", argument.c_str()});
         const auto onRange = [this] {
             if (!application->IsPlaying() || Player::GetPlayerCount() == 0)
                 return false;

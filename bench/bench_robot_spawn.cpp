@@ -1,6 +1,7 @@
 // Robot look-up by network id: Robot::FindRobotByNetworkId among 2,000 level objects (256 of them robots with
 // ids of the robot pool) against a std::unordered_map from id to robot. And the game's frame on the sample
 // content (the van, headless) with 50 sample robots spawned in it against the same frame without spawns.
+#include "BenchSampleGame.h"
 #include "RatioReporter.h"
 
 #include "core/files/FileManager.h"
@@ -93,17 +94,8 @@ void Find_UnorderedMap(benchmark::State& state)
 struct SampleGame {
     SampleGame()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char folder[] = "/tmp/kestrum-bench-robots-XXXXXX";
-        if (mkdtemp(folder))
-            setenv("XDG_DATA_HOME", folder, 1);
-        FileManager::SetMountCallback(&MountPackages);
-        const char* arguments[] = {"game", "-van"};
-        auto* const engine = new EnginePCSteam(1, arguments);
-        engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
-        application = std::make_unique<CorvaneGameApp>(*engine);
-        application->Initialize();
+        Bench::UseHeadlessSampleUserData("robots");
+        application = Bench::StartSampleGame({"game"});
         for (int frame = 0; frame < 100 && !IsInVan(); ++frame)
             application->Update(1.0f / 60.0f);
         settings = application->GetLevelSettings().GetRobotSettings(String("TestBot"));

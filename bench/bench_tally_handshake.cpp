@@ -4,6 +4,7 @@
 // goes to the host, whose answer comes back: a round trip) against when the host flushes last (its answer alone: the
 // baseline). The "frames" counter is per hand-shake; the ratio printed at the end is the hand-shake's time divided by
 // the baseline's.
+#include "BenchSampleGame.h"
 #include "RatioReporter.h"
 
 #include "core/files/FileManager.h"
@@ -60,18 +61,9 @@ struct HandshakeClient {
 struct HandshakeGame {
     HandshakeGame()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char folder[] = "/tmp/kestrum-bench-tally-XXXXXX";
-        if (mkdtemp(folder))
-            setenv("XDG_DATA_HOME", folder, 1);
+        Bench::UseHeadlessSampleUserData("tally");
         client = std::make_unique<HandshakeClient>();
-        FileManager::SetMountCallback(&MountPackages);
-        const char* arguments[] = {"game", "-van"};
-        auto* const engine = new EnginePCSteam(2, arguments);
-        engine->SetBaseFolder(String(KESTRUM_CONTENT_DIR "/"));
-        application = std::make_unique<CorvaneGameApp>(*engine);
-        application->Initialize();
+        application = Bench::StartSampleGame({"game", "-van"});
         for (int frame = 0; frame < 200 && !(application->GetLevelLoadCount() >= 1 && application->IsPlaying()); ++frame)
             application->Update(1.0f / 60.0f);
         client->Start();
