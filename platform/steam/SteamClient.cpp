@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -72,6 +73,14 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool IsValid() const { return m_statement != nullptr; }
+    // Ends the statement's run, so that it holds no read of the database, and clears its bindings.
+    void Reset()
+    {
+        if (!m_statement)
+            return;
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
     Statement& Bind(int index, std::int64_t value)
     {
         if (m_statement)
@@ -271,6 +280,8 @@ class Client final : public User, public Friends, public Matchmaking, public Use
 public:
     ~Client()
     {
+        m_invitationQuery.reset();
+        m_invitationRemoval.reset();
         if (m_db)
             sqlite3_close(m_db);
     }
@@ -310,6 +321,8 @@ public:
         struct stat status = {};
         if (stat(settings.databasePath.c_str(), &status) == 0)
             m_inode = status.st_ino;
+        m_pollInterval = std::chrono::milliseconds(std::max(settings.pollIntervalMilliseconds, 0));
+        PrepareInvitationStatements();
         return true;
     }
 
@@ -327,40 +340,16 @@ public:
         signOut.BindId(1, m_settings.userId).Bind(2, std::int64_t{getpid()}).Run();
     }
 
+    // Looks for invitations and checks the database file when the poll interval has passed since the last look;
+    // the first call after the start looks at once.
     void Poll()
     {
-        if (!m_shutdownRaised && m_inode != 0) {
-            struct stat status = {};
-            if (stat(m_settings.databasePath.c_str(), &status) != 0 || status.st_ino != m_inode) {
-                m_shutdownRaised = true;
-                PostCallback(SteamShutdown{});
-            }
-        }
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        Statement invitations(m_db, "SELECT id, sender, kind, lobby, connect FROM invitations WHERE recipient = ?1 "
-                                    "ORDER BY id");
-        invitations.BindId(1, m_settings.userId);
-        std::int64_t last = 0;
-        int step = SQLITE_ROW;
-        while ((step = invitations.Step()) == SQLITE_ROW) {
-            last = invitations.Int(0);
-            if (invitations.Int(2) == LobbyInvitation) {
-                PostCallback(GameLobbyJoinRequested{invitations.Id(3), invitations.Id(1)});
-            } else {
-                GameRichPresenceJoinRequested request;
-                request.friendId = invitations.Id(1);
-                request.connect = CutToBytes(invitations.Text(4), MaxConnectBytes);
-                PostCallback(request);
-            }
-        }
-        if (step != SQLITE_DONE && step != SQLITE_BUSY && step != SQLITE_LOCKED) {
-            RaiseIPCFailure();
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (now < m_nextPoll)
             return;
-        }
-        if (last != 0) {
-            Statement taken(m_db, "DELETE FROM invitations WHERE recipient = ?1 AND id <= ?2");
-            taken.BindId(1, m_settings.userId).Bind(2, last).Run();
-        }
+        m_nextPoll = now + m_pollInterval;
+        CheckDatabaseFile();
+        TakeInvitations();
     }
 
     // User
@@ -861,6 +850,57 @@ private:
         return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
+    void PrepareInvitationStatements()
+    {
+        m_invitationQuery = std::make_unique<Statement>(
+            m_db, "SELECT id, sender, kind, lobby, connect FROM invitations WHERE recipient = ?1 ORDER BY id");
+        m_invitationRemoval =
+            std::make_unique<Statement>(m_db, "DELETE FROM invitations WHERE recipient = ?1 AND id <= ?2");
+    }
+
+    void CheckDatabaseFile()
+    {
+        if (m_shutdownRaised || m_inode == 0)
+            return;
+        struct stat status = {};
+        if (stat(m_settings.databasePath.c_str(), &status) != 0 || status.st_ino != m_inode) {
+            m_shutdownRaised = true;
+            PostCallback(SteamShutdown{});
+        }
+    }
+
+    // Posts the invitations to this user in the order they were sent, then removes them.
+    void TakeInvitations()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_invitationQuery->IsValid() || !m_invitationRemoval->IsValid())
+            PrepareInvitationStatements();
+        Statement& invitations = *m_invitationQuery;
+        invitations.BindId(1, m_settings.userId);
+        std::int64_t last = 0;
+        int step = SQLITE_ROW;
+        while ((step = invitations.Step()) == SQLITE_ROW) {
+            last = invitations.Int(0);
+            if (invitations.Int(2) == LobbyInvitation) {
+                PostCallback(GameLobbyJoinRequested{invitations.Id(3), invitations.Id(1)});
+            } else {
+                GameRichPresenceJoinRequested request;
+                request.friendId = invitations.Id(1);
+                request.connect = CutToBytes(invitations.Text(4), MaxConnectBytes);
+                PostCallback(request);
+            }
+        }
+        invitations.Reset();
+        if (step != SQLITE_DONE && step != SQLITE_BUSY && step != SQLITE_LOCKED) {
+            RaiseIPCFailure();
+            return;
+        }
+        if (last != 0) {
+            m_invitationRemoval->BindId(1, m_settings.userId).Bind(2, last).Run();
+            m_invitationRemoval->Reset();
+        }
+    }
+
     void RaiseIPCFailure()
     {
         if (m_ipcFailureRaised)
@@ -1024,6 +1064,11 @@ private:
     std::recursive_mutex m_mutex;
     std::uint64_t m_gameId = 0;
     ino_t m_inode = 0;
+    std::chrono::steady_clock::duration m_pollInterval{};
+    std::chrono::steady_clock::time_point m_nextPoll{};
+    // Prepared once; reset after every use.
+    std::unique_ptr<Statement> m_invitationQuery;
+    std::unique_ptr<Statement> m_invitationRemoval;
     bool m_ipcFailureRaised = false;
     bool m_shutdownRaised = false;
     bool m_statsReceived = false;

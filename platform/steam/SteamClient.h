@@ -166,6 +166,8 @@ struct ClientSettings {
     std::uint32_t appId = 0;
     // How long a statement waits for another process's write before it fails.
     std::int32_t busyTimeoutMilliseconds = 2000;
+    // How often RunCallbacks looks for invitations and checks the database file; the calls between only deliver.
+    std::int32_t pollIntervalMilliseconds = 250;
 };
 
 class User {
@@ -294,7 +296,8 @@ bool Init(const ClientSettings& settings);
 void Shutdown();
 bool IsRunning();
 // Delivers the queued callbacks and call results, after looking for invitations to this user and checking
-// the database: a database that fails raises IPCFailure once, one that was removed raises SteamShutdown once.
+// the database (at the first call and then once every poll interval): a database that fails raises IPCFailure
+// once, one that was removed raises SteamShutdown once.
 void RunCallbacks();
 
 // Null while no client runs.

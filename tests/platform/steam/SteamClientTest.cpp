@@ -79,6 +79,23 @@ protected:
     {
         ASSERT_TRUE(Init(Settings(folder, user, user == Alice ? "Alice" : "Bob", std::move(friends))));
     }
+    // Alice, looking at the database every pollIntervalMilliseconds.
+    void StartPolling(std::int32_t pollIntervalMilliseconds)
+    {
+        ClientSettings settings = Settings(folder, Alice, "Alice", {Bob});
+        settings.pollIntervalMilliseconds = pollIntervalMilliseconds;
+        ASSERT_TRUE(Init(settings));
+    }
+    // Writes an invitation from Bob to Alice, as Bob's process would.
+    void WriteGameInvitation(const std::string& connect)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.File("platform.db").c_str(), &db), SQLITE_OK);
+        const std::string sql = "INSERT INTO invitations(recipient, sender, kind, lobby, connect) VALUES(" +
+                                std::to_string(Alice) + ", " + std::to_string(Bob) + ", 0, 0, '" + connect + "')";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
     void Restart()
     {
         Shutdown();
@@ -276,7 +293,7 @@ TEST_F(SteamClientTest, GlobalAroundUserAndFriendsPages)
 
 TEST_F(SteamClientTest, ARemovedDatabaseRaisesShutdownOnce)
 {
-    Start();
+    StartPolling(0);
     int shutdowns = 0;
     const CallbackHandle handle = RegisterCallback<SteamShutdown>([&](const SteamShutdown&) { ++shutdowns; });
     RunCallbacks();
@@ -290,7 +307,7 @@ TEST_F(SteamClientTest, ARemovedDatabaseRaisesShutdownOnce)
 
 TEST_F(SteamClientTest, AFailingDatabaseRaisesIPCFailureOnce)
 {
-    Start();
+    StartPolling(0);
     int failures = 0;
     const CallbackHandle handle = RegisterCallback<IPCFailure>([&](const IPCFailure&) { ++failures; });
     RunCallbacks();
@@ -302,6 +319,35 @@ TEST_F(SteamClientTest, AFailingDatabaseRaisesIPCFailureOnce)
     RunCallbacks();
     RunCallbacks();
     EXPECT_EQ(failures, 1);
+    UnregisterCallback(handle);
+}
+
+// A frame's callbacks look at the database only once a poll interval: the first call after the start looks at
+// once, the calls within the interval leave a new invitation where it is.
+TEST_F(SteamClientTest, CallbacksLookForInvitationsOncePerPollInterval)
+{
+    std::vector<std::string> joins;
+    const CallbackHandle handle = RegisterCallback<GameRichPresenceJoinRequested>(
+        [&](const GameRichPresenceJoinRequested& request) { joins.push_back(request.connect); });
+    Start();
+    Shutdown();
+    WriteGameInvitation("-Join=127.0.0.1|1");
+    StartPolling(3600 * 1000);
+    RunCallbacks();
+    EXPECT_EQ(joins, std::vector<std::string>{"-Join=127.0.0.1|1"}) << "the first call looks";
+    WriteGameInvitation("-Join=127.0.0.1|2");
+    for (int frame = 0; frame < 10; ++frame)
+        RunCallbacks();
+    EXPECT_EQ(joins.size(), 1u) << "frames within the interval do not look";
+    Shutdown();
+
+    // With the usual interval a new invitation arrives a moment later, once.
+    Start();
+    EXPECT_TRUE(RunCallbacksUntil([&] { return joins.size() == 2; }));
+    RunCallbacks();
+    WriteGameInvitation("-Join=127.0.0.1|3");
+    EXPECT_TRUE(RunCallbacksUntil([&] { return joins.size() == 3; }));
+    EXPECT_EQ(joins, (std::vector<std::string>{"-Join=127.0.0.1|1", "-Join=127.0.0.1|2", "-Join=127.0.0.1|3"}));
     UnregisterCallback(handle);
 }
 
