@@ -19,7 +19,9 @@
 #include "engine/input/InputManager.h"
 #include "engine/ProfilesInterface.h"
 #include "engine/SessionInterface.h"
+#include "platform/os/OsClock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -29,8 +31,9 @@ namespace {
 
 constexpr std::uint32_t SubsystemCount = static_cast<std::uint32_t>(EngineSubsystem::Count);
 constexpr std::uint32_t DeferredQueueCount = static_cast<std::uint32_t>(DeferredQueueSlot::Count);
-// The frame limiter sleeps in slices this long, and only when the remaining wait exceeds two of them.
-constexpr std::uint32_t RestSliceMilliseconds = 1;
+// While nothing is to be done, the frame limiter sleeps in slices at most this long, so that main-thread work
+// queued meanwhile waits no longer; the last slice ends at the end of the frame period.
+constexpr double RestSliceMilliseconds = 1.0;
 
 std::uint32_t IndexOf(EngineSubsystem subsystem)
 {
@@ -386,15 +389,16 @@ void Engine::LimitFrameRate()
 {
     const GameTimer& timer = GameTimer::GetInstance();
     const std::int64_t periodTicks = timer.MillisecondsToTicks(1000.0 / GetTargetFrameRate());
+    const std::int64_t sliceTicks = timer.MillisecondsToTicks(RestSliceMilliseconds);
     std::int64_t currentTicks = 0;
     for (;;) {
         const bool foundWork = RunFrameWaitWork();
         currentTicks = ReadFrameTicks();
-        const std::int64_t remainingTicks = periodTicks - (currentTicks - m_lastFrameTicks);
-        if (remainingTicks <= 0)
+        const std::int64_t periodEndTicks = m_lastFrameTicks + periodTicks;
+        if (currentTicks >= periodEndTicks)
             break;
         if (!foundWork)
-            RestIfTimeAllows(remainingTicks);
+            RestUntilFrameTicks(std::min(periodEndTicks, currentTicks + sliceTicks));
     }
     RecordFrameEnd(currentTicks);
 }
@@ -426,11 +430,10 @@ bool Engine::DrainDeferredQueues()
     return foundWork;
 }
 
-void Engine::RestIfTimeAllows(const std::int64_t remainingTicks)
+void Engine::RestUntilFrameTicks(const std::int64_t ticks)
 {
-    const GameTimer& timer = GameTimer::GetInstance();
-    if (remainingTicks > timer.MillisecondsToTicks(2.0 * RestSliceMilliseconds))
-        Thread::Sleep(RestSliceMilliseconds);
+    // The game timer counts the monotonic clock from its start.
+    OS::SleepUntilMonotonicTicks(GameTimer::GetInstance().GetStartTicks() + ticks);
 }
 
 void Engine::RecordFrameEnd(const std::int64_t currentTicks)

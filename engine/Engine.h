@@ -164,6 +164,8 @@ protected:
     virtual float GetDisplayRefreshRate() const { return DefaultRefreshRate; }
     // The timer ticks the frame limiter measures with.
     virtual std::int64_t ReadFrameTicks() const;
+    // Sleeps until ReadFrameTicks reaches ticks.
+    virtual void RestUntilFrameTicks(std::int64_t ticks);
     // Per-frame work of lower layers, supplied by the concrete engine.
     virtual void TickAnimationRuntime() {}
     virtual void TickGameInfo() {}
@@ -204,8 +206,6 @@ private:
     // One pass of the wait's work; true when it found something to do.
     bool RunFrameWaitWork();
     bool DrainDeferredQueues();
-    // Sleeps a short slice when the remaining wait is long enough for it.
-    static void RestIfTimeAllows(std::int64_t remainingTicks);
 
     template <typename Manager>
     static void ClearAndDeleteSceneManager(SceneManager* manager);

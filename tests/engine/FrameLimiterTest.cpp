@@ -1,8 +1,10 @@
+#include "core/threads/GameTimer.h"
 #include "engine/DeferredWorkQueue.h"
 #include "tests/engine/TestEngines.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,6 +101,68 @@ INSTANTIATE_TEST_SUITE_P(
         // 75 Hz halves to 37.5 frames a second: 26.7 ms.
         WaitCase{"SeventyFiveHertz", 75.0f, {26.0, 27.0}, 2, 0.027f}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+struct RestCase {
+    const char* name;
+    // Tick reads after the last frame (which ended at 0), in milliseconds.
+    std::vector<double> ticks;
+    // Where each rest asked to sleep until, in milliseconds.
+    std::vector<double> expectedRests;
+};
+
+class FrameRestTest : public testing::TestWithParam<RestCase> {};
+
+// With nothing to do, each pass sleeps a slice of at most a millisecond, and the last one only up to the end of
+// the period (33.3 ms at 60 Hz with MaxFPS 30): the last milliseconds are slept too, not spun.
+TEST_P(FrameRestTest, SleepsInSlicesThatEndAtThePeriodsEnd)
+{
+    const RestCase& testCase = GetParam();
+    ScriptedClockEngine engine;
+    engine.SetTickScript(testCase.ticks);
+    engine.LimitFrameRate();
+    const GameTimer& timer = GameTimer::GetInstance();
+    const std::vector<std::int64_t>& rests = engine.GetRests();
+    ASSERT_EQ(rests.size(), testCase.expectedRests.size());
+    for (std::size_t i = 0; i < rests.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(rests[i]),
+                    static_cast<double>(timer.MillisecondsToTicks(testCase.expectedRests[i])), 2.0)
+            << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rests, FrameRestTest,
+    testing::Values(RestCase{"EarlyInThePeriod", {10.0, 40.0}, {11.0}},
+                    RestCase{"TwoMillisecondsBeforeTheEnd", {31.3, 32.3, 40.0}, {32.3, 33.3}},
+                    RestCase{"LessThanASliceBeforeTheEnd", {32.9, 40.0}, {1000.0 / 30.0}},
+                    RestCase{"NoneOnceThePeriodHasPassed", {40.0}, {}}),
+    [](const testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameRestTest, AFrameWhoseClockOnlyMovesWhenItSleepsEndsExactlyAtThePeriod)
+{
+    ScriptedClockEngine engine;
+    engine.SetClockMovedByRests(5.0);
+    engine.LimitFrameRate();
+    const GameTimer& timer = GameTimer::GetInstance();
+    const std::int64_t periodTicks = timer.MillisecondsToTicks(1000.0 / 30.0);
+    ASSERT_FALSE(engine.GetRests().empty());
+    EXPECT_EQ(engine.GetRests().back(), periodTicks);
+    // Slices of a millisecond from 5 ms on, the last one shorter.
+    EXPECT_EQ(engine.GetRests().size(), 29u);
+    EXPECT_EQ(engine.GetTickReadCount(), 30u);
+    EXPECT_NEAR(engine.GetFrameDeltaSeconds(), 1.0 / 30.0, 1e-6);
+}
+
+TEST(FrameRestTest, PassesThatFindWorkDoNotSleep)
+{
+    ScriptedClockEngine engine;
+    engine.SetTickScript({10.0, 20.0, 32.5, 40.0});
+    std::vector<int> log;
+    CountingQueue queue(1000, 0, log);
+    engine.SetDeferredQueue(DeferredQueueSlot::HazardDamage, &queue);
+    engine.LimitFrameRate();
+    EXPECT_TRUE(engine.GetRests().empty());
+    EXPECT_EQ(engine.GetTickReadCount(), 4u);
+}
 
 TEST(FrameTimeTest, ALongFrameIsClampedButCountsFullyInTheTotalTime)
 {

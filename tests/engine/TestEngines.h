@@ -2,8 +2,10 @@
 
 #include "engine/Engine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +104,17 @@ public:
     std::uint32_t GetTickReadCount() const { return m_readCount; }
     void ResetTickReadCount() { m_readCount = 0; }
 
+    // The frame limiter's rests, each the tick value it asked to sleep until.
+    const std::vector<std::int64_t>& GetRests() const { return m_rests; }
+    // From now on the clock stands still but for the rests, each of which moves it to where it asked to
+    // sleep until; starts at the given milliseconds.
+    void SetClockMovedByRests(double milliseconds)
+    {
+        m_clockMovedByRests = true;
+        m_ticks = {GameTimer::GetInstance().MillisecondsToTicks(milliseconds)};
+        m_nextTick = 0;
+    }
+
     void SetRefreshRate(float refreshRate) { m_refreshRate = refreshRate; }
 
     using Engine::AddLongOperationCredit;
@@ -117,12 +130,30 @@ protected:
         const std::int64_t value = m_ticks[m_nextTick];
         if (m_nextTick + 1 < m_ticks.size())
             ++m_nextTick;
+        m_lastRead = value;
         return value;
+    }
+    // Sleeps for real what is left of the rest after the last read, so that threads waited for still get
+    // their time, unless the rests move the clock.
+    void RestUntilFrameTicks(std::int64_t ticks) override
+    {
+        m_rests.push_back(ticks);
+        if (m_clockMovedByRests) {
+            m_ticks = {ticks};
+            return;
+        }
+        const std::int64_t span = ticks - m_lastRead;
+        if (span > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(
+                static_cast<std::int64_t>(GameTimer::GetInstance().TicksToMilliseconds(span) * 1e6)));
     }
 
 private:
     std::vector<std::int64_t> m_ticks;
+    std::vector<std::int64_t> m_rests;
+    bool m_clockMovedByRests = false;
     mutable std::size_t m_nextTick = 0;
+    mutable std::int64_t m_lastRead = 0;
     mutable std::uint32_t m_readCount = 0;
     float m_refreshRate = DefaultRefreshRate;
 };

@@ -47,6 +47,15 @@ TEST(OsClock, NeverGoesBack)
     }
 }
 
+TEST(OsClock, SleepsUntilTheClockHasReachedTheGivenTicks)
+{
+    for (const std::int64_t offset : {std::int64_t{3000000}, std::int64_t{0}, std::int64_t{-1000000000}}) {
+        const std::int64_t until = GetMonotonicTicks() + offset;
+        SleepUntilMonotonicTicks(until);
+        EXPECT_GE(GetMonotonicTicks(), until) << offset;
+    }
+}
+
 TEST(OsMessageBox, PrintsTitleAndMessageToStderr)
 {
     testing::internal::CaptureStderr();
