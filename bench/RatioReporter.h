@@ -2,10 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,31 +17,52 @@
 namespace Kestrum::Bench {
 
 // Console reporter that keeps the figures of every run, so that each executable can print engine/baseline
-// ratios after the usual report.
+// ratios after the usual report: of wall-clock time and, beside it, of CPU time, which a loaded machine
+// disturbs far less, with the spread of the repetitions.
 //
 // A run is known by its name without the options that do not change what it measures: the registered
 // name, then its arguments and its thread count ("Alloc/64", "Read/small/threads:4"), without
-// "/real_time", "/min_time:..." and the like. With repetitions the median stands for the run; without,
-// its one run.
+// "/real_time", "/min_time:..." and the like. With repetitions the median stands for the run and the
+// spread is the repetitions' standard deviation over their mean; without, its one run, with no spread.
+// CPU time is the benchmark threads' own, or the whole process's where a benchmark asks for that
+// (MeasureProcessCPUTime, for work done on other threads).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    enum class Clock { Wall, Cpu };
+
+    // Standard deviation / mean of the repetitions' times per iteration.
+    struct Spread {
+        double wall = 0.0;
+        double cpu = 0.0;
+        std::int64_t repetitions = 0;
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
             const std::string name = GetShortName(run);
-            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool isAggregate = run.run_type == Run::RT_Aggregate;
+            const bool isMedian = isAggregate && run.aggregate_name == "median";
             const bool isSingle = run.run_type == Run::RT_Iteration && !m_fromMedian.count(name);
+            if (isAggregate && (run.aggregate_name == "mean" || run.aggregate_name == "stddev")) {
+                Figures& figures = m_figures[name];
+                Times& times = run.aggregate_name == "mean" ? figures.mean : figures.deviation;
+                times = {ToNanoseconds(run.GetAdjustedRealTime(), run), ToNanoseconds(run.GetAdjustedCPUTime(), run)};
+                figures.repetitions = run.repetitions;
+                continue;
+            }
             if (!isMedian && !isSingle)
                 continue;
             if (isMedian)
                 m_fromMedian.insert(name);
             Figures& figures = m_figures[name];
-            figures.nanoseconds = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            figures.time = {ToNanoseconds(run.GetAdjustedRealTime(), run), ToNanoseconds(run.GetAdjustedCPUTime(), run)};
+            figures.ratesPerRealTime = !run.run_name.time_type.empty();
             figures.counters.clear();
             for (const auto& [counterName, counter] : run.counters)
-                figures.counters[counterName] = counter.value;
+                figures.counters[counterName] = {counter.value, (counter.flags & benchmark::Counter::kIsRate) != 0};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -53,38 +76,101 @@ public:
         return names;
     }
 
-    // Wall-clock time per iteration in nanoseconds.
-    std::optional<double> TimeOf(const std::string& name) const
+    // Time per iteration in nanoseconds: wall-clock by default.
+    std::optional<double> TimeOf(const std::string& name, Clock clock = Clock::Wall) const
     {
-        const auto found = m_figures.find(name);
-        if (found == m_figures.end())
+        const Figures* const figures = Find(name);
+        if (!figures || figures->time.wall < 0.0)
             return std::nullopt;
-        return found->second.nanoseconds;
+        return clock == Clock::Wall ? figures->time.wall : figures->time.cpu;
     }
+    std::optional<double> CpuTimeOf(const std::string& name) const { return TimeOf(name, Clock::Cpu); }
 
-    // A counter of the run, e.g. "items_per_second" (as rate: per second of the run's time).
+    // A counter of the run as the benchmark library reports it, e.g. "frames" or "items_per_second" (rates are
+    // per second of the run's measured time: real time where the run uses it, else CPU time).
     std::optional<double> CounterOf(const std::string& name, const std::string& counter) const
     {
-        const auto found = m_figures.find(name);
-        if (found == m_figures.end())
+        const Counter* const found = FindCounter(name, counter);
+        if (!found)
             return std::nullopt;
-        const auto value = found->second.counters.find(counter);
-        if (value == found->second.counters.end())
+        return found->value;
+    }
+
+    // A rate counter per second of the clock asked for; other counters as they are.
+    std::optional<double> RateOf(const std::string& name, const std::string& counter, Clock clock) const
+    {
+        const Counter* const found = FindCounter(name, counter);
+        const std::optional<double> time = TimeOf(name, clock);
+        if (!found || !time)
             return std::nullopt;
-        return value->second;
+        if (!found->isRate)
+            return found->value;
+        const Figures& figures = *Find(name);
+        const double measured = figures.ratesPerRealTime ? figures.time.wall : figures.time.cpu;
+        if (*time <= 0.0)
+            return std::nullopt;
+        return found->value * measured / *time;
     }
 
     // Engine time / baseline time: below 1, the engine is faster.
-    std::optional<double> Ratio(const std::string& engine, const std::string& baseline) const
+    std::optional<double> Ratio(const std::string& engine, const std::string& baseline, Clock clock = Clock::Wall) const
     {
-        return Divide(TimeOf(engine), TimeOf(baseline));
+        return Divide(TimeOf(engine, clock), TimeOf(baseline, clock));
+    }
+    std::optional<double> CpuRatio(const std::string& engine, const std::string& baseline) const
+    {
+        return Ratio(engine, baseline, Clock::Cpu);
     }
 
     // Engine rate / baseline rate of a counter: above 1, the engine is faster.
     std::optional<double> RateRatio(const std::string& engine, const std::string& baseline,
-                                    const std::string& counter = "items_per_second") const
+                                    const std::string& counter = "items_per_second", Clock clock = Clock::Wall) const
     {
-        return Divide(CounterOf(engine, counter), CounterOf(baseline, counter));
+        return Divide(RateOf(engine, counter, clock), RateOf(baseline, counter, clock));
+    }
+
+    // None without repetitions.
+    std::optional<Spread> SpreadOf(const std::string& name) const
+    {
+        const Figures* const figures = Find(name);
+        if (!figures || figures->repetitions < 2 || figures->mean.wall <= 0.0 || figures->mean.cpu <= 0.0)
+            return std::nullopt;
+        return Spread{figures->deviation.wall / figures->mean.wall, figures->deviation.cpu / figures->mean.cpu,
+                      figures->repetitions};
+    }
+
+    // "cpu A ns vs B ns, ratio R; spread ..." for a caller that prints the wall figures its own way.
+    std::string DescribeCpuRatio(const std::string& engine, const std::string& baseline) const
+    {
+        const std::optional<double> ratio = CpuRatio(engine, baseline);
+        if (!ratio)
+            return "cpu not measured";
+        return "cpu " + FormatTime(*CpuTimeOf(engine)) + " vs " + FormatTime(*CpuTimeOf(baseline)) +
+               Format(", ratio %.3f; ", *ratio) + DescribeSpread(engine, baseline);
+    }
+
+    // The same for a rate counter.
+    std::string DescribeCpuRateRatio(const std::string& engine, const std::string& baseline,
+                                     const std::string& counter = "items_per_second") const
+    {
+        const std::optional<double> ratio = RateRatio(engine, baseline, counter, Clock::Cpu);
+        if (!ratio)
+            return "cpu not measured";
+        return Format("cpu %.4g vs %.4g %s, ratio %.3f; ", *RateOf(engine, counter, Clock::Cpu),
+                      *RateOf(baseline, counter, Clock::Cpu), counter.c_str(), *ratio) +
+               DescribeSpread(engine, baseline);
+    }
+
+    // "spread wall a% / b%, cpu c% / d% over n repetitions", or that there was one run each.
+    std::string DescribeSpread(const std::string& engine, const std::string& baseline) const
+    {
+        const std::optional<Spread> first = SpreadOf(engine);
+        const std::optional<Spread> second = SpreadOf(baseline);
+        if (!first || !second)
+            return "one repetition, no spread";
+        return Format("spread wall %.1f%% / %.1f%%, cpu %.1f%% / %.1f%% over %lld repetitions", first->wall * 100.0,
+                      second->wall * 100.0, first->cpu * 100.0, second->cpu * 100.0,
+                      static_cast<long long>(std::min(first->repetitions, second->repetitions)));
     }
 
     void PrintRatio(const std::string& title, const std::string& engine, const std::string& baseline) const
@@ -94,8 +180,8 @@ public:
             PrintMissing(title, engine, baseline);
             return;
         }
-        std::printf("  %s: %.1f ns vs %.1f ns, ratio %.3f\n", title.c_str(), *TimeOf(engine), *TimeOf(baseline),
-                    *ratio);
+        std::printf("  %s: wall %s vs %s, ratio %.3f; %s\n", title.c_str(), FormatTime(*TimeOf(engine)).c_str(),
+                    FormatTime(*TimeOf(baseline)).c_str(), *ratio, DescribeCpuRatio(engine, baseline).c_str());
     }
 
     void PrintRateRatio(const std::string& title, const std::string& engine, const std::string& baseline,
@@ -106,15 +192,50 @@ public:
             PrintMissing(title, engine, baseline);
             return;
         }
-        std::printf("  %s: %.4g vs %.4g %s, ratio %.3f\n", title.c_str(), *CounterOf(engine, counter),
-                    *CounterOf(baseline, counter), counter.c_str(), *ratio);
+        std::printf("  %s: wall %.4g vs %.4g %s, ratio %.3f; %s\n", title.c_str(), *RateOf(engine, counter, Clock::Wall),
+                    *RateOf(baseline, counter, Clock::Wall), counter.c_str(), *ratio,
+                    DescribeCpuRateRatio(engine, baseline, counter).c_str());
     }
 
 private:
-    struct Figures {
-        double nanoseconds = 0.0;
-        std::map<std::string, double> counters;
+    struct Times {
+        double wall = -1.0;
+        double cpu = -1.0;
     };
+
+    struct Counter {
+        double value = 0.0;
+        bool isRate = false;
+    };
+
+    struct Figures {
+        Times time;
+        Times mean;
+        Times deviation;
+        std::int64_t repetitions = 1;
+        bool ratesPerRealTime = false;
+        std::map<std::string, Counter> counters;
+    };
+
+    const Figures* Find(const std::string& name) const
+    {
+        const auto found = m_figures.find(name);
+        return found == m_figures.end() ? nullptr : &found->second;
+    }
+
+    const Counter* FindCounter(const std::string& name, const std::string& counter) const
+    {
+        const Figures* const figures = Find(name);
+        if (!figures)
+            return nullptr;
+        const auto value = figures->counters.find(counter);
+        return value == figures->counters.end() ? nullptr : &value->second;
+    }
+
+    static double ToNanoseconds(double time, const Run& run)
+    {
+        return time * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
 
     static std::string GetShortName(const Run& run)
     {
@@ -124,6 +245,26 @@ private:
                 name += "/" + *part;
         }
         return name;
+    }
+
+    // Nanoseconds in the unit that suits them.
+    static std::string FormatTime(double nanoseconds)
+    {
+        if (nanoseconds < 1e4)
+            return Format("%.1f ns", nanoseconds);
+        if (nanoseconds < 1e7)
+            return Format("%.2f us", nanoseconds / 1e3);
+        if (nanoseconds < 1e10)
+            return Format("%.3f ms", nanoseconds / 1e6);
+        return Format("%.3f s", nanoseconds / 1e9);
+    }
+
+    template <class... Arguments>
+    static std::string Format(const char* format, Arguments... arguments)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), format, arguments...);
+        return text;
     }
 
     static std::optional<double> Divide(std::optional<double> numerator, std::optional<double> denominator)
@@ -142,12 +283,28 @@ private:
     std::set<std::string> m_fromMedian;
 };
 
-// Takes the benchmark options from the command line and runs the registered benchmarks into the reporter;
-// false when an argument is not understood (after saying so).
+// Takes the benchmark options from the command line, after defaults of its own that the command line can
+// override: three repetitions of every run, so that each ratio comes with its spread, displayed as their
+// aggregates. False when an argument is not understood (after saying so).
+inline bool InitializeBenchmarks(int& argc, char**& argv)
+{
+    static char repetitions[] = "--benchmark_repetitions=3";
+    static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    static std::vector<char*> arguments;
+    arguments.assign(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), {repetitions, aggregatesOnly});
+    arguments.push_back(nullptr);
+    argc = static_cast<int>(arguments.size()) - 1;
+    argv = arguments.data();
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// InitializeBenchmarks, then runs the registered benchmarks into the reporter; false when an argument is not
+// understood (after saying so).
 inline bool RunBenchmarks(int& argc, char** argv, RatioReporter& reporter)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return false;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return true;

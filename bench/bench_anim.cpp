@@ -311,8 +311,8 @@ int main(int argc, char** argv)
     SetMainThreadId(Thread::GetThisThreadId());
     benchmark::RegisterBenchmark("AnimationPose/Update100/engine", &EnginePoseUpdate);
     benchmark::RegisterBenchmark("AnimationPose/Update100/naive-Matrix4D", &NaiveMatrix4DPoseUpdate);
-    benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/all-workers", &CrowdOnAllWorkers)->UseRealTime();
-    benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/one-worker", &CrowdOnOneWorker)->UseRealTime();
+    benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/all-workers", &CrowdOnAllWorkers)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("AnimationNetwork/Crowd32/one-worker", &CrowdOnOneWorker)->UseRealTime()->MeasureProcessCPUTime();
     Kestrum::Bench::RatioReporter reporter;
     if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
         return 1;

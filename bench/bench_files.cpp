@@ -153,8 +153,7 @@ BENCHMARK(BM_OpenOtherCase);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Kestrum::Bench::InitializeBenchmarks(argc, argv))
         return 1;
     PrepareFiles();
     Kestrum::Bench::RatioReporter reporter;

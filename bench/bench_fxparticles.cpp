@@ -138,8 +138,8 @@ void StepInLine(benchmark::State& benchState)
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("FxParticles/Step/worker-jobs", &StepOnJobs)->UseRealTime();
-    benchmark::RegisterBenchmark("FxParticles/Step/in-line", &StepInLine)->UseRealTime();
+    benchmark::RegisterBenchmark("FxParticles/Step/worker-jobs", &StepOnJobs)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("FxParticles/Step/in-line", &StepInLine)->UseRealTime()->MeasureProcessCPUTime();
     Kestrum::Bench::RatioReporter reporter;
     if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))
         return 1;

@@ -115,8 +115,9 @@ void PrintRatios(const Kestrum::Bench::RatioReporter& reporter)
             const std::optional<double> ratio = reporter.Ratio("HashTable" + suffix, "unordered_map" + suffix);
             if (!ratio)
                 continue;
-            std::printf("  %-8s %6lld entries: %8.2f ns vs %6.2f ns, ratio %.2f\n", kind,
-                        static_cast<long long>(size), *engine, *standard, *ratio);
+            std::printf("  %-8s %6lld entries: wall %8.2f ns vs %6.2f ns, ratio %.2f; %s\n", kind,
+                        static_cast<long long>(size), *engine, *standard, *ratio,
+                        reporter.DescribeCpuRatio("HashTable" + suffix, "unordered_map" + suffix).c_str());
         }
     }
 }

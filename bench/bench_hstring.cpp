@@ -102,9 +102,10 @@ void PrintRatios(const Kestrum::Bench::RatioReporter& reporter)
         const std::optional<double> ratio = reporter.RateRatio(engine, baseline);
         if (!ratio)
             continue;
-        std::printf("  %d thread(s): %.1f M/s vs %.1f M/s, ratio %.2f (above 1: HString faster)\n", threads,
-                    *reporter.CounterOf(engine, "items_per_second") / 1e6,
-                    *reporter.CounterOf(baseline, "items_per_second") / 1e6, *ratio);
+        std::printf("  %d thread(s): wall %.1f M/s vs %.1f M/s, ratio %.2f (above 1: HString faster); %s\n", threads,
+                    *reporter.RateOf(engine, "items_per_second", Kestrum::Bench::RatioReporter::Clock::Wall) / 1e6,
+                    *reporter.RateOf(baseline, "items_per_second", Kestrum::Bench::RatioReporter::Clock::Wall) / 1e6,
+                    *ratio, reporter.DescribeCpuRateRatio(engine, baseline).c_str());
     }
 }
 
@@ -112,8 +113,7 @@ void PrintRatios(const Kestrum::Bench::RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Kestrum::Bench::InitializeBenchmarks(argc, argv))
         return 1;
     PrepareTables();
     Kestrum::Bench::RatioReporter reporter;

@@ -141,9 +141,10 @@ void PrintRatios(const Kestrum::Bench::RatioReporter& reporter, const std::uint3
         const std::optional<double> ratio = reporter.Ratio("JobManager" + suffix, "PlainThreadPool" + suffix);
         if (!ratio)
             continue;
-        std::printf("  %-10s %5lld jobs: %10.0f ns vs %10.0f ns per batch, ratio %.2f\n", kind,
+        std::printf("  %-10s %5lld jobs: wall %10.0f ns vs %10.0f ns per batch, ratio %.2f; %s\n", kind,
                     static_cast<long long>(count), *reporter.TimeOf("JobManager" + suffix),
-                    *reporter.TimeOf("PlainThreadPool" + suffix), *ratio);
+                    *reporter.TimeOf("PlainThreadPool" + suffix), *ratio,
+                    reporter.DescribeCpuRatio("JobManager" + suffix, "PlainThreadPool" + suffix).c_str());
     }
 }
 
@@ -161,10 +162,12 @@ int main(int argc, char** argv)
                                       std::pair<const char*, std::int64_t>{"fan-out", FanOut}}) {
         benchmark::RegisterBenchmark((std::string("JobManager/") + kind).c_str(), &RunEngineBatches)
             ->Arg(count)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark((std::string("PlainThreadPool/") + kind).c_str(), &RunPoolBatches)
             ->Arg(count)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
     }
     Kestrum::Bench::RatioReporter reporter;
     if (!Kestrum::Bench::RunBenchmarks(argc, argv, reporter))

@@ -169,8 +169,8 @@ int main(int argc, char** argv)
 {
     using namespace Kestrum;
     HandleTable::Create();
-    benchmark::RegisterBenchmark("kdTreeScene/TickQueryOnJob", &TickQueryOnJob)->UseRealTime();
-    benchmark::RegisterBenchmark("kdTreeScene/TickQueryInline", &TickQueryInline)->UseRealTime();
+    benchmark::RegisterBenchmark("kdTreeScene/TickQueryOnJob", &TickQueryOnJob)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("kdTreeScene/TickQueryInline", &TickQueryInline)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("LevelData/Parse", &ParseLevel);
     benchmark::RegisterBenchmark("LevelData/ParseWithoutCurveBuilding", &ParseLevelWithoutCurveBuilding);
     benchmark::RegisterBenchmark("LevelData/Fread", &FreadLevel);

@@ -214,9 +214,10 @@ void PrintSpeeds(const Kestrum::Bench::RatioReporter& reporter)
         for (const char* baseline : {"glibc", "mimalloc"}) {
             const std::string other = name.substr(0, slot) + "/" + baseline + name.substr(slot + 8);
             if (const std::optional<double> ratio = reporter.Ratio(other, name))
-                std::printf("  vs %s %5.2f", baseline, *ratio);
+                std::printf("  vs %s wall %5.2f, cpu %5.2f", baseline, *ratio, reporter.CpuRatio(other, name).value_or(0.0));
         }
-        std::printf("\n");
+        const std::string glibc = name.substr(0, slot) + "/glibc" + name.substr(slot + 8);
+        std::printf("; %s\n", reporter.DescribeSpread(name, glibc).c_str());
     }
 }
 

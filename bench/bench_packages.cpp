@@ -162,11 +162,13 @@ void PrintRatios(const Bench::RatioReporter& reporter)
             const std::optional<double> ratio = reporter.RateRatio(package, loose);
             if (!ratio)
                 continue;
-            std::printf("  %-5s %d thread(s): %10.0f vs %10.0f entries/s, %8.1f vs %8.1f MB/s, ratio %.2f\n", kind,
-                        threads, *reporter.CounterOf(package, "items_per_second"),
-                        *reporter.CounterOf(loose, "items_per_second"),
-                        reporter.CounterOf(package, "bytes_per_second").value_or(0.0) / 1e6,
-                        reporter.CounterOf(loose, "bytes_per_second").value_or(0.0) / 1e6, *ratio);
+            const Bench::RatioReporter::Clock wall = Bench::RatioReporter::Clock::Wall;
+            std::printf("  %-5s %d thread(s): wall %10.0f vs %10.0f entries/s, %8.1f vs %8.1f MB/s, ratio %.2f; %s\n",
+                        kind, threads, *reporter.RateOf(package, "items_per_second", wall),
+                        *reporter.RateOf(loose, "items_per_second", wall),
+                        reporter.RateOf(package, "bytes_per_second", wall).value_or(0.0) / 1e6,
+                        reporter.RateOf(loose, "bytes_per_second", wall).value_or(0.0) / 1e6, *ratio,
+                        reporter.DescribeCpuRateRatio(package, loose).c_str());
         }
     }
 }
@@ -175,8 +177,7 @@ void PrintRatios(const Bench::RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Kestrum::Bench::InitializeBenchmarks(argc, argv))
         return 1;
     Fixture fixture;
     s_fixture = &fixture;

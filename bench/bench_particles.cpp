@@ -185,9 +185,9 @@ void GatherStableSort(benchmark::State& benchState)
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("Particles/Simulate/engine-1-thread", &SimulateOneThread)->UseRealTime();
-    benchmark::RegisterBenchmark("Particles/Simulate/engine-all-threads", &SimulateAllThreads)->UseRealTime();
-    benchmark::RegisterBenchmark("Particles/Simulate/naive-scalar", &SimulateNaive)->UseRealTime();
+    benchmark::RegisterBenchmark("Particles/Simulate/engine-1-thread", &SimulateOneThread)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Particles/Simulate/engine-all-threads", &SimulateAllThreads)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Particles/Simulate/naive-scalar", &SimulateNaive)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("Particles/Gather/engine", &GatherEngine);
     benchmark::RegisterBenchmark("Particles/Gather/stable-sort", &GatherStableSort);
     Kestrum::Bench::RatioReporter reporter;
