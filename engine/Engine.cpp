@@ -31,8 +31,8 @@ namespace {
 
 constexpr std::uint32_t SubsystemCount = static_cast<std::uint32_t>(EngineSubsystem::Count);
 constexpr std::uint32_t DeferredQueueCount = static_cast<std::uint32_t>(DeferredQueueSlot::Count);
-// While nothing is to be done, the frame limiter sleeps in slices at most this long, so that main-thread work
-// queued meanwhile waits no longer; the last slice ends at the end of the frame period.
+// Once a frame's wait has found work, the frame limiter sleeps in slices at most this long whenever a pass finds
+// none, so that the work that follows waits no longer; the last slice ends at the end of the frame period.
 constexpr double RestSliceMilliseconds = 1.0;
 
 std::uint32_t IndexOf(EngineSubsystem subsystem)
@@ -390,15 +390,18 @@ void Engine::LimitFrameRate()
     const GameTimer& timer = GameTimer::GetInstance();
     const std::int64_t periodTicks = timer.MillisecondsToTicks(1000.0 / GetTargetFrameRate());
     const std::int64_t sliceTicks = timer.MillisecondsToTicks(RestSliceMilliseconds);
+    const std::int64_t periodEndTicks = m_lastFrameTicks + periodTicks;
     std::int64_t currentTicks = 0;
+    bool waitFoundWork = false;
     for (;;) {
         const bool foundWork = RunFrameWaitWork();
+        waitFoundWork = waitFoundWork || foundWork;
         currentTicks = ReadFrameTicks();
-        const std::int64_t periodEndTicks = m_lastFrameTicks + periodTicks;
         if (currentTicks >= periodEndTicks)
             break;
+        // A quiet wait sleeps to the end of the period in one go.
         if (!foundWork)
-            RestUntilFrameTicks(std::min(periodEndTicks, currentTicks + sliceTicks));
+            RestUntilFrameTicks(waitFoundWork ? std::min(periodEndTicks, currentTicks + sliceTicks) : periodEndTicks);
     }
     RecordFrameEnd(currentTicks);
 }

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RestCase {
     const char* name;
+    // Entries of the hazard damage queue when the wait begins.
+    std::uint32_t queued;
     // Tick reads after the last frame (which ended at 0), in milliseconds.
     std::vector<double> ticks;
     // Where each rest asked to sleep until, in milliseconds.
@@ -112,12 +114,16 @@ struct RestCase {
 
 class FrameRestTest : public testing::TestWithParam<RestCase> {};
 
-// With nothing to do, each pass sleeps a slice of at most a millisecond, and the last one only up to the end of
-// the period (33.3 ms at 60 Hz with MaxFPS 30): the last milliseconds are slept too, not spun.
-TEST_P(FrameRestTest, SleepsInSlicesThatEndAtThePeriodsEnd)
+// A pass that finds nothing to do sleeps: to the end of the period (33.3 ms at 60 Hz with MaxFPS 30) while the
+// wait has found no work at all, else a slice of at most a millisecond that ends no later than the period. The
+// last milliseconds are slept too, never spun.
+TEST_P(FrameRestTest, SleepsToThePeriodsEndOrInSlicesOnceWorkWasFound)
 {
     const RestCase& testCase = GetParam();
     ScriptedClockEngine engine;
+    std::vector<int> log;
+    CountingQueue queue(testCase.queued, 0, log);
+    engine.SetDeferredQueue(DeferredQueueSlot::HazardDamage, &queue);
     engine.SetTickScript(testCase.ticks);
     engine.LimitFrameRate();
     const GameTimer& timer = GameTimer::GetInstance();
@@ -129,40 +135,51 @@ TEST_P(FrameRestTest, SleepsInSlicesThatEndAtThePeriodsEnd)
             << i;
 }
 
+constexpr double PeriodEnd = 1000.0 / 30.0;
+
 INSTANTIATE_TEST_SUITE_P(
     Rests, FrameRestTest,
-    testing::Values(RestCase{"EarlyInThePeriod", {10.0, 40.0}, {11.0}},
-                    RestCase{"TwoMillisecondsBeforeTheEnd", {31.3, 32.3, 40.0}, {32.3, 33.3}},
-                    RestCase{"LessThanASliceBeforeTheEnd", {32.9, 40.0}, {1000.0 / 30.0}},
-                    RestCase{"NoneOnceThePeriodHasPassed", {40.0}, {}}),
+    testing::Values(RestCase{"QuietWaitSleepsToTheEnd", 0, {10.0, 40.0}, {PeriodEnd}},
+                    RestCase{"QuietWaitInTheLastTwoMilliseconds", 0, {31.5, 40.0}, {PeriodEnd}},
+                    RestCase{"WakingEarlySleepsAgain", 0, {10.0, 20.0, 40.0}, {PeriodEnd, PeriodEnd}},
+                    // Two passes drain the two entries, the third finds nothing.
+                    RestCase{"SlicesOnceWorkWasFound", 2, {10.0, 11.0, 12.0, 13.0, 40.0}, {13.0, 14.0}},
+                    RestCase{"TheLastSliceEndsAtThePeriod", 2, {31.0, 32.0, 32.9, 40.0}, {PeriodEnd}},
+                    RestCase{"NoneWhileThereIsWork", 1000, {10.0, 20.0, 32.5, 40.0}, {}},
+                    RestCase{"NoneOnceThePeriodHasPassed", 0, {40.0}, {}}),
     [](const testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
-TEST(FrameRestTest, AFrameWhoseClockOnlyMovesWhenItSleepsEndsExactlyAtThePeriod)
+struct MovedClockCase {
+    const char* name;
+    std::uint32_t queued;
+    std::uint32_t expectedRests;
+};
+
+class FrameRestClockTest : public testing::TestWithParam<MovedClockCase> {};
+
+// With a clock that only moves when the limiter sleeps, a frame from 5 ms on ends exactly at the period: no pass
+// spins waiting for the clock.
+TEST_P(FrameRestClockTest, AFrameWhoseClockOnlyMovesWhenItSleepsEndsExactlyAtThePeriod)
 {
+    const MovedClockCase& testCase = GetParam();
     ScriptedClockEngine engine;
+    std::vector<int> log;
+    CountingQueue queue(testCase.queued, 0, log);
+    engine.SetDeferredQueue(DeferredQueueSlot::HazardDamage, &queue);
     engine.SetClockMovedByRests(5.0);
     engine.LimitFrameRate();
-    const GameTimer& timer = GameTimer::GetInstance();
-    const std::int64_t periodTicks = timer.MillisecondsToTicks(1000.0 / 30.0);
-    ASSERT_FALSE(engine.GetRests().empty());
+    const std::int64_t periodTicks = GameTimer::GetInstance().MillisecondsToTicks(PeriodEnd);
+    ASSERT_EQ(engine.GetRests().size(), testCase.expectedRests);
     EXPECT_EQ(engine.GetRests().back(), periodTicks);
-    // Slices of a millisecond from 5 ms on, the last one shorter.
-    EXPECT_EQ(engine.GetRests().size(), 29u);
-    EXPECT_EQ(engine.GetTickReadCount(), 30u);
-    EXPECT_NEAR(engine.GetFrameDeltaSeconds(), 1.0 / 30.0, 1e-6);
+    EXPECT_NEAR(engine.GetFrameDeltaSeconds(), PeriodEnd / 1000.0, 1e-6);
 }
 
-TEST(FrameRestTest, PassesThatFindWorkDoNotSleep)
-{
-    ScriptedClockEngine engine;
-    engine.SetTickScript({10.0, 20.0, 32.5, 40.0});
-    std::vector<int> log;
-    CountingQueue queue(1000, 0, log);
-    engine.SetDeferredQueue(DeferredQueueSlot::HazardDamage, &queue);
-    engine.LimitFrameRate();
-    EXPECT_TRUE(engine.GetRests().empty());
-    EXPECT_EQ(engine.GetTickReadCount(), 4u);
-}
+INSTANTIATE_TEST_SUITE_P(Clocks, FrameRestClockTest,
+                         // Quiet: one rest. With work: slices of a millisecond from 5 ms, the last one shorter.
+                         testing::Values(MovedClockCase{"Quiet", 0, 1}, MovedClockCase{"AfterWork", 2, 29}),
+                         [](const testing::TestParamInfo<MovedClockCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FrameTimeTest, ALongFrameIsClampedButCountsFullyInTheTotalTime)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -133,8 +134,8 @@ protected:
         m_lastRead = value;
         return value;
     }
-    // Sleeps for real what is left of the rest after the last read, so that threads waited for still get
-    // their time, unless the rests move the clock.
+    // Sleeps for real what is left of the rest after the last read, a millisecond at most, so that threads waited
+    // for still get their time, unless the rests move the clock.
     void RestUntilFrameTicks(std::int64_t ticks) override
     {
         m_rests.push_back(ticks);
@@ -142,10 +143,9 @@ protected:
             m_ticks = {ticks};
             return;
         }
-        const std::int64_t span = ticks - m_lastRead;
-        if (span > 0)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(
-                static_cast<std::int64_t>(GameTimer::GetInstance().TicksToMilliseconds(span) * 1e6)));
+        const double milliseconds = std::min(GameTimer::GetInstance().TicksToMilliseconds(ticks - m_lastRead), 1.0);
+        if (milliseconds > 0.0)
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000.0)));
     }
 
 private:
