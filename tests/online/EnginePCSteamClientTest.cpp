@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -137,7 +138,10 @@ TEST_F(EnginePCSteamClientTest, ALostClientQuitsOnce)
             databases.push_back(entry.path());
     ASSERT_EQ(databases.size(), 1u);
     std::filesystem::remove(databases[0]);
-    EXPECT_TRUE(engine->Tick()) << "the callbacks run after the frame's messages";
+    // The client notices at its next look at the database, a fraction of a second later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!engine->WasQuitRequestedByLostClient() && std::chrono::steady_clock::now() < deadline)
+        ASSERT_TRUE(engine->Tick()) << "the callbacks run after the frame's messages";
     EXPECT_TRUE(engine->WasQuitRequestedByLostClient());
     EXPECT_FALSE(engine->Tick());
     EXPECT_TRUE(engine->Tick());
