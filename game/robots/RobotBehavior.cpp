@@ -362,6 +362,14 @@ void RegisterRobotBehaviorCreator(const HString name, const RobotBehaviorCreator
     RobotBehaviorFactory& factory = RobotBehaviorFactory::GetInstance();
     if (!factory.IsRegistered(name))
         factory.Register(name, create);
+    SetRobotBehaviorNameCheck(&IsRobotBehaviorName);
+}
+
+bool IsRobotBehaviorName(const String& name)
+{
+    // Find adds no name: a misspelt one is not interned.
+    const HString known = HString::Find(name.CStr());
+    return !known.IsEmpty() && RobotBehaviorFactory::GetInstance().IsRegistered(known);
 }
 
 RobotBehavior* CreateRobotBehavior(const HString name, Robot& robot)

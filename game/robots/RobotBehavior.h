@@ -279,8 +279,11 @@ public:
     static RobotBehaviorFactory& GetInstance();
 };
 
-// Adds the maker under the name unless the name has one.
+// Adds the maker under the name unless the name has one; from then on the robot settings check their
+// "Behavior" names against the registered ones.
 void RegisterRobotBehaviorCreator(HString name, RobotBehaviorCreator create);
+// Whether a behaviour is registered under exactly that name.
+bool IsRobotBehaviorName(const String& name);
 // The behaviour of that name made for the robot; null for a name nobody registered.
 RobotBehavior* CreateRobotBehavior(HString name, Robot& robot);
 

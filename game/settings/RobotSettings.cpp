@@ -6,6 +6,7 @@
 #include "game/settings/LevelSettings.h"
 #include "game/settings/SettingsInheritance.h"
 #include "game/settings/SettingsKeyTable.h"
+#include "game/settings/SettingsNumberCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,6 +269,13 @@ void ApplyRule(RobotSettings& robot, const RobotKey& key, const bool read)
     }
 }
 
+// A robot type's own file.
+String GetRobotFileName(const String& typeName) { return String("Robots\\") + typeName + ".ini"; }
+
+RobotBehaviorNameCheck RobotBehaviorNameChecker = nullptr;
+
+bool IsKnownRobotBehavior(const String& name) { return !RobotBehaviorNameChecker || RobotBehaviorNameChecker(name); }
+
 String MakeRobotKey(const char* format, const char* value)
 {
     String key;
@@ -277,13 +285,17 @@ String MakeRobotKey(const char* format, const char* value)
 
 } // namespace
 
+void SetRobotBehaviorNameCheck(const RobotBehaviorNameCheck check) { RobotBehaviorNameChecker = check; }
+
 const char* RobotSettings::GetBehaviorKindName(const std::uint32_t kind)
 {
     return kind < BehaviorKindCount ? BehaviorKindNames[kind] : "";
 }
 
-void RobotSettings::LoadSection(const IniSection& section)
+void RobotSettings::LoadSection(const IniSection& fileSection, const String& fileName)
 {
+    IniSection section(fileSection.GetName());
+    CopyInRangeRobotKeys(fileSection, fileName, section);
     for (const RobotKey& key : RobotKeys) {
         const bool read = key.rule != DerivedRule::None && section.HasKey(String(key.read.key));
         std::visit([&](auto member) {
@@ -394,24 +406,38 @@ void RobotSettings::LoadLists(const IniSection& section)
 bool RobotSettings::Load(const IniFile& file, const String& sectionName, const LevelSettings* const tables)
 {
     // Parents outside this file are read from their own files, kept until the chain is read.
-    Vector<IniFile*, MemoryBudgets::Game> parentFiles;
-    auto findSection = [&](const String& name) -> const IniSection* {
-        if (const IniSection* const section = file.GetSection(name))
+    struct ParentFile {
+        IniFile* file;
+        String name;
+    };
+    Vector<ParentFile, MemoryBudgets::Game> parentFiles;
+    auto findSection = [&](const String& name, String* const fileName) -> const IniSection* {
+        if (const IniSection* const section = file.GetSection(name)) {
+            if (fileName)
+                *fileName = GetRobotFileName(sectionName);
             return section;
-        for (const IniFile* const parent : parentFiles)
-            if (const IniSection* const section = parent->GetSection(name))
+        }
+        for (const ParentFile& parent : parentFiles) {
+            if (const IniSection* const section = parent.file->GetSection(name)) {
+                if (fileName)
+                    *fileName = parent.name;
                 return section;
-        const FilePath path = FilePath::CreateConfigFilePath(String("Robots\\") + name + ".ini");
+            }
+        }
+        const String parentName = GetRobotFileName(name);
+        const FilePath path = FilePath::CreateConfigFilePath(parentName);
         if (!path.IsValid())
             return nullptr;
         IniFile* const parent = new (MemoryBudgets::Game) IniFile();
-        parentFiles.PushBack(parent);
+        parentFiles.PushBack({parent, parentName});
+        if (fileName)
+            *fileName = parentName;
         return parent->Load(path, false, false) ? parent->GetSection(name) : nullptr;
     };
     SettingsTextList chain;
     WalkInheritanceChain("robot", sectionName, MaxInheritanceDepth,
                          [&](const String& name, String& parent) {
-                             const IniSection* const section = findSection(name);
+                             const IniSection* const section = findSection(name, nullptr);
                              if (!section)
                                  return false;
                              if (!section->GetValue(String("InheritsFrom"), parent))
@@ -420,24 +446,33 @@ bool RobotSettings::Load(const IniFile& file, const String& sectionName, const L
                          },
                          chain);
     const bool found = !chain.IsEmpty() && chain[chain.GetSize() - 1] == sectionName;
+    String behaviorFile;
     for (const String& name : chain) {
         SetName(name);
-        LoadSection(*findSection(name));
+        String fileName;
+        const IniSection& section = *findSection(name, &fileName);
+        if (section.HasKey(String("Behavior")))
+            behaviorFile = fileName;
+        LoadSection(section, fileName);
         if (tables)
             LoadDifficultySettings(*tables);
     }
-    for (IniFile* const parent : parentFiles)
-        delete parent;
+    for (const ParentFile& parent : parentFiles)
+        delete parent.file;
     if (found && roundsPerMinute <= 0)
         std::fprintf(stderr, "Settings: robot \"%s\" key \"RoundsPerMinute\" is %d: the robot fires no rounds\n",
                      sectionName.CStr(), static_cast<int>(roundsPerMinute));
+    if (found && !behavior.IsEmpty() && !IsKnownRobotBehavior(behavior))
+        std::fprintf(stderr, "Settings: \"%s\" robot \"%s\" key \"Behavior\": \"%s\" names no robot behaviour (names match exactly, "
+                             "letter case and spaces too); its robots would have no AI\n",
+                     behaviorFile.CStr(), sectionName.CStr(), behavior.CStr());
     return found;
 }
 
 bool RobotSettings::Load(const String& typeName, const LevelSettings* const tables)
 {
     IniFile file;
-    const FilePath path = FilePath::CreateConfigFilePath(String("Robots\\") + typeName + ".ini");
+    const FilePath path = FilePath::CreateConfigFilePath(GetRobotFileName(typeName));
     if (!path.IsValid() || !file.Load(path, false, false)) {
         std::fprintf(stderr, "Settings: robot \"%s\": its file could not be read\n", typeName.CStr());
         return false;
@@ -460,33 +495,44 @@ void RobotSettings::LoadDifficultySettings(const LevelSettings& tables)
             key.Add(column);
             return key;
         };
-        auto robotCell = [&](const char* column, float& value) { return tables.GetRobotTableValue(value, makeKey(String(column))); };
+        // A cell out of its column's range is named and leaves the value as it was (the parent's or the default).
+        auto accepted = [&](const char* file, const char* column, const float cell) {
+            String place;
+            place.Printf("\"%s\" robot \"%s\" difficulty \"%s\" cell \"%s\"", file, type.CStr(), difficulty.CStr(), column);
+            return AcceptSettingsNumber(place, cell, GetRobotTableColumnRange(column));
+        };
+        auto readCell = [&](const char* file, const char* column, float& value) {
+            float cell = 0.0f;
+            const bool nuts = std::strcmp(file, "robotnuts.csv") == 0;
+            const bool found = nuts ? tables.GetRobotNutsValue(cell, makeKey(String(column)))
+                                    : tables.GetRobotTableValue(cell, makeKey(String(column)));
+            if (!found || !accepted(file, column, cell))
+                return false;
+            value = cell;
+            return true;
+        };
+        auto robotCell = [&](const char* column, float& value) { return readCell("robots.csv", column, value); };
         auto perPlayer = [&](const char* column, float* values) {
             std::uint32_t found = 0;
             for (std::uint32_t players = 1; players <= RobotDifficultySettings::PlayerCounts; ++players) {
                 String name;
                 name.Printf("%s_%uP", column, players);
-                found += tables.GetRobotTableValue(values[players - 1], makeKey(name)) ? 1 : 0;
+                found += robotCell(name.CStr(), values[players - 1]) ? 1 : 0;
             }
             return found;
         };
-        // A count whose cell is no number or out of the count's range keeps its value.
-        auto countCell = [&](const char* column, const float cell, auto& count) {
-            if (!RoundTableCount(cell, count))
-                std::fprintf(stderr, "Settings: robot \"%s\" difficulty \"%s\" cell \"%s\" of \"robots.csv\": %g is no count; "
-                                     "it is not used\n",
-                             type.CStr(), difficulty.CStr(), column, static_cast<double>(cell));
+        // A count takes the cell plus 0.5, truncated toward zero.
+        auto countCell = [&](const char* column, auto& count) {
+            float cell = 0.0f;
+            if (robotCell(column, cell))
+                RoundTableCount(cell, count);
         };
 
-        float comboPoints = static_cast<float>(row.comboPoints);
-        if (robotCell("Combo_Points", comboPoints))
-            countCell("Combo_Points", comboPoints, row.comboPoints);
+        countCell("Combo_Points", row.comboPoints);
         for (std::uint32_t players = 1; players <= RobotDifficultySettings::PlayerCounts; ++players) {
             String column;
             column.Printf("Experience_%uP", players);
-            float experience = 0.0f;
-            if (tables.GetRobotTableValue(experience, makeKey(column)))
-                countCell(column.CStr(), experience, row.experience[players - 1]);
+            countCell(column.CStr(), row.experience[players - 1]);
         }
         m_healthCellsFound += perPlayer("Health", row.health);
         robotCell("Melee_Damage", row.meleeDamage);
@@ -496,11 +542,9 @@ void RobotSettings::LoadDifficultySettings(const LevelSettings& tables)
         perPlayer("DeathBlowGibbThresh", row.deathBlowGibThreshold);
         robotCell("Other_Damage_Min", row.otherDamageMin);
         robotCell("Other_Damage_Max", row.otherDamageMax);
-        float level = static_cast<float>(row.level);
-        if (robotCell("Level", level))
-            countCell("Level", level, row.level);
-        tables.GetRobotNutsValue(row.nutPoints, makeKey(String("NutPoints")));
-        tables.GetRobotNutsValue(row.corpseNutMultiplier, makeKey(String("CorpseNutMultiplier")));
+        countCell("Level", row.level);
+        readCell("robotnuts.csv", "NutPoints", row.nutPoints);
+        readCell("robotnuts.csv", "CorpseNutMultiplier", row.corpseNutMultiplier);
     }
 }
 

@@ -255,7 +255,8 @@ public:
     RobotDifficultyList difficultyRows;
 
     // The section of the file named sectionName, with its "InheritsFrom" parents looked for in the same file
-    // first and then in their own files. False without the section.
+    // first and then in their own files. False without the section. The file's messages call it
+    // "Robots\\" + sectionName + ".ini", the name of the type's own file.
     bool Load(const IniFile& file, const String& sectionName, const LevelSettings* tables = nullptr);
     // The type's own file, "Robots\\" and the type name, holding a section of that name, with its parents
     // from their own files; the difficulty rows from the master settings object's tables when given. False
@@ -275,12 +276,18 @@ public:
     static const char* GetBehaviorKindName(std::uint32_t kind);
 
 private:
-    void LoadSection(const IniSection& section);
+    // The keys of one section of the chain; a number out of its key's range is named with the file and not read.
+    void LoadSection(const IniSection& section, const String& fileName);
     void LoadDerivedValues(const IniSection& section);
     void LoadLists(const IniSection& section);
 
     std::uint32_t m_healthCellsFound = 0;
 };
+
+// Whether a robot behaviour goes by that name. The robot layer sets it as it registers its behaviours; a robot
+// type whose "Behavior" names none is then reported as its settings load. Unset, no name is checked.
+using RobotBehaviorNameCheck = bool (*)(const String& name);
+void SetRobotBehaviorNameCheck(RobotBehaviorNameCheck check);
 
 // One line per robot type of the master settings object: its health per difficulty for one to four players.
 void LogRobotHealth(const LevelSettings& settings);

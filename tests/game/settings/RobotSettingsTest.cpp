@@ -1,4 +1,5 @@
 #include "core/settings/IniFile.h"
+#include "game/robots/RobotBehavior.h"
 #include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "game/settings/SettingsInheritance.h"
@@ -219,7 +220,7 @@ TEST_F(RobotSettingsFiles, DifficultyRowsComeFromBothTablesWithRoundingAndInheri
     const RobotSettings& parent = Robot("Parent");
     EXPECT_EQ(parent.GetDifficultySettings(0).comboPoints, 8);
     EXPECT_EQ(parent.GetDifficultySettings(1).comboPoints, 7);
-    EXPECT_EQ(parent.GetDifficultySettings(2).comboPoints, -2);
+    EXPECT_EQ(parent.GetDifficultySettings(2).comboPoints, 0) << "a negative count is refused";
     EXPECT_EQ(parent.GetDifficultySettings(0).experience[0], 11u);
     EXPECT_EQ(parent.GetDifficultySettings(0).experience[1], 3u);
     EXPECT_EQ(parent.GetDifficultySettings(0).level, 3u);
@@ -250,8 +251,9 @@ TEST_F(RobotSettingsFiles, DifficultyRowsComeFromBothTablesWithRoundingAndInheri
     EXPECT_NE(messages.find("\"Loner\" has no health"), std::string::npos) << messages;
 }
 
-// A count cell (combo points, experience, level) that is no number, or that its count cannot hold, is not used:
-// the count keeps what it had (here the parent's) and the cell is named. Below zero an unsigned count is 0.
+// A count cell (combo points, experience, level) that is no finite number, below zero or above its cap (a
+// million for the rewards, a thousand for the level) is not used: the count keeps what it had (here the
+// parent's) and the cell is named.
 TEST_F(RobotSettingsFiles, CountCellsOutOfRangeOrNotANumberAreRefusedAndNamed)
 {
     WriteConfigFile("robots.csv", "Robot,Difficulty,Combo_Points,Experience_1P,Level\n"
@@ -260,7 +262,8 @@ TEST_F(RobotSettingsFiles, CountCellsOutOfRangeOrNotANumberAreRefusedAndNamed)
                                   "Infinite,Normal,inf,-inf,1e39\n"
                                   "Huge,Normal,1e20,1e20,5e9\n"
                                   "Negative,Normal,-1e20,-1e20,-3\n"
-                                  "Largest,Normal,-2147483648,4e9,16777216\n");
+                                  "Largest,Normal,-2147483648,4e9,16777216\n"
+                                  "AtCaps,Normal,1000000,1000000,1000\n");
     WriteConfigFile("robotnuts.csv", std::string(15, '\n') + "Robot,Difficulty,NutPoints\n");
     WriteConfigFile("Robots/Parent.ini", "[Parent]\n");
     const struct {
@@ -273,8 +276,9 @@ TEST_F(RobotSettingsFiles, CountCellsOutOfRangeOrNotANumberAreRefusedAndNamed)
         {"NotANumber", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
         {"Infinite", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
         {"Huge", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
-        {"Negative", 5, 0u, 0u, {"Combo_Points"}},
-        {"Largest", -2147483647 - 1, 4000000000u, 16777216u, {}},
+        {"Negative", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
+        {"Largest", 5, 10u, 2u, {"Combo_Points", "Experience_1P", "Level"}},
+        {"AtCaps", 1000000, 1000000u, 1000u, {}},
     };
     for (const auto& test : cases) {
         WriteConfigFile((std::string("Robots/") + test.robot + ".ini").c_str(),
@@ -454,6 +458,132 @@ TEST_F(RobotSettingsFiles, SpriteAndDebugFilesFillTheirRecords)
     EXPECT_TRUE(other.LoadDebugSettings(FilePath::CreateConfigFilePath(String("nodebug.ini"))));
     EXPECT_EQ(other.GetDebugSettings().gridSpacing, 100.0f);
     EXPECT_EQ(other.GetDebugSettings().gridColor.w, 0.1f);
+}
+
+// A number that is not finite, a negative time, speed or count, or a count above its cap is refused with a line
+// naming the file, the key and the value, and the parent's value stays; negative values that mean "not set",
+// angles, and texts that only start like a number are taken.
+TEST(RobotSettingsNumbers, OutOfRangeNumbersKeepTheInheritedValueAndAreNamed)
+{
+    using Field = std::function<double(const RobotSettings&)>;
+    const struct {
+        const char* key;
+        const char* parentValue;
+        const char* childValue;
+        Field field;
+        double expected;
+        bool refused;
+    } cases[] = {
+        {"MinSpeed", "60", "nan", [](const RobotSettings& r) { return r.minSpeed; }, 60.0, true},
+        {"MinSpeed", "60", "-1", [](const RobotSettings& r) { return r.minSpeed; }, -1.0, false},
+        {"MaxSpeed", "60", "-5", [](const RobotSettings& r) { return r.maxSpeed; }, 60.0, true},
+        {"MaxSpeed", "60", "1e39", [](const RobotSettings& r) { return r.maxSpeed; }, 60.0, true},
+        {"MaxSpeed", "60", "inf", [](const RobotSettings& r) { return r.maxSpeed; }, 60.0, true},
+        {"TurretFireTime", "0.2", "nan", [](const RobotSettings& r) { return r.turret.fireTime; }, 0.2f, true},
+        {"TurretFireTime", "0.2", "-0.1", [](const RobotSettings& r) { return r.turret.fireTime; }, 0.2f, true},
+        {"AttackDuration", "0.4", "-0.5", [](const RobotSettings& r) { return r.attackDuration; }, 0.4f, true},
+        {"GorillaMeleeChaseDuration", "4", "nan", [](const RobotSettings& r) { return r.gorilla.meleeChaseDuration; }, 4.0, true},
+        {"ArmPhase_NumAttacks", "2", "1000000000", [](const RobotSettings& r) { return r.fatboy.armPhaseNumAttacks; }, 2.0, true},
+        {"ArmPhase_NumAttacks", "2", "-1", [](const RobotSettings& r) { return r.fatboy.armPhaseNumAttacks; }, 2.0, true},
+        {"ArmPhase_NumAttacks", "2", "1000", [](const RobotSettings& r) { return r.fatboy.armPhaseNumAttacks; }, 1000.0, false},
+        {"NumBurstFireShots", "3", "1001", [](const RobotSettings& r) { return r.numBurstFireShots; }, 3.0, true},
+        {"DrillerRoundsOfFiringPerEmergence", "3", "5000", [](const RobotSettings& r) { return r.driller.roundsOfFiringPerEmergence; }, 3.0, true},
+        {"HordeJumpTimerMin", "2", "-1", [](const RobotSettings& r) { return r.horde.jumpTimerMin; }, -1.0, false},
+        {"AttackAngle2", "-20", "-30", [](const RobotSettings& r) { return r.attackAngle2; }, -30.0, false},
+        {"MaxKickDegrees", "90", "nan", [](const RobotSettings& r) { return r.maxKick; }, 1.5707963f, true},
+        {"PlayerCollidedKnockbackVelocity", "1 2 3", "1 nan 3", [](const RobotSettings& r) { return r.playerCollidedKnockbackVelocity.y; }, 2.0, true},
+        {"ValidShootAngles", "10", "10, inf", [](const RobotSettings& r) { return r.validShootAngles.GetSize(); }, 1.0, true},
+        {"ValidShootAngles", "10", "10, 20", [](const RobotSettings& r) { return r.validShootAngles.GetSize(); }, 2.0, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.key) + "=" + test.childValue);
+        const LoadedRobot loaded(std::string("[Parent]\n") + test.key + "=" + test.parentValue + "\n[Child]\nInheritsFrom=Parent\n" +
+                                     test.key + "=" + test.childValue + "\n",
+                                 "Child");
+        EXPECT_FLOAT_EQ(static_cast<float>(test.field(loaded.robot)), static_cast<float>(test.expected));
+        const std::string named = std::string("\"Robots\\Child.ini\" section [Child] key \"") + test.key + "\": \"" + test.childValue + "\"";
+        EXPECT_EQ(loaded.messages.find(named) != std::string::npos, test.refused) << loaded.messages;
+    }
+
+    const LoadedRobot texts("[Child]\nWeapon=Infantry\nInitialState=nancy\n", "Child");
+    EXPECT_EQ(texts.messages, "");
+    EXPECT_EQ(std::string(texts.robot.initialState.CStr()), "nancy");
+    EXPECT_EQ(texts.robot.weapons.GetSize(), 1u);
+}
+
+// Registered names only: "Overlord" passes, a mistyped or differently written name is named with the file that
+// set it (a parent's file when inherited) and the value as written.
+TEST(RobotSettingsBehaviorNames, AnUnknownBehaviorIsNamedWithItsFileWhenTheRobotLoads)
+{
+    SetRobotBehaviorNameCheck([](const String& name) { return name == String("Overlord") || name == String("Shooter"); });
+    const struct {
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"[Child]\nBehavior=Overlord\n", nullptr},
+        {"[Child]\nBehavior=NoSuchBehavior\n", "\"Robots\\Child.ini\" robot \"Child\" key \"Behavior\": \"NoSuchBehavior\""},
+        {"[Child]\nBehavior=\"overlord \"\n", "\"Robots\\Child.ini\" robot \"Child\" key \"Behavior\": \"overlord \""},
+        {"[Child]\nBehavior=overlord \n", "key \"Behavior\": \"overlord\" names no robot behaviour"},
+        {"[Child]\nBehavior=Overlord \n", nullptr},
+        {"[Child]\n", nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        const LoadedRobot loaded(test.text, "Child");
+        if (test.named)
+            EXPECT_NE(loaded.messages.find(test.named), std::string::npos) << loaded.messages;
+        else
+            EXPECT_EQ(loaded.messages, "");
+    }
+    SetRobotBehaviorNameCheck(nullptr);
+}
+
+// Through the robot files: a behaviour inherited from a parent's file is named with that file, once the game's
+// registry knows its behaviours; a bad number is named with the file it is written in.
+TEST_F(RobotSettingsFiles, TheFileThatHoldsTheBadValueIsNamed)
+{
+    RegisterRobotBehaviorCreator(HString("ChecksTestBehavior"), [](Kestrum::Robot&) -> RobotBehavior* { return nullptr; });
+    WriteConfigFile("robots.csv", "Robot,Difficulty,Health_1P\nBoss,Normal,10\nBase,Normal,10\n");
+    WriteConfigFile("robotnuts.csv", std::string(15, '\n') + "Robot,Difficulty,NutPoints\n");
+    WriteConfigFile("Robots/Base.ini", "[Base]\nBehavior=checkstestbehavior\nMinSpeed=30\n");
+    WriteConfigFile("Robots/Boss.ini", "[Boss]\nInheritsFrom=Base\nMinSpeed=nan\n");
+    std::string messages;
+    LoadRobots(&messages);
+    EXPECT_NE(messages.find("\"Robots\\Base.ini\" robot \"Boss\" key \"Behavior\": \"checkstestbehavior\""), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\"Robots\\Boss.ini\" section [Boss] key \"MinSpeed\": \"nan\""), std::string::npos) << messages;
+    EXPECT_EQ(Robot("Boss").minSpeed, 30.0f);
+    SetRobotBehaviorNameCheck(nullptr);
+}
+
+// The cells of the robot tables follow the same ranges: a cell that is no finite number, a negative health,
+// damage or nut value, and a negative count or one above its cap keep the parent's value; the threshold that
+// means "use the damage record's" when negative is taken.
+TEST_F(RobotSettingsFiles, OutOfRangeTableCellsKeepTheParentsValue)
+{
+    WriteConfigFile("robots.csv", "Robot,Difficulty,Health_1P,Melee_Damage,DeathBlowGibbThresh_1P,Level\n"
+                                  "Parent,Normal,100,10,40,3\n"
+                                  "Bad,Normal,nan,-4,-1,1001\n");
+    WriteConfigFile("robotnuts.csv", std::string(15, '\n') + "Robot,Difficulty,NutPoints,CorpseNutMultiplier\n"
+                                                             "Parent,Normal,7,0.5\n"
+                                                             "Bad,Normal,inf,-1\n");
+    WriteConfigFile("Robots/Parent.ini", "[Parent]\n");
+    WriteConfigFile("Robots/Bad.ini", "[Bad]\nInheritsFrom=Parent\n");
+    std::string messages;
+    LoadRobots(&messages);
+    const RobotDifficultySettings& row = Robot("Bad").GetDifficultySettings(0);
+    EXPECT_EQ(row.health[0], 100.0f);
+    EXPECT_EQ(row.meleeDamage, 10.0f);
+    EXPECT_EQ(row.deathBlowGibThreshold[0], -1.0f);
+    EXPECT_EQ(row.level, 3u);
+    EXPECT_EQ(row.nutPoints, 7.0f);
+    EXPECT_EQ(row.corpseNutMultiplier, 0.5f);
+    for (const char* named : {"\"robots.csv\" robot \"Bad\" difficulty \"Normal\" cell \"Health_1P\": \"nan\"",
+                              "\"robots.csv\" robot \"Bad\" difficulty \"Normal\" cell \"Melee_Damage\": \"-4\"",
+                              "\"robots.csv\" robot \"Bad\" difficulty \"Normal\" cell \"Level\": \"1001\"",
+                              "\"robotnuts.csv\" robot \"Bad\" difficulty \"Normal\" cell \"NutPoints\": \"inf\"",
+                              "\"robotnuts.csv\" robot \"Bad\" difficulty \"Normal\" cell \"CorpseNutMultiplier\": \"-1\""})
+        EXPECT_NE(messages.find(named), std::string::npos) << named << "\n" << messages;
+    EXPECT_EQ(messages.find("DeathBlowGibbThresh"), std::string::npos) << messages;
 }
 
 } // namespace
