@@ -325,6 +325,18 @@ void ReplicatedVariableSet::Tick(float)
     m_countdown = m_sendInterval;
 }
 
+void ReplicatedVariableSet::SendChanges()
+{
+    if (!IsAuthorityWithConnections(GetNetworkManager()))
+        return;
+    // A machine let in again waits for the whole send of the next pass.
+    for (const Net::NetworkGuid& connection : GetNetworkManager()->GetConnections()) {
+        if (!m_awaitingWholeSend.Contains(connection))
+            Send(true, connection);
+    }
+    CommitSentValues();
+}
+
 void ReplicatedVariableSet::SendAll()
 {
     NetworkManager* const network = GetNetworkManager();

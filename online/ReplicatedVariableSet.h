@@ -111,6 +111,9 @@ public:
     void Tick(float seconds) override;
     // Every variable of both groups to every connection, reliable ordered (authority with a connection only).
     void SendAll() override;
+    // The periodic pass's sends, now, whatever the interval (authority with a connection only); the interval's
+    // count goes on.
+    void SendChanges();
     // Nothing for a set without an id, or to a machine left out.
     void Send(bool periodic, Net::NetworkGuid recipient);
     void CommitSentValues();

@@ -137,18 +137,9 @@ void RobotBehaviorCharger::SyncReplicatedState()
     }
     if (*state == GetPreviousState())
         return;
+    // The host sends every state it enters on its own, so each change arrives here in turn and the entry
+    // actions (the hop's draws among them) run as they ran there.
     const std::int32_t value = *state;
-    // The host may enter the chase and leave it for the wind-up within one update, and its word then never shows
-    // the chase. A wind-up reached from anything but the chase, or a charge from anything but the wind-up or the
-    // chase, passed through it: its entry runs here first, so the hop re-roll draws as on the host.
-    const std::int32_t previous = GetPreviousState();
-    if ((value == State_PreAttack && previous != State_ChaseTarget) ||
-        (value == State_Attack && previous != State_PreAttack && previous != State_ChaseTarget)) {
-        *state = State_ChaseTarget;
-        LogStateChange(State_ChaseTarget, previous);
-        RobotBehavior::SyncReplicatedState();
-        *state = value;
-    }
     GetRobot().SetAllowsGradualTurn(value == State_Patrol || value == State_ChaseTarget || value == State_PreAttack ||
                                     value == State_Campfire);
     GetRobot().SetJumpAllowed(value == State_Patrol || value == State_ChaseTarget || value == State_Campfire);

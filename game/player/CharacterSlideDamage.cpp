@@ -4,10 +4,11 @@
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerCalls.h"
+#include "game/player/SlideDamageGate.h"
 #include "game/weapons/Projectile.h"
 #include "world/components/OnlineComponent.h"
 
-#include <cstdio>
+#include <cstdint>
 
 namespace Kestrum {
 
@@ -58,10 +59,27 @@ void Character::ServerDamageableGeometryServerTakeSlideDamage(const std::uint32_
     const PlayerSettings* const settings = source ? source->GetSettings() : nullptr;
     const Object* const owner = GetOwner();
     const float most = settings ? source->GetDamageMultiplier(DamageType_Slide) * settings->slideDashDamage : 0.0f;
+    SlideDamageGate& gate = SlideDamageGate::GetShared();
+    const double now = SlideDamageGate::Now();
     if (!network || !network->IsServer() || !source->IsOwnedBy(network->GetRPCSender()) || !owner ||
         owner->GetObjectType() != ObjectType_DamageableGeometry || !(amount >= 0.0f && amount <= most) ||
         !IsFiniteVector(hitPosition) || !IsFiniteVector(direction)) {
-        std::fprintf(stderr, "Abilities: slide damage from %u refused\n", sourceId);
+        gate.Refuse(SlideDamageGate::Malformed, sourceId, now);
+        return;
+    }
+    // The host's copy of the player follows its owner's moves: it slides where the owner slid.
+    if (!SlideDamageGate::HasSlidRecently(*source)) {
+        gate.Refuse(SlideDamageGate::NotSliding, sourceId, now);
+        return;
+    }
+    if (!(SlideDamageGate::DistanceToGeometry(source->GetPosition(), *owner) <= SlideDamageGate::GetReach(*source))) {
+        gate.Refuse(SlideDamageGate::TooFar, sourceId, now);
+        return;
+    }
+    const SlideDamageGate::Verdict pace =
+        gate.Pace(sourceId, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), now);
+    if (pace != SlideDamageGate::Accepted) {
+        gate.Refuse(pace, sourceId, now);
         return;
     }
     DamageInfo info;

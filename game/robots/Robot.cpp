@@ -15,6 +15,7 @@
 #include "game/characters/PlayerCharacter.h"
 #include "game/robots/RobotBehavior.h"
 #include "game/robots/RobotDamageBehavior.h"
+#include "game/robots/RobotReplication.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"
 #include "game/settings/GameSettings.h"
@@ -390,6 +391,8 @@ void Robot::RegisterReplicatedVariables()
         m_behavior->RegisterReplicatedVariables();
     OnlineComponent* const online = OnlineOf(GetOwner());
     if (online) {
+        if (ReplicatedVariables* const variables = online->GetReplicatedVariables())
+            variables->SetOrderingChannel(GetRobotReplicationChannel());
         if (m_damageBehavior) {
             m_iLastDamageState = m_damageBehavior->GetDamageState();
             m_uLastDeathEffectIndex = m_damageBehavior->GetCurDeathEffectIndex();
@@ -421,6 +424,7 @@ void Robot::HandleEvent(const HString name)
         if (!RobotDamageBehavior::IsValidDamageState(m_damageBehavior->GetDamageState()))
             *m_damageBehavior->GetDamageStateAddress() = m_iLastDamageState;
         m_iLastDamageState = m_damageBehavior->GetDamageState();
+        m_damageBehavior->OnDamageStateReceived();
     } else if (name == deathEffect && m_damageBehavior) {
         if (!m_damageBehavior->IsValidDeathEffectIndex(m_damageBehavior->GetCurDeathEffectIndex()))
             *m_damageBehavior->GetCurDeathEffectIndexAddress() = m_uLastDeathEffectIndex;

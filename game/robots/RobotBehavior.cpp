@@ -9,6 +9,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
+#include "game/robots/RobotReplication.h"
 #include "game/services/GameCamera.h"
 #include "game/services/GameServices.h"
 #include "game/settings/AttachmentSettings.h"
@@ -151,6 +152,9 @@ void RobotBehavior::SetState(const std::int32_t value)
 {
     m_iPreviousState = m_iState;
     m_iState = value;
+    // Every state the host enters goes to the clients on its own, ahead of what its entry actions send.
+    if (value != m_iPreviousState && IsHost())
+        SendRobotReplicatedChanges(*m_pRobot);
     OnStateChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotReplication.h"
 #include "game/services/GameServices.h"
 #include "game/services/PlayerHUD.h"
 #include "game/settings/RobotDamageSettings.h"
@@ -267,6 +268,8 @@ void RobotDamageBehavior::SetDamageState(const std::int32_t state)
     case Gibb:
         m_iNextState = NotInDamageState;
         m_fStateTimer = 0.0f;
+        // The clients hear of the state before the explosion that ends the robot.
+        PublishDamageState();
         StartGibb();
         break;
     case DeathEffect:
@@ -291,6 +294,7 @@ void RobotDamageBehavior::SetDamageState(const std::int32_t state)
     case Ragdoll:
         m_iNextState = NotInDamageState;
         m_fStateTimer = 0.0f;
+        PublishDamageState();
         StartRagdoll();
         break;
     case CorpseDecay:
@@ -306,8 +310,18 @@ void RobotDamageBehavior::SetDamageState(const std::int32_t state)
         EnterDamageState();
 }
 
+void RobotDamageBehavior::PublishDamageState()
+{
+    if (!GameServices::IsAuthority() || m_iDamageState == m_iPublishedState)
+        return;
+    m_iPublishedState = m_iDamageState;
+    SendRobotReplicatedChanges(*m_pRobot);
+}
+
 void RobotDamageBehavior::EnterDamageState()
 {
+    // Before the entry step, which may end the robot (a crumble).
+    PublishDamageState();
     RobotBehavior* const behavior = m_pRobot->GetBehavior();
     if (m_iAppliedState == NotInDamageState && behavior)
         behavior->OnEnterDamageState();
@@ -381,6 +395,12 @@ void RobotDamageBehavior::ClientUpdate()
 {
     if (m_iDamageState != m_iAppliedState)
         EnterDamageState();
+}
+
+void RobotDamageBehavior::OnDamageStateReceived()
+{
+    if (!GameServices::IsAuthority())
+        ClientUpdate();
 }
 
 void RobotDamageBehavior::Update(const float dt)

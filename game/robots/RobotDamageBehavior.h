@@ -68,6 +68,9 @@ public:
     virtual void HostUpdate(float dt);
     // Runs the entry step of a state that arrived.
     virtual void ClientUpdate();
+    // A client runs the entry step of each state as it arrives: the host sends every state it enters on its
+    // own, so none is passed over, also when several arrive in one frame or the robot ends right after.
+    void OnDamageStateReceived();
     // The crit cooldown, on every machine.
     virtual void Update(float dt);
     // On the host, a living robot enters "Stunned".
@@ -127,6 +130,8 @@ protected:
 
 private:
     void EnterDamageState();
+    // Host: the state goes to the clients now, once per state entered.
+    void PublishDamageState();
     void PlayHitEffect(HitEffect effect, const DamageInfo& damage);
     void PlayExitWound(const DamageInfo& damage);
     void PlayHitSound(HitEffect effect, const DamageInfo& damage);
@@ -150,6 +155,7 @@ private:
     std::int32_t m_iDamageState = NotInDamageState;
     std::int32_t m_iAppliedState = NotInDamageState;
     std::int32_t m_iNextState = NotInDamageState;
+    std::int32_t m_iPublishedState = NotInDamageState;
     SoundEvent m_aHitSounds[HitEffectCount];
     std::uint16_t m_uInDeathStateParamId = 0xFFFF;
     std::uint16_t m_uDeathAnimChooserParamId = 0xFFFF;

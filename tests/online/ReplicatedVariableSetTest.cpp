@@ -506,6 +506,31 @@ TEST_F(Replication, AForcedValueReachesEveryConnection)
     second.Disconnect();
 }
 
+// Sending the changes at once, between passes and whatever the interval: each change travels in its own message,
+// in order, and the next pass has nothing left to send.
+TEST_F(Replication, ChangesSentAtOnceArriveOneByOneBetweenPasses)
+{
+    std::int32_t hostState = 0;
+    std::int32_t clientState = 0;
+    Owner owner;
+    hostSet.AddKind7(&hostState, nullptr, HString("State"), -1.0f, 0.0f, false);
+    clientSet.AddKind7(&clientState, &owner, HString("State"), -1.0f, 0.0f, false);
+    hostSet.SendChanges();
+    Settle();
+    EXPECT_TRUE(g_received.empty()) << "nothing changed, nothing sent";
+    for (const std::int32_t state : {1, 4, 5}) {
+        hostState = state;
+        hostSet.SendChanges();
+    }
+    Settle();
+    EXPECT_EQ(g_received.size(), 3u);
+    EXPECT_EQ(owner.names, (std::vector<std::string>{"State", "State", "State"}));
+    EXPECT_EQ(clientState, 5);
+    hostSet.Tick(0.0f);
+    Settle();
+    EXPECT_EQ(g_received.size(), 3u);
+}
+
 TEST_F(Replication, CongestionStretchesTheIntervalUpTo300)
 {
     float value = 0.0f;

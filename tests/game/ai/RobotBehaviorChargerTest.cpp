@@ -512,9 +512,10 @@ TEST_F(ChargerTest, TheSpawnedChargerDrawsFromItsOwnSequenceAndLeavesTheRecordAl
 }
 
 // A client's copy of a charger, made under the host's id, replays the host's state changes from the state word and
-// draws the same hop timings and hops the same hops, at the same random indexes. The host may pass through the
-// chase into the wind-up within one update (after a hit, or when its recovery ends beside the player); the word
-// then shows the wind-up only, and the copy still draws the chase's re-roll.
+// draws the same hop timings and hops the same hops, at the same random indexes. The host sends each state it
+// enters on its own, also where it passes through several in one update (through the chase into the wind-up
+// after a hit, out of the chase into the patrol and on into the wind-up, or out of the chase and back): the copy
+// runs each entry once, as the host did, and none the host did not.
 TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
 {
     const LevelService* const level = GameServices::Level();
@@ -523,12 +524,16 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
     ASSERT_NE(kind, nullptr);
     ASSERT_GT(kind->horde.jumpChance, 0.0f);
     using C = RobotBehaviorCharger;
-    // The states the host takes in each update; the word shows the last of them.
+    // The states the host takes in each update; each reaches the copy in turn.
     const std::vector<std::vector<std::int32_t>> updates = {
         {C::State_Patrol},       {C::State_ChaseTarget},
         {C::State_PreAttack},    {C::State_Attack},
         {C::State_PostAttack},   {C::State_ChaseTarget, C::State_PreAttack},
         {C::State_TakingDamage}, {C::State_ChaseTarget, C::State_PreAttack},
+        {C::State_Attack},       {C::State_PostAttack},
+        {C::State_ChaseTarget},  {C::State_Patrol, C::State_ChaseTarget},
+        {C::State_Patrol, C::State_PreAttack}, {C::State_Attack},
+        {C::State_PostAttack},   {C::State_ChaseTarget, C::State_Patrol, C::State_PreAttack},
         {C::State_Attack},       {C::State_PostAttack},
         {C::State_ChaseTarget},  {C::State_Patrol}};
     struct Hop {
@@ -584,8 +589,10 @@ TEST_F(ChargerTest, AClientsCopyHopsAsTheHostsCharger)
     copy->RegisterReplicatedVariables();
     ASSERT_EQ(copy->GetRandom().GetIndex(), (id % 1001u + 3u) % 1001u);
     const std::vector<Hop> clientHops = play(*onClient, [&](const std::vector<std::int32_t>& update) {
-        copy->StateWord() = update.back();
-        copy->HandleEvent(HString("RobotBehavior::State"));
+        for (const std::int32_t state : update) {
+            copy->StateWord() = state;
+            copy->HandleEvent(HString("RobotBehavior::State"));
+        }
     });
     network->Disconnect();
     EXPECT_TRUE(clientHops == hostHops);

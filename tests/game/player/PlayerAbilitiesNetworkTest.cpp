@@ -3,6 +3,7 @@
 #include "core/objects/Object.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/Player.h"
+#include "game/player/SlideDamageGate.h"
 #include "game/robots/GroundRobot.h"
 #include "game/robots/Robot.h"
 #include "online/NetworkManager.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -80,6 +82,9 @@ protected:
         settings.reviveHealthRecover = 0.5f;
         settings.reviverMustHoldButton = true;
         settings.slideDashDamage = 15.0f;
+        settings.slideDashCooldownTime = 0.75f;
+        settings.maxSlideDashGroundSpeed = 900.0f;
+        SlideDamageGate::GetShared().Reset();
     }
     void TearDown() override
     {
@@ -348,8 +353,9 @@ TEST_F(PlayerAbilitiesNetworkTest, AClientsSlideDamageToGeometryIsTakenFromItsOw
 {
     const auto [slider, sliderClient] = MakePair(0, 1, 60, true, Vector3D());
     const auto [other, otherClient] = MakePair(2, 3, 61, false, Vector3D());
-    (void)slider;
     (void)otherClient;
+    // The host's copy has just slid.
+    slider->StartSlideCooldown();
     Object geometry[2] = {Object{true}, Object{true}};
     GroundRobot* crates[2] = {};
     for (std::uint32_t machine = 0; machine < 2; ++machine) {
@@ -404,6 +410,71 @@ TEST_F(PlayerAbilitiesNetworkTest, AClientsSlideDamageToGeometryIsTakenFromItsOw
     crates[0]->RequestTakeDamage(60, info);
     EXPECT_FLOAT_EQ(crates[0]->GetHealth(), 75.0f);
     (void)other;
+}
+
+// A modified client asks for slide damage on geometry its player is nowhere near, or without sliding, or over and
+// over: the host's copy of the player decides, and only hits a slide can land are taken.
+TEST_F(PlayerAbilitiesNetworkTest, AClientsSlideDamageNeedsItsPlayerSlidingBesideTheGeometry)
+{
+    const auto [slider, sliderClient] = MakePair(0, 1, 60, true, Vector3D());
+    Object geometry[2] = {Object{true}, Object{true}};
+    GroundRobot* tanks[2] = {};
+    for (std::uint32_t machine = 0; machine < 2; ++machine) {
+        tanks[machine] = new GroundRobot();
+        tanks[machine]->SetMaxHealth(1000.0f);
+        tanks[machine]->SetHealth(1000.0f);
+        geometry[machine].SetObjectType(ObjectType_DamageableGeometry);
+        geometry[machine].SetGameComponent(tanks[machine]);
+        auto* const online = new OnlineComponent();
+        geometry[machine].SetOnlineComponent(online);
+        online->SetNetworkObject(0, nullptr);
+        online->GetNetworkObject(0)->SetParent(static_cast<Character*>(tanks[machine]));
+        online->GetNetworkObject(0)->SetNetworkIDManager((machine == 0 ? host : client).GetNetworkIDManager());
+        ASSERT_TRUE(online->GetNetworkObject(0)->SetNetworkID(91));
+    }
+    SlideDamageGate& gate = SlideDamageGate::GetShared();
+    const auto request = [&] {
+        DamageInfo info;
+        info.Source = sliderClient;
+        info.Amount = 15.0f;
+        info.Direction = Vector3D(1.0f, 0.0f, 0.0f);
+        info.Type = DamageType_Slide;
+        tanks[1]->RequestTakeDamage(60, info);
+    };
+    const auto refusedAfter = [&](const SlideDamageGate::Verdict verdict, const std::uint32_t count) {
+        return UpdateUntil([&] { return gate.GetRefusedCount(verdict) >= count; });
+    };
+
+    // Standing beside it, not sliding.
+    request();
+    ASSERT_TRUE(refusedAfter(SlideDamageGate::NotSliding, 1));
+    // Sliding, but far along the level.
+    slider->StartSlideCooldown();
+    ASSERT_GT(slider->GetSlideCooldown(), 0.0f);
+    geometry[0].SetPosition(Vector3D(SlideDamageGate::GetReach(*slider) + 100.0f, 0.0f, 0.0f));
+    request();
+    ASSERT_TRUE(refusedAfter(SlideDamageGate::TooFar, 1));
+    EXPECT_FLOAT_EQ(tanks[0]->GetHealth(), 1000.0f);
+
+    // Beside it and sliding: one hit is taken; a flood of the same call right after is not.
+    geometry[0].SetPosition(Vector3D(SlideDamageGate::GetReach(*slider) - 10.0f, 0.0f, 0.0f));
+    constexpr std::uint32_t Flood = 200;
+    const std::uint32_t loggedBefore = gate.GetLoggedCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint32_t call = 0; call < Flood; ++call)
+        request();
+    const auto judged = [&] {
+        const std::uint32_t taken = static_cast<std::uint32_t>(std::lround((1000.0f - tanks[0]->GetHealth()) / 15.0f));
+        return taken + gate.GetRefusedCount(SlideDamageGate::TooOften) >= Flood;
+    };
+    ASSERT_TRUE(UpdateUntil(judged)) << gate.GetRefusedCount();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // However long the calls took to arrive, the host took no more than the pace of slides allows in that time.
+    const float taken = 1000.0f - tanks[0]->GetHealth();
+    EXPECT_GE(taken, 15.0f);
+    EXPECT_LE(taken, 15.0f * (SlideDamageGate::HitBurst + static_cast<float>(seconds) * SlideDamageGate::HitsPerSecond));
+    EXPECT_LE(gate.GetLoggedCount() - loggedBefore, 2u + static_cast<std::uint32_t>(seconds))
+        << "refusals are logged at most once a second, not once a call";
 }
 
 } // namespace
