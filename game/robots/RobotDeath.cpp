@@ -302,22 +302,23 @@ void Robot::Died()
         static const HString explodeNow("ExplodeNow");
         tank->HandleEvent(explodeNow);
     }
-    if (RobotBehavior* const behavior = GetBehavior())
-        behavior->OnRobotDied();
-    RobotDamageBehavior* const damage = GetDamageBehavior();
-    if (damage)
-        damage->OnRobotDied();
     m_aSounds[Sound_Attack].Stop(false);
     m_aSounds[Sound_Catapult].Stop(false);
     StopIdleSound();
     if (const RobotSettings* const settings = GetSettings())
         StopObjectEffect(settings->runningEffect);
     // Only a corpse left to shoot keeps answering shots.
+    RobotDamageBehavior* const damage = GetDamageBehavior();
     const RobotDamageSettings* const damageSettings = damage ? damage->GetSettings() : nullptr;
     if (!damageSettings || !damageSettings->leaveCorpse)
         DisableDamageVolumes();
-    if (damage)
+    // The death modes the damage-state machine picks may end the robot at once: nothing of it is touched after.
+    if (RobotBehavior* const behavior = GetBehavior())
+        behavior->OnRobotDied();
+    if (damage) {
+        damage->OnRobotDied();
         return;
+    }
     // Without a damage-state machine no death mode follows: the body leaves play where it fell.
     if (Object* const owner = GetOwner()) {
         owner->SetHidden(true);
