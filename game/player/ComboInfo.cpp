@@ -311,6 +311,12 @@ void ComboInfo::DecrementComboLevel()
     SetPoints(GetRequiredPoints());
 }
 
+void ComboInfo::ResetDecayDelay()
+{
+    if (IsHost())
+        m_fDecayDelayTimer = 0.0f;
+}
+
 void ComboInfo::Tick(const float seconds)
 {
     if (!m_bActive)

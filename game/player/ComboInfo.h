@@ -65,6 +65,9 @@ public:
     float GetDecayRate() const;
     float GetDecayDelay() const;
     float GetLevelDropDelay() const { return m_fLevelDropDelay; }
+    // How long the points have waited since the last kill, level change or hit; they drain once it reaches the
+    // decay delay.
+    float GetDecayDelayTimer() const { return m_fDecayDelayTimer; }
     bool HasLevelDropped() const { return m_bLevelDropped; }
     HString GetGlobalMusicCue() const { return m_globalMusicCue; }
     HString GetMusicParameter() const { return m_musicParameter; }
@@ -79,6 +82,8 @@ public:
     void AddComboPoints(std::int32_t points);
     void IncrementComboLevel();
     void DecrementComboLevel();
+    // A robot took a hit on the host: the points wait the full delay again before they start to drain.
+    void ResetDecayDelay();
 
     // Decay and level drop; nothing while inactive or while the game is paused.
     void Tick(float seconds);

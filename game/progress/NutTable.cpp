@@ -163,6 +163,12 @@ void NutTable::SetComboMultiplier(const std::uint32_t comboLevel, const float mu
         NutData().comboMultipliers[comboLevel - 1] = multiplier;
 }
 
+void NutTable::SetNutObjectNames(const std::uint32_t denomination, const NameList& names)
+{
+    if (denomination < DenominationCount && !names.IsEmpty())
+        NutData().names[denomination] = names;
+}
+
 NutTable::Counts NutTable::SplitNuts(std::uint32_t amount)
 {
     Counts counts = EmptyCounts();

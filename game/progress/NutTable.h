@@ -47,6 +47,9 @@ public:
     static void SetNutPoints(std::uint32_t denomination, std::int32_t points);
     static void SetPlayerCountMultiplier(std::uint32_t playerCount, float multiplier);
     static void SetComboMultiplier(std::uint32_t comboLevel, float multiplier);
+    // One denomination's pickup templates, of which a drop picks each nut's by a random fraction (the loaded table
+    // has one, "Nut" and the index); an empty list changes nothing.
+    static void SetNutObjectNames(std::uint32_t denomination, const NameList& names);
 
     // Fourteen counts, entry i for denomination i, greedily from the largest; what no usable denomination
     // takes is dropped.

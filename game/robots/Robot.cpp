@@ -106,11 +106,18 @@ const Frustum* ScriptedViewFrustum()
     return camera ? &camera->GetViewFrustum() : nullptr;
 }
 
+// A received "Slowdown" is ten times the host's time scale. A client never goes below a tenth of the robot's
+// speed, so a robot the host holds still (or a value no host sends) slows its copy right down without stopping it:
+// its timers, animation and effects still run out.
+constexpr float MinReceivedSlowdown = 1.0f;
+constexpr float MaxReceivedSlowdown = 10.0f;
+
 float ClampSlowdown(const float slowdown)
 {
     if (std::isnan(slowdown))
-        return 10.0f;
-    return slowdown < 0.0f ? 0.0f : (slowdown > 10.0f ? 10.0f : slowdown);
+        return MaxReceivedSlowdown;
+    return slowdown < MinReceivedSlowdown ? MinReceivedSlowdown
+                                          : (slowdown > MaxReceivedSlowdown ? MaxReceivedSlowdown : slowdown);
 }
 
 } // namespace

@@ -349,6 +349,10 @@ public:
     float GetCorpseNutReward() const;
     void DropNutsOnDeath(std::int32_t amount);
     void DropNutsIfAllowed(std::uint32_t amount);
+    // Where a drop's nuts leave from. The host's robot position, which the host sends the clients in full (ahead
+    // of the drop's call, on the same connection); a client's last position from the host (its own without one).
+    Vector3D ShareNutDropOrigin();
+    Vector3D GetReceivedNutDropOrigin() const;
     // The number of nut pickups made; a client makes at most MaxClientNutsPerDrop of one drop.
     std::uint32_t DropNuts(std::int32_t amount, std::uint16_t seed, bool died);
     static constexpr std::uint32_t MaxClientNutsPerDrop = 64;
@@ -610,6 +614,10 @@ private:
     template <typename... Arguments>
     void SendDeathCall(RPCNames::Id call, const Arguments&... arguments);
     void QueueOwnerForDestruction();
+    // A scene object leaves at the end of the frame; nothing for null or an object outside a scene.
+    static void QueueObjectForDestruction(Object* object);
+    // Shots, sweeps and explosions no longer find the robot's damage volumes.
+    void DisableDamageVolumes();
     // The spawner hears that the robot left and is forgotten.
     void TellSpawnerRemoved();
     // The robot's pool id no longer finds it.

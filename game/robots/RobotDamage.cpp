@@ -295,6 +295,9 @@ void Robot::TakeDamage(const DamageInfo& info)
     if (!std::isfinite(info.Amount) || !info.Knockback.IsFinite())
         return;
     const bool host = IsHost();
+    // Every hit keeps the combo meter from draining, even one the robot then ignores.
+    if (ComboService* const combo = host ? GameServices::Combo() : nullptr)
+        combo->ResetComboDecayDelay();
     if (m_bBeingThrown && info.Type != DamageType_World)
         return;
     DamageInfo copy = info;

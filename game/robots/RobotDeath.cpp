@@ -22,6 +22,7 @@
 #include "world/components/OnlineComponent.h"
 #include "world/scene/SceneManager.h"
 #include "world/physics/PhysXActorComponent.h"
+#include "world/physics/PhysXDamageCollisionComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,8 +186,9 @@ std::uint32_t Robot::DropNuts(const std::int32_t amount, const std::uint16_t see
         return 0;
     const std::uint32_t clamped = std::min(static_cast<std::uint32_t>(amount), MaxNutAmount);
     const bool host = IsAuthority();
+    const Vector3D origin = host ? ShareNutDropOrigin() : GetReceivedNutDropOrigin();
     Vector<NutSpawn, MemoryBudgets::Game> nuts;
-    const std::uint16_t nextSeed = PlanNuts(clamped, seed, GetPosition(), nuts);
+    const std::uint16_t nextSeed = PlanNuts(clamped, seed, origin, nuts);
     std::uint32_t made = 0;
     LevelService* const level = GameServices::Level();
     const float delay = GetSettings() ? GetSettings()->nutActivationDelay : 0.0f;
@@ -207,13 +209,35 @@ std::uint32_t Robot::DropNuts(const std::int32_t amount, const std::uint16_t see
     std::fprintf(stderr, "Robots: \"%s\" drops nuts worth %u from seed %u (%u pickups)\n",
                  owner ? owner->GetName().CStr() : "", clamped, static_cast<unsigned>(seed), made);
     // The same on every machine for one drop (the nuts' kinds and launches), with the place it left from.
-    const Vector3D origin = GetPosition();
     std::fprintf(stderr,
                  "Robots: robot %u dropped %u nuts worth %u from seed %u, launches %016llx, at (%.1f, %.1f, %.1f)\n",
                  static_cast<unsigned>(GetNetworkId()), nuts.GetSize(), clamped, static_cast<unsigned>(seed),
                  static_cast<unsigned long long>(DigestNuts(nuts)), static_cast<double>(origin.x),
                  static_cast<double>(origin.y), static_cast<double>(origin.z));
     return made;
+}
+
+Vector3D Robot::ShareNutDropOrigin()
+{
+    const Vector3D origin = GetPosition();
+    Object* const owner = GetOwner();
+    auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    if (!online || !online->GetReplicatedVariables())
+        return origin;
+    // The robot's whole state goes out reliably just ahead of the drop's call, so every client has this position
+    // by the time the call arrives.
+    online->SetServerPosition(origin);
+    online->ClearPositionPending();
+    online->SendFullState();
+    return origin;
+}
+
+Vector3D Robot::GetReceivedNutDropOrigin() const
+{
+    // Where the host last had the robot, not where this copy is on its way there.
+    const Object* const owner = GetOwner();
+    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    return online && online->HasReceivedPosition() ? online->GetPositionCache() : GetPosition();
 }
 
 void Robot::DropNutsOnDeath(const std::int32_t amount)
@@ -269,6 +293,7 @@ void Robot::Died()
         else
             SendDeathCall(RPCNames::Robot_ClientDiedDropNuts, 0u);
     }
+    QueueObjectForDestruction(GetShield());
     RemoveFromPlay();
     // The robot's fuel tank goes with it.
     auto* const tank = host && m_fuelTank.GetPtr() ? dynamic_cast<Character*>(m_fuelTank.GetPtr()->GetGameComponent())
@@ -277,9 +302,20 @@ void Robot::Died()
         static const HString explodeNow("ExplodeNow");
         tank->HandleEvent(explodeNow);
     }
+    m_aSounds[Sound_Attack].Stop(false);
+    m_aSounds[Sound_Catapult].Stop(false);
+    StopIdleSound();
+    if (const RobotSettings* const settings = GetSettings())
+        StopObjectEffect(settings->runningEffect);
+    // Only a corpse left to shoot keeps answering shots.
+    RobotDamageBehavior* const damage = GetDamageBehavior();
+    const RobotDamageSettings* const damageSettings = damage ? damage->GetSettings() : nullptr;
+    if (!damageSettings || !damageSettings->leaveCorpse)
+        DisableDamageVolumes();
+    // The death modes the damage-state machine picks may end the robot at once: nothing of it is touched after.
     if (RobotBehavior* const behavior = GetBehavior())
         behavior->OnRobotDied();
-    if (RobotDamageBehavior* const damage = GetDamageBehavior()) {
+    if (damage) {
         damage->OnRobotDied();
         return;
     }
@@ -289,6 +325,15 @@ void Robot::Died()
         if (auto* const actor = static_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()))
             actor->SetCollisionEnabled(false);
     }
+}
+
+void Robot::DisableDamageVolumes()
+{
+    Object* const owner = GetOwner();
+    if (auto* const volumes = owner ? dynamic_cast<PhysXDamageCollisionComponent*>(
+                                          owner->GetComponentByType(ComponentTypes::PhysXDamageCollision))
+                                    : nullptr)
+        volumes->DisableCollision();
 }
 
 void Robot::RemoveFromPlay()
@@ -351,11 +396,15 @@ void Robot::SetSpawnComponent(ISpawn* const spawn)
 
 void Robot::QueueOwnerForDestruction()
 {
-    Object* owner = GetOwner();
-    if (!owner)
+    QueueObjectForDestruction(GetOwner());
+}
+
+void Robot::QueueObjectForDestruction(Object* object)
+{
+    if (!object)
         return;
-    if (IObjectOwner* const scene = owner->GetOwner())
-        scene->DestroyObject(owner);
+    if (IObjectOwner* const scene = object->GetOwner())
+        scene->DestroyObject(object);
 }
 
 bool Robot::IsOwnerActive() const

@@ -238,6 +238,8 @@ public:
     // The combo meter's level, 1 without a meter.
     virtual std::uint32_t GetComboLevel() const { return 1; }
     virtual void ResetComboMeter() = 0;
+    // A robot took a hit on the host: the meter's points wait its decay delay again. Nothing without a meter.
+    virtual void ResetComboDecayDelay() {}
 };
 
 // The game's music cues by name. AddMusicCue makes the cue for a sound (or gives an existing cue of that name

@@ -292,6 +292,12 @@ std::uint32_t CorvaneGameServices::GetComboLevel() const
     return combo ? combo->GetComboLevel() : 1u;
 }
 
+void CorvaneGameServices::ResetComboDecayDelay()
+{
+    if (ComboInfo* const combo = m_application.GetComboSettings())
+        combo->ResetDecayDelay();
+}
+
 Object* CorvaneGameServices::CreatePickup(const String& pickupName, const Vector3D& position,
                                           const Vector3D& velocity)
 {

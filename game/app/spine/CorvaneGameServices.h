@@ -91,6 +91,7 @@ public:
     void ResetComboMeter() override;
     void OnCharacterKilled(Character& victim, Character* killer) override;
     std::uint32_t GetComboLevel() const override;
+    void ResetComboDecayDelay() override;
 
     GameMusicCue* FindMusicCue(HString name) const override;
     GameMusicCue* AddMusicCue(HString name, const SoundEventRef& sound) override;

@@ -267,8 +267,9 @@ TEST_F(RobotCoreTest, TheSettingsScaleEachSlowDown)
     EXPECT_EQ(immune.GetSpeedModifierCount(), 0u);
 }
 
-// What arrives as "Slowdown" is held to what a host can send (0 to 10); anything else runs at full speed
-// or stops, never at a negative or undefined scale.
+// What arrives as "Slowdown" is held to 1 to 10: a client runs its copy at no less than a tenth of its speed, so
+// a copy that the host holds still, or that hears a value no host sends, slows down without stopping; an undefined
+// value runs at full speed.
 TEST_F(RobotCoreTest, AReceivedSlowdownSetsATimeScaleWithinRange)
 {
     struct Case {
@@ -277,13 +278,16 @@ TEST_F(RobotCoreTest, AReceivedSlowdownSetsATimeScaleWithinRange)
     };
     const Case cases[] = {{5.0f, 0.5f},
                           {10.0f, 1.0f},
-                          {0.0f, 0.0f},
-                          {-3.0f, 0.0f},
+                          {1.0f, 0.1f},
+                          {0.5f, 0.1f},
+                          {0.0f, 0.1f},
+                          {-3.0f, 0.1f},
                           {25.0f, 1.0f},
                           {std::numeric_limits<float>::quiet_NaN(), 1.0f},
                           {std::numeric_limits<float>::infinity(), 1.0f},
-                          {-std::numeric_limits<float>::infinity(), 0.0f}};
+                          {-std::numeric_limits<float>::infinity(), 0.1f}};
     GroundRobot& robot = AddRobot();
+    CountingBehavior& behavior = GiveCountingBehavior(robot);
     robot.RegisterReplicatedVariables();
     float* const received = VariablesOf(robot).Find<float>("Slowdown");
     ASSERT_NE(received, nullptr);
@@ -294,6 +298,8 @@ TEST_F(RobotCoreTest, AReceivedSlowdownSetsATimeScaleWithinRange)
         EXPECT_FLOAT_EQ(robot.GetTimeScale(), test.scale) << test.received;
         robot.UpdateState(0.1f);
         EXPECT_TRUE(std::isfinite(robot.GetTimeScale())) << test.received;
+        ASSERT_FALSE(behavior.ticks.empty());
+        EXPECT_GT(behavior.ticks.back(), 0.0f) << test.received << ": the copy still moves";
     }
 }
 
