@@ -428,7 +428,9 @@ void RobotBehaviorTurret::FireBurst(const float t)
         const Weapon* const weapon = GetRobot().GetCurrentWeaponComponent();
         const bool held = m_uBurstRounds == due && weapon && weapon->CanFire(Weapon::ModeHeld) &&
                           !weapon->IsRequestPending();
-        FireShot(m_fWeaponAngle, !held);
+        // A gun that cannot fire at all (no rounds, reloading) is only asked through the trigger, which refuses.
+        const bool fires = weapon && weapon->GetProjectileSettings() && !weapon->IsReloading();
+        FireShot(m_fWeaponAngle, !held && fires);
     }
 }
 
