@@ -713,6 +713,7 @@ void RobotBehaviorSixPack::SetCarriedBy(const std::uint16_t carrierId, const Vec
     const Robot* const carrier = carrierId != Robot::NotCarried ? Robot::FindRobotByNetworkId(carrierId) : nullptr;
     const RobotBehavior* const carrierBehavior = carrier ? carrier->GetBehavior() : nullptr;
     const RobotSettings* const settings = robot.GetSettings();
+    const std::uint16_t previousCarrier = m_uCarrierId;
     bool carried = false;
     if (carrierBehavior && carrier->GetOwner() && carrierId != robot.GetNetworkId()) {
         const auto kind = static_cast<std::uint32_t>(carrierBehavior->GetTypeCode());
@@ -743,7 +744,7 @@ void RobotBehaviorSixPack::SetCarriedBy(const std::uint16_t carrierId, const Vec
     }
     std::fprintf(stderr, "Robots: \"%s\" six-pack %s robot %u\n", owner ? owner->GetName().CStr() : "",
                  carried ? "carried by" : "set down, was carried by",
-                 static_cast<unsigned>(carried ? carrierId : Robot::NotCarried));
+                 static_cast<unsigned>(carried ? carrierId : previousCarrier));
     if (IsHost()) {
         NetworkManager* const network = NetworkManager::GetInstance();
         const Net::NetworkIDObject* const target =

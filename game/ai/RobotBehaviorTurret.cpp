@@ -30,6 +30,10 @@ constexpr float TurretTwoPi = 2.0f * TurretPi;
 constexpr float TurretHalfPi = 0.5f * TurretPi;
 // The barrel stops its aiming sound this close to its target angle.
 constexpr float TurretOnTargetAngle = 0.01f;
+// A burst's round times are multiples of the refire delay: this much of one still counts as on time.
+constexpr float TurretBurstTolerance = 1.0e-4f;
+// The most rounds one update catches up on, whatever the data says.
+constexpr std::uint32_t TurretMaxCatchUpRounds = 256;
 // No host sends a replicated angle (x 10 or x 100) beyond this.
 constexpr float TurretMaxReplicatedAngle = 100000.0f;
 
@@ -300,9 +304,8 @@ void RobotBehaviorTurret::UpdateAttack(const float dt)
             if (robot.IsDead() || GetAttackState() != LongRange)
                 break;
             if (!IsUsingPattern()) {
-                if (m_fFireTimer <= m_fFireTime)
-                    FireShot(m_fWeaponAngle, false);
-                else
+                FireBurst(m_fFireTimer);
+                if (m_fFireTimer > m_fFireTime)
                     SetAttackState(LongRangeSpindown);
             } else {
                 FirePattern(m_fFireTimer, previous);
@@ -397,6 +400,37 @@ void RobotBehaviorTurret::FirePattern(const float t, const float previous)
             w = std::atan2(mirrored.z, mirrored.x);
         }
         FireShot(w, !continuous);
+    }
+}
+
+std::uint32_t RobotBehaviorTurret::GetBurstRoundsDue(const float t) const
+{
+    const Weapon* const weapon = GetRobot().GetCurrentWeaponComponent();
+    const float interval = weapon && weapon->GetSettings() ? weapon->GetSettings()->refireDelay : 0.0f;
+    // A gun without a refire delay fires once an update while the trigger is held.
+    if (!(interval > TurretEpsilon))
+        return t <= m_fFireTime ? m_uBurstRounds + 1 : m_uBurstRounds;
+    const float end = std::min(t, m_fFireTime);
+    if (!(end >= 0.0f))
+        return 0;
+    const float rounds = std::floor(end / interval + TurretBurstTolerance) + 1.0f;
+    return static_cast<std::uint32_t>(std::min(rounds, static_cast<float>(m_uBurstRounds + TurretMaxCatchUpRounds)));
+}
+
+// The held trigger fires at the gun's refire delay from the burst's start to its fire time. A time-sliced update
+// may cover several of those times: it fires every round it passed, the skipped ones at once and its own through
+// the held trigger, which the gun also shows on the clients.
+void RobotBehaviorTurret::FireBurst(const float t)
+{
+    const std::uint32_t due = GetBurstRoundsDue(t);
+    while (m_uBurstRounds < due) {
+        ++m_uBurstRounds;
+        const Weapon* const weapon = GetRobot().GetCurrentWeaponComponent();
+        const bool held = m_uBurstRounds == due && weapon && weapon->CanFire(Weapon::ModeHeld) &&
+                          !weapon->IsRequestPending();
+        // A gun that cannot fire at all (no rounds, reloading) is only asked through the trigger, which refuses.
+        const bool fires = weapon && weapon->GetProjectileSettings() && !weapon->IsReloading();
+        FireShot(m_fWeaponAngle, !held && fires);
     }
 }
 
@@ -634,6 +668,7 @@ void RobotBehaviorTurret::OnAttackStateChanged(const std::int32_t state, const s
         }
         StartFiringEffects();
         m_fFireTimer = 0.0f;
+        m_uBurstRounds = 0;
         m_kick.BeginVolley();
         SetBool(Anim_Firing, true);
         break;

@@ -142,6 +142,9 @@ private:
     void UpdateAim(float dt);
     void ApplyOrientation(const Quaternion& rotation);
     void FirePattern(float t, float previous);
+    // The unpatterned burst: the rounds due by the burst's clock t that have not left yet.
+    void FireBurst(float t);
+    std::uint32_t GetBurstRoundsDue(float t) const;
     // The round leaves at the level angle w.
     void FireShot(float w, bool singleRound);
     void ChooseTargetAfterBurst();
@@ -181,6 +184,7 @@ private:
     float m_fOverheatDamagePercent = 0.0f;
     float m_fFireTime = 0.0f;
     float m_fFireTimer = 0.0f;
+    std::uint32_t m_uBurstRounds = 0;
     float m_fMaxAimDelta = 0.0f;
     float m_fRetargetChance = 0.0f;
     float m_fKeepTargetChance = 0.0f;

@@ -134,6 +134,8 @@ void DealOverheatDamage(Robot& robot, const std::int32_t points)
     damage.Amount = static_cast<float>(points);
     damage.Type = DamageType_Melee;
     damage.HitPosition = robot.GetPosition();
+    // Overheating costs health; it is no blow: the gun neither knocks itself back nor stuns itself.
+    damage.Stuns = false;
     damage.IsSelfDamage = true;
     Object* const owner = robot.GetOwner();
     std::fprintf(stderr, "Robots: \"%s\" overheats and costs itself %d points\n",

@@ -200,7 +200,8 @@ void RobotDamageBehavior::OnTakeDamage(const DamageInfo& damage)
         PlayHitEffect(crit ? CritHitEffect : (damage.Stuns ? HeavyHitEffect : LightHitEffect), damage);
     }
 
-    if (m_pSettings && m_pSettings->showHealthWhenDamaged && damage.Amount > FloatTolerance) {
+    // The bar answers hits from others; a robot that costs itself health does not raise it.
+    if (m_pSettings && m_pSettings->showHealthWhenDamaged && damage.Amount > FloatTolerance && !damage.IsSelfDamage) {
         const ViewService* const view = GameServices::View();
         PlayerHUD* const hud = view ? view->GetGameHUD() : nullptr;
         if (hud && m_pRobot->GetOwner())

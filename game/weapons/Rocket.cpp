@@ -191,9 +191,9 @@ void Rocket::UpdateHoming(const float seconds)
     forward.Normalize(FloatEpsilon * FloatEpsilon);
     if (const Object* const target = m_hHomingTarget.GetPtr()) {
         Vector3D point = target->GetPosition();
-        if (const auto* const player = dynamic_cast<const PlayerCharacter*>(target->GetGameComponent())) {
-            point = player->GetPosition();
-            if (player->IsDead()) {
+        if (const auto* const character = dynamic_cast<const Character*>(target->GetGameComponent())) {
+            point = character->GetPosition();
+            if (character->IsDead()) {
                 m_hHomingTarget = ObjectHandle();
                 m_bTargetLost = true;
             }
@@ -250,6 +250,30 @@ void Rocket::UpdateDrunkenFlight(const float seconds)
     SetLinearVelocity(m_vFlightDirection * m_pSettings->drunkenSpeed);
 }
 
+// The characters a rocket may chase: the other side's, never its shooter's. A robot's rocket chases players; a
+// player's chases robots.
+std::uint32_t Rocket::CollectHomingCandidates(Character** out, const std::uint32_t capacity) const
+{
+    std::uint32_t count = 0;
+    const Character* const shooter = GetShooter();
+    if (dynamic_cast<const PlayerCharacter*>(shooter)) {
+        for (Object* object = Object::GetFirstLiveObject(); object && count < capacity;
+             object = object->GetNextLiveObject()) {
+            auto* const robot = dynamic_cast<Robot*>(object->GetGameComponent());
+            if (robot && robot != shooter && !robot->IsDead())
+                out[count++] = robot;
+        }
+        return count;
+    }
+    for (PlayerCharacter* const* it = PlayerCharacter::GetAllPlayerCharactersBegin();
+         it != PlayerCharacter::GetAllPlayerCharactersEnd() && count < capacity; ++it) {
+        PlayerCharacter* const player = *it;
+        if (player && player != shooter && !player->IsDead() && player->GetOwner())
+            out[count++] = player;
+    }
+    return count;
+}
+
 void Rocket::AcquireHomingTarget()
 {
     m_hHomingTarget = ObjectHandle();
@@ -259,24 +283,21 @@ void Rocket::AcquireHomingTarget()
     const Vector3D forward = owner->GetRotation().Rotate(RocketForwardAxis);
     const float range = m_pSettings->homingMaxRange * m_pSettings->homingMaxRange;
     const bool limited = range > FloatEpsilon;
-    PlayerCharacter* candidates[PlayerCharacter::MaxPlayers];
-    PlayerCharacter* inRange[PlayerCharacter::MaxPlayers];
-    PlayerCharacter* inFront[PlayerCharacter::MaxPlayers];
-    std::uint32_t all = 0, ranged = 0, front = 0;
-    for (PlayerCharacter* const* it = PlayerCharacter::GetAllPlayerCharactersBegin();
-         it != PlayerCharacter::GetAllPlayerCharactersEnd(); ++it) {
-        PlayerCharacter* const player = *it;
-        if (!player || player->IsDead() || !player->GetOwner() || all == PlayerCharacter::MaxPlayers)
-            continue;
-        candidates[all++] = player;
-        const Vector3D to = player->GetPosition() - owner->GetPosition();
+    Character* candidates[MaxHomingCandidates];
+    Character* inRange[MaxHomingCandidates];
+    Character* inFront[MaxHomingCandidates];
+    const std::uint32_t all = CollectHomingCandidates(candidates, MaxHomingCandidates);
+    std::uint32_t ranged = 0, front = 0;
+    for (std::uint32_t i = 0; i < all; ++i) {
+        Character* const candidate = candidates[i];
+        const Vector3D to = candidate->GetPosition() - owner->GetPosition();
         if (limited && to.LengthSquared() > range)
             continue;
-        inRange[ranged++] = player;
+        inRange[ranged++] = candidate;
         if (forward.Dot(to) > 0.0f)
-            inFront[front++] = player;
+            inFront[front++] = candidate;
     }
-    PlayerCharacter* const* list = front ? inFront : (ranged ? inRange : candidates);
+    Character* const* list = front ? inFront : (ranged ? inRange : candidates);
     const std::uint32_t count = front ? front : (ranged ? ranged : all);
     if (count == 0)
         return;

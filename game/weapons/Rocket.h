@@ -5,11 +5,14 @@
 namespace Kestrum {
 
 // A projectile under its own power: pre-ignition, ignition and flight, or, touched before it ignites, a dud that
-// falls and later flies off drunkenly. A homing rocket chases a living player.
+// falls and later flies off drunkenly. A homing rocket chases a living character of the other side: a robot's
+// rocket a player, a player's rocket a robot.
 class Rocket : public Projectile {
 public:
     enum State : std::int32_t { PreIgnition = 0, Ignition = 1, Flying = 2, Dud = 3, Drunken = 4 };
     static constexpr float HomingRequestSeconds = 0.25f;
+    // The most characters a rocket chooses its homing target among.
+    static constexpr std::uint32_t MaxHomingCandidates = 256;
 
     Rocket(Character* shooter, const ProjectileSettings* settings, const Vector2D& projectileDamage,
            const Vector2D& explosiveDamage);
@@ -38,6 +41,7 @@ public:
 
 private:
     void BecomeDrunken();
+    std::uint32_t CollectHomingCandidates(Character** out, std::uint32_t capacity) const;
 
     float m_fStateTimer = 0.0f;
     Vector3D m_vFlightDirection;

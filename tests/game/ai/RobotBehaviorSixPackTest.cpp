@@ -445,7 +445,11 @@ TEST_F(SixPackTest, ACarriedRobotRidesAndWalksInAgainWhenSetDown)
     EXPECT_EQ(six.GetAttackState(), attack) << "no attack logic while carried";
     EXPECT_EQ(six.GetShotsRequested(0), 0u);
 
+    testing::internal::CaptureStderr();
     six.SetCarriedBy(Robot::NotCarried, Vector3D(900.0f, 0.0f, 0.0f));
+    const std::string setDown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(setDown.find("six-pack set down, was carried by robot 1500"), std::string::npos)
+        << "the line names the carrier it left: " << setDown;
     EXPECT_EQ(six.GetMovementState(), SixPack::Spawned);
     EXPECT_EQ(six.GetCarrierId(), Robot::NotCarried);
     EXPECT_FALSE(attachment->IsAttached());

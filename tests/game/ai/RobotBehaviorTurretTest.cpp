@@ -6,9 +6,11 @@
 #include "game/characters/DamageInfo.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotBehavior.h"
+#include "game/robots/RobotDamageBehavior.h"
 #include "game/robots/StationaryRobot.h"
 #include "game/settings/RobotFiringSettings.h"
 #include "game/settings/RobotSettings.h"
+#include "game/settings/WeaponSettings.h"
 #include "game/weapons/Weapon.h"
 #include "online/NetworkManager.h"
 #include "tests/game/PlayerNetTestSupport.h"
@@ -107,17 +109,17 @@ protected:
         EXPECT_TRUE(robot->AddWeapon(objects.back()->GetHandle()));
         return *weapon;
     }
-    void Update(const int steps = 1)
+    void Update(const int steps = 1, const float dt = Step)
     {
         for (int step = 0; step < steps; ++step)
-            robot->UpdateState(Step);
+            robot->UpdateState(dt);
     }
-    // Updates until the attack state is the one given, at most limit; the updates it took.
-    int UpdateUntilAttack(Turret& turret, const std::int32_t state, const int limit = 1000)
+    // Updates of dt until the attack state is the one given, at most limit; the updates it took.
+    int UpdateUntilAttack(Turret& turret, const std::int32_t state, const int limit = 1000, const float dt = Step)
     {
         int steps = 0;
         while (turret.GetAttackState() != state && steps < limit) {
-            Update();
+            Update(1, dt);
             ++steps;
         }
         return steps;
@@ -160,6 +162,58 @@ TEST_F(TurretTest, TheCycleRunsAimSpinUpBurstSpinDownByItsTimes)
           "turret movement \"Idle\" attack \"Long Range Spinup\"", "turret movement \"Idle\" attack \"Long Range\"",
           "turret movement \"Idle\" attack \"Long Range Spindown\""})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The held trigger of an unpatterned burst fires at the gun's refire delay from the burst's start to its fire time:
+// rounds at 0, 1/16, ..., 4/16 of a 0.25 s burst, five whatever the length of the robot's updates. A time-sliced robot
+// whose update covers several of those times fires each of them.
+TEST_F(TurretTest, ABurstFiresItsRoundsAtTheirTimesWhateverTheUpdateLength)
+{
+    WeaponSettings gun;
+    gun.refireDelay = 1.0f / 16.0f;
+    gun.fireEventType = WeaponSettings::ButtonRepeat;
+    for (const float dt : {Step, 2.0f * Step, 3.0f * Step, 5.0f * Step, 0.5f}) {
+        objects.clear();
+        Turret& turret = AddTurret();
+        GiveWeapon().Initialize(gun);
+        ASSERT_LT(UpdateUntilAttack(turret, Turret::LongRange, 1000, dt), 1000);
+        EXPECT_EQ(turret.GetShotsFired(), 0u);
+        ASSERT_LT(UpdateUntilAttack(turret, Turret::LongRangeSpindown, 1000, dt), 1000);
+        EXPECT_EQ(turret.GetShotsFired(), 5u) << "updates of " << dt << " s";
+        UpdateUntilAttack(turret, Turret::LongRange, 1000, dt);
+        UpdateUntilAttack(turret, Turret::LongRangeSpindown, 1000, dt);
+        EXPECT_EQ(turret.GetShotsFired(), 10u) << "the next burst counts from its own start; updates of " << dt;
+    }
+}
+
+// Overheating costs health but is no blow: the turret neither enters a damage state (knockback, then the stun
+// chain) nor raises its health bar for it; a blow from someone else still knocks it back.
+TEST_F(TurretTest, OverheatCostsHealthWithoutKnockingBackOrStunning)
+{
+    settings.turret.fireTime = 10.0f;
+    settings.turret.overheatDelta = 1000.0f;
+    settings.damage.showHealthWhenDamaged = true;
+    Turret& turret = AddTurret(300.0f);
+    GiveWeapon();
+    auto* const damage = new (MemoryBudgets::Game) RobotDamageBehavior(*robot);
+    robot->SetDamageBehavior(damage);
+    damage->LoadSettings();
+    UpdateUntilAttack(turret, Turret::LongRange);
+    for (int step = 0; step < 64; ++step) {
+        Update();
+        ASSERT_EQ(damage->GetDamageState(), RobotDamageBehavior::NotInDamageState) << step;
+    }
+    EXPECT_LT(robot->GetHealth(), 300.0f - 50.0f) << "two seconds at the cap";
+    EXPECT_EQ(turret.GetAttackState(), Turret::LongRange);
+
+    StandInPlayer& player = AddPlayer(Vector3D(100.0f, 0.0f, 0.0f));
+    DamageInfo blow;
+    blow.Source = &player;
+    blow.SourceObject = player.GetOwner();
+    blow.Amount = 5.0f;
+    blow.Type = DamageType_Melee;
+    robot->TakeDamage(blow);
+    EXPECT_EQ(damage->GetDamageState(), RobotDamageBehavior::Knockback);
 }
 
 // The turret aims at its target player from its aim origin at its turn rate, holds that aim through the burst, and

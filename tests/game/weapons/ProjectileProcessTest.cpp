@@ -89,8 +89,9 @@ TEST(ProjectileProcess, TheHostsRocketsFlyUnderTheSameIdsAndExplodeOnBoth)
 }
 
 // The client's player walks out ahead; the host's player cycles its weapons and fires each until the homing
-// launcher's turn: the host's rocket takes a living player as its homing target, the client's copy under the same
-// id receives that target and steers toward it itself, and the rocket explodes on both machines.
+// launcher's turn: the host's rocket takes a living robot stand-in as its homing target, the client's copy under the
+// same id receives that target and steers toward it itself, and the rocket explodes on both machines. A rocket that
+// runs into the client's player on its way ends without a blast; the next one is followed then.
 TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
 {
     GamePair pair;
@@ -134,7 +135,13 @@ TEST(ProjectileProcess, TheHostsHomingRocketChasesTheSameTargetOnTheClient)
                                            GameProcess::DefaultWait, static_cast<std::size_t>(copy));
         ASSERT_GE(end, 0) << "the client's copy of rocket " << id << " neither steered nor exploded\n" << pair.Logs();
         clientFrom = static_cast<std::size_t>(end) + 1;
-        if (client.Line(static_cast<std::size_t>(end)).find(" turns toward ") != std::string::npos)
+        if (client.Line(static_cast<std::size_t>(end)).find(" turns toward ") == std::string::npos)
+            continue;
+        // The host's rocket ends before its next homing rocket is fired: with a blast, or on the player in its way.
+        const int over = host.WaitForLine("Projectile: (homing rocket " + id + " explodes|rocket [0-9]+ takes homing target .*)",
+                                          GameProcess::DefaultWait, hostFrom);
+        ASSERT_GE(over, 0) << "the host fired no more homing rockets\n" << pair.Logs();
+        if (host.Line(static_cast<std::size_t>(over)).find(" explodes") != std::string::npos)
             turned = end;
     }
     std::smatch match;

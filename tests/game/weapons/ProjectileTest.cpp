@@ -508,6 +508,36 @@ TEST_F(ProjectileWorld, AHomingRocketTurnsTowardItsTargetAndForgetsUnknownIds)
     EXPECT_FALSE(rocket.GetHomingTarget().IsValid()) << "an id of nothing here clears the target";
 }
 
+// A homing rocket chases the other side, never its shooter's: a player's rocket the living robots, even with its
+// shooter and another player right in front of it; a robot's rocket the players, never a robot. With nobody of the
+// other side alive it has no target.
+TEST_F(ProjectileWorld, AHomingRocketNeverChasesItsShootersSide)
+{
+    settings.className = String("Rocket");
+    settings.homing = true;
+    settings.rocketMaxSpeed = 100.0f;
+    settings.homingMaxRange = 1000.0f;
+    Player& shooter = MakePlayer(Vector3D(50.0f, 0.0f, 0.0f));
+    Player& partner = MakePlayer(Vector3D(100.0f, 0.0f, 0.0f));
+    GroundRobot& behind = MakeRobot(Vector3D(-300.0f, 0.0f, 0.0f));
+    GroundRobot& ahead = MakeRobot(Vector3D(300.0f, 0.0f, 0.0f));
+    for (int shot = 0; shot < 8; ++shot) {
+        auto& rocket = static_cast<Rocket&>(MakeProjectile(&shooter, Vector3D(), true));
+        rocket.AcquireHomingTarget();
+        EXPECT_EQ(rocket.GetHomingTarget(), ahead.GetOwner()->GetHandle()) << "the robot in front, shot " << shot;
+        auto& robotRocket = static_cast<Rocket&>(MakeProjectile(&behind, Vector3D(), true));
+        robotRocket.AcquireHomingTarget();
+        const ObjectHandle chased = robotRocket.GetHomingTarget();
+        EXPECT_TRUE(chased == shooter.GetOwner()->GetHandle() || chased == partner.GetOwner()->GetHandle())
+            << "a robot's rocket chases a player, shot " << shot;
+    }
+    ahead.SetHealth(0.0f);
+    behind.SetHealth(0.0f);
+    auto& late = static_cast<Rocket&>(MakeProjectile(&shooter, Vector3D(), true));
+    late.AcquireHomingTarget();
+    EXPECT_FALSE(late.GetHomingTarget().IsValid()) << "no living robot: no target, and never a player";
+}
+
 TEST_F(ProjectileWorld, AShellWaitsForItsDelayThenFalls)
 {
     settings.className = String("IndirectFireProjectile");

@@ -16,6 +16,7 @@
 #include "game/progress/AdventureList.h"
 #include "game/modes/GameMode.h"
 #include "game/settings/LevelSettings.h"
+#include "game/settings/ProjectileSettings.h"
 #include "game/ai/RobotBehaviors.h"
 #include "game/robots/AerialPatrolRobot.h"
 #include "game/robots/BrownTownRobot.h"
@@ -582,6 +583,20 @@ TEST_F(CorvaneSampleLevelTest, TheHostsMissionStartsOnlyWhenItIsKnownHere)
     ASSERT_TRUE(RunUntil([&] { return application.GetCurrentMissionKey() == MissionKey(HString("Adventure1"), 0); }));
 }
 
+// The sample's projectiles that fly as bodies sweep their moves: a shell falling 1200 units a second covers 120 in a
+// frame of the longest step, more than the flyer range's floor is thick.
+TEST_F(CorvaneSampleLevelTest, SampleProjectilesThatFlyAsBodiesSweepTheirMoves)
+{
+    const LevelSettings::ProjectileTable& projectiles = m_application->GetLevelSettings().GetProjectiles();
+    ASSERT_GT(projectiles.GetSize(), 0u);
+    for (LevelSettings::ProjectileTable::ConstIterator entry = projectiles.Begin(); entry != projectiles.End(); ++entry) {
+        const ProjectileSettings& projectile = *entry->value;
+        if (!projectile.hitscan) {
+            EXPECT_TRUE(projectile.enableCCD) << entry->key.CStr();
+        }
+    }
+}
+
 template <typename Base, typename Derived>
 bool IsA(const Base* object)
 {
@@ -612,6 +627,15 @@ TEST_F(CorvaneSampleLevelTest, RobotsAndTheirBehavioursAreMadeByName)
         EXPECT_EQ(robot->GetBehavior(), nullptr) << test.name << " has a behaviour its settings do not name";
     }
     EXPECT_EQ(RobotFactory::GetInstance().Create(HString("Toaster"), Vector3D(), settings, String("Sample")), nullptr);
+    // Every robot type of the sample content names a class the factory makes.
+    const LevelSettings::RobotTable& types = m_application->GetLevelSettings().GetRobots();
+    ASSERT_GT(types.GetSize(), 0u);
+    for (LevelSettings::RobotTable::ConstIterator entry = types.Begin(); entry != types.End(); ++entry) {
+        const RobotSettings& type = *entry->value;
+        const std::unique_ptr<Robot> robot(RobotFactory::GetInstance().Create(
+            HString(type.robotClass.CStr()), Vector3D(), type, String("Sample")));
+        EXPECT_NE(robot, nullptr) << type.GetName().CStr() << " names the class \"" << type.robotClass.CStr() << "\"";
+    }
     // The settings' "Behavior" gives every class but the BrownTown robot its behaviour.
     RobotSettings charging;
     charging.behavior = "Charger";
