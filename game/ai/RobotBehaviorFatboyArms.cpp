@@ -238,6 +238,7 @@ void RobotBehaviorFatboy::UpdateArmGroundPound(FatboyLimbControls& arm, const fl
                 const float scale = damage.damageMin / damage.damageMax;
                 damage.damageMax = robot.GetMeleeDamage();
                 damage.damageMin = robot.GetMeleeDamage() * scale;
+                damage.robotSetsDamageRange = false;
             }
             AreaEffectService::AreaEffectHits hits;
             reached = area->ApplyAreaEffect(robot.GetOwner(), &robot, at, damage, GetDefaultAreaOfEffectDamageMask(), hits,

@@ -1196,6 +1196,9 @@ private:
     bool m_bRespawnNearTeam = false;
     ObjectHandle m_hAttachedTo;
     Vector3D m_vPositionBeforeHold;
+    // Moves the owner of a remote player may still make as held after this machine let him go: he learns of the
+    // release only from its call, so they are not corrected.
+    std::uint32_t m_uHeldMovesExcused = 0;
 
     // Death: Died has run for the present loss of health.
     bool m_bDeathHandled = false;

@@ -6,6 +6,7 @@
 #include "game/robots/RobotBehavior.h"
 #include "game/characters/DamageInfo.h"
 #include "game/player/PlayerCalls.h"
+#include "game/player/PlayerNetMovement.h"
 #include "game/weapons/Projectile.h"
 #include "game/robots/Robot.h"
 #include "world/animation/AnimationComponent.h"
@@ -101,6 +102,7 @@ void Player::AttachToRobot(Object& robot, const String& robotBone, const Vector3
         PlayerCalls::SendToClients(*this, RPCNames::Player_ClientAttachToRobot, RobotNetworkId(robot),
                                               RobotBoneIndex(robot, robotBone), offset, rotation);
     m_vPositionBeforeHold = GetPosition();
+    m_uHeldMovesExcused = 0;
 
     Matrix4D hold = Matrix4D::Identity;
     if (AnimationComponent* const animation = HoldAnimationOf(GetOwner())) {
@@ -138,6 +140,9 @@ void Player::DetachFromRobot(const Vector3D& position, const Vector3D& velocity)
 {
     if (IsNetworkAuthority())
         PlayerCalls::SendToClients(*this, RPCNames::Player_ClientDettachFromRobot, position, velocity);
+    // Another machine's player sends moves made in the robot's hand until this call reaches him.
+    if (IsNetworkAuthority() && !IsLocalPlayer() && IsHeldByRobot())
+        m_uHeldMovesExcused = PlayerNetMoves::HeldMovesExcusedAfterRelease;
     if (AttachmentComponent* const attachment = AttachmentOf(GetOwner())) {
         attachment->Detach();
         attachment->ClearAttached();

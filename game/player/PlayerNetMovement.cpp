@@ -539,6 +539,14 @@ void Player::CheckClientMove()
     if (m_uReceivedMoveCount == 0 || !network || !m_ownerPeer.IsAssigned())
         return;
     const PlayerMove& record = m_oCurrentMove;
+    // After a robot let the player go here, the owner's moves still in its hand are no fault of his.
+    if (m_uHeldMovesExcused > 0) {
+        if (record.movementState == static_cast<std::uint32_t>(MovementState::HeldByRobot)) {
+            --m_uHeldMovesExcused;
+            return;
+        }
+        m_uHeldMovesExcused = 0;
+    }
     const Vector3D position = GetPosition();
     const std::uint32_t state = GetMovementStateIndex();
     const Vector3D recorded(record.position.x, position.y, record.position.y);

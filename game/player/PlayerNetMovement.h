@@ -70,6 +70,9 @@ constexpr float MismatchDistanceSquared = 300.0f;
 constexpr float MismatchSpeedSquared = 900.0f;
 // The depth within which a correction leaves the position on the play plane.
 constexpr float PlayPlaneTolerance = 0.1f;
+// The owner's moves still made in a robot's hand that the host lets pass uncorrected after it let him go (a
+// second of moves); a move in any other state ends the allowance.
+constexpr std::uint32_t HeldMovesExcusedAfterRelease = 30;
 
 // Whether the host takes a record: a later sequence, or one below 3600 while the last was above 61935.
 bool IsNewerSequence(std::uint16_t sequence, std::uint16_t last);

@@ -26,8 +26,9 @@ public:
     bool ignoreOwner = false;
     std::uint32_t playerStunAnimationNumber = 0;
     float playerStunDurationOverride = -1.0f;
-    // Not read from text, as above.
-    bool damagesRobots = true;
+    // Not read from text: a robot dealing the damage puts its own area-damage range in place of the record's.
+    // A caller that has filled the range itself clears it.
+    bool robotSetsDamageRange = true;
 
     // A text that is not an inline table changes nothing.
     void Load(const String& text);

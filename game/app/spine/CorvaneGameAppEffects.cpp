@@ -115,8 +115,9 @@ std::uint32_t CorvaneGameApp::ApplyAreaEffectInScene(PhysXScene& scene, const bo
     const float playerDamageMultiplier = inVan ? settings.damageMultiplierRobots : settings.damageMultiplierPlayers;
     float damageMin = settings.damageMin;
     float damageMax = settings.damageMax;
-    // A robot's explosion deals the robot's own damage range.
-    if (const auto* const robot = dynamic_cast<const Robot*>(source); robot && robot->GetExplosionDamageMax() > 0.0f) {
+    // A robot deals its own damage range unless the caller has set the record's.
+    if (const auto* const robot = dynamic_cast<const Robot*>(source);
+        robot && settings.robotSetsDamageRange && robot->GetExplosionDamageMax() > 0.0f) {
         damageMin = robot->GetExplosionDamageMin();
         damageMax = robot->GetExplosionDamageMax();
     }

@@ -693,6 +693,7 @@ TEST_F(FatboyArmTest, ThePoundLandsOnceAtTheHandWithTheRobotsMeleeDamage)
     EXPECT_TRUE((call.centre - hand).IsZero(1.0e-3f));
     EXPECT_FLOAT_EQ(call.settings.damageMax, 12.0f);
     EXPECT_FLOAT_EQ(call.settings.damageMin, 6.0f);
+    EXPECT_FALSE(call.settings.robotSetsDamageRange) << "the robot's other-damage range would replace it";
     EXPECT_EQ(call.damageType, DamageType_Explosive);
 
     // A record of no damage is passed as it stands.
@@ -702,6 +703,7 @@ TEST_F(FatboyArmTest, ThePoundLandsOnceAtTheHandWithTheRobotsMeleeDamage)
     ASSERT_EQ(areaEffects.calls.size(), 2u);
     EXPECT_FLOAT_EQ(areaEffects.calls[1].settings.damageMax, 0.0f);
     EXPECT_FLOAT_EQ(areaEffects.calls[1].settings.damageMin, 15.0f);
+    EXPECT_TRUE(areaEffects.calls[1].settings.robotSetsDamageRange);
 }
 
 // The damage volumes the arm's collision list names go off when the arm is destroyed (shots then pass through

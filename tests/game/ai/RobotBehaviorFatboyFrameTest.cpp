@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Kestrum::Test {
 namespace {
@@ -148,6 +149,52 @@ TEST_F(FatboyFrameTest, TheFatboySpawnsCyclesItsPhasesAndDiesWithItsBossBarHidde
                                    "fatboy dies; the boss bar is hidden"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
+
+#ifdef KESTRUM_SCRIPTS_DIR
+// The boss level's script, data/scripts/RobotTestBosses.input, played frame by frame.
+class BossScriptTest : public SampleScriptTest {
+protected:
+    BossScriptTest() : SampleScriptTest("robot-test-bosses", "RobotTestBosses.input") {}
+};
+
+// One player meets every phase of the sample fatboy, in its order: the oil attack, a swipe that grabs and shakes
+// him, the ground pound, and its death to his rifle, which he survives; he then walks into the room, where the room
+// boss's first sequence starts and brings its wave.
+TEST_F(BossScriptTest, OnePlayerSeesEveryFatboyPhaseAndWalksIntoTheRoom)
+{
+    bool died = false;
+    const std::string text = PlayScript(1800, 60, [&] {
+        if (const Player* const one = Player::GetPlayer(0))
+            died = died || one->IsDead();
+    });
+    const std::vector<std::string> lines = SplitLines(text);
+    const std::string fatboy = "Robots: \"[^\"]*Fatboy\" ";
+    const char* const player = "\"Player_0\"";
+    const std::vector<std::string> expected = {
+        fatboy + "fatboy phase \"Idle\" -> \"Fire\"",
+        fatboy + "fatboy AI \"PostVomitOilPause\" -> \"IgniteOil\" \\(phase \"Fire\"\\)",
+        fatboy + "fatboy phase \"Fire\" -> \"Idle\"",
+        fatboy + "fatboy phase \"Idle\" -> \"Swipe\"",
+        fatboy + "arm \"(Right|Left)\" grabs player " + player,
+        fatboy + "shakes player " + player + " for [0-9.]+",
+        fatboy + "fatboy phase \"HoldPlayer\" -> \"Idle\"",
+        fatboy + "fatboy phase \"Idle\" -> \"GroundPound\"",
+        fatboy + "arm \"(Right|Left)\" pound lands at .*",
+        fatboy + "fatboy dies; the boss bar is hidden",
+        "Level: room boss \"RoomBoss\" sequence 1 of 2 starts",
+        "Level: room boss \"RoomBoss\" step 2: \"Event\" .*",
+        "Robots: \"TestBot\" spawned by \".*Spawn_RoomBossWave_1\" .*",
+    };
+    std::size_t from = 0;
+    for (const std::string& pattern : expected) {
+        const int at = FindLine(lines, pattern, from);
+        ASSERT_GE(at, 0) << "no line \"" << pattern << "\" after line " << from << " (of " << lines.size() << ")\n"
+                         << text;
+        from = static_cast<std::size_t>(at) + 1;
+    }
+    EXPECT_FALSE(died);
+}
+#endif
 
 } // namespace
 } // namespace Kestrum::Test

@@ -3,6 +3,7 @@
 #include "game/player/Player.h"
 #include "game/robots/Robot.h"
 #include "game/robots/RobotDamageBehavior.h"
+#include "game/settings/LevelSettings.h"
 #include "game/settings/RobotSettings.h"
 #include "tests/game/GameTestSupport.h"
 #include "world/animation/AnimationComponent.h"
@@ -185,6 +186,43 @@ TEST_F(GorillaFrameTest, AClientAttachesToTheBoneTheHostNamesByIndex)
     EXPECT_TRUE(player->IsHeldByRobot()) << log;
     EXPECT_EQ(HeldAtBone(), "HandR") << log;
     EXPECT_EQ(player->GetAttachedTo(), gorilla->GetOwner()->GetHandle());
+}
+
+// The sample rig's hand ("HandR" of Animation\GroundRobot.mor) rests ahead of the body whichever way the gorilla
+// faces (on the camera's side of the play plane when it faces +x, the right hand's side); with the sample reach it
+// catches a player standing ahead of it and holds him there, ahead of the body rather than behind it.
+TEST_F(GorillaFrameTest, TheSampleHandCatchesAPlayerAheadAndHoldsHimAhead)
+{
+    PrepareGorilla();
+    if (HasFatalFailure())
+        return;
+    const RobotSettings* const sample = m_application->GetLevelSettings().GetRobotSettings(String("Gorilla"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->gorilla.playerBoneGrabDist, 120.0f);
+    tuning.gorilla.playerBoneGrabDist = sample->gorilla.playerBoneGrabDist;
+    auto* const animation = static_cast<AnimationComponent*>(gorilla->GetOwner()->GetAnimationComponent());
+    ASSERT_NE(animation, nullptr);
+    // The turn is the object's rotation, which the bone's world position takes at once.
+    for (const bool right : {true, false}) {
+        gorilla->SetFacingDirection(right);
+        const Vector3D hand = animation->GetBoneWorldPosition(behavior->GetMeleeBone()) - gorilla->GetPosition();
+        EXPECT_GT(hand.x * (right ? 1.0f : -1.0f), 0.0f) << (right ? "facing right" : "facing left");
+        if (right) {
+            EXPECT_LT(hand.y, 0.0f) << "the camera looks along +y";
+        }
+    }
+
+    const float side = gorilla->IsFacingRight() ? 1.0f : -1.0f;
+    player->TeleportToPosition(gorilla->GetPosition() + Vector3D(100.0f * side, 0.0f, 0.0f), true, false);
+    testing::internal::CaptureStderr();
+    for (int frames = 0; frames < 300 && !player->IsHeldByRobot(); ++frames)
+        RunFrames(1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(player->IsHeldByRobot()) << log;
+    RunFrames(1);
+    const float facing = gorilla->IsFacingRight() ? 1.0f : -1.0f;
+    const float ahead = (player->GetOwner()->GetPosition().x - gorilla->GetPosition().x) * facing;
+    EXPECT_GT(ahead, 0.0f) << "held ahead of the body";
 }
 
 } // namespace

@@ -371,5 +371,42 @@ TEST_F(RobotDamageStateFrameTest, AnExitWoundShowsWhereTheRoundLeavesUntilTheScr
     EXPECT_EQ(effectsNear(hitPoint), hitsBefore + 2);
 }
 
+// The sample robots' damage stages name shares of the maximum health: the walking kinds (GroundBot and the grunts
+// that inherit its stages) smoke from half their health down and burn from a fifth down.
+TEST_F(RobotDamageStateFrameTest, TheSampleDamageStagesAreSharesOfMaximumHealth)
+{
+    const LevelSettings& level = m_application->GetLevelSettings();
+    ASSERT_GT(level.GetRobots().GetSize(), 0u);
+    const auto expectShares = [](const RobotDamageStateList& stages, const RobotSettings& robot) {
+        for (const RobotDamageStateSettings& stage : stages) {
+            EXPECT_GT(stage.percentHealth, 0.0f) << robot.GetName().CStr() << " " << stage.name.CStr();
+            EXPECT_LE(stage.percentHealth, 1.0f) << robot.GetName().CStr() << " " << stage.name.CStr();
+        }
+    };
+    for (auto entry = level.GetRobots().Begin(); entry != level.GetRobots().End(); ++entry) {
+        expectShares(entry->value->damage.damageStates, *entry->value);
+        expectShares(entry->value->fatboy.rightArmDamageStates, *entry->value);
+        expectShares(entry->value->fatboy.leftArmDamageStates, *entry->value);
+    }
+    struct Case {
+        float share;
+        const char* stage; // null: none
+    };
+    const Case cases[] = {{1.0f, nullptr}, {0.6f, nullptr}, {0.5f, "Smoking"}, {0.4f, "Smoking"},
+                          {0.2f, "Burning"}, {0.05f, "Burning"}};
+    for (const char* const kind : {"GroundBot", "Grunt", "EliteGrunt"}) {
+        const RobotSettings* const robot = level.GetRobotSettings(String(kind));
+        ASSERT_NE(robot, nullptr) << kind;
+        const RobotDamageStateList& stages = robot->damage.damageStates;
+        ASSERT_EQ(stages.GetSize(), 2u) << kind;
+        constexpr float maxHealth = 300.0f;
+        for (const Case& c : cases) {
+            const std::int32_t index = FindRobotDamageState(stages, c.share * maxHealth, maxHealth);
+            const std::string name = index < 0 ? std::string("none") : stages[static_cast<std::uint32_t>(index)].name.CStr();
+            EXPECT_EQ(name, c.stage ? c.stage : "none") << kind << " at " << c.share;
+        }
+    }
+}
+
 } // namespace
 } // namespace Kestrum::Test

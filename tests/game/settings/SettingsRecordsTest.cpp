@@ -341,7 +341,7 @@ TEST(SettingsRecordsTest, ProjectileFixesAndAreaDamageDefaults)
     EXPECT_EQ(area.outerRadius, 50.0f);
     EXPECT_EQ(area.damageMin, 0.0f);
     EXPECT_EQ(area.playerStunDurationOverride, -1.0f);
-    EXPECT_TRUE(area.damagesRobots);
+    EXPECT_TRUE(area.robotSetsDamageRange);
     area.Load(String("(InnerRadius=oops"));
     EXPECT_EQ(area.innerRadius, 10.0f);
 }

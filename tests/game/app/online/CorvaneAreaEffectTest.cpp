@@ -179,16 +179,21 @@ TEST_F(CorvaneAreaEffectTest, ARobotsExplosionDealsTheRobotsOwnRange)
     robotObject.SetGameComponent(exploding);
     const struct {
         float minimum, maximum;
+        bool robotSetsRange;
         float want;
     } cases[] = {
-        {100.0f, 200.0f, 150.0f}, // half way between the radii
-        {0.0f, 0.0f, 30.0f},      // no range of its own: the settings' range
+        {100.0f, 200.0f, true, 150.0f}, // half way between the radii
+        {0.0f, 0.0f, true, 30.0f},      // no range of its own: the settings' range
+        // A caller that filled the record's range itself (the fatboy's pound from its melee damage) keeps it.
+        {100.0f, 200.0f, false, 30.0f},
     };
     for (const auto& c : cases) {
         exploding->SetExplosionDamageRange(c.minimum, c.maximum);
         Character& victim = PlaceCharacter(Vector3D(200.0f, 0.0f, 0.0f), ObjectType_Player);
-        m_application->ApplyAreaEffect(&robotObject, exploding, AreaCentre, Settings(100.0f, 300.0f), AreaTestMask,
-                                       found, nullptr, 4, 1.0f);
+        AreaOfEffectDamageSettings settings = Settings(100.0f, 300.0f);
+        settings.robotSetsDamageRange = c.robotSetsRange;
+        m_application->ApplyAreaEffect(&robotObject, exploding, AreaCentre, settings, AreaTestMask, found, nullptr, 4,
+                                       1.0f);
         EXPECT_NEAR(Damage(victim), c.want, 0.01f) << c.maximum;
         Object* object = victim.GetOwner();
         GetScene().DestroyObject(object);
