@@ -4,11 +4,13 @@
 #include "core/math/MathFunctions.h"
 #include "core/math/Quaternion.h"
 #include "core/objects/Object.h"
+#include "fx/engine/FxParticleComponent.h"
 #include "game/characters/CampfireActorStates.h"
 #include "game/characters/CharacterUpdateQueue.h"
 #include "game/characters/DamageInfo.h"
 #include "game/services/DamageNumberService.h"
 #include "game/services/GameServices.h"
+#include "game/settings/EffectSettings.h"
 #include "online/NetworkManager.h"
 #include "world/animation/AnimationComponent.h"
 #include "world/components/ModelComponent.h"
@@ -204,8 +206,7 @@ void Character::HandleEvent(const HString name)
             m_iReplicatedCollisionGroup = m_uCollisionGroup;
             return;
         }
-        if (!IsLocalPlayer())
-            ApplyCollisionGroup(static_cast<std::uint16_t>(m_iReplicatedCollisionGroup));
+        ApplyCollisionGroup(static_cast<std::uint16_t>(m_iReplicatedCollisionGroup));
     } else if (name == netVelocity) {
         if (m_vNetVelocity.IsFinite())
             SetVelocity(m_vNetVelocity);
@@ -476,6 +477,26 @@ std::uint32_t Character::GetDamageNumberColor(const bool isCrit) const
     if (!numbers)
         return DefaultDamageNumberColor;
     return isCrit ? numbers->GetCriticalColour() : numbers->GetNormalColour();
+}
+
+// Effects and contacts.
+
+bool Character::StopParticleEffect(const EffectSettings& effect)
+{
+    const Object* const owner = GetOwner();
+    auto* const particles = owner ? dynamic_cast<FxParticleComponent*>(owner->GetParticleComponent()) : nullptr;
+    if (!particles || !effect.IsValid())
+        return false;
+    particles->StopFx(effect.effect);
+    return true;
+}
+
+void Character::OnContact(Object* const other, const char* const otherActorName, const char* const ownActorName,
+                          const std::uint32_t events, const Vector3D& normal, const Vector3D& contactPoint,
+                          const Vector3D& friction)
+{
+    if (PhysXContactListener* const damage = GetWorldDamageComponent())
+        damage->OnContact(other, otherActorName, ownActorName, events, normal, contactPoint, friction);
 }
 
 // Footsteps.

@@ -11,6 +11,7 @@
 
 namespace Kestrum {
 
+class EffectSettings;
 class ICampfireActorHolder;
 class Object;
 class String;
@@ -301,14 +302,15 @@ public:
     virtual float GetWeaponSpreadMultiplier() const { return 1.0f; }
     virtual float GetCritChanceMultiplier() const { return 1.0f; }
     virtual float GetCritDamageMultiplier() const { return 1.0f; }
-    virtual bool HasCritBuff() const { return false; }
+    // Every shot of the character is a critical hit while set.
+    virtual bool IsCritModeActive() const { return false; }
     // Damage types: 0 projectile, 1 melee, 2 slide, 3 body slam, 4 explosive, 5 world.
     virtual float GetDamageMultiplier(std::int32_t damageType) const;
     virtual void OnWeaponFired(Weapon& weapon);
     virtual void OnOutOfAmmo(Weapon& weapon);
     virtual void OnAmmoChanged(Weapon& weapon);
     // Bonus depth 0, falloff factor 1, minimum factor 1.
-    virtual void GetPenetrationModifiers(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const;
+    virtual void GetBulletPenetration(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const;
     // Both 1.
     virtual void GetSlowdownFactors(float& modifierFactor, float& durationFactor) const;
     virtual std::int32_t GetProjectileCollisionGroup(bool collideWithAllSurfaces, bool takeDamage) const;
@@ -354,7 +356,8 @@ public:
     // Seconds during which this character counts as hit by the current melee swing.
     void SetMeleeStamp(float seconds) { m_fMeleeStamp = seconds; }
     float GetMeleeStamp() const { return m_fMeleeStamp; }
-    // The collision group of the character's movement box, replicated as "CollisionGroup".
+    // The collision group of the character's movement box (of its physics actor without one), replicated as
+    // "CollisionGroup": the host sets it, a client takes the host's as it arrives.
     void SetCollisionGroup(std::uint16_t group);
     std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
     // Damage calls.
@@ -377,6 +380,16 @@ public:
     virtual void SendPeriodicState();
     // Not sent on a timer.
     float GetReplicationInterval() const override { return -1.0f; }
+
+    // Effects and contacts.
+    // Stops every running effect of the settings' name on the owner's particle component; the particles fade out.
+    // False when the settings name no effect or the owner plays no effects.
+    bool StopParticleEffect(const EffectSettings& effect);
+    // Contacts of the character's physics go on to the owner's world damage component (GetWorldDamageComponent).
+    void OnContact(Object* other, const char* otherActorName, const char* ownActorName, std::uint32_t events,
+                   const Vector3D& normal, const Vector3D& contactPoint, const Vector3D& friction) override;
+    // The render device was lost; a character keeps nothing on it.
+    virtual void OnGraphicsDeviceLost() {}
 
     // Footsteps: a ray down the ground normal from start finds the ground for PlayFootstep; the footstep sound
     // restarts at the point.

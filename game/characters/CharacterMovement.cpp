@@ -12,6 +12,7 @@
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
+#include "world/physics/PhysXActorComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,9 @@ void Character::UpdateCharacterMovement(const float dt)
 
 void Character::SetCollisionGroup(const std::uint16_t group)
 {
+    // A client's group is the host's, as it arrives.
+    if (!IsHost())
+        return;
     m_iReplicatedCollisionGroup = group;
     ApplyCollisionGroup(group);
 }
@@ -322,8 +326,11 @@ void Character::SetCollisionGroup(const std::uint16_t group)
 void Character::ApplyCollisionGroup(const std::uint16_t group)
 {
     m_uCollisionGroup = group;
-    if (MovementComponent* const movement = GetMovement(GetOwner()))
+    const Object* const owner = GetOwner();
+    if (MovementComponent* const movement = GetMovement(owner))
         movement->SetCollisionGroup(group);
+    else if (auto* const actor = owner ? dynamic_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()) : nullptr)
+        actor->SetCollisionGroup(group);
 }
 
 } // namespace Kestrum

@@ -21,9 +21,11 @@ class PhysXScene;
 // the owner's box against the scene on every tick. How often a character can be hurt is the character's own rule.
 class WorldDamageComponent : public Component, public PhysXContactListener {
 public:
-    // The collision groups of the characters' bodies: the robots' boxes and damage volumes (3), the players' damage
-    // volumes (22), and the other character groups 21, 23 and 27.
-    static constexpr std::uint32_t CharacterGroups = (1u << 3) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 27);
+    // The collision groups of the characters' bodies: the boxes of robots meeting players (6) or passing them (11),
+    // the boxes of robots placed by the level (3), the players' damage volumes (22), and the other character groups
+    // 21, 23 and 27.
+    static constexpr std::uint32_t CharacterGroups =
+        (1u << 3) | (1u << 6) | (1u << 11) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 27);
 
     WorldDamageComponent();
     ~WorldDamageComponent() override = default;

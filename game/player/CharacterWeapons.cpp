@@ -260,7 +260,7 @@ void Character::OnOutOfAmmo(Weapon& weapon)
 
 void Character::OnAmmoChanged(Weapon&) {}
 
-void Character::GetPenetrationModifiers(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const
+void Character::GetBulletPenetration(std::uint32_t& bonusDepth, float& falloffFactor, float& minimumFactor) const
 {
     bonusDepth = 0;
     falloffFactor = 1.0f;

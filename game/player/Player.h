@@ -281,6 +281,7 @@ public:
     // Looks the 43 animation names of the settings up in the owner's animation network.
     void InitializeAnimationControlParameters() override;
     std::uint16_t GetAnimationId(PlayerAnimation animation) const { return m_aAnimationIds[animation]; }
+    // Each robot the movement box overlaps and this player are told of their contact (both ways).
     void ReportRobotContacts();
     void UpdateInteractInput();
     bool IsInteractHeld() const;
@@ -316,6 +317,7 @@ public:
 
     std::uint32_t GetMovementCollisionMask() const override;
     void ComputeMoveAcceleration(Vector3D& acceleration, float dt) override;
+    // The ground and side-wall probes, then the robot contacts (ReportRobotContacts) where players meet robots.
     void UpdateWallProbes() override;
     bool CanStepUp() const override;
     void OnLanded() override;
@@ -568,7 +570,9 @@ public:
     void GrantPickups(const Vector<String, MemoryBudgets::Game>& items, const Vector<String, MemoryBudgets::Game>& weapons);
     float GetDamageMultiplier(std::int32_t damageType) const override;
     float GetCritDamageMultiplier() const override;
-    bool HasCritBuff() const override;
+    // The "Crit" buff runs.
+    bool HasCritBuff() const;
+    bool IsCritModeActive() const override { return HasCritBuff(); }
     float GetCritChanceMultiplier() const override;
     float GetWeaponSpreadMultiplier() const override;
     void SetWeaponHidden(bool hidden);

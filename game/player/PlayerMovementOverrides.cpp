@@ -143,14 +143,20 @@ void Player::UpdateWallProbes()
         m_bTouchingFloor = IsOnGround();
     }
     MovementComponent* const movement = PlayerMovementInternal::MovementOf(GetOwner());
-    if (!movement || !m_pSettings)
-        return;
-    const std::uint32_t mask = GetMovementCollisionMask();
-    const float reach = m_pSettings->wallCheckDistance;
-    ObjectHandle hit;
-    float distance = 0.0f;
-    m_bWallRight = movement->Sweep(m_vWallNormalRight, hit, distance, Vector3D(reach, 0.0f, 0.0f), mask, Vector3D());
-    m_bWallLeft = movement->Sweep(m_vWallNormalLeft, hit, distance, Vector3D(-reach, 0.0f, 0.0f), mask, Vector3D());
+    if (movement && m_pSettings) {
+        const std::uint32_t mask = GetMovementCollisionMask();
+        const float reach = m_pSettings->wallCheckDistance;
+        ObjectHandle hit;
+        float distance = 0.0f;
+        m_bWallRight =
+            movement->Sweep(m_vWallNormalRight, hit, distance, Vector3D(reach, 0.0f, 0.0f), mask, Vector3D());
+        m_bWallLeft = movement->Sweep(m_vWallNormalLeft, hit, distance, Vector3D(-reach, 0.0f, 0.0f), mask, Vector3D());
+    }
+    // Robots the box overlaps are met although the move may pass through them (a client's slide, a robot that
+    // landed on the player), unless the level keeps players and robots apart.
+    const LevelService* const level = GameServices::Level();
+    if (!level || level->GetLevelSettings().GetPlayersCollideWithRobots())
+        ReportRobotContacts();
 }
 
 void Player::SetWallProbes(const bool right, const Vector3D& normalRight, const bool left, const Vector3D& normalLeft)

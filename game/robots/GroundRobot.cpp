@@ -23,10 +23,8 @@ namespace Kestrum {
 namespace {
 
 constexpr float HalfTurn = 1.5707964f;
-// Collision groups of the robot's movement box: meeting players, passing through them, dead. A mover meets only
-// the groups of its own mask, and the players' mask leaves 6 and 11 out: robots that players run, slide and
-// melee into stay in the robots' spawn group 3.
-constexpr std::uint16_t PlayerCollidingGroup = 3;
+// Collision groups of the robot's movement box: meeting players, passing through them, dead.
+constexpr std::uint16_t PlayerCollidingGroup = 6;
 constexpr std::uint16_t PlayerPassingGroup = 11;
 constexpr std::uint16_t DeadGroup = 17;
 constexpr std::uint32_t PlayerGroupBit = 0x20u;

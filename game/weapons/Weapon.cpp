@@ -441,7 +441,7 @@ bool Weapon::CanReload() const { return !m_bReloading && m_iClipSize > 0 && m_iR
 bool Weapon::IsCritActive() const
 {
     const Character* const holder = GetHolder();
-    return (holder && holder->HasCritBuff()) || m_fCritTimeLeft > FloatEpsilon ||
+    return (holder && holder->IsCritModeActive()) || m_fCritTimeLeft > FloatEpsilon ||
            (m_bBurstIsCritical && m_iBurstCount > 1);
 }
 

@@ -150,7 +150,7 @@ void Weapon::FireHitscanRound(const Vector3D& firePosition, const Vector3D& dire
     float falloffFactor = 1.0f;
     float minimumFactor = 1.0f;
     if (holder)
-        holder->GetPenetrationModifiers(bonus, falloffFactor, minimumFactor);
+        holder->GetBulletPenetration(bonus, falloffFactor, minimumFactor);
     std::uint32_t limit = Min(static_cast<std::uint32_t>(Max(m_iPenetrationDepth, 0)) + bonus, MaxHitscanHits);
     bool explosive = false;
     if (m_bPlayerWeapon && (projectile.explodeOnEnemyContact || projectile.explodeOnFriendlyContact ||

@@ -266,7 +266,7 @@ TEST_F(GroundRobotTest, AJuggledRobotFliesAndLeavesTheModeOnTheGround)
     EXPECT_FALSE(robot->IsBeingJuggled()) << "the slide meets it again";
     EXPECT_GT(robot->GetPosition().x, 150.0f);
     Frame(*robot);
-    EXPECT_EQ(robot->GetCollisionGroup(), 3u);
+    EXPECT_EQ(robot->GetCollisionGroup(), 6u);
     EXPECT_NE(robot->GetMovementCollisionMask() & 0x20u, 0u);
 
     // A melee hit without a knock: on the ground one frame, off in the next.
@@ -316,9 +316,8 @@ TEST_F(GroundRobotTest, OnlyTheSuppressorIgnoresMeleeForJuggling)
     EXPECT_TRUE(robot->IsInJugglePhysicsMode());
 }
 
-// The host's collision group: dead 17 whatever else holds; passing players 11; otherwise the robots' group 3, which
-// players meet. The mask drops the
-// player bit while juggled, in the air or passing players, and never keeps 0x4000000.
+// The host's collision group: dead 17 whatever else holds; passing players 11; otherwise 6, which players meet. The
+// mask drops the player bit while juggled, in the air or passing players, and never keeps 0x4000000.
 TEST_F(GroundRobotTest, CollisionGroupsAndMaskFollowTheRobotsState)
 {
     const struct {
@@ -328,7 +327,7 @@ TEST_F(GroundRobotTest, CollisionGroupsAndMaskFollowTheRobotsState)
         bool dead;
         std::uint16_t group;
     } cases[] = {
-        {true, false, false, false, 3},  {false, false, false, false, 11}, {true, true, false, false, 11},
+        {true, false, false, false, 6},  {false, false, false, false, 11}, {true, true, false, false, 11},
         {true, false, true, false, 11},  {true, false, false, true, 17},   {false, true, true, true, 17},
     };
     float x = -1500.0f;
