@@ -12,6 +12,10 @@ namespace Kestrum {
 void SendRobotReplicatedChanges(Robot& robot)
 {
     const Object* const owner = robot.GetOwner();
+    // A robot not yet in the scene has only just been made: the clients may not know it yet, and the pass that
+    // follows its announcement sends its values.
+    if (!owner || !owner->IsInScene())
+        return;
     const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
     auto* const variables = online ? dynamic_cast<ReplicatedVariableSet*>(online->GetReplicatedVariables()) : nullptr;
     // The set sends only from the authority.
