@@ -16,6 +16,8 @@
 #include "game/settings/RobotDeathEffectLoadBalancing.h"
 #include "game/settings/RobotSettings.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkValues.h"
+#include "platform/net/BitStream.h"
 #include "platform/net/NetworkIDMember.h"
 #include "online/RPCTable.h"
 #include "world/components/LifetimeComponent.h"
@@ -219,17 +221,20 @@ std::uint32_t Robot::DropNuts(const std::int32_t amount, const std::uint16_t see
 
 Vector3D Robot::ShareNutDropOrigin()
 {
-    const Vector3D origin = GetPosition();
+    const Vector3D position = GetPosition();
     Object* const owner = GetOwner();
     auto* const online = owner ? static_cast<OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
     if (!online || !online->GetReplicatedVariables())
-        return origin;
+        return position;
     // The robot's whole state goes out reliably just ahead of the drop's call, so every client has this position
-    // by the time the call arrives.
-    online->SetServerPosition(origin);
+    // by the time the call arrives: in the compressed form of a whole send, which the host drops from too.
+    online->SetServerPosition(position);
     online->ClearPositionPending();
     online->SendFullState();
-    return origin;
+    Net::BitStream stream;
+    WriteNetworkVector(stream, position);
+    Vector3D sent = position;
+    return ReadNetworkVector(stream, sent) ? sent : position;
 }
 
 Vector3D Robot::GetReceivedNutDropOrigin() const

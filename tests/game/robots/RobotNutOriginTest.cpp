@@ -6,7 +6,9 @@
 #include "game/robots/Robot.h"
 #include "game/services/GameServices.h"
 #include "online/NetworkManager.h"
+#include "online/NetworkValues.h"
 #include "online/RPCTable.h"
+#include "platform/net/BitStream.h"
 #include "tests/game/PlayerNetTestSupport.h"
 #include "tests/game/level/NutTableSupport.h"
 #include "tests/game/robots/RobotTestDoubles.h"
@@ -115,15 +117,23 @@ TEST_F(RobotNutOriginTest, TheHostSendsThePositionItDropsFrom)
 
     robot.Died();
     SetOnlineServices(nullptr);
-    ASSERT_EQ(level.nuts.size(), 3u) << "31 = 20 + 10 + 1";
-    for (const NutRecordingLevel::Nut& nut : level.nuts) {
-        EXPECT_EQ(nut.position.x, 700.0f);
-        EXPECT_EQ(nut.position.z, 80.0f);
-    }
     const Vector3D sent = OnlineOf(robot).GetPositionCache();
     EXPECT_EQ(sent.x, 700.0f) << "the position the whole send carries";
     EXPECT_EQ(sent.z, 80.0f);
     EXPECT_EQ(set->wholeSends, 1);
+    // A whole send compresses the position: the nuts leave from it as a client reads it.
+    Net::BitStream stream;
+    WriteNetworkVector(stream, sent);
+    Vector3D received;
+    ASSERT_TRUE(ReadNetworkVector(stream, received));
+    ASSERT_EQ(level.nuts.size(), 3u) << "31 = 20 + 10 + 1";
+    for (const NutRecordingLevel::Nut& nut : level.nuts) {
+        EXPECT_EQ(nut.position.x, received.x);
+        EXPECT_EQ(nut.position.y, received.y);
+        EXPECT_EQ(nut.position.z, received.z);
+        EXPECT_NEAR(nut.position.x, 700.0f, 0.1f);
+        EXPECT_NEAR(nut.position.z, 80.0f, 0.1f);
+    }
     EXPECT_FALSE(OnlineOf(robot).IsPositionPending()) << "the host does not move its own robot";
 }
 
