@@ -36,8 +36,9 @@ TEST(FlyerRangeProcess, TheSampleScriptSeesBothBlimpsTheStrikeTheExitAndAFlyersD
     const int level = game.WaitForLevelLoaded("Adventure3");
     ASSERT_GE(level, 0) << game.Log();
     const auto from = static_cast<std::size_t>(level);
-    // The whole script plays in about a minute of game time; a loaded machine may take several.
-    const std::chrono::milliseconds play = 4 * GameProcess::DefaultWait;
+    // The far blimp leaves within about a minute of game time (it wanders to random points first); a loaded machine
+    // may take several.
+    const std::chrono::milliseconds play = 8 * GameProcess::DefaultWait;
 
     for (const char* const spawner : {"Spawn_BlimpCruiser_1", "Spawn_Blimp_1"}) {
         EXPECT_GE(game.WaitForLine(std::string("Robots: \"Blimp\" spawned by \"levels\\\\sample\\\\robotflyers\\.") +
