@@ -78,20 +78,26 @@ TEST(GorillaProcess, AThrownPlayerLandsWhereTheHostSawHimLand)
         << pair.Logs();
 }
 
-// A host and a client on the robot fight level; the client's player walks ahead of the host's, so the gorilla
-// grabs him and throws him. The client learns of the release only from the host's call, so its moves made in the
-// hand meanwhile reach the host after the throw: the host lets them pass instead of correcting them.
+// A host and a client on the robot fight level; the host's player walks back to the far wall, out of the gorilla's
+// sight, and the client's walks up to it, so the gorilla grabs him and throws him. The client learns of the release
+// only from the host's call, so its moves made in the hand meanwhile reach the host after the throw: the host lets
+// them pass instead of correcting them.
 TEST(GorillaProcess, TheHostLetsPassTheMovesItsThrownClientMadeInTheHand)
 {
     const Kestrum::Test::TemporaryFolder folder("gorilla-throw-process");
-    const std::string script = (folder.GetPath() / "walk.input").string();
-    Kestrum::Test::WriteTextFile(script, "mission Adventure3 1\n"
-                                         "0.50 key D 1\n"
-                                         "1.30 key D 0\n");
+    const std::string hostScript = (folder.GetPath() / "back.input").string();
+    const std::string clientScript = (folder.GetPath() / "walk.input").string();
+    Kestrum::Test::WriteTextFile(hostScript, "mission Adventure3 1\n"
+                                             "0.20 key A 1\n"
+                                             "1.50 key A 0\n");
+    Kestrum::Test::WriteTextFile(clientScript, "mission Adventure3 1\n"
+                                               "0.50 key D 1\n"
+                                               "1.30 key D 0\n");
     GamePair pair;
     int hostLevel = -1;
     int clientLevel = -1;
-    ASSERT_NO_FATAL_FAILURE(Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 1, script, hostLevel, clientLevel));
+    ASSERT_NO_FATAL_FAILURE(Kestrum::Testing::StartOnRobotMissionWithArguments(
+        pair, 1, {"-inputscript=" + hostScript}, {"-inputscript=" + clientScript}, hostLevel, clientLevel));
     GameProcess& host = pair.host;
     GameProcess& client = pair.client;
 
