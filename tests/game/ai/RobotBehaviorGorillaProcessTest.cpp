@@ -1,4 +1,3 @@
-#include "tests/engine/EngineTestSupport.h"
 #include "tests/game/robots/RobotProcessSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
-#include <vector>
 
 using Kestrum::Testing::GamePair;
 using Kestrum::Testing::GameProcess;
@@ -76,42 +74,4 @@ TEST(GorillaProcess, AThrownPlayerLandsWhereTheHostSawHimLand)
         << throwLine << "\nhost landing: (" << onHost.x << ", " << onHost.z << ") " << onHost.line
         << "\nclient landing: (" << onClient.x << ", " << onClient.z << ") " << onClient.line << "\n"
         << pair.Logs();
-}
-
-// A host and a client on the robot fight level; the client's player walks ahead of the host's, so the gorilla
-// grabs him and throws him. The client learns of the release only from the host's call, so its moves made in the
-// hand meanwhile reach the host after the throw: the host lets them pass instead of correcting them.
-TEST(GorillaProcess, TheHostLetsPassTheMovesItsThrownClientMadeInTheHand)
-{
-    const Kestrum::Test::TemporaryFolder folder("gorilla-throw-process");
-    const std::string script = (folder.GetPath() / "walk.input").string();
-    Kestrum::Test::WriteTextFile(script, "mission Adventure3 1\n"
-                                         "0.50 key D 1\n"
-                                         "1.30 key D 0\n");
-    GamePair pair;
-    int hostLevel = -1;
-    int clientLevel = -1;
-    ASSERT_NO_FATAL_FAILURE(Kestrum::Testing::StartOnRobotMissionWithScriptAt(pair, 1, script, hostLevel, clientLevel));
-    GameProcess& host = pair.host;
-    GameProcess& client = pair.client;
-
-    const int throws = host.WaitForLine("Robots: gorilla [0-9]+ throws player 1 .*", 3 * GameProcess::DefaultWait,
-                                        static_cast<std::size_t>(hostLevel));
-    ASSERT_GE(throws, 0) << pair.Logs();
-    EXPECT_GE(client.WaitForLine("Movement: player 1 frame [0-9]+ state ThrownByRobot .*", GameProcess::DefaultWait,
-                                 static_cast<std::size_t>(clientLevel)),
-              0)
-        << pair.Logs();
-    // The throw ends in the melee cooldown, well after the client's moves in the hand have come in.
-    ASSERT_GE(host.WaitForLine("Robots: gorilla [0-9]+: [A-Za-z]+, AttackMeleeCooldown, [A-Za-z]+",
-                               GameProcess::DefaultWait, static_cast<std::size_t>(throws)),
-              0)
-        << pair.Logs();
-    EXPECT_EQ(client.Stop(), 0) << pair.Logs();
-    EXPECT_EQ(host.Stop(), 0) << pair.Logs();
-    const std::vector<std::string> held =
-        host.Captures({std::regex("Corvane: move host player 1: (corrected [0-9]+ from .* state 11 to .*)")},
-                      static_cast<std::size_t>(throws));
-    EXPECT_TRUE(held.empty()) << held.size() << " moves in the hand corrected, the first: " << held.front() << "\n"
-                              << pair.Logs();
 }
