@@ -356,8 +356,8 @@ public:
     // Seconds during which this character counts as hit by the current melee swing.
     void SetMeleeStamp(float seconds) { m_fMeleeStamp = seconds; }
     float GetMeleeStamp() const { return m_fMeleeStamp; }
-    // The collision group of the character's movement box (of its physics actor without one), replicated as
-    // "CollisionGroup": the host sets it, a client takes the host's as it arrives.
+    // The collision group of the character's movement box, replicated as "CollisionGroup": the host sets it, a
+    // client takes the host's as it arrives.
     void SetCollisionGroup(std::uint16_t group);
     std::uint16_t GetCollisionGroup() const { return m_uCollisionGroup; }
     // Damage calls.

@@ -12,7 +12,6 @@
 #include "world/components/ModelComponent.h"
 #include "world/components/MovementComponent.h"
 #include "world/components/OnlineComponent.h"
-#include "world/physics/PhysXActorComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -326,11 +325,8 @@ void Character::SetCollisionGroup(const std::uint16_t group)
 void Character::ApplyCollisionGroup(const std::uint16_t group)
 {
     m_uCollisionGroup = group;
-    const Object* const owner = GetOwner();
-    if (MovementComponent* const movement = GetMovement(owner))
+    if (MovementComponent* const movement = GetMovement(GetOwner()))
         movement->SetCollisionGroup(group);
-    else if (auto* const actor = owner ? dynamic_cast<PhysXActorComponent*>(owner->GetPhysXActorComponent()) : nullptr)
-        actor->SetCollisionGroup(group);
 }
 
 } // namespace Kestrum

@@ -28,7 +28,7 @@ public:
     bool local = false;
 };
 
-// Characters on objects of a physics scene: one with a movement box, one with only a physics actor.
+// Characters on objects of a physics scene, with a movement box or with only a physics actor.
 class CharacterPhysicsTest : public PhysicsWorldFixture {
 protected:
     template <typename T = LocalCharacter>
@@ -59,11 +59,6 @@ protected:
     static std::uint16_t MovementGroup(const Character& character)
     {
         return static_cast<const MovementComponent*>(character.GetOwner()->GetMovementComponent())->GetCollisionGroup();
-    }
-    static std::uint16_t ActorGroup(const Character& character)
-    {
-        return static_cast<const PhysXActorComponent*>(character.GetOwner()->GetPhysXActorComponent())
-            ->GetCollisionGroup();
     }
 };
 
@@ -99,19 +94,13 @@ protected:
 
 } // namespace
 
-// The host's group goes to the movement box, or to the physics actor of a character without one.
-TEST_F(CharacterPhysicsTest, TheHostsGroupGoesToTheMovementBoxElseToThePhysicsActor)
+// The host's group goes to the movement box.
+TEST_F(CharacterPhysicsTest, TheHostsGroupGoesToTheMovementBox)
 {
     LocalCharacter& walker = WithMovementBox();
     walker.SetCollisionGroup(16);
     EXPECT_EQ(walker.GetCollisionGroup(), 16u);
     EXPECT_EQ(MovementGroup(walker), 16u);
-
-    LocalCharacter& fixed = WithActorOnly(Vector3D(300.0f, 0.0f, 50.0f));
-    ASSERT_EQ(ActorGroup(fixed), 4u);
-    fixed.SetCollisionGroup(11);
-    EXPECT_EQ(fixed.GetCollisionGroup(), 11u);
-    EXPECT_EQ(ActorGroup(fixed), 11u);
 }
 
 // A client does not choose a group: it takes the host's "CollisionGroup" as it arrives, the local player's included;
