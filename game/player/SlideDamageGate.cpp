@@ -34,6 +34,20 @@ bool IsSlideMove(const PlayerMove& move)
            (move.actionFlags & MoveActionSlide) != 0;
 }
 
+// Makes room for one more record by dropping the one least recently used.
+template <typename Records>
+void EraseOldestWhenFull(Records& records, const std::size_t capacity)
+{
+    if (records.GetSize() < capacity)
+        return;
+    auto oldest = records.Begin();
+    for (auto record = records.Begin(); record != records.End(); ++record) {
+        if (record->time < oldest->time)
+            oldest = record;
+    }
+    records.Erase(oldest);
+}
+
 } // namespace
 
 SlideDamageGate& SlideDamageGate::GetShared()
@@ -65,14 +79,7 @@ SlideDamageGate::SourceRecord& SlideDamageGate::FindSource(const std::uint32_t s
         if (record.source == sourceId)
             return record;
     }
-    if (m_aSources.GetSize() >= MaxRecords) {
-        auto oldest = m_aSources.Begin();
-        for (auto record = m_aSources.Begin(); record != m_aSources.End(); ++record) {
-            if (record->time < oldest->time)
-                oldest = record;
-        }
-        m_aSources.Erase(oldest);
-    }
+    EraseOldestWhenFull(m_aSources, MaxRecords);
     SourceRecord record;
     record.source = sourceId;
     record.time = now;
@@ -102,14 +109,7 @@ SlideDamageGate::Verdict SlideDamageGate::Pace(const std::uint32_t sourceId, con
         last->time = now;
         return Accepted;
     }
-    if (m_aTargets.GetSize() >= MaxRecords) {
-        auto oldest = m_aTargets.Begin();
-        for (auto record = m_aTargets.Begin(); record != m_aTargets.End(); ++record) {
-            if (record->time < oldest->time)
-                oldest = record;
-        }
-        m_aTargets.Erase(oldest);
-    }
+    EraseOldestWhenFull(m_aTargets, MaxRecords);
     TargetRecord record;
     record.source = sourceId;
     record.target = targetId;
