@@ -16,7 +16,7 @@ void SendRobotReplicatedChanges(Robot& robot)
     // follows its announcement sends its values.
     if (!owner || !owner->IsInScene())
         return;
-    const auto* const online = owner ? static_cast<const OnlineComponent*>(owner->GetOnlineComponent()) : nullptr;
+    const auto* const online = static_cast<const OnlineComponent*>(owner->GetOnlineComponent());
     auto* const variables = online ? dynamic_cast<ReplicatedVariableSet*>(online->GetReplicatedVariables()) : nullptr;
     // The set sends only from the authority.
     if (variables)
