@@ -550,10 +550,7 @@ void Robot::StopIdleSound()
 
 void Robot::StopObjectEffect(const EffectSettings& effect)
 {
-    const Object* const owner = GetOwner();
-    auto* const particles = owner ? dynamic_cast<FxParticleComponent*>(owner->GetParticleComponent()) : nullptr;
-    if (particles && effect.IsValid())
-        particles->StopFx(effect.effect);
+    StopParticleEffect(effect);
 }
 
 Vector3D Robot::GetDamageNumberPosition() const
